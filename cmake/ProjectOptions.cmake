@@ -1,0 +1,39 @@
+# Language level, warnings, compiler cache and the sanitizer build type.
+
+set(CMAKE_CXX_STANDARD 17)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+
+if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
+    set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "Build type" FORCE)
+endif()
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+    set(CMAKE_C_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+    set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+endif()
+
+# Asan: AddressSanitizer and UndefinedBehaviorSanitizer; any failure aborts.
+set(_san "-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer")
+set(CMAKE_C_FLAGS_ASAN "-O1 -g ${_san}" CACHE STRING "" FORCE)
+set(CMAKE_CXX_FLAGS_ASAN "-O1 -g ${_san}" CACHE STRING "" FORCE)
+set(CMAKE_EXE_LINKER_FLAGS_ASAN "${_san}" CACHE STRING "" FORCE)
+set(CMAKE_SHARED_LINKER_FLAGS_ASAN "${_san}" CACHE STRING "" FORCE)
+unset(_san)
+
+add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+if(ORVANA_WERROR)
+    add_compile_options(-Werror)
+endif()
+# Qt 5.15 marks much of its own API deprecated; keep the warnings for our code.
+add_compile_definitions(QT_DEPRECATED_WARNINGS_SINCE=0x050F00)
+# Refuse stray narrow-string conversions in Qt: every byte string states its charset.
+add_compile_definitions(QT_NO_CAST_FROM_BYTEARRAY)
+
+# Qt's code generators for every target that uses Qt.
+set(CMAKE_AUTOMOC ON)
+set(CMAKE_AUTORCC ON)
+set(CMAKE_AUTOUIC ON)

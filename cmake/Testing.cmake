@@ -1,0 +1,50 @@
+# orvana_add_test: one GoogleTest program registered with CTest, test by test.
+#
+#   orvana_add_test(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>]
+#                   [QT] [GUI] [SERVERS])
+#
+#   QT       main() creates a QCoreApplication (an event loop for queued calls, timers).
+#   GUI      main() creates a QApplication; offscreen when no display is set.
+#   SERVERS  needs the loopback Dovecot and SMTP sink (the "servers" fixture,
+#            label "servers"); ORVANA_TEST_SERVERS names the folder that
+#            describes them (see tests/servers).
+#
+# Tests are discovered when CTest runs, so no test program runs during the build.
+
+include(GoogleTest)
+find_package(GTest REQUIRED)
+
+set(ORVANA_TEST_BIN_DIR "${CMAKE_BINARY_DIR}/test-bin")
+set(ORVANA_TEST_SERVERS_DIR "${CMAKE_BINARY_DIR}/test-servers")
+set(ORVANA_TEST_RUNTIME_DIR "${CMAKE_BINARY_DIR}/test-runtime")
+file(MAKE_DIRECTORY "${ORVANA_TEST_RUNTIME_DIR}")
+file(CHMOD "${ORVANA_TEST_RUNTIME_DIR}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+
+function(orvana_add_test name)
+    cmake_parse_arguments(T "QT;GUI;SERVERS" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${ORVANA_TEST_BIN_DIR}")
+    if(T_GUI)
+        target_link_libraries(${name} PRIVATE orvana_test_main_gui)
+    elseif(T_QT)
+        target_link_libraries(${name} PRIVATE orvana_test_main_qt)
+    else()
+        target_link_libraries(${name} PRIVATE GTest::gtest_main)
+    endif()
+    target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock orvana_test_support ${T_LIBS})
+
+    set(labels ${T_LABELS})
+    set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${ORVANA_TEST_RUNTIME_DIR};ORVANA_TEST_SERVERS=${ORVANA_TEST_SERVERS_DIR}")
+    if(T_SERVERS)
+        list(APPEND labels servers)
+        list(APPEND props FIXTURES_REQUIRED servers)
+    endif()
+    if(labels)
+        list(APPEND props LABELS "${labels}")
+    endif()
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        WORKING_DIRECTORY "${ORVANA_TEST_BIN_DIR}"
+        PROPERTIES ${props})
+endfunction()

@@ -1,0 +1,23 @@
+#pragma once
+// A fresh folder for one test, removed with everything in it when the test ends.
+
+#include <string>
+
+namespace testsupport {
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+
+    const std::string &path() const { return m_path; }
+    // path() + "/" + name
+    std::string file(const std::string &name) const;
+
+private:
+    std::string m_path;
+};
+
+} // namespace testsupport
