@@ -11,6 +11,7 @@ find_package(SQLite3 REQUIRED)
 find_package(jsoncpp REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(Iconv REQUIRED)
+find_package(ICU REQUIRED COMPONENTS i18n uc)
 find_package(PkgConfig REQUIRED)
 
 # RapidJSON is header-only.

@@ -1,0 +1,72 @@
+#include "base/WorkInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+#include <vector>
+
+TEST(WorkInfoTest, ItemsAreNumberedInCreationOrderAndKeepTheirFields)
+{
+    const int before = WorkInfoTotalNumber();
+    const int a = NewWorkInfo(7, QStringLiteral("package"), 0, 0);
+    const int b = NewWorkInfo(9, QStringLiteral("byte"), 1, 55);
+    EXPECT_EQ(a, before);
+    EXPECT_EQ(b, before + 1);
+    EXPECT_EQ(WorkInfoTotalNumber(), before + 2);
+    EXPECT_EQ(WorkInfoTotalNumberWithAccount(), WorkInfoTotalNumber());
+
+    auto item = WorkInfoAt(b);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->workId, b);
+    EXPECT_EQ(item->folderId, 9);
+    EXPECT_EQ(item->kind, 1);
+    EXPECT_EQ(item->mailId, 55);
+    EXPECT_EQ(item->unit, QStringLiteral("byte"));
+    EXPECT_EQ(item->status, 1);
+    EXPECT_EQ(item->accountId, -1);
+
+    item->setDescription(QStringLiteral("正在收取邮件"));
+    EXPECT_EQ(WorkInfoAt(b)->getDescription(), QStringLiteral("正在收取邮件"));
+}
+
+TEST(WorkInfoTest, UnknownIdsGiveNullAndStopFails)
+{
+    EXPECT_FALSE(WorkInfoAt(-1));
+    EXPECT_FALSE(WorkInfoAt(WorkInfoTotalNumber()));
+    EXPECT_FALSE(WorkInfoAt(134217727));
+    EXPECT_FALSE(StopWorkInfoByWorkID(-1));
+    const int eventId = NewWorkInfo();
+    EXPECT_FALSE(WorkInfoAt(eventId));
+    EXPECT_NE(NewWorkInfo(), eventId);
+}
+
+TEST(WorkInfoTest, StopSetsTheFlagTheJobPolls)
+{
+    const int id = NewWorkInfo(1, QStringLiteral("package"), 0, 0);
+    EXPECT_FALSE(WorkInfoAt(id)->isStop());
+    EXPECT_TRUE(StopWorkInfoByWorkID(id));
+    EXPECT_TRUE(WorkInfoAt(id)->isStop());
+}
+
+TEST(WorkInfoTest, ConcurrentCreationGivesDistinctIds)
+{
+    std::vector<std::vector<int>> ids(4);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 250; ++i) {
+                const int id = NewWorkInfo(t, QStringLiteral("package"), 0, 0);
+                ids[t].push_back(id);
+                WorkInfoAt(id)->done++;
+            }
+        });
+    for (auto &th : threads)
+        th.join();
+    std::set<int> all;
+    for (const auto &v : ids)
+        all.insert(v.begin(), v.end());
+    EXPECT_EQ(all.size(), 1000u);
+    for (int id : all)
+        EXPECT_EQ(WorkInfoAt(id)->done, 1);
+}
