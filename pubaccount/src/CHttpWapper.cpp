@@ -1,0 +1,8 @@
+#include "sorrelby/CHttpWapper.h"
+
+CHttpWapper::CHttpWapper(libsuit_callback *callback)
+    : libsuit_http(callback)
+{
+}
+
+CHttpWapper::~CHttpWapper() = default;

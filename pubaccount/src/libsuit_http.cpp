@@ -1,0 +1,165 @@
+#include "sorrelby/libsuit_http.h"
+
+#include "sorrelby/libsuit_callback.h"
+#include "WebClientEnv.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+
+namespace {
+
+const char kNoEasyHandle[] = "libcurl中easy接口初始化失败";
+
+libsuit_callback *target(void *userdata)
+{
+    return static_cast<libsuit_callback *>(userdata);
+}
+
+size_t forwardWrite(char *data, size_t size, size_t count, void *userdata)
+{
+    return target(userdata)->on_write(data, size, count);
+}
+
+size_t forwardRead(char *data, size_t size, size_t count, void *userdata)
+{
+    return target(userdata)->on_read(data, size, count);
+}
+
+size_t forwardHeader(char *data, size_t size, size_t count, void *userdata)
+{
+    return target(userdata)->on_header(data, size, count);
+}
+
+int forwardProgress(void *userdata, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,
+                    curl_off_t ulNow)
+{
+    return target(userdata)->on_progress(static_cast<double>(dlTotal), static_cast<double>(dlNow),
+                                         static_cast<double>(ulTotal), static_cast<double>(ulNow));
+}
+
+struct SlistFree {
+    void operator()(curl_slist *list) const { curl_slist_free_all(list); }
+};
+using Slist = std::unique_ptr<curl_slist, SlistFree>;
+
+bool append(Slist &list, const std::string &line)
+{
+    curl_slist *grown = curl_slist_append(list.get(), line.c_str());
+    if (!grown)
+        return false;
+    list.release();
+    list.reset(grown);
+    return true;
+}
+
+} // namespace
+
+libsuit_http::libsuit_http(libsuit_callback *callback)
+    : m_callback(callback)
+{
+    m_initialised = init();
+}
+
+libsuit_http::~libsuit_http()
+{
+    cleanup();
+}
+
+bool libsuit_http::init()
+{
+    if (!webclient::EnsureCurlGlobal())
+        return false;
+    if (!m_curl)
+        m_curl = curl_easy_init();
+    if (!m_curl) {
+        m_error = kNoEasyHandle;
+        return false;
+    }
+
+    CURLcode rc = CURLE_OK;
+    auto set = [&](CURLoption option, auto value) {
+        if (rc == CURLE_OK)
+            rc = curl_easy_setopt(m_curl, option, value);
+    };
+    // No verbose trace: it would put session cookies on stderr.
+    set(CURLOPT_VERBOSE, 0L);
+    set(CURLOPT_TIMEOUT_MS, webclient::Limits().queryTimeoutMs);
+    set(CURLOPT_FOLLOWLOCATION, 1L);
+    // Cookies live in memory for the handle's life; no cookie file is read.
+    set(CURLOPT_COOKIEFILE, "");
+    set(CURLOPT_MAXREDIRS, 1L);
+    if (rc == CURLE_OK)
+        rc = webclient::ApplySafeDefaults(m_curl);
+
+    if (m_callback) {
+        void *data = m_callback.get();
+        set(CURLOPT_WRITEFUNCTION, forwardWrite);
+        set(CURLOPT_WRITEDATA, data);
+        set(CURLOPT_READFUNCTION, forwardRead);
+        set(CURLOPT_READDATA, data);
+        set(CURLOPT_HEADERFUNCTION, forwardHeader);
+        set(CURLOPT_HEADERDATA, data);
+        set(CURLOPT_NOPROGRESS, 1L);
+        set(CURLOPT_XFERINFODATA, data);
+        set(CURLOPT_XFERINFOFUNCTION, forwardProgress);
+    }
+    if (rc != CURLE_OK) {
+        m_error = curl_easy_strerror(rc);
+        return false;
+    }
+    return true;
+}
+
+int libsuit_http::post(const char *body, const char *url)
+{
+    if (!m_initialised)
+        return 1;
+
+    Slist headers;
+    bool listed = append(headers, "Accept: application/json") &&
+                  append(headers, "Content-Type: application/json") &&
+                  append(headers, "charset: utf-8");
+    const size_t bodyLength = body ? std::char_traits<char>::length(body) : 0;
+    if (body)
+        listed = listed && append(headers, "Content-Length: " + std::to_string(bodyLength));
+    if (!listed) {
+        m_error = curl_easy_strerror(CURLE_OUT_OF_MEMORY);
+        return 1;
+    }
+
+    CURLcode rc = curl_easy_setopt(m_curl, CURLOPT_URL, url ? url : "");
+    if (rc == CURLE_OK) {
+        if (body) {
+            rc = curl_easy_setopt(m_curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                                  static_cast<curl_off_t>(bodyLength));
+            if (rc == CURLE_OK)
+                rc = curl_easy_setopt(m_curl, CURLOPT_POSTFIELDS, body);
+        } else {
+            // Also drops the body of an earlier request on this handle.
+            rc = curl_easy_setopt(m_curl, CURLOPT_HTTPGET, 1L);
+        }
+    }
+    if (rc == CURLE_OK)
+        rc = curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, headers.get());
+    if (rc == CURLE_OK)
+        rc = curl_easy_perform(m_curl);
+    // The handle must not keep pointers to the list and the caller's body.
+    curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, static_cast<curl_slist *>(nullptr));
+    if (body)
+        curl_easy_setopt(m_curl, CURLOPT_POSTFIELDS, static_cast<const char *>(nullptr));
+
+    if (rc != CURLE_OK) {
+        m_error = curl_easy_strerror(rc);
+        return 1;
+    }
+    m_error.clear();
+    return 0;
+}
+
+void libsuit_http::cleanup()
+{
+    if (m_curl)
+        curl_easy_cleanup(m_curl);
+    m_curl = nullptr;
+}

@@ -1,0 +1,101 @@
+#include "WebClientEnv.h"
+
+#include "base/ProgramFolder.h"
+
+#include <mutex>
+
+namespace webclient {
+
+namespace {
+
+struct Overrides {
+    std::mutex lock;
+    std::string programDir;
+    std::string extraCaFile;
+    TransferLimits limits;
+};
+
+Overrides &overrides()
+{
+    static Overrides o;
+    return o;
+}
+
+// Debian's store of trusted certificates, kept beside an extra CA file.
+const char kSystemCaPath[] = "/etc/ssl/certs";
+
+} // namespace
+
+bool EnsureCurlGlobal()
+{
+    static std::once_flag once;
+    static bool ok = false;
+    std::call_once(once, [] { ok = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK; });
+    return ok;
+}
+
+CURLcode ApplySafeDefaults(CURL *handle)
+{
+    std::string caFile;
+    {
+        Overrides &o = overrides();
+        std::lock_guard<std::mutex> guard(o.lock);
+        caFile = o.extraCaFile;
+    }
+    CURLcode rc = CURLE_OK;
+    auto set = [&](CURLoption option, auto value) {
+        if (rc == CURLE_OK)
+            rc = curl_easy_setopt(handle, option, value);
+    };
+    set(CURLOPT_NOSIGNAL, 1L);
+    set(CURLOPT_SSL_VERIFYPEER, 1L);
+    set(CURLOPT_SSL_VERIFYHOST, 2L);
+    set(CURLOPT_PROTOCOLS_STR, "http,https");
+    set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    if (!caFile.empty()) {
+        set(CURLOPT_CAINFO, caFile.c_str());
+        set(CURLOPT_CAPATH, kSystemCaPath);
+    }
+    return rc;
+}
+
+std::string ProgramDir()
+{
+    {
+        Overrides &o = overrides();
+        std::lock_guard<std::mutex> guard(o.lock);
+        if (!o.programDir.empty())
+            return o.programDir;
+    }
+    return ProgramFolder();
+}
+
+TransferLimits Limits()
+{
+    Overrides &o = overrides();
+    std::lock_guard<std::mutex> guard(o.lock);
+    return o.limits;
+}
+
+void SetProgramDirForTests(const std::string &folder)
+{
+    Overrides &o = overrides();
+    std::lock_guard<std::mutex> guard(o.lock);
+    o.programDir = folder;
+}
+
+void SetExtraCaFileForTests(const std::string &caFile)
+{
+    Overrides &o = overrides();
+    std::lock_guard<std::mutex> guard(o.lock);
+    o.extraCaFile = caFile;
+}
+
+void SetLimitsForTests(const TransferLimits &limits)
+{
+    Overrides &o = overrides();
+    std::lock_guard<std::mutex> guard(o.lock);
+    o.limits = limits;
+}
+
+} // namespace webclient
