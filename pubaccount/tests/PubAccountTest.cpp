@@ -166,6 +166,11 @@ struct AnswerCase {
     std::map<std::string, bool> on;  // rights that end up true
 };
 
+void PrintTo(const AnswerCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 const std::map<std::string, bool> kDefaults{{"MAIL_CONFIG_LOGIN", true}, {"MAIL_INBOX", true}};
 
 // Nesting deeper than the parser allows.
