@@ -1,0 +1,72 @@
+#include "platform/cmQueryConfigure.h"
+
+#include "testsupport/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+std::string read(const std::string &section, const std::string &key, const std::string &file)
+{
+    return cmQueryConfigure::GetStringFromSpecificFile(section, key, "<default>", file, true);
+}
+
+} // namespace
+
+TEST(IniReadTest, ReadsValuesAsAProfileReaderDoes)
+{
+    testsupport::TempDir dir;
+    const std::string file = dir.file("serverconfig.ini");
+    std::ofstream(file, std::ios::binary) << "\xEF\xBB\xBF; endpoints of the service\r\n"
+                                             "[General]\r\n"
+                                             "maildomainchecklist = a.example;b.example \r\n"
+                                             "getip_url=\"http://ip.example/get?a=1\"\r\n"
+                                             "SensitWords_URL=http://sw.example\r\n"
+                                             "  indented = yes\r\n"
+                                             "empty=\r\n"
+                                             "twice=first\r\n"
+                                             "twice=second\r\n"
+                                             "a line without equals sign\r\n"
+                                             "[Other]\r\n"
+                                             "only_here=other\r\n";
+    const struct {
+        const char *section;
+        const char *key;
+        const char *expected;
+    } cases[] = {
+        {"General", "maildomainchecklist", "a.example;b.example"},
+        {"General", "getip_url", "http://ip.example/get?a=1"},
+        {"general", "sensitwords_url", "http://sw.example"},
+        {"General", "indented", "yes"},
+        {"General", "empty", ""},
+        {"General", "twice", "first"},
+        {"General", "only_here", "<default>"},
+        {"Other", "only_here", "other"},
+        {"Missing", "getip_url", "<default>"},
+        {"General", "missing", "<default>"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(read(c.section, c.key, file), c.expected) << c.section << "/" << c.key;
+
+    EXPECT_EQ(read("General", "getip_url", dir.file("missing.ini")), "<default>");
+    EXPECT_EQ(read("General", "getip_url", dir.path()), "<default>");
+}
+
+TEST(IniReadTest, ABareFileNameIsLookedUpInTheConfigFolder)
+{
+    // The program folder of a test is the folder of the test programs.
+    char exe[4096];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    ASSERT_GT(n, 0);
+    const std::string program(exe, static_cast<size_t>(n));
+    const std::string name = "ini-read-test-" + std::to_string(getpid()) + ".ini";
+    const std::string path = program.substr(0, program.rfind('/')) + "/config/" + name;
+    std::ofstream(path) << "[General]\nkey=in config\n";
+
+    EXPECT_EQ(cmQueryConfigure::GetStringFromSpecificFile("General", "key", "", name, false), "in config");
+    EXPECT_EQ(cmQueryConfigure::GetStringFromSpecificFile("General", "key", "", name, true), "");
+    unlink(path.c_str());
+}
