@@ -171,6 +171,16 @@ ConfigStore::Section &ConfigStore::findOrAdd(int group, const std::string &name,
     return m_groups[group].back();
 }
 
+void ConfigStore::put(Section &section, const std::string &key, const std::string &value)
+{
+    auto entry = std::find_if(section.keys.begin(), section.keys.end(),
+                              [&](const auto &e) { return e.first == key; });
+    if (entry != section.keys.end())
+        entry->second = value;
+    else
+        section.keys.emplace_back(key, value);
+}
+
 bool ConfigStore::hasSection(int group, const std::string &name, const std::string &type) const
 {
     return find(group, name, type) != nullptr;
@@ -254,14 +264,7 @@ void ConfigStore::createSection(int group, const std::string &name, const std::s
 void ConfigStore::setValue(int group, const std::string &name, const std::string &type,
                            const std::string &key, const std::string &value)
 {
-    Section &section = findOrAdd(group, name, type);
-    auto entry = std::find_if(section.keys.begin(), section.keys.end(),
-                              [&](const auto &e) { return e.first == key; });
-    if (entry != section.keys.end())
-        entry->second = value;
-    else
-        section.keys.emplace_back(key, value);
-
+    put(findOrAdd(group, name, type), key, value);
     if (group == kSignatureGroup && name.empty() && type.empty() && key == kDeleteSignatureKey &&
         !value.empty())
         removeSection(group, value, std::string());
@@ -329,12 +332,7 @@ bool ConfigStore::fromText(const std::string &text, std::string &reason)
             std::string key, value;
             if (!unescaped(entry.key, key) || !unescaped(entry.value, value))
                 return fail("a key of section [" + iniSection.name + "] has a bad escape");
-            auto existing = std::find_if(section.keys.begin(), section.keys.end(),
-                                         [&](const auto &e) { return e.first == key; });
-            if (existing != section.keys.end())
-                existing->second = value;
-            else
-                section.keys.emplace_back(key, value);
+            put(section, key, value);
         }
     }
     return true;

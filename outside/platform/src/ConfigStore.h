@@ -45,6 +45,8 @@ private:
 
     const Section *find(int group, const std::string &name, const std::string &type) const;
     Section &findOrAdd(int group, const std::string &name, const std::string &type);
+    // Replaces the key's value, or adds the key at the end.
+    static void put(Section &section, const std::string &key, const std::string &value);
     bool plainValue(int group, const std::string &name, const std::string &type, const std::string &key,
                     std::string &out) const;
 

@@ -48,6 +48,16 @@ Result read(const std::string &path, size_t maxBytes, std::string &text)
     return result;
 }
 
+std::string trimmed(const std::string &text)
+{
+    const char *blanks = " \t\r\n\f\v";
+    const size_t begin = text.find_first_not_of(blanks);
+    if (begin == std::string::npos)
+        return std::string();
+    const size_t end = text.find_last_not_of(blanks);
+    return text.substr(begin, end - begin + 1);
+}
+
 std::string folderOf(const std::string &path)
 {
     const size_t slash = path.rfind('/');

@@ -1,18 +1,12 @@
 #include "IniFile.h"
 
+#include "FileText.h"
+
 #include <strings.h>
 
 namespace {
 
-std::string trimmed(const std::string &text)
-{
-    const char *blanks = " \t\r\n\f\v";
-    const size_t begin = text.find_first_not_of(blanks);
-    if (begin == std::string::npos)
-        return std::string();
-    const size_t end = text.find_last_not_of(blanks);
-    return text.substr(begin, end - begin + 1);
-}
+using FileText::trimmed;
 
 bool sameText(const std::string &a, const std::string &b)
 {

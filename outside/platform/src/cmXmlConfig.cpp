@@ -3,6 +3,7 @@
 #include "FileText.h"
 #include "PlatformLog.h"
 
+#include "base/CTrans.h"
 #include "base/ProgramFolder.h"
 
 #include <QByteArray>
@@ -32,23 +33,9 @@ namespace {
 const size_t kMaxFileBytes = 4 * 1024 * 1024;
 const int kMaxServices = 10000;
 
-std::string asciiLower(std::string text)
-{
-    for (char &c : text) {
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    }
-    return text;
-}
-
 std::string normalDomain(const std::string &domain)
 {
-    const char *blanks = " \t\r\n";
-    const size_t begin = domain.find_first_not_of(blanks);
-    if (begin == std::string::npos)
-        return std::string();
-    const size_t end = domain.find_last_not_of(blanks);
-    return asciiLower(domain.substr(begin, end - begin + 1));
+    return CTrans::toLower(FileText::trimmed(domain));
 }
 
 class TableReader {
