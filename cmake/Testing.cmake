@@ -34,17 +34,28 @@ function(orvana_add_test name)
     target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock orvana_test_support ${T_LIBS})
 
     set(labels ${T_LABELS})
-    set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${ORVANA_TEST_RUNTIME_DIR};ORVANA_TEST_SERVERS=${ORVANA_TEST_SERVERS_DIR}")
+    set(props)
     if(T_SERVERS)
         list(APPEND labels servers)
         list(APPEND props FIXTURES_REQUIRED servers)
-    endif()
-    if(labels)
-        list(APPEND props LABELS "${labels}")
     endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
         WORKING_DIRECTORY "${ORVANA_TEST_BIN_DIR}"
         PROPERTIES ${props})
+
+    # gtest_discover_tests flattens list-valued PROPERTIES (three variables
+    # would become one), so the list-valued ones are set by a script CTest
+    # runs after it has defined the discovered tests.
+    set(env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=${ORVANA_TEST_RUNTIME_DIR}
+        ORVANA_TEST_SERVERS=${ORVANA_TEST_SERVERS_DIR})
+    set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
+    file(WRITE "${script}"
+        "if(${name}_TESTS)\n"
+        "  set_tests_properties(\${${name}_TESTS} PROPERTIES\n"
+        "    ENVIRONMENT [==[${env}]==]\n"
+        "    LABELS [==[${labels}]==])\n"
+        "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()
