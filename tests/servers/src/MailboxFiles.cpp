@@ -214,6 +214,21 @@ void MailboxFiles::handOver(const std::string &path) const
         failErrno("cannot hand over", path);
 }
 
+void MailboxFiles::replaceFile(const std::string &path, const std::string &text) const
+{
+    // Written aside and renamed, so Dovecot never reads half a file.
+    const std::string temp = path + ".orvana-tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << text;
+        if (!out.flush())
+            failErrno("cannot write", temp);
+    }
+    handOver(temp);
+    if (rename(temp.c_str(), path.c_str()) != 0)
+        failErrno("cannot replace", path);
+}
+
 void MailboxFiles::makeDirectory(const std::string &path) const
 {
     if (mkdir(path.c_str(), 0700) == 0)
@@ -268,17 +283,7 @@ void MailboxFiles::subscribe(const std::string &relative) const
         if (line == entry)
             return;
     }
-    text += entry + "\n";
-    const std::string temp = path + ".orvana-tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out.flush())
-            failErrno("cannot write", temp);
-    }
-    handOver(temp);
-    if (rename(temp.c_str(), path.c_str()) != 0)
-        failErrno("cannot replace", path);
+    replaceFile(path, text + entry + "\n");
 }
 
 std::string MailboxFiles::keywordLetter(const std::string &folderPath, const std::string &keyword) const
@@ -297,17 +302,7 @@ std::string MailboxFiles::keywordLetter(const std::string &folderPath, const std
     std::string text;
     for (const auto &entry : keywords)
         text += std::to_string(entry.first - 'a') + " " + entry.second + "\n";
-    const std::string path = folderPath + "/dovecot-keywords";
-    const std::string temp = path + ".orvana-tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out.flush())
-            failErrno("cannot write", temp);
-    }
-    handOver(temp);
-    if (rename(temp.c_str(), path.c_str()) != 0)
-        failErrno("cannot replace", path);
+    replaceFile(folderPath + "/dovecot-keywords", text);
     return std::string(1, letter);
 }
 

@@ -35,6 +35,7 @@ private:
     std::string makeFolder(const std::string &relative, bool selectable) const;
     void makeDirectory(const std::string &path) const;
     void handOver(const std::string &path) const;
+    void replaceFile(const std::string &path, const std::string &text) const;
     std::string keywordLetter(const std::string &folderPath, const std::string &keyword) const;
     void subscribe(const std::string &relative) const;
 
