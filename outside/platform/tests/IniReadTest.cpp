@@ -55,7 +55,7 @@ TEST(IniReadTest, ReadsValuesAsAProfileReaderDoes)
     EXPECT_EQ(read("General", "getip_url", dir.path()), "<default>");
 }
 
-TEST(IniReadTest, ABareFileNameIsLookedUpInTheConfigFolder)
+TEST(IniReadTest, ABareFileNameAndTheDefaultStoreAreInTheConfigFolder)
 {
     // The program folder of a test is the folder of the test programs.
     char exe[4096];
@@ -69,4 +69,18 @@ TEST(IniReadTest, ABareFileNameIsLookedUpInTheConfigFolder)
     EXPECT_EQ(cmQueryConfigure::GetStringFromSpecificFile("General", "key", "", name, false), "in config");
     EXPECT_EQ(cmQueryConfigure::GetStringFromSpecificFile("General", "key", "", name, true), "");
     unlink(path.c_str());
+
+    // Tests may move the config folder, and the default store with it.
+    testsupport::TempDir dir;
+    std::ofstream(dir.file(name)) << "[General]\nkey=moved\n";
+    SetConfigureFolder(dir.path());
+    EXPECT_EQ(cmQueryConfigure::GetStringFromSpecificFile("General", "key", "", name, false), "moved");
+    delete QueryConfigure(7, nullptr); // reading only: nothing is written
+    EXPECT_NE(access(dir.file("config.ini").c_str(), F_OK), 0);
+    cmQueryConfigure *store = QueryConfigure(7, nullptr);
+    ASSERT_NE(store, nullptr);
+    store->setString("isLock", "true");
+    delete store;
+    EXPECT_EQ(access(dir.file("config.ini").c_str(), F_OK), 0);
+    SetConfigureFolder(std::string());
 }

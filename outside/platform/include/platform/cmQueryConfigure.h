@@ -9,7 +9,8 @@
 // is deleted: replayed onto the file's current state under a lock and written
 // to a temporary file that is renamed into place, so other accessors and other
 // processes see either none or all of them, and a crash keeps the last
-// committed configuration.
+// committed configuration. A commit that fails (a full disk) is logged and
+// leaves the file as it was.
 //
 // Keys, section names and values are byte strings (UTF-8), kept exactly.
 // A section is named by a pair (name, type): an account's section is
@@ -97,3 +98,9 @@ protected:
 // gives an empty store and a line in the log; it is kept aside as
 // "<file>.damaged" when the store is next written.
 cmQueryConfigure *QueryConfigure(int group, const char *configFile);
+
+// Makes `folder` stand for the program's "config" folder for the rest of the
+// process: the default store "config.ini" and INI files named without a folder
+// are found there. An empty text returns to the program's own folder. Tests
+// use it to keep their configuration in a temporary folder.
+void SetConfigureFolder(const std::string &folder);
