@@ -43,6 +43,9 @@ enum class OpenResult {
 using ErrorHandler = std::function<void(int code, const std::string &message)>;
 
 struct Options {
+    Options() = default;
+    explicit Options(std::string file) : path(std::move(file)) {}
+
     std::string path;
     // How long a write waits for another thread's write to end, in ms, or
     // kWaitForever.

@@ -112,6 +112,7 @@ private:
     std::int64_t columnInt64(int column) const;
     sqlite3_stmt *handle() const;
     bool usable();
+    bool beginBind();
     void fail(int code);
     void release();
 

@@ -49,9 +49,11 @@ public:
     Mode mode() const;
 
     // One SQL statement; a text holding a second statement is refused.
-    Statement prepare(std::string_view sql);
+    // Only on a named transaction: on a temporary (db.read().query(...)) the
+    // transaction would end before the statement runs.
+    Statement prepare(std::string_view sql) &;
     template <class... A>
-    Statement query(std::string_view sql, const A &...args)
+    Statement query(std::string_view sql, const A &...args) &
     {
         Statement st = prepare(sql);
         st.bindAll(args...);
@@ -59,10 +61,15 @@ public:
     }
     // Runs one statement to its end; true when it succeeded.
     template <class... A>
-    bool exec(std::string_view sql, const A &...args)
+    bool exec(std::string_view sql, const A &...args) &
     {
         return query(sql, args...).exec();
     }
+    Statement prepare(std::string_view sql) && = delete;
+    template <class... A>
+    Statement query(std::string_view sql, const A &...args) && = delete;
+    template <class... A>
+    bool exec(std::string_view sql, const A &...args) && = delete;
 
     // Row id given by the last insert on this thread's connection (the
     // AUTOINCREMENT id), and the rows changed by the last statement.
@@ -70,7 +77,8 @@ public:
     int changes() const;
 
     // Makes the changes durable and ends the transaction; false (and
-    // everything rolled back) when it had failed or the commit fails.
+    // everything rolled back) when it had failed, had ended already without
+    // a commit, or the commit fails.
     bool commit();
     // Commits what is done so far and goes on in a new transaction of the
     // same mode, letting other threads' writes run in between. Statements
