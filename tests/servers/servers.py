@@ -115,8 +115,9 @@ def ours(layout, pid):
     """A process of this DIR: Dovecot (its processes carry the instance name
     in their titles) or the sink (started with DIR in its arguments)."""
     text = cmdline(pid)
-    return (layout.tag in text or layout.conf in text
-            or ("smtp_sink.py" in text and layout.sink in text))
+    return (text.startswith("dovecot-%s/" % layout.tag)
+            or text.startswith("%s -F -c %s " % (DOVECOT, layout.conf))
+            or ("/smtp_sink.py " in text and " --spool %s " % layout.sink in text))
 
 
 def living(pid):
