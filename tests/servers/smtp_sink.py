@@ -26,7 +26,9 @@ from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 
 
 def password_of(users_dir, login):
-    """The password in <users_dir>/<login>, Dovecot's passwd-file of that user."""
+    """The password in <users_dir>/<login>, Dovecot's passwd-file of that user.
+    Logins are case-insensitive, as Dovecot makes them."""
+    login = login.lower()
     name = login.decode("utf-8", "replace")
     if not name or "/" in name or name.startswith("."):
         return None
