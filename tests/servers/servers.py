@@ -112,8 +112,9 @@ def all_pids():
 
 
 def ours(layout, pid):
-    """A process of this DIR: Dovecot (its processes carry the instance name
-    in their titles) or the sink (started with DIR in its arguments)."""
+    """A process of this DIR: Dovecot's master (started with this DIR's
+    configuration), its children (their titles carry the instance name), or
+    the sink (started with this DIR's spool)."""
     text = cmdline(pid)
     return (text.startswith("dovecot-%s/" % layout.tag)
             or text.startswith("%s -F -c %s " % (DOVECOT, layout.conf))
@@ -156,7 +157,7 @@ def stop_processes(layout):
         for pid in pids:
             try:
                 os.kill(pid, sig)
-            except ProcessLookupError:
+            except (ProcessLookupError, PermissionError):
                 pass
 
     pids = victims()
@@ -169,7 +170,7 @@ def stop_processes(layout):
     # Dovecot's master leaves within milliseconds; its log and mail processes
     # would linger about two seconds more.
     for _ in range(3):
-        rest = [p for p in victims()]
+        rest = victims()
         if not rest:
             break
         signal_all(rest, signal.SIGKILL)
