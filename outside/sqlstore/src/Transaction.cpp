@@ -133,6 +133,14 @@ Statement Transaction::prepare(std::string_view sql) &
         return inert;
     }
     Error error;
+    if (scope.connection->owner != std::this_thread::get_id()) {
+        // Another thread's connection must not be touched while it may run.
+        error = Error{SQLITE_MISUSE, "transaction used on another thread than the one that began it"};
+        scope.db->report(error);
+        Statement inert;
+        inert.m_error = error;
+        return inert;
+    }
     sqlite3_stmt *stmt = scope.connection->checkout(sql, error);
     if (!stmt) {
         scope.fail(error);

@@ -244,3 +244,46 @@ TEST_F(DatabaseTest, ThreadsThatEndLeaveNoConnectionBehind)
     EXPECT_LE(openFiles(), before + 3);
     EXPECT_EQ(count("t"), 50);
 }
+
+TEST_F(DatabaseTest, ForeignKeysCascadeOnlyWhenAskedFor)
+{
+    const std::string schema = "CREATE TABLE IF NOT EXISTS contact(id INTEGER PRIMARY KEY AUTOINCREMENT);"
+                               "CREATE TABLE IF NOT EXISTS often(id INTEGER PRIMARY KEY,"
+                               " contact INTEGER REFERENCES contact(id) ON DELETE CASCADE);";
+    for (bool enforced : {true, false}) {
+        SCOPED_TRACE(enforced);
+        sqlstore::Options o = options(schema);
+        o.path = dir.file(enforced ? "fk.db" : "nofk.db");
+        o.foreignKeys = enforced;
+        Database db(o);
+        ASSERT_EQ(db.open(), OpenResult::Created);
+        // On another thread's connection, so the setting holds for every connection.
+        std::thread([&db, enforced] {
+            auto tx = db.write();
+            tx.exec("INSERT INTO contact DEFAULT VALUES");
+            tx.exec("INSERT INTO often VALUES(1, ?)", tx.lastInsertId());
+            EXPECT_EQ(tx.exec("INSERT INTO often VALUES(2, 99)"), !enforced);
+            tx.rollback();
+            auto again = db.write();
+            again.exec("INSERT INTO contact DEFAULT VALUES");
+            again.exec("INSERT INTO often VALUES(1, ?)", again.lastInsertId());
+            again.exec("DELETE FROM contact");
+            auto left = again.query("SELECT count(*) FROM often");
+            ASSERT_TRUE(left.next());
+            EXPECT_EQ(left.get<int>(0), enforced ? 0 : 1);
+            EXPECT_TRUE(again.commit());
+        }).join();
+    }
+}
+
+TEST_F(DatabaseTest, TransactionRefusesUseFromAnotherThread)
+{
+    Database &db = open("CREATE TABLE t(a INTEGER);");
+    auto tx = db.write();
+    bool ran = true;
+    std::thread([&] { ran = tx.exec("INSERT INTO t VALUES(1)"); }).join();
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(tx.exec("INSERT INTO t VALUES(2)"));
+    EXPECT_TRUE(tx.commit());
+    EXPECT_EQ(count("t"), 1);
+}
