@@ -131,7 +131,7 @@ bool DatabaseState::configure(Connection &c, Error &error)
     sqlite3_extended_result_codes(c.handle, 1);
     int timeout = options.busyTimeoutMs == kWaitForever ? INT_MAX : options.busyTimeoutMs;
     sqlite3_busy_timeout(c.handle, timeout);
-    // FastDB-style LIKE: case matters, "%" any run, "_" one character.
+    // LIKE as the stores query with it: case matters, "%" any run, "_" one character.
     if (!c.execute("PRAGMA case_sensitive_like=ON", error))
         return false;
     if (options.foreignKeys && !c.execute("PRAGMA foreign_keys=ON", error))
@@ -291,11 +291,17 @@ OpenResult Database::open()
     const OpenResult failure = existed ? OpenResult::Unreadable : OpenResult::Failed;
 
     Error error;
+    std::unique_ptr<detail::Connection> c;
     auto fail = [&](const Error &e) {
         state.report(e);
+        if (!existed) {
+            // Leave no half-made file behind.
+            c.reset();
+            removeFiles(state.options.path);
+        }
         return failure;
     };
-    auto c = state.connect(true, error);
+    c = state.connect(true, error);
     if (!c)
         return fail(error);
     if (existed && sqlite3_db_readonly(c->handle, "main") == 1)

@@ -287,3 +287,11 @@ TEST_F(DatabaseTest, TransactionRefusesUseFromAnotherThread)
     EXPECT_TRUE(tx.commit());
     EXPECT_EQ(count("t"), 1);
 }
+
+TEST_F(DatabaseTest, FailedCreationLeavesNoFile)
+{
+    Database db(options("CREATE TABLE t(a INTEGER); THIS IS NOT SQL;"));
+    EXPECT_EQ(db.open(), OpenResult::Failed);
+    EXPECT_FALSE(exists(dir.file("store.db")));
+    EXPECT_FALSE(exists(dir.file("store.db-wal")));
+}

@@ -32,6 +32,8 @@ private:
 };
 
 // The arguments of one user-function call, valid during the call only.
+// Ask an argument's type() before reading it: reading a number as text
+// converts it in place.
 class FunctionArgs {
 public:
     FunctionArgs(int count, sqlite3_value **values) : m_count(count), m_values(values) {}
