@@ -1,0 +1,247 @@
+#include "store/FileUtil.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool writeAll(int fd, const char *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::string folderOf(const std::string &path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// Fills a temporary file beside `path` through `fill`, flushes it to the disk
+// and renames it over `path`. On any failure the temporary file goes and
+// `path` keeps what it held; errno tells the first failure.
+template <typename Fill>
+bool replaceFile(const std::string &path, Fill fill)
+{
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkostemp(&temp[0], O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = fill(fd) && ::fdatasync(fd) == 0;
+    int failErrno = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        failErrno = errno;
+    }
+    if (ok && ::rename(temp.c_str(), path.c_str()) == 0) {
+        // Make the rename itself durable; a failure here leaves the new file
+        // in place, so it is not reported.
+        const int dir = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+        return true;
+    }
+    if (ok)
+        failErrno = errno;
+    ::unlink(temp.c_str());
+    errno = failErrno;
+    return false;
+}
+
+} // namespace
+
+bool IsFileAccessible(const char *path)
+{
+    return path && ::access(path, F_OK) == 0;
+}
+
+bool IsPathExist(const std::string &path)
+{
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0;
+}
+
+int MakeDir(const char *path)
+{
+    if (!path)
+        return -1;
+    struct stat st;
+    if (::stat(path, &st) == 0)
+        return S_ISDIR(st.st_mode) ? 0 : -1;
+    // Mail is private to its user.
+    if (::mkdir(path, 0700) == 0 || errno == EEXIST)
+        return 0;
+    return -1;
+}
+
+int AppendAndMakeDir(std::string &path, const std::string &part)
+{
+    if (part.empty() || !IsFileAccessible(path.c_str()))
+        return -1;
+    path += '/';
+    path += part;
+    return MakeDir(path.c_str());
+}
+
+int RemoveDir(const std::string &path)
+{
+    return ::rmdir(path.c_str()) == 0 ? 0 : -1;
+}
+
+int RemoveFile(const std::string &path)
+{
+    return ::unlink(path.c_str()) == 0 ? 0 : -1;
+}
+
+bool CopyStorageFile(const std::string &from, const std::string &to)
+{
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    const bool ok = replaceFile(to, [in](int out) {
+        char buf[64 * 1024];
+        for (;;) {
+            const ssize_t n = ::read(in, buf, sizeof buf);
+            if (n == 0)
+                return true;
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            if (!writeAll(out, buf, static_cast<size_t>(n)))
+                return false;
+        }
+    });
+    ::close(in);
+    return ok;
+}
+
+std::string GetFileNameOfPath(const std::string &path)
+{
+    size_t cut = path.rfind('/');
+    if (cut == std::string::npos)
+        cut = path.rfind('\\');
+    return cut == std::string::npos ? std::string() : path.substr(cut + 1);
+}
+
+int GetFileSize64(const std::string &path, int64_t &size)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    size = static_cast<int64_t>(st.st_size);
+    return 0;
+}
+
+bool WriteFileAtomic(const std::string &path, const char *data, size_t size)
+{
+    return replaceFile(path, [data, size](int fd) { return writeAll(fd, data, size); });
+}
+
+FILE *OpenFileStream(const char *name, const char *mode)
+{
+    if (!name || !mode)
+        return nullptr;
+    return std::fopen(name, mode);
+}
+
+void CloseFile(FILE *file)
+{
+    if (file)
+        std::fclose(file);
+}
+
+int SeekFile(FILE *file, int64_t offset)
+{
+    return file ? ::fseeko(file, static_cast<off_t>(offset), SEEK_SET) : -1;
+}
+
+int64_t TellFile(FILE *file)
+{
+    return file ? static_cast<int64_t>(::ftello(file)) : -1;
+}
+
+bool IsEof(FILE *file)
+{
+    return file && std::feof(file) != 0;
+}
+
+int64_t FileLength(FILE *file)
+{
+    if (!file)
+        return -1;
+    const off_t here = ::ftello(file);
+    if (here < 0 || ::fseeko(file, 0, SEEK_END) != 0)
+        return -1;
+    const off_t end = ::ftello(file);
+    ::fseeko(file, here, SEEK_SET);
+    return static_cast<int64_t>(end);
+}
+
+size_t ReadFileBytes(FILE *file, void *buffer, size_t count)
+{
+    if (!file || !buffer)
+        return 0;
+    return std::fread(buffer, 1, count, file);
+}
+
+size_t WriteFileBytes(FILE *file, const void *data, size_t count)
+{
+    if (!file || !data)
+        return 0;
+    const size_t n = std::fwrite(data, 1, count, file);
+    std::fflush(file);
+    return n;
+}
+
+size_t WriteFileAt(const std::string &path, const void *data, int64_t offset, size_t count)
+{
+    FILE *file = OpenFileStream(path.c_str(), "wb+");
+    if (!file)
+        return 0;
+    size_t n = 0;
+    if (SeekFile(file, offset) == 0)
+        n = WriteFileBytes(file, data, count);
+    if (std::fclose(file) != 0)
+        n = 0;
+    return n;
+}
+
+size_t ReadFileRegion(const std::string &path, std::string &text, int64_t offset, int64_t &length)
+{
+    FILE *file = OpenFileStream(path.c_str(), "rb");
+    if (!file)
+        return 0;
+    size_t n = 0;
+    int64_t want = length;
+    if (want == -1) {
+        want = FileLength(file);
+        length = want;
+    }
+    if (want > 0 && SeekFile(file, offset) == 0) {
+        std::string buffer(static_cast<size_t>(want), '\0');
+        n = ReadFileBytes(file, &buffer[0], buffer.size());
+        if (n > 0) {
+            buffer.resize(n);
+            text.swap(buffer);
+        }
+    }
+    CloseFile(file);
+    return n;
+}

@@ -1,0 +1,319 @@
+#include "store/MailContentFile.h"
+#include "store/FileUtil.h"
+
+#include "base/CTrans.h"
+#include "base/ProgramFolder.h"
+
+#include <mutex>
+
+const char *const kMailSubFolder = "all";
+
+namespace {
+
+// The key of format 1. Files written with it can be read only with it.
+const char kFormat1Key[] = "qhzmvtrk";
+const int kHeaderLength = 4;
+
+std::mutex g_appDirMutex;
+std::string g_appDirOverride;
+
+std::string appDir()
+{
+    std::lock_guard<std::mutex> lock(g_appDirMutex);
+    return g_appDirOverride.empty() ? ProgramFolder() : g_appDirOverride;
+}
+
+bool isDir(const std::string &path)
+{
+    return IsFileAccessible(path.c_str());
+}
+
+// Reads the whole of `path` from `offset` on; false when the file cannot be
+// opened or read to its end.
+bool readTail(const std::string &path, int64_t offset, std::string &bytes)
+{
+    FILE *file = OpenFileStream(path.c_str(), "rb");
+    if (!file)
+        return false;
+    const int64_t length = FileLength(file);
+    bool ok = length >= 0 && SeekFile(file, offset) == 0;
+    if (ok) {
+        const int64_t want = length > offset ? length - offset : 0;
+        std::string buffer(static_cast<size_t>(want), '\0');
+        ok = ReadFileBytes(file, &buffer[0], buffer.size()) == buffer.size();
+        if (ok)
+            bytes.swap(buffer);
+    }
+    CloseFile(file);
+    return ok;
+}
+
+// Walks the directories of a mail's file as the reader does; 0 and the file's
+// path, or the code of the first missing level.
+int existingMailPath(const std::string &subFolder, unsigned mailId, std::string &path)
+{
+    std::string dir;
+    if (GetStoragePath(dir) != 0)
+        return MAILFILE_NO_STORAGE_ROOT;
+    dir += '/' + subFolder;
+    if (!isDir(dir))
+        return MAILFILE_NO_SUBFOLDER;
+    std::string part;
+    GetMailPathPart(mailId, 1, part);
+    dir += '/' + part;
+    if (!isDir(dir))
+        return MAILFILE_NO_LEVEL1;
+    GetMailPathPart(mailId, 2, part);
+    dir += '/' + part;
+    if (!isDir(dir))
+        return MAILFILE_NO_LEVEL2;
+    GetMailPathPart(mailId, 0, part);
+    path = dir + '/' + part;
+    return MAILFILE_OK;
+}
+
+} // namespace
+
+int SaveMailContent(unsigned mailId, const std::string &text)
+{
+    return SaveMailFile(kMailSubFolder, mailId, text);
+}
+
+int SaveMailFile(const std::string &subFolder, unsigned mailId, const std::string &text)
+{
+    try {
+        if (subFolder.empty())
+            return MAILFILE_NO_SUBFOLDER_NAME;
+        if (text.empty())
+            return MAILFILE_EMPTY_TEXT;
+        std::string path;
+        if (GetStoragePath(path) != 0)
+            return MAILFILE_MAKE_STORAGE_ROOT;
+        if (AppendAndMakeDir(path, subFolder) != 0)
+            return MAILFILE_MAKE_SUBFOLDER;
+        std::string part;
+        GetMailPathPart(mailId, 1, part);
+        if (AppendAndMakeDir(path, part) != 0)
+            return MAILFILE_MAKE_LEVEL1;
+        GetMailPathPart(mailId, 2, part);
+        if (AppendAndMakeDir(path, part) != 0)
+            return MAILFILE_MAKE_LEVEL2;
+        GetMailPathPart(mailId, 0, part);
+        path += '/' + part;
+
+        // Scrambled in memory and written to a temporary file that replaces
+        // the old one only when whole, so a crash or a full disk keeps the
+        // previous content.
+        std::string content = GetMailFileHeader() + text;
+        if (!XorScramble(&content[kHeaderLength], GetMailFileKey(), text.size()))
+            return MAILFILE_SCRAMBLE_FAILED;
+        if (!WriteFileAtomic(path, content.data(), content.size()))
+            return MAILFILE_WRITE_FAILED;
+        return MAILFILE_OK;
+    } catch (...) {
+        return MAILFILE_EXCEPTION;
+    }
+}
+
+int LoadMailContent(unsigned mailId, std::string &text)
+{
+    return LoadMailFile(kMailSubFolder, mailId, text);
+}
+
+int LoadMailFile(const std::string &subFolder, unsigned mailId, std::string &text)
+{
+    try {
+        std::string path;
+        const int walk = existingMailPath(subFolder, mailId, path);
+        if (walk != MAILFILE_OK)
+            return walk;
+        int format = 1;
+        GetMailFileFormat(path, format);
+        std::string content;
+        int rc = -1;
+        if (format == 1 || format == 0)
+            rc = ConvertMailFile(path, format, 1, content);
+        if (rc != 0 || content.empty())
+            return MAILFILE_NO_TEXT;
+        text.swap(content);
+        return MAILFILE_OK;
+    } catch (...) {
+        return MAILFILE_EXCEPTION;
+    }
+}
+
+std::string GetMailFilePath(unsigned mailId)
+{
+    std::string root;
+    if (GetStoragePath(root) != 0)
+        return std::string();
+    return MakeMailFilePath(root + '/' + kMailSubFolder, mailId);
+}
+
+int DeleteMailFile(unsigned mailId)
+{
+    std::string path;
+    const int walk = existingMailPath(kMailSubFolder, mailId, path);
+    if (walk != MAILFILE_OK)
+        return walk;
+    return RemoveFile(path);
+}
+
+bool IsMailFileExist(const std::string &subFolder, unsigned mailId)
+{
+    std::string path;
+    return existingMailPath(subFolder, mailId, path) == MAILFILE_OK && IsPathExist(path);
+}
+
+int GetStoragePath(std::string &path)
+{
+    std::string root = appDir() + "/storage";
+    if (MakeDir(root.c_str()) != 0)
+        return -1;
+    path.swap(root);
+    return 0;
+}
+
+bool GetAppDirPath(std::string &path)
+{
+    const std::string dir = appDir();
+    path = dir + '/';
+    return isDir(dir);
+}
+
+void SetAppDirPath(const std::string &folder)
+{
+    std::lock_guard<std::mutex> lock(g_appDirMutex);
+    g_appDirOverride = folder;
+}
+
+int GetMailPathPart(unsigned mailId, int level, std::string &part)
+{
+    switch (level) {
+    case 0:
+        part = std::to_string(mailId);
+        break;
+    case 1:
+        part = std::to_string(mailId & 31u);
+        break;
+    case 2:
+        part = std::to_string((mailId >> 5) & 31u);
+        break;
+    default:
+        return -1;
+    }
+    return static_cast<int>(part.size());
+}
+
+std::string MakeMailFilePath(const std::string &base, unsigned mailId)
+{
+    std::string l1, l2, name;
+    GetMailPathPart(mailId, 1, l1);
+    GetMailPathPart(mailId, 2, l2);
+    GetMailPathPart(mailId, 0, name);
+    return base + '/' + l1 + '/' + l2 + '/' + name;
+}
+
+int CreateMailFileDir(const std::string &base, const std::string &subFolder, unsigned mailId)
+{
+    std::string path = base;
+    std::string l1, l2;
+    GetMailPathPart(mailId, 1, l1);
+    GetMailPathPart(mailId, 2, l2);
+    if (AppendAndMakeDir(path, subFolder) != 0 || AppendAndMakeDir(path, l1) != 0
+        || AppendAndMakeDir(path, l2) != 0)
+        return MAILFILE_MAKE_SUBFOLDER;
+    return MAILFILE_OK;
+}
+
+bool XorScramble(char *buffer, const std::string &key, uint64_t length)
+{
+    const uint64_t k = key.size();
+    if (k == 0 || !buffer)
+        return true;
+    for (uint64_t i = 0; i < length; ++i)
+        buffer[i] = static_cast<char>(buffer[i] ^ key[i % k]);
+    return true;
+}
+
+int ScrambleFileRegion(const std::string &path, const std::string &key, int64_t offset)
+{
+    if (path.empty() || key.empty())
+        return -1;
+    try {
+        std::string content;
+        if (!readTail(path, 0, content) || static_cast<int64_t>(content.size()) <= offset)
+            return MAILFILE_SCRAMBLE_IN_PLACE;
+        XorScramble(&content[static_cast<size_t>(offset)], key, content.size() - static_cast<uint64_t>(offset));
+        if (!WriteFileAtomic(path, content.data(), content.size()))
+            return MAILFILE_SCRAMBLE_IN_PLACE;
+        return 0;
+    } catch (...) {
+        return -1;
+    }
+}
+
+int UnscrambleFileRegion(const std::string &path, const std::string &key, int64_t offset, std::string &text)
+{
+    std::string bytes;
+    if (!readTail(path, offset, bytes) || bytes.empty())
+        return MAILFILE_NO_TEXT;
+    XorScramble(&bytes[0], key, bytes.size());
+    text.swap(bytes);
+    return 0;
+}
+
+int GetMailFileFormat(const std::string &path, int &format)
+{
+    format = 1;
+    FILE *file = OpenFileStream(path.c_str(), "rb");
+    if (!file)
+        return format;
+    char head[kHeaderLength];
+    const size_t n = ReadFileBytes(file, head, sizeof head);
+    CloseFile(file);
+    if (n != sizeof head)
+        return format;
+    const int64_t number = CTrans::STOI(std::string(head, sizeof head));
+    // Anything below 1000 (text that does not start with a number included)
+    // is the older format, whose first byte carries no meaning.
+    format = number < 1000 ? 0 : head[0] - '0';
+    return format;
+}
+
+int CurrentMailFileFormat()
+{
+    return 1;
+}
+
+std::string GetMailFileKey()
+{
+    return kFormat1Key;
+}
+
+std::string GetMailFileHeader()
+{
+    return std::to_string(CurrentMailFileFormat()) + "000";
+}
+
+int GetMailFileHeaderLength()
+{
+    return kHeaderLength;
+}
+
+int ConvertMailFile(const std::string &path, int format, int direction, std::string &text)
+{
+    if (format == 1) {
+        if (direction == 0)
+            return ScrambleFileRegion(path, GetMailFileKey(), kHeaderLength);
+        return UnscrambleFileRegion(path, GetMailFileKey(), kHeaderLength, text);
+    }
+    if (format == 0) {
+        std::string bytes;
+        if (!readTail(path, 1, bytes))
+            return MAILFILE_SHORT_READ;
+        text.swap(bytes);
+        return 0;
+    }
+    return -1;
+}

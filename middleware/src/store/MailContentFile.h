@@ -1,0 +1,88 @@
+#pragma once
+// The mail content files: one file per mail holding its whole MIME text,
+// under "<program folder>/storage/all/<id & 31>/<(id >> 5) & 31>/<id>".
+//
+// Format 1 (the one written): the four characters "1000", then the text with
+// every byte XOR-ed with a fixed 8-letter key, cycling from the first text
+// byte to the end of the file. Format 0 (read only, older clients): one byte
+// that means nothing, then the plain text. There is no length field; the text
+// runs to the end of the file.
+//
+// A file is always replaced whole through a temporary file in the same folder,
+// so a failed or interrupted write keeps the previous content.
+
+#include <cstdint>
+#include <string>
+
+// Result codes of the content store.
+enum MailFileCode : int {
+    MAILFILE_OK = 0,
+    MAILFILE_NO_SUBFOLDER_NAME = -1001,     // write: empty sub-folder name
+    MAILFILE_NO_STORAGE_ROOT = -1002,       // read/delete: storage root cannot be made
+    MAILFILE_NO_SUBFOLDER = -1003,          // read/delete: sub-folder missing
+    MAILFILE_EMPTY_TEXT = -1004,            // write: empty text
+    MAILFILE_MAKE_STORAGE_ROOT = -1005,     // write: storage root cannot be made
+    MAILFILE_MAKE_SUBFOLDER = -1006,        // write / directories of a mail: sub-folder cannot be made
+    MAILFILE_MAKE_LEVEL1 = -1007,           // write: level-1 directory cannot be made
+    MAILFILE_NO_LEVEL1 = -1008,             // read/delete: level-1 directory missing
+    MAILFILE_MAKE_LEVEL2 = -1009,           // write: level-2 directory cannot be made
+    MAILFILE_NO_LEVEL2 = -1011,             // read/delete: level-2 directory missing
+    MAILFILE_WRITE_FAILED = -1012,          // write: the file was not written whole
+    MAILFILE_SHORT_READ = -1013,            // format-0 read: fewer bytes than the file holds
+    MAILFILE_SCRAMBLE_FAILED = -1015,       // write: scrambling failed
+    MAILFILE_NO_TEXT = -1016,               // read: missing or unreadable file, or no text
+    MAILFILE_SCRAMBLE_IN_PLACE = -1018,     // scrambling a file: cannot open it, or nothing behind the header
+    MAILFILE_EXCEPTION = -1019,             // an exception was caught
+};
+
+// The sub-folder of every mail of this system.
+extern const char *const kMailSubFolder; // "all"
+
+int SaveMailContent(unsigned mailId, const std::string &text);
+int SaveMailFile(const std::string &subFolder, unsigned mailId, const std::string &text);
+int LoadMailContent(unsigned mailId, std::string &text);
+int LoadMailFile(const std::string &subFolder, unsigned mailId, std::string &text);
+// Full path of the mail's file in "all", making the storage root when
+// missing; empty when the storage root cannot be made.
+std::string GetMailFilePath(unsigned mailId);
+// 0, -1 when the delete fails, or the reader's directory codes.
+int DeleteMailFile(unsigned mailId);
+bool IsMailFileExist(const std::string &subFolder, unsigned mailId);
+
+// "<program folder>/storage", made when missing: 0, or -1.
+int GetStoragePath(std::string &path);
+// "<program folder>/"; true when that folder is accessible.
+bool GetAppDirPath(std::string &path);
+// Points the content store at another program folder (the tests' temporary
+// folders); an empty text returns to the running program's folder.
+void SetAppDirPath(const std::string &folder);
+
+// Level 0: the decimal id; 1: id & 31; 2: (id >> 5) & 31. Returns the length
+// of the text written, or -1 (no output) for another level.
+int GetMailPathPart(unsigned mailId, int level, std::string &part);
+// base + "/" + level 1 + "/" + level 2 + "/" + id
+std::string MakeMailFilePath(const std::string &base, unsigned mailId);
+// Makes base/subFolder and its two levels for the mail: 0, or -1006.
+int CreateMailFileDir(const std::string &base, const std::string &subFolder, unsigned mailId);
+
+// XOR with the key repeated from its first byte; its own inverse. Always true.
+bool XorScramble(char *buffer, const std::string &key, uint64_t length);
+// Scrambles a file from `offset` to its end (replacing the file whole):
+// 0, -1 for an empty path or key, -1018 when it cannot be opened, holds
+// nothing behind the offset or cannot be rewritten.
+int ScrambleFileRegion(const std::string &path, const std::string &key, int64_t offset);
+// Reads a file from `offset` to its end and unscrambles it into `text`:
+// 0, or -1016 when nothing could be read.
+int UnscrambleFileRegion(const std::string &path, const std::string &key, int64_t offset, std::string &text);
+// Format of a file from its first four bytes (1 when they cannot be read);
+// returns `format`.
+int GetMailFileFormat(const std::string &path, int &format);
+int CurrentMailFileFormat();
+std::string GetMailFileKey();
+std::string GetMailFileHeader();
+int GetMailFileHeaderLength();
+// Format 1, direction 0: scramble the file in place behind the header;
+// format 1, direction 1: unscramble behind the header into `text`;
+// format 0: the plain text behind the first byte (0, or -1013 on a short read).
+// -1 for any other format.
+int ConvertMailFile(const std::string &path, int format, int direction, std::string &text);

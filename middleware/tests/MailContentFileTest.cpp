@@ -1,0 +1,259 @@
+#include "store/FileUtil.h"
+#include "store/MailContentFile.h"
+
+#include "testsupport/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+
+std::string readRaw(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void writeRaw(const std::string &path, const std::string &bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::vector<std::string> namesIn(const std::string &dir)
+{
+    std::vector<std::string> names;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d))
+            if (e->d_name[0] != '.')
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+class MailContentFile : public ::testing::Test {
+protected:
+    void SetUp() override { SetAppDirPath(m_dir.path()); }
+    void TearDown() override { SetAppDirPath(std::string()); }
+
+    std::string storage() const { return m_dir.path() + "/storage"; }
+    std::string mailPath(unsigned id) const { return MakeMailFilePath(storage() + "/all", id); }
+
+    testsupport::TempDir m_dir;
+};
+
+} // namespace
+
+TEST_F(MailContentFile, PathsSpreadOverTwoLevelsOf32)
+{
+    const struct {
+        unsigned id;
+        const char *relative;
+    } cases[] = {
+        {0, "/all/0/0/0"},
+        {31, "/all/31/0/31"},
+        {32, "/all/0/1/32"},
+        {1024, "/all/0/0/1024"},
+        {1234, "/all/18/6/1234"},
+        {4294967295u, "/all/31/31/4294967295"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(GetMailFilePath(c.id), storage() + c.relative) << c.id;
+
+    std::string part;
+    EXPECT_EQ(GetMailPathPart(1234, 3, part), -1);
+    EXPECT_EQ(GetMailPathPart(1234, 0, part), 4);
+    EXPECT_EQ(part, "1234");
+}
+
+TEST_F(MailContentFile, WritesHeaderAndCyclicScramble)
+{
+    const std::string key = GetMailFileKey();
+    ASSERT_EQ(key.size(), 8u);
+    for (char c : key)
+        EXPECT_TRUE(c >= 'a' && c <= 'z');
+
+    // The key itself scrambles to zeros; a ninth byte starts the key again.
+    const std::string text = key + "x";
+    ASSERT_EQ(SaveMailContent(1234, text), 0);
+    const std::string raw = readRaw(mailPath(1234));
+    ASSERT_EQ(raw.size(), 4u + text.size());
+    EXPECT_EQ(raw.substr(0, 4), "1000");
+    EXPECT_EQ(raw.substr(4, 8), std::string(8, '\0'));
+    EXPECT_EQ(raw[12], static_cast<char>('x' ^ key[0]));
+
+    std::string back;
+    EXPECT_EQ(LoadMailContent(1234, back), 0);
+    EXPECT_EQ(back, text);
+}
+
+TEST_F(MailContentFile, RoundTripKeepsEveryByte)
+{
+    // Zero bytes and 8-bit bytes belong to the message; none is cut.
+    std::string text = "Subject: a\r\n\r\nbody\0after zero \xe6\x94\xb6\xff";
+    text.append(std::string("\0tail", 5));
+    ASSERT_EQ(SaveMailContent(7, text), 0);
+    std::string back;
+    ASSERT_EQ(LoadMailContent(7, back), 0);
+    EXPECT_EQ(back, text);
+
+    ASSERT_EQ(SaveMailContent(7, "second"), 0);
+    ASSERT_EQ(LoadMailContent(7, back), 0);
+    EXPECT_EQ(back, "second");
+    EXPECT_TRUE(IsMailFileExist("all", 7));
+}
+
+TEST_F(MailContentFile, ReadsOlderPlainFormat)
+{
+    std::string root;
+    ASSERT_EQ(GetStoragePath(root), 0);
+    ASSERT_EQ(CreateMailFileDir(root, "all", 40), 0);
+    writeRaw(mailPath(40), "XFrom: a@b\r\n\r\nplain");
+    std::string text;
+    EXPECT_EQ(LoadMailContent(40, text), 0);
+    EXPECT_EQ(text, "From: a@b\r\n\r\nplain");
+
+    int format = -1;
+    EXPECT_EQ(GetMailFileFormat(mailPath(40), format), 0);
+    writeRaw(mailPath(40), "1000");
+    EXPECT_EQ(GetMailFileFormat(mailPath(40), format), 1);
+    EXPECT_EQ(GetMailFileFormat(mailPath(41), format), 1) << "a missing file counts as format 1";
+}
+
+TEST_F(MailContentFile, ReadFailuresNameTheMissingPiece)
+{
+    std::string text = "untouched";
+    // Nothing stored yet: the sub-folder is the first thing missing.
+    EXPECT_EQ(LoadMailContent(1234, text), MAILFILE_NO_SUBFOLDER);
+    ASSERT_EQ(MakeDir((storage() + "/all").c_str()), 0);
+    EXPECT_EQ(LoadMailContent(1234, text), MAILFILE_NO_LEVEL1);
+    ASSERT_EQ(MakeDir((storage() + "/all/18").c_str()), 0);
+    EXPECT_EQ(LoadMailContent(1234, text), MAILFILE_NO_LEVEL2);
+    EXPECT_EQ(DeleteMailFile(1234), MAILFILE_NO_LEVEL2);
+    ASSERT_EQ(MakeDir((storage() + "/all/18/6").c_str()), 0);
+    EXPECT_EQ(LoadMailContent(1234, text), MAILFILE_NO_TEXT) << "missing file";
+    EXPECT_FALSE(IsMailFileExist("all", 1234));
+
+    const std::pair<const char *, std::string> bad[] = {
+        {"header only", "1000"},
+        {"unknown format", "2000abc"},
+        {"older format, nothing behind the first byte", "X"},
+    };
+    for (const auto &b : bad) {
+        writeRaw(mailPath(1234), b.second);
+        EXPECT_EQ(LoadMailContent(1234, text), MAILFILE_NO_TEXT) << b.first;
+    }
+    EXPECT_EQ(text, "untouched");
+
+    EXPECT_EQ(DeleteMailFile(1234), 0);
+    EXPECT_EQ(DeleteMailFile(1234), -1);
+}
+
+TEST_F(MailContentFile, WriteFailuresNameTheStepAndKeepTheOldFile)
+{
+    ASSERT_EQ(SaveMailContent(1234, "old text"), 0);
+    EXPECT_EQ(SaveMailFile("", 1234, "x"), MAILFILE_NO_SUBFOLDER_NAME);
+    EXPECT_EQ(SaveMailContent(1234, ""), MAILFILE_EMPTY_TEXT);
+
+    // A plain file where a directory must be makes each level fail.
+    writeRaw(storage() + "/other", "");
+    EXPECT_EQ(SaveMailFile("other", 1, "x"), MAILFILE_MAKE_SUBFOLDER);
+    writeRaw(storage() + "/all/1", "");
+    EXPECT_EQ(SaveMailContent(1, "x"), MAILFILE_MAKE_LEVEL1);
+    writeRaw(storage() + "/all/18/7", "");
+    EXPECT_EQ(SaveMailContent(18 + 7 * 32, "x"), MAILFILE_MAKE_LEVEL2);
+
+    std::string text;
+    ASSERT_EQ(LoadMailContent(1234, text), 0);
+    EXPECT_EQ(text, "old text");
+}
+
+TEST_F(MailContentFile, StorageRootThatCannotBeMade)
+{
+    const std::string blocker = m_dir.file("file");
+    writeRaw(blocker, "");
+    SetAppDirPath(blocker);
+    std::string text;
+    EXPECT_EQ(SaveMailContent(1, "x"), MAILFILE_MAKE_STORAGE_ROOT);
+    EXPECT_EQ(LoadMailContent(1, text), MAILFILE_NO_STORAGE_ROOT);
+    EXPECT_EQ(DeleteMailFile(1), MAILFILE_NO_STORAGE_ROOT);
+    EXPECT_EQ(GetMailFilePath(1), "");
+}
+
+TEST_F(MailContentFile, WriteFailingHalfWayKeepsThePreviousFile)
+{
+    const std::string old = "Subject: old\r\n\r\nkept";
+    ASSERT_EQ(SaveMailContent(99, old), 0);
+
+    // The file-size limit makes the write of the new file fail part-way, as a
+    // full disk would.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int rc = SaveMailContent(99, std::string(64 * 1024, 'n'));
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+
+    EXPECT_EQ(rc, MAILFILE_WRITE_FAILED);
+    std::string text;
+    ASSERT_EQ(LoadMailContent(99, text), 0);
+    EXPECT_EQ(text, old);
+    // No temporary file is left beside it.
+    EXPECT_EQ(namesIn(storage() + "/all/3/3"), std::vector<std::string>{"99"});
+}
+
+TEST_F(MailContentFile, ScramblingInPlace)
+{
+    const std::string path = m_dir.file("f");
+    EXPECT_EQ(ScrambleFileRegion(path, GetMailFileKey(), 4), MAILFILE_SCRAMBLE_IN_PLACE) << "missing";
+    writeRaw(path, "1000");
+    EXPECT_EQ(ScrambleFileRegion(path, GetMailFileKey(), 4), MAILFILE_SCRAMBLE_IN_PLACE) << "header only";
+    EXPECT_EQ(ScrambleFileRegion(path, "", 4), -1);
+
+    writeRaw(path, "1000hello");
+    std::string text;
+    ASSERT_EQ(ConvertMailFile(path, 1, 0, text), 0);
+    EXPECT_NE(readRaw(path), "1000hello");
+    ASSERT_EQ(ConvertMailFile(path, 1, 1, text), 0);
+    EXPECT_EQ(text, "hello");
+    EXPECT_EQ(ConvertMailFile(path, 3, 1, text), -1);
+}
+
+TEST(FileUtil, FileNameOfPath)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"/a/b/c.eml", "c.eml"}, {"a\\b.txt", "b.txt"}, {"a/b\\c", "b\\c"}, {"plain", ""}, {"dir/", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(GetFileNameOfPath(c.first), c.second) << c.first;
+}
+
+TEST(FileUtil, CopyReplacesTargetAndRegionReadsWholeFile)
+{
+    testsupport::TempDir dir;
+    writeRaw(dir.file("from"), std::string("abc\0def", 7));
+    writeRaw(dir.file("to"), "a much longer previous content");
+    ASSERT_TRUE(CopyStorageFile(dir.file("from"), dir.file("to")));
+    EXPECT_EQ(readRaw(dir.file("to")), std::string("abc\0def", 7));
+    EXPECT_FALSE(CopyStorageFile(dir.file("missing"), dir.file("to")));
+
+    std::string text;
+    int64_t length = -1;
+    EXPECT_EQ(ReadFileRegion(dir.file("to"), text, 0, length), 7u);
+    EXPECT_EQ(length, 7);
+    EXPECT_EQ(text, std::string("abc\0def", 7));
+    int64_t size = 0;
+    EXPECT_EQ(GetFileSize64(dir.file("to"), size), 0);
+    EXPECT_EQ(size, 7);
+    EXPECT_EQ(GetFileSize64(dir.file("missing"), size), -1);
+}
