@@ -1,0 +1,65 @@
+#pragma once
+// A fresh, empty mail store for one test: the current directory (where the
+// store keeps "tamsin.fdb") and the content-file root both point into a
+// temporary folder.
+
+#include "store/CTamsin.h"
+#include "store/MailContentFile.h"
+
+#include "testsupport/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <unistd.h>
+
+class StoreFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char cwd[PATH_MAX];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        m_oldCwd = cwd;
+        ASSERT_EQ(chdir(m_dir.path().c_str()), 0);
+        SetAppDirPath(m_dir.path());
+        db = CTamsin::getInstance();
+        db->closeDataBase();
+        ASSERT_TRUE(db->openDataBase());
+    }
+
+    void TearDown() override
+    {
+        db->closeDataBase();
+        SetAppDirPath(std::string());
+        ASSERT_EQ(chdir(m_oldCwd.c_str()), 0);
+    }
+
+    // Inserts a mail of the folder and account with a server UID and a date.
+    unsigned addMail(unsigned folder, const std::string &uid = std::string(), int32_t stamp = 1000, unsigned account = 0)
+    {
+        CMailInfo mail;
+        mail.uFolderID = folder;
+        mail.uAccountFolderID = account;
+        mail.sMailUid = uid;
+        mail.cMailTime = sqlstore::DateTime(stamp);
+        const int id = db->addMail(mail);
+        EXPECT_GT(id, 0);
+        return static_cast<unsigned>(id);
+    }
+
+    unsigned addFolder(unsigned parent, const std::string &path, int type = FOLDER_TYPE_USER, unsigned account = 0)
+    {
+        CMailFolderInfo folder;
+        folder.uParentId = parent;
+        folder.iFolderType = static_cast<int16_t>(type);
+        folder.sLocalPath = path;
+        folder.sFolderName = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+        folder.uAccountId = account;
+        EXPECT_TRUE(db->addMailFolder(folder));
+        return folder.uFolderId;
+    }
+
+    testsupport::TempDir m_dir;
+    std::string m_oldCwd;
+    CTamsin *db = nullptr;
+};
