@@ -22,14 +22,6 @@ bool writeAll(int fd, const char *data, size_t size)
     return true;
 }
 
-std::string folderOf(const std::string &path)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
 // Fills a temporary file beside `path` through `fill`, flushes it to the disk
 // and renames it over `path`. On any failure the temporary file goes and
 // `path` keeps what it held; errno tells the first failure.
@@ -46,16 +38,11 @@ bool replaceFile(const std::string &path, Fill fill)
         ok = false;
         failErrno = errno;
     }
-    if (ok && ::rename(temp.c_str(), path.c_str()) == 0) {
-        // Make the rename itself durable; a failure here leaves the new file
-        // in place, so it is not reported.
-        const int dir = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
+    // The data is on the disk before the rename; the rename itself is left to
+    // the file system's journal (a directory sync per mail costs as much as the
+    // file's own).
+    if (ok && ::rename(temp.c_str(), path.c_str()) == 0)
         return true;
-    }
     if (ok)
         failErrno = errno;
     ::unlink(temp.c_str());
