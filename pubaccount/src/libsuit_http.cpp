@@ -5,8 +5,6 @@
 
 #include <curl/curl.h>
 
-#include <memory>
-
 namespace {
 
 const char kNoEasyHandle[] = "libcurl中easy接口初始化失败";
@@ -16,41 +14,44 @@ libsuit_callback *target(void *userdata)
     return static_cast<libsuit_callback *>(userdata);
 }
 
+// An exception must not cross libcurl's C frames: a receiver that throws
+// (out of memory) ends the transfer instead.
 size_t forwardWrite(char *data, size_t size, size_t count, void *userdata)
 {
-    return target(userdata)->on_write(data, size, count);
+    try {
+        return target(userdata)->on_write(data, size, count);
+    } catch (...) {
+        return 0;
+    }
 }
 
 size_t forwardRead(char *data, size_t size, size_t count, void *userdata)
 {
-    return target(userdata)->on_read(data, size, count);
+    try {
+        return target(userdata)->on_read(data, size, count);
+    } catch (...) {
+        return CURL_READFUNC_ABORT;
+    }
 }
 
 size_t forwardHeader(char *data, size_t size, size_t count, void *userdata)
 {
-    return target(userdata)->on_header(data, size, count);
+    try {
+        return target(userdata)->on_header(data, size, count);
+    } catch (...) {
+        return 0;
+    }
 }
 
 int forwardProgress(void *userdata, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,
                     curl_off_t ulNow)
 {
-    return target(userdata)->on_progress(static_cast<double>(dlTotal), static_cast<double>(dlNow),
-                                         static_cast<double>(ulTotal), static_cast<double>(ulNow));
-}
-
-struct SlistFree {
-    void operator()(curl_slist *list) const { curl_slist_free_all(list); }
-};
-using Slist = std::unique_ptr<curl_slist, SlistFree>;
-
-bool append(Slist &list, const std::string &line)
-{
-    curl_slist *grown = curl_slist_append(list.get(), line.c_str());
-    if (!grown)
-        return false;
-    list.release();
-    list.reset(grown);
-    return true;
+    try {
+        return target(userdata)->on_progress(static_cast<double>(dlTotal), static_cast<double>(dlNow),
+                                             static_cast<double>(ulTotal), static_cast<double>(ulNow));
+    } catch (...) {
+        return 1;
+    }
 }
 
 } // namespace
@@ -116,14 +117,10 @@ int libsuit_http::post(const char *body, const char *url)
     if (!m_initialised)
         return 1;
 
-    Slist headers;
-    bool listed = append(headers, "Accept: application/json") &&
-                  append(headers, "Content-Type: application/json") &&
-                  append(headers, "charset: utf-8");
     const size_t bodyLength = body ? std::char_traits<char>::length(body) : 0;
-    if (body)
-        listed = listed && append(headers, "Content-Length: " + std::to_string(bodyLength));
-    if (!listed) {
+    const webclient::HeaderList headers =
+        webclient::JsonRequestHeaders(body ? static_cast<long long>(bodyLength) : -1);
+    if (!headers) {
         m_error = curl_easy_strerror(CURLE_OUT_OF_MEMORY);
         return 1;
     }

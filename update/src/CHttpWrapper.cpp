@@ -29,21 +29,6 @@ struct CurlFree {
 };
 using CurlHandle = std::unique_ptr<CURL, CurlFree>;
 
-struct SlistFree {
-    void operator()(curl_slist *list) const { curl_slist_free_all(list); }
-};
-using Slist = std::unique_ptr<curl_slist, SlistFree>;
-
-bool append(Slist &list, const std::string &line)
-{
-    curl_slist *grown = curl_slist_append(list.get(), line.c_str());
-    if (!grown)
-        return false;
-    list.release();
-    list.reset(grown);
-    return true;
-}
-
 struct AnswerSink {
     std::string *answer;
     size_t added = 0;
@@ -55,7 +40,11 @@ size_t appendAnswer(char *data, size_t size, size_t count, void *userdata)
     const size_t n = size * count;
     if (sink->added + n > kMaxAnswerBytes)
         return 0;
-    sink->answer->append(data, n);
+    try {
+        sink->answer->append(data, n);
+    } catch (...) {
+        return 0;  // out of memory: end the transfer, never throw through libcurl
+    }
     sink->added += n;
     return n;
 }
@@ -184,12 +173,9 @@ CJsonIo *CHttpWrapper::geturl()
     if (request.empty() || url.empty())
         return nullptr;
 
-    Slist headers;
-    const bool listed = append(headers, "Accept: application/json") &&
-                        append(headers, "Content-Type: application/json") &&
-                        append(headers, "charset: utf-8") &&
-                        append(headers, "Content-Length: " + std::to_string(request.size()));
-    if (!listed)
+    const webclient::HeaderList headers =
+        webclient::JsonRequestHeaders(static_cast<long long>(request.size()));
+    if (!headers)
         return nullptr;
     AnswerSink sink{&m_answer};
     CURLcode rc = CURLE_OK;

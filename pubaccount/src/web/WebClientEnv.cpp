@@ -59,6 +59,25 @@ CURLcode ApplySafeDefaults(CURL *handle)
     return rc;
 }
 
+HeaderList JsonRequestHeaders(long long bodyLength)
+{
+    HeaderList list;
+    auto append = [&list](const std::string &line) {
+        curl_slist *grown = curl_slist_append(list.get(), line.c_str());
+        if (!grown)
+            return false;
+        list.release();
+        list.reset(grown);
+        return true;
+    };
+    const bool ok = append("Accept: application/json") && append("Content-Type: application/json") &&
+                    append("charset: utf-8") &&
+                    (bodyLength < 0 || append("Content-Length: " + std::to_string(bodyLength)));
+    if (!ok)
+        list.reset();
+    return list;
+}
+
 std::string ProgramDir()
 {
     {

@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include <memory>
 #include <string>
 
 namespace webclient {
@@ -17,6 +18,16 @@ bool EnsureCurlGlobal();
 // Verified TLS (peer and host name), http and https only (also on
 // redirects), no signals. Returns the first failing option's code.
 CURLcode ApplySafeDefaults(CURL *handle);
+
+struct CurlSlistFree {
+    void operator()(curl_slist *list) const { curl_slist_free_all(list); }
+};
+using HeaderList = std::unique_ptr<curl_slist, CurlSlistFree>;
+
+// The headers of a JSON request to the service ("Accept", "Content-Type",
+// "charset"), with "Content-Length" when `bodyLength` is not negative. Null
+// when memory runs out.
+HeaderList JsonRequestHeaders(long long bodyLength);
 
 // The folder of the running program without a trailing "/".
 std::string ProgramDir();
