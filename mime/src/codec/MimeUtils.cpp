@@ -1,0 +1,387 @@
+#include "codec/MimeUtils.h"
+
+#include "quarlen/text/TextHelpers.h"
+
+#include <QMimeDatabase>
+#include <QString>
+
+#include <cctype>
+#include <cstring>
+#include <ctime>
+#include <random>
+
+namespace quarlen {
+
+namespace {
+
+// Leading decimal digits; 0 when there are none.
+int LeadingNumber(const std::string &text)
+{
+    long value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            break;
+        value = value * 10 + (c - '0');
+        if (value > 1000000)
+            break;
+    }
+    return static_cast<int>(value);
+}
+
+int MonthNumber(const std::string &token)
+{
+    static const char *const months[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                         "jul", "aug", "sep", "oct", "nov", "dec"};
+    if (token.size() < 3)
+        return 0;
+    for (int i = 0; i < 12; ++i)
+        if (CompareNoCaseN(token.c_str(), months[i], 3) == 0)
+            return i + 1;
+    return 0;
+}
+
+bool IsWeekday(const std::string &token)
+{
+    static const char *const days[] = {"sun", "mon", "tue", "wed", "thu", "fri", "sat"};
+    if (token.size() < 3)
+        return false;
+    for (const char *day : days)
+        if (CompareNoCaseN(token.c_str(), day, 3) == 0)
+            return true;
+    return false;
+}
+
+void ReadTime(const std::string &token, MailDate &date)
+{
+    const std::vector<std::string> hms = SplitString(token, ':');
+    if (hms.size() == 3 || hms.size() == 2) {
+        date.field[3] = LeadingNumber(hms[0]);
+        date.field[4] = LeadingNumber(hms[1]);
+        date.field[5] = hms.size() == 3 ? LeadingNumber(hms[2]) : 0;
+    }
+}
+
+} // namespace
+
+std::string ContentTypeByExtension(const std::string &fileName)
+{
+    if (fileName.empty())
+        return "NULL";
+    const size_t slash = fileName.find_last_of("/\\");
+    const std::string base = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+    const size_t dot = base.rfind('.');
+    if (dot == std::string::npos || dot + 1 == base.size())
+        return "NULL";
+    static const QMimeDatabase database;
+    const QList<QMimeType> types =
+        database.mimeTypesForFileName(QStringLiteral("x") + QString::fromUtf8(base.c_str() + dot));
+    if (types.isEmpty())
+        return "NULL";
+    return types.first().name().toStdString();
+}
+
+uint32_t MakeRandomNumber()
+{
+    // Every call draws a new number; boundaries and content ids made in the same
+    // millisecond must still differ.
+    thread_local std::mt19937 generator{std::random_device{}()};
+    return static_cast<uint32_t>(generator());
+}
+
+bool TryParseMailDate(const std::string &text, MailDate &date)
+{
+    std::vector<std::string> tokens;
+    for (const std::string &token : SplitString(text, ' '))
+        for (const std::string &piece : SplitString(token, '\t'))
+            if (!piece.empty())
+                tokens.push_back(piece);
+    MailDate d;
+    if (tokens.size() == 2 && tokens[0].find('-') != std::string::npos) {
+        const std::vector<std::string> ymd = SplitString(tokens[0], '-');
+        if (ymd.size() == 3) {
+            d.field[0] = LeadingNumber(ymd[0]);
+            d.field[1] = LeadingNumber(ymd[1]);
+            d.field[2] = LeadingNumber(ymd[2]);
+        }
+        ReadTime(tokens[1], d);
+        if (d.field[0] == 0)
+            return false;
+        date = d;
+        return true;
+    }
+    size_t i = 0;
+    if (!tokens.empty() && IsWeekday(tokens[0]))
+        ++i;
+    if (tokens.size() < i + 4)
+        return false;
+    d.field[2] = LeadingNumber(tokens[i]);
+    d.field[1] = MonthNumber(tokens[i + 1]);
+    d.field[0] = LeadingNumber(tokens[i + 2]);
+    // Two-digit years of old mailers (RFC 5322, obsolete syntax).
+    if (tokens[i + 2].size() <= 2 && d.field[0] > 0)
+        d.field[0] += d.field[0] < 50 ? 2000 : 1900;
+    ReadTime(tokens[i + 3], d);
+    if (d.field[0] == 0 || d.field[2] == 0)
+        return false;
+    date = d;
+    return true;
+}
+
+MailDate ParseMailDate(const std::string &text)
+{
+    MailDate date;
+    if (TryParseMailDate(text, date))
+        return date;
+    size_t tokens = 0;
+    for (const std::string &token : SplitString(text, ' '))
+        if (!token.empty())
+            ++tokens;
+    if (text.empty() || tokens >= 4)
+        return GetLocalDateTime();
+    return MailDate();
+}
+
+MailDate GetLocalDateTime()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    MailDate date;
+    date.field[0] = local.tm_year + 1900;
+    date.field[1] = local.tm_mon + 1;
+    date.field[2] = local.tm_mday;
+    date.field[3] = local.tm_hour;
+    date.field[4] = local.tm_min;
+    date.field[5] = local.tm_sec;
+    return date;
+}
+
+std::string MakeTimeStamp()
+{
+    const MailDate now = GetLocalDateTime();
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%d%02d%02d%02d%02d%02d", now.field[0], now.field[1], now.field[2],
+                  now.field[3], now.field[4], now.field[5]);
+    return buffer;
+}
+
+std::vector<std::string> SplitString(const std::string &text, char delimiter)
+{
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    while (true) {
+        const size_t end = text.find(delimiter, start);
+        if (end == std::string::npos) {
+            pieces.push_back(text.substr(start));
+            return pieces;
+        }
+        pieces.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+std::string TrimSpaces(const std::string &text)
+{
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return std::string();
+    const size_t last = text.find_last_not_of(' ');
+    return text.substr(first, last - first + 1);
+}
+
+size_t FindIgnoreCase(const std::string &text, const std::string &what, size_t start)
+{
+    if (text.empty() || what.empty() || start >= text.size() || what.size() > text.size() - start)
+        return std::string::npos;
+    for (size_t i = start; i + what.size() <= text.size(); ++i)
+        if (CompareNoCaseN(text.c_str() + i, what.c_str(), what.size()) == 0)
+            return i;
+    return std::string::npos;
+}
+
+size_t FindLastIgnoreCase(const std::string &text, const std::string &what, size_t pos)
+{
+    if (text.empty() || what.empty() || what.size() > text.size())
+        return std::string::npos;
+    size_t i = text.size() - what.size();
+    if (pos < i)
+        i = pos;
+    for (;; --i) {
+        if (CompareNoCaseN(text.c_str() + i, what.c_str(), what.size()) == 0)
+            return i;
+        if (i == 0)
+            return std::string::npos;
+    }
+}
+
+std::string SafeSubstr(const std::string &text, uint64_t pos, uint64_t count)
+{
+    if (text.empty() || pos >= text.size() || count >= text.size())
+        return std::string();
+    return text.substr(static_cast<size_t>(pos), static_cast<size_t>(count));
+}
+
+std::string ReplaceAll(const std::string &text, const std::string &what, const std::string &with)
+{
+    if (what.empty())
+        return text;
+    std::string out;
+    out.reserve(text.size());
+    size_t pos = 0;
+    while (true) {
+        const size_t hit = text.find(what, pos);
+        if (hit == std::string::npos) {
+            out.append(text, pos, std::string::npos);
+            return out;
+        }
+        out.append(text, pos, hit - pos);
+        out += with;
+        pos = hit + what.size();
+    }
+}
+
+std::string MessageIdDomain(const std::string &address)
+{
+    const size_t at = address.find('@');
+    return at == std::string::npos ? std::string("@unknow") : address.substr(at);
+}
+
+FILE *OpenFile(const char *path, const char *mode)
+{
+    if (!path || !mode)
+        return nullptr;
+    return std::fopen(path, mode);
+}
+
+int64_t FileLength(FILE *file)
+{
+    if (!file)
+        return -1;
+    const long here = std::ftell(file);
+    if (std::fseek(file, 0, SEEK_END) != 0)
+        return -1;
+    const long size = std::ftell(file);
+    std::fseek(file, here, SEEK_SET);
+    return size;
+}
+
+uint64_t FileSizeOf(FILE *file)
+{
+    const int64_t size = FileLength(file);
+    return size < 0 ? 0 : static_cast<uint64_t>(size);
+}
+
+size_t ReadFileBytes(FILE *file, char *buffer, size_t count)
+{
+    if (!file || !buffer)
+        return 0;
+    return std::fread(buffer, 1, count, file);
+}
+
+int CloseFile(FILE *file)
+{
+    return file ? std::fclose(file) : EOF;
+}
+
+char HexDigit(int value)
+{
+    return "0123456789ABCDEF"[value & 0x0F];
+}
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 10;
+    return 0;
+}
+
+std::string UrlEncode(const std::string &text)
+{
+    std::string out;
+    out.reserve(text.size() * 3);
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else if (c == ' ') {
+            out += '+';
+        } else {
+            out += '%';
+            out += HexDigit(c >> 4);
+            out += HexDigit(c & 0x0F);
+        }
+    }
+    return out;
+}
+
+std::string UrlDecode(const std::string &text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '+') {
+            out += ' ';
+        } else if (c == '%' && i + 2 < text.size()) {
+            out += static_cast<char>((16 * HexValue(text[i + 1]) + HexValue(text[i + 2])) & 0xFF);
+            i += 2;
+        } else {
+            out += c; // also a '%' with fewer than two characters after it
+        }
+    }
+    return out;
+}
+
+std::string PercentDecode(const std::string &text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            out += static_cast<char>(16 * HexValue(text[i + 1]) + HexValue(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+void SanitizeFileName(std::string &name)
+{
+    for (char &c : name)
+        if (std::strchr("\\/:*?\"<>|", c) && c != '\0')
+            c = '_';
+}
+
+std::string SafeFileName(const std::string &name, const std::string &fallback, size_t maxBytes)
+{
+    const size_t slash = name.find_last_of("/\\");
+    std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+    SanitizeFileName(base);
+    for (char &c : base)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '_';
+    const size_t first = base.find_first_not_of(" \t");
+    const size_t last = base.find_last_not_of(" \t");
+    base = first == std::string::npos ? std::string() : base.substr(first, last - first + 1);
+    if (base.empty() || base == "." || base == "..")
+        base = fallback;
+    if (base.size() <= maxBytes)
+        return base;
+    // Too long for the file system: cut the stem, keep a short extension.
+    std::string extension;
+    const size_t dot = base.rfind('.');
+    if (dot != std::string::npos && dot > 0 && base.size() - dot <= 16)
+        extension = base.substr(dot);
+    std::string stem = base.substr(0, maxBytes - extension.size());
+    TruncateUtf8(&stem[0], stem.size());
+    stem.resize(std::strlen(stem.c_str()));
+    return stem + extension;
+}
+
+} // namespace quarlen

@@ -1,0 +1,58 @@
+#pragma once
+// Small services of the MIME library: content types, random numbers, mail
+// dates, string, file and URL helpers, safe file names.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace quarlen {
+
+// The MIME type registered for the name's extension, or "NULL".
+std::string ContentTypeByExtension(const std::string &fileName);
+uint32_t MakeRandomNumber();
+
+// Year, month (1-12, 0 unknown), day, hour, minute, second; no time zone.
+struct MailDate {
+    int field[6] = {0, 0, 0, 0, 0, 0};
+};
+// Reads "Wed, 13 Jan 2016 09:46:37 +0800", "13 Jan 2016 09:46:37" or
+// "2016-01-13 09:46:37"; the local time now for a text without day or year.
+MailDate ParseMailDate(const std::string &text);
+// As ParseMailDate; false (and `date` untouched) when the text holds no usable date.
+bool TryParseMailDate(const std::string &text, MailDate &date);
+MailDate GetLocalDateTime();
+// YYYYMMDDhhmmss of the local time now.
+std::string MakeTimeStamp();
+
+std::vector<std::string> SplitString(const std::string &text, char delimiter);
+std::string TrimSpaces(const std::string &text);
+size_t FindIgnoreCase(const std::string &text, const std::string &what, size_t start = 0);
+size_t FindLastIgnoreCase(const std::string &text, const std::string &what, size_t pos = std::string::npos);
+std::string SafeSubstr(const std::string &text, uint64_t pos, uint64_t count);
+std::string ReplaceAll(const std::string &text, const std::string &what, const std::string &with);
+std::string MessageIdDomain(const std::string &address);
+
+FILE *OpenFile(const char *path, const char *mode);
+int64_t FileLength(FILE *file);
+uint64_t FileSizeOf(FILE *file);
+size_t ReadFileBytes(FILE *file, char *buffer, size_t count);
+int CloseFile(FILE *file);
+
+char HexDigit(int value);
+int HexValue(char c);
+std::string UrlEncode(const std::string &text);
+std::string UrlDecode(const std::string &text);
+// Only "%XY" escapes, as in RFC 2231 parameter values ('+' stays '+').
+std::string PercentDecode(const std::string &text);
+
+// Each of \ / : * ? " < > | becomes '_'.
+void SanitizeFileName(std::string &name);
+// A name that is safe as one file in a folder: the last path component only,
+// SanitizeFileName, control characters replaced, "", "." and ".." refused (the
+// fallback is used), cut to at most `maxBytes` keeping the extension and whole
+// UTF-8 characters.
+std::string SafeFileName(const std::string &name, const std::string &fallback, size_t maxBytes = 200);
+
+} // namespace quarlen

@@ -1,0 +1,172 @@
+#include "codec/TransferCodec.h"
+
+#include "codec/MimeUtils.h"
+#include "quarlen/text/ByteCodecs.h"
+#include "quarlen/text/TextHelpers.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace quarlen {
+
+namespace {
+
+bool IsBase64Name(const std::string &name)
+{
+    return CompareIgnoreCase(name, "B") == 0 || CompareIgnoreCase(name, "BASE64") == 0;
+}
+
+bool IsQuotedPrintableName(const std::string &name)
+{
+    return CompareIgnoreCase(name, "Q") == 0 || CompareIgnoreCase(name, "QUOTED-PRINTABLE") == 0;
+}
+
+// Transfer-encoding names come with blanks and odd case from some mailers.
+std::string CleanEncodingName(const std::string &name)
+{
+    std::string clean = TrimSpaces(name);
+    while (!clean.empty() && (clean.back() == '\t' || clean.back() == '\r' || clean.back() == '\n'))
+        clean.pop_back();
+    return clean;
+}
+
+const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+} // namespace
+
+std::string EncodeMimeText(const std::string &text, const std::string &encoding, const std::string &charset,
+                           bool wrap)
+{
+    if (text.empty())
+        return std::string();
+    std::string encoded;
+    if (IsBase64Name(encoding))
+        encoded = EncodeBase64String(text, 76);
+    else if (IsQuotedPrintableName(encoding))
+        encoded = EncodeQuotedPrintableString(text);
+    else
+        encoded = text;
+    if (!wrap)
+        return encoded;
+    return "=?" + charset + "?" + encoding + "?" + encoded + "?=";
+}
+
+std::string DecodeMimeText(const std::string &encoding, const std::string &text)
+{
+    if (encoding.empty() || text.empty())
+        return std::string();
+    const std::string name = CleanEncodingName(encoding);
+    if (IsBase64Name(name))
+        return DecodeBase64(text);
+    if (IsQuotedPrintableName(name))
+        return DecodeQuotedPrintable(text);
+    return text;
+}
+
+size_t DecodedMimeTextSize(const std::string &encoding, const std::string &text)
+{
+    const std::string name = CleanEncodingName(encoding);
+    if (IsBase64Name(name))
+        return Base64DecodedSize(text.data(), text.size());
+    if (IsQuotedPrintableName(name))
+        return QuotedPrintableDecodedSize(text.data(), text.size());
+    return text.size();
+}
+
+stString DecodeEncodedWords(const std::string &value)
+{
+    stString result;
+    for (const std::string &token : SplitString(value, ' ')) {
+        const std::vector<std::string> pieces = SplitString(token, '?');
+        if (pieces.size() == 5) {
+            std::string text = pieces[3];
+            if (CompareIgnoreCase(pieces[2], "Q") == 0)
+                for (char &c : text)
+                    if (c == '_')
+                        c = ' ';
+            result.text += DecodeMimeText(pieces[2], text);
+            result.charset = pieces[1];
+        } else {
+            result.text += token;
+            result.charset.clear();
+        }
+    }
+    return result;
+}
+
+bool ReadWholeFile(const std::string &path, std::string &content)
+{
+    std::unique_ptr<FILE, int (*)(FILE *)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file)
+        return false;
+    const uint64_t size = FileSizeOf(file.get());
+    try {
+        content.assign(static_cast<size_t>(size), '\0');
+    } catch (...) {
+        return false;
+    }
+    if (size && std::fread(&content[0], 1, static_cast<size_t>(size), file.get()) != size)
+        return false;
+    return true;
+}
+
+uint64_t Base64EncodedLength(uint64_t bytes, uint64_t lineLength)
+{
+    const uint64_t chars = (bytes + 2) / 3 * 4;
+    return lineLength ? chars + chars / lineLength * 2 : chars;
+}
+
+size_t EncodeBase64Buffer(const uint8_t *data, size_t count, char *out, size_t lineLength)
+{
+    size_t written = 0, line = 0;
+    for (size_t i = 0; i + 3 <= count; i += 3) {
+        const uint32_t v = (uint32_t(data[i]) << 16) | (uint32_t(data[i + 1]) << 8) | data[i + 2];
+        out[written++] = kAlphabet[(v >> 18) & 0x3F];
+        out[written++] = kAlphabet[(v >> 12) & 0x3F];
+        out[written++] = kAlphabet[(v >> 6) & 0x3F];
+        out[written++] = kAlphabet[v & 0x3F];
+        line += 4;
+        if (lineLength && line >= lineLength) {
+            out[written++] = '\r';
+            out[written++] = '\n';
+            line = 0;
+        }
+    }
+    return written;
+}
+
+void EncodeBase64Tail(const uint8_t *last, int count, char *out)
+{
+    EncodeBase64Group(last, out, count);
+}
+
+std::string EncodeFileBase64(const std::string &utf8Path)
+{
+    std::string data;
+    if (!ReadWholeFile(utf8Path, data) || data.empty())
+        return std::string();
+    const size_t lineLength = 76;
+    try {
+        std::string out(static_cast<size_t>(Base64EncodedLength(data.size(), lineLength)), '\0');
+        const auto *bytes = reinterpret_cast<const uint8_t *>(data.data());
+        size_t written = EncodeBase64Buffer(bytes, data.size(), &out[0], lineLength);
+        const int rest = static_cast<int>(data.size() % 3);
+        if (rest) {
+            EncodeBase64Tail(bytes + data.size() - rest, rest, &out[written]);
+            written += 4;
+            // The tail can complete a line of 76 too.
+            const size_t fullLines = data.size() / 57;
+            const size_t lineChars = written - fullLines * 78;
+            if (lineChars >= lineLength) {
+                out[written++] = '\r';
+                out[written++] = '\n';
+            }
+        }
+        out.resize(written);
+        return out;
+    } catch (...) {
+        return std::string();
+    }
+}
+
+} // namespace quarlen

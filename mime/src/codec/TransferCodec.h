@@ -1,0 +1,33 @@
+#pragma once
+// Transfer encodings of whole texts and files, and attachment names made of
+// encoded words; shared by the parser and the composer.
+
+#include "quarlen/MimeRecords.h"
+
+#include <cstdint>
+#include <string>
+
+namespace quarlen {
+
+// Base64 ("B", "BASE64") in lines of 76 or quoted-printable ("Q",
+// "QUOTED-PRINTABLE"); with `wrap`, as one "=?charset?name?text?=" word.
+std::string EncodeMimeText(const std::string &text, const std::string &encoding, const std::string &charset,
+                           bool wrap);
+// Decodes base64 or quoted-printable; any other encoding name gives the text unchanged.
+std::string DecodeMimeText(const std::string &encoding, const std::string &text);
+// Bytes the body decodes to under DecodeMimeText, without decoding it.
+size_t DecodedMimeTextSize(const std::string &encoding, const std::string &text);
+// Blank-separated tokens; encoded words decoded and joined. The charset is that
+// of the last token (empty when it was no encoded word).
+stString DecodeEncodedWords(const std::string &value);
+
+// The whole file as base64 in lines of 76 ending in CR LF; empty on any failure.
+std::string EncodeFileBase64(const std::string &utf8Path);
+bool ReadWholeFile(const std::string &path, std::string &content);
+uint64_t Base64EncodedLength(uint64_t bytes, uint64_t lineLength);
+// Full groups of three into `out`, CR LF after every 76 characters; gives the
+// characters written. `out` must hold Base64EncodedLength characters.
+size_t EncodeBase64Buffer(const uint8_t *data, size_t count, char *out, size_t lineLength);
+void EncodeBase64Tail(const uint8_t *last, int count, char *out);
+
+} // namespace quarlen

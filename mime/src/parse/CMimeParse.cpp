@@ -1,0 +1,458 @@
+#include "parse/CMimeParse.h"
+
+#include "codec/MimeUtils.h"
+#include "parse/Guarded.h"
+#include "quarlen/text/HeaderDecoder.h"
+#include "quarlen/text/TextHelpers.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QString>
+
+#include <chrono>
+#include <cstdio>
+#include <sys/stat.h>
+
+using namespace quarlen;
+
+namespace mimeparse {
+
+namespace {
+
+const size_t kHeaderDecodeBytes = 10239;
+const char kNoSubject[] = "无主题";
+
+bool FileExists(const std::string &path)
+{
+    struct stat info;
+    return !path.empty() && ::stat(path.c_str(), &info) == 0;
+}
+
+std::string TrimBlanks(const std::string &text)
+{
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return std::string();
+    const size_t last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+std::string DecodeOrConvert(const std::string &text)
+{
+    std::string decoded = DecodeMimeHeader(text, kHeaderDecodeBytes);
+    return decoded.empty() ? AnsiToUtf8(text) : decoded;
+}
+
+// Splits an address field at commas (and semicolons, which some mailers use)
+// that stand outside quoted names, angle brackets and comments.
+std::vector<std::string> SplitAddresses(const std::string &value)
+{
+    std::vector<std::string> pieces;
+    std::string current;
+    bool quoted = false;
+    int angle = 0, comment = 0;
+    for (size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (quoted) {
+            if (c == '\\' && i + 1 < value.size()) {
+                current += c;
+                current += value[++i];
+                continue;
+            }
+            if (c == '"')
+                quoted = false;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == '<') {
+            ++angle;
+        } else if (c == '>' && angle > 0) {
+            --angle;
+        } else if (c == '(') {
+            ++comment;
+        } else if (c == ')' && comment > 0) {
+            --comment;
+        } else if ((c == ',' || c == ';') && angle == 0 && comment == 0) {
+            pieces.push_back(current);
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    pieces.push_back(current);
+    return pieces;
+}
+
+// Quote marks around or inside a display name carry no text; apostrophes only
+// when they enclose the whole name ('Bob Smith').
+std::string CleanName(std::string name)
+{
+    name = ReplaceAll(name, "\"", "");
+    name = TrimBlanks(name);
+    if (name.size() >= 2 && name.front() == '\'' && name.back() == '\'')
+        name = TrimBlanks(name.substr(1, name.size() - 2));
+    return name;
+}
+
+std::string CleanAddress(std::string address)
+{
+    address = ReplaceAll(address, "\"", "");
+    address = TrimBlanks(address);
+    if (address.size() >= 2 && address.front() == '\'' && address.back() == '\'')
+        address = TrimBlanks(address.substr(1, address.size() - 2));
+    return address;
+}
+
+long long TickMilliseconds()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+std::string GetTempImageFolder()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty())
+        return std::string();
+    while (base.size() > 1 && base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    const QString folder = base + QStringLiteral("/Orvana/TempImage");
+    if (!QDir().mkpath(folder))
+        return std::string();
+    return folder.toStdString();
+}
+
+ParseLimits CMimeParse::limits()
+{
+    ParseLimits l;
+    l.maxParts = 5000;
+    l.maxDepth = 32;
+    l.maxFields = 1000;
+    return l;
+}
+
+CMimeParse::CMimeParse()
+{
+    const std::string folder = GetTempImageFolder();
+    if (!folder.empty())
+        setWorkPath(folder);
+}
+
+CMimeParse::~CMimeParse()
+{
+    clearDecoded();
+}
+
+void CMimeParse::setWorkPath(std::string folder)
+{
+    Guarded([&] {
+        if (folder.empty())
+            return;
+        if (folder.back() != '/')
+            folder += '/';
+        m_workPath = folder;
+    });
+}
+
+void CMimeParse::getWorkPath(std::string &folder)
+{
+    Guarded([&] { folder = m_workPath; });
+}
+
+void CMimeParse::parseSource()
+{
+    m_tree.reset();
+    m_walked = false;
+    if (m_source.size() > kMaxMessageBytes)
+        m_source.resize(kMaxMessageBytes);
+    if (m_source.empty())
+        return;
+    m_tree = MimeEntity::parse(m_source, limits());
+    readHeaderFields();
+}
+
+void CMimeParse::loadFile(std::string path)
+{
+    Guarded([&] {
+        const long long begin = TickMilliseconds();
+        std::printf("begin:%lld\n", begin);
+        if (!FileExists(path))
+            return;
+        std::unique_ptr<FILE, int (*)(FILE *)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+        if (!file)
+            return;
+        std::string text;
+        char buffer[65536];
+        size_t n;
+        while (text.size() < kMaxMessageBytes && (n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
+            text.append(buffer, n);
+        file.reset();
+        m_source = std::move(text);
+        parseSource();
+        std::printf("load:%lld\n", TickMilliseconds() - begin);
+    });
+}
+
+void CMimeParse::loadText(const std::string &text)
+{
+    Guarded([&] {
+        try {
+            std::string copy = text.size() > kMaxMessageBytes ? text.substr(0, kMaxMessageBytes) : text;
+            if (!copy.empty())
+                extractEmbeddedMessages(copy);
+            if (copy.empty())
+                copy = text.size() > kMaxMessageBytes ? text.substr(0, kMaxMessageBytes) : text;
+            m_source = std::move(copy);
+            parseSource();
+        } catch (...) {
+            m_tree.reset();
+            m_source.clear();
+        }
+    });
+}
+
+void CMimeParse::readHeaderFields()
+{
+    if (!m_tree || m_tree->fields().empty())
+        return;
+    std::string value;
+
+    getHeaderField("subject", value);
+    if (!value.empty()) {
+        m_subject.text = DecodeOrConvert(value);
+        m_subject.charset = "UTF-8";
+    }
+
+    value.clear();
+    getHeaderField("From", value);
+    parseAddressList(value, m_fromList);
+    if (!m_fromList.empty())
+        m_from = m_fromList.front();
+
+    value.clear();
+    getHeaderField("To", value);
+    parseAddressList(value, m_to);
+    value.clear();
+    getHeaderField("Cc", value);
+    parseAddressList(value, m_cc);
+    value.clear();
+    getHeaderField("Bcc", value);
+    parseAddressList(value, m_bcc);
+
+    value.clear();
+    getHeaderField("X-Has-Attach", value);
+    if (CompareIgnoreCase(value, "yes") == 0)
+        m_hasAttachment = true;
+
+    value.clear();
+    getHeaderField("X-ExtendFlag", value);
+    m_extendFlag1 = m_extendFlag2 = false;
+    if (value.size() > 5) {
+        m_extendFlag1 = value[0] == '1';
+        m_extendFlag2 = value[1] == '1';
+    }
+
+    m_pcFlag.clear();
+    getHeaderField("x-PcFlag", m_pcFlag);
+
+    if (CompareIgnoreCase(m_tree->type(), "multipart") == 0 && CompareIgnoreCase(m_tree->subtype(), "mixed") == 0)
+        m_hasAttachment = true;
+
+    m_mailer.clear();
+    getHeaderField("x-mailer", m_mailer);
+}
+
+void CMimeParse::parseAddressList(const std::string &value, std::list<stAddress> &list)
+{
+    if (value.empty())
+        return;
+    for (const std::string &piece : SplitAddresses(value)) {
+        std::string g = TrimBlanks(piece);
+        if (g.empty())
+            continue; // a trailing or doubled separator
+        size_t lt = g.find('<');
+        size_t gt = g.find('>');
+        if (lt == std::string::npos && gt == std::string::npos) {
+            // A whole address in an encoded word ("=?utf-8?B?...?=" for "Name <a@b>").
+            const std::string decoded = DecodeMimeHeader(g, kHeaderDecodeBytes);
+            if (!decoded.empty())
+                g = TrimBlanks(ToLocalCodePage(decoded, "UTF-8"));
+            lt = g.find('<');
+        }
+        std::string name, address;
+        if (lt == std::string::npos) {
+            std::string h = g.substr(0, g.find('>'));
+            std::string comment;
+            // Old form "user@host (Full Name)".
+            const size_t open = h.find('(');
+            const size_t close = open == std::string::npos ? open : h.find(')', open);
+            if (close != std::string::npos) {
+                comment = h.substr(open + 1, close - open - 1);
+                h = h.substr(0, open);
+            }
+            address = DecodeOrConvert(TrimBlanks(h));
+            if (!comment.empty()) {
+                name = DecodeOrConvert(comment);
+            } else {
+                const size_t at = address.find('@');
+                name = (at == std::string::npos || at == 0) ? address : address.substr(0, at);
+            }
+        } else {
+            const size_t close = g.find('>', lt);
+            if (close != std::string::npos)
+                address = g.substr(lt + 1, close - lt - 1);
+            else if (g.size() >= lt + 2)
+                address = g.substr(lt + 1, g.size() - lt - 2);
+            std::string h;
+            if (lt != 0)
+                h = g.substr(0, lt);
+            else
+                h = address.substr(0, address.find('@'));
+            name = DecodeOrConvert(TrimBlanks(h));
+            if (TrimBlanks(address).empty())
+                address = name;
+        }
+        name = CleanName(name);
+        address = CleanAddress(address);
+        const size_t at = name.find('@');
+        if (at != std::string::npos && at > 0)
+            name = TrimBlanks(name.substr(0, at));
+        if (name.empty() && address.empty())
+            continue;
+        list.push_back(stAddress{name, address, "UTF-8"});
+    }
+}
+
+void CMimeParse::getSubject(stString &subject)
+{
+    Guarded([&] {
+        if (m_subject.text.empty()) {
+            m_subject.text = kNoSubject;
+            m_subject.charset = "UTF-8";
+        }
+        subject = m_subject;
+    });
+}
+
+void CMimeParse::getFrom(stAddress &from)
+{
+    Guarded([&] { from = m_from; });
+}
+
+void CMimeParse::getTo(std::list<stAddress> &to)
+{
+    Guarded([&] { to = m_to; });
+}
+
+void CMimeParse::getCc(std::list<stAddress> &cc)
+{
+    Guarded([&] { cc = m_cc; });
+}
+
+void CMimeParse::getBcc(std::list<stAddress> &bcc)
+{
+    Guarded([&] { bcc = m_bcc; });
+}
+
+void CMimeParse::getHeaderField(const std::string &name, std::string &value)
+{
+    Guarded([&] {
+        value.clear();
+        if (!m_tree)
+            return;
+        if (const std::string *found = m_tree->field(name))
+            value = *found;
+    });
+}
+
+void CMimeParse::hasAttachment(bool &has)
+{
+    has = m_hasAttachment;
+}
+
+void CMimeParse::getPcFlag(std::string &flag)
+{
+    Guarded([&] { flag = m_pcFlag; });
+}
+
+bool CMimeParse::getExtendFlag1()
+{
+    return m_extendFlag1;
+}
+
+bool CMimeParse::getExtendFlag2()
+{
+    return m_extendFlag2;
+}
+
+void CMimeParse::getDate(int (&date)[6])
+{
+    Guarded([&] {
+        // The newest Received line tells when the mail arrived; the Date field
+        // (the sender's clock) serves when there is none or it cannot be read.
+        std::string received, dateField;
+        getHeaderField("Received", received);
+        getHeaderField("date", dateField);
+        MailDate parsed;
+        bool found = false;
+        if (!received.empty()) {
+            const size_t semicolon = received.rfind(';');
+            if (semicolon != std::string::npos)
+                found = TryParseMailDate(TrimBlanks(received.substr(semicolon + 1)), parsed);
+        }
+        if (!found)
+            found = TryParseMailDate(TrimBlanks(dateField), parsed);
+        if (!found)
+            parsed = GetLocalDateTime();
+        for (int i = 0; i < 6; ++i)
+            date[i] = parsed.field[i];
+    });
+}
+
+void CMimeParse::clearDecoded()
+{
+    m_plainText.clear();
+    m_htmlText.clear();
+    m_fallbackHtml.clear();
+    m_htmlSeen = false;
+    m_to.clear();
+    m_cc.clear();
+    m_bcc.clear();
+    m_inline.clear();
+    m_attachments.clear();
+}
+
+void CMimeParse::release()
+{
+    Guarded([&] {
+        clearDecoded();
+        m_tree.reset();
+        std::string().swap(m_source);
+        m_walked = false;
+    });
+}
+
+void CMimeParse::ensureWalked()
+{
+    if (m_walked || !m_tree)
+        return;
+    m_walked = true;
+    walkEntities(*m_tree, 3);
+    if (m_htmlText.empty() && !m_fallbackHtml.empty()) {
+        m_htmlText.swap(m_fallbackHtml);
+        m_htmlCharset = "UTF-8";
+    }
+}
+
+void CMimeParse::walkEntities(const MimeEntity &entity, int level)
+{
+    if (level & 1)
+        collectTexts(entity);
+    if (level & 2)
+        collectParts(entity);
+    for (const auto &child : entity.children())
+        walkEntities(*child, level);
+}
+
+} // namespace mimeparse

@@ -1,0 +1,250 @@
+// Parts and attachments of CMimeParse: sorting non-text parts into the inline
+// and attachment lists, naming them safely, saving them, and the files carried
+// in TNEF parts.
+
+#include "parse/CMimeParse.h"
+
+#include "codec/MimeUtils.h"
+#include "codec/TransferCodec.h"
+#include "parse/Guarded.h"
+#include "quarlen/text/ByteCodecs.h"
+#include "quarlen/text/HeaderDecoder.h"
+#include "quarlen/text/TextHelpers.h"
+#include "tnef/TnefReader.h"
+
+#include <cstdio>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace quarlen;
+
+namespace mimeparse {
+
+namespace {
+
+bool FileExists(const std::string &path)
+{
+    struct stat info;
+    return !path.empty() && ::stat(path.c_str(), &info) == 0;
+}
+
+// Writes the bytes to a temporary file beside `path` and renames it into
+// place, so that a failed write never leaves a half-written file under the name.
+bool WriteFileAtomically(const std::string &path, const std::string &bytes)
+{
+    const std::string temporary = path + ".part" + std::to_string(MakeRandomNumber());
+    FILE *file = std::fopen(temporary.c_str(), "wb");
+    if (!file)
+        return false;
+    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    ok = std::fflush(file) == 0 && ok;
+    ok = std::fclose(file) == 0 && ok;
+    if (ok && std::rename(temporary.c_str(), path.c_str()) == 0)
+        return true;
+    ::unlink(temporary.c_str());
+    return false;
+}
+
+} // namespace
+
+bool CMimeParse::isAppleMailer() const
+{
+    if (m_mailer.empty())
+        return false;
+    return FindIgnoreCase(m_mailer, "apple mail") != std::string::npos ||
+           FindIgnoreCase(m_mailer, "iphone mail") != std::string::npos;
+}
+
+void CMimeParse::decodeExtendedFileName(std::string &text)
+{
+    if (text.empty())
+        return;
+    const size_t first = text.find('\'');
+    const size_t last = text.rfind('\'');
+    const std::string charset = first == std::string::npos ? std::string() : text.substr(0, first);
+    const std::string encoded = last == std::string::npos ? std::string() : text.substr(last + 1);
+    if (charset.empty() || encoded.empty())
+        return;
+    const std::string decoded = PercentDecode(encoded);
+    if (decoded.empty())
+        return;
+    // One B word: unlike Q it never holds a blank, so no later split can break it.
+    text = "=?" + charset + "?B?" + EncodeBase64String(decoded, 0) + "?=";
+}
+
+std::string CMimeParse::partName(const MimeEntity &entity) const
+{
+    if (isAppleMailer() && entity.hasDisposition()) {
+        std::string extended = entity.disposition().param("filename*");
+        if (!extended.empty()) {
+            decodeExtendedFileName(extended);
+            return DecodeMimeHeader(extended);
+        }
+    }
+    HeaderValue::Extended name = entity.contentType().extendedParam("name");
+    if (name.value.empty() && entity.hasDisposition())
+        name = entity.disposition().extendedParam("filename");
+    if (name.value.empty())
+        return std::string();
+    if (name.extended)
+        return CharsetToUtf8(name.value, name.charset);
+    std::string decoded = DecodeMimeHeader(name.value);
+    return decoded.empty() ? AnsiToUtf8(name.value) : decoded;
+}
+
+void CMimeParse::collectParts(const MimeEntity &entity)
+{
+    const std::string &type = entity.type();
+    const std::string &subtype = entity.subtype();
+    const std::string encoding = entity.transferEncoding();
+
+    if (entity.hasDisposition() && CompareIgnoreCase(type, "application") == 0 &&
+        CompareIgnoreCase(subtype, "ms-tnef") == 0) {
+        extractTnef(entity);
+        return;
+    }
+
+    const std::string disposition = entity.hasDisposition() ? entity.disposition().main() : std::string();
+    const bool isAttachment = CompareIgnoreCase(disposition, "ATTACHMENT") == 0;
+    const bool isInline = CompareIgnoreCase(disposition, "INLINE") == 0;
+    // Rule B: a part with a disposition of its own. Rule A: images, and other
+    // binary parts without a disposition. A part that meets both is listed once.
+    const bool ruleB = isAttachment || isInline;
+    const bool ruleA = CompareIgnoreCase(type, "image") == 0 || CompareIgnoreCase(type, "null") == 0 ||
+                       (CompareIgnoreCase(type, "application") == 0 && !entity.hasDisposition());
+    if (!ruleA && !ruleB)
+        return;
+
+    std::string contentId;
+    if (const std::string *id = entity.field("Content-ID"))
+        contentId = *id;
+    if (contentId.find("@unknown") != std::string::npos)
+        contentId.clear();
+
+    std::string name = partName(entity);
+    if (name.empty()) {
+        if (!ruleA)
+            return; // an attachment without any name is not listed
+        name = contentId + "." + subtype;
+        if (FileExists(m_workPath))
+            name = MakeTimeStamp() + name;
+    }
+    const std::string fallback = "attachment" + (subtype.empty() ? std::string() : "." + subtype);
+    name = SafeFileName(name, fallback);
+    if (ruleA && !ruleB && !m_workPath.empty() && FileExists(m_workPath + name))
+        name = SafeFileName(contentId + name, fallback);
+
+    stMimePart part;
+    part.encoding = encoding;
+    part.name = name;
+    part.charset = "UTF-8";
+    part.content = std::string(entity.body());
+    const size_t size = encoding.empty() ? part.content.size() : DecodedMimeTextSize(encoding, part.content);
+    part.size = size > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(size);
+
+    if (!ruleB) {
+        part.type = type + "/" + subtype;
+        part.contentId = contentId;
+        if (!contentId.empty() || m_htmlSeen)
+            m_inline.push_back(std::move(part));
+        else
+            m_attachments.push_back(std::move(part));
+        return;
+    }
+    part.type = disposition;
+    if (isAttachment) {
+        if (ruleA)
+            part.contentId = contentId;
+        m_attachments.push_back(std::move(part));
+        return;
+    }
+    part.contentId = contentId;
+    if (!contentId.empty() && m_htmlSeen)
+        m_inline.push_back(std::move(part));
+    else
+        m_attachments.push_back(std::move(part));
+}
+
+void CMimeParse::getInlineParts(std::list<stMimePart> &parts)
+{
+    Guarded([&] {
+        ensureWalked();
+        parts = m_inline;
+    });
+}
+
+void CMimeParse::getAttachments(std::list<stMimePart> &parts)
+{
+    Guarded([&] {
+        ensureWalked();
+        parts = m_attachments;
+        parts.insert(parts.end(), m_embedded.begin(), m_embedded.end());
+    });
+}
+
+void CMimeParse::saveAttachment(const stMimePart &part, const stString &path, bool &saved)
+{
+    Guarded([&] {
+        if (part.content.empty())
+            return;
+        const std::string target = ToLocalCodePage(path.text, path.charset);
+        if (target.empty()) {
+            saved = false;
+            return;
+        }
+        std::string bytes;
+        if (CompareIgnoreCase(part.encoding, "base64") == 0) {
+            bytes = DecodeBase64(part.content);
+        } else if (CompareIgnoreCase(part.encoding, "quoted-printable") == 0) {
+            bytes = DecodeQuotedPrintable(part.content);
+        } else {
+            // 7bit, 8bit, binary or none: the content is the file.
+            bytes = part.content;
+            if (CompareIgnoreCase(part.type, "message/rfc822") == 0 ||
+                CompareIgnoreCase(part.type, "Message/delivery-status") == 0)
+                bytes += '\n';
+        }
+        WriteFileAtomically(target, bytes);
+        saved = FileExists(target);
+    });
+}
+
+void CMimeParse::extractTnef(const MimeEntity &entity)
+{
+    if (m_workPath.empty())
+        return;
+    stMimePart tnef;
+    tnef.name = SafeFileName(partName(entity), "winmail.dat");
+    tnef.content = std::string(entity.body());
+    tnef.encoding = entity.transferEncoding();
+    tnef.type = "ms-tnef";
+    const std::string path = m_workPath + tnef.name;
+    bool saved = false;
+    saveAttachment(tnef, stString{path, std::string()}, saved);
+    if (!saved)
+        return;
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes) || bytes.empty())
+        return;
+
+    TnefReader reader;
+    // A damaged stream still gives the files read before the damage.
+    reader.parse(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
+    std::list<TnefFile> files;
+    reader.writeFiles(m_workPath, files);
+    for (const TnefFile &file : files) {
+        stMimePart part;
+        const stString decoded = DecodeEncodedWords(file.name);
+        part.name = decoded.charset.empty() ? AnsiToUtf8(file.name) : CharsetToUtf8(decoded.text, decoded.charset);
+        part.charset = "UTF-8";
+        part.size = file.size > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(file.size);
+        part.type = "ATTACHMENT";
+        part.encoding = "base64";
+        part.content = EncodeFileBase64(file.path);
+        if (!part.content.empty())
+            m_attachments.push_back(std::move(part));
+    }
+}
+
+} // namespace mimeparse

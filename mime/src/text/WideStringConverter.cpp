@@ -1,0 +1,111 @@
+#include "quarlen/text/WideStringConverter.h"
+
+#include "quarlen/text/TextHelpers.h"
+
+namespace quarlen {
+
+namespace {
+
+WideString Utf8ToUtf16(const std::string &utf8)
+{
+    // The input is well-formed UTF-8 here (every path below repairs it first).
+    WideString out;
+    out.reserve(utf8.size());
+    const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());
+    const auto *end = p + utf8.size();
+    while (p < end) {
+        char32_t cp;
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            cp = c;
+            p += 1;
+        } else if (c < 0xE0 && p + 1 < end) {
+            cp = ((c & 0x1Fu) << 6) | (p[1] & 0x3Fu);
+            p += 2;
+        } else if (c < 0xF0 && p + 2 < end) {
+            cp = ((c & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
+            p += 3;
+        } else if (p + 3 < end) {
+            cp = ((c & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
+            p += 4;
+        } else {
+            cp = 0xFFFD;
+            p = end;
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (cp >> 10));
+            out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(cp);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+bool WideStringConverter::fromMultiByte(const char *text, unsigned codePage)
+{
+    std::string utf8;
+    if (text && *text) {
+        switch (codePage) {
+        case kCodePageUtf8:
+            utf8 = CharsetToUtf8(text, "UTF-8");
+            break;
+        case kCodePageGbk:
+            utf8 = CharsetToUtf8(text, "GB18030");
+            break;
+        case kCodePageLocal:
+            utf8 = AnsiToUtf8(text);
+            break;
+        default:
+            return false;
+        }
+    }
+    m_wide = Utf8ToUtf16(utf8);
+    m_hasWide = true;
+    return true;
+}
+
+bool WideStringConverter::toMultiByte(unsigned codePage)
+{
+    if (!m_hasWide)
+        return false;
+    const std::string utf8 = WideToUtf8(m_wide);
+    switch (codePage) {
+    case kCodePageUtf8:
+    case kCodePageLocal:
+        m_narrow = utf8;
+        break;
+    case kCodePageGbk:
+        m_narrow = Utf8ToCharset(utf8, "GB18030");
+        if (m_narrow.empty() && !utf8.empty())
+            return false;
+        break;
+    default:
+        return false;
+    }
+    m_hasNarrow = true;
+    return true;
+}
+
+const char *WideStringConverter::toUtf8()
+{
+    return toMultiByte(kCodePageUtf8) ? m_narrow.c_str() : nullptr;
+}
+
+const char *WideStringConverter::toAnsi()
+{
+    return toMultiByte(kCodePageLocal) ? m_narrow.c_str() : nullptr;
+}
+
+void WideStringConverter::release()
+{
+    WideString().swap(m_wide);
+    std::string().swap(m_narrow);
+    m_hasWide = false;
+    m_hasNarrow = false;
+}
+
+} // namespace quarlen
