@@ -29,5 +29,6 @@ private:
     std::string m_folder;
 };
 
-#define QUARLEN_DATA_HOME_ENVIRONMENT()                                                                          \
-    static ::testing::Environment *const g_dataHome = ::testing::AddGlobalTestEnvironment(new DataHomeEnvironment)
+// One per test program, however many files include this.
+inline ::testing::Environment *const g_dataHomeEnvironment =
+    ::testing::AddGlobalTestEnvironment(new DataHomeEnvironment);

@@ -11,8 +11,6 @@
 #include <sstream>
 #include <vector>
 
-QUARLEN_DATA_HOME_ENVIRONMENT();
-
 namespace {
 
 std::string ReadFile(const std::string &path)

@@ -1,1 +1,182 @@
+// Hostile and damaged input: every operation must finish, within the bounds,
+// without touching memory it does not own (run under the Asan build too).
+
+#include "DataHomeEnvironment.h"
+#include "parse/CMimeParse.h"
+
+#include "testsupport/TempDir.h"
+
 #include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <vector>
+
+using mimeparse::CMimeParse;
+
+namespace {
+
+std::vector<std::string> Fixtures()
+{
+    std::vector<std::string> texts;
+    const std::string folder = QUARLEN_TEST_DATA;
+    if (DIR *dir = opendir(folder.c_str())) {
+        while (dirent *entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.size() > 4 && name.substr(name.size() - 4) == ".eml") {
+                std::ifstream in(folder + "/" + name, std::ios::binary);
+                std::stringstream text;
+                text << in.rdbuf();
+                texts.push_back(text.str());
+            }
+        }
+        closedir(dir);
+    }
+    return texts;
+}
+
+// Every query a caller can make, in the callers' order, then both saves.
+void Exercise(const std::string &message, const std::string &workPath)
+{
+    CMimeParse parser;
+    parser.setWorkPath(workPath);
+    parser.loadText(message);
+    stString text;
+    stAddress from;
+    std::list<stAddress> addresses;
+    std::list<stMimePart> parts;
+    int date[6];
+    bool flag = false;
+    stMeetingInfo meeting;
+    parser.getSubject(text);
+    parser.getFrom(from);
+    parser.getCc(addresses);
+    parser.getBcc(addresses);
+    parser.getTo(addresses);
+    parser.getDate(date);
+    parser.getPlainText(text);
+    parser.getAttachments(parts);
+    for (const stMimePart &part : parts) {
+        bool saved = false;
+        parser.saveAttachment(part, stString{workPath + "/" + part.name, part.charset}, saved);
+    }
+    parser.getHtmlText(text, true);
+    parser.getInlineParts(parts);
+    parser.getMeetingInfo(meeting);
+    parser.hasAttachment(flag);
+    parser.release();
+}
+
+TEST(Robustness, TruncatedAndCorruptedFixtures)
+{
+    testsupport::TempDir dir;
+    const std::vector<std::string> fixtures = Fixtures();
+    ASSERT_GE(fixtures.size(), 8u);
+    std::mt19937 random(20160113);
+    for (const std::string &fixture : fixtures) {
+        // Cut at many places, including inside headers, words and boundaries.
+        for (size_t cut = 0; cut < fixture.size(); cut += 1 + fixture.size() / 97)
+            Exercise(fixture.substr(0, cut), dir.path());
+        // Bytes overwritten with the characters parsers care about, and random ones.
+        static const char specials[] = {'\0', '\r', '\n', '=', '?', '"', '-', ';', ':', '<', '>', '\\', '\'', '%',
+                                        '\xFF', '\x80', ' '};
+        for (int round = 0; round < 60; ++round) {
+            std::string damaged = fixture;
+            const int hits = 1 + static_cast<int>(random() % 8);
+            for (int h = 0; h < hits; ++h) {
+                const size_t at = random() % damaged.size();
+                damaged[at] = (random() % 2) ? specials[random() % sizeof specials]
+                                             : static_cast<char>(random() & 0xFF);
+            }
+            Exercise(damaged, dir.path());
+        }
+    }
+}
+
+TEST(Robustness, DeepNestingIsCut)
+{
+    std::string message = "Subject: deep\r\n";
+    for (int i = 0; i < 20000; ++i)
+        message += "Content-Type: multipart/mixed; boundary=\"b" + std::to_string(i) + "\"\r\n\r\n--b" +
+                   std::to_string(i) + "\r\n";
+    message += "Content-Type: text/plain\r\n\r\nbottom\r\n";
+    testsupport::TempDir dir;
+    Exercise(message, dir.path());
+    CMimeParse parser;
+    parser.loadText(message);
+    stString plain;
+    parser.getPlainText(plain);
+    EXPECT_EQ(plain.text, ""); // the text lies below the depth bound
+}
+
+TEST(Robustness, ThousandsOfPartsAreCapped)
+{
+    std::string message = "Content-Type: multipart/mixed; boundary=p\r\n\r\n";
+    for (int i = 0; i < 20000; ++i)
+        message += "--p\r\nContent-Type: application/octet-stream; name=f" + std::to_string(i) + "\r\n\r\nx\r\n";
+    message += "--p--\r\n";
+    CMimeParse parser;
+    testsupport::TempDir dir;
+    parser.setWorkPath(dir.path());
+    parser.loadText(message);
+    std::list<stMimePart> parts;
+    parser.getAttachments(parts);
+    EXPECT_EQ(parts.size(), CMimeParse::limits().maxParts);
+}
+
+TEST(Robustness, OversizedMessageParsedUpToTheCap)
+{
+    std::string message = "Subject: big\r\nContent-Type: text/plain\r\n\r\n";
+    message.append(CMimeParse::kMaxMessageBytes, 'a');
+    message += "END";
+    CMimeParse parser;
+    parser.loadText(message);
+    stString subject, plain;
+    parser.getSubject(subject);
+    parser.getPlainText(plain);
+    EXPECT_EQ(subject.text, "big");
+    EXPECT_LT(plain.text.size(), CMimeParse::kMaxMessageBytes);
+    EXPECT_EQ(plain.text.find("END"), std::string::npos);
+}
+
+TEST(Robustness, PathologicalHeaders)
+{
+    const std::string manyWords = [] {
+        std::string s = "Subject: ";
+        for (int i = 0; i < 20000; ++i)
+            s += "=?utf-8?B?5L2g?= =?x?Q?";
+        return s + "\r\n\r\n";
+    }();
+    const std::string manyFields = [] {
+        std::string s;
+        for (int i = 0; i < 50000; ++i)
+            s += "X-F: v\r\n";
+        return s + "\r\nbody";
+    }();
+    const std::string longFolded = [] {
+        std::string s = "To: ";
+        for (int i = 0; i < 20000; ++i)
+            s += "\"a,\\\"b\" <a@b>,\r\n ";
+        return s + "\r\n\r\n";
+    }();
+    const std::string messages[] = {
+        manyWords,
+        manyFields,
+        longFolded,
+        "Content-Type: multipart/mixed; boundary=\"\"\r\n\r\n--\r\n\r\n--\r\n",
+        "Content-Type: multipart/mixed; boundary=a\r\n\r\n--a--\r\n--a\r\n",
+        "Content-Type: multipart/mixed; boundary=-\r\n\r\n---\r\n---\r\n----\r\n",
+        "Content-Type: text/plain; charset=\"\r\n\r\n\xFF\xFE",
+        "Content-Type: image/png; name*0*=bad'; name*1*=%\r\nContent-Transfer-Encoding: base64\r\n\r\n====",
+        "Subject: =?=?=?=?" "?=?==?B?" "?=?Q?=\r\n\r\n",
+        "\r\n\r\n\r\n",
+        std::string("Subject: a\0b\r\n\r\n\0", 17),
+    };
+    testsupport::TempDir dir;
+    for (const std::string &message : messages)
+        Exercise(message, dir.path());
+}
+
+} // namespace

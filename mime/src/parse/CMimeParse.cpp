@@ -86,6 +86,7 @@ std::vector<std::string> SplitAddresses(const std::string &value)
 // when they enclose the whole name ('Bob Smith').
 std::string CleanName(std::string name)
 {
+    name = ReplaceAll(ReplaceAll(name, "\\\\", "\\"), "\\\"", "\""); // quoted pairs
     name = ReplaceAll(name, "\"", "");
     name = TrimBlanks(name);
     if (name.size() >= 2 && name.front() == '\'' && name.back() == '\'')

@@ -18,7 +18,7 @@ std::string GetTempImageFolder();
 class CMimeParse : public IMimeParse {
 public:
     // Messages beyond these bounds are parsed as far as the bounds allow.
-    static const size_t kMaxMessageBytes = 64u << 20;
+    static constexpr size_t kMaxMessageBytes = 64u << 20;
     static quarlen::ParseLimits limits();
 
     CMimeParse();

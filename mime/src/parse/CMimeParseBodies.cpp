@@ -165,7 +165,10 @@ void CMimeParse::collectTexts(const MimeEntity &entity)
         // its own must not replace the body before it.
         std::string text, charset;
         decodeTextPart(entity, text, charset);
-        m_plainText += CharsetToUtf8(text, charset);
+        if (m_plainText.empty())
+            m_plainText = CharsetToUtf8(text, charset);
+        else
+            m_plainText += CharsetToUtf8(text, charset);
         m_plainCharset = "UTF-8";
     } else if (CompareIgnoreCase(subtype, "CALENDAR") == 0) {
         parseCalendar(entity, m_meeting);
@@ -175,9 +178,12 @@ void CMimeParse::collectTexts(const MimeEntity &entity)
 void CMimeParse::decodeTextPart(const MimeEntity &entity, std::string &text, std::string &charset)
 {
     charset = entity.contentType().param("charset");
-    const std::string body(entity.body());
+    const std::string_view body = entity.body();
     const std::string &encoding = entity.transferEncoding();
-    text = (!encoding.empty() && !body.empty()) ? DecodeMimeText(encoding, body) : body;
+    if (!encoding.empty() && !body.empty())
+        text = DecodeMimeText(encoding, std::string(body));
+    else
+        text.assign(body.data(), body.size());
 }
 
 void CMimeParse::wrapHtml()
