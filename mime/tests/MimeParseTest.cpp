@@ -2,6 +2,7 @@
 
 #include "DataHomeEnvironment.h"
 #include "codec/MimeUtils.h"
+#include "quarlen/text/ByteCodecs.h"
 #include "parse/CMimeParse.h"
 
 #include "testsupport/TempDir.h"
@@ -483,15 +484,54 @@ TEST_F(Parser, ReleaseKeepsHeaderFieldsAndFreesTheRest)
     EXPECT_EQ(raw, "");
 }
 
-TEST_F(Parser, TnefPartIsSavedButNotListed)
+// A TNEF stream (signature, key, then attributes with checksums) holding files.
+std::string TnefStreamOf(const std::vector<std::pair<std::string, std::string>> &files)
 {
-    parser.loadText(Mixed({"Content-Type: application/ms-tnef; name=\"winmail.dat\"\r\n"
+    std::string stream;
+    auto u16 = [&](uint16_t v) { stream += char(v & 0xFF), stream += char(v >> 8); };
+    auto u32 = [&](uint32_t v) { u16(uint16_t(v & 0xFFFF)), u16(uint16_t(v >> 16)); };
+    auto attribute = [&](uint32_t id, const std::string &value) {
+        stream += char(2); // attachment level
+        u32(id);
+        u32(uint32_t(value.size()));
+        stream += value;
+        uint16_t sum = 0;
+        for (unsigned char c : value)
+            sum = uint16_t(sum + c);
+        u16(sum);
+    };
+    u32(0x223E9F78);
+    u16(0);
+    for (const auto &file : files) {
+        attribute(0x00069002, std::string(14, '\0')); // rendering data starts an attachment
+        attribute(0x00018010, file.first + '\0');     // title
+        attribute(0x0006800F, file.second);           // data
+    }
+    return stream;
+}
+
+TEST_F(Parser, TnefFilesListedInsteadOfTheTnefPart)
+{
+    const std::string tnef = TnefStreamOf({{"report.doc", "DOC bytes"}, {"notes.txt", "hello"}});
+    parser.loadText(Mixed({"Content-Type: text/plain\r\n\r\nsee attachments",
+                           "Content-Type: application/ms-tnef; name=\"winmail.dat\"\r\n"
                            "Content-Disposition: attachment; filename=\"winmail.dat\"\r\n"
-                           "Content-Transfer-Encoding: base64\r\n\r\neJ8+IgAA"}));
+                           "Content-Transfer-Encoding: base64\r\n\r\n" +
+                               quarlen::EncodeBase64String(tnef, 76)}));
     std::list<stMimePart> parts;
     parser.getAttachments(parts);
-    EXPECT_TRUE(parts.empty());
-    EXPECT_EQ(ReadFile(dir.file("winmail.dat")), std::string("\x78\x9F\x3E\x22\0\0", 6));
+    const std::vector<stMimePart> files = AsVector(parts);
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0].name, "report.doc");
+    EXPECT_EQ(files[0].type, "ATTACHMENT");
+    EXPECT_EQ(files[0].encoding, "base64");
+    EXPECT_EQ(files[0].size, 9);
+    EXPECT_EQ(files[1].name, "notes.txt");
+    EXPECT_EQ(files[1].size, 5);
+    EXPECT_EQ(ReadFile(dir.file("winmail.dat")), tnef); // the TNEF part itself stays in the work folder
+    bool saved = false;
+    parser.saveAttachment(files[1], stString{dir.file("copy.txt"), "UTF-8"}, saved);
+    EXPECT_EQ(ReadFile(dir.file("copy.txt")), "hello");
 }
 
 } // namespace

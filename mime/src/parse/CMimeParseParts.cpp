@@ -228,12 +228,12 @@ void CMimeParse::extractTnef(const MimeEntity &entity)
     if (!ReadWholeFile(path, bytes) || bytes.empty())
         return;
 
-    TnefReader reader;
+    tnef::TnefReader reader;
     // A damaged stream still gives the files read before the damage.
-    reader.parse(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
-    std::list<TnefFile> files;
+    reader.parse(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
+    std::vector<tnef::TnefFile> files;
     reader.writeFiles(m_workPath, files);
-    for (const TnefFile &file : files) {
+    for (const tnef::TnefFile &file : files) {
         stMimePart part;
         const stString decoded = DecodeEncodedWords(file.name);
         part.name = decoded.charset.empty() ? AnsiToUtf8(file.name) : CharsetToUtf8(decoded.text, decoded.charset);
