@@ -312,7 +312,8 @@ bool ConfigStore::fromText(const std::string &text, std::string &reason)
         return false;
     };
 
-    if (text.compare(0, sizeof kFirstLine - 1, kFirstLine) != 0)
+    const size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0; // an editor's byte-order mark
+    if (text.compare(start, sizeof kFirstLine - 1, kFirstLine) != 0)
         return fail("it does not start as a configuration store");
     IniFile ini;
     ini.parse(text);

@@ -278,6 +278,12 @@ TEST(ConfigStoreTest, ADamagedFileReadsAsEmptyIsLoggedAndIsKeptAside)
         open(0, file)->listSections(sections);
         EXPECT_EQ(sections, (PairList{{"fresh@example.com", "POP"}}));
     }
+
+    // A byte-order mark added by an editor is not damage.
+    writeFile(good, "\xEF\xBB\xBF" + whole);
+    PairList sections;
+    open(0, good)->listSections(sections);
+    EXPECT_EQ(sections.size(), 5u);
 }
 
 TEST(ConfigStoreTest, TheFileIsPrivateAndNoTemporaryFileRemains)
@@ -300,6 +306,8 @@ TEST(ConfigStoreTest, QueryConfigureRefusesWhatItCannotUse)
     EXPECT_EQ(QueryConfigure(-1, dir.file("c.ini").c_str()), nullptr);
     EXPECT_EQ(QueryConfigure(8, dir.file("c.ini").c_str()), nullptr);
     EXPECT_EQ(QueryConfigure(0, dir.path().c_str()), nullptr); // a folder
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    EXPECT_EQ(QueryConfigure(0, dir.file("fifo").c_str()), nullptr); // and without waiting for a writer
 
     // A store whose folder cannot be made is read as empty and refuses writes.
     writeFile(dir.file("plain"), "a file, not a folder");
