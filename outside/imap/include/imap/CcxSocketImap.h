@@ -1,0 +1,117 @@
+#pragma once
+// One IMAP connection: connect (plain or implicit TLS with the certificate
+// and host name verified), log in, then work on mailboxes and messages. Every
+// answer of the server is parsed by libetpan.
+//
+// An object serves one task on one thread; objects share nothing, so any
+// number of them may work on different threads at once. Abort() is the only
+// call allowed from another thread.
+//
+// Mailbox names are the server's names with "/" between levels (the engine
+// translates to and from the server's own separator) and non-ASCII
+// characters in modified UTF-7, as ListMailboxes gives them.
+//
+// Failures: every operation returns false or null; GetError() then tells why
+// (the codes below) and lastErrorText() gives a readable text, the server's
+// own where it sent one. A dropped connection, a time-out, a TLS failure or
+// an answer that cannot be parsed gives ConnectionLost and closes the
+// connection; later operations fail the same way without touching the network.
+//
+// Time-out: 60 seconds of silence by default (setTimeout). Messages and
+// answers are accepted up to 256 MiB; a larger answer fails as ConnectionLost.
+//
+// Fetching a message or its header never sets its \Seen flag (BODY.PEEK).
+// Expunge removes only the messages this connection marked \Deleted in the
+// selected mailbox when the server offers UIDPLUS, so a message another
+// client marked for deletion is not removed on its behalf.
+
+#include "imap/CcxEmail.h"
+#include "imap/CcxEmailBundle.h"
+#include "imap/CcxImapMailBox.h"
+#include "imap/CcxMessageSet.h"
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+enum CcxImapError : int {
+    CcxImapNoError = 0,
+    CcxImapNoSuchMessage = 1,     // the UID is not in the selected mailbox
+    CcxImapConnectionLost = 2,    // connection failed, dropped, timed out, TLS refused, bad answer
+    CcxImapAccountLocked = 3,     // the server refuses the account itself
+    CcxImapLoginRefused = 4,      // no such user or wrong password
+    CcxImapNoSuchMailbox = 5,
+    CcxImapRefused = 6,           // the server said NO for another reason
+    CcxImapMailboxExists = 7,
+    CcxImapMailboxHasChildren = 8,
+    CcxImapBadArgument = 9,       // a call the engine cannot send (bad criteria, no mailbox selected...)
+};
+
+class CcxSocketImap {
+public:
+    CcxSocketImap();
+    virtual ~CcxSocketImap(); // closes the connection without logging out
+    CcxSocketImap(const CcxSocketImap &) = delete;
+    CcxSocketImap &operator=(const CcxSocketImap &) = delete;
+
+    // Before Connect: implicit TLS, and the time-out in seconds (minimum 1).
+    void setSsl(bool ssl);
+    void setTimeout(int seconds);
+
+    bool Connect(const std::string &host, int port);
+    bool Login(const std::string &user, const std::string &password);
+    bool Noop();
+    bool Logout();
+
+    // Selectable mailboxes below `reference` (empty: all).
+    std::unique_ptr<CcxImapMailBox> ListMailboxes(const std::string &reference);
+    bool SelectMailbox(const std::string &name);
+    // Number of messages in the mailbox (STATUS), nothing on failure.
+    std::optional<uint64_t> StatusOfMailbox(const std::string &name);
+    bool CreateMailbox(const std::string &name);
+    bool RenameMailbox(const std::string &oldName, const std::string &newName);
+    bool DeleteMailbox(const std::string &name);
+
+    // Searches the selected mailbox. `criteria` is a list of search keys:
+    // "UID <set>", a message-number set, and the flag keys ALL, SEEN, UNSEEN,
+    // FLAGGED, UNFLAGGED, DELETED, UNDELETED, ANSWERED, DRAFT; a set is
+    // ranges "n", "n:m", "n:*" joined by ",". With `byUid` the answer holds
+    // UIDs, else message numbers. Note that IMAP reads "n:*" with n above the
+    // highest number as "highest:n", so the answer then holds the highest.
+    std::unique_ptr<CcxMessageSet> Search(const std::string &criteria, bool byUid = true);
+    // The message number of the message with that UID; NoSuchMessage if none.
+    std::optional<uint64_t> SearchSIDByUID(uint64_t uid);
+
+    // UID, size, flags and header text of the message with that UID
+    // (NoSuchMessage when there is none), or of every message with a UID in
+    // [firstUid, lastUid] (lastUid 0: no upper bound) in one round trip.
+    std::unique_ptr<CcxEmailBundle> FetchHeaders(uint64_t uid);
+    std::unique_ptr<CcxEmailBundle> FetchHeaders(uint64_t firstUid, uint64_t lastUid);
+    // The whole message with that UID; NoSuchMessage when there is none.
+    std::unique_ptr<QByteArray> FetchUIDAsMime(uint64_t uid);
+    // Sum of the sizes of the messages numbered first..last.
+    std::optional<uint64_t> FetchMimeSizeBySeq(uint64_t first, uint64_t last);
+
+    // Sets (value 1) or clears (0) "SEEN", "FLAGGED", "DELETED", "ANSWERED"
+    // or "DRAFT" on the message with that UID.
+    bool SetFlag(uint64_t uid, const std::string &flag, int value);
+    bool Copy(uint64_t uid, const std::string &target);
+    bool Expunge();
+    // Appends mail.getMime() to `target`, with \Seen and \Flagged as the
+    // mail's getSeen and getStar say.
+    bool AppendMail(const std::string &target, const CcxEmail &mail);
+
+    int GetError() const;
+    std::string lastErrorText() const;
+
+    // Makes the operation running on another thread, and every later one,
+    // fail at once with ConnectionLost.
+    void Abort();
+
+protected:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};

@@ -1,0 +1,79 @@
+#pragma once
+// The network layer under the IMAP and POP3 engines: a TCP connection, with
+// implicit TLS when asked, handed to libetpan as a mailstream.
+//
+// - Every wait (connect, TLS handshake, each read and write) is bounded by the
+//   time-out; a server that stops answering fails the operation, it never
+//   blocks past the time-out. A time-out counts inactivity, so a large message
+//   that keeps arriving is never cut off.
+// - TLS verifies the server's certificate chain against the system's trust
+//   store and the server's name (DNS name or IP address) against the
+//   certificate, during the handshake; a certificate that fails either check
+//   fails the connection with a readable reason. There is no way to turn the
+//   checks off. An extra trusted CA file (PEM) can be named in the environment
+//   variable ORVANA_EXTRA_CA_FILE; the tests trust their loopback certificate so.
+// - A connection can be cancelled from another thread: the waiting call
+//   returns at once with an error.
+// - The bytes read between two resetBudget() calls are bounded, so a server
+//   cannot make the engine buffer an endless answer.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+struct _mailstream;
+
+namespace mailnet {
+
+// Shared between the owner of a connection and the stream's low-level driver:
+// the reason of the last failure, the cancel switch and the read budget.
+class StreamStatus {
+public:
+    StreamStatus();
+    ~StreamStatus();
+    StreamStatus(const StreamStatus &) = delete;
+    StreamStatus &operator=(const StreamStatus &) = delete;
+
+    // Makes every current and later wait of the connection fail at once.
+    // Safe from any thread.
+    void cancel();
+    bool isCancelled() const { return m_cancelled.load(); }
+    int cancelFd() const { return m_cancelFd; }
+
+    std::string lastError() const;
+    void setError(const std::string &text);
+
+    // Starts a new read budget of `maxBytes` (the answer to the next command).
+    void resetBudget(uint64_t maxBytes);
+    // Counts bytes read; false once the budget is exceeded.
+    bool consume(uint64_t bytes);
+
+private:
+    std::atomic<bool> m_cancelled{false};
+    int m_cancelFd = -1;
+    mutable std::mutex m_mutex;
+    std::string m_error;
+    std::atomic<uint64_t> m_budget{UINT64_MAX};
+    std::atomic<uint64_t> m_used{0};
+};
+
+struct Endpoint {
+    std::string host;
+    int port = 0;
+    bool tls = false;
+    int timeoutSeconds = 60;
+};
+
+// Connects to the endpoint and returns a libetpan stream over the connection
+// (owned by the caller, released with mailstream_close), or null with the
+// reason in `status`. The stream's reads and writes honour the time-out, the
+// cancel switch and the read budget of `status`, which must outlive the stream.
+_mailstream *openStream(const Endpoint &endpoint, const std::shared_ptr<StreamStatus> &status);
+
+// A short text for log lines: "host:port" with "(TLS)" when encrypted.
+std::string describe(const Endpoint &endpoint);
+
+} // namespace mailnet

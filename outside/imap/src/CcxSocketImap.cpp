@@ -1,0 +1,801 @@
+#include "imap/CcxSocketImap.h"
+
+#include "SearchCriteria.h"
+#include "mailnet/NetStream.h"
+
+#include <libetpan/libetpan.h>
+#include <log4cpp/Category.hh>
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+namespace {
+
+// No answer the engine waits for may be larger than this (a whole message,
+// or a batch of headers).
+constexpr uint64_t kMaxAnswerBytes = 256ull << 20;
+// Longest mailbox name and most mailboxes taken from a listing.
+constexpr size_t kMaxMailboxName = 1024;
+constexpr size_t kMaxMailboxes = 20000;
+
+log4cpp::Category &logger()
+{
+    static log4cpp::Category &category = log4cpp::Category::getInstance("imap");
+    return category;
+}
+
+std::string upper(std::string text)
+{
+    for (char &ch : text)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return text;
+}
+
+bool hasControlBytes(const std::string &text)
+{
+    return std::any_of(text.begin(), text.end(), [](char ch) {
+        const auto byte = static_cast<unsigned char>(ch);
+        return byte < 0x20 || byte == 0x7f;
+    });
+}
+
+template <typename T, typename F>
+void forEach(clist *list, F f)
+{
+    if (!list)
+        return;
+    for (clistiter *it = clist_begin(list); it; it = clist_next(it))
+        f(static_cast<T *>(clist_content(it)));
+}
+
+struct FetchedMessage {
+    uint64_t uid = 0;
+    uint64_t size = 0;
+    bool hasSize = false;
+    bool seen = false;
+    bool flagged = false;
+    bool hasSection = false;
+    std::string section;
+};
+
+FetchedMessage readMessage(mailimap_msg_att *msg)
+{
+    FetchedMessage m;
+    forEach<mailimap_msg_att_item>(msg->att_list, [&](mailimap_msg_att_item *item) {
+        if (item->att_type == MAILIMAP_MSG_ATT_ITEM_DYNAMIC && item->att_data.att_dyn) {
+            forEach<mailimap_flag_fetch>(item->att_data.att_dyn->att_list, [&](mailimap_flag_fetch *ff) {
+                if (ff->fl_type != MAILIMAP_FLAG_FETCH_OTHER || !ff->fl_flag)
+                    return;
+                if (ff->fl_flag->fl_type == MAILIMAP_FLAG_SEEN)
+                    m.seen = true;
+                else if (ff->fl_flag->fl_type == MAILIMAP_FLAG_FLAGGED)
+                    m.flagged = true;
+            });
+        } else if (item->att_type == MAILIMAP_MSG_ATT_ITEM_STATIC && item->att_data.att_static) {
+            mailimap_msg_att_static *att = item->att_data.att_static;
+            switch (att->att_type) {
+            case MAILIMAP_MSG_ATT_UID:
+                m.uid = att->att_data.att_uid;
+                break;
+            case MAILIMAP_MSG_ATT_RFC822_SIZE:
+                m.size = att->att_data.att_rfc822_size;
+                m.hasSize = true;
+                break;
+            case MAILIMAP_MSG_ATT_BODY_SECTION:
+                if (att->att_data.att_body_section) {
+                    const mailimap_msg_att_body_section *body = att->att_data.att_body_section;
+                    m.hasSection = true;
+                    if (body->sec_body_part)
+                        m.section.assign(body->sec_body_part, body->sec_length);
+                }
+                break;
+            default:
+                break;
+            }
+        }
+    });
+    return m;
+}
+
+mailimap_set *singleSet(uint64_t number)
+{
+    return number >= 1 && number <= UINT32_MAX ? mailimap_set_new_single(static_cast<uint32_t>(number)) : nullptr;
+}
+
+} // namespace
+
+struct CcxSocketImap::Impl {
+    bool ssl = false;
+    int timeout = 60;
+    mailnet::Endpoint endpoint;
+    const std::shared_ptr<mailnet::StreamStatus> status = std::make_shared<mailnet::StreamStatus>();
+    mailimap *imap = nullptr;
+    bool loggedIn = false;
+    char delimiter = '/';
+    bool delimiterKnown = false;
+    bool selected = false;
+    std::set<uint32_t> deletedUids; // \Deleted set by this connection in the selected mailbox
+    int error = CcxImapNoError;
+    std::string errorText;
+
+    ~Impl() { close(); }
+
+    void close()
+    {
+        if (imap) {
+            mailimap_free(imap); // closes the stream too
+            imap = nullptr;
+        }
+        loggedIn = false;
+        selected = false;
+        delimiterKnown = false;
+        deletedUids.clear();
+    }
+
+    bool fail(int code, const std::string &text)
+    {
+        error = code;
+        errorText = text;
+        return false;
+    }
+
+    bool succeed()
+    {
+        error = CcxImapNoError;
+        errorText.clear();
+        return true;
+    }
+
+    // Before a command: the session must be open (and logged in, with a
+    // mailbox selected, when asked). Starts the read budget of its answer.
+    bool ready(bool needLogin = true, bool needSelected = false)
+    {
+        if (!imap)
+            return fail(CcxImapConnectionLost, "not connected to the server");
+        if (needLogin && !loggedIn)
+            return fail(CcxImapBadArgument, "not logged in");
+        if (needSelected && !selected)
+            return fail(CcxImapBadArgument, "no mailbox is selected");
+        status->resetBudget(kMaxAnswerBytes);
+        return true;
+    }
+
+    std::string serverText() const
+    {
+        return imap && imap->imap_response ? std::string(imap->imap_response) : std::string();
+    }
+
+    std::string responseCode() const
+    {
+        if (imap && imap->imap_response_info && imap->imap_response_info->rsp_atom)
+            return upper(imap->imap_response_info->rsp_atom);
+        return {};
+    }
+
+    // Turns libetpan's result of `command` into the engine's error state.
+    bool check(int r, const std::string &command)
+    {
+        switch (r) {
+        case MAILIMAP_NO_ERROR:
+        case MAILIMAP_NO_ERROR_AUTHENTICATED:
+        case MAILIMAP_NO_ERROR_NON_AUTHENTICATED:
+            return succeed();
+        case MAILIMAP_ERROR_STREAM:
+        case MAILIMAP_ERROR_CONNECTION_REFUSED:
+        case MAILIMAP_ERROR_MEMORY:
+        case MAILIMAP_ERROR_SSL:
+        case MAILIMAP_ERROR_FATAL:
+        case MAILIMAP_ERROR_DONT_ACCEPT_CONNECTION: {
+            std::string text = status->lastError();
+            if (text.empty() || r == MAILIMAP_ERROR_FATAL || r == MAILIMAP_ERROR_DONT_ACCEPT_CONNECTION) {
+                const std::string said = serverText();
+                text = "the server " + mailnet::describe(endpoint) + " ended the session"
+                       + (said.empty() ? std::string() : ": " + said);
+            }
+            return lost(text);
+        }
+        case MAILIMAP_ERROR_PARSE:
+            // The stream position is unknown after an answer libetpan cannot
+            // read: the session cannot go on.
+            return lost("the server " + mailnet::describe(endpoint) + " sent an answer to " + command
+                        + " that cannot be read");
+        case MAILIMAP_ERROR_BAD_STATE:
+            return fail(CcxImapBadArgument, command + " is not possible in this state of the session");
+        case MAILIMAP_ERROR_INVAL:
+            return fail(CcxImapBadArgument, command + " was given a value the server cannot take");
+        default:
+            break;
+        }
+        const std::string code = responseCode();
+        int kind = CcxImapRefused;
+        if (code == "NONEXISTENT")
+            kind = CcxImapNoSuchMailbox;
+        else if (code == "ALREADYEXISTS")
+            kind = CcxImapMailboxExists;
+        else if (code == "HASCHILDREN")
+            kind = CcxImapMailboxHasChildren;
+        // A tagged NO, or BAD (libetpan's MAILIMAP_ERROR_PROTOCOL): the
+        // session is still in step with the server.
+        return fail(kind, command + " refused by the server: " + serverText());
+    }
+
+    bool lost(const std::string &text)
+    {
+        logger().warn("IMAP %s: %s", mailnet::describe(endpoint).c_str(), text.c_str());
+        close();
+        return fail(CcxImapConnectionLost, text);
+    }
+
+    bool ensureDelimiter()
+    {
+        if (delimiterKnown)
+            return true;
+        clist *list = nullptr;
+        if (!check(mailimap_list(imap, "", "", &list), "LIST"))
+            return false;
+        forEach<mailimap_mailbox_list>(list, [&](mailimap_mailbox_list *mb) {
+            if (!delimiterKnown && mb->mb_delimiter) {
+                delimiter = mb->mb_delimiter;
+                delimiterKnown = true;
+            }
+        });
+        if (list)
+            mailimap_list_result_free(list);
+        delimiterKnown = true; // a flat server: names are used as given
+        return true;
+    }
+
+    // The server's form of a name given with "/" between levels.
+    bool toServer(const std::string &name, std::string &out)
+    {
+        if (name.empty() || hasControlBytes(name) || name.size() > kMaxMailboxName)
+            return fail(CcxImapBadArgument, "not a valid mailbox name: \"" + name + "\"");
+        out = name;
+        // Only a name with levels needs the server's separator (one LIST to learn it).
+        if (name.find('/') == std::string::npos)
+            return true;
+        if (!ensureDelimiter())
+            return false;
+        if (delimiter != '/')
+            std::replace(out.begin(), out.end(), '/', delimiter);
+        return true;
+    }
+
+    std::unique_ptr<CcxEmailBundle> fetchHeaders(mailimap_set *set, uint64_t first, uint64_t last, bool single);
+};
+
+CcxSocketImap::CcxSocketImap()
+    : d(std::make_unique<Impl>())
+{
+}
+
+CcxSocketImap::~CcxSocketImap() = default;
+
+void CcxSocketImap::setSsl(bool ssl)
+{
+    d->ssl = ssl;
+}
+
+void CcxSocketImap::setTimeout(int seconds)
+{
+    d->timeout = std::max(1, seconds);
+}
+
+bool CcxSocketImap::Connect(const std::string &host, int port)
+{
+    d->close();
+    d->endpoint = mailnet::Endpoint{host, port, d->ssl, d->timeout};
+    mailstream *stream = mailnet::openStream(d->endpoint, d->status);
+    if (!stream) {
+        logger().info("IMAP connect to %s failed: %s", mailnet::describe(d->endpoint).c_str(),
+                      d->status->lastError().c_str());
+        return d->fail(CcxImapConnectionLost, d->status->lastError());
+    }
+    d->imap = mailimap_new(0, nullptr);
+    if (!d->imap) {
+        mailstream_close(stream);
+        return d->fail(CcxImapConnectionLost, "out of memory");
+    }
+    mailimap_set_timeout(d->imap, d->timeout);
+    d->status->resetBudget(kMaxAnswerBytes);
+    const int r = mailimap_connect(d->imap, stream);
+    if (r != MAILIMAP_NO_ERROR_AUTHENTICATED && r != MAILIMAP_NO_ERROR_NON_AUTHENTICATED) {
+        // libetpan closes the stream when the greeting fails.
+        return d->check(r == MAILIMAP_NO_ERROR ? MAILIMAP_ERROR_PARSE : r, "the greeting");
+    }
+    d->loggedIn = r == MAILIMAP_NO_ERROR_AUTHENTICATED;
+    return d->succeed();
+}
+
+bool CcxSocketImap::Login(const std::string &user, const std::string &password)
+{
+    if (!d->ready(false))
+        return false;
+    if (d->loggedIn)
+        return d->succeed();
+    const int r = mailimap_login(d->imap, user.c_str(), password.c_str());
+    if (r == MAILIMAP_NO_ERROR) {
+        d->loggedIn = true;
+        return d->succeed();
+    }
+    if (r != MAILIMAP_ERROR_LOGIN && r != MAILIMAP_ERROR_PROTOCOL)
+        return d->check(r, "LOGIN");
+    // RFC 5530 codes tell a wrong password from an account the server will
+    // not let in; servers without them are taken as refusing the password,
+    // unless they say the account is locked.
+    const std::string code = d->responseCode();
+    const std::string text = d->serverText();
+    std::string lowered = upper(text);
+    int kind = CcxImapLoginRefused;
+    if (code == "CONTACTADMIN" || code == "AUTHORIZATIONFAILED" || code == "EXPIRED"
+        || (code.empty() && (lowered.find("LOCK") != std::string::npos || text.find("锁") != std::string::npos)))
+        kind = CcxImapAccountLocked;
+    else if (code == "PRIVACYREQUIRED" || code == "UNAVAILABLE" || code == "SERVERBUG" || code == "LIMIT")
+        kind = CcxImapRefused;
+    logger().info("IMAP login of %s at %s refused: %s", user.c_str(), mailnet::describe(d->endpoint).c_str(),
+                  text.c_str());
+    return d->fail(kind, "login refused by the server: " + text);
+}
+
+bool CcxSocketImap::Noop()
+{
+    return d->ready(false) && d->check(mailimap_noop(d->imap), "NOOP");
+}
+
+bool CcxSocketImap::Logout()
+{
+    if (!d->ready(false))
+        return false;
+    const int r = mailimap_logout(d->imap);
+    d->close();
+    // A server that closes the connection right after its BYE has logged out.
+    return r == MAILIMAP_NO_ERROR || r == MAILIMAP_ERROR_STREAM ? d->succeed() : d->fail(CcxImapConnectionLost, "LOGOUT failed");
+}
+
+std::unique_ptr<CcxImapMailBox> CcxSocketImap::ListMailboxes(const std::string &reference)
+{
+    if (!d->ready())
+        return nullptr;
+    std::string ref;
+    if (!reference.empty() && !d->toServer(reference, ref))
+        return nullptr;
+    clist *list = nullptr;
+    if (!d->check(mailimap_list(d->imap, ref.c_str(), "*", &list), "LIST"))
+        return nullptr;
+
+    std::vector<std::string> names;
+    std::set<std::string> seen;
+    forEach<mailimap_mailbox_list>(list, [&](mailimap_mailbox_list *mb) {
+        if (!mb->mb_name || names.size() >= kMaxMailboxes)
+            return;
+        bool selectable = true;
+        if (mb->mb_flag) {
+            if (mb->mb_flag->mbf_type == MAILIMAP_MBX_LIST_FLAGS_SFLAG
+                && mb->mb_flag->mbf_sflag == MAILIMAP_MBX_LIST_SFLAG_NOSELECT)
+                selectable = false;
+            forEach<mailimap_mbx_list_oflag>(mb->mb_flag->mbf_oflags, [&](mailimap_mbx_list_oflag *flag) {
+                if (flag->of_type == MAILIMAP_MBX_LIST_OFLAG_FLAG_EXT && flag->of_flag_ext
+                    && upper(flag->of_flag_ext) == "NONEXISTENT")
+                    selectable = false;
+            });
+        }
+        std::string name = mb->mb_name;
+        // Names come from the server: nothing unprintable, nothing endless.
+        if (!selectable || name.empty() || hasControlBytes(name) || name.size() > kMaxMailboxName)
+            return;
+        if (mb->mb_delimiter && mb->mb_delimiter != '/')
+            std::replace(name.begin(), name.end(), mb->mb_delimiter, '/');
+        if (seen.insert(name).second)
+            names.push_back(std::move(name));
+    });
+    if (list)
+        mailimap_list_result_free(list);
+    return std::make_unique<CcxImapMailBox>(std::move(names));
+}
+
+bool CcxSocketImap::SelectMailbox(const std::string &name)
+{
+    std::string server;
+    if (!d->ready() || !d->toServer(name, server))
+        return false;
+    d->selected = false;
+    d->deletedUids.clear();
+    if (!d->check(mailimap_select(d->imap, server.c_str()), "SELECT " + name))
+        return false;
+    d->selected = true;
+    return true;
+}
+
+std::optional<uint64_t> CcxSocketImap::StatusOfMailbox(const std::string &name)
+{
+    std::string server;
+    if (!d->ready() || !d->toServer(name, server))
+        return std::nullopt;
+    mailimap_status_att_list *atts = mailimap_status_att_list_new_empty();
+    if (!atts || mailimap_status_att_list_add(atts, MAILIMAP_STATUS_ATT_MESSAGES) != MAILIMAP_NO_ERROR) {
+        if (atts)
+            mailimap_status_att_list_free(atts);
+        d->fail(CcxImapConnectionLost, "out of memory");
+        return std::nullopt;
+    }
+    mailimap_mailbox_data_status *data = nullptr;
+    const int r = mailimap_status(d->imap, server.c_str(), atts, &data);
+    mailimap_status_att_list_free(atts);
+    if (!d->check(r, "STATUS " + name))
+        return std::nullopt;
+    std::optional<uint64_t> messages;
+    if (data) {
+        forEach<mailimap_status_info>(data->st_info_list, [&](mailimap_status_info *info) {
+            if (info->st_att == MAILIMAP_STATUS_ATT_MESSAGES)
+                messages = info->st_value;
+        });
+        mailimap_mailbox_data_status_free(data);
+    }
+    if (!messages)
+        d->fail(CcxImapConnectionLost, "the server's STATUS answer for " + name + " holds no message count");
+    return messages;
+}
+
+bool CcxSocketImap::CreateMailbox(const std::string &name)
+{
+    std::string server;
+    return d->ready() && d->toServer(name, server) && d->check(mailimap_create(d->imap, server.c_str()), "CREATE " + name);
+}
+
+bool CcxSocketImap::RenameMailbox(const std::string &oldName, const std::string &newName)
+{
+    std::string from;
+    std::string to;
+    return d->ready() && d->toServer(oldName, from) && d->toServer(newName, to)
+           && d->check(mailimap_rename(d->imap, from.c_str(), to.c_str()), "RENAME " + oldName);
+}
+
+bool CcxSocketImap::DeleteMailbox(const std::string &name)
+{
+    std::string server;
+    if (!d->ready() || !d->toServer(name, server))
+        return false;
+    const bool ok = d->check(mailimap_delete(d->imap, server.c_str()), "DELETE " + name);
+    if (!ok && d->error == CcxImapRefused) {
+        // Servers without RFC 5530 codes say it in words.
+        const std::string text = upper(d->errorText);
+        if (text.find("CHILDREN") != std::string::npos || text.find("NOT EMPTY") != std::string::npos)
+            d->error = CcxImapMailboxHasChildren;
+    }
+    return ok;
+}
+
+std::unique_ptr<CcxMessageSet> CcxSocketImap::Search(const std::string &criteria, bool byUid)
+{
+    if (!d->ready(true, true))
+        return nullptr;
+    std::string why;
+    mailimap_search_key *key = parseSearchCriteria(criteria, why);
+    if (!key) {
+        d->fail(CcxImapBadArgument, why);
+        return nullptr;
+    }
+    clist *result = nullptr;
+    const int r = byUid ? mailimap_uid_search(d->imap, nullptr, key, &result)
+                        : mailimap_search(d->imap, nullptr, key, &result);
+    mailimap_search_key_free(key);
+    if (!d->check(r, "SEARCH " + criteria))
+        return nullptr;
+    std::vector<uint64_t> numbers;
+    forEach<uint32_t>(result, [&](uint32_t *n) { numbers.push_back(*n); });
+    if (result)
+        mailimap_search_result_free(result);
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    return std::make_unique<CcxMessageSet>(std::move(numbers));
+}
+
+std::optional<uint64_t> CcxSocketImap::SearchSIDByUID(uint64_t uid)
+{
+    if (!d->ready(true, true))
+        return std::nullopt;
+    mailimap_set *set = singleSet(uid);
+    mailimap_search_key *key = set ? mailimap_search_key_new_uid(set) : nullptr;
+    if (!key) {
+        if (set)
+            mailimap_set_free(set);
+        d->fail(CcxImapBadArgument, "not a valid UID: " + std::to_string(uid));
+        return std::nullopt;
+    }
+    clist *result = nullptr;
+    const int r = mailimap_search(d->imap, nullptr, key, &result);
+    mailimap_search_key_free(key);
+    if (!d->check(r, "SEARCH UID " + std::to_string(uid)))
+        return std::nullopt;
+    std::optional<uint64_t> number;
+    forEach<uint32_t>(result, [&](uint32_t *n) {
+        if (!number || *n < *number)
+            number = *n;
+    });
+    if (result)
+        mailimap_search_result_free(result);
+    if (!number)
+        d->fail(CcxImapNoSuchMessage, "no message with UID " + std::to_string(uid));
+    return number;
+}
+
+std::unique_ptr<CcxEmailBundle> CcxSocketImap::Impl::fetchHeaders(mailimap_set *set, uint64_t first, uint64_t last,
+                                                                  bool single)
+{
+    mailimap_fetch_type *type = mailimap_fetch_type_new_fetch_att_list_empty();
+    mailimap_section *section = mailimap_section_new_header();
+    mailimap_fetch_att *header = section ? mailimap_fetch_att_new_body_peek_section(section) : nullptr;
+    if (!type || !header || mailimap_fetch_type_new_fetch_att_list_add(type, mailimap_fetch_att_new_uid())
+        || mailimap_fetch_type_new_fetch_att_list_add(type, mailimap_fetch_att_new_rfc822_size())
+        || mailimap_fetch_type_new_fetch_att_list_add(type, mailimap_fetch_att_new_flags())
+        || mailimap_fetch_type_new_fetch_att_list_add(type, header)) {
+        if (type)
+            mailimap_fetch_type_free(type);
+        mailimap_set_free(set);
+        fail(CcxImapConnectionLost, "out of memory");
+        return nullptr;
+    }
+    clist *result = nullptr;
+    const int r = mailimap_uid_fetch(imap, set, type, &result);
+    mailimap_fetch_type_free(type);
+    mailimap_set_free(set);
+    const std::string what = "UID FETCH " + std::to_string(first) + (single ? "" : ":" + (last ? std::to_string(last) : "*"));
+    if (!check(r, what))
+        return nullptr;
+
+    auto bundle = std::make_unique<CcxEmailBundle>();
+    std::set<uint64_t> taken;
+    forEach<mailimap_msg_att>(result, [&](mailimap_msg_att *msg) {
+        const FetchedMessage m = readMessage(msg);
+        // Unsolicited FETCH answers (flag news of other messages) carry no header.
+        if (!m.hasSection || m.uid < first || (last && m.uid > last) || !taken.insert(m.uid).second)
+            return;
+        CcxEmail mail;
+        mail.setUID(m.uid);
+        mail.setSizeOfMime(m.size);
+        mail.setSeen(m.seen);
+        mail.setStar(m.flagged);
+        mail.setHeader(m.section);
+        bundle->add(std::move(mail));
+    });
+    if (result)
+        mailimap_fetch_list_free(result);
+    if (single && bundle->get_MessageCount() == 0) {
+        fail(CcxImapNoSuchMessage, "no message with UID " + std::to_string(first));
+        return nullptr;
+    }
+    return bundle;
+}
+
+std::unique_ptr<CcxEmailBundle> CcxSocketImap::FetchHeaders(uint64_t uid)
+{
+    if (!d->ready(true, true))
+        return nullptr;
+    mailimap_set *set = singleSet(uid);
+    if (!set) {
+        d->fail(CcxImapBadArgument, "not a valid UID: " + std::to_string(uid));
+        return nullptr;
+    }
+    return d->fetchHeaders(set, uid, uid, true);
+}
+
+std::unique_ptr<CcxEmailBundle> CcxSocketImap::FetchHeaders(uint64_t firstUid, uint64_t lastUid)
+{
+    if (!d->ready(true, true))
+        return nullptr;
+    if (firstUid < 1 || firstUid > UINT32_MAX || lastUid > UINT32_MAX || (lastUid && lastUid < firstUid)) {
+        d->fail(CcxImapBadArgument, "not a valid UID range");
+        return nullptr;
+    }
+    mailimap_set *set = mailimap_set_new_interval(static_cast<uint32_t>(firstUid), static_cast<uint32_t>(lastUid));
+    if (!set) {
+        d->fail(CcxImapConnectionLost, "out of memory");
+        return nullptr;
+    }
+    return d->fetchHeaders(set, firstUid, lastUid, false);
+}
+
+std::unique_ptr<QByteArray> CcxSocketImap::FetchUIDAsMime(uint64_t uid)
+{
+    if (!d->ready(true, true))
+        return nullptr;
+    mailimap_set *set = singleSet(uid);
+    if (!set) {
+        d->fail(CcxImapBadArgument, "not a valid UID: " + std::to_string(uid));
+        return nullptr;
+    }
+    mailimap_fetch_type *type = mailimap_fetch_type_new_fetch_att_list_empty();
+    mailimap_section *section = mailimap_section_new(nullptr);
+    mailimap_fetch_att *body = section ? mailimap_fetch_att_new_body_peek_section(section) : nullptr;
+    if (!type || !body || mailimap_fetch_type_new_fetch_att_list_add(type, mailimap_fetch_att_new_uid())
+        || mailimap_fetch_type_new_fetch_att_list_add(type, body)) {
+        if (type)
+            mailimap_fetch_type_free(type);
+        mailimap_set_free(set);
+        d->fail(CcxImapConnectionLost, "out of memory");
+        return nullptr;
+    }
+    clist *result = nullptr;
+    const int r = mailimap_uid_fetch(d->imap, set, type, &result);
+    mailimap_fetch_type_free(type);
+    mailimap_set_free(set);
+    if (!d->check(r, "UID FETCH " + std::to_string(uid)))
+        return nullptr;
+    std::unique_ptr<QByteArray> message;
+    forEach<mailimap_msg_att>(result, [&](mailimap_msg_att *msg) {
+        FetchedMessage m = readMessage(msg);
+        if (!message && m.hasSection && m.uid == uid)
+            message = std::make_unique<QByteArray>(m.section.data(), static_cast<int>(m.section.size()));
+    });
+    if (result)
+        mailimap_fetch_list_free(result);
+    if (!message)
+        d->fail(CcxImapNoSuchMessage, "no message with UID " + std::to_string(uid));
+    return message;
+}
+
+std::optional<uint64_t> CcxSocketImap::FetchMimeSizeBySeq(uint64_t first, uint64_t last)
+{
+    if (!d->ready(true, true))
+        return std::nullopt;
+    if (first < 1 || last < first || last > UINT32_MAX) {
+        d->fail(CcxImapBadArgument, "not a valid message range");
+        return std::nullopt;
+    }
+    mailimap_set *set = mailimap_set_new_interval(static_cast<uint32_t>(first), static_cast<uint32_t>(last));
+    mailimap_fetch_type *type = mailimap_fetch_type_new_fetch_att(mailimap_fetch_att_new_rfc822_size());
+    if (!set || !type) {
+        if (set)
+            mailimap_set_free(set);
+        if (type)
+            mailimap_fetch_type_free(type);
+        d->fail(CcxImapConnectionLost, "out of memory");
+        return std::nullopt;
+    }
+    clist *result = nullptr;
+    const int r = mailimap_fetch(d->imap, set, type, &result);
+    mailimap_fetch_type_free(type);
+    mailimap_set_free(set);
+    if (!d->check(r, "FETCH RFC822.SIZE"))
+        return std::nullopt;
+    uint64_t total = 0;
+    std::set<uint32_t> counted;
+    forEach<mailimap_msg_att>(result, [&](mailimap_msg_att *msg) {
+        const FetchedMessage m = readMessage(msg);
+        if (m.hasSize && msg->att_number >= first && msg->att_number <= last && counted.insert(msg->att_number).second)
+            total += m.size;
+    });
+    if (result)
+        mailimap_fetch_list_free(result);
+    return total;
+}
+
+bool CcxSocketImap::SetFlag(uint64_t uid, const std::string &flag, int value)
+{
+    if (!d->ready(true, true))
+        return false;
+    std::string name = upper(flag);
+    if (!name.empty() && name[0] == '\\')
+        name.erase(0, 1);
+    mailimap_flag *f = nullptr;
+    if (name == "SEEN")
+        f = mailimap_flag_new_seen();
+    else if (name == "FLAGGED")
+        f = mailimap_flag_new_flagged();
+    else if (name == "DELETED")
+        f = mailimap_flag_new_deleted();
+    else if (name == "ANSWERED")
+        f = mailimap_flag_new_answered();
+    else if (name == "DRAFT")
+        f = mailimap_flag_new_draft();
+    else
+        return d->fail(CcxImapBadArgument, "unknown flag \"" + flag + "\"");
+    mailimap_set *set = singleSet(uid);
+    mailimap_flag_list *flags = mailimap_flag_list_new_empty();
+    if (!f || !set || !flags || mailimap_flag_list_add(flags, f) != MAILIMAP_NO_ERROR) {
+        if (f && (!flags || clist_count(flags->fl_list) == 0))
+            mailimap_flag_free(f);
+        if (flags)
+            mailimap_flag_list_free(flags);
+        if (set)
+            mailimap_set_free(set);
+        return d->fail(set ? CcxImapConnectionLost : CcxImapBadArgument,
+                       set ? "out of memory" : "not a valid UID: " + std::to_string(uid));
+    }
+    mailimap_store_att_flags *store = value ? mailimap_store_att_flags_new_add_flags_silent(flags)
+                                            : mailimap_store_att_flags_new_remove_flags_silent(flags);
+    if (!store) {
+        mailimap_flag_list_free(flags);
+        mailimap_set_free(set);
+        return d->fail(CcxImapConnectionLost, "out of memory");
+    }
+    const int r = mailimap_uid_store(d->imap, set, store);
+    mailimap_store_att_flags_free(store);
+    mailimap_set_free(set);
+    if (!d->check(r, "UID STORE " + std::to_string(uid) + (value ? " +" : " -") + name))
+        return false;
+    if (name == "DELETED") {
+        if (value)
+            d->deletedUids.insert(static_cast<uint32_t>(uid));
+        else
+            d->deletedUids.erase(static_cast<uint32_t>(uid));
+    }
+    return true;
+}
+
+bool CcxSocketImap::Copy(uint64_t uid, const std::string &target)
+{
+    std::string server;
+    if (!d->ready(true, true) || !d->toServer(target, server))
+        return false;
+    mailimap_set *set = singleSet(uid);
+    if (!set)
+        return d->fail(CcxImapBadArgument, "not a valid UID: " + std::to_string(uid));
+    const int r = mailimap_uid_copy(d->imap, set, server.c_str());
+    mailimap_set_free(set);
+    return d->check(r, "UID COPY " + std::to_string(uid) + " " + target);
+}
+
+bool CcxSocketImap::Expunge()
+{
+    if (!d->ready(true, true))
+        return false;
+    int r;
+    if (!d->deletedUids.empty() && mailimap_has_uidplus(d->imap)) {
+        mailimap_set *set = mailimap_set_new_empty();
+        if (!set)
+            return d->fail(CcxImapConnectionLost, "out of memory");
+        for (uint32_t uid : d->deletedUids)
+            mailimap_set_add_single(set, uid);
+        r = mailimap_uid_expunge(d->imap, set);
+        mailimap_set_free(set);
+    } else {
+        r = mailimap_expunge(d->imap);
+    }
+    if (!d->check(r, "EXPUNGE"))
+        return false;
+    d->deletedUids.clear();
+    return true;
+}
+
+bool CcxSocketImap::AppendMail(const std::string &target, const CcxEmail &mail)
+{
+    std::string server;
+    if (!d->ready() || !d->toServer(target, server))
+        return false;
+    const std::string &mime = mail.getMime();
+    if (mime.empty())
+        return d->fail(CcxImapBadArgument, "no message to append");
+    if (mime.size() > kMaxAnswerBytes)
+        return d->fail(CcxImapBadArgument, "the message is too large to append");
+    mailimap_flag_list *flags = nullptr;
+    if (mail.getSeen() || mail.getStar()) {
+        flags = mailimap_flag_list_new_empty();
+        if (!flags)
+            return d->fail(CcxImapConnectionLost, "out of memory");
+        if (mail.getSeen())
+            mailimap_flag_list_add(flags, mailimap_flag_new_seen());
+        if (mail.getStar())
+            mailimap_flag_list_add(flags, mailimap_flag_new_flagged());
+    }
+    const int r = mailimap_append(d->imap, server.c_str(), flags, nullptr, mime.data(), mime.size());
+    if (flags)
+        mailimap_flag_list_free(flags);
+    return d->check(r, "APPEND " + target);
+}
+
+int CcxSocketImap::GetError() const
+{
+    return d->error;
+}
+
+std::string CcxSocketImap::lastErrorText() const
+{
+    return d->errorText;
+}
+
+void CcxSocketImap::Abort()
+{
+    d->status->cancel();
+}
