@@ -1,0 +1,193 @@
+#include "Pop3Session.h"
+
+#include <libetpan/libetpan.h>
+
+#include <cctype>
+#include <cstdio>
+
+namespace {
+constexpr uint64_t kMaxAnswerBytes = 256ull << 20;
+}
+
+Pop3Session::Pop3Session(std::shared_ptr<mailnet::StreamStatus> status)
+    : m_status(std::move(status))
+{
+}
+
+Pop3Session::~Pop3Session()
+{
+    if (m_pop3)
+        mailpop3_free(m_pop3); // closes the stream
+}
+
+std::string Pop3Session::safeUid(const std::string &uid)
+{
+    bool ok = !uid.empty() && uid.size() <= 70;
+    for (char ch : uid)
+        ok = ok && ch > 0x20 && ch < 0x7f;
+    if (ok)
+        return uid;
+    // FNV-1a: the same odd UID always maps to the same text.
+    uint64_t hash = 1469598103934665603ull;
+    for (char ch : uid)
+        hash = (hash ^ static_cast<unsigned char>(ch)) * 1099511628211ull;
+    char text[32];
+    std::snprintf(text, sizeof text, "~%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+bool Pop3Session::check(int r, const char *command)
+{
+    if (r == MAILPOP3_NO_ERROR) {
+        m_error.clear();
+        return true;
+    }
+    const std::string said = m_pop3 && m_pop3->pop3_response ? m_pop3->pop3_response : "";
+    switch (r) {
+    case MAILPOP3_ERROR_STREAM:
+    case MAILPOP3_ERROR_MEMORY:
+    case MAILPOP3_ERROR_CONNECTION_REFUSED:
+    case MAILPOP3_ERROR_SSL:
+    case MAILPOP3_ERROR_UNAUTHORIZED: {
+        // The stream is closed or out of step: this session cannot go on.
+        const std::string why = m_status->lastError();
+        m_error = why.empty() ? std::string(command) + ": the connection to " + mailnet::describe(m_endpoint) + " was lost"
+                              : why;
+        m_lost = true;
+        if (m_pop3) {
+            mailpop3_free(m_pop3);
+            m_pop3 = nullptr;
+        }
+        return false;
+    }
+    default:
+        m_error = std::string(command) + " refused by the server" + (said.empty() ? std::string() : ": " + said);
+        return false;
+    }
+}
+
+bool Pop3Session::connect(const cmUserAccount::Settings &settings, int timeoutSeconds)
+{
+    m_endpoint = mailnet::Endpoint{settings.server, settings.port, settings.ssl, timeoutSeconds};
+    mailstream *stream = mailnet::openStream(m_endpoint, m_status);
+    if (!stream) {
+        m_error = m_status->lastError();
+        m_lost = true;
+        return false;
+    }
+    m_pop3 = mailpop3_new(0, nullptr);
+    if (!m_pop3) {
+        mailstream_close(stream);
+        m_error = "out of memory";
+        m_lost = true;
+        return false;
+    }
+    mailpop3_set_timeout(m_pop3, timeoutSeconds);
+    m_status->resetBudget(kMaxAnswerBytes);
+    const int r = mailpop3_connect(m_pop3, stream);
+    if (r != MAILPOP3_NO_ERROR) {
+        const std::string why = m_status->lastError();
+        m_error = why.empty() ? "the server " + mailnet::describe(m_endpoint) + " did not greet as a POP3 server" : why;
+        m_lost = true;
+        mailpop3_free(m_pop3);
+        m_pop3 = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool Pop3Session::login(const std::string &user, const std::string &password)
+{
+    if (!m_pop3)
+        return false;
+    m_status->resetBudget(kMaxAnswerBytes);
+    int r = mailpop3_user(m_pop3, user.c_str());
+    if (r == MAILPOP3_NO_ERROR)
+        r = mailpop3_pass(m_pop3, password.c_str());
+    if (r == MAILPOP3_NO_ERROR) {
+        m_error.clear();
+        return true;
+    }
+    const bool refused = r == MAILPOP3_ERROR_BAD_USER || r == MAILPOP3_ERROR_BAD_PASSWORD || r == MAILPOP3_ERROR_DENIED;
+    check(refused ? MAILPOP3_ERROR_BAD_PASSWORD : r, "login");
+    // RFC 3206: [IN-USE] and [SYS/...] say the mailbox is busy or the server
+    // is in trouble; only a refusal without them is about the credentials.
+    m_credentials = refused && m_error.find("[IN-USE]") == std::string::npos && m_error.find("[SYS/") == std::string::npos;
+    return false;
+}
+
+bool Pop3Session::list(std::vector<Entry> &entries)
+{
+    if (!m_pop3)
+        return false;
+    m_status->resetBudget(kMaxAnswerBytes);
+    carray *messages = nullptr;
+    if (!check(mailpop3_list(m_pop3, &messages), "LIST"))
+        return false;
+    entries.clear();
+    for (unsigned i = 0; messages && i < carray_count(messages); ++i) {
+        auto *info = static_cast<mailpop3_msg_info *>(carray_get(messages, i));
+        if (!info || info->msg_deleted)
+            continue;
+        if (!info->msg_uidl) {
+            m_error = "the server " + mailnet::describe(m_endpoint) + " gives no message UIDs (UIDL)";
+            return false;
+        }
+        entries.push_back(Entry{info->msg_index, info->msg_size, safeUid(info->msg_uidl)});
+    }
+    return true;
+}
+
+bool Pop3Session::retrieve(unsigned index, std::string &message)
+{
+    if (!m_pop3)
+        return false;
+    m_status->resetBudget(kMaxAnswerBytes);
+    char *data = nullptr;
+    size_t length = 0;
+    if (!check(mailpop3_retr(m_pop3, index, &data, &length), "RETR"))
+        return false;
+    message.assign(data ? data : "", data ? length : 0);
+    if (data)
+        mailpop3_retr_free(data);
+    return true;
+}
+
+bool Pop3Session::remove(unsigned index)
+{
+    if (!m_pop3)
+        return false;
+    m_status->resetBudget(kMaxAnswerBytes);
+    return check(mailpop3_dele(m_pop3, index), "DELE");
+}
+
+bool Pop3Session::stat(unsigned &count, uint64_t &bytes)
+{
+    if (!m_pop3)
+        return false;
+    m_status->resetBudget(kMaxAnswerBytes);
+    mailpop3_stat_response *answer = nullptr;
+    if (!check(mailpop3_stat(m_pop3, &answer), "STAT"))
+        return false;
+    count = answer ? answer->msgs_count : 0;
+    bytes = answer ? answer->msgs_size : 0;
+    if (answer)
+        mailpop3_stat_resp_free(answer);
+    return true;
+}
+
+bool Pop3Session::quit()
+{
+    if (!m_pop3)
+        return false;
+    m_status->resetBudget(kMaxAnswerBytes);
+    const int r = mailpop3_quit(m_pop3);
+    // QUIT's +OK is the moment deletions take effect; anything else means
+    // the server may have kept them.
+    const bool ok = check(r, "QUIT");
+    if (m_pop3) {
+        mailpop3_free(m_pop3);
+        m_pop3 = nullptr;
+    }
+    return ok;
+}

@@ -1,0 +1,83 @@
+#include "pop3/cmTimer.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+// The running state of one start(): shared by the timer and its thread, so a
+// tick that stops its own timer can return safely into a finished loop.
+struct cmTimer::Ticker {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stop = false;
+    std::thread thread;
+};
+
+cmTimer::cmTimer() = default;
+
+cmTimer::cmTimer(const cmTimer &) {}
+
+cmTimer &cmTimer::operator=(const cmTimer &other)
+{
+    if (this != &other)
+        stop();
+    return *this;
+}
+
+cmTimer::~cmTimer()
+{
+    stop();
+}
+
+void cmTimer::doMethod() {}
+
+void cmTimer::start(unsigned int milliseconds)
+{
+    stop();
+    if (milliseconds == 0)
+        return;
+    auto ticker = std::make_shared<Ticker>();
+    const auto period = std::chrono::milliseconds(milliseconds);
+    std::unique_lock<std::mutex> hold(ticker->mutex); // the thread waits until it is stored
+    ticker->thread = std::thread([this, ticker, period] {
+        auto next = std::chrono::steady_clock::now() + period;
+        std::unique_lock<std::mutex> lock(ticker->mutex);
+        for (;;) {
+            if (ticker->wake.wait_until(lock, next, [&] { return ticker->stop; }))
+                return;
+            lock.unlock();
+            doMethod();
+            lock.lock();
+            if (ticker->stop)
+                return;
+            next += period;
+            const auto now = std::chrono::steady_clock::now();
+            if (next < now)
+                next = now + period; // a long tick: skip the missed ones
+        }
+    });
+    m_ticker = ticker;
+}
+
+void cmTimer::stop()
+{
+    std::shared_ptr<Ticker> ticker = std::move(m_ticker);
+    m_ticker.reset();
+    if (!ticker)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(ticker->mutex);
+        ticker->stop = true;
+    }
+    ticker->wake.notify_all();
+    if (ticker->thread.get_id() == std::this_thread::get_id())
+        ticker->thread.detach(); // stopped from its own tick
+    else if (ticker->thread.joinable())
+        ticker->thread.join();
+}
+
+bool cmTimer::isRunning() const
+{
+    return m_ticker != nullptr;
+}
