@@ -400,9 +400,9 @@ void Pop3Worker::remove(Job &job)
     Pop3Session session(m_runningStatus);
     std::list<std::string> notDeleted = job.uids;
     auto finish = [&](int code, const std::string &text) {
+        exception(job, code, text);
         long count = static_cast<long>(notDeleted.size());
         deliver(job, RECV_DELETED, &notDeleted, count);
-        exception(job, code, text);
     };
     if (!open(job, session)) {
         finish(DEL_FAILD, session.error());

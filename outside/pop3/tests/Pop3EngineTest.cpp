@@ -1,0 +1,220 @@
+// The POP3 engine against the loopback Dovecot (POP3 and POP3S): receiving
+// whole messages while skipping stored ones, the store's refusal, new and
+// older messages, counts, statistics, lists, deletion, login and TLS
+// failures, and the account's life in the manager.
+
+#include "RecordingHandler.h"
+#include "pop3/cmUserManager.h"
+#include "pop3/cmpop3Account.h"
+#include "testservers/TestServers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+using testservers::TestServers;
+
+std::string message(int n)
+{
+    return "From: a@example.test\r\nSubject: pop " + std::to_string(n) + "\r\n\r\nline\r\n.dot line\r\n" + std::to_string(n)
+           + "\r\n";
+}
+
+class Pop3Engine : public ::testing::Test {
+protected:
+    static TestServers &servers() { return TestServers::instance(); }
+
+    void SetUp() override
+    {
+        setenv("ORVANA_EXTRA_CA_FILE", servers().caFile().c_str(), 1);
+        me = servers().newAccount("pop");
+        manager.setTimeout(10);
+    }
+
+    // An account in the manager; the handler belongs to the account.
+    cmpop3Account *add(RecordingHandler *&handler, bool tls = false, const std::string &password = {})
+    {
+        handler = new RecordingHandler(&destroyed);
+        auto *account = new cmpop3Account(handler, tls ? servers().tlsName() : servers().host(),
+                                          tls ? servers().pop3sPort() : servers().pop3Port(), me.login,
+                                          password.empty() ? me.password : password);
+        account->support_ssl(tls);
+        EXPECT_EQ(manager.add_account(account), 0);
+        return account;
+    }
+
+    void seed(int count)
+    {
+        for (int i = 1; i <= count; ++i)
+            servers().addMessage(me, "INBOX", message(i));
+    }
+
+    testservers::Account me;
+    std::atomic<int> destroyed{0};
+    cmUserManager manager;
+};
+
+class Pop3EngineOverTls : public Pop3Engine, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(Pop3EngineOverTls, ReceivesWholeMessagesOnceAndDeletesNothing)
+{
+    seed(3);
+    RecordingHandler *h;
+    cmpop3Account *account = add(h, GetParam());
+    ASSERT_EQ(manager.Email_receive(account, 11, 0, 1), 0);
+    ASSERT_TRUE(h->waitFor(1));
+    ASSERT_EQ(h->received.size(), 3u) << (h->exceptions.empty() ? "" : h->exceptions[0].text);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(h->messages[h->received[i]], message(int(i) + 1)); // oldest first, dot-stuffing undone
+    EXPECT_EQ(h->doneCount, 0);
+    EXPECT_EQ(h->doneSize, 3);
+    EXPECT_TRUE(h->exceptions.empty());
+    EXPECT_EQ(h->onlineStates, std::vector<bool>{true});
+
+    servers().addMessage(me, "INBOX", message(4));
+    ASSERT_EQ(manager.Email_receive(account, 12, 0, 1), 0);
+    ASSERT_TRUE(h->waitFor(2));
+    ASSERT_EQ(h->received.size(), 4u);
+    EXPECT_EQ(h->messages[h->received[3]], message(4));
+    EXPECT_EQ(servers().messages(me, "INBOX").size(), 4u);
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndTls, Pop3EngineOverTls, ::testing::Bool(),
+                         [](const auto &info) { return info.param ? "Tls" : "Plain"; });
+
+TEST_F(Pop3Engine, RefusedMessageStaysOnTheServerAsOlderMail)
+{
+    seed(3);
+    RecordingHandler *h;
+    cmpop3Account *account = add(h);
+    // Learn the UIDs, then forget the second message as if the store had refused it.
+    manager.Email_receive(account, 1, 0, 1);
+    ASSERT_TRUE(h->waitFor(1));
+    ASSERT_EQ(h->received.size(), 3u);
+    const std::string second = h->received[1];
+    {
+        std::lock_guard<std::mutex> lock(h->mutex);
+        h->stored.erase(second);
+        h->refuse.insert(second);
+    }
+    manager.Email_receive(account, 2, -1, 1);
+    ASSERT_TRUE(h->waitFor(2));
+    EXPECT_EQ(h->codes(), std::vector<int>{REVC_INTRGRITY});
+    EXPECT_EQ(h->doneCount, 1); // still not stored
+    EXPECT_EQ(h->doneSize, 0);
+
+    h->refuse.clear();
+    manager.Email_count(account, 3, -1);
+    ASSERT_TRUE(h->waitFor(3));
+    EXPECT_EQ(h->doneCount, 1);
+    EXPECT_EQ(h->doneSize, -1);
+    manager.Email_receive(account, 4, 0, 1); // new mail only: the older message waits
+    ASSERT_TRUE(h->waitFor(4));
+    EXPECT_EQ(h->received.size(), 3u);
+    manager.Email_receive(account, 5, -1, 1);
+    ASSERT_TRUE(h->waitFor(5));
+    ASSERT_EQ(h->received.size(), 4u);
+    EXPECT_EQ(h->received[3], second);
+}
+
+TEST_F(Pop3Engine, CountsAndReceivesNewAndOlderMessages)
+{
+    seed(5);
+    RecordingHandler *h;
+    cmpop3Account *account = add(h);
+    manager.Email_list(account, 0, 1000, 0);
+    ASSERT_TRUE(h->waitFor(1));
+    manager.Email_receive(account, 1, 0, 1);
+    ASSERT_TRUE(h->waitFor(2));
+    ASSERT_EQ(h->received.size(), 5u);
+    const std::vector<std::string> uids = h->received;
+    {
+        std::lock_guard<std::mutex> lock(h->mutex);
+        h->stored = {uids[2]}; // only the third message is stored
+        h->received.clear();
+    }
+    const struct {
+        int kind;
+        int expected;
+    } counts[] = {{0, 2}, {-1, 2}, {1, 4}};
+    int jobs = 2;
+    for (const auto &c : counts) {
+        manager.Email_count(account, 0, c.kind);
+        ASSERT_TRUE(h->waitFor(++jobs));
+        EXPECT_EQ(h->doneCount, c.expected) << "kind " << c.kind;
+    }
+    manager.Email_receive(account, 2, 1, 1); // one older message, the newest of them
+    ASSERT_TRUE(h->waitFor(++jobs));
+    EXPECT_EQ(h->received, std::vector<std::string>{uids[1]});
+    EXPECT_EQ(h->doneCount, 3);
+}
+
+TEST_F(Pop3Engine, StatisticsListsAndDeletion)
+{
+    seed(3);
+    RecordingHandler *h;
+    cmpop3Account *account = add(h);
+    const uint64_t size = message(1).size();
+    manager.Email_stat(account, 0, 0);
+    ASSERT_TRUE(h->waitFor(1));
+    EXPECT_EQ(h->statCount, 3);
+    EXPECT_EQ(h->statBytes, 3 * size);
+    manager.Email_list(account, 2, 1000, 0);
+    ASSERT_TRUE(h->waitFor(2));
+    EXPECT_EQ(h->listed, (std::vector<uint64_t>{2, size, 3, size}));
+
+    manager.Email_receive(account, 1, 0, 1);
+    ASSERT_TRUE(h->waitFor(3));
+    ASSERT_EQ(h->received.size(), 3u);
+    manager.Email_delete(account, 2, {h->received[0], h->received[2], "not-on-the-server"});
+    ASSERT_TRUE(h->waitFor(4));
+    EXPECT_TRUE(h->notDeleted.empty());
+    EXPECT_EQ(h->codes(), std::vector<int>{DEL_OK});
+    const auto left = servers().messages(me, "INBOX");
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_NE(left[0].data.find("Subject: pop 2"), std::string::npos);
+}
+
+TEST_F(Pop3Engine, LoginAndConnectionFailures)
+{
+    RecordingHandler *wrong;
+    cmpop3Account *refused = add(wrong, false, "not-the-password");
+    manager.Email_receive(refused, 1, 0, 1);
+    ASSERT_TRUE(wrong->waitFor(1));
+    EXPECT_EQ(wrong->codes(), std::vector<int>{VERITIFY_USCA});
+    EXPECT_TRUE(wrong->received.empty());
+
+    RecordingHandler *offline = new RecordingHandler;
+    auto *nowhere = new cmpop3Account(offline, "127.0.0.1", 1, me.login, me.password);
+    manager.add_account(nowhere);
+    manager.Email_stat(nowhere, 2, 0);
+    ASSERT_TRUE(offline->waitFor(1, 2));
+    EXPECT_EQ(offline->codes(), (std::vector<int>{LNK_ERROR, STAT_FAILD}));
+    EXPECT_EQ(offline->onlineStates, std::vector<bool>{false});
+
+    unsetenv("ORVANA_EXTRA_CA_FILE");
+    RecordingHandler *untrusted;
+    cmpop3Account *tls = add(untrusted, true);
+    manager.Email_delete(tls, 3, {"a", "b"});
+    ASSERT_TRUE(untrusted->waitFor(1, SIZE_MAX));
+    EXPECT_EQ(untrusted->codes(), (std::vector<int>{LNK_ERROR, DEL_FAILD}));
+    EXPECT_NE(untrusted->exceptions[0].text.find("NOT trusted"), std::string::npos) << untrusted->exceptions[0].text;
+    EXPECT_EQ(untrusted->notDeleted, (std::list<std::string>{"a", "b"}));
+
+    EXPECT_EQ(manager.Email_receive(nullptr, 1, 0, 1), -1);
+}
+
+TEST_F(Pop3Engine, DeletingAnAccountFreesItAndItsHandler)
+{
+    RecordingHandler *h;
+    cmpop3Account *account = add(h);
+    EXPECT_EQ(manager.add_account(account), -1); // once only
+    EXPECT_EQ(manager.delete_account(account), 0);
+    EXPECT_EQ(destroyed.load(), 1);
+    EXPECT_EQ(manager.delete_account(account), -1);
+    EXPECT_EQ(manager.Email_stat(account, 0, 0), -1);
+}
+
+} // namespace
