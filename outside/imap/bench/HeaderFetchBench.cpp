@@ -1,0 +1,128 @@
+// Header fetch speed of the IMAP engine against the loopback Dovecot, beside
+// Python's imaplib doing the same fetch in the same run.
+//
+//   imap_header_bench [messages]     (default 10000; needs ORVANA_TEST_SERVERS,
+//                                      see run_header_bench.sh)
+//
+// Prints messages per second for: the engine's batch fetch (one UID FETCH for
+// the whole range), imaplib's batch fetch, and the engine's one-UID-at-a-time
+// fetch with a NOOP before each, the way the receive pass walks new mail.
+
+#include "imap/CcxSocketImap.h"
+#include "testservers/TestServers.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::time_point since)
+{
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+std::string message(int n)
+{
+    return "Return-Path: <sender" + std::to_string(n % 97) + "@example.test>\r\n"
+           "Received: from mx.example.test by imap.example.test with ESMTP id " + std::to_string(100000 + n) + "\r\n"
+           "Message-ID: <" + std::to_string(n) + ".bench@example.test>\r\n"
+           "Date: Mon, 7 Oct 2024 10:00:00 +0800\r\n"
+           "From: \"Sender " + std::to_string(n % 97) + "\" <sender" + std::to_string(n % 97) + "@example.test>\r\n"
+           "To: bench@example.test\r\n"
+           "Subject: =?UTF-8?B?5rWL6K+V6YKu5Lu2?= number " + std::to_string(n) + "\r\n"
+           "MIME-Version: 1.0\r\n"
+           "Content-Type: text/plain; charset=UTF-8\r\n"
+           "\r\n"
+           "Body of message " + std::to_string(n) + ".\r\n";
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
+    try {
+        testservers::TestServers &servers = testservers::TestServers::instance();
+        const testservers::Account me = servers.newAccount("bench");
+        std::printf("seeding %d messages...\n", count);
+        for (int i = 1; i <= count; ++i)
+            servers.addMessage(me, "INBOX", message(i));
+
+        CcxSocketImap imap;
+        if (!imap.Connect(servers.host(), servers.imapPort()) || !imap.Login(me.login, me.password)
+            || !imap.SelectMailbox("INBOX")) {
+            std::fprintf(stderr, "cannot open INBOX: %s\n", imap.lastErrorText().c_str());
+            return 1;
+        }
+        imap.Noop(); // Dovecot indexes the new mail here, outside the timings
+
+        // Dovecot builds its header cache on the first fetch: that one is
+        // not timed, and each client then gets the best of three rounds.
+        auto warm = imap.FetchHeaders(1, 0);
+        if (!warm || warm->get_MessageCount() != count) {
+            std::fprintf(stderr, "batch fetch failed: %s\n", imap.lastErrorText().c_str());
+            return 1;
+        }
+        warm.reset();
+
+        const std::string script =
+            "import imaplib, sys, time\n"
+            "m = imaplib.IMAP4(sys.argv[1], int(sys.argv[2]))\n"
+            "m.login(sys.argv[3], sys.argv[4]); m.select('INBOX')\n"
+            "t = time.monotonic()\n"
+            "typ, data = m.uid('FETCH', '1:*', '(UID RFC822.SIZE FLAGS BODY.PEEK[HEADER])')\n"
+            "e = time.monotonic() - t\n"
+            "print(sum(1 for d in data if isinstance(d, tuple)), e)\n"
+            "m.logout()\n";
+        const std::string command = "/usr/bin/python3 -c \"" + script + "\" " + servers.host() + " "
+                                    + std::to_string(servers.imapPort()) + " " + me.login + " " + me.password;
+        double batch = 1e9;
+        double python = 1e9;
+        int pythonCount = 0;
+        for (int round = 0; round < 3; ++round) {
+            const auto start = Clock::now();
+            auto bundle = imap.FetchHeaders(1, 0);
+            const double took = seconds(start);
+            if (!bundle || bundle->get_MessageCount() != count) {
+                std::fprintf(stderr, "batch fetch failed: %s\n", imap.lastErrorText().c_str());
+                return 1;
+            }
+            batch = std::min(batch, took);
+            if (FILE *pipe = popen(command.c_str(), "r")) {
+                double pythonTook = 0;
+                if (std::fscanf(pipe, "%d %lf", &pythonCount, &pythonTook) == 2)
+                    python = std::min(python, pythonTook);
+                pclose(pipe);
+            }
+        }
+
+        const int single = count < 2000 ? count : 2000;
+        const auto start = Clock::now();
+        int fetched = 0;
+        for (int uid = 1; uid <= single; ++uid)
+            if (imap.Noop() && imap.FetchHeaders(uint64_t(uid)))
+                ++fetched;
+        const double perUid = seconds(start);
+
+        std::printf("\nheaders of %d messages from Dovecot on loopback\n", count);
+        std::printf("  %-44s %9.0f messages/s  (%.3f s)\n", "engine, one UID FETCH for the range", count / batch, batch);
+        if (pythonCount == count)
+            std::printf("  %-44s %9.0f messages/s  (%.3f s)\n", "python3 imaplib, one UID FETCH for the range",
+                        count / python, python);
+        else
+            std::printf("  python3 imaplib: no result\n");
+        std::printf("  %-44s %9.0f messages/s  (%d messages, %.3f s)\n", "engine, NOOP + UID FETCH per message",
+                    fetched / perUid, fetched, perUid);
+        imap.Logout();
+        servers.resetMailbox(me);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
