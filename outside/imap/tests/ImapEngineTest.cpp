@@ -92,6 +92,14 @@ TEST_P(ImapEngineOverTls, RefusedPasswordGivesCode4)
     EXPECT_TRUE(imap.Login(me.login, me.password)) << imap.lastErrorText();
 }
 
+TEST_F(ImapEngine, PasswordsWithQuotesSpacesAndNonAsciiLogIn)
+{
+    const Account odd = servers().newAccount("odd", "a b\"c\\d 密码");
+    CcxSocketImap imap;
+    ASSERT_TRUE(imap.Connect(servers().host(), servers().imapPort()));
+    EXPECT_TRUE(imap.Login(odd.login, odd.password)) << imap.lastErrorText();
+}
+
 INSTANTIATE_TEST_SUITE_P(PlainAndTls, ImapEngineOverTls, ::testing::Bool(),
                          [](const auto &info) { return info.param ? "Tls" : "Plain"; });
 
