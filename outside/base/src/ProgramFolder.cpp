@@ -1,6 +1,7 @@
 #include "base/ProgramFolder.h"
 
 #include <climits>
+#include <mutex>
 #include <unistd.h>
 
 namespace {
@@ -12,10 +13,26 @@ std::string executablePath()
     return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
 }
 
+std::mutex overrideMutex;
+std::string overrideFolder;
+
 } // namespace
+
+void SetProgramFolder(const std::string &folder)
+{
+    std::lock_guard<std::mutex> lock(overrideMutex);
+    overrideFolder = folder;
+    while (overrideFolder.size() > 1 && overrideFolder.back() == '/')
+        overrideFolder.pop_back();
+}
 
 std::string ProgramFolder()
 {
+    {
+        std::lock_guard<std::mutex> lock(overrideMutex);
+        if (!overrideFolder.empty())
+            return overrideFolder;
+    }
     const std::string exe = executablePath();
     const size_t slash = exe.rfind('/');
     if (slash == std::string::npos)

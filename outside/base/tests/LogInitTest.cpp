@@ -3,6 +3,7 @@
 
 #include <log4cpp/Category.hh>
 #include <gtest/gtest.h>
+#include "testsupport/TempDir.h"
 
 #include <fstream>
 #include <sstream>
@@ -25,4 +26,16 @@ TEST(LogInitTest, WritesEveryCategoryToTheProgramsLogFile)
     EXPECT_NE(text.str().find("mainlog: main line"), std::string::npos);
     EXPECT_NE(text.str().find("mail_storage_log: storage line 7"), std::string::npos);
     EXPECT_NE(text.str().find("kelvane: core line"), std::string::npos);
+}
+
+TEST(ProgramFolderTest, OverrideAndReturn)
+{
+    const std::string real = ProgramFolder();
+    EXPECT_EQ(real.front(), '/');
+    EXPECT_NE(real.back(), '/');
+    testsupport::TempDir dir;
+    SetProgramFolder(dir.path() + "/");
+    EXPECT_EQ(ProgramFolder(), dir.path());
+    SetProgramFolder("");
+    EXPECT_EQ(ProgramFolder(), real);
 }

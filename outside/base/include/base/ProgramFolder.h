@@ -8,3 +8,7 @@
 std::string ProgramFolder();
 // The running program's file name without folder.
 std::string ProgramName();
+
+// Points ProgramFolder() at another folder, so that tests can give each case a
+// program folder of its own; an empty text returns to the executable's folder.
+void SetProgramFolder(const std::string &folder);
