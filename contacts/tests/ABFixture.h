@@ -5,6 +5,7 @@
 #include "ribbonet/ribbonet.h"
 
 #include "db/CAddressBookDB.h"
+#include "sqlstore/Database.h"
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +70,47 @@ protected:
         std::string value = "<unset>";
         EXPECT_TRUE(ab->GetContactInfoByID(contact, which, value));
         return value;
+    }
+
+    // The address-book database itself, for setting up what no local
+    // operation writes (corporate users) and for looking at stored rows.
+    sqlstore::Database &db() { return *CAddressBookDB::getInstance()->getDatabase(); }
+
+    // A corporate directory user in the given folders; returns its autoid.
+    int addUser(const std::string &name, const std::string &email, const std::string &initials,
+                const std::vector<int> &folders = {}, int accountid = 0)
+    {
+        auto tx = db().write();
+        tx.exec("INSERT INTO CUserTb(name, email, nameFirst, nameFirstChar, nameFullChar, accountid) "
+                "VALUES(?1, ?2, substr(?3, 1, 1), ?3, ?1, ?4)",
+                name, email, initials, accountid);
+        const int id = static_cast<int>(tx.lastInsertId());
+        for (size_t i = 0; i < folders.size(); ++i)
+            tx.exec("INSERT INTO CUserTb_dept_id(autoid, pos, value) VALUES(?, ?, ?)", id, static_cast<int>(i),
+                    folders[i]);
+        EXPECT_TRUE(tx.commit());
+        return id;
+    }
+
+    // One integer of the database, for checks.
+    template <class... A>
+    long long scalar(const std::string &sql, const A &...args)
+    {
+        auto tx = db().read();
+        auto st = tx.query(sql, args...);
+        const long long value = st.next() ? st.template get<long long>(0) : -999;
+        EXPECT_TRUE(tx.commit()) << sql;
+        return value;
+    }
+
+    std::vector<int> deptIds(int contact)
+    {
+        std::vector<int> ids;
+        auto tx = db().read();
+        auto st = tx.query("SELECT value FROM CContactInfoTb_dept_id WHERE ContactID=? ORDER BY pos", contact);
+        while (st.next())
+            ids.push_back(st.get<int>(0));
+        return ids;
     }
 
     CABdbOperator *ab = nullptr;

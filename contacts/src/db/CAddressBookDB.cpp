@@ -131,6 +131,12 @@ bool CAddressBookDB::openDataBase()
     if (isDbOpen())
         return m_open = true;
     m_name = kName;
+    if (folder().empty()) {
+        // Without a known current folder the files would land in "/".
+        mail_storage_log.error("cannot open the address book: the current folder is unknown");
+        m_open = false;
+        return false;
+    }
     const std::string dbFile = addressBookFile();
     m_db = makeDatabase(dbFile);
     switch (m_db->open()) {
