@@ -1,25 +1,16 @@
 // Whole messages of real mailers, one fixture file each.
 
 #include "DataHomeEnvironment.h"
+#include "TestFiles.h"
 #include "parse/CMimeParse.h"
 
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 namespace {
-
-std::string ReadFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string Fixture(const std::string &name)
 {

@@ -1,6 +1,7 @@
 // Behaviour of the parser on small messages that each show one case.
 
 #include "DataHomeEnvironment.h"
+#include "TestFiles.h"
 #include "codec/MimeUtils.h"
 #include "quarlen/text/ByteCodecs.h"
 #include "parse/CMimeParse.h"
@@ -9,21 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 using mimeparse::CMimeParse;
 
 namespace {
-
-std::string ReadFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 template <class T>
 std::vector<T> AsVector(const std::list<T> &list)

@@ -2,6 +2,7 @@
 // without touching memory it does not own (run under the Asan build too).
 
 #include "DataHomeEnvironment.h"
+#include "TestFiles.h"
 #include "parse/CMimeParse.h"
 
 #include "testsupport/TempDir.h"
@@ -9,9 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <vector>
 
 using mimeparse::CMimeParse;
@@ -26,10 +25,7 @@ std::vector<std::string> Fixtures()
         while (dirent *entry = readdir(dir)) {
             const std::string name = entry->d_name;
             if (name.size() > 4 && name.substr(name.size() - 4) == ".eml") {
-                std::ifstream in(folder + "/" + name, std::ios::binary);
-                std::stringstream text;
-                text << in.rdbuf();
-                texts.push_back(text.str());
+                texts.push_back(ReadFile(folder + "/" + name));
             }
         }
         closedir(dir);
