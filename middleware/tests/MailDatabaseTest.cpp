@@ -1,6 +1,7 @@
 #include "StoreFixture.h"
 
 #include "kelvane/CDBTools.h"
+#include "store/MailSchema.h"
 
 #include <sqlstore/Database.h>
 
@@ -511,4 +512,36 @@ TEST_F(MailDatabase, RuleTailAndSnapshotConditionsAreNeverSql)
     EXPECT_EQ(tools.getMailFolderInfoFromDBTool(folders, ""), 4294967294u);
     std::list<CImapCommand> commands;
     EXPECT_EQ(tools.getCImapCommandInfoInfoFromDBTool(commands, "uSize = 4294967295"), 4294967294u);
+}
+
+TEST_F(MailDatabase, LayerCallsNestInACallersTransaction)
+{
+    {
+        sqlstore::Transaction outer = GetDataBase()->write();
+        ASSERT_TRUE(outer.ok());
+        const unsigned id = addMail(3, "77");
+        CMailInfo m;
+        EXPECT_EQ(db->getMailByServerUid("77", 3, m), 0);
+        EXPECT_EQ(m.uDbMailUid, id);
+        outer.rollback();
+    }
+    CMailInfo m;
+    EXPECT_EQ(db->getMailByServerUid("77", 3, m), -2) << "the caller's rollback undoes the layer's insert";
+    {
+        sqlstore::Transaction outer = GetDataBase()->write();
+        addMail(3, "78");
+        ASSERT_TRUE(outer.commit());
+    }
+    EXPECT_EQ(db->getMailByServerUid("78", 3, m), 0);
+}
+
+TEST_F(MailDatabase, RenameInALoopingTreeEnds)
+{
+    const unsigned a = addFolder(1, "me@x/a");
+    const unsigned b = addFolder(a, "me@x/a/b");
+    ASSERT_TRUE(db->setFolder(a, FOLDER_FIELD_PARENT_ID, b));
+    EXPECT_TRUE(db->modifyMailFolderName(a, "z"));
+    std::string path;
+    ASSERT_TRUE(db->getFolderLocalPath(b, path));
+    EXPECT_EQ(path, "me@x/z/b");
 }

@@ -17,7 +17,7 @@ namespace {
 const Transaction::Mode kRead = Transaction::Mode::Read;
 const Transaction::Mode kWrite = Transaction::Mode::Write;
 
-// A folder chain or tree longer than this is damaged (a loop); walks stop.
+// A chain of parents longer than this is damaged (a loop); walks up stop.
 const int kMaxFolderDepth = 4096;
 
 // Runs `body` as one transaction: its result when everything inside worked
@@ -237,7 +237,8 @@ void stampIfInvalid(CMailInfo &mail)
 bool rewriteChildPaths(Transaction &tx, uint32_t parentId, const std::string &oldPath,
                        const std::string &newPath, std::set<uint32_t> &seen)
 {
-    if (seen.size() > static_cast<size_t>(kMaxFolderDepth) * 64 || !seen.insert(parentId).second)
+    // A damaged tree whose parents loop is walked once, not forever.
+    if (!seen.insert(parentId).second)
         return true;
     std::vector<std::pair<uint32_t, std::string>> children;
     const long n = forEachRow(
