@@ -9,7 +9,9 @@
 
 #include "store/CTamsin.h"
 #include "store/MailContentFile.h"
+#include "store/MailSchema.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -91,6 +93,30 @@ int main(int argc, char **argv)
         ids.push_back(static_cast<unsigned>(id));
     }
     report("insert records", count, start);
+
+    // The same again with 500 inserts to a caller's transaction, as a receive
+    // pass can store a batch of headers: one sync per batch instead of one per row.
+    start = Clock::now();
+    for (unsigned n = 0; n < count;) {
+        sqlstore::Transaction batch = GetDataBase()->write();
+        for (unsigned end = std::min(count, n + 500); n < end; ++n) {
+            CMailInfo mail;
+            mail.uFolderID = 8;
+            mail.uAccountFolderID = 3;
+            mail.sMailUid = std::to_string(n + 1);
+            mail.sSubject = "batched mail " + std::to_string(n);
+            mail.cMailTime = sqlstore::DateTime(1600000000 + static_cast<int32_t>(n));
+            if (db->addMail(mail) <= 0) {
+                std::fprintf(stderr, "batched insert %u failed\n", n);
+                return 1;
+            }
+        }
+        if (!batch.commit()) {
+            std::fprintf(stderr, "batch commit failed\n");
+            return 1;
+        }
+    }
+    report("insert records, 500 a batch", count, start);
 
     start = Clock::now();
     for (unsigned n = 0; n < count; ++n) {
