@@ -9,6 +9,8 @@
 
 #include "store/CTamsin.h"
 #include "store/MailContentFile.h"
+
+#include "base/ProgramFolder.h"
 #include "store/MailSchema.h"
 
 #include <algorithm>
@@ -64,7 +66,7 @@ int main(int argc, char **argv)
         std::perror("chdir");
         return 1;
     }
-    SetAppDirPath(dir);
+    SetProgramFolder(dir);
     CTamsin *db = CTamsin::getInstance();
     if (!db->isDbOpen()) {
         std::fprintf(stderr, "cannot open the store in %s\n", dir.c_str());

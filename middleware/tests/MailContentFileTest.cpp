@@ -1,6 +1,8 @@
 #include "store/FileUtil.h"
 #include "store/MailContentFile.h"
 
+#include "base/ProgramFolder.h"
+
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -41,8 +43,8 @@ std::vector<std::string> namesIn(const std::string &dir)
 
 class MailContentFile : public ::testing::Test {
 protected:
-    void SetUp() override { SetAppDirPath(m_dir.path()); }
-    void TearDown() override { SetAppDirPath(std::string()); }
+    void SetUp() override { SetProgramFolder(m_dir.path()); }
+    void TearDown() override { SetProgramFolder(std::string()); }
 
     std::string storage() const { return m_dir.path() + "/storage"; }
     std::string mailPath(unsigned id) const { return MakeMailFilePath(storage() + "/all", id); }
@@ -180,7 +182,7 @@ TEST_F(MailContentFile, StorageRootThatCannotBeMade)
 {
     const std::string blocker = m_dir.file("file");
     writeRaw(blocker, "");
-    SetAppDirPath(blocker);
+    SetProgramFolder(blocker);
     std::string text;
     EXPECT_EQ(SaveMailContent(1, "x"), MAILFILE_MAKE_STORAGE_ROOT);
     EXPECT_EQ(LoadMailContent(1, text), MAILFILE_NO_STORAGE_ROOT);

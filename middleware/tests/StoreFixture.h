@@ -6,6 +6,8 @@
 #include "store/CTamsin.h"
 #include "store/MailContentFile.h"
 
+#include "base/ProgramFolder.h"
+
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +23,7 @@ protected:
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
         m_oldCwd = cwd;
         ASSERT_EQ(chdir(m_dir.path().c_str()), 0);
-        SetAppDirPath(m_dir.path());
+        SetProgramFolder(m_dir.path());
         db = CTamsin::getInstance();
         db->closeDataBase();
         ASSERT_TRUE(db->openDataBase());
@@ -30,7 +32,7 @@ protected:
     void TearDown() override
     {
         db->closeDataBase();
-        SetAppDirPath(std::string());
+        SetProgramFolder(std::string());
         ASSERT_EQ(chdir(m_oldCwd.c_str()), 0);
     }
 

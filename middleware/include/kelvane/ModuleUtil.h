@@ -10,7 +10,7 @@ extern "C" {
 KELVANE_EXPORT const char *GetCustomError();
 
 // The folder of the running program (not of this library), without a trailing
-// "/"; "" when it cannot be read. The text stays valid for the process's life.
+// "/"; "" when it cannot be read. Valid until the thread's next call.
 KELVANE_EXPORT const char *GetModulePath();
 
 // The text of the calling thread's last system error: a libcurl failure the

@@ -4,7 +4,6 @@
 #include "base/CTrans.h"
 #include "base/ProgramFolder.h"
 
-#include <mutex>
 
 const char *const kMailSubFolder = "all";
 
@@ -13,15 +12,6 @@ namespace {
 // The key of format 1. Files written with it can be read only with it.
 const char kFormat1Key[] = "qhzmvtrk";
 const int kHeaderLength = 4;
-
-std::mutex g_appDirMutex;
-std::string g_appDirOverride;
-
-std::string appDir()
-{
-    std::lock_guard<std::mutex> lock(g_appDirMutex);
-    return g_appDirOverride.empty() ? ProgramFolder() : g_appDirOverride;
-}
 
 bool isDir(const std::string &path)
 {
@@ -167,7 +157,7 @@ bool IsMailFileExist(const std::string &subFolder, unsigned mailId)
 
 int GetStoragePath(std::string &path)
 {
-    std::string root = appDir() + "/storage";
+    std::string root = ProgramFolder() + "/storage";
     if (MakeDir(root.c_str()) != 0)
         return -1;
     path.swap(root);
@@ -176,15 +166,9 @@ int GetStoragePath(std::string &path)
 
 bool GetAppDirPath(std::string &path)
 {
-    const std::string dir = appDir();
+    const std::string dir = ProgramFolder();
     path = dir + '/';
     return isDir(dir);
-}
-
-void SetAppDirPath(const std::string &folder)
-{
-    std::lock_guard<std::mutex> lock(g_appDirMutex);
-    g_appDirOverride = folder;
 }
 
 int GetMailPathPart(unsigned mailId, int level, std::string &part)

@@ -53,9 +53,6 @@ bool IsMailFileExist(const std::string &subFolder, unsigned mailId);
 int GetStoragePath(std::string &path);
 // "<program folder>/"; true when that folder is accessible.
 bool GetAppDirPath(std::string &path);
-// Points the content store at another program folder (the tests' temporary
-// folders); an empty text returns to the running program's folder.
-void SetAppDirPath(const std::string &folder);
 
 // Level 0: the decimal id; 1: id & 31; 2: (id >> 5) & 31. Returns the length
 // of the text written, or -1 (no output) for another level.

@@ -45,12 +45,10 @@ extern "C" const char *GetCustomError()
 
 extern "C" const char *GetModulePath()
 {
-    // The program folder cannot change while the process runs, so one text
-    // serves every thread and every call.
-    static const std::string folder = [] {
-        std::string f = ProgramFolder();
-        return f == "." ? std::string() : f;
-    }();
+    thread_local std::string folder;
+    folder = ProgramFolder();
+    if (folder == ".")
+        folder.clear();
     return folder.c_str();
 }
 
