@@ -1,5 +1,6 @@
-// The factory functions of the MIME library's parser.
+// The factory functions of the MIME library: the parser and the composer.
 
+#include "package/CMimePackage.h"
 #include "parse/CMimeParse.h"
 
 #include <new>
@@ -19,4 +20,18 @@ extern "C" QUARLEN_EXPORT void destroyIMimeParse(IMimeParse *parser)
         return;
     parser->release();
     delete parser;
+}
+
+extern "C" QUARLEN_EXPORT IMimePackage *createMimePackage()
+{
+    try {
+        return new (std::nothrow) mimepackage::CMimePackage();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+extern "C" QUARLEN_EXPORT void destroyMimePackage(IMimePackage *package)
+{
+    delete package;
 }

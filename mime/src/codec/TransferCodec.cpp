@@ -110,6 +110,24 @@ bool ReadWholeFile(const std::string &path, std::string &content)
     return true;
 }
 
+bool WriteWholeFile(const std::string &path, const char *bytes, size_t length)
+{
+    if (path.empty())
+        return false;
+    // Created exclusively ("x"), so a name planted beside the target is never followed.
+    const std::string temporary = path + ".part" + std::to_string(MakeRandomNumber());
+    FILE *file = std::fopen(temporary.c_str(), "wbx");
+    if (!file)
+        return false;
+    bool ok = length == 0 || std::fwrite(bytes, 1, length, file) == length;
+    ok = std::fflush(file) == 0 && ok;
+    ok = std::fclose(file) == 0 && ok;
+    if (ok && std::rename(temporary.c_str(), path.c_str()) == 0)
+        return true;
+    std::remove(temporary.c_str());
+    return false;
+}
+
 uint64_t Base64EncodedLength(uint64_t bytes, uint64_t lineLength)
 {
     const uint64_t chars = (bytes + 2) / 3 * 4;

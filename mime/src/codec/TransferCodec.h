@@ -24,6 +24,13 @@ stString DecodeEncodedWords(const std::string &value);
 // The whole file as base64 in lines of 76 ending in CR LF; empty on any failure.
 std::string EncodeFileBase64(const std::string &utf8Path);
 bool ReadWholeFile(const std::string &path, std::string &content);
+// Writes the bytes to a temporary file beside `path` and renames it into
+// place, so a failed write never leaves a half-written file under the name.
+bool WriteWholeFile(const std::string &path, const char *bytes, size_t length);
+inline bool WriteWholeFile(const std::string &path, const std::string &bytes)
+{
+    return WriteWholeFile(path, bytes.data(), bytes.size());
+}
 uint64_t Base64EncodedLength(uint64_t bytes, uint64_t lineLength);
 // Full groups of three into `out`, CR LF after every 76 characters; gives the
 // characters written. `out` must hold Base64EncodedLength characters.

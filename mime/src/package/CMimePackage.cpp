@@ -1,0 +1,791 @@
+#include "package/CMimePackage.h"
+
+#include "codec/MimeUtils.h"
+#include "codec/TransferCodec.h"
+#include "package/PlainTextFromHtml.h"
+#include "quarlen/text/ByteCodecs.h"
+#include "quarlen/text/TextHelpers.h"
+
+#include <QElapsedTimer>
+#include <QMimeDatabase>
+#include <QString>
+#include <QtGlobal>
+
+#include <atomic>
+#include <cstring>
+#include <random>
+#include <sys/stat.h>
+
+using namespace quarlen;
+
+namespace mimepackage {
+
+namespace {
+
+const char kLineEnd[] = "\r\n";
+const char kFold[] = "\r\n\t";
+// RFC 2047: an encoded word has at most 75 characters and a line that holds
+// one at most 76; RFC 5322 wants other header lines below 78 and forbids 998.
+const size_t kEncodedWordMax = 75;
+const size_t kEncodedLineMax = 76;
+const size_t kFoldAt = 78;
+const size_t kHardLineMax = 998;
+const char kPreamble[] = "This is a multi-part message in MIME format.";
+const char kDefaultPlainText[] = "Orvana 客户端";
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+std::string Trim(const std::string &text)
+{
+    size_t first = 0, last = text.size();
+    while (first < last && IsBlank(text[first]))
+        ++first;
+    while (last > first && IsBlank(text[last - 1]))
+        --last;
+    return text.substr(first, last - first);
+}
+
+// CR, LF and NUL end a header line (or the C string that carries it): a
+// value holding them could add header lines of its own, so they are dropped.
+std::string HeaderSafe(const std::string &text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text)
+        if (c != '\r' && c != '\n' && c != '\0')
+            out += c;
+    return out;
+}
+
+std::string HeaderNameSafe(const std::string &name)
+{
+    std::string out;
+    for (char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u > 32 && u < 127 && c != ':')
+            out += c;
+    }
+    return out;
+}
+
+// Text that cannot stand in a header as it is: 8-bit bytes, control
+// characters, or something a reader would take for an encoded word.
+bool NeedsEncoding(const std::string &text)
+{
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x7F || (u < 0x20 && c != '\t'))
+            return true;
+    }
+    return text.find("=?") != std::string::npos;
+}
+
+bool IsUtf8Charset(const std::string &charset)
+{
+    return CompareIgnoreCase(charset, "utf-8") == 0 || CompareIgnoreCase(charset, "utf8") == 0;
+}
+
+// Length of the character at text[pos], so that encoded words never split one.
+size_t CharacterLength(const std::string &text, size_t pos, bool utf8)
+{
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    size_t length = 1;
+    if (utf8) {
+        if (lead >= 0xF0 && lead <= 0xF7)
+            length = 4;
+        else if (lead >= 0xE0)
+            length = 3;
+        else if (lead >= 0xC0)
+            length = 2;
+        if (length > text.size() - pos)
+            return 1;
+        for (size_t i = 1; i < length; ++i)
+            if ((static_cast<unsigned char>(text[pos + i]) & 0xC0) != 0x80)
+                return 1;
+        return length;
+    }
+    // GBK and GB18030: a lead byte takes one more byte, or three when a digit follows.
+    if (lead >= 0x81 && lead != 0xFF && pos + 1 < text.size()) {
+        const auto next = static_cast<unsigned char>(text[pos + 1]);
+        length = (next >= 0x30 && next <= 0x39) ? 4 : 2;
+    }
+    return length > text.size() - pos ? text.size() - pos : length;
+}
+
+// Base64 encoded words of at most 75 characters. The first starts at
+// `column`; each further one goes on a folded line of its own.
+std::string EncodeWords(const std::string &text, const std::string &charset, size_t column, const char *fold)
+{
+    const std::string cs = charset.empty() ? std::string("utf-8") : charset;
+    const bool utf8 = IsUtf8Charset(cs);
+    const size_t overhead = 2 + cs.size() + 3 + 2; // "=?" charset "?B?" ... "?="
+    std::string out;
+    size_t pos = 0;
+    bool first = true;
+    while (pos < text.size()) {
+        size_t room = (first ? (column < kEncodedLineMax ? kEncodedLineMax - column : 0) : kEncodedLineMax - 1);
+        if (room > kEncodedWordMax)
+            room = kEncodedWordMax;
+        size_t bytes = room > overhead ? (room - overhead) / 4 * 3 : 0;
+        if (first && bytes < 3 && column > 1) {
+            // No room left on the first line: start the words on the next one.
+            out += fold;
+            first = false;
+            continue;
+        }
+        size_t take = 0;
+        while (pos + take < text.size()) {
+            const size_t n = CharacterLength(text, pos + take, utf8);
+            if (take > 0 && take + n > bytes)
+                break;
+            take += n;
+        }
+        if (!first && !out.empty() && out.back() != '\t' && out.back() != ' ')
+            out += fold;
+        out += "=?" + cs + "?B?" + EncodeBase64String(text.substr(pos, take), 0) + "?=";
+        pos += take;
+        first = false;
+    }
+    return out;
+}
+
+// Plain ASCII folded at blanks so that lines stay below 78 characters where
+// the words allow; empty when some line would still pass 998.
+std::string FoldAscii(const std::string &text, size_t column)
+{
+    if (column + text.size() <= kFoldAt)
+        return text;
+    std::string out;
+    size_t col = column;
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t j = i;
+        while (j < text.size() && IsBlank(text[j]))
+            ++j;
+        while (j < text.size() && !IsBlank(text[j]))
+            ++j;
+        if (i > 0 && col + (j - i) > kFoldAt && col > 1) {
+            out += kLineEnd; // the blank that starts the word makes the fold
+            col = 0;
+        }
+        out.append(text, i, j - i);
+        col += j - i;
+        if (col > kHardLineMax)
+            return std::string();
+        i = j;
+    }
+    return out;
+}
+
+bool NeedsQuoting(const std::string &phrase)
+{
+    return phrase.find_first_of("()<>[]:;@\\,.\"") != std::string::npos;
+}
+
+std::string Quoted(const std::string &text)
+{
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+// Characters on the last line of a folded header text.
+size_t LastLineLength(const std::string &text, size_t column)
+{
+    const size_t nl = text.rfind('\n');
+    return nl == std::string::npos ? column + text.size() : text.size() - nl - 1;
+}
+
+// Numbers for Message-IDs and content ids: drawn once per process and counted
+// up, so no two ids of this process are ever the same, however fast they come.
+uint64_t UniqueNumber()
+{
+    static const uint64_t base = [] {
+        std::random_device device;
+        return (static_cast<uint64_t>(device()) << 32 | device()) & 0x0000FFFFFFFFFFFFull;
+    }();
+    static std::atomic<uint64_t> counter{0};
+    return base + counter.fetch_add(1);
+}
+
+// The domain of the sender's address for a Message-ID, "@unknow" without one.
+std::string IdDomain(const std::string &sender)
+{
+    std::string address = sender;
+    const size_t lt = address.find('<');
+    if (lt != std::string::npos) {
+        const size_t gt = address.find('>', lt);
+        address = address.substr(lt + 1, gt == std::string::npos ? std::string::npos : gt - lt - 1);
+    }
+    const std::string domain = MessageIdDomain(Trim(address));
+    std::string clean = "@";
+    for (size_t i = 1; i < domain.size(); ++i) {
+        const char c = domain[i];
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+            c == '_')
+            clean += c;
+        else
+            break;
+    }
+    return clean.size() > 1 ? clean : std::string("@unknow");
+}
+
+bool IsBase64Name(const std::string &name)
+{
+    return CompareIgnoreCase(name, "base64") == 0 || CompareIgnoreCase(name, "B") == 0;
+}
+
+bool IsQuotedPrintableName(const std::string &name)
+{
+    return CompareIgnoreCase(name, "quoted-printable") == 0 || CompareIgnoreCase(name, "Q") == 0;
+}
+
+// Text bodies travel in their canonical form, with CR LF line ends.
+std::string ToCrlf(const std::string &text)
+{
+    std::string out;
+    out.reserve(text.size() + text.size() / 32);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r') {
+            out += kLineEnd;
+            if (i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else if (c == '\n') {
+            out += kLineEnd;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Base64 or quoted-printable as asked; otherwise 7bit (or 8bit when asked
+// so) unless the text could not travel that way (8-bit bytes under 7bit, NUL,
+// lines past 998 characters): then quoted-printable.
+std::string EffectiveEncoding(const std::string &asked, const std::string &crlfText)
+{
+    const std::string name = Trim(asked);
+    if (IsBase64Name(name))
+        return "base64";
+    if (IsQuotedPrintableName(name))
+        return "quoted-printable";
+    const bool eightBit = CompareIgnoreCase(name, "8bit") == 0;
+    size_t line = 0;
+    for (char c : crlfText) {
+        if (c == '\0' || (!eightBit && static_cast<unsigned char>(c) >= 0x80))
+            return "quoted-printable";
+        line = c == '\n' ? 0 : line + 1;
+        if (line > kHardLineMax)
+            return "quoted-printable";
+    }
+    return eightBit ? "8bit" : "7bit";
+}
+
+std::string CleanCharset(const std::string &charset)
+{
+    std::string out;
+    for (char c : HeaderSafe(charset))
+        if (c != '"' && c != '\\' && c != ';' && !IsBlank(c))
+            out += c;
+    return out.empty() ? std::string("utf-8") : out;
+}
+
+std::string BaseName(const std::string &path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool IsAttributeChar(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::strchr("!#$&+-.^_`|~", c) != nullptr;
+}
+
+// A file-name parameter: quoted when the name is ASCII, else RFC 2047 words
+// (`parameter` "name", read by most mailers) or the RFC 2231 form in
+// continuations (`parameter` "filename", the standard one).
+std::string NameParameter(const std::string &parameter, const std::string &name, bool extended)
+{
+    if (!NeedsEncoding(name))
+        return parameter + "=" + Quoted(name);
+    if (!extended)
+        return parameter + "=\"" + EncodeWords(name, "utf-8", 1 + parameter.size() + 2, kFold) + "\"";
+    // Segments of at most 60 characters that never split a character.
+    std::vector<std::string> segments(1, "utf-8''");
+    for (size_t pos = 0; pos < name.size();) {
+        const size_t n = CharacterLength(name, pos, true);
+        std::string piece;
+        for (size_t k = 0; k < n; ++k) {
+            const auto c = static_cast<unsigned char>(name[pos + k]);
+            if (IsAttributeChar(c) && c != '%' && c != '\'' && c != '*') {
+                piece += static_cast<char>(c);
+            } else {
+                piece += '%';
+                piece += HexDigit(c >> 4);
+                piece += HexDigit(c & 0x0F);
+            }
+        }
+        if (segments.back().size() + piece.size() > 60)
+            segments.emplace_back();
+        segments.back() += piece;
+        pos += n;
+    }
+    if (segments.size() == 1)
+        return parameter + "*=" + segments[0];
+    std::string out;
+    for (size_t i = 0; i < segments.size(); ++i) {
+        if (i)
+            out += std::string(";") + kFold;
+        out += parameter + "*" + std::to_string(i) + "*=" + segments[i];
+    }
+    return out;
+}
+
+bool IsRegularFile(const std::string &path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Only pictures are taken from the disk: HTML reused from a received mail
+// must not be able to name any other file of the user and have it sent.
+bool IsPictureFile(const std::string &path)
+{
+    if (!IsRegularFile(path))
+        return false;
+    static const QMimeDatabase database;
+    const QString type =
+        database.mimeTypeForFile(QString::fromUtf8(path.c_str()), QMimeDatabase::MatchContent).name();
+    return type.startsWith(QLatin1String("image/"));
+}
+
+// The file a picture's "src" names on this machine, or empty: "file:" URLs
+// (percent-decoded, host empty or localhost) and absolute paths.
+std::string LocalPicturePath(std::string value)
+{
+    value = ReplaceAll(value, "&amp;", "&");
+    std::string path;
+    if (CompareIgnoreCase(value.substr(0, 5), "file:") == 0) {
+        std::string rest = value.substr(5);
+        if (rest.compare(0, 2, "//") == 0) {
+            rest = rest.substr(2);
+            const size_t slash = rest.find('/');
+            const std::string host = rest.substr(0, slash);
+            if (!host.empty() && CompareIgnoreCase(host, "localhost") != 0)
+                return std::string();
+            rest = slash == std::string::npos ? std::string() : rest.substr(slash);
+        }
+        const size_t query = rest.find_first_of("?#");
+        path = PercentDecode(rest.substr(0, query));
+    } else if (!value.empty() && value[0] == '/' && value.compare(0, 2, "//") != 0) {
+        path = value;
+    }
+    if (path.empty() || path[0] != '/' || path.find('\0') != std::string::npos)
+        return std::string();
+    return path;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Headers
+
+std::string CMimePackage::encodeHeaderText(const std::string &text, const std::string &charset, size_t column)
+{
+    const std::string safe = HeaderSafe(text);
+    if (!NeedsEncoding(safe)) {
+        const std::string folded = FoldAscii(safe, column);
+        if (!folded.empty() || safe.empty())
+            return folded;
+    }
+    return EncodeWords(safe, charset, column, "\r\n ");
+}
+
+std::string CMimePackage::encodeAddress(const std::string &text, const std::string &charset, size_t column)
+{
+    const std::string item = Trim(HeaderSafe(text));
+    const size_t lt = item.find('<');
+    if (lt == std::string::npos)
+        return item; // a bare address
+    std::string name = Trim(item.substr(0, lt));
+    std::string address = item.substr(lt);
+    const size_t gt = address.find('>');
+    address = gt == std::string::npos ? address + ">" : address.substr(0, gt + 1);
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') {
+        std::string inner;
+        for (size_t i = 1; i + 1 < name.size(); ++i) {
+            if (name[i] == '\\' && i + 2 < name.size())
+                ++i;
+            inner += name[i];
+        }
+        name = Trim(inner);
+    }
+    if (name.empty())
+        return address;
+    std::string phrase;
+    if (NeedsEncoding(name))
+        phrase = EncodeWords(name, charset, column, "\r\n ");
+    else
+        phrase = NeedsQuoting(name) ? Quoted(name) : name;
+    const size_t used = LastLineLength(phrase, column);
+    return phrase + (used + 1 + address.size() > kFoldAt ? "\r\n " : " ") + address;
+}
+
+void CMimePackage::setHeader(const std::string &name, const std::string &value)
+{
+    for (auto it = m_headers.begin(); it != m_headers.end(); ++it) {
+        if (CompareIgnoreCase(it->name, name) == 0) {
+            if (value.empty())
+                m_headers.erase(it);
+            else
+                it->value = value;
+            return;
+        }
+    }
+    if (!value.empty())
+        m_headers.push_back(Header{name, value});
+}
+
+void CMimePackage::addHeader(const std::string &name, const std::string &value)
+{
+    const std::string cleanName = HeaderNameSafe(name);
+    if (cleanName.empty())
+        return;
+    m_headers.push_back(Header{cleanName, Trim(HeaderSafe(value))});
+}
+
+void CMimePackage::setSubject(const std::string &text, const std::string &charset)
+{
+    const std::string value = encodeHeaderText(text, CleanCharset(charset), sizeof("Subject: ") - 1);
+    // A subject is kept even when empty: the header then stands with no text.
+    for (Header &h : m_headers) {
+        if (CompareIgnoreCase(h.name, "Subject") == 0) {
+            h.value = value;
+            return;
+        }
+    }
+    m_headers.push_back(Header{"Subject", value});
+}
+
+void CMimePackage::setFrom(const std::string &text, const std::string &charset)
+{
+    m_sender = HeaderSafe(text);
+    setHeader("From", encodeAddress(text, CleanCharset(charset), sizeof("From: ") - 1));
+}
+
+void CMimePackage::setAddressList(const char *name, const std::list<std::string> &addresses,
+                                  const std::string &charset)
+{
+    const std::string cs = CleanCharset(charset);
+    std::string value;
+    for (const std::string &item : addresses) {
+        const bool first = value.empty();
+        const std::string encoded = encodeAddress(item, cs, first ? std::strlen(name) + 2 : 1);
+        if (encoded.empty())
+            continue;
+        if (!first)
+            value += std::string(",") + kFold;
+        value += encoded;
+    }
+    setHeader(name, value);
+}
+
+void CMimePackage::setTo(const std::list<std::string> &addresses, const std::string &charset)
+{
+    setAddressList("To", addresses, charset);
+}
+
+void CMimePackage::setCc(const std::list<std::string> &addresses, const std::string &charset)
+{
+    setAddressList("Cc", addresses, charset);
+}
+
+void CMimePackage::setBcc(const std::list<std::string> &addresses, const std::string &charset)
+{
+    setAddressList("Bcc", addresses, charset);
+}
+
+void CMimePackage::addMessageId()
+{
+    m_messageId = "<" + MakeTimeStamp() + "." + std::to_string(UniqueNumber()) + IdDomain(m_sender) + ">";
+}
+
+// ---------------------------------------------------------------------------
+// Bodies
+
+void CMimePackage::setPlainText(const std::string &text, const std::string &charset, const std::string &encoding)
+{
+    m_plain = Body{text, CleanCharset(charset), encoding, true};
+}
+
+void CMimePackage::setHtmlText(const std::string &html, const std::string &charset, const std::string &encoding)
+{
+    m_inlineImages.clear();
+    const std::string cs = CleanCharset(charset);
+    m_html = Body{collectInlineImages(html, cs), cs, encoding, true};
+}
+
+std::string CMimePackage::collectInlineImages(const std::string &html, const std::string &charset)
+{
+    std::string out;
+    size_t copied = 0;
+    size_t pos = 0;
+    while ((pos = FindIgnoreCase(html, "<img", pos)) != std::string::npos) {
+        size_t p = pos + 4;
+        pos = p;
+        if (p >= html.size() || !(IsBlank(html[p]) || html[p] == '\r' || html[p] == '\n' || html[p] == '/'))
+            continue;
+        // The "src" attribute: a name of its own (not "data-src"), then '='.
+        size_t valueStart = std::string::npos, valueEnd = std::string::npos;
+        while (p < html.size() && html[p] != '>') {
+            const char c = html[p];
+            if (c == '"' || c == '\'') {
+                const size_t close = html.find(c, p + 1);
+                p = close == std::string::npos ? html.size() : close + 1;
+                continue;
+            }
+            const bool atName = CompareIgnoreCase(html.substr(p, 3), "src") == 0 && p > 0 &&
+                                (IsBlank(html[p - 1]) || html[p - 1] == '\r' || html[p - 1] == '\n');
+            if (!atName) {
+                ++p;
+                continue;
+            }
+            size_t q = p + 3;
+            while (q < html.size() && (IsBlank(html[q]) || html[q] == '\r' || html[q] == '\n'))
+                ++q;
+            if (q >= html.size() || html[q] != '=') {
+                p += 3;
+                continue;
+            }
+            ++q;
+            while (q < html.size() && (IsBlank(html[q]) || html[q] == '\r' || html[q] == '\n'))
+                ++q;
+            if (q < html.size() && (html[q] == '"' || html[q] == '\'')) {
+                const size_t close = html.find(html[q], q + 1);
+                if (close != std::string::npos) {
+                    valueStart = q + 1;
+                    valueEnd = close;
+                }
+            } else {
+                size_t e = q;
+                while (e < html.size() && !IsBlank(html[e]) && html[e] != '>' && html[e] != '\r' && html[e] != '\n')
+                    ++e;
+                valueStart = q;
+                valueEnd = e;
+            }
+            break;
+        }
+        if (valueStart == std::string::npos || valueEnd <= valueStart)
+            continue;
+        pos = valueEnd;
+        const std::string path = LocalPicturePath(html.substr(valueStart, valueEnd - valueStart));
+        if (path.empty() || !IsPictureFile(ToLocalCodePage(path, charset)))
+            continue; // web pictures and missing files stay links
+        std::string id;
+        for (const stMimePart &image : m_inlineImages)
+            if (image.name == path)
+                id = image.contentId;
+        if (id.empty()) {
+            stMimePart image;
+            image.name = path;
+            image.contentId = "Orvana@" + std::to_string(UniqueNumber());
+            image.charset = charset;
+            id = image.contentId;
+            m_inlineImages.push_back(std::move(image));
+        }
+        out.append(html, copied, valueStart - copied);
+        out += "cid:" + id;
+        copied = valueEnd;
+    }
+    out.append(html, copied, std::string::npos);
+    return out;
+}
+
+std::string CMimePackage::textPart(const char *subtype, const Body &body) const
+{
+    const std::string text = ToCrlf(body.text);
+    const std::string encoding = EffectiveEncoding(body.encoding, text);
+    std::string encoded;
+    if (encoding == "base64" || encoding == "quoted-printable")
+        encoded = EncodeMimeText(text, encoding, body.charset, false);
+    else
+        encoded = text;
+    std::string part = std::string("Content-Type: text/") + subtype + ";" + kFold + "charset=\"" + body.charset +
+                       "\"" + kLineEnd + "Content-Transfer-Encoding: " + encoding + kLineEnd + kLineEnd;
+    part += encoded;
+    // The line end before the next delimiter belongs to the delimiter, so the
+    // body decodes to exactly the text given.
+    part += kLineEnd;
+    return part;
+}
+
+void CMimePackage::setAttachments(const std::list<std::string> &paths)
+{
+    m_attachments = paths;
+}
+
+// ---------------------------------------------------------------------------
+// Assembly
+
+std::string CMimePackage::writeMultipartHeaders(bool mixed, bool related, const std::string &bodies)
+{
+    // The boundaries hold "=_", which quoted-printable never writes, and '-',
+    // which base64 never writes; bodies sent as they are (7bit, 8bit) are
+    // checked, and a new number drawn should one of them hold a boundary.
+    std::string boundaries[3];
+    if (m_boundaryNumber.empty())
+        m_boundaryNumber = std::to_string(MakeRandomNumber());
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        const std::string &r = m_boundaryNumber;
+        bool clash = false;
+        for (int i = 0; i < 3; ++i) {
+            boundaries[i] = "----=_00" + std::to_string(i + 1) + "_NextPart" + r + "_=----";
+            clash = clash || bodies.find(boundaries[i]) != std::string::npos;
+        }
+        if (!clash)
+            break;
+        m_boundaryNumber = std::to_string(MakeRandomNumber());
+    }
+
+    std::string header;
+    bool preambleWritten = false;
+    int next = 0;
+    auto level = [&](const char *subtype, std::string &delimiter) {
+        const std::string &boundary = boundaries[next++];
+        header += std::string("Content-Type: multipart/") + subtype + ";" + kFold + "boundary=\"" + boundary + "\"" +
+                  kLineEnd + kLineEnd;
+        if (!preambleWritten) {
+            header += std::string(kPreamble) + kLineEnd + kLineEnd;
+            preambleWritten = true;
+        }
+        delimiter = "--" + boundary;
+    };
+    m_mixedDelimiter.clear();
+    m_relatedDelimiter.clear();
+    if (mixed) {
+        level("mixed", m_mixedDelimiter);
+        header += m_mixedDelimiter + kLineEnd;
+    }
+    if (related) {
+        level("related", m_relatedDelimiter);
+        header += m_relatedDelimiter + kLineEnd;
+    }
+    level("Alternative", m_alternativeDelimiter);
+    return header;
+}
+
+void CMimePackage::writeInlineParts()
+{
+    if (m_relatedDelimiter.empty())
+        return;
+    for (const stMimePart &image : m_inlineImages) {
+        const std::string path = ToLocalCodePage(image.name, image.charset);
+        std::string content = EncodeFileBase64(path);
+        const std::string fileName = SafeFileName(AnsiToUtf8(BaseName(path)), "image");
+        std::string type = ContentTypeByExtension(fileName);
+        if (type == "NULL") {
+            static const QMimeDatabase database;
+            type = database.mimeTypeForFile(QString::fromUtf8(path.c_str()), QMimeDatabase::MatchContent)
+                       .name()
+                       .toStdString();
+        }
+        m_message += m_relatedDelimiter + kLineEnd;
+        m_message += "Content-Type: " + type + ";" + kFold + NameParameter("name", fileName, false) + kLineEnd;
+        m_message += std::string("Content-Transfer-Encoding: base64") + kLineEnd;
+        m_message += "Content-ID: <" + image.contentId + ">" + kLineEnd + kLineEnd;
+        m_message += content;
+        m_message += kLineEnd;
+    }
+    m_message += m_relatedDelimiter + "--" + kLineEnd;
+}
+
+void CMimePackage::writeAttachmentParts()
+{
+    if (m_mixedDelimiter.empty())
+        return;
+    for (const std::string &path : m_attachments) {
+        QElapsedTimer timer;
+        timer.start();
+        // A file that cannot be read still gets its part, with no content.
+        const std::string content = EncodeFileBase64(path);
+        qDebug("encodeBase64FromFile: %lld", static_cast<long long>(timer.elapsed()));
+        const std::string fileName = SafeFileName(AnsiToUtf8(BaseName(ToLocalCodePage(path, "UTF-8"))), "attachment");
+        std::string type = ContentTypeByExtension(fileName);
+        if (type == "NULL")
+            type = "application/octet-stream";
+        m_message += m_mixedDelimiter + kLineEnd;
+        m_message += "Content-Type: " + type + ";" + kFold + NameParameter("name", fileName, false) + kLineEnd;
+        m_message += std::string("Content-Transfer-Encoding: base64") + kLineEnd;
+        m_message += std::string("Content-Disposition: attachment;") + kFold + NameParameter("filename", fileName, true) +
+                     kLineEnd + kLineEnd;
+        m_message += content;
+        m_message += kLineEnd;
+    }
+    m_message += m_mixedDelimiter + "--" + kLineEnd;
+}
+
+void CMimePackage::build()
+{
+    // Building again gives the same message anew, with the same Message-ID.
+    if (m_messageId.empty())
+        addMessageId();
+    const bool mixed = !m_attachments.empty();
+    const bool related = !m_inlineImages.empty();
+
+    Body plain = m_plain;
+    if (!plain.set) {
+        // The plain alternative says what the HTML says; the fixed text only
+        // stands in when the HTML holds no text at all.
+        plain.text = m_html.set && IsUtf8Charset(m_html.charset) ? PlainTextFromHtml(m_html.text) : std::string();
+        plain.charset = "utf-8";
+        plain.encoding = m_html.set ? m_html.encoding : std::string("quoted-printable");
+        if (plain.text.empty()) {
+            plain.text = AnsiToUtf8(kDefaultPlainText);
+            plain.encoding = "base64";
+        }
+    }
+    const std::string plainPart = textPart("plain", plain);
+    const std::string htmlPart = m_html.set ? textPart("html", m_html) : std::string();
+
+    std::string head;
+    bool hasMimeVersion = false, hasMessageId = false, hasAttachFlag = false;
+    for (const Header &h : m_headers) {
+        hasMimeVersion = hasMimeVersion || CompareIgnoreCase(h.name, "MIME-Version") == 0;
+        hasMessageId = hasMessageId || CompareIgnoreCase(h.name, "Message-ID") == 0;
+        hasAttachFlag = hasAttachFlag || CompareIgnoreCase(h.name, "X-Has-Attach") == 0;
+    }
+    if (!hasMimeVersion)
+        head += std::string("MIME-Version: 1.0") + kLineEnd;
+    for (const Header &h : m_headers)
+        head += h.name + ": " + h.value + kLineEnd;
+    if (!hasMessageId)
+        head += "Message-ID: " + m_messageId + kLineEnd;
+    if (mixed && !hasAttachFlag)
+        head += std::string("X-Has-Attach: yes") + kLineEnd;
+
+    m_message = head + writeMultipartHeaders(mixed, related, plainPart + htmlPart);
+    m_message += m_alternativeDelimiter + kLineEnd + plainPart;
+    if (!htmlPart.empty())
+        m_message += m_alternativeDelimiter + kLineEnd + htmlPart;
+    m_message += m_alternativeDelimiter + "--" + kLineEnd;
+    writeInlineParts();
+    writeAttachmentParts();
+}
+
+void CMimePackage::writeMessage(std::string &message, std::string path)
+{
+    message = m_message;
+    if (!path.empty())
+        WriteWholeFile(path, m_message + kLineEnd);
+}
+
+} // namespace mimepackage
