@@ -29,23 +29,6 @@ bool FileExists(const std::string &path)
     return !path.empty() && ::stat(path.c_str(), &info) == 0;
 }
 
-// Writes the bytes to a temporary file beside `path` and renames it into
-// place, so that a failed write never leaves a half-written file under the name.
-bool WriteFileAtomically(const std::string &path, const std::string &bytes)
-{
-    const std::string temporary = path + ".part" + std::to_string(MakeRandomNumber());
-    FILE *file = std::fopen(temporary.c_str(), "wb");
-    if (!file)
-        return false;
-    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    ok = std::fflush(file) == 0 && ok;
-    ok = std::fclose(file) == 0 && ok;
-    if (ok && std::rename(temporary.c_str(), path.c_str()) == 0)
-        return true;
-    ::unlink(temporary.c_str());
-    return false;
-}
-
 } // namespace
 
 bool CMimeParse::isAppleMailer() const
@@ -205,7 +188,7 @@ void CMimeParse::saveAttachment(const stMimePart &part, const stString &path, bo
                 CompareIgnoreCase(part.type, "Message/delivery-status") == 0)
                 bytes += '\n';
         }
-        WriteFileAtomically(target, bytes);
+        WriteWholeFile(target, bytes);
         saved = FileExists(target);
     });
 }

@@ -1,10 +1,13 @@
-#include "TnefReader.h"
-#include "CompressedRtf.h"
+#include "tnef/TnefReader.h"
+
+#include "codec/MimeUtils.h"
+#include "codec/TransferCodec.h"
+#include "quarlen/text/TextHelpers.h"
+#include "tnef/CompressedRtf.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <unistd.h>
+#include <set>
 
 namespace tnef {
 
@@ -37,6 +40,8 @@ constexpr uint32_t kRtfMela = 0x414C454D; // "MELA", stored uncompressed
 constexpr uint32_t kRtfLzfu = 0x75465A4C; // "LZFu"
 // No message body of a real mail comes near this; larger claims are damage.
 constexpr size_t kMaxRtfRawSize = 64u << 20;
+// All message-level bodies of one stream together; what comes beyond is dropped.
+constexpr size_t kMaxBodyBytes = 64u << 20;
 
 size_t roundUp4(size_t n)
 {
@@ -57,110 +62,19 @@ std::string textOf(const uint8_t *bytes, size_t length)
     return std::string(reinterpret_cast<const char *>(bytes), n);
 }
 
-void appendUtf8(std::string &out, uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 } // namespace
 
 std::string Utf16ToUtf8(const uint8_t *bytes, size_t length)
 {
-    std::string out;
-    out.reserve(length * 3 / 2 + 1);
-    size_t i = 0;
-    while (length - i >= 2) {
-        uint32_t u = bytes[i] | (bytes[i + 1] << 8);
-        i += 2;
-        if (u == 0)
+    quarlen::WideString wide;
+    wide.reserve(length / 2);
+    for (size_t i = 0; i + 1 < length; i += 2) {
+        const char16_t unit = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
+        if (unit == 0)
             break;
-        if (u >= 0xD800 && u <= 0xDBFF) {
-            uint32_t low = length - i >= 2 ? (bytes[i] | (bytes[i + 1] << 8)) : 0;
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                i += 2;
-                u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
-            } else {
-                u = 0xFFFD;
-            }
-        } else if (u >= 0xDC00 && u <= 0xDFFF) {
-            u = 0xFFFD;
-        }
-        appendUtf8(out, u);
+        wide += unit;
     }
-    return out;
-}
-
-bool WriteWholeFile(const std::string &path, const uint8_t *bytes, size_t length)
-{
-    if (path.empty())
-        return false;
-    std::string temp = path + ".XXXXXX";
-    const int fd = mkstemp(&temp[0]);
-    if (fd < 0)
-        return false;
-    size_t written = 0;
-    while (written < length) {
-        const ssize_t n = ::write(fd, bytes + written, length - written);
-        if (n <= 0)
-            break;
-        written += static_cast<size_t>(n);
-    }
-    const bool ok = written == length;
-    ::close(fd);
-    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
-}
-
-std::string SafeFileName(const std::string &name)
-{
-    // Keep only the last path component, whichever separator the sender used.
-    const size_t cut = name.find_last_of("/\\");
-    std::string base = cut == std::string::npos ? name : name.substr(cut + 1);
-    std::string out;
-    out.reserve(base.size());
-    for (char c : base) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F)
-            continue;
-        out += c;
-    }
-    // Drive prefixes ("C:") and trailing blanks and dots have no meaning here.
-    const size_t colon = out.rfind(':');
-    if (colon != std::string::npos)
-        out = out.substr(colon + 1);
-    while (!out.empty() && (out.back() == ' ' || out.back() == '.'))
-        out.pop_back();
-    while (!out.empty() && out.front() == ' ')
-        out.erase(out.begin());
-    if (out.empty() || out == "." || out == "..")
-        return std::string();
-    if (out.size() > 255) {
-        // Keep the extension; cut on a UTF-8 character boundary.
-        const size_t dot = out.rfind('.');
-        std::string ext = (dot != std::string::npos && out.size() - dot <= 16) ? out.substr(dot) : std::string();
-        size_t keep = 255 - ext.size();
-        while (keep > 0 && (static_cast<unsigned char>(out[keep]) & 0xC0) == 0x80)
-            --keep;
-        out = out.substr(0, keep) + ext;
-    }
-    return out;
+    return quarlen::WideToUtf8(wide);
 }
 
 TnefAttribute::TnefAttribute(TnefReader &reader, uint8_t level, uint32_t id, TnefStream value)
@@ -376,6 +290,9 @@ void TnefAttribute::store(TnefTarget target, uint16_t propertyId, const uint8_t 
 
 void TnefReader::addBody(std::vector<uint8_t> data)
 {
+    if (data.size() > kMaxBodyBytes - m_bodyBytes)
+        return;
+    m_bodyBytes += data.size();
     auto body = std::make_unique<TnefBody>();
     body->data = std::move(data);
     m_bodies.push_back(std::move(body));
@@ -440,15 +357,23 @@ int TnefReader::parse(const uint8_t *bytes, size_t length)
 
 void TnefReader::writeFiles(const std::string &folder, std::vector<TnefFile> &files) const
 {
+    std::set<std::string> used;
     for (const auto &att : m_attachments) {
-        const std::string name = SafeFileName(att->name);
-        if (name.empty())
+        if (att->name.empty())
             continue;
+        std::string name = quarlen::SafeFileName(att->name, "attachment");
+        // Two attachments of one name must not end as one file.
+        const size_t dot = name.rfind('.');
+        const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+        const std::string extension = stem.size() == name.size() ? std::string() : name.substr(dot);
+        for (int n = 2; used.count(name); ++n)
+            name = stem + " (" + std::to_string(n) + ")" + extension;
+        used.insert(name);
         TnefFile file;
         file.name = name;
         file.path = folder + name;
         file.size = att->data.size();
-        if (WriteWholeFile(file.path, att->data.data(), att->data.size()))
+        if (quarlen::WriteWholeFile(file.path, reinterpret_cast<const char *>(att->data.data()), att->data.size()))
             files.push_back(std::move(file));
     }
 }

@@ -32,7 +32,7 @@ struct TnefBody {
 };
 
 struct TnefFile {
-    std::string name; // the file name as written (made safe for a path)
+    std::string name; // the file name, made safe as a name of one file in the folder
     std::string path; // folder + name
     size_t size = 0;
 };
@@ -71,7 +71,8 @@ public:
 
     // Writes each named attachment into `folder` (ending in "/") and appends
     // one record per file written. Names are reduced to a safe base name, so
-    // no file lands outside the folder.
+    // no file lands outside the folder, and made unique among the files of
+    // this stream, so none replaces another.
     void writeFiles(const std::string &folder, std::vector<TnefFile> &files) const;
 
     const std::vector<std::unique_ptr<TnefAttachment>> &attachments() const { return m_attachments; }
@@ -90,17 +91,11 @@ private:
     std::vector<std::unique_ptr<TnefAttachment>> m_attachments;
     std::vector<std::unique_ptr<TnefBody>> m_bodies;
     TnefAttachment *m_current = nullptr;
+    size_t m_bodyBytes = 0;
 };
 
 // UTF-16LE to UTF-8; stops at a NUL unit. Surrogate pairs are combined; a
 // lone surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(const uint8_t *bytes, size_t length);
-
-// Writes the bytes to a temporary file beside `path` and renames it into place.
-bool WriteWholeFile(const std::string &path, const uint8_t *bytes, size_t length);
-
-// A name from the stream reduced to a safe base name for a file in a folder:
-// no folder part, no control characters, not "." or "..", at most 255 bytes.
-std::string SafeFileName(const std::string &name);
 
 } // namespace tnef

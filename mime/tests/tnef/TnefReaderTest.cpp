@@ -247,8 +247,9 @@ TEST(TnefReaderTest, FileNamesFromTheStreamStayInTheFolder)
     const Case cases[] = {
         {"../../etc/passwd", "passwd"},
         {"C:\\Users\\x\\evil.exe", "evil.exe"},
-        {"..", nullptr},
-        {"a\x01" "b\nc.txt", "abc.txt"},
+        {"..", "attachment"},
+        {"a\x01" "b\nc.txt", "a_b_c.txt"},
+        {"what?:*.txt", "what___.txt"},
         {"/abs/path.doc", "path.doc"},
         {"", nullptr},
     };
@@ -272,6 +273,26 @@ TEST(TnefReaderTest, FileNamesFromTheStreamStayInTheFolder)
 }
 
 // Truncations and byte flips of a valid stream end the read cleanly.
+TEST(TnefReaderTest, AttachmentsOfOneNameAreAllKept)
+{
+    StreamBuilder s;
+    s.newAttachment().title("report.txt").data(bytesOf("first"));
+    s.newAttachment().title("report.txt").data(bytesOf("second"));
+    s.newAttachment().title("sub/report.txt").data(bytesOf("third"));
+    TnefReader reader;
+    EXPECT_EQ(parseCapturing(reader, s.out).rc, 0);
+    testsupport::TempDir dir;
+    std::vector<TnefFile> files;
+    reader.writeFiles(dir.path() + "/", files);
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files[0].name, "report.txt");
+    EXPECT_EQ(files[1].name, "report (2).txt");
+    EXPECT_EQ(files[2].name, "report (3).txt");
+    EXPECT_EQ(readFile(files[0].path), "first");
+    EXPECT_EQ(readFile(files[1].path), "second");
+    EXPECT_EQ(readFile(files[2].path), "third");
+}
+
 TEST(TnefReaderTest, DamagedStreamsNeverCrash)
 {
     StreamBuilder s;
