@@ -1,6 +1,7 @@
 #include "package/PlainTextFromHtml.h"
 
 #include "codec/MimeUtils.h"
+#include "quarlen/text/TextHelpers.h"
 
 #include <cstdlib>
 
@@ -20,25 +21,11 @@ bool IsLetterOrDigit(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-void AppendUtf8(std::string &out, unsigned long cp)
+void AppendCodePoint(std::string &out, unsigned long cp)
 {
     if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
         cp = 0xFFFD;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    AppendUtf8(out, static_cast<char32_t>(cp));
 }
 
 // Resolves the character reference at html[pos] ('&'); gives the characters
@@ -58,7 +45,7 @@ size_t DecodeReference(const std::string &html, size_t pos, std::string &out)
         const unsigned long cp = std::strtoul(digits.c_str(), &end, hex ? 16 : 10);
         if (*end != '\0')
             return 0;
-        AppendUtf8(out, cp);
+        AppendCodePoint(out, cp);
         return semicolon - pos + 1;
     }
     static const struct {
@@ -70,7 +57,7 @@ size_t DecodeReference(const std::string &html, size_t pos, std::string &out)
                   {"rdquo", 0x201D}, {"lsquo", 0x2018}, {"rsquo", 0x2019}, {"middot", 0xB7}};
     for (const auto &entry : kNamed) {
         if (name == entry.name) {
-            AppendUtf8(out, entry.cp);
+            AppendCodePoint(out, entry.cp);
             return semicolon - pos + 1;
         }
     }

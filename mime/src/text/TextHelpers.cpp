@@ -226,6 +226,24 @@ std::string GuessToUtf8(const std::string &bytes)
     return RepairUtf8(bytes);
 }
 
+// Lead-byte classes of GuessCharset and TruncateUtf8: continuation bytes announced.
+int AnnouncedTrail(unsigned char c)
+{
+    if (c >= 252)
+        return 5;
+    if (c >= 248)
+        return 4;
+    if (c >= 240)
+        return 3;
+    if (c >= 224)
+        return 2;
+    if (c >= 192)
+        return 1;
+    return 0;
+}
+
+} // namespace
+
 void AppendUtf8(std::string &out, char32_t cp)
 {
     if (cp < 0x80) {
@@ -244,24 +262,6 @@ void AppendUtf8(std::string &out, char32_t cp)
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
 }
-
-// Lead-byte classes of GuessCharset and TruncateUtf8: continuation bytes announced.
-int AnnouncedTrail(unsigned char c)
-{
-    if (c >= 252)
-        return 5;
-    if (c >= 248)
-        return 4;
-    if (c >= 240)
-        return 3;
-    if (c >= 224)
-        return 2;
-    if (c >= 192)
-        return 1;
-    return 0;
-}
-
-} // namespace
 
 bool IsValidUtf8(const char *data, size_t size)
 {

@@ -31,6 +31,8 @@ std::string Utf8ToCharset(const std::string &utf8, const std::string &charset);
 
 WideString Utf8ToWide(const char *utf8);
 std::string WideToUtf8(const WideString &wide);
+// Appends one code point (not checked) as UTF-8.
+void AppendUtf8(std::string &out, char32_t cp);
 // Local code page (UTF-8, or GB18030 when not valid UTF-8) to UTF-8.
 std::string AnsiToUtf8(const char *text);
 std::string AnsiToUtf8(const std::string &text);
