@@ -1,4 +1,5 @@
 #include "sorrelby/pubAccont.h"
+#include "base/ProgramFolder.h"
 
 #include "sorrelby/CHttpCallback.h"
 #include "sorrelby/CHttpWapper.h"
@@ -31,7 +32,7 @@ private:
 
 std::string templatePath()
 {
-    const std::string folder = webclient::ProgramDir();
+    const std::string folder = ProgramFolder();
     if (folder.empty())
         return "pub_url.json";
     const std::string config = folder + "/config";

@@ -1,4 +1,5 @@
 #include "sorrelby/pubAccont.h"
+#include "base/ProgramFolder.h"
 
 #include "HttpTestServer.h"
 #include "WebClientEnv.h"
@@ -36,8 +37,8 @@ const std::string kOkAnswer = R"({"code":"S_OK","var":{"defExtPwd":"pw-123","pow
 
 class PubAccountTest : public ::testing::Test {
 protected:
-    void SetUp() override { webclient::SetProgramDirForTests(program.path()); }
-    void TearDown() override { webclient::SetProgramDirForTests(""); }
+    void SetUp() override { SetProgramFolder(program.path()); }
+    void TearDown() override { SetProgramFolder(""); }
 
     void writeTemplate(const std::string &text)
     {

@@ -1,4 +1,5 @@
 #include "CHttpWrapper.h"
+#include "base/ProgramFolder.h"
 
 #include "update/CJsonIo.h"
 #include "update/CNewVersion.h"
@@ -113,7 +114,7 @@ bool isHttpUrl(const std::string &url)
 
 std::string updateFolder(int version)
 {
-    return webclient::ProgramDir() + "/update/" + std::to_string(version);
+    return ProgramFolder() + "/update/" + std::to_string(version);
 }
 
 } // namespace
@@ -164,7 +165,7 @@ CJsonIo *CHttpWrapper::geturl()
         return nullptr;
     }
 
-    const std::string path = webclient::ProgramDir() + "/config/update.json";
+    const std::string path = ProgramFolder() + "/config/update.json";
     const CUpdateConfig config(path.c_str());
     log.message("(): 加载配置文件【%s】", path.c_str());
     const std::string request = config.getrequest();
@@ -401,7 +402,7 @@ bool CHttpWrapper::installproc(const char *path)
     const QString program = QString::fromStdString(path ? path : "");
     // A download arrives without the execute permission.
     QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner | QFileDevice::ExeUser);
-    const QString target = QString::fromStdString(webclient::ProgramDir());
+    const QString target = QString::fromStdString(ProgramFolder());
     errno = 0;
     if (QProcess::startDetached(program, {QStringLiteral("/D=") + target})) {
         log.message("(): insatll successful");

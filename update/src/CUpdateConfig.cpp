@@ -1,4 +1,5 @@
 #include "CUpdateConfig.h"
+#include "base/ProgramFolder.h"
 
 #include "JsonText.h"
 #include "UpdateEnv.h"
@@ -19,7 +20,7 @@ CUpdateConfig::CUpdateConfig(const char *path)
 {
     QFile file(QString::fromStdString(path ? path : ""));
     if (!path || !file.exists()) {
-        m_path = webclient::ProgramDir() + "/config/update.json";
+        m_path = ProgramFolder() + "/config/update.json";
         return;
     }
     m_path = path;

@@ -1,4 +1,5 @@
 #include "ClientProcesses.h"
+#include "base/ProgramFolder.h"
 
 #include "UpdateLog.h"
 #include "WebClientEnv.h"
@@ -100,7 +101,7 @@ void KillProcessByName(const std::string &exeName)
         return;
 
     log.message("(): 开始列举进程");
-    const std::vector<pid_t> pids = processesRunning(webclient::ProgramDir() + "/" + name);
+    const std::vector<pid_t> pids = processesRunning(ProgramFolder() + "/" + name);
     for (pid_t pid : pids) {
         log.message("(): 结束进程【%d】", static_cast<int>(pid));
         kill(pid, SIGTERM);

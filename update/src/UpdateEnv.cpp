@@ -2,25 +2,12 @@
 
 #include "platform/cmQueryConfigure.h"
 
-#include <mutex>
 
 namespace updateenv {
 
-namespace {
-
-std::mutex g_lock;
-std::string g_storeFile;
-
-} // namespace
-
 std::unique_ptr<cmQueryConfigure> OpenConfigStore(int group)
 {
-    std::string file;
-    {
-        std::lock_guard<std::mutex> guard(g_lock);
-        file = g_storeFile;
-    }
-    return std::unique_ptr<cmQueryConfigure>(QueryConfigure(group, file.empty() ? nullptr : file.c_str()));
+    return std::unique_ptr<cmQueryConfigure>(QueryConfigure(group, nullptr));
 }
 
 std::vector<std::string> AccountNames()
@@ -43,12 +30,6 @@ std::string ClientName()
     if (product)
         product->getString("软件名称", name);
     return name;
-}
-
-void SetConfigStoreForTests(const std::string &file)
-{
-    std::lock_guard<std::mutex> guard(g_lock);
-    g_storeFile = file;
 }
 
 } // namespace updateenv

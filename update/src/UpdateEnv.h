@@ -17,7 +17,4 @@ std::vector<std::string> AccountNames();
 // The executable name of the client (group 6, "软件名称"); empty when unset.
 std::string ClientName();
 
-// Tests: a store file of their own instead of the program's.
-void SetConfigStoreForTests(const std::string &file);
-
 } // namespace updateenv

@@ -1,4 +1,5 @@
 #include "UpdateLog.h"
+#include "base/ProgramFolder.h"
 
 #include "WebClientEnv.h"
 
@@ -105,7 +106,7 @@ void UpdateLog::writeLine(const std::string &module, const std::string &text)
     std::tm tm{};
     gmtime_r(&local, &tm);
 
-    const std::string folder = webclient::ProgramDir() + "/log";
+    const std::string folder = ProgramFolder() + "/log";
     QDir().mkpath(QString::fromStdString(folder));
     char name[64];
     std::snprintf(name, sizeof name, "_%04d%02d%02d.log", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);

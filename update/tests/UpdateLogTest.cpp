@@ -1,4 +1,5 @@
 #include "UpdateLog.h"
+#include "base/ProgramFolder.h"
 
 #include "WebClientEnv.h"
 #include "testsupport/TempDir.h"
@@ -31,10 +32,10 @@ std::chrono::system_clock::time_point utc(int y, int mo, int d, int h, int mi, i
 
 class UpdateLogTest : public ::testing::Test {
 protected:
-    void SetUp() override { webclient::SetProgramDirForTests(dir.path()); }
+    void SetUp() override { SetProgramFolder(dir.path()); }
     void TearDown() override
     {
-        webclient::SetProgramDirForTests("");
+        SetProgramFolder("");
         UpdateLog::SetClockForTests({});
     }
     void at(std::chrono::system_clock::time_point t)

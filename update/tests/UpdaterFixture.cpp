@@ -1,4 +1,5 @@
 #include "UpdaterFixture.h"
+#include "base/ProgramFolder.h"
 
 #include "UpdateEnv.h"
 #include "WebClientEnv.h"
@@ -13,17 +14,15 @@
 
 void UpdaterFixture::SetUp()
 {
-    webclient::SetProgramDirForTests(program.path());
-    updateenv::SetConfigStoreForTests(storeFile());
+    SetProgramFolder(program.path());
     writeFile("config/update.json", "{\"url\": \"" + server.url("/check") + "\", \"versionNo\": \"3\"}");
 }
 
 void UpdaterFixture::TearDown()
 {
-    webclient::SetProgramDirForTests("");
+    SetProgramFolder("");
     webclient::SetExtraCaFileForTests("");
     webclient::SetLimitsForTests({});
-    updateenv::SetConfigStoreForTests("");
 }
 
 void UpdaterFixture::writeFile(const std::string &relative, const std::string &text)

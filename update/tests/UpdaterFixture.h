@@ -19,7 +19,7 @@ protected:
     void TearDown() override;
 
     std::string programDir() const { return program.path(); }
-    std::string storeFile() const { return storeDir.file("config.ini"); }
+    std::string storeFile() const { return program.file("config/config.ini"); }
     void writeFile(const std::string &relative, const std::string &text);
     std::string readFile(const std::string &relative) const;
     bool exists(const std::string &relative) const;
@@ -32,7 +32,6 @@ protected:
     std::string logText() const;
 
     testsupport::TempDir program;
-    testsupport::TempDir storeDir;
     testsupport::TempDir serverDir;
     testsupport::HttpTestServer server{serverDir.path()};
 };

@@ -19,13 +19,9 @@ namespace {
 
 const size_t kMaxIniBytes = 4 * 1024 * 1024;
 
-std::mutex g_folderMutex;
-std::string g_folder; // empty: the program's own
-
 std::string configFolder()
 {
-    std::lock_guard<std::mutex> lock(g_folderMutex);
-    return g_folder.empty() ? ProgramFolder() + "/config" : g_folder;
+    return ProgramFolder() + "/config";
 }
 
 } // namespace
@@ -87,10 +83,4 @@ cmQueryConfigure *QueryConfigure(int group, const char *configFile)
         platformLog().error("configuration store cannot be opened: %s", e.what());
         return nullptr;
     }
-}
-
-void SetConfigureFolder(const std::string &folder)
-{
-    std::lock_guard<std::mutex> lock(g_folderMutex);
-    g_folder = folder;
 }

@@ -1,10 +1,12 @@
 #include "platform/cmQueryConfigure.h"
 
+#include "base/ProgramFolder.h"
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -70,17 +72,18 @@ TEST(IniReadTest, ABareFileNameAndTheDefaultStoreAreInTheConfigFolder)
     EXPECT_EQ(cmQueryConfigure::GetStringFromSpecificFile("General", "key", "", name, true), "");
     unlink(path.c_str());
 
-    // Tests may move the config folder, and the default store with it.
+    // The config folder, and the default store with it, follow the program folder.
     testsupport::TempDir dir;
-    std::ofstream(dir.file(name)) << "[General]\nkey=moved\n";
-    SetConfigureFolder(dir.path());
+    mkdir(dir.file("config").c_str(), 0700);
+    std::ofstream(dir.file("config/" + name)) << "[General]\nkey=moved\n";
+    SetProgramFolder(dir.path());
     EXPECT_EQ(cmQueryConfigure::GetStringFromSpecificFile("General", "key", "", name, false), "moved");
     delete QueryConfigure(7, nullptr); // reading only: nothing is written
-    EXPECT_NE(access(dir.file("config.ini").c_str(), F_OK), 0);
+    EXPECT_NE(access(dir.file("config/config.ini").c_str(), F_OK), 0);
     cmQueryConfigure *store = QueryConfigure(7, nullptr);
     ASSERT_NE(store, nullptr);
     store->setString("isLock", "true");
     delete store;
-    EXPECT_EQ(access(dir.file("config.ini").c_str(), F_OK), 0);
-    SetConfigureFolder(std::string());
+    EXPECT_EQ(access(dir.file("config/config.ini").c_str(), F_OK), 0);
+    SetProgramFolder(std::string());
 }

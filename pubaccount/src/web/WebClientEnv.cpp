@@ -1,7 +1,5 @@
 #include "WebClientEnv.h"
 
-#include "base/ProgramFolder.h"
-
 #include <mutex>
 
 namespace webclient {
@@ -10,7 +8,6 @@ namespace {
 
 struct Overrides {
     std::mutex lock;
-    std::string programDir;
     std::string extraCaFile;
     TransferLimits limits;
 };
@@ -78,29 +75,11 @@ HeaderList JsonRequestHeaders(long long bodyLength)
     return list;
 }
 
-std::string ProgramDir()
-{
-    {
-        Overrides &o = overrides();
-        std::lock_guard<std::mutex> guard(o.lock);
-        if (!o.programDir.empty())
-            return o.programDir;
-    }
-    return ProgramFolder();
-}
-
 TransferLimits Limits()
 {
     Overrides &o = overrides();
     std::lock_guard<std::mutex> guard(o.lock);
     return o.limits;
-}
-
-void SetProgramDirForTests(const std::string &folder)
-{
-    Overrides &o = overrides();
-    std::lock_guard<std::mutex> guard(o.lock);
-    o.programDir = folder;
 }
 
 void SetExtraCaFileForTests(const std::string &caFile)

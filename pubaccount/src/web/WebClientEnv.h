@@ -29,9 +29,6 @@ using HeaderList = std::unique_ptr<curl_slist, CurlSlistFree>;
 // when memory runs out.
 HeaderList JsonRequestHeaders(long long bodyLength);
 
-// The folder of the running program without a trailing "/".
-std::string ProgramDir();
-
 struct TransferLimits {
     long queryTimeoutMs = 20000;       // public-account query, whole transfer
     long checkTimeoutMs = 120000;      // version check, whole transfer
@@ -40,10 +37,9 @@ struct TransferLimits {
 };
 TransferLimits Limits();
 
-// Test hooks: a program folder of the test's own, a CA file trusted beside the
-// system store (the test server's self-signed certificate), shorter limits.
-// An empty text restores the default.
-void SetProgramDirForTests(const std::string &folder);
+// Test hooks: a CA file trusted beside the system store (the test server's
+// self-signed certificate), shorter limits. An empty text restores the default.
+// Tests give themselves a program folder with base's SetProgramFolder.
 void SetExtraCaFileForTests(const std::string &caFile);
 void SetLimitsForTests(const TransferLimits &limits);
 

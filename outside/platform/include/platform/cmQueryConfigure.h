@@ -98,9 +98,3 @@ protected:
 // gives an empty store and a line in the log; it is kept aside as
 // "<file>.damaged" when the store is next written.
 cmQueryConfigure *QueryConfigure(int group, const char *configFile);
-
-// Makes `folder` stand for the program's "config" folder for the rest of the
-// process: the default store "config.ini" and INI files named without a folder
-// are found there. An empty text returns to the program's own folder. Tests
-// use it to keep their configuration in a temporary folder.
-void SetConfigureFolder(const std::string &folder);
