@@ -42,6 +42,40 @@ TEST(MailSchema, RecordDefaults)
     EXPECT_EQ(number.uImapID, 0xFFFFFFFFu);
 }
 
+template <class Record>
+std::vector<std::string> declaredColumns()
+{
+    return {TableOf<Record>::columns.begin(), TableOf<Record>::columns.end()};
+}
+
+// The stored file's columns, in table order, are the ones the record lists
+// name: a column added or moved on one side only shows here.
+TEST_F(MailDatabase, TablesHoldTheRecordColumnsInOrder)
+{
+    const std::pair<const char *, std::vector<std::string>> tables[] = {
+        {"CAttachmentInfo", declaredColumns<CAttachmentInfo>()},
+        {"CMailInfo", declaredColumns<CMailInfo>()},
+        {"CMailFolderInfo", declaredColumns<CMailFolderInfo>()},
+        {"CMailAttachMapInfo", declaredColumns<CMailAttachMapInfo>()},
+        {"CMailFolderMapInfo", declaredColumns<CMailFolderMapInfo>()},
+        {"CRuleInfo", declaredColumns<CRuleInfo>()},
+        {"CAuthorityInfo", declaredColumns<CAuthorityInfo>()},
+        {"CImapNumContol", declaredColumns<CImapNumContol>()},
+        {"CImapCommand", declaredColumns<CImapCommand>()},
+        {"CMailExtendInfo", declaredColumns<CMailExtendInfo>()},
+    };
+    sqlstore::Database raw(sqlstore::Options(m_dir.path() + "/tamsin.fdb"));
+    ASSERT_EQ(raw.open(), sqlstore::OpenResult::Opened);
+    auto tx = raw.read();
+    for (const auto &table : tables) {
+        std::vector<std::string> stored;
+        auto st = tx.query("SELECT name FROM pragma_table_info(?) ORDER BY cid", table.first);
+        while (st.next())
+            stored.push_back(st.get<std::string>(0));
+        EXPECT_EQ(stored, table.second) << table.first;
+    }
+}
+
 TEST_F(MailDatabase, FieldsKeepTheirExactWidths)
 {
     CMailFolderInfo folder;  // parent all ones
