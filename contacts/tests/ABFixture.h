@@ -1,9 +1,11 @@
 #pragma once
-// A fresh address book in a temporary folder for each test: the database
-// files are made in the current folder, as in the program folder at run time.
+// A fresh address book in a temporary folder for each test. The folder is both
+// the current folder, where the database files are made, and the program
+// folder, where the pinyin table lies, as at run time.
 
 #include "ribbonet/ribbonet.h"
 
+#include "base/ProgramFolder.h"
 #include "db/CAddressBookDB.h"
 #include "sqlstore/Database.h"
 #include "testsupport/TempDir.h"
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 
 class ABFixture : public ::testing::Test {
 protected:
@@ -18,14 +21,20 @@ protected:
     {
         m_previous = QDir::currentPath();
         QDir::setCurrent(QString::fromStdString(m_dir.path()));
+        SetProgramFolder(m_dir.path());
+        if (withPinyinTable())
+            QFile::copy(RIBBONET_PINYIN_FILE, QString::fromStdString(m_dir.file("PINYIN.txt")));
         start();
     }
 
     void TearDown() override
     {
         stop();
+        SetProgramFolder(std::string());
         QDir::setCurrent(m_previous);
     }
+
+    virtual bool withPinyinTable() const { return true; }
 
     // Library start and stop as the core does them; stop also closes the
     // database, as unloading the library would.
@@ -63,6 +72,16 @@ protected:
             EXPECT_TRUE(ab->addContactToGroupFolder(f, id));
         }
         return contact;
+    }
+
+    // A new local folder, made by the operator.
+    int newFolder(const std::string &name = std::string())
+    {
+        unsigned id = 0;
+        EXPECT_TRUE(ab->CreateNewFloder(id));
+        std::string value = name;
+        EXPECT_TRUE(ab->SetFolderNameByID(static_cast<int>(id), value));
+        return static_cast<int>(id);
     }
 
     std::string field(int contact, e_setValue_Type which)

@@ -2,14 +2,6 @@
 
 class Folders : public ABFixture {
 protected:
-    int newFolder(const std::string &name = std::string())
-    {
-        unsigned id = 0;
-        EXPECT_TRUE(ab->CreateNewFloder(id));
-        std::string value = name;
-        EXPECT_TRUE(ab->SetFolderNameByID(static_cast<int>(id), value));
-        return static_cast<int>(id);
-    }
     int folderRef(int contact)
     {
         return static_cast<int>(scalar("SELECT ifnull(folderRef, 0) FROM CContactInfoTb WHERE ContactID=?", contact));

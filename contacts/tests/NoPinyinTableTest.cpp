@@ -1,7 +1,12 @@
 #include "ABFixture.h"
 
-// This program runs from a folder without "PINYIN.txt": keys equal names.
-TEST_F(ABFixture, KeysEqualNamesWithoutPinyinTable)
+class NoPinyinTable : public ABFixture {
+protected:
+    bool withPinyinTable() const override { return false; }
+};
+
+// Without "PINYIN.txt" beside the program the keys equal the names.
+TEST_F(NoPinyinTable, KeysEqualNames)
 {
     int contact = addContact("张三", "zs@example.org");
     EXPECT_EQ(field(contact, eSetShortPinyin), "张三");

@@ -4,11 +4,8 @@ class RosterFile : public ABFixture {
 protected:
     int folder()
     {
-        if (!m_folder) {
-            unsigned id = 0;
-            ab->CreateNewFloder(id);
-            m_folder = static_cast<int>(id);
-        }
+        if (!m_folder)
+            m_folder = newFolder();
         return m_folder;
     }
 

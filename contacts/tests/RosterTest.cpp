@@ -44,11 +44,8 @@ protected:
 
     int folder()
     {
-        if (!m_folder) {
-            unsigned id = 0;
-            ab->CreateNewFloder(id);
-            m_folder = static_cast<int>(id);
-        }
+        if (!m_folder)
+            m_folder = newFolder();
         return m_folder;
     }
 

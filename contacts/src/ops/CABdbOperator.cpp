@@ -178,11 +178,8 @@ bool CABdbOperator::GetContactInfoByID(int &id, e_setValue_Type field, std::stri
         else if (field == eSetShortPinyin)
             column = "ContactShortPinyin";
         auto tx = d->read();
-        if (column) {
-            auto st = tx.query(std::string("SELECT ") + column + " FROM CContactInfoTb WHERE ContactID=?", id);
-            if (st.next())
-                st.get(0, value);
-        }
+        if (column)
+            readFirst(tx, value, std::string("SELECT ") + column + " FROM CContactInfoTb WHERE ContactID=?", id);
         return tx.commit();
     });
 }
@@ -260,9 +257,7 @@ bool CABdbOperator::GetAllLocalContact(unsigned &count)
 {
     return guarded("GetAllLocalContact", false, [&] {
         auto tx = d->read();
-        auto st = tx.query("SELECT count(*) FROM CContactInfoTb");
-        if (st.next())
-            count = st.get<unsigned>(0);
+        readFirst(tx, count, "SELECT count(*) FROM CContactInfoTb");
         return tx.commit();
     });
 }
@@ -271,9 +266,7 @@ bool CABdbOperator::GetContactType(unsigned &id, unsigned &type)
 {
     return guarded("GetContactType", false, [&] {
         auto tx = d->read();
-        auto st = tx.query("SELECT ContactType FROM CContactInfoTb WHERE ContactID=?", id);
-        if (st.next())
-            type = st.get<unsigned>(0);
+        readFirst(tx, type, "SELECT ContactType FROM CContactInfoTb WHERE ContactID=?", id);
         return tx.commit();
     });
 }

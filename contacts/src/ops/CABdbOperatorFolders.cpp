@@ -69,9 +69,7 @@ bool CABdbOperator::GetFolderNameByID(int id, std::string &name)
 {
     return guarded("GetFolderNameByID", false, [&] {
         auto tx = d->read();
-        auto st = tx.query("SELECT folderName FROM CFolderInfoTb WHERE id=?", id);
-        if (st.next())
-            st.get(0, name);
+        readFirst(tx, name, "SELECT folderName FROM CFolderInfoTb WHERE id=?", id);
         return tx.commit();
     });
 }
@@ -119,8 +117,8 @@ bool CABdbOperator::getABFolderType(const int &id, int &type)
 {
     return guarded("getABFolderType", false, [&] {
         auto tx = d->read();
-        auto st = tx.query("SELECT folderType FROM CFolderInfoTb WHERE id=?", id);
-        const int found = st.next() ? st.get<int>(0) : 0;
+        int found = 0;
+        readFirst(tx, found, "SELECT folderType FROM CFolderInfoTb WHERE id=?", id);
         if (!tx.commit())
             return false;
         type = found;
@@ -132,9 +130,7 @@ bool CABdbOperator::getFolderMailAccount(const int &id, int &mailAccountId)
 {
     return guarded("getFolderMailAccount", false, [&] {
         auto tx = d->read();
-        auto st = tx.query("SELECT mailAccountid FROM CFolderInfoTb WHERE id=?", id);
-        if (st.next())
-            st.get(0, mailAccountId);
+        readFirst(tx, mailAccountId, "SELECT mailAccountid FROM CFolderInfoTb WHERE id=?", id);
         return tx.commit();
     });
 }
@@ -143,9 +139,8 @@ bool CABdbOperator::getABAccountidByfolderid(const int &mailAccountId, int &fold
 {
     return guarded("getABAccountidByfolderid", false, [&] {
         auto tx = d->read();
-        auto st = tx.query("SELECT id FROM CFolderInfoTb WHERE mailAccountid=? ORDER BY id LIMIT 1", mailAccountId);
-        if (st.next())
-            st.get(0, folderId);
+        readFirst(tx, folderId, "SELECT id FROM CFolderInfoTb WHERE mailAccountid=? ORDER BY id LIMIT 1",
+                  mailAccountId);
         return tx.commit();
     });
 }
@@ -223,9 +218,7 @@ bool CABdbOperator::getRosterFolderNameById(int entryId, std::string &folderName
             ? "SELECT f.folderName FROM CUserTb u JOIN CFolderInfoTb f ON f.id=u.folderRef WHERE u.autoid=?"
             : "SELECT f.folderName FROM CContactInfoTb c JOIN CFolderInfoTb f ON f.id=c.folderRef "
               "WHERE c.ContactID=?";
-        auto st = tx.query(sql, entryId);
-        if (st.next())
-            st.get(0, folderName);
+        readFirst(tx, folderName, sql, entryId);
         return tx.commit();
     });
 }
@@ -261,8 +254,8 @@ bool CABdbOperator::GetGroupFolderCount(int parent, unsigned &count)
 {
     return guarded("GetGroupFolderCount", false, [&] {
         auto tx = d->read();
-        auto st = tx.query("SELECT count(*) FROM CFolderInfoTb WHERE parentID=?", parent);
-        const unsigned found = st.next() ? st.get<unsigned>(0) : 0;
+        unsigned found = 0;
+        readFirst(tx, found, "SELECT count(*) FROM CFolderInfoTb WHERE parentID=?", parent);
         if (!tx.commit())
             return false;
         count = found;
@@ -274,10 +267,10 @@ bool CABdbOperator::GetGroupFolderIDByIndex(unsigned &addressBook, unsigned &ind
 {
     return guarded("GetGroupFolderIDByIndex", false, [&] {
         auto tx = d->read();
-        auto st = tx.query("SELECT FolderID FROM CAddressBookRltTb WHERE AddressBookID=? ORDER BY rowid "
+        int found = -1;
+        readFirst(tx, found, "SELECT FolderID FROM CAddressBookRltTb WHERE AddressBookID=? ORDER BY rowid "
                            "LIMIT 1 OFFSET ?",
                            addressBook, index);
-        const int found = st.next() ? st.get<int>(0) : -1;
         if (!tx.commit())
             return false;
         folder = static_cast<unsigned>(found);
@@ -344,9 +337,7 @@ int CABdbOperator::AddNewContactToFloder(unsigned folder, CContactInfoTb &record
         auto tx = d->write();
         int stored = 0;
         {
-            auto st = tx.query("SELECT count(*) FROM CContactInfoTb WHERE ContactID=?", record.ContactID);
-            if (st.next())
-                stored = st.get<int>(0);
+            readFirst(tx, stored, "SELECT count(*) FROM CContactInfoTb WHERE ContactID=?", record.ContactID);
         }
         if (stored != 1)
             d->setKeys(record);
@@ -401,9 +392,9 @@ bool CABdbOperator::getFolderidByMemberid(const int &member, int &folder)
 {
     return guarded("getFolderidByMemberid", false, [&] {
         auto tx = d->read();
-        auto st = tx.query("SELECT FolderID FROM CFolderMemberRltTb WHERE FolderMemberID=? ORDER BY rowid LIMIT 1",
+        int found = -1;
+        readFirst(tx, found, "SELECT FolderID FROM CFolderMemberRltTb WHERE FolderMemberID=? ORDER BY rowid LIMIT 1",
                            member);
-        const int found = st.next() ? st.get<int>(0) : -1;
         if (!tx.commit())
             return false;
         folder = found;
@@ -415,10 +406,8 @@ bool CABdbOperator::getParentFolderId(const unsigned &member, unsigned &folder)
 {
     return guarded("getParentFolderId", false, [&] {
         auto tx = d->read();
-        auto st = tx.query("SELECT FolderID FROM CFolderMemberRltTb WHERE FolderMemberID=? ORDER BY rowid LIMIT 1",
+        readFirst(tx, folder, "SELECT FolderID FROM CFolderMemberRltTb WHERE FolderMemberID=? ORDER BY rowid LIMIT 1",
                            member);
-        if (st.next())
-            st.get(0, folder);
         return tx.commit();
     });
 }

@@ -80,8 +80,8 @@ bool CABdbOperator::QueryGroupAllContact(unsigned group, unsigned &count)
 {
     return guarded("QueryGroupAllContact", false, [&] {
         auto tx = d->read();
-        auto st = tx.query("SELECT count(*) FROM CGroupMemberRltTb WHERE GroupID=?", group);
-        const unsigned found = st.next() ? st.get<unsigned>(0) : 0;
+        unsigned found = 0;
+        readFirst(tx, found, "SELECT count(*) FROM CGroupMemberRltTb WHERE GroupID=?", group);
         if (!tx.commit())
             return false;
         count = found;

@@ -359,12 +359,12 @@ bool CABdbOperator::getContactCountByGroup(unsigned &group, unsigned &count, boo
 {
     return guarded("getContactCountByGroup", false, [&] {
         auto tx = d->read();
-        auto st = tx.query(all ? "SELECT count(*) FROM CGroupMemberRltTb WHERE GroupID=?"
+        unsigned found = 0;
+        readFirst(tx, found, all ? "SELECT count(*) FROM CGroupMemberRltTb WHERE GroupID=?"
                                : "SELECT count(*) FROM CGroupMemberRltTb m LEFT JOIN CContactInfoTb c "
                                  "ON c.ContactID=m.GroupMemberID WHERE m.GroupID=? "
                                  "AND (c.ContactType IS NULL OR c.ContactType<>2)",
                            group);
-        const unsigned found = st.next() ? st.get<unsigned>(0) : 0;
         if (!tx.commit())
             return false;
         count = found;
@@ -387,11 +387,9 @@ bool CABdbOperator::getContactIDByGroupIndex(unsigned &group, unsigned &index, u
 {
     return guarded("getContactIDByGroupIndex", false, [&] {
         auto tx = d->read();
-        auto st = tx.query("SELECT GroupMemberID FROM CGroupMemberRltTb WHERE GroupID=? ORDER BY rowid "
+        readFirst(tx, contact, "SELECT GroupMemberID FROM CGroupMemberRltTb WHERE GroupID=? ORDER BY rowid "
                            "LIMIT 1 OFFSET ?",
                            group, index);
-        if (st.next())
-            st.get(0, contact);
         return tx.commit();
     });
 }
@@ -403,8 +401,8 @@ bool CABdbOperator::getContactCountByGroupFolder(unsigned &folder, unsigned &cou
         const std::string sql = std::string("SELECT count(*)") + kMembersFrom + memberLetterFilter(letter)
             + (all ? "" : " AND c.ContactType=1");
         auto tx = d->read();
-        auto st = tx.query(sql, letter + "%", folder);
-        const unsigned found = st.next() ? st.get<unsigned>(0) : 0;
+        unsigned found = 0;
+        readFirst(tx, found, sql, letter + "%", folder);
         if (!tx.commit())
             return false;
         count = found;
@@ -419,8 +417,8 @@ bool CABdbOperator::getContactCountByGroupFolder_Search(unsigned &folder, unsign
         const std::string sql =
             std::string("SELECT count(*)") + kMembersFrom + kMemberSearch + (all ? "" : " AND c.ContactType=1");
         auto tx = d->read();
-        auto st = tx.query(sql, "%" + keyword + "%", folder, keyword + "%");
-        const unsigned found = st.next() ? st.get<unsigned>(0) : 0;
+        unsigned found = 0;
+        readFirst(tx, found, sql, "%" + keyword + "%", folder, keyword + "%");
         if (!tx.commit())
             return false;
         count = found;
@@ -435,9 +433,7 @@ bool CABdbOperator::getContactIDByGroupFolderIndex(unsigned &folder, int &index,
         const std::string sql = std::string("SELECT m.FolderMemberID") + kMembersFrom
             + memberLetterFilter(condition.text) + memberOrder(condition) + " LIMIT 1 OFFSET ?3";
         auto tx = d->read();
-        auto st = tx.query(sql, condition.text + "%", folder, index);
-        if (st.next())
-            st.get(0, member);
+        readFirst(tx, member, sql, condition.text + "%", folder, index);
         return tx.commit();
     });
 }
@@ -449,9 +445,7 @@ bool CABdbOperator::getContactIDByGroupFolderIndex_search(unsigned &folder, int 
         const std::string sql = std::string("SELECT m.FolderMemberID") + kMembersFrom + kMemberSearch
             + memberOrder(condition) + " LIMIT 1 OFFSET ?4";
         auto tx = d->read();
-        auto st = tx.query(sql, "%" + condition.text + "%", folder, condition.text + "%", index);
-        if (st.next())
-            st.get(0, member);
+        readFirst(tx, member, sql, "%" + condition.text + "%", folder, condition.text + "%", index);
         return tx.commit();
     });
 }

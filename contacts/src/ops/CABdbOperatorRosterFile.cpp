@@ -169,13 +169,9 @@ bool CABdbOperator::importRoster(sImportRostrTag &request, std::multimap<QString
                     continue;
                 }
                 int stored = 0;
-                {
-                    auto st = tx.query("SELECT ContactID FROM CContactInfoTb WHERE ContactMailAddress=? "
-                                       "ORDER BY ContactID LIMIT 1",
-                                       address);
-                    if (st.next())
-                        stored = st.get<int>(0);
-                }
+                readFirst(tx, stored,
+                          "SELECT ContactID FROM CContactInfoTb WHERE ContactMailAddress=? ORDER BY ContactID LIMIT 1",
+                          address);
                 if (stored && !overwriteAllowed) {
                     fail(eImportExists);
                     continue;

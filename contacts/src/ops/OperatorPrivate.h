@@ -13,6 +13,7 @@
 
 #include <exception>
 #include <memory>
+#include <string_view>
 
 struct CABdbOperator::Private {
     sqlstore::Database *db = nullptr;
@@ -31,6 +32,18 @@ struct CABdbOperator::Private {
         c.ContactShortPinyin = shortKey(c.ContactName);
     }
 };
+
+// Reads the first column of the first row into `out`, which keeps its value
+// when there is no row. True when there was one.
+template <class T, class... A>
+bool readFirst(sqlstore::Transaction &tx, T &out, std::string_view sql, const A &...args)
+{
+    auto st = tx.query(sql, args...);
+    if (!st.next())
+        return false;
+    st.get(0, out);
+    return true;
+}
 
 // Runs one operation; an exception (out of memory, for instance) becomes the
 // operation's failure result. Database errors come back as failed
