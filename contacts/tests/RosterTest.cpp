@@ -209,6 +209,8 @@ TEST_F(Roster, CorporateForms)
     EXPECT_EQ(LIST(getFolderRosterIdByNameSort_net, 7, "other"), ids({odd}));
     EXPECT_EQ(LIST(getFolderRosterIdByNameSort_net, 7, "W"), ids({wang}));
     EXPECT_EQ(LIST(getFolderRosterIdByPhoneSort_net, 7, "").size(), 3u);
+    EXPECT_EQ(LIST(getFolderRosterIdByFolderSort_net, 0, ""), ids({wang, an, odd})); // no account: all
+    EXPECT_EQ(LIST(getFolderRosterIdByFolderSort_net, 0, "W"), ids({wang}));
 
     int corporate = 1;
     QList<QString> enabled;
