@@ -160,11 +160,13 @@ bool isIpLiteral(const std::string &host)
 
 // Trust anchors: the system store plus the optional extra CA file. Loading
 // the system store costs milliseconds, so one read-only set is kept per extra
-// file name and shared by all connections (GnuTLS allows that).
+// file name and shared by all connections (GnuTLS allows that). The sets
+// live as long as the process: a connection on a thread still running at
+// exit may be using one.
 gnutls_certificate_credentials_t credentials(std::string &error)
 {
     static std::mutex mutex;
-    static std::map<std::string, gnutls_certificate_credentials_t> cache;
+    static auto &cache = *new std::map<std::string, gnutls_certificate_credentials_t>;
     const char *extra = std::getenv("ORVANA_EXTRA_CA_FILE");
     const std::string extraFile = extra ? extra : "";
 
