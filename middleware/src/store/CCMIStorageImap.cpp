@@ -1,0 +1,221 @@
+// CCMIStorage: the queue of changes waiting for the IMAP server, the last
+// known server number of each folder, filter-rule and authority rows, and
+// the clean-up at start from a removable disk.
+
+#include "kelvane/CCMIStorage.h"
+
+#include "kelvane/AccountMgr.h"
+#include "store/CTamsin.h"
+#include "store/FileUtil.h"
+#include "store/MailContentFile.h"
+
+#include "base/CTrans.h"
+
+#include <fstream>
+
+namespace {
+
+// Commands that put the locally stored message onto the server: they need
+// no server UID, the mail may never have been there.
+bool appendsLocalMessage(int type)
+{
+    return type == IMAP_EXECUTE_APPEND || type == IMAP_EXECUTE_REPLACE || type == IMAP_EXECUTE_UPLOAD_IMPORTED;
+}
+
+} // namespace
+
+int CCMIStorage::updateImapCommand(const std::vector<unsigned> &mailIds, const MAIL_IMAP_COMMAND &command)
+{
+    if (mailIds.empty())
+        return -2;
+    std::vector<CImapCommand> batch;
+    for (unsigned id : mailIds) {
+        CMailInfo mail;
+        if (!m_pDb->getMail(id, mail))
+            continue;
+        std::string uid = mail.sMailUid;
+        uint32_t source = mail.uLastFolderID;
+        const uint32_t destination = mail.uFolderID;
+        int type = command.uType;
+        const unsigned account = type == IMAP_EXECUTE_REPLACE ? command.uAccountID : mail.uAccountFolderID;
+        // A mail of a POP3 account has nothing to do on a server; the mails
+        // after it in the list still do.
+        if (!AccountMgr::Instance()->IsImap(static_cast<int>(account)))
+            continue;
+
+        CImapCommand queued;
+        switch (type) {
+        case IMAP_EXECUTE_APPEND:
+        case IMAP_EXECUTE_COPY:
+            m_pDb->setMail(id, MAIL_FIELD_SERVER_UID, std::string());
+            break;
+        case IMAP_EXECUTE_MOVE:
+            m_pDb->setMail(id, MAIL_FIELD_SERVER_UID, std::string());
+            // Not moved on the server yet: the move goes from where the
+            // message still lies; a copy not yet made stays a copy.
+            if (m_pDb->getImapCommandByMail(id, IMAP_EXECUTE_MOVE, queued) == 0) {
+                uid = queued.sMailUid;
+                source = queued.uSrcFolderID;
+            }
+            if (m_pDb->getImapCommandByMail(id, IMAP_EXECUTE_COPY, queued) == 0) {
+                uid = queued.sMailUid;
+                source = queued.uSrcFolderID;
+                type = IMAP_EXECUTE_COPY;
+            }
+            break;
+        case IMAP_EXECUTE_DELETE:
+            if (m_pDb->getImapCommandByMail(id, IMAP_EXECUTE_COPY, queued) == 0) {
+                // The copy was never made on the server; what lies at the
+                // queued UID is the original the user kept. Dropping the
+                // pending copy is the whole server side of this delete.
+                m_pDb->deleteImapCommandByMail(id);
+                continue;
+            }
+            if (m_pDb->getImapCommandByMail(id, IMAP_EXECUTE_MOVE, queued) == 0) {
+                uid = queued.sMailUid;
+                source = queued.uSrcFolderID;
+                if (!uid.empty())
+                    m_pDb->setMail(id, MAIL_FIELD_SERVER_UID, uid);
+            }
+            m_pDb->deleteImapCommandByMail(id);
+            break;
+        case IMAP_EXECUTE_FLAGGED:
+            if (static_cast<int>(mail.uMailStar) == command.iValue)
+                continue;
+            break;
+        case IMAP_EXECUTE_SEEN:
+            if (mail.iMailStatus == command.iValue)
+                continue;
+            break;
+        default:
+            break;
+        }
+
+        if (uid.empty() && !appendsLocalMessage(type))
+            continue;  // never on the server
+        CImapCommand row;
+        row.uDbMailUid = id;
+        row.iStatus = command.iValue;
+        row.iType = static_cast<int16_t>(type);
+        row.uAccountID = mail.uAccountFolderID;
+        row.sMailUid = uid;
+        row.uSrcFolderID = source;
+        row.uDesFolderID = destination;
+        batch.push_back(row);
+    }
+    return m_pDb->updateImapCommand(batch);
+}
+
+int CCMIStorage::addImapCommand(const std::vector<MAIL_IMAP_COMMAND> &commands)
+{
+    return m_pDb->addImapCommand(commands);
+}
+
+int CCMIStorage::getImapCommandByAccountID(unsigned accountId, IMAP_MAIL_EXECUTE_TYPE type,
+                                           std::vector<CImapCommand> &out)
+{
+    return m_pDb->getImapCommands(accountId, type, 1, out);
+}
+
+int CCMIStorage::getImapCommandByFolderID(unsigned folderId, IMAP_MAIL_EXECUTE_TYPE type,
+                                          std::vector<CImapCommand> &out)
+{
+    return m_pDb->getImapCommands(folderId, type, 0, out);
+}
+
+int CCMIStorage::deleteImapCommand(unsigned commandId)
+{
+    return m_pDb->deleteImapCommand(commandId);
+}
+
+int CCMIStorage::SetImapNumControl(const CImapNumContol &row)
+{
+    return m_pDb->SetImapNumControl(row);
+}
+
+int CCMIStorage::SetImapNumControl(unsigned folderId, unsigned imapId)
+{
+    return m_pDb->SetImapNumControl(folderId, imapId);
+}
+
+int CCMIStorage::GetImapNumControl(unsigned folderId, CImapNumContol &row)
+{
+    return m_pDb->GetImapNumControl(folderId, row);
+}
+
+int CCMIStorage::GetImapNumControl(unsigned folderId, unsigned &imapId)
+{
+    return m_pDb->GetImapNumControl(folderId, imapId);
+}
+
+// ---- Filter-rule and authority rows ---------------------------------------------
+
+int CCMIStorage::addRuleInfo(CRuleInfo &rule)
+{
+    return m_pDb->addRuleInfo(rule);
+}
+
+int CCMIStorage::getRuleInfo(unsigned accountId, std::list<CRuleInfo> &rules, const std::string &tail)
+{
+    return m_pDb->getRuleInfo(accountId, rules, tail);
+}
+
+int CCMIStorage::updateRuleInfo(unsigned accountId, CRuleInfo &rule)
+{
+    return m_pDb->updateRuleInfo(accountId, rule);
+}
+
+int CCMIStorage::deleteRuleInfo(unsigned accountId)
+{
+    return m_pDb->deleteRuleInfo(accountId);
+}
+
+int CCMIStorage::addAuthorityInfo(CAuthorityInfo &info)
+{
+    return m_pDb->addAuthorityInfo(info);
+}
+
+int CCMIStorage::getAuthorityInfo(const std::string &computerUser, std::list<CAuthorityInfo> &out)
+{
+    return m_pDb->getAuthorityInfo(computerUser, out);
+}
+
+int CCMIStorage::updateAuthorityInfo(unsigned accountId, CAuthorityInfo &info)
+{
+    return m_pDb->updateAuthorityInfo(accountId, info);
+}
+
+int CCMIStorage::deleteAuthorityInfo(unsigned accountId)
+{
+    return m_pDb->deleteAuthorityInfo(accountId);
+}
+
+bool CCMIStorage::commitDatabase()
+{
+    return m_pDb->commitDatabase();
+}
+
+bool CCMIStorage::clearNimboUDisk()
+{
+    std::string path;
+    if (!GetAppDirPath(path))
+        return false;
+    path += "NimboUFILE";
+    if (!IsPathExist(path))
+        return false;
+    std::string word;
+    {
+        std::ifstream file(path, std::ios::binary);
+        file >> word;
+    }
+    if (word.empty())
+        return false;
+    bool result = true;
+    for (const std::string &uid : CTrans::StringSplit(word, ",")) {
+        int mailId = 0;
+        if (!uid.empty() && getTamsinid(uid, mailId) == 0)
+            result = deleteMail(static_cast<unsigned>(mailId));
+    }
+    RemoveFile(path);
+    return result;
+}

@@ -1,0 +1,155 @@
+#include "transport/ImapUtf7.h"
+
+#include <cstdint>
+
+namespace {
+
+const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+,";
+const int kInvalid = 64;
+
+bool isPrintable(ushort unit)
+{
+    return unit >= 0x20 && unit <= 0x7E;
+}
+
+void appendUtf8(QByteArray &out, uint32_t cp)
+{
+    if (cp < 0x80) {
+        out.append(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.append(static_cast<char>(0xC0 | (cp >> 6)));
+        out.append(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.append(static_cast<char>(0xE0 | (cp >> 12)));
+        out.append(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.append(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.append(static_cast<char>(0xF0 | (cp >> 18)));
+        out.append(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.append(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.append(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+const uint32_t kReplacement = 0xFFFD;
+
+} // namespace
+
+QByteArray EncodeImapUtf7(const QString &name)
+{
+    // The name's UTF-16 units are what a shifted run carries, so they are
+    // taken as they are (a surrogate pair stays a pair).
+    QByteArray out;
+    bool inRun = false;
+    uint32_t bits = 0;
+    int count = 0;
+    auto flush = [&]() {
+        if (count > 0)
+            out.append(kAlphabet[(bits << (6 - count)) & 0x3F]);
+        out.append('-');
+        inRun = false;
+        bits = 0;
+        count = 0;
+    };
+    for (const QChar c : name) {
+        const ushort unit = c.unicode();
+        if (isPrintable(unit)) {
+            if (inRun)
+                flush();
+            out.append(static_cast<char>(unit));
+            if (unit == '&')
+                out.append('-');
+            continue;
+        }
+        if (!inRun) {
+            out.append('&');
+            inRun = true;
+        }
+        bits = (bits << 16) | unit;
+        count += 16;
+        while (count > 5) {
+            count -= 6;
+            out.append(kAlphabet[(bits >> count) & 0x3F]);
+        }
+        bits &= (1u << count) - 1;
+    }
+    if (inRun)
+        flush();
+    return out;
+}
+
+QString DecodeImapUtf7(const std::string &bytes)
+{
+    return DecodeImapUtf7Bytes(QByteArray(bytes.data(), static_cast<int>(bytes.size())));
+}
+
+QString DecodeImapUtf7Bytes(const QByteArray &bytes)
+{
+    static const auto table = [] {
+        struct Table {
+            unsigned char value[256];
+        } t;
+        for (int i = 0; i < 256; ++i)
+            t.value[i] = kInvalid;
+        for (int i = 0; i < 64; ++i)
+            t.value[static_cast<unsigned char>(kAlphabet[i])] = static_cast<unsigned char>(i);
+        return t;
+    }();
+
+    const int n = bytes.size();
+    auto at = [&](int i) -> unsigned char { return i < n ? static_cast<unsigned char>(bytes[i]) : 0; };
+
+    QByteArray out;
+    out.reserve(n);
+    int i = 0;
+    while (i < n) {
+        const unsigned char b = at(i);
+        if (b != '&') {
+            out.append(static_cast<char>(b));
+            ++i;
+            continue;
+        }
+        if (at(i + 1) == '-') {
+            out.append('&');
+            i += 2;
+            continue;
+        }
+        // A shifted run: base64 of UTF-16 units, ended by "-" or by the first
+        // byte outside the alphabet (which is then read as an ordinary byte).
+        ++i;
+        uint32_t bits = 0;
+        int count = 0;
+        uint32_t high = 0;  // a high surrogate waiting for its low half
+        while (i < n && table.value[at(i)] != kInvalid) {
+            bits = ((bits << 6) | table.value[at(i)]) & 0x3FFFFF;
+            count += 6;
+            ++i;
+            if (count < 16)
+                continue;
+            count -= 16;
+            const uint32_t unit = (bits >> count) & 0xFFFF;
+            if (unit >= 0xD800 && unit <= 0xDBFF) {
+                if (high)
+                    appendUtf8(out, kReplacement);
+                high = unit;
+            } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+                appendUtf8(out, high ? 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00) : kReplacement);
+                high = 0;
+            } else {
+                if (high)
+                    appendUtf8(out, kReplacement);
+                high = 0;
+                appendUtf8(out, unit);
+            }
+        }
+        if (high)
+            appendUtf8(out, kReplacement);
+        if (at(i) == '-' && i < n)
+            ++i;
+    }
+    // The name ends at the first zero byte, as a C text would.
+    const int zero = out.indexOf('\0');
+    if (zero >= 0)
+        out.truncate(zero);
+    return QString::fromUtf8(out);
+}

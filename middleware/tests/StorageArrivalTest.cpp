@@ -1,0 +1,337 @@
+// Mails entering the store: received headers and whole messages, bodies
+// fetched later, imports and opened .eml files.
+
+#include "StorageFixture.h"
+
+#include "quarlen/MimeRecords.h"
+#include "store/FileUtil.h"
+
+#include <QDir>
+
+#include <cstdlib>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+// The parser keeps its work files under the user's data folder: point that
+// at a folder of the test run.
+class DataHome : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        m_folder = QDir::tempPath().toStdString() + "/kelvane-data-" + std::to_string(::getpid());
+        QDir().mkpath(QString::fromStdString(m_folder));
+        ::setenv("XDG_DATA_HOME", m_folder.c_str(), 1);
+    }
+    void TearDown() override { QDir(QString::fromStdString(m_folder)).removeRecursively(); }
+
+private:
+    std::string m_folder;
+};
+::testing::Environment *const g_dataHome = ::testing::AddGlobalTestEnvironment(new DataHome);
+
+std::string fixture(const std::string &name)
+{
+    return std::string(KELVANE_TEST_DATA) + "/" + name;
+}
+
+std::string header(const std::string &subject, const std::string &extra = std::string())
+{
+    return "From: Ann <ann@x.com>\r\nTo: bob@x.com, Carl <carl@x.com>\r\nSubject: " + subject
+        + "\r\nDate: Mon, 6 Mar 2023 10:00:00 +0000\r\n" + extra + "\r\n";
+}
+
+std::string message(const std::string &subject, const std::string &extra = std::string())
+{
+    return header(subject, extra) + "Hello there.\r\n";
+}
+
+MailDesc desc(int kind, int folder, int mode, const std::string &uid, int size = 100)
+{
+    MailDesc d;
+    d.iKind = kind;
+    d.iFolderID = folder;
+    d.iMode = mode;
+    d.iSize = size;
+    d.sUID = uid;
+    return d;
+}
+
+} // namespace
+
+class Arrival : public StorageFixture {
+protected:
+    void SetUp() override
+    {
+        StorageFixture::SetUp();
+        account = addAccount("a@x.com");
+        inbox = systemFolder(account, FOLDER_TYPE_INBOX);
+        sent = systemFolder(account, FOLDER_TYPE_SENT);
+        user = static_cast<unsigned>(store->addMailFolder(account, "Lists", PROTOCOL_IMAP, 10, 97));
+    }
+
+    int count(unsigned folder)
+    {
+        std::vector<int> ids;
+        store->getMailsInFolder(folder, ids);
+        return static_cast<int>(ids.size());
+    }
+
+    unsigned account = 0, inbox = 0, sent = 0, user = 0;
+    NotifyRecorder notes{{15}};
+};
+
+TEST_F(Arrival, AHeaderArrivingTwiceIsStoredOnceAndTakesTheServersFlags)
+{
+    const MailDesc d = desc(2, static_cast<int>(inbox), 2, "41", 900);
+    const int id = store->addNewMail(header("Status"), &d);
+    ASSERT_GT(id, 0);
+    ASSERT_EQ(notes.order(), (std::vector<std::string>{"15,1"}));
+    EXPECT_EQ(notes.events[0].mail.op, 1);
+    EXPECT_EQ(notes.events[0].mail.folderId, inbox);
+    EXPECT_EQ(notes.events[0].mail.mailId, static_cast<unsigned>(id));
+    EXPECT_TRUE(rules.calls.empty());  // no rules on IMAP arrivals
+    EXPECT_FALSE(store->isLoadComplete(static_cast<unsigned>(id)));
+    CMailInfo mail = mailOf(static_cast<unsigned>(id));
+    EXPECT_EQ(mail.sMailUid, "41");
+    EXPECT_EQ(mail.uMailSize, 900u);
+    EXPECT_EQ(mail.uAccountFolderID, account);
+    EXPECT_EQ(mail.uLastFolderID, inbox);
+
+    MailDescExt ext;
+    ext.bSeen = true;
+    ext.bStar = true;
+    EXPECT_EQ(store->addNewMail(header("Changed subject"), &d, &ext), id);
+    EXPECT_EQ(notes.events.size(), 1u);
+    EXPECT_EQ(count(inbox), 1);
+    mail = mailOf(static_cast<unsigned>(id));
+    EXPECT_TRUE(mail.uMailStar);
+    EXPECT_EQ(mail.iMailStatus, 1);
+    EXPECT_EQ(mail.sSubject, "Status");
+
+    // The same UID in another folder is another message.
+    const MailDesc elsewhere = desc(2, static_cast<int>(user), 2, "41");
+    EXPECT_NE(store->addNewMail(header("Other"), &elsewhere), id);
+}
+
+TEST_F(Arrival, APop3MailIsFilteredAnnouncedThenWritten)
+{
+    bool fileAtNotice = true;
+    struct Probe {
+        CCMIStorage *store;
+        bool *fileAtNotice;
+    } probe{store, &fileAtNotice};
+    auto onStored = [](int, void *data, void *context) {
+        auto *p = static_cast<Probe *>(context);
+        *p->fileAtNotice = p->store->isLoadComplete(static_cast<NotifyFolderMail *>(data)->mailId);
+    };
+    AddNotify(15, onStored, &probe);
+    const std::string text = message("Invoice");
+    const MailDesc d = desc(1, static_cast<int>(inbox), 1, "UIDL-1", static_cast<int>(text.size()));
+    const int id = store->addNewMail(text, &d);
+    DeleteNotify(onStored, &probe);
+
+    ASSERT_GT(id, 0);
+    EXPECT_FALSE(fileAtNotice);
+    EXPECT_EQ(notes.order(), (std::vector<std::string>{"15,1"}));
+    ASSERT_EQ(rules.calls.size(), 1u);
+    EXPECT_EQ(rules.calls[0].folderId, static_cast<int>(inbox));
+    EXPECT_EQ(rules.calls[0].mailId, static_cast<unsigned>(id));
+    EXPECT_EQ(rules.calls[0].sender, "Ann<ann@x.com>");
+    EXPECT_EQ(rules.calls[0].receiver, "bob<bob@x.com>;Carl<carl@x.com>;");
+    EXPECT_EQ(rules.calls[0].subject, "Invoice");
+    EXPECT_EQ(rules.calls[0].size, text.size());
+    std::string stored;
+    ASSERT_EQ(store->readMailContent(static_cast<unsigned>(id), stored), 0);
+    EXPECT_EQ(stored, text);
+}
+
+TEST_F(Arrival, OnlyUnreadMailOfAnInboxOrUserFolderIsAnnouncedAsNew)
+{
+    MailDescExt seen;
+    seen.bSeen = true;
+    const MailDesc toSent = desc(1, static_cast<int>(sent), 1, "u1");
+    const MailDesc toInbox = desc(1, static_cast<int>(inbox), 1, "u2");
+    const MailDesc toUser = desc(1, static_cast<int>(user), 1, "u3");
+    ASSERT_GT(store->addNewMail(message("a"), &toSent), 0);
+    ASSERT_GT(store->addNewMail(message("b"), &toInbox, &seen), 0);
+    ASSERT_GT(store->addNewMail(message("c"), &toUser), 0);
+    EXPECT_EQ(notes.order(), (std::vector<std::string>{"15,0", "15,0", "15,1"}));
+
+    // A rule that moves the mail: the notice names the folder it ended in.
+    const unsigned spam = systemFolder(account, FOLDER_TYPE_SPAM);
+    rules.moveTo = static_cast<int>(spam);
+    const MailDesc another = desc(1, static_cast<int>(inbox), 1, "u4");
+    const int id = store->addNewMail(message("d"), &another);
+    EXPECT_EQ(notes.events.back().code, 0);
+    EXPECT_EQ(notes.events.back().mail.folderId, spam);
+    EXPECT_EQ(mailOf(static_cast<unsigned>(id)).uFolderID, spam);
+}
+
+TEST_F(Arrival, ASentMailSeenOnTheServerIsMatchedByItsPcFlag)
+{
+    const int copy = store->aEmptyMail();
+    ASSERT_EQ(store->Save_Draft_Of_Send(account, static_cast<unsigned>(copy), FOLDER_TYPE_SENT), copy);
+    ASSERT_EQ(store->addMailEx(static_cast<unsigned>(copy), "", "PC-123"), copy);
+
+    const MailDesc d = desc(2, static_cast<int>(sent), 2, "77");
+    EXPECT_EQ(store->addNewMail(header("Sent one", "x-PcFlag: PC-123\r\n"), &d), copy);
+    EXPECT_EQ(mailOf(static_cast<unsigned>(copy)).sMailUid, "77");
+    EXPECT_EQ(count(sent), 1);
+    EXPECT_TRUE(notes.events.empty());
+
+    // The same mark in another folder is not that copy.
+    const MailDesc other = desc(2, static_cast<int>(inbox), 2, "78");
+    EXPECT_NE(store->addNewMail(header("Sent one", "x-PcFlag: PC-123\r\n"), &other), copy);
+    EXPECT_EQ(count(inbox), 1);
+}
+
+TEST_F(Arrival, RefusedAndFailedArrivalsGiveTheirCodes)
+{
+    const MailDesc noFolder = desc(1, 0, 1, "x");
+    const MailDesc good = desc(1, static_cast<int>(inbox), 1, "x");
+    EXPECT_EQ(store->addNewMail(message("a"), &noFolder), -20);
+    EXPECT_EQ(store->addNewMail(message("a"), nullptr), -20);
+    EXPECT_EQ(store->addNewMail("", &good), -20);
+    EXPECT_EQ(store->MailImport(message("a"), &noFolder, nullptr, true), -20);
+
+    // No UID, and the folder holds a local mail: nothing to match it by.
+    storeMail(inbox, "");
+    const MailDesc noUid = desc(1, static_cast<int>(inbox), 1, "");
+    EXPECT_EQ(store->addNewMail(message("a"), &noUid), -10);
+    EXPECT_TRUE(notes.events.empty());
+
+    const MailDesc import = desc(1, static_cast<int>(user), 1, "");
+    const int first = store->MailImport(message("Same"), &import, nullptr, true);
+    ASSERT_GT(first, 0);
+    EXPECT_EQ(store->MailImport(message("Same"), &import, nullptr, true), -23);
+    EXPECT_GT(store->MailImport(message("Same"), &import, nullptr, false), first);
+    EXPECT_TRUE(notes.events.empty());  // imports report their own progress
+    EXPECT_TRUE(rules.calls.empty());
+    EXPECT_TRUE(store->isLoadComplete(static_cast<unsigned>(first)));
+}
+
+TEST_F(Arrival, EveryStoredMailChecksTheRemovableDisksSpace)
+{
+    std::vector<int> checks;
+    SetUDiskChecks([] { return true; }, [&checks](int mib) { checks.push_back(mib); });
+    const MailDesc d = desc(2, static_cast<int>(inbox), 2, "1");
+    store->addNewMail(header("a"), &d);
+    store->addNewMail(header("a"), &d);
+    EXPECT_EQ(checks, (std::vector<int>{500, 500}));
+}
+
+TEST_F(Arrival, TheParsedFieldsOfAMessage)
+{
+    std::ifstream file(fixture("thunderbird_attachment.eml"), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    CMailInfo mail;
+    CMailExtendInfo ext;
+    std::list<CAttachmentInfo> attachments;
+    ASSERT_EQ(store->MIME2MailInfo(text + "", mail, ext, attachments), 0);
+    EXPECT_EQ(mail.sSubject, "Quarterly report");
+    EXPECT_EQ(mail.sSender, "Alice Example<alice@example.org>");
+    EXPECT_EQ(mail.sReceiver, "Bob Builder<bob@example.org>;carol<carol@example.org>;");
+    EXPECT_EQ(mail.sCcReceiver, "Dave<dave@example.org>;");
+    EXPECT_EQ(mail.sBccReceiver, "");
+    EXPECT_NE(mail.sPlainText.find("the report is attached."), std::string::npos);
+    EXPECT_EQ(mail.sAttachName, "report-Q2.pdf|");
+    EXPECT_TRUE(mail.uHaveAttach);
+    ASSERT_EQ(attachments.size(), 1u);
+    EXPECT_EQ(attachments.front().sAttachmentName, "report-Q2.pdf");
+    EXPECT_EQ(attachments.front().uAttachmentSize, 83u);
+    // The date as the message writes it, taken as local time.
+    const QDateTime expected(QDate(2023, 6, 2), QTime(17, 5, 12));
+    EXPECT_EQ(mail.cMailTime.stamp(), expected.toSecsSinceEpoch());
+
+    CMailInfo flags;
+    ASSERT_EQ(store->MIME2MailInfo(header("x", "X-ExtendFlag: 100000\r\nx-PcFlag: PC-9\r\n"), flags, ext, attachments),
+              0);
+    EXPECT_TRUE(flags.uEncrypt);
+    EXPECT_FALSE(flags.uMailGroup);
+    EXPECT_EQ(ext.sPCFlag, "PC-9");
+
+    stAddress nameOnly{"Ann", "", "UTF-8"};
+    std::string out;
+    EXPECT_EQ(store->formatAddressName(nameOnly, out), "Ann");
+    EXPECT_EQ(store->MIMEString2DbString(stString{"a\xff", ""}), "a\xff");  // no charset: as it came
+}
+
+TEST_F(Arrival, ABodyFetchedLaterFillsTheHeaderOnlyMail)
+{
+    std::ifstream file(fixture("thunderbird_attachment.eml"), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string head = text.substr(0, text.find("\r\n\r\n") + 4);
+    const MailDesc d = desc(2, static_cast<int>(inbox), 2, "55", 2048);
+    MailDescExt ext;
+    ext.bStar = true;
+    const int id = store->addNewMail(head, &d, &ext);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(store->getAttachmentNum(static_cast<unsigned>(id)), 1);  // the header's multipart/mixed
+
+    EXPECT_EQ(store->writeMailContent(inbox, "55", text), 0);
+    EXPECT_EQ(store->SaveImapBody(static_cast<unsigned>(id), text), 0);  // again: no second row
+    CMailInfo mail = mailOf(static_cast<unsigned>(id));
+    EXPECT_EQ(mail.sSubject, "Quarterly report");
+    EXPECT_TRUE(mail.uMailStar);
+    EXPECT_EQ(mail.uMailSize, 2048u);
+    EXPECT_EQ(mail.sMailUid, "55");
+    std::list<std::string> names;
+    ASSERT_EQ(store->getAttachmentName(static_cast<unsigned>(id), names), 0);
+    EXPECT_EQ(names, (std::list<std::string>{"report-Q2.pdf"}));
+    EXPECT_TRUE(store->isLoadComplete(static_cast<unsigned>(id)));
+
+    EXPECT_EQ(store->writeMailContent(user, "55", text), -1);  // not that folder's UID
+    EXPECT_EQ(store->SaveImapBody(4242, text), -1);
+}
+
+TEST_F(Arrival, AnEmlFileOpensAsAHiddenTemporaryMail)
+{
+    const int id = store->openEmlFile(fixture("thunderbird_attachment.eml"));
+    ASSERT_GT(id, 0);
+    const unsigned mailId = static_cast<unsigned>(id);
+    EXPECT_TRUE(store->isTempOpen(mailId));
+    const CMailInfo mail = mailOf(mailId);
+    EXPECT_EQ(mail.iDelFalg, 2);
+    EXPECT_EQ(mail.sSubject, "Quarterly report");
+    EXPECT_EQ(store->getSender(mailId), "Alice Example<alice@example.org>");
+    QDateTime time;
+    ASSERT_EQ(store->getTime(mailId, time), 0);
+    EXPECT_EQ(time, QDateTime(QDate(2023, 6, 2), QTime(17, 5, 12)));
+    std::list<CAttachmentInfo> attachments;
+    ASSERT_EQ(store->getAttachmentByUid(mailId, attachments), 0);
+    ASSERT_EQ(attachments.size(), 1u);
+    EXPECT_EQ(attachments.front().sAttachmentName, "report-Q2.pdf");
+    EXPECT_EQ(attachments.front().uAttachmentSize, 83u);
+    std::string content;
+    EXPECT_EQ(store->readMailContent(mailId, content), 0);  // for the reader
+    EXPECT_FALSE(store->isTempOpen(storeMail(inbox)));
+}
+
+TEST_F(Arrival, AGbkEmlFileShowsItsTextInUtf8)
+{
+    const int id = store->openEmlFile(fixture("foxmail_gbk.eml"));
+    ASSERT_GT(id, 0);
+    const CMailInfo mail = mailOf(static_cast<unsigned>(id));
+    EXPECT_EQ(mail.sSubject, "会议通知");
+    EXPECT_EQ(mail.sSender, "张三<zhangsan@example.cn>");
+    EXPECT_EQ(mail.sReceiver, "lisi<lisi@example.cn>;wangwu<wangwu@example.cn>;");
+    EXPECT_NE(mail.sPlainText.find("明天上午十点"), std::string::npos);
+    EXPECT_EQ(mail.sAttachName, "议程.txt|");
+    EXPECT_EQ(store->getAttachmentNum(static_cast<unsigned>(id)), 1);
+    const QDateTime expected(QDate(2023, 3, 14), QTime(9, 26, 41));
+    EXPECT_EQ(mail.cMailTime.stamp(), expected.toSecsSinceEpoch());
+}
+
+TEST_F(Arrival, FilesThatAreNoMailDoNotOpen)
+{
+    const std::string empty = m_dir.path() + "/empty.eml";
+    std::ofstream(empty).close();
+    EXPECT_EQ(store->openEmlFile(fixture("headers_only.eml")), -1);
+    EXPECT_EQ(store->openEmlFile(empty), -1);
+    EXPECT_EQ(store->openEmlFile(m_dir.path() + "/missing.eml"), -1);
+    std::list<CMailInfo> all;
+    db->getAllMails(all);
+    EXPECT_TRUE(all.empty());  // no temporary mail was left behind
+}
