@@ -4,7 +4,11 @@
 usage: http_fixture.py ROUTES LOG [--tls DIR]
 
 ROUTES is a JSON file, read again for every request so that a test can change
-it while the server runs. It maps a path (without query) to an answer:
+it while the server runs. It maps a path (without query) to an answer; a key
+"path?name=value&..." matches only requests whose query holds those values
+and is chosen before the bare path. An answer is:
+  answers    a list of answers given in turn, the last one to every later
+             request (instead of the keys below)
   status     HTTP status (200)
   body       answer text (UTF-8); "repeat" sends it that many times
   headers    further answer headers
@@ -26,9 +30,23 @@ import subprocess
 import sys
 import threading
 import time
+from urllib.parse import parse_qsl
 
 routes_file, log_file = sys.argv[1], sys.argv[2]
 log_lock = threading.Lock()
+served = {}  # route key -> answers given
+served_lock = threading.Lock()
+
+
+def find_route(routes, raw_path):
+    path, _, query = raw_path.partition("?")
+    params = dict(parse_qsl(query, keep_blank_values=True))
+    for key, route in routes.items():
+        key_path, sep, key_query = key.partition("?")
+        if sep and key_path == path and all(
+                params.get(name) == value for name, value in parse_qsl(key_query, keep_blank_values=True)):
+            return key, route
+    return path, routes.get(path)
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -52,7 +70,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def answer(self):
         body = self.read_body()
-        path = self.path.split("?", 1)[0]
         with log_lock, open(log_file, "a", encoding="utf-8") as log:
             log.write(json.dumps({
                 "method": self.command,
@@ -65,9 +82,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 routes = json.load(f)
         except (OSError, ValueError):
             routes = {}
-        route = routes.get(path)
+        key, route = find_route(routes, self.path)
         if route is None:
             route = {"status": 404, "body": "no route"}
+        elif "answers" in route:
+            with served_lock:
+                turn = served.get(key, 0)
+                served[key] = turn + 1
+            route = route["answers"][min(turn, len(route["answers"]) - 1)]
         time.sleep(route.get("delay", 0))
 
         payload = route.get("body", "").encode("utf-8") * route.get("repeat", 1)
