@@ -1,0 +1,64 @@
+#pragma once
+// The transport of the corporate directory client: one POST at a time over
+// libcurl, each on a connection of its own, on the sync worker's thread.
+// Another thread can interrupt a running exchange at once (the library's
+// stop); the wait has no other end than the answer, a failure, or the
+// connect and stall limits below, so a silent server cannot hold the worker.
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CorpHttpExchange {
+public:
+    enum class Result {
+        Ok,
+        ConnectFailed,   // no connection (name, refusal, TLS check, bad URL)
+        SendFailed,      // the request could not be sent
+        ReceiveFailed,   // the answer broke off, was too slow, or its headers were too long
+        Stopped,         // interrupt() ended it
+    };
+
+    struct Answer {
+        long status = 0;
+        std::string headers;  // the raw header block, status line first, CR LF lines
+        std::string body;
+    };
+
+    // Largest header block and body read; a longer body is cut there.
+    static constexpr size_t kMaxHeaderBytes = 5120;
+    static constexpr size_t kMaxBodyBytes = 71303168;  // 68 MiB
+
+    struct Limits {
+        long connectTimeoutMs = 30000;
+        long stallSeconds = 120;     // no byte for this long ends the exchange
+    };
+
+    CorpHttpExchange();
+    ~CorpHttpExchange();
+    CorpHttpExchange(const CorpHttpExchange &) = delete;
+    CorpHttpExchange &operator=(const CorpHttpExchange &) = delete;
+
+    // Sends `body` to `url` with the header lines given and reads the whole
+    // answer; any HTTP status is an answer. Redirects are not followed.
+    Result post(const std::string &url, const std::vector<std::string> &headers, const std::string &body,
+                Answer &answer);
+    // The libcurl code of the last failed post, for the log.
+    int lastError() const { return m_lastError; }
+
+    // From any thread: ends a running post now, and makes every later one
+    // fail as Stopped.
+    void interrupt();
+
+    // Test hooks: a CA file to trust (the test server's certificate) and
+    // shorter limits; empty text / default Limits restore the defaults.
+    static void SetCaFileForTests(const std::string &caFile);
+    static void SetLimitsForTests(const Limits &limits);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+    std::atomic<bool> m_interrupted{false};
+    int m_lastError = 0;
+};
