@@ -391,6 +391,13 @@ std::unique_ptr<CcxImapMailBox> CcxSocketImap::ListMailboxes(const std::string &
     });
     if (list)
         mailimap_list_result_free(list);
+    // Every account has an INBOX. A full listing without one is a broken
+    // answer, and taking it would make the receiver drop the local folders.
+    if (reference.empty()
+        && std::none_of(names.begin(), names.end(), [](const std::string &name) { return upper(name) == "INBOX"; })) {
+        d->fail(CcxImapConnectionLost, "the server's mailbox list holds no INBOX");
+        return nullptr;
+    }
     return std::make_unique<CcxImapMailBox>(std::move(names));
 }
 

@@ -60,7 +60,12 @@ struct mailAgent::Impl {
         if (!cb)
             return;
         std::lock_guard<std::mutex> lock(callbackMutex);
-        cb(code, data, key.c_str(), extra);
+        try {
+            cb(code, data, key.c_str(), extra);
+        } catch (...) {
+            // The watcher thread must outlive a failing receiver.
+            log4cpp::Category::getInstance("imap").error("mail agent: the callback threw for %s", key.c_str());
+        }
     }
 
     void run(Watcher &w);

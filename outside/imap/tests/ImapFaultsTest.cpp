@@ -173,7 +173,24 @@ TEST(ImapFaults, NamesTravelInTheServersSeparator)
     EXPECT_EQ(list->getName(2), "bad\"name");
     const auto lines = server.received();
     ASSERT_GE(lines.size(), 3u);
+
     EXPECT_NE(lines[2].find("SELECT \"INBOX.Work.2024\""), std::string::npos) << lines[2];
+}
+
+} // namespace
+
+namespace {
+
+TEST(ImapFaults, AListingWithoutInboxIsNoListing)
+{
+    ScriptedServer server(kGreeting, {ok(), ok("* LIST () \"/\" Work\r\n")});
+    CcxSocketImap imap;
+    imap.setTimeout(1);
+    ASSERT_TRUE(imap.Connect("127.0.0.1", server.port()));
+    ASSERT_TRUE(imap.Login("user", "pass"));
+    EXPECT_FALSE(imap.ListMailboxes(std::string()));
+    EXPECT_EQ(imap.GetError(), CcxImapConnectionLost);
+    EXPECT_NE(imap.lastErrorText().find("INBOX"), std::string::npos);
 }
 
 } // namespace

@@ -172,16 +172,30 @@ void Pop3Worker::exception(const Job &job, int code, const std::string &text)
 {
     if (code != CANCEL_OK && code != DEL_OK)
         logger().info("POP3 %s: job %d: code %d: %s", m_account->getUserName().c_str(), job.workId, code, text.c_str());
-    cmEventHandler *h = m_account->handler();
-    h->m_bNotify = job.notify;
-    h->Email_excption_callback(job.workId, code, text);
+    call(job, [&](cmEventHandler &h) { h.Email_excption_callback(job.workId, code, text); });
 }
 
 long Pop3Worker::deliver(const Job &job, int type, void *data, long size, const std::string &uid)
 {
+    long answer = 0;
+    call(job, [&](cmEventHandler &h) { answer = h.Email_receive_callback(job.workId, type, data, size, uid); });
+    return answer;
+}
+
+template <typename F>
+void Pop3Worker::call(const Job &job, F f)
+{
+    // An exception of the handler must not end the account's thread (and the
+    // process with it): it is logged and the job goes on.
     cmEventHandler *h = m_account->handler();
     h->m_bNotify = job.notify;
-    return h->Email_receive_callback(job.workId, type, data, size, uid);
+    try {
+        f(*h);
+    } catch (const std::exception &e) {
+        logger().error("POP3 handler of %s threw: %s", m_account->getUserName().c_str(), e.what());
+    } catch (...) {
+        logger().error("POP3 handler of %s threw", m_account->getUserName().c_str());
+    }
 }
 
 void Pop3Worker::phase(const Job &job, int value)
@@ -194,9 +208,7 @@ void Pop3Worker::setOnline(const Job &job, bool online)
     if (m_online == int(online))
         return;
     m_online = int(online);
-    cmEventHandler *h = m_account->handler();
-    h->m_bNotify = job.notify;
-    h->Email_status_callback(online);
+    call(job, [&](cmEventHandler &h) { h.Email_status_callback(online); });
 }
 
 void Pop3Worker::failed(Job &job, const Pop3Session &session, int code)
@@ -246,9 +258,7 @@ void Pop3Worker::receive(Job &job)
     }
     phase(job, 1);
     std::list<std::string> stored;
-    cmEventHandler *h = m_account->handler();
-    h->m_bNotify = job.notify;
-    h->Email_search_callback(stored);
+    call(job, [&](cmEventHandler &h) { h.Email_search_callback(stored); });
     std::set<std::string> known(stored.begin(), stored.end());
 
     // New: listed after the newest stored message; older: not stored, listed before it.
@@ -305,9 +315,9 @@ void Pop3Worker::receive(Job &job)
                 exception(job, REVC_INTRGRITY, "the store did not take message " + entry.uid);
             }
         }
-        cmEventHandler *handler = m_account->handler();
-        handler->m_bNotify = job.notify;
-        handler->Email_proccess_callback(job.workId, total, i + 1, entry.index, static_cast<int64_t>(entry.size));
+        call(job, [&](cmEventHandler &h) {
+            h.Email_proccess_callback(job.workId, total, i + 1, entry.index, static_cast<int64_t>(entry.size));
+        });
     }
     if (session.quit())
         deliver(job, RECV_LOGOUT, nullptr, 0);
@@ -330,9 +340,7 @@ void Pop3Worker::count(Job &job)
         return;
     }
     std::list<std::string> stored;
-    cmEventHandler *h = m_account->handler();
-    h->m_bNotify = job.notify;
-    h->Email_search_callback(stored);
+    call(job, [&](cmEventHandler &h) { h.Email_search_callback(stored); });
     const std::set<std::string> known(stored.begin(), stored.end());
     size_t newestStored = 0;
     for (size_t i = 0; i < entries.size(); ++i)

@@ -59,6 +59,8 @@ private:
     void failed(Job &job, const Pop3Session &session, int code);
     void exception(const Job &job, int code, const std::string &text);
     long deliver(const Job &job, int type, void *data, long size, const std::string &uid = std::string());
+    template <typename F>
+    void call(const Job &job, F f);
     void phase(const Job &job, int value);
     void setOnline(const Job &job, bool online);
 

@@ -47,7 +47,11 @@ void cmTimer::start(unsigned int milliseconds)
             if (ticker->wake.wait_until(lock, next, [&] { return ticker->stop; }))
                 return;
             lock.unlock();
-            doMethod();
+            try {
+                doMethod();
+            } catch (...) {
+                // A failing tick must not end the process; the next one comes as usual.
+            }
             lock.lock();
             if (ticker->stop)
                 return;

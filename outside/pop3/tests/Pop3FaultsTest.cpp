@@ -104,6 +104,30 @@ TEST(Pop3Faults, OddUidsAreMadeSafe)
     EXPECT_EQ(uid.find('/'), std::string::npos);
 }
 
+// A store that fails by throwing: the job must go on and end normally.
+struct ThrowingHandler : RecordingHandler {
+    long Email_receive_callback(int workId, int type, void *data, long size, const std::string &uid) override
+    {
+        if (type == RECV_MAIL)
+            throw std::runtime_error("disk full");
+        return RecordingHandler::Email_receive_callback(workId, type, data, size, uid);
+    }
+};
+
+TEST(Pop3Faults, AThrowingHandlerDoesNotEndTheJob)
+{
+    ScriptedServer server(kGreeting, listed({{"+OK\r\nSubject: x\r\n\r\nbody of twenty\r\n.\r\n"}, {"+OK bye\r\n"}}));
+    cmUserManager manager;
+    manager.setTimeout(2);
+    auto *handler = new ThrowingHandler;
+    auto *account = new cmpop3Account(handler, "127.0.0.1", server.port(), "user", "pass");
+    manager.add_account(account);
+    manager.Email_receive(account, 3, 0, 1);
+    ASSERT_TRUE(handler->waitFor(1, SIZE_MAX));
+    EXPECT_EQ(handler->codes(), std::vector<int>{REVC_INTRGRITY});
+    EXPECT_EQ(handler->doneCount, 1); // the message is still on the server, not stored
+}
+
 struct CountingTimer : cmTimer {
     ~CountingTimer() override { stop(); }
     void doMethod() override

@@ -66,7 +66,9 @@ public:
     bool Noop();
     bool Logout();
 
-    // Selectable mailboxes below `reference` (empty: all).
+    // Selectable mailboxes below `reference` (empty: all). A full listing
+    // without INBOX is taken as a broken answer (null, ConnectionLost), so a
+    // server's hiccup never looks like the loss of every folder.
     std::unique_ptr<CcxImapMailBox> ListMailboxes(const std::string &reference);
     bool SelectMailbox(const std::string &name);
     // Number of messages in the mailbox (STATUS), nothing on failure.
