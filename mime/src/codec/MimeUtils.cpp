@@ -240,6 +240,22 @@ std::string ReplaceAll(const std::string &text, const std::string &what, const s
     }
 }
 
+std::string EscapeHtml(const std::string &text)
+{
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
 std::string MessageIdDomain(const std::string &address)
 {
     const size_t at = address.find('@');

@@ -33,6 +33,8 @@ size_t FindLastIgnoreCase(const std::string &text, const std::string &what, size
 std::string SafeSubstr(const std::string &text, uint64_t pos, uint64_t count);
 std::string ReplaceAll(const std::string &text, const std::string &what, const std::string &with);
 std::string MessageIdDomain(const std::string &address);
+// The text with &, <, > and " written as HTML character references.
+std::string EscapeHtml(const std::string &text);
 
 FILE *OpenFile(const char *path, const char *mode);
 int64_t FileLength(FILE *file);

@@ -171,6 +171,9 @@ void CMimeParse::parseSource()
         return;
     m_tree = MimeEntity::parse(m_source, limits());
     readHeaderFields();
+    m_embedded.clear();
+    int counter = 0;
+    collectEmbeddedMessages(*m_tree, counter);
 }
 
 void CMimeParse::loadFile(std::string path)
@@ -199,12 +202,7 @@ void CMimeParse::loadText(const std::string &text)
 {
     Guarded([&] {
         try {
-            std::string copy = text.size() > kMaxMessageBytes ? text.substr(0, kMaxMessageBytes) : text;
-            if (!copy.empty())
-                extractEmbeddedMessages(copy);
-            if (copy.empty())
-                copy = text.size() > kMaxMessageBytes ? text.substr(0, kMaxMessageBytes) : text;
-            m_source = std::move(copy);
+            m_source = text.size() > kMaxMessageBytes ? text.substr(0, kMaxMessageBytes) : text;
             parseSource();
         } catch (...) {
             m_tree.reset();

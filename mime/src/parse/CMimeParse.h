@@ -73,9 +73,12 @@ private:
     std::string partName(const quarlen::MimeEntity &entity) const;
     void extractTnef(const quarlen::MimeEntity &entity);
 
-    // Meeting invitations and embedded messages.
+    // Meeting invitations and embedded messages (forwarded messages and
+    // delivery reports), which are listed as files of their own and not
+    // walked for bodies or parts.
     void parseCalendar(const quarlen::MimeEntity &entity, stMeetingInfo &meeting);
-    void extractEmbeddedMessages(std::string &text);
+    static bool isEmbeddedMessage(const quarlen::MimeEntity &entity);
+    void collectEmbeddedMessages(const quarlen::MimeEntity &entity, int &counter);
 
     stString m_subject;
     stAddress m_from;

@@ -114,11 +114,7 @@ void CMimeParse::getHtmlText(stString &html, bool writeInlineImages)
         if (m_htmlText.empty()) {
             ensureWalked();
             if (m_htmlText.empty()) {
-                std::string page = m_plainText;
-                page = ReplaceAll(page, "&", "&amp;");
-                page = ReplaceAll(page, "<", "&lt;");
-                page = ReplaceAll(page, ">", "&gt;");
-                page = ReplaceAll(page, "\"", "&quot;");
+                std::string page = EscapeHtml(m_plainText);
                 page = ReplaceAll(page, "\r\n", "<br>");
                 page = ReplaceAll(page, "\n", "<br>");
                 m_htmlCharset = m_plainCharset;

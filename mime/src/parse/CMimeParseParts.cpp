@@ -78,6 +78,8 @@ std::string CMimeParse::partName(const MimeEntity &entity) const
 
 void CMimeParse::collectParts(const MimeEntity &entity)
 {
+    if (isEmbeddedMessage(entity))
+        return; // listed on load, with the embedded messages
     const std::string &type = entity.type();
     const std::string &subtype = entity.subtype();
     const std::string encoding = entity.transferEncoding();
