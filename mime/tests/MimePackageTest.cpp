@@ -21,7 +21,6 @@
 #include <QStringList>
 
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -140,16 +139,12 @@ TEST_P(Layouts, NestingAndBoundaries)
     EXPECT_EQ(Describe(*tree), c.tree);
     std::vector<std::string> boundaries;
     CollectBoundaries(*tree, boundaries);
-    const std::regex form("----=_00([123])_NextPart([0-9]+)_=----");
-    std::smatch first;
     ASSERT_FALSE(boundaries.empty());
-    ASSERT_TRUE(std::regex_match(boundaries[0], first, form));
-    for (size_t i = 0; i < boundaries.size(); ++i) {
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(boundaries[i], m, form)) << boundaries[i];
-        EXPECT_EQ(m[1].str(), std::to_string(i + 1)); // outermost first
-        EXPECT_EQ(m[2].str(), first[2].str());        // one number per message
-    }
+    const std::string number = boundaries[0].substr(18, boundaries[0].size() - 24);
+    EXPECT_FALSE(number.empty());
+    EXPECT_EQ(number.find_first_not_of("0123456789"), std::string::npos);
+    for (size_t i = 0; i < boundaries.size(); ++i) // outermost first, one number per message
+        EXPECT_EQ(boundaries[i], "----=_00" + std::to_string(i + 1) + "_NextPart" + number + "_=----");
     EXPECT_EQ(message.find("X-Has-Attach: yes\r\n") != std::string::npos, c.attachments);
 }
 
@@ -270,15 +265,20 @@ TEST_F(Composer, AddressesReadBackByTheParser)
 
 TEST_F(Composer, MessageIdsAreUniqueAndBracketedOnce)
 {
+    // "<" local part "@" domain ">", the brackets once.
+    const auto wellFormed = [](const std::string &id, const std::string &domain) {
+        const size_t at = id.find('@');
+        return id.size() > domain.size() + 3 && id.front() == '<' && at != std::string::npos && at > 1 &&
+               id.substr(at) == "@" + domain + ">" && id.find_first_of("<> ", 1) == id.size() - 1;
+    };
     std::set<std::string> ids;
-    const std::regex form("<[^<>@ ]+@example\\.com>");
     for (int i = 0; i < 200; ++i) {
         CMimePackage p;
         p.setFrom("Me <me@example.com>", "utf-8");
         const auto tree = quarlen::MimeEntity::parse(Build(p));
         const std::string *id = tree->field("Message-ID");
         ASSERT_NE(id, nullptr);
-        EXPECT_TRUE(std::regex_match(*id, form)) << *id;
+        EXPECT_TRUE(wellFormed(*id, "example.com")) << *id;
         ids.insert(*id);
     }
     EXPECT_EQ(ids.size(), 200u);
@@ -286,7 +286,7 @@ TEST_F(Composer, MessageIdsAreUniqueAndBracketedOnce)
     CMimePackage noDomain;
     noDomain.setFrom("nobody", "utf-8");
     const auto tree = quarlen::MimeEntity::parse(Build(noDomain));
-    EXPECT_TRUE(std::regex_match(*tree->field("Message-ID"), std::regex("<[^<>@ ]+@unknow>")));
+    EXPECT_TRUE(wellFormed(*tree->field("Message-ID"), "unknow")) << *tree->field("Message-ID");
 }
 
 // Pictures shown from local files become related parts; everything else in
