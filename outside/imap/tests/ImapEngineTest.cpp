@@ -139,6 +139,9 @@ TEST_F(ImapEngine, ConnectFailuresAreCode2)
     EXPECT_FALSE(imap.Connect("127.0.0.1", 1)); // nothing listens there
     EXPECT_EQ(imap.GetError(), CcxImapConnectionLost);
     EXPECT_NE(imap.lastErrorText().find("cannot connect"), std::string::npos) << imap.lastErrorText();
+    EXPECT_FALSE(imap.Connect("no.such.host.invalid", 143));
+    EXPECT_EQ(imap.GetError(), CcxImapConnectionLost);
+    EXPECT_NE(imap.lastErrorText().find("cannot find the server"), std::string::npos) << imap.lastErrorText();
     EXPECT_FALSE(imap.Connect("", 143));
     EXPECT_EQ(imap.GetError(), CcxImapConnectionLost);
     EXPECT_FALSE(imap.Login(me.login, me.password));

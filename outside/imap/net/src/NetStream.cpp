@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -18,6 +19,8 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace mailnet {
@@ -194,20 +197,83 @@ gnutls_certificate_credentials_t credentials(std::string &error)
     return cred;
 }
 
-bool connectTcp(Connection &c, const Endpoint &endpoint)
+// The addresses of a server name. The system resolver cannot be bounded or
+// cancelled, so it runs on a thread of its own; when the time-out passes or
+// the connection is cancelled first, the lookup is left to finish alone.
+struct Lookup {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    int rc = EAI_SYSTEM;
+    addrinfo *result = nullptr;
+    ~Lookup()
+    {
+        if (result)
+            freeaddrinfo(result);
+    }
+};
+
+using AddressList = std::unique_ptr<addrinfo, void (*)(addrinfo *)>;
+
+AddressList resolve(Connection &c, const Endpoint &endpoint)
 {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_protocol = IPPROTO_TCP;
-    addrinfo *found = nullptr;
     const std::string port = std::to_string(endpoint.port);
-    const int rc = getaddrinfo(endpoint.host.c_str(), port.c_str(), &hints, &found);
-    if (rc != 0) {
-        c.status->setError("cannot find the server " + endpoint.host + ": " + gai_strerror(rc));
-        return false;
+
+    hints.ai_flags = AI_NUMERICHOST; // an address needs no resolver
+    addrinfo *found = nullptr;
+    if (getaddrinfo(endpoint.host.c_str(), port.c_str(), &hints, &found) == 0)
+        return AddressList(found, freeaddrinfo);
+
+    hints.ai_flags = 0;
+    auto lookup = std::make_shared<Lookup>();
+    try {
+        std::thread([lookup, hints, host = endpoint.host, port] {
+            addrinfo *result = nullptr;
+            const int rc = getaddrinfo(host.c_str(), port.c_str(), &hints, &result);
+            std::lock_guard<std::mutex> lock(lookup->mutex);
+            lookup->rc = rc;
+            lookup->result = result;
+            lookup->finished = true;
+            lookup->done.notify_all();
+        }).detach();
+    } catch (const std::system_error &) {
+        c.status->setError("cannot look up the server " + endpoint.host + ": no thread");
+        return AddressList(nullptr, freeaddrinfo);
     }
-    std::unique_ptr<addrinfo, void (*)(addrinfo *)> list(found, freeaddrinfo);
+
+    const auto deadline = Clock::now() + std::chrono::milliseconds(c.timeoutMs);
+    std::unique_lock<std::mutex> lock(lookup->mutex);
+    while (!lookup->finished) {
+        if (c.status->isCancelled()) {
+            c.status->setError("the connection to " + c.peer + " was cancelled");
+            return AddressList(nullptr, freeaddrinfo);
+        }
+        if (Clock::now() >= deadline) {
+            c.status->setError("cannot find the server " + endpoint.host + ": the name lookup timed out");
+            return AddressList(nullptr, freeaddrinfo);
+        }
+        // Short steps, so a cancel is seen at once.
+        lookup->done.wait_for(lock, std::chrono::milliseconds(50));
+    }
+    if (lookup->rc != 0) {
+        c.status->setError("cannot find the server " + endpoint.host + ": " + gai_strerror(lookup->rc));
+        return AddressList(nullptr, freeaddrinfo);
+    }
+    addrinfo *result = lookup->result;
+    lookup->result = nullptr;
+    return AddressList(result, freeaddrinfo);
+}
+
+bool connectTcp(Connection &c, const Endpoint &endpoint)
+{
+    AddressList list = resolve(c, endpoint);
+    if (!list)
+        return false;
+    addrinfo *found = list.get();
 
     const auto deadline = Clock::now() + std::chrono::milliseconds(c.timeoutMs);
     std::string lastError = "no address";

@@ -2,8 +2,8 @@
 // The network layer under the IMAP and POP3 engines: a TCP connection, with
 // implicit TLS when asked, handed to libetpan as a mailstream.
 //
-// - Every wait (connect, TLS handshake, each read and write) is bounded by the
-//   time-out; a server that stops answering fails the operation, it never
+// - Every wait (name lookup, connect, TLS handshake, each read and write) is
+//   bounded by the time-out; a server that stops answering fails the operation, it never
 //   blocks past the time-out. A time-out counts inactivity, so a large message
 //   that keeps arriving is never cut off.
 // - TLS verifies the server's certificate chain against the system's trust
