@@ -229,6 +229,7 @@ TEST_F(MailContentFile, ScramblingInPlace)
     ASSERT_EQ(ConvertMailFile(path, 1, 1, text), 0);
     EXPECT_EQ(text, "hello");
     EXPECT_EQ(ConvertMailFile(path, 3, 1, text), -1);
+    EXPECT_EQ(ConvertMailFile(m_dir.file("missing"), 0, 1, text), MAILFILE_SHORT_READ);
 }
 
 TEST(FileUtil, FileNameOfPath)

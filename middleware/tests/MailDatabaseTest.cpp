@@ -310,6 +310,16 @@ TEST_F(MailDatabase, ReadCountsUseTheReadBit)
     std::vector<int> ids;
     EXPECT_TRUE(db->getMailsInFolder(3, ids));
     EXPECT_EQ(ids.size(), 3u) << "the mail deleted for good is left out";
+
+    // The function is there for other code's own queries on the database too.
+    sqlstore::Transaction tx = GetDataBase()->read();
+    sqlstore::Statement st = tx.query("SELECT isMailRead(3), isMailRead(2), isRead(-1), "
+                                      "(SELECT count(*) FROM CMailInfo WHERE isMailRead(iMailStatus) >= 1)");
+    ASSERT_TRUE(st.next());
+    EXPECT_EQ(st.get<int64_t>(0), 1);
+    EXPECT_EQ(st.get<int64_t>(1), 0);
+    EXPECT_EQ(st.get<int64_t>(2), 1);
+    EXPECT_EQ(st.get<int64_t>(3), 1);
 }
 
 TEST_F(MailDatabase, UidListings)
@@ -406,6 +416,33 @@ TEST_F(MailDatabase, FolderTreeWalksAndRemoval)
     ASSERT_TRUE(db->setFolder(keep, FOLDER_FIELD_PARENT_ID, keep));
     EXPECT_FALSE(db->getAccountId(keep, found));
     EXPECT_TRUE(db->deleteMailFolderTree(keep));
+}
+
+TEST_F(MailDatabase, SubtreeStepsLeaveTheParentItself)
+{
+    const unsigned account = addFolder(1, "me@x", FOLDER_TYPE_ACCOUNT);
+    const unsigned a = addFolder(account, "me@x/a");
+    const unsigned ab = addFolder(a, "me@x/a/b");
+    const unsigned abc = addFolder(ab, "me@x/a/b/c");
+    const unsigned other = addFolder(1, "other@x");
+
+    ASSERT_TRUE(db->modifyChildFolderLocalPath(account, "me@x", "you@x"));
+    std::string path;
+    ASSERT_TRUE(db->getFolderLocalPath(account, path));
+    EXPECT_EQ(path, "me@x");
+    ASSERT_TRUE(db->getFolderLocalPath(abc, path));
+    EXPECT_EQ(path, "you@x/a/b/c");
+
+    ASSERT_TRUE(db->deleteFolderTree(a));
+    bool exists = false;
+    db->mailFolderIsexist(static_cast<int>(a), exists);
+    EXPECT_TRUE(exists);
+    for (unsigned id : {ab, abc}) {
+        db->mailFolderIsexist(static_cast<int>(id), exists);
+        EXPECT_FALSE(exists) << id;
+    }
+    db->mailFolderIsexist(static_cast<int>(other), exists);
+    EXPECT_TRUE(exists);
 }
 
 TEST_F(MailDatabase, AttachmentsTakeTheMailsFields)

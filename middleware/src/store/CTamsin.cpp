@@ -263,6 +263,18 @@ bool rewriteChildPaths(Transaction &tx, uint32_t parentId, const std::string &ol
     return true;
 }
 
+// Removes every folder below `parentId`, found through the parent links;
+// UNION (not UNION ALL) ends the walk on a damaged tree that loops.
+bool removeSubtree(Transaction &tx, uint32_t parentId)
+{
+    return change(tx,
+                  "WITH RECURSIVE tree(id) AS (SELECT uFolderId FROM CMailFolderInfo WHERE uParentId=? UNION "
+                  "SELECT f.uFolderId FROM CMailFolderInfo f JOIN tree ON f.uParentId=tree.id) "
+                  "DELETE FROM CMailFolderInfo WHERE uFolderId IN tree",
+                  parentId)
+        >= 0;
+}
+
 // Walks up from `folderId` until `isAccount` holds for a folder.
 template <class IsAccount>
 bool walkToAccount(sqlstore::Database *db, unsigned folderId, unsigned &accountFolderId, IsAccount isAccount)
@@ -776,6 +788,14 @@ bool CTamsin::modifyMailFolderName(unsigned folderId, const std::string &newName
     });
 }
 
+bool CTamsin::modifyChildFolderLocalPath(unsigned parentId, const std::string &oldPath, const std::string &newPath)
+{
+    return inTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
+        std::set<uint32_t> seen;
+        return rewriteChildPaths(tx, parentId, oldPath, newPath, seen);
+    });
+}
+
 bool CTamsin::setFolder(unsigned folderId, FOLDER_FIELD field, unsigned value)
 {
     const char *sql = nullptr;
@@ -928,23 +948,22 @@ bool CTamsin::getFolderByName(const std::string &name, std::vector<unsigned> &id
 
 bool CTamsin::deleteMailFolderTree(unsigned folderId)
 {
-    // The folder and everything below it, found through the parent links;
-    // UNION (not UNION ALL) ends the walk on a damaged tree that loops.
     return inTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
-        if (queryNumber(tx, "SELECT count(*) FROM CMailFolderInfo WHERE uFolderId=?", folderId) <= 0)
+        if (change(tx, "DELETE FROM CMailFolderInfo WHERE uFolderId=?", folderId) <= 0)
             return false;
-        return change(tx,
-                      "WITH RECURSIVE tree(id) AS (SELECT ? UNION "
-                      "SELECT f.uFolderId FROM CMailFolderInfo f JOIN tree ON f.uParentId=tree.id) "
-                      "DELETE FROM CMailFolderInfo WHERE uFolderId IN tree",
-                      folderId)
-            > 0;
+        return removeSubtree(tx, folderId);
     });
+}
+
+bool CTamsin::deleteFolderTree(unsigned parentId)
+{
+    return inTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) { return removeSubtree(tx, parentId); });
 }
 
 void CTamsin::printFolder(const CMailFolderInfo &folder)
 {
-    std::printf("id=%u, name=%s, parentId=%u\n", folder.uFolderId, folder.sFolderName.c_str(), folder.uParentId);
+    std::printf("id=%d, name=%s, parentId=%d\r\n", static_cast<int>(folder.uFolderId), folder.sFolderName.c_str(),
+                static_cast<int>(folder.uParentId));
 }
 
 bool CTamsin::removeAccountFolders(unsigned accountId)

@@ -120,6 +120,10 @@ public:
     bool modifyMailFolder(const CMailFolderInfo &folder);
     // Renames the folder and rewrites the paths of every folder below it.
     bool modifyMailFolderName(unsigned folderId, const std::string &newName);
+    // Rewrites the paths of every folder below `parentId` that begin with
+    // `oldPath` + "/" to begin with `newPath` + "/" (the parent's own path
+    // before and after its rename). Nests in a caller's transaction.
+    bool modifyChildFolderLocalPath(unsigned parentId, const std::string &oldPath, const std::string &newPath);
     bool setFolder(unsigned folderId, FOLDER_FIELD field, unsigned value);
     // `exists` keeps its value when the store cannot be read.
     void mailFolderIsexist(int folderId, bool &exists);
@@ -145,6 +149,9 @@ public:
     bool getFolderByName(const std::string &name, std::vector<unsigned> &ids);
     // Removes the folder and every folder below it.
     bool deleteMailFolderTree(unsigned folderId);
+    // Removes every folder below `parentId`, not the folder itself. Nests in a
+    // caller's transaction.
+    bool deleteFolderTree(unsigned parentId);
     void printFolder(const CMailFolderInfo &folder);
     // Removes the account root and every folder of the account.
     bool removeAccountFolders(unsigned accountId);
