@@ -6,10 +6,14 @@
 #include "quarlen/MimeRecords.h"
 #include "store/FileUtil.h"
 
+#include <sqlstore/Database.h>
+
 #include <QDir>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -210,6 +214,71 @@ TEST_F(Arrival, RefusedAndFailedArrivalsGiveTheirCodes)
     EXPECT_TRUE(notes.events.empty());  // imports report their own progress
     EXPECT_TRUE(rules.calls.empty());
     EXPECT_TRUE(store->isLoadComplete(static_cast<unsigned>(first)));
+}
+
+// The database refusing the insert, the update or the look-up: each gives its
+// code and nothing is announced.
+TEST_F(Arrival, DatabaseFailuresGiveTheirCodes)
+{
+    const MailDesc d = desc(2, static_cast<int>(inbox), 2, "5");
+    const int id = store->addNewMail(header("Kept"), &d);
+    ASSERT_GT(id, 0);
+    notes.events.clear();
+    {
+        sqlstore::Database raw(sqlstore::Options(m_dir.path() + "/tamsin.fdb"));
+        ASSERT_EQ(raw.open(), sqlstore::OpenResult::Opened);
+        auto tx = raw.write();
+        tx.exec("CREATE TRIGGER refuseInsert BEFORE INSERT ON CMailInfo WHEN NEW.sSubject='refused' "
+                "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        tx.exec("CREATE TRIGGER refuseUpdate BEFORE UPDATE ON CMailInfo WHEN NEW.iMailStatus=1 "
+                "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        ASSERT_TRUE(tx.commit());
+    }
+    const MailDesc other = desc(2, static_cast<int>(inbox), 2, "6");
+    EXPECT_EQ(store->addNewMail(header("refused"), &other), -21);
+    EXPECT_EQ(store->MailImport(message("refused"), &other, nullptr, false), -21);
+    MailDescExt seen;
+    seen.bSeen = true;
+    EXPECT_EQ(store->addNewMail(header("Kept"), &d, &seen), -22);
+    EXPECT_EQ(mailOf(static_cast<unsigned>(id)).iMailStatus, 0);
+    EXPECT_EQ(count(inbox), 1);
+    {
+        sqlstore::Database raw(sqlstore::Options(m_dir.path() + "/tamsin.fdb"));
+        ASSERT_EQ(raw.open(), sqlstore::OpenResult::Opened);
+        auto tx = raw.write();
+        tx.exec("ALTER TABLE CMailInfo RENAME TO CMailInfoGone");
+        ASSERT_TRUE(tx.commit());
+    }
+    EXPECT_EQ(store->addNewMail(header("Lost"), &other), -3);
+    EXPECT_TRUE(notes.events.empty());
+}
+
+// Two receive passes handing over the same message at once store it once.
+TEST_F(Arrival, ConcurrentArrivalsOfOneMessageStoreItOnce)
+{
+    const int kThreads = 4;
+    const int kMessages = 30;
+    std::atomic<int> failures{0};
+    std::vector<std::vector<int>> ids(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int n = 0; n < kMessages; ++n) {
+                const MailDesc d = desc(2, static_cast<int>(inbox), 2, std::to_string(n));
+                const int id = store->addNewMail(header("m" + std::to_string(n)), &d);
+                if (id <= 0)
+                    ++failures;
+                ids[t].push_back(id);
+            }
+        });
+    }
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(count(inbox), kMessages);
+    for (int t = 1; t < kThreads; ++t)
+        EXPECT_EQ(ids[t], ids[0]);
+    EXPECT_EQ(notes.events.size(), static_cast<size_t>(kMessages));
 }
 
 TEST_F(Arrival, EveryStoredMailChecksTheRemovableDisksSpace)

@@ -16,6 +16,7 @@
 #include "base/Notify.h"
 
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -34,7 +35,10 @@ public:
     // The store's own answer, recorded.
     int toAccountID(int folderId) override
     {
-        toAccountAsked.push_back(folderId);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            toAccountAsked.push_back(folderId);
+        }
         return AccountMgr::toAccountID(folderId);
     }
 
@@ -44,6 +48,7 @@ public:
 
 private:
     AccountMgr *m_previous;
+    std::mutex m_mutex;
 };
 
 class FakeFilterRule : public IFilterRule {
@@ -76,7 +81,8 @@ private:
     IFilterRule *m_previous;
 };
 
-// Every notification of the watched types, in order, with a copy of its data.
+// Every notification of the watched types, in order, with a copy of its data;
+// senders may post from several threads.
 class NotifyRecorder {
 public:
     struct Event {
@@ -125,10 +131,12 @@ private:
             e.ids = *static_cast<NotifyIdList *>(data);
         if (data && (slot->type == 8 || slot->type == 15))
             e.mail = *static_cast<NotifyFolderMail *>(data);
+        std::lock_guard<std::mutex> lock(slot->owner->m_mutex);
         slot->owner->events.push_back(e);
     }
 
     std::vector<std::unique_ptr<Slot>> m_slots;
+    std::mutex m_mutex;
 };
 
 class StorageFixture : public StoreFixture {

@@ -325,6 +325,7 @@ TEST_F(StorageFolders, LocalAndServerPathsMapBothWays)
         // Decoded names that would split or corrupt the path are repaired.
         {"a&AC8-..&AC8-b", "/a_.._b"},
         {"x&AAk-y", "/x_y"},
+        {"INBOX/../&AC4ALg-/.", "/" + kInbox + "/__/__/_"},
         {"&Ti1lhw", "/中文"},
     };
     for (const auto &c : toLocal)

@@ -293,6 +293,8 @@ protected:
     CCMIStorage &operator=(const CCMIStorage &) = delete;
 
     static bool isDigit(const char *text);
+    // Appends the bare address of every entry.
+    static void makeCopy(const std::list<stAddress> &addresses, std::vector<std::string> &out);
 
     static CCMIStorage *m_spInstance;
 

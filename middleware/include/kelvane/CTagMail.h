@@ -1,13 +1,16 @@
 #pragma once
 // Read and star marking at the user's request: for a list of mails it queues
 // the matching IMAP flag command, writes the store and tells the GUI, all at
-// once on the caller's thread. The mail facades mark through it only.
+// once on the caller's thread. The mail facades mark through it only. It is a
+// timer of the pop3 library whose timer is never started.
 
 #include "kelvane/KelvaneGlobal.h"
 
+#include <pop3/cmTimer.h>
+
 #include <vector>
 
-class KELVANE_EXPORT CTagMail {
+class KELVANE_EXPORT CTagMail : public cmTimer {
 public:
     enum Kind { Star = 0, Read = 1 };
 

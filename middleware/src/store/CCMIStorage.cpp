@@ -14,6 +14,8 @@
 
 #include "base/CTrans.h"
 
+#include "quarlen/MimeRecords.h"
+
 #include <QStringList>
 
 #include <set>
@@ -37,10 +39,13 @@ const int16_t kAccountSortType = 0;
 
 const char kServerInbox[] = "INBOX";
 
-// A path component taken from a server name: a decoded "/" would split it
-// and control characters have no place in a folder name.
+// A path component taken from a server name: a decoded "/" would split it,
+// "." and ".." would climb the tree, and control characters have no place
+// in a folder name.
 QString safeComponent(QString part)
 {
+    if (part == QLatin1String(".") || part == QLatin1String(".."))
+        part.fill(QLatin1Char('_'));
     for (QChar &c : part)
         if (c == QLatin1Char('/') || c.unicode() < 0x20 || c.unicode() == 0x7F)
             c = QLatin1Char('_');
@@ -76,7 +81,9 @@ CCMIStorage *CCMIStorage::getInstance()
 CCMIStorage::CCMIStorage() : m_pDb(CTamsin::getInstance())
 {
     std::list<CMailFolderInfo> folders;
-    if (!m_pDb->getAllMailFolders(folders)) {
+    // Only a store known to hold no folder gets the root; one that cannot be
+    // read now gets nothing.
+    if (m_pDb->getMailFolderInfoFromDBTool(folders, std::string()) == -2) {
         // An empty store: the first folder ever inserted is the root, id 1.
         CMailFolderInfo root;
         root.uParentId = 0;
@@ -99,6 +106,12 @@ bool CCMIStorage::isDigit(const char *text)
         if (*text < '0' || *text > '9')
             return false;
     return true;
+}
+
+void CCMIStorage::makeCopy(const std::list<stAddress> &addresses, std::vector<std::string> &out)
+{
+    for (const stAddress &address : addresses)
+        out.push_back(address.address);
 }
 
 // ---- Content files ------------------------------------------------------
