@@ -38,6 +38,19 @@ TEST(LibsuitTimer, TicksOnTheStartingThreadUntilStopped)
     EXPECT_EQ(timer.ticks, stopped);
 }
 
+TEST(LibsuitTimer, LateTickOfAStoppedTimerCallsNothing)
+{
+    CountingTimer timer;
+    const int id = timer.start(60000);
+    ASSERT_NE(id, 0);
+    libsuit_timer::TimerProc(static_cast<std::uintptr_t>(id));
+    EXPECT_EQ(timer.ticks, 1);
+
+    timer.stop();
+    libsuit_timer::TimerProc(static_cast<std::uintptr_t>(id));
+    EXPECT_EQ(timer.ticks, 1);
+}
+
 TEST(LibsuitTimer, RestartReplacesTheRunningTimer)
 {
     CountingTimer timer;

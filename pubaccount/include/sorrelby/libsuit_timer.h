@@ -4,6 +4,7 @@
 // start(), which must run a Qt event loop; start, stop and destruction
 // belong on that same thread.
 
+#include <cstdint>
 #include <memory>
 
 class QTimer;
@@ -23,7 +24,13 @@ public:
 
     virtual void timeout() = 0;
 
+    // Every tick of every timer arrives here: runs timeout() of the object
+    // whose timer `timerId` is, and nothing when no running timer has it.
+    static void TimerProc(std::uintptr_t timerId);
+
 private:
+    void delTimer();
+
     std::unique_ptr<QTimer> m_timer;
-    int m_id = 0;
+    std::uintptr_t m_id = 0;
 };
