@@ -2,18 +2,14 @@
 
 #include "JsonText.h"
 
-#include <fstream>
 #include <iostream>
-#include <iterator>
 
 CPubRequest::CPubRequest(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return;
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
     Json::Value value;
-    if (text.empty() || !webclient::ParseJson(text, value) || !value.isObject())
+    if (!webclient::ReadSmallFile(path, text) || text.empty() || !webclient::ParseJson(text, value) ||
+        !value.isObject())
         return;
     m_template.swap(value);
     m_loaded = true;

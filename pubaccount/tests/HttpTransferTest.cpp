@@ -1,10 +1,15 @@
 #include "sorrelby/CHttpQuest.h"
+#include "sorrelby/CHttpWapper.h"
 
 #include "HttpTestServer.h"
 #include "WebClientEnv.h"
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 using testsupport::HttpTestServer;
 using testsupport::TempDir;
@@ -137,6 +142,37 @@ TEST_F(HttpTransferTest, HttpsVerifiesTheServerCertificate)
     CHttpQuest trusting;
     EXPECT_EQ(trusting.get_request(server.url("/a").c_str()), 0) << trusting.GetLastErr();
     EXPECT_EQ(trusting.read_buf(), "secure");
+}
+
+TEST_F(HttpTransferTest, TransfersOnOtherThreadsOutliveTransferObjectsComingAndGoing)
+{
+    HttpTestServer server(tmp.path(), true);
+    server.route("/a", {{"body", "secure"}});
+    webclient::SetExtraCaFileForTests(server.caFile());
+
+    std::atomic<bool> done{false};
+    std::atomic<int> failures{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 2; ++w) {
+        workers.emplace_back([&] {
+            for (int i = 0; i < 8; ++i) {
+                CHttpQuest quest;
+                if (quest.get_request(server.url("/a").c_str()) != 0 || quest.read_buf() != "secure")
+                    ++failures;
+            }
+        });
+    }
+    // Each transfer object set libcurl's process-wide state up and tore it
+    // down again, under the TLS sessions of the other threads.
+    std::thread churn([&] {
+        while (!done)
+            CHttpWapper idle(nullptr);
+    });
+    for (std::thread &t : workers)
+        t.join();
+    done = true;
+    churn.join();
+    EXPECT_EQ(failures, 0);
 }
 
 } // namespace

@@ -14,6 +14,8 @@
 #include <map>
 #include <string>
 
+#include <sys/stat.h>
+
 using testsupport::HttpTestServer;
 using testsupport::TempDir;
 
@@ -105,6 +107,9 @@ TEST_F(PubAccountTest, UnusableTemplateSendsNothing)
         EXPECT_EQ(result.GetLastError(), "无效的Json，请检查相关配置是否存在");
     }
     QFile::remove(QString::fromStdString(program.file("config/pub_url.json")));
+    EXPECT_EQ(query("/pub").GetLastError(), "无效的Json，请检查相关配置是否存在");
+    // A FIFO in the file's place is refused rather than waited on.
+    ASSERT_EQ(mkfifo(program.file("config/pub_url.json").c_str(), 0600), 0);
     EXPECT_EQ(query("/pub").GetLastError(), "无效的Json，请检查相关配置是否存在");
     EXPECT_TRUE(server.requests().empty());
 }

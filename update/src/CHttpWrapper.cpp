@@ -90,8 +90,13 @@ int reportProgress(void *userdata, curl_off_t dlTotal, curl_off_t dlNow, curl_of
     const auto *param = static_cast<const proc_param *>(userdata);
     if (!param || !param->callback)
         return 0;
-    return param->callback(param->context, static_cast<double>(dlTotal), static_cast<double>(dlNow),
-                           static_cast<double>(ulTotal), static_cast<double>(ulNow));
+    // A caller's function that throws must not unwind through libcurl: it stops the download.
+    try {
+        return param->callback(param->context, static_cast<double>(dlTotal), static_cast<double>(dlNow),
+                               static_cast<double>(ulTotal), static_cast<double>(ulNow));
+    } catch (...) {
+        return 1;
+    }
 }
 
 // A name the server hands us becomes part of a path: a plain file name only.

@@ -5,30 +5,21 @@
 #include "UpdateEnv.h"
 #include "WebClientEnv.h"
 
-#include <QFile>
+#include <QFileInfo>
 #include <QString>
-
-namespace {
-
-// update.json is a few hundred bytes; a larger file is not read.
-const qint64 kMaxConfigBytes = 1 << 20;
-
-} // namespace
 
 CUpdateConfig::CUpdateConfig(const char *path)
     : m_emails(updateenv::AccountNames())
 {
-    QFile file(QString::fromStdString(path ? path : ""));
-    if (!path || !file.exists()) {
+    if (!path || !QFileInfo::exists(QString::fromUtf8(path))) {
         m_path = ProgramFolder() + "/config/update.json";
         return;
     }
     m_path = path;
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxConfigBytes)
-        return;
-    const QByteArray bytes = file.readAll();
+    std::string text;
     Json::Value root;
-    if (bytes.isEmpty() || !webclient::ParseJson(bytes.toStdString(), root) || !root.isObject())
+    if (!webclient::ReadSmallFile(m_path, text) || text.empty() || !webclient::ParseJson(text, root) ||
+        !root.isObject())
         return;
     auto read = [&root](const char *key) { return webclient::ReadText(webclient::Member(root, key)); };
     m_osType = read("OSType");

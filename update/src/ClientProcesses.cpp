@@ -100,6 +100,8 @@ void KillProcessByName(const std::string &exeName)
     if (name.empty() || name.find('/') != std::string::npos)
         return;
 
+    std::fputs("****************开始列举进程****************/n", stdout);
+    std::fflush(stdout);
     log.message("(): 开始列举进程");
     const std::vector<pid_t> pids = processesRunning(ProgramFolder() + "/" + name);
     for (pid_t pid : pids) {

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 
 QJsonObject parsed(const std::string &text)
@@ -39,6 +41,10 @@ TEST_F(UpdateConfigTest, WithoutFileTheDefaultsAndTheAccountsAreSent)
                                    "}\n");
     EXPECT_EQ(config.getUrl(), "http://upgrade.nimbo.example:8099/AppClientUpgrade/upgradeCheck.do");
     EXPECT_EQ(config.path(), program.file("config/update.json"));
+
+    // A FIFO in the file's place is not waited on: the defaults hold.
+    ASSERT_EQ(mkfifo(program.file("config/update.json").c_str(), 0600), 0);
+    EXPECT_EQ(load().getVersionNo(), "1");
 }
 
 TEST_F(UpdateConfigTest, FileValuesAreReadAsTexts)

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -239,6 +240,14 @@ TEST_F(UpdateEngineTest, ProgressCanStopTheDownload)
     EXPECT_EQ(updateMail(true), -1);
     EXPECT_STREQ(getlasterr(), "Operation was aborted by an application callback");
     EXPECT_FALSE(exists("update/7/Setup.exe"));
+
+    // A progress function that throws stops the download the same way.
+    proc_param throwing{nullptr, [](void *, double, double, double, double) -> int {
+                            throw std::runtime_error("caller's fault");
+                        }};
+    EXPECT_EQ(update_mail(&throwing, false), -1);
+    EXPECT_STREQ(getlasterr(), "Operation was aborted by an application callback");
+    EXPECT_TRUE(QDir(QString::fromStdString(program.file("update/7"))).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(UpdateEngineTest, InstallEndsTheClientAndStartsTheInstaller)

@@ -1,9 +1,28 @@
 #include "JsonText.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <climits>
 #include <memory>
 
 namespace webclient {
+
+bool ReadSmallFile(const std::string &path, std::string &text)
+{
+    const qint64 kMaxBytes = 1 << 20;
+    const QString name = QString::fromStdString(path);
+    if (!QFileInfo(name).isFile())
+        return false;
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxBytes)
+        return false;
+    const QByteArray bytes = file.read(kMaxBytes + 1);
+    if (bytes.size() > kMaxBytes || file.error() != QFileDevice::NoError)
+        return false;
+    text = bytes.toStdString();
+    return true;
+}
 
 bool ParseJson(const std::string &text, Json::Value &out)
 {

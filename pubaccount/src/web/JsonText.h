@@ -8,6 +8,11 @@
 
 namespace webclient {
 
+// The whole text of a small local file (at most 1 MiB). False when there is
+// no regular file at `path` (a FIFO would stall the caller), it is larger, or
+// it cannot be read.
+bool ReadSmallFile(const std::string &path, std::string &text);
+
 // Parses the first JSON value of `text` (comments allowed, trailing text
 // ignored, nesting bounded). False when it does not parse.
 bool ParseJson(const std::string &text, Json::Value &out);
