@@ -93,7 +93,7 @@ protected:
 
     // The address-book database itself, for setting up what no local
     // operation writes (corporate users) and for looking at stored rows.
-    sqlstore::Database &db() { return *CAddressBookDB::getInstance()->getDatabase(); }
+    sqlstore::Database &db() { return *GetAddressBookDB(); }
 
     // A corporate directory user in the given folders; returns its autoid.
     int addUser(const std::string &name, const std::string &email, const std::string &initials,

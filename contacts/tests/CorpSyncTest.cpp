@@ -421,3 +421,49 @@ TEST(CorpSyncTls, CertificateIsVerified)
     EXPECT_EQ(reply.body, loginOk("S"));
     EXPECT_EQ(reply.headers.rfind("HTTP/1.", 0), 0u);
 }
+
+// The exchange step by step: a completed wait and its answer, a wait with
+// nothing sent, and a stop ending a wait for a stalled answer.
+TEST(CorpExchange, StepsAndTheirEvents)
+{
+    testsupport::TempDir dir;
+    HttpTestServer server(dir.path());
+    server.route("/s?func=quick", answer(R"({"code":"S_OK"})"));
+    server.route("/s?func=slow", QJsonObject{{"delay", 30}, {"body", "{}"}});
+    CorpHttpExchange exchange;
+    int event = -1;
+
+    ASSERT_TRUE(exchange.InitInternetInfo(server.url("")));
+    EXPECT_FALSE(CorpHttpExchange::WaitExitEvent(&exchange, event));
+    EXPECT_EQ(event, CorpHttpExchange::kClosing) << "nothing was sent";
+    exchange.resetHandle();
+    ASSERT_TRUE(exchange.openRequest("/s?func=quick", {"Accept: text/javascript"}));
+    ASSERT_TRUE(exchange.sendRequest("<object></object>"));
+    EXPECT_TRUE(CorpHttpExchange::WaitExitEvent(&exchange, event));
+    EXPECT_EQ(event, CorpHttpExchange::kComplete);
+    long status = 0;
+    std::string headers;
+    std::string body;
+    ASSERT_TRUE(exchange.GetResponseEx(status, headers, body));
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(headers.rfind("HTTP/1.", 0), 0u);
+    EXPECT_EQ(body, R"({"code":"S_OK"})");
+    exchange.CloseAsyncRequestResource();
+
+    ASSERT_TRUE(exchange.InitInternetInfo(server.url("")));
+    exchange.resetHandle();
+    ASSERT_TRUE(exchange.openRequest("/s?func=slow", {}));
+    ASSERT_TRUE(exchange.sendRequest("x"));
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        exchange.interrupt();
+    });
+    const auto start = Clock::now();
+    EXPECT_FALSE(CorpHttpExchange::WaitExitEvent(&exchange, event));
+    stopper.join();
+    EXPECT_EQ(event, CorpHttpExchange::kFailed);
+    EXPECT_LT(secondsSince(start), 1.5);
+    EXPECT_FALSE(exchange.GetResponseEx(status, headers, body));
+    exchange.CloseAsyncRequestResource();
+    EXPECT_EQ(server.requests().size(), 2u);
+}

@@ -1,5 +1,8 @@
 #include "ABFixture.h"
 
+#include <chrono>
+#include <thread>
+
 class RosterFile : public ABFixture {
 protected:
     int folder()
@@ -179,4 +182,41 @@ TEST_F(RosterFile, ImportEdges)
         EXPECT_EQ(r.importedCount, 0u);
         EXPECT_TRUE(failures.empty());
     }
+}
+
+// An export or import that ends early, on any road, leaves no transaction
+// behind: another thread writes at once instead of waiting for a lock.
+TEST_F(RosterFile, EveryEndLeavesTheBookWritable)
+{
+    addContact("Bob", "bob@example.org", folder());
+    auto writesAtOnce = [this] {
+        bool ok = false;
+        const auto start = std::chrono::steady_clock::now();
+        std::thread other([&] {
+            unsigned id = 0;
+            ok = ab->AddEmptyContact(id, 1);
+        });
+        other.join();
+        return ok && std::chrono::steady_clock::now() - start < std::chrono::seconds(1);
+    };
+
+    QVector<QString> rows;
+    EXPECT_FALSE(ab->getLocalABContantByFolderid(folder(), rows, {"NoSuchField"}));
+    EXPECT_TRUE(writesAtOnce()) << "export with nothing chosen";
+
+    Failures failures;
+    auto missing = request({{1, {"x", "x@example.org"}}});
+    missing.folderId = 9999;
+    EXPECT_FALSE(ab->importRoster(missing, failures));
+    EXPECT_TRUE(writesAtOnce()) << "import into no folder";
+
+    // Rows too large for a database held at its present size.
+    const std::string big(200000, 'x');
+    auto full = request({{1, {"a", "a@example.org", "", "", big}}, {2, {"b", "b@example.org", "", "", big}}});
+    db().setSizeLimit(1);
+    EXPECT_FALSE(ab->importRoster(full, failures));
+    db().setSizeLimit(0);
+    EXPECT_TRUE(writesAtOnce()) << "import ended by a failed write";
+    EXPECT_EQ(scalar("SELECT count(*) FROM CContactInfoTb WHERE ContactName IN ('a', 'b')"), 0);
+    EXPECT_TRUE(failures.empty());
 }

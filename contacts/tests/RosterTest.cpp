@@ -293,3 +293,36 @@ TEST_F(Roster, GroupAndFolderMemberCounts)
     EXPECT_TRUE(ab->getContactIDByGroupFolderIndex_search(f, row, member, byName));
     EXPECT_EQ(member, b); // nothing at that row: unchanged
 }
+
+// Keywords and letters of any length are used whole, never cut to a buffer.
+TEST_F(Roster, LongKeywordsAreUsedWhole)
+{
+    const std::string name = std::string(3000, 'A') + "Z";
+    const int match = addContact(name, "long@example.org", folder());
+    const int near = addContact(std::string(3000, 'A') + "B", "", folder());
+    unsigned f = static_cast<unsigned>(folder());
+    tagQueryCdt condition;
+    condition.text = name;
+
+    std::vector<int> found;
+    EXPECT_TRUE(ab->getContactIDByGroupFolderIndex_search(f, condition, found));
+    EXPECT_EQ(found, std::vector<int>({match}));
+    EXPECT_EQ(LIST(getFolderRosterIdByNameSort, folder(), name), ids({match}));
+    std::list<CContactInfoTb> hits;
+    EXPECT_TRUE(ab->SearchContact(name, hits));
+    EXPECT_EQ(hits.size(), 1u);
+
+    std::list<CContactInfoTb> members(2);
+    members.front().ContactID = match;
+    members.back().ContactID = near;
+    ASSERT_EQ(ab->AddNewContactToFloder(f, members), 0);
+    unsigned count = 0;
+    EXPECT_TRUE(ab->getContactCountByGroupFolder(f, count, name, true));
+    EXPECT_EQ(count, 1u);
+    EXPECT_TRUE(ab->getContactCountByGroupFolder_Search(f, count, name, true));
+    EXPECT_EQ(count, 1u);
+    int row = 0;
+    unsigned member = 0;
+    EXPECT_TRUE(ab->getContactIDByGroupFolderIndex(f, row, member, condition));
+    EXPECT_EQ(member, static_cast<unsigned>(match));
+}

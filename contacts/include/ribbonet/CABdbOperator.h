@@ -185,6 +185,18 @@ private:
     struct Private;
     std::unique_ptr<Private> d;
 
+    // Letter bucket and letter-group text ("A".."Z", "其他", or empty for an
+    // empty key) of a search key.
+    static e_roster_show getShowType(const std::string &key);
+    static void getCharGroup(const std::string &key, QString &text);
+    // The id of the local contact folder (folderType 0) `folder`, left as it
+    // was when there is none; false only when the database failed.
+    bool getFolderRef(const int &folder, int &folderRef);
+    // One row of the chosen text columns of a record, in column order,
+    // unquoted; false when no column was chosen.
+    static bool exportString(const CContactInfoTb &record, const std::set<std::string> &fields,
+                             QVector<QString> &rows);
+
     // Counts of the last getAllContact: often-used rows, corporate users,
     // local contacts.
     unsigned m_oftenCount = 0;

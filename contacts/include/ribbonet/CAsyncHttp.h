@@ -77,4 +77,8 @@ public:
 private:
     struct Private;
     std::unique_ptr<Private> d;
+
+    // The worker's body, given the client; 0 when it leaves on the stop,
+    // all bits set for a null client.
+    static unsigned AsyncCorpAddressBookFun(void *client);
 };

@@ -123,7 +123,6 @@ struct CAsyncHttp::Private {
     bool loginInvalid(int accountId) { return logins[accountId].code != 0; }
     const std::string &sid(int accountId) { return logins[accountId].sid; }
 
-    void run(CAsyncHttp *client);
 };
 
 CAsyncHttp::CAsyncHttp()
@@ -177,7 +176,7 @@ bool CAsyncHttp::CreateAsyncCorpThread()
         return false;
     try {
         d->running = true;
-        d->worker = std::thread([this] { d->run(this); });
+        d->worker = std::thread([this] { AsyncCorpAddressBookFun(this); });
     } catch (const std::exception &e) {
         d->running = false;
         mail_storage_log.error("cannot start the corporate sync thread: %s", e.what());
@@ -207,15 +206,19 @@ void CAsyncHttp::StopAsyncCorpThread()
     }
 }
 
-void CAsyncHttp::Private::run(CAsyncHttp *client)
+unsigned CAsyncHttp::AsyncCorpAddressBookFun(void *argument)
 {
+    auto *client = static_cast<CAsyncHttp *>(argument);
+    if (!client)
+        return static_cast<unsigned>(-1);
+    Private &p = *client->d;
     for (;;) {
         {
-            std::unique_lock<std::mutex> lock(queueMutex);
-            wake.wait(lock, [this] { return exitRequested || !queue.empty(); });
-            if (exitRequested) {
+            std::unique_lock<std::mutex> lock(p.queueMutex);
+            p.wake.wait(lock, [&p] { return p.exitRequested || !p.queue.empty(); });
+            if (p.exitRequested) {
                 mail_storage_log.debug("sync ab normal exit");
-                return;
+                return 0;
             }
         }
         std::deque<tagLoginInfo> batch;

@@ -96,6 +96,11 @@ std::string addressBookBackupFile()
     return folder() + "/" + kName + "_Backup.fdb";
 }
 
+sqlstore::Database *GetAddressBookDB()
+{
+    return CAddressBookDB::getInstance()->getDatabase();
+}
+
 CAddressBookDB *CAddressBookDB::getInstance()
 {
     std::lock_guard<std::mutex> lock(g_instanceMutex);

@@ -44,6 +44,10 @@ private:
     std::string m_name;
 };
 
+// The address-book database of the process, opened on first use; null when it
+// could not be made.
+sqlstore::Database *GetAddressBookDB();
+
 // Names of the database files, in the folder the database was opened from.
 std::string addressBookFile();
 std::string addressBookBackupFile();

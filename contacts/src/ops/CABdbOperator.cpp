@@ -306,9 +306,19 @@ bool CABdbOperator::SearchContact(unsigned folder, const std::string &text, std:
     });
 }
 
-// Kept for the interface only: it once filled the book with sample rows, which
-// must never happen to a user's address book.
+// Load trials: fills the book with the sample contacts "name 100" to
+// "name 10999". Nothing of the system calls it.
 bool CABdbOperator::test()
 {
-    return true;
+    return guarded("test", false, [&] {
+        auto tx = d->write();
+        for (int n = 100; n <= 10999; ++n) {
+            CContactInfoTb contact;
+            contact.ContactName = "name " + std::to_string(n);
+            d->setKeys(contact);
+            if (!abrows::insertContact(tx, contact))
+                return false;
+        }
+        return tx.commit();
+    });
 }

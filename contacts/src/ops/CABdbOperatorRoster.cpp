@@ -116,9 +116,10 @@ std::string memberOrder(const tagQueryCdt &condition)
 namespace {
 
 // Runs one sorted list: the ids in order and, with no letter, the letter
-// groups present.
+// groups present (`groupOf` gives a key's group).
+template <class GroupOf>
 bool sortedList(sqlstore::Transaction &tx, const SortedList &list, int folder, const std::string &letter,
-                std::vector<unsigned> &ids, QList<QString> &groups)
+                std::vector<unsigned> &ids, QList<QString> &groups, GroupOf groupOf)
 {
     std::string where;
     if (letter == kOther)
@@ -136,7 +137,7 @@ bool sortedList(sqlstore::Transaction &tx, const SortedList &list, int folder, c
         if (letter.empty()) {
             if (found.empty())
                 found.insert(QStringLiteral("ALL"));
-            found.insert(rosterGroupText(st.get<std::string>(1)));
+            found.insert(groupOf(st.get<std::string>(1)));
         }
     }
     if (!found.empty())
@@ -146,13 +147,28 @@ bool sortedList(sqlstore::Transaction &tx, const SortedList &list, int folder, c
 
 } // namespace
 
+e_roster_show CABdbOperator::getShowType(const std::string &key)
+{
+    return static_cast<e_roster_show>(rosterBucket(key));
+}
+
+void CABdbOperator::getCharGroup(const std::string &key, QString &text)
+{
+    text = rosterGroupText(key);
+}
+
 #define SORTED_LIST(operation, list)                                                                           \
     bool CABdbOperator::operation(const int &folder, const std::string &letter, std::vector<unsigned> &ids,     \
                                   QList<QString> &groups)                                                      \
     {                                                                                                          \
         return guarded(#operation, false, [&] {                                                                \
             auto tx = d->read();                                                                               \
-            return sortedList(tx, list, folder, letter, ids, groups) && tx.commit();                           \
+            auto groupOf = [](const std::string &key) {                                                        \
+                QString text;                                                                                  \
+                getCharGroup(key, text);                                                                       \
+                return text;                                                                                   \
+            };                                                                                                 \
+            return sortedList(tx, list, folder, letter, ids, groups, groupOf) && tx.commit();                  \
         });                                                                                                    \
     }
 
@@ -181,7 +197,9 @@ bool CABdbOperator::getFolderEnabledChargroup(const int &folder, QList<QString> 
         while (found.size() < 28 && st.next()) {
             if (found.empty())
                 found.insert(QStringLiteral("ALL"));
-            found.insert(rosterGroupText(st.get<std::string>(0)));
+            QString text;
+            getCharGroup(st.get<std::string>(0), text);
+            found.insert(text);
         }
         if (!found.empty())
             replaceGroups(groups, found);
@@ -204,7 +222,7 @@ bool CABdbOperator::getFolderRosteridByfirstName(const int &folder, const tagQue
         while (st.next()) {
             const int id = st.get<int>(0);
             ids[eRosterAll].push_back(id);
-            ids[static_cast<e_roster_show>(rosterBucket(st.get<std::string>(1)))].push_back(id);
+            ids[getShowType(st.get<std::string>(1))].push_back(id);
         }
         return tx.commit();
     });
@@ -346,7 +364,7 @@ bool CABdbOperator::getContactPrevBycontactid(unsigned &folder, int &contact, in
             return true;
         previous = rows[at - 1].first;
         for (size_t i = at; i-- > 0;) {
-            if (rosterBucket(rows[i].second) == bucket) {
+            if (getShowType(rows[i].second) == bucket) {
                 previousInBucket = rows[i].first;
                 break;
             }

@@ -138,19 +138,50 @@ bool CABdbOperator::getLocalABContantByFolderid(const int &folder, QVector<QStri
     });
 }
 
+// Renders the chosen text columns as they are stored, keys included, with no
+// quoting. Nothing calls it; the export proper is getLocalABContantByFolderid.
+bool CABdbOperator::exportString(const CContactInfoTb &record, const std::set<std::string> &fields,
+                                 QVector<QString> &rows)
+{
+    std::string line;
+    bool any = false;
+    for (const abrows::ContactTextField &field : abrows::kContactTextFields) {
+        if (!fields.count(field.name))
+            continue;
+        if (any)
+            line += ',';
+        line += record.*field.member;
+        any = true;
+    }
+    if (!any)
+        return false;
+    rows.append(CTrans::StdString2QString(line));
+    return true;
+}
+
+bool CABdbOperator::getFolderRef(const int &folder, int &folderRef)
+{
+    return guarded("getFolderRef", false, [&] {
+        auto tx = d->read();
+        readFirst(tx, folderRef, "SELECT id FROM CFolderInfoTb WHERE id=? AND folderType=0", folder);
+        return tx.commit();
+    });
+}
+
 bool CABdbOperator::importRoster(sImportRostrTag &request, std::multimap<QString, eImportRosterFailCode> &failures)
 {
+    int target = 0;
+    if (!getFolderRef(request.folderId, target) || target == 0)
+        return false;
     return guarded("importRoster", false, [&] {
         auto tx = d->write();
-        {
-            auto st = tx.query("SELECT 1 FROM CFolderInfoTb WHERE id=? AND folderType=0", request.folderId);
-            if (!st.next())
-                return false;
-        }
+        // The folder may have gone since it was looked up.
+        if (!abrows::folderExists(tx, target))
+            return false;
 
         CContactInfoTb blank;
-        blank.dept_id.push_back(request.folderId);
-        blank.folderRef = request.folderId;
+        blank.dept_id.push_back(target);
+        blank.folderRef = target;
         const bool overwriteAllowed = request.importType == eImportOverwrite;
 
         for (auto &numbered : request.rows) {
