@@ -749,7 +749,11 @@ bool CcxSocketImap::Expunge()
     if (!d->ready(true, true))
         return false;
     int r;
-    if (!d->deletedUids.empty() && mailimap_has_uidplus(d->imap)) {
+    if (mailimap_has_uidplus(d->imap)) {
+        // Nothing marked here: a plain EXPUNGE would remove what other
+        // clients marked, so there is nothing to send.
+        if (d->deletedUids.empty())
+            return d->succeed();
         mailimap_set *set = mailimap_set_new_empty();
         if (!set)
             return d->fail(CcxImapConnectionLost, "out of memory");

@@ -4,10 +4,12 @@
 
 #include <log4cpp/Category.hh>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -17,6 +19,7 @@ constexpr int kWrongPassword = 2;
 constexpr int kUnreachable = 6;
 constexpr int kServerFailed = 7;
 constexpr int kTimeoutSeconds = 60;
+constexpr int kMaxMinutes = 366 * 24 * 60; // longer intervals wait a year
 
 struct Settings {
     std::string key;
@@ -240,8 +243,8 @@ int mailAgent::ImapAutoRListAcct(const std::string &userKey, const std::string &
     const int portNumber = std::stoi(port);
     if (portNumber < 1 || portNumber > 65535)
         return -1;
-    if (timed && minutes < 1)
-        minutes = 1;
+    if (timed)
+        minutes = std::clamp(minutes, 1, kMaxMinutes);
 
     std::lock_guard<std::mutex> lock(d->mutex);
     if (!d->initialised)
@@ -259,6 +262,12 @@ int mailAgent::ImapAutoRListAcct(const std::string &userKey, const std::string &
     slot = std::make_unique<Impl::Watcher>();
     slot->settings = s;
     Impl::Watcher *w = slot.get();
-    w->thread = std::thread([this, w] { d->run(*w); });
+    try {
+        w->thread = std::thread([this, w] { d->run(*w); });
+    } catch (const std::system_error &e) {
+        log4cpp::Category::getInstance("imap").error("mail agent: no thread for %s: %s", userKey.c_str(), e.what());
+        d->accounts.erase(userKey);
+        return -1;
+    }
     return 0;
 }

@@ -177,6 +177,13 @@ TEST_F(ImapEngine, SelectAndStatus)
     EXPECT_EQ(imap->StatusOfMailbox("Archive"), std::optional<uint64_t>(3));
     EXPECT_EQ(imap->StatusOfMailbox("INBOX"), std::optional<uint64_t>(0));
     EXPECT_FALSE(imap->StatusOfMailbox("Missing"));
+    // An empty mailbox answers every search with an empty set, not a failure.
+    ASSERT_TRUE(imap->SelectMailbox("INBOX"));
+    for (const char *criteria : {"UID 1:*", "1:1", "3:*"}) {
+        auto none = imap->Search(criteria, true);
+        ASSERT_TRUE(none) << criteria << ": " << imap->lastErrorText();
+        EXPECT_TRUE(none->getMessageSet().empty()) << criteria;
+    }
     EXPECT_TRUE(imap->SelectMailbox("Archive"));
     EXPECT_FALSE(imap->SelectMailbox("Missing"));
     EXPECT_NE(imap->GetError(), CcxImapConnectionLost);
@@ -309,6 +316,8 @@ TEST_F(ImapEngine, CopiesAndExpungesOnlyWhatItMarked)
     servers().addMessage(me, "INBOX", message(3));
     auto imap = login();
     ASSERT_TRUE(imap->SelectMailbox("INBOX"));
+    ASSERT_TRUE(imap->Expunge()); // nothing marked here yet: nothing goes
+    EXPECT_EQ(servers().messages(me, "INBOX").size(), 3u);
 
     ASSERT_TRUE(imap->Copy(3, "Trash")) << imap->lastErrorText();
     ASSERT_TRUE(imap->SetFlag(3, "DELETED", 1));

@@ -145,6 +145,9 @@ TEST_F(MailAgent, RefusesMalformedHandOvers)
     agent->UnInit();
     EXPECT_EQ(agent->ImapAutoRListAcct("a@127.0.0.1", "x", "1", timed, minutes), -1); // not initialised
     EXPECT_EQ(minutes, 1); // a timed hand-over waits at least a minute
+    minutes = INT32_MAX;
+    EXPECT_EQ(agent->ImapAutoRListAcct("a@127.0.0.1", "x", "1", timed, minutes), -1);
+    EXPECT_EQ(minutes, 366 * 24 * 60); // and at most a year
 }
 
 } // namespace

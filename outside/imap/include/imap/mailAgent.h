@@ -60,7 +60,7 @@ public:
     // Hands an account over: `userKey` is its address, "@" and its incoming
     // host; `port` is decimal text. A second hand-over of the same key
     // replaces its settings and lists at once. With `timed` the interval is
-    // at least 1 minute (written back to `minutes`). Returns 0, or -1 when
+    // 1 minute to a year (written back to `minutes`). Returns 0, or -1 when
     // the agent is not initialised or the key or port is malformed.
     int ImapAutoRListAcct(const std::string &userKey, const std::string &password, const std::string &port,
                           bool &timed, int &minutes);
