@@ -42,6 +42,8 @@ public:
     bool connectionLost() const { return m_lost; }
     // The server refused the user name or password (not a busy mailbox).
     bool credentialsRefused() const { return m_credentials; }
+    // connect() failed on the address itself (no such host, no valid port).
+    bool addressRejected() const { return m_status->addressRejected(); }
 
     static std::string safeUid(const std::string &uid);
 

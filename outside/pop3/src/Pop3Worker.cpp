@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <system_error>
 
 namespace {
 
 constexpr uint64_t kMaxMessageBytes = 256ull << 20;
+constexpr int kMaxAutoMinutes = 366 * 24 * 60; // longer intervals wait a year
 
 log4cpp::Category &logger()
 {
@@ -34,14 +36,31 @@ Pop3Worker::~Pop3Worker()
 
 void Pop3Worker::start()
 {
-    // The thread keeps its worker alive, so a worker shut down from its own
-    // thread (an account deleted by its handler) can finish its call first.
-    std::shared_ptr<Pop3Worker> self = shared_from_this();
-    m_thread = std::thread([self] { self->run(); });
+    std::lock_guard<std::mutex> lock(m_mutex);
+    startThread();
+}
+
+bool Pop3Worker::startThread()
+{
+    if (m_stop || m_thread.joinable())
+        return !m_stop;
+    try {
+        // The thread keeps its worker alive, so a worker shut down from its
+        // own thread (an account deleted by its handler) can finish its call first.
+        std::shared_ptr<Pop3Worker> self = shared_from_this();
+        m_thread = std::thread([self] { self->run(); });
+        return true;
+    } catch (const std::system_error &e) {
+        // Out of threads: the jobs wait in the queue, and the next one asked
+        // for tries to start the thread again.
+        logger().error("POP3 %s: no job thread: %s", m_account->getUserName().c_str(), e.what());
+        return false;
+    }
 }
 
 void Pop3Worker::shutdown()
 {
+    std::thread thread;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stop = true;
@@ -51,14 +70,15 @@ void Pop3Worker::shutdown()
             if (m_runningStatus)
                 m_runningStatus->cancel();
         }
+        thread = std::move(m_thread);
     }
     m_wake.notify_all();
-    if (!m_thread.joinable())
+    if (!thread.joinable())
         return;
-    if (m_thread.get_id() == std::this_thread::get_id())
-        m_thread.detach();
+    if (thread.get_id() == std::this_thread::get_id())
+        thread.detach();
     else
-        m_thread.join();
+        thread.join();
 }
 
 void Pop3Worker::enqueue(Job job)
@@ -66,6 +86,7 @@ void Pop3Worker::enqueue(Job job)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_queue.push_back(std::move(job));
+        startThread();
     }
     m_wake.notify_all();
 }
@@ -89,8 +110,9 @@ void Pop3Worker::setAutoInterval(int minutes)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_autoMinutes = std::max(0, minutes);
+        m_autoMinutes = std::clamp(minutes, 0, kMaxAutoMinutes);
         m_nextAuto = Clock::now() + std::chrono::minutes(m_autoMinutes);
+        startThread();
     }
     m_wake.notify_all();
 }
@@ -230,9 +252,12 @@ bool Pop3Worker::open(Job &job, Pop3Session &session)
         timeout = m_timeout;
     }
     if (!session.connect(settings, timeout)) {
-        if (!isCancelled())
-            setOnline(job, false);
-        failed(job, session, LNK_ERROR);
+        if (isCancelled()) {
+            exception(job, CANCEL_OK, "cancelled");
+            return false;
+        }
+        setOnline(job, false);
+        exception(job, session.addressRejected() ? VERITIFY_URL : LNK_ERROR, session.error());
         return false;
     }
     setOnline(job, true);

@@ -44,6 +44,9 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
+    // Starts the job thread unless it runs or the worker is shut down; with
+    // m_mutex held. False when no thread could be made.
+    bool startThread();
     void run();
     void execute(Job &job);
     void receive(Job &job);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdlib>
 
 namespace {
@@ -194,6 +195,16 @@ TEST_F(Pop3Engine, LoginAndConnectionFailures)
     EXPECT_EQ(offline->codes(), (std::vector<int>{LNK_ERROR, STAT_FAILD}));
     EXPECT_EQ(offline->onlineStates, std::vector<bool>{false});
 
+    // An address that cannot be right is told apart from a server that is down.
+    for (const auto &[host, port] : {std::pair<std::string, int>{"127.0.0.1", 0}, {"", 110}, {"bad host", 110}}) {
+        RecordingHandler *badAddress = new RecordingHandler;
+        auto *wrongUrl = new cmpop3Account(badAddress, host, port, me.login, me.password);
+        manager.add_account(wrongUrl);
+        manager.Email_receive(wrongUrl, 4, 0, 1);
+        ASSERT_TRUE(badAddress->waitFor(1));
+        EXPECT_EQ(badAddress->codes(), std::vector<int>{VERITIFY_URL}) << host << ":" << port;
+    }
+
     unsetenv("ORVANA_EXTRA_CA_FILE");
     RecordingHandler *untrusted;
     cmpop3Account *tls = add(untrusted, true);
@@ -204,6 +215,98 @@ TEST_F(Pop3Engine, LoginAndConnectionFailures)
     EXPECT_EQ(untrusted->notDeleted, (std::list<std::string>{"a", "b"}));
 
     EXPECT_EQ(manager.Email_receive(nullptr, 1, 0, 1), -1);
+}
+
+// A store that holds every job at its question for the stored UIDs until the
+// test opens the gate, so a test can act while a job is surely running.
+struct GatedHandler : RecordingHandler {
+    void Email_search_callback(std::list<std::string> &uids) override
+    {
+        {
+            std::unique_lock<std::mutex> lock(gateMutex);
+            asked = true;
+            gateChanged.notify_all();
+            gateChanged.wait(lock, [&] { return open; });
+        }
+        RecordingHandler::Email_search_callback(uids);
+    }
+    void waitUntilAsked()
+    {
+        std::unique_lock<std::mutex> lock(gateMutex);
+        gateChanged.wait(lock, [&] { return asked; });
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(gateMutex);
+        open = true;
+        gateChanged.notify_all();
+    }
+    std::mutex gateMutex;
+    std::condition_variable gateChanged;
+    bool asked = false;
+    bool open = false;
+};
+
+// Opens the gate when the test ends, also on a failed assertion, so the
+// manager's shutdown never waits for a job held at the gate.
+struct OpenAtEnd {
+    GatedHandler *handler;
+    ~OpenAtEnd() { handler->release(); }
+};
+
+TEST_F(Pop3Engine, CancelEndsTheRunningJobAndSkipsAQueuedOne)
+{
+    seed(3);
+    auto *h = new GatedHandler;
+    auto *account = new cmpop3Account(h, servers().host(), servers().pop3Port(), me.login, me.password);
+    ASSERT_EQ(manager.add_account(account), 0);
+    OpenAtEnd opener{h};
+    manager.Email_receive(account, 21, 0, 1);
+    manager.Email_receive(account, 22, 0, 1);
+    h->waitUntilAsked(); // job 21 has the list and waits; job 22 is queued
+    EXPECT_EQ(manager.Email_cancel(account, 22), 0);
+    EXPECT_EQ(manager.Email_cancel(account, 21), 0);
+    h->release();
+    ASSERT_TRUE(h->waitFor(INT32_MAX, 2));
+    {
+        std::lock_guard<std::mutex> lock(h->mutex);
+        ASSERT_EQ(h->exceptions.size(), 2u);
+        EXPECT_EQ(h->exceptions[0].workId, 21);
+        EXPECT_EQ(h->exceptions[0].code, CANCEL_OK);
+        EXPECT_EQ(h->exceptions[1].workId, 22);
+        EXPECT_EQ(h->exceptions[1].code, CANCEL_OK);
+        EXPECT_TRUE(h->received.empty());
+        EXPECT_EQ(h->jobsDone, 0);
+    }
+    // The account goes on working after a cancel.
+    manager.Email_receive(account, 23, 0, 1);
+    ASSERT_TRUE(h->waitFor(1, 3));
+    EXPECT_EQ(h->received.size(), 3u);
+}
+
+TEST_F(Pop3Engine, AccountsReceiveInParallel)
+{
+    const testservers::Account other = servers().newAccount("pop");
+    seed(2);
+    servers().addMessage(other, "INBOX", message(9));
+    // The first account's job holds its session open until the second
+    // account's job has ended: that only works when both run at once.
+    auto *first = new GatedHandler;
+    auto *a = new cmpop3Account(first, servers().host(), servers().pop3Port(), me.login, me.password);
+    RecordingHandler *second = new RecordingHandler;
+    auto *b = new cmpop3Account(second, servers().tlsName(), servers().pop3sPort(), other.login, other.password);
+    b->support_ssl(true);
+    manager.add_account(a);
+    manager.add_account(b);
+    OpenAtEnd opener{first};
+    manager.Email_receive(a, 1, 0, 1);
+    first->waitUntilAsked();
+    manager.Email_receive(b, 2, 0, 1);
+    ASSERT_TRUE(second->waitFor(1));
+    EXPECT_EQ(second->received.size(), 1u);
+    first->release();
+    ASSERT_TRUE(first->waitFor(1));
+    EXPECT_EQ(first->received.size(), 2u);
 }
 
 TEST_F(Pop3Engine, DeletingAnAccountFreesItAndItsHandler)

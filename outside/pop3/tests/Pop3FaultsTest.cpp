@@ -140,17 +140,30 @@ struct CountingTimer : cmTimer {
     int stopAfter = 0;
 };
 
+// Waits up to 10 s for the timer to reach `ticks`.
+bool reaches(const CountingTimer &timer, int ticks)
+{
+    const auto limit = Clock::now() + 10s;
+    while (timer.ticks < ticks && Clock::now() < limit)
+        std::this_thread::sleep_for(5ms);
+    return timer.ticks >= ticks;
+}
+
 TEST(CmTimer, TicksUntilStoppedAndRestartsWithANewPeriod)
 {
     CountingTimer timer;
-    timer.start(40);
-    std::this_thread::sleep_for(300ms);
-    timer.stop();
-    const int ticks = timer.ticks;
-    EXPECT_GE(ticks, 4);
-    EXPECT_LE(ticks, 8);
+    timer.start(3600000); // the first tick comes one period after start
     std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(timer.ticks, ticks);
+    EXPECT_EQ(timer.ticks, 0);
+    EXPECT_TRUE(timer.isRunning());
+
+    timer.start(20); // restarts with the new period
+    ASSERT_TRUE(reaches(timer, 3));
+    timer.stop();
+    EXPECT_FALSE(timer.isRunning());
+    const int ticks = timer.ticks;
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(timer.ticks, ticks); // no tick after stop() returned
 
     timer.start(0); // a zero period never ticks
     std::this_thread::sleep_for(100ms);
@@ -159,9 +172,10 @@ TEST(CmTimer, TicksUntilStoppedAndRestartsWithANewPeriod)
 
     CountingTimer self;
     self.stopAfter = 2;
-    self.start(20);
-    std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(self.ticks, 2);
+    self.start(10);
+    ASSERT_TRUE(reaches(self, 2));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(self.ticks, 2); // a tick may stop its own timer
 
     cmTimer original;
     original.start(20);

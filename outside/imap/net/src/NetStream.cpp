@@ -260,6 +260,13 @@ AddressList resolve(Connection &c, const Endpoint &endpoint)
         lookup->done.wait_for(lock, std::chrono::milliseconds(50));
     }
     if (lookup->rc != 0) {
+        // Only a definite "no such name" says the address is wrong; a failing
+        // resolver (no network, for instance) does not.
+        c.status->setAddressRejected(lookup->rc == EAI_NONAME
+#ifdef EAI_NODATA
+                                     || lookup->rc == EAI_NODATA
+#endif
+        );
         c.status->setError("cannot find the server " + endpoint.host + ": " + gai_strerror(lookup->rc));
         return AddressList(nullptr, freeaddrinfo);
     }
@@ -530,7 +537,10 @@ mailstream *openStream(const Endpoint &endpoint, const std::shared_ptr<StreamSta
     c->status = status;
     c->timeoutMs = std::max(1, endpoint.timeoutSeconds) * 1000;
     c->peer = endpoint.host + ":" + std::to_string(endpoint.port);
-    if (endpoint.host.empty() || endpoint.port <= 0 || endpoint.port > 65535) {
+    status->setAddressRejected(false);
+    if (endpoint.host.empty() || endpoint.port <= 0 || endpoint.port > 65535
+        || endpoint.host.find_first_of(" \t\r\n/") != std::string::npos) {
+        status->setAddressRejected(true);
         status->setError("no valid server address: \"" + c->peer + "\"");
         return nullptr;
     }

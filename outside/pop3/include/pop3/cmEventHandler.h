@@ -8,15 +8,16 @@
 #include <list>
 #include <string>
 
-// Codes of Email_excption_callback. Failures: LNK_ERROR (connection failed,
-// dropped or timed out, or the server is busy), VERITIFY_USCA (user name or
-// password refused), REVC_FAILD (one message could not be received),
-// REVC_FAILD_TOTAL (the message list could not be read), LIST_FAILD and
-// STAT_FAILD (a list or statistics job failed; both also wake a waiter of
-// the statistics answer), DEL_FAILD (a delete job failed; its unfinished
-// UIDs come back with receive type 5). REVC_INTRGRITY: the store refused a
-// message (it stays on the server and is offered again). CANCEL_OK: the job
-// was cancelled.
+// Codes of Email_excption_callback that the engine sends. Failures:
+// LNK_ERROR (connection failed, dropped or timed out, or the server is busy),
+// VERITIFY_URL (the server's address is wrong: no valid host or port, or a
+// host name that does not exist), VERITIFY_USCA (user name or password
+// refused), REVC_FAILD (one message could not be received; the job goes on),
+// REVC_FAILD_TOTAL (the message list could not be read), STAT_FAILD (a
+// statistics or list job failed, which also wakes a waiter of its answer),
+// DEL_FAILD (a delete job failed; its unfinished UIDs come back with receive
+// type 5). Others: REVC_INTRGRITY (the store refused a message; it stays on
+// the server and is offered again), DEL_OK, CANCEL_OK (the job was cancelled).
 enum cmPop3Code {
     USR_SUCCESS = 0,
     USR_UNKNOWN = 1,

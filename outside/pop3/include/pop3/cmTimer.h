@@ -9,11 +9,14 @@
 // - stop() waits for a running tick to finish, unless it is called from that
 //   tick (doMethod may stop or restart its own timer).
 // - A copy is a stopped timer.
+// - start(), stop() and isRunning() may be called from any thread.
 // - A derived class must call stop() in its own destructor when it may be
 //   destroyed while started: ~cmTimer stops too, but by then the derived
 //   part is gone and a tick in progress would still be using it.
 
+#include <chrono>
 #include <memory>
+#include <mutex>
 
 class cmTimer {
 public:
@@ -31,5 +34,9 @@ public:
 
 private:
     struct Ticker;
+    void tick(Ticker &ticker, std::chrono::milliseconds period);
+    static void end(const std::shared_ptr<Ticker> &ticker);
+
+    mutable std::mutex m_mutex; // m_ticker
     std::shared_ptr<Ticker> m_ticker;
 };

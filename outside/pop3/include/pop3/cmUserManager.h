@@ -48,7 +48,8 @@ public:
     int add_account(cmUserAccount *account);
     int delete_account(cmUserAccount *account);
     // The engine receives new mail for the account every `minutes` (0 or
-    // less: never), as jobs with work id -1 and the handler's notify flag off.
+    // less: never; at most a year), as jobs with work id -1 and the handler's
+    // notify flag off. The first comes one interval after the call.
     int setAutoRevcTime(cmUserAccount *account, int minutes);
     // Seconds of silence after which a job gives up (minimum 1), for jobs
     // started later.

@@ -45,6 +45,10 @@ public:
 
     std::string lastError() const;
     void setError(const std::string &text);
+    // The last connect failed because the address itself is wrong: no valid
+    // host or port, or a host name that does not exist.
+    bool addressRejected() const { return m_addressRejected.load(); }
+    void setAddressRejected(bool rejected) { m_addressRejected = rejected; }
 
     // Starts a new read budget of `maxBytes` (the answer to the next command).
     void resetBudget(uint64_t maxBytes);
@@ -53,6 +57,7 @@ public:
 
 private:
     std::atomic<bool> m_cancelled{false};
+    std::atomic<bool> m_addressRejected{false};
     int m_cancelFd = -1;
     mutable std::mutex m_mutex;
     std::string m_error;
