@@ -40,6 +40,11 @@ bool hasControlBytes(const std::string &text)
     });
 }
 
+bool hasLineBreak(const std::string &text)
+{
+    return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
+}
+
 template <typename T, typename F>
 void forEach(clist *list, F f)
 {
@@ -314,6 +319,10 @@ bool CcxSocketImap::Login(const std::string &user, const std::string &password)
         return false;
     if (d->loggedIn)
         return d->succeed();
+    // libetpan sends both as quoted strings, where a line break would end
+    // the command and send the rest as a command of its own.
+    if (hasLineBreak(user) || hasLineBreak(password))
+        return d->fail(CcxImapLoginRefused, "the user name or password holds a line break");
     const int r = mailimap_login(d->imap, user.c_str(), password.c_str());
     if (r == MAILIMAP_NO_ERROR) {
         d->loggedIn = true;

@@ -137,6 +137,22 @@ TEST(ImapFaults, LoginRefusalsAreToldApart)
     }
 }
 
+TEST(ImapFaults, LineBreaksInCredentialsNeverReachTheServer)
+{
+    ScriptedServer server(kGreeting, {ok()});
+    CcxSocketImap imap;
+    imap.setTimeout(1);
+    ASSERT_TRUE(imap.Connect("127.0.0.1", server.port()));
+    EXPECT_FALSE(imap.Login("user", "secret\r\nX1 DELETE INBOX"));
+    EXPECT_EQ(imap.GetError(), CcxImapLoginRefused);
+    EXPECT_FALSE(imap.Login("user\nX2 DELETE INBOX", "secret"));
+    EXPECT_EQ(imap.GetError(), CcxImapLoginRefused);
+    ASSERT_TRUE(imap.Noop()); // the session is untouched
+    const auto lines = server.received();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("NOOP"), std::string::npos) << lines[0];
+}
+
 TEST(ImapFaults, AbortStopsAWaitAtOnce)
 {
     ScriptedServer server(kGreeting, selected({{"", Step::Stall}}));

@@ -100,6 +100,13 @@ bool Pop3Session::login(const std::string &user, const std::string &password)
 {
     if (!m_pop3)
         return false;
+    // USER and PASS are plain lines: a line break would end the command and
+    // send the rest as commands of their own.
+    if ((user + password).find_first_of(std::string("\r\n\0", 3)) != std::string::npos) {
+        m_error = "the user name or password holds a line break";
+        m_credentials = true;
+        return false;
+    }
     m_status->resetBudget(kMaxAnswerBytes);
     int r = mailpop3_user(m_pop3, user.c_str());
     if (r == MAILPOP3_NO_ERROR)

@@ -187,6 +187,13 @@ TEST_F(Pop3Engine, LoginAndConnectionFailures)
     EXPECT_EQ(wrong->codes(), std::vector<int>{VERITIFY_USCA});
     EXPECT_TRUE(wrong->received.empty());
 
+    // A line break in the password never reaches the server as a command.
+    RecordingHandler *injected;
+    cmpop3Account *smuggler = add(injected, false, me.password + "\r\nDELE 1");
+    manager.Email_receive(smuggler, 1, 0, 1);
+    ASSERT_TRUE(injected->waitFor(1));
+    EXPECT_EQ(injected->codes(), std::vector<int>{VERITIFY_USCA});
+
     RecordingHandler *offline = new RecordingHandler;
     auto *nowhere = new cmpop3Account(offline, "127.0.0.1", 1, me.login, me.password);
     manager.add_account(nowhere);
