@@ -1,14 +1,15 @@
 #pragma once
 // Values and records that cross the address-book library's interface besides
 // the table records: field selectors, letter buckets, roster query conditions
-// and roster import requests.
+// and roster import requests. The enumerations are int-sized, so any number a
+// caller passes is a value (one outside the list selects nothing).
 
 #include <map>
 #include <string>
 #include <vector>
 
 // One contact field, for reading or writing it as text.
-enum e_setValue_Type {
+enum e_setValue_Type : int {
     eSetContactName = 1,        // writing it renews the pinyin keys
     eSetMailAddress = 2,
     eSetMailAddress2 = 3,
@@ -33,7 +34,7 @@ enum e_setValue_Type {
 };
 
 // One corporate directory user field, for reading it as text.
-enum e_roster_field {
+enum e_roster_field : int {
     eRosterName = 0,
     eRosterEmail = 1,
     eRosterSortSeq = 2,
@@ -43,7 +44,7 @@ enum e_roster_field {
 
 // Letter bucket of a name: 1..26 for A..Z, 27 for every other initial.
 // In the per-letter maps the key eRosterAll holds every id.
-enum e_roster_show {
+enum e_roster_show : int {
     eRosterAll = 0,
     eRosterA = 1,
     eRosterZ = 26,
@@ -60,13 +61,13 @@ struct tagQueryCdt {
 };
 
 // What a roster import does with a row whose e-mail address is already stored.
-enum eImportRosterType {
+enum eImportRosterType : int {
     eImportKeep = 0,            // the row fails with eImportExists
     eImportOverwrite = 1        // the stored contact takes the row's values
 };
 
 // Why one row of a roster import failed.
-enum eImportRosterFailCode {
+enum eImportRosterFailCode : int {
     eImportNoAddress = 0,       // no e-mail address in the row
     eImportExists = 1,          // a contact has the address (keep mode)
     eImportCorporate = 2        // the address is a corporate directory user's
