@@ -55,7 +55,6 @@ class Layout:
         self.tls = os.path.join(self.root, "tls")
         self.cert = os.path.join(self.tls, "cert.pem")
         self.key = os.path.join(self.tls, "key.pem")
-        self.users = os.path.join(self.root, "users")  # one passwd-file per login
         self.state = os.path.join(self.root, "state")
         self.logs = os.path.join(self.root, "log")
         self.sink = os.path.join(self.root, "sink")
@@ -63,10 +62,12 @@ class Layout:
         # moves to /tmp when the build folder's path is long.
         run = os.path.join(self.root, "run")
         self.run = run if len(run) <= 70 else os.path.join("/tmp", self.tag + "-run")
-        # Mail processes run as an unprivileged user who must reach the
-        # mailboxes; a build folder below a closed folder (/root) cannot be.
-        mail = os.path.join(self.root, "mail")
-        self.mail = mail if reachable_by_others(self.root) else os.path.join("/tmp", self.tag + "-mail")
+        # Dovecot's auth and mail processes run as unprivileged users who
+        # must reach the users' passwd-files and the mailboxes; a build folder
+        # below a closed folder (/root) cannot be reached.
+        shared = self.root if reachable_by_others(self.root) else os.path.join("/tmp", self.tag)
+        self.users = os.path.join(shared, "users")  # one passwd-file per login
+        self.mail = os.path.join(shared, "mail")
 
 
 def reachable_by_others(path):
@@ -263,12 +264,22 @@ def mail_owner():
     return os.geteuid(), os.getegid(), me, grp.getgrgid(os.getegid()).gr_name, me
 
 
+def make_open_folder(path):
+    """A folder Dovecot's unprivileged processes can enter, whatever the umask."""
+    parent = os.path.dirname(path)
+    if not os.path.isdir(parent):
+        make_open_folder(parent)
+    os.makedirs(path, exist_ok=True)
+    os.chmod(path, 0o755)
+
+
 def write_users(layout, uid, gid):
-    os.makedirs(layout.users)
+    make_open_folder(layout.users)
     for user in FIXED_USERS:
         with open(os.path.join(layout.users, user["login"]), "w") as f:
             f.write("%s:{PLAIN}%s:%d:%d::%s::\n" % (
                 user["login"], user["password"], uid, gid, os.path.join(layout.mail, user["login"])))
+        os.chmod(os.path.join(layout.users, user["login"]), 0o644)
 
 
 def write_dovecot_conf(layout, ports, internal_user, internal_group, login_user):
@@ -412,7 +423,7 @@ def start(layout):
 
     owner = mail_owner()
     uid, gid = owner[:2]
-    os.makedirs(layout.mail, mode=0o755)
+    make_open_folder(layout.mail)
     os.chown(layout.mail, uid, gid)
     make_certificate(layout)
     write_users(layout, uid, gid)

@@ -22,6 +22,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -149,6 +150,7 @@ Account TestServers::newAccount(const std::string &hint, const std::string &pass
             if (!out.flush())
                 throw std::runtime_error("cannot write " + temp);
         }
+        chmod(temp.c_str(), 0644); // Dovecot's auth process reads it as its own user
         const int linked = link(temp.c_str(), (m_usersDir + "/" + account.login).c_str());
         const int error = errno;
         unlink(temp.c_str());
