@@ -145,7 +145,7 @@ TEST_P(Layouts, NestingAndBoundaries)
     EXPECT_EQ(number.find_first_not_of("0123456789"), std::string::npos);
     for (size_t i = 0; i < boundaries.size(); ++i) // outermost first, one number per message
         EXPECT_EQ(boundaries[i], "----=_00" + std::to_string(i + 1) + "_NextPart" + number + "_=----");
-    EXPECT_EQ(message.find("X-Has-Attach: yes\r\n") != std::string::npos, c.attachments);
+    EXPECT_EQ(message.find("\r\nX-Has-Attach:yes\r\n") != std::string::npos, c.attachments);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -153,12 +153,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LayoutCase{"NothingExtra", false, false, "multipart/Alternative[text/plain,text/html]"},
         LayoutCase{"AttachmentsOnly", true, false,
-                   "multipart/mixed[multipart/Alternative[text/plain,text/html],application/pdf,text/plain]"},
+                   "multipart/mixed[multipart/Alternative[text/plain,text/html],application/octet-stream,"
+                   "application/octet-stream]"},
         LayoutCase{"PicturesOnly", false, true,
                    "multipart/related[multipart/Alternative[text/plain,text/html],image/png]"},
         LayoutCase{"Both", true, true,
                    "multipart/mixed[multipart/related[multipart/Alternative[text/plain,text/html],image/png],"
-                   "application/pdf,text/plain]"}),
+                   "application/octet-stream,application/octet-stream]"}),
     [](const ::testing::TestParamInfo<LayoutCase> &info) { return std::string(info.param.name); });
 
 struct HeaderCase {
@@ -216,6 +217,36 @@ TEST(HeaderText, EncodedFoldedAndSafe)
     }
 }
 
+// The mail core relies on the header lines standing in the order of its
+// calls, followed by those the build adds.
+TEST_F(Composer, HeaderLinesInCallOrder)
+{
+    package.addHeader("MIME-Version", "1.0");
+    package.addHeader("x-PcFlag", "7");
+    package.addHeader("X-Mailer", "pc_ombrel 1.0");
+    package.addHeader("Date", "Sat, 12 Dec 2026 10:00:00 +0800");
+    package.setFrom("me@example.com", "utf-8");
+    package.setTo({"to@example.com"}, "utf-8");
+    package.setCc({"cc@example.com"}, "utf-8");
+    package.setBcc({"bcc@example.com"}, "utf-8");
+    package.setSubject("hello", "utf-8");
+    package.setAttachments({file("a.txt", "a")});
+    package.setHtmlText("<p>x</p>", "utf-8", "quoted-printable");
+    const std::string message = Build(package);
+    const std::string header = message.substr(0, message.find("\r\n\r\n") + 2);
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = header.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(header.substr(start, end - start));
+    ASSERT_EQ(lines.size(), 13u) << header;
+    const std::vector<std::string> expected = {
+        "MIME-Version:1.0", "x-PcFlag:7", "X-Mailer:pc_ombrel 1.0", "Date:Sat, 12 Dec 2026 10:00:00 +0800",
+        "From:me@example.com", "To:to@example.com", "Cc:cc@example.com", "Bcc:bcc@example.com", "Subject:hello"};
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 9), expected);
+    EXPECT_EQ(lines[9].substr(0, 12), "Message-ID:<");
+    EXPECT_EQ(lines[10], "X-Has-Attach:yes");
+    EXPECT_EQ(lines[11], "Content-Type: multipart/mixed;");
+}
+
 // A subject or address taken over from a received mail cannot add header lines.
 TEST_F(Composer, ValuesCannotInjectHeaderLines)
 {
@@ -227,7 +258,7 @@ TEST_F(Composer, ValuesCannotInjectHeaderLines)
     const std::string message = Build(package);
     const std::string header = message.substr(0, message.find("\r\n\r\n") + 2);
     EXPECT_EQ(header.find("\nBcc"), std::string::npos) << header;
-    EXPECT_NE(header.find("X-MailerBcc: pcBcc: a@example.com\r\n"), std::string::npos) << header;
+    EXPECT_NE(header.find("\r\nX-MailerBcc:pcBcc: a@example.com\r\n"), std::string::npos) << header;
 }
 
 TEST_F(Composer, AddressesReadBackByTheParser)
@@ -563,7 +594,7 @@ walk(msg, 0)
                                  "      text/html\n"
                                  "    image/png logo.png 70\n"
                                  "  application/octet-stream 数据.bin 3000\n"
-                                 "  text/plain plain.txt 16\n";
+                                 "  application/octet-stream plain.txt 16\n";
     EXPECT_EQ(out, expected);
 }
 

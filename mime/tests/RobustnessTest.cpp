@@ -175,4 +175,67 @@ TEST(Robustness, PathologicalHeaders)
         Exercise(message, dir.path());
 }
 
+// Inputs built to make one step repeat over the whole text: each must still
+// be read in one pass and give what a sane reading gives.
+TEST(Robustness, RepeatedStructuresAreReadInOnePass)
+{
+    testsupport::TempDir dir;
+    {
+        // Thousands of "=?" that never close: the subject is their text, cut at the bound.
+        std::string words;
+        for (int i = 0; i < 300000; ++i)
+            words += "=?a?B?x";
+        CMimeParse parser;
+        parser.loadText("Subject: " + words + "\r\n\r\nbody\r\n");
+        stString subject;
+        parser.getSubject(subject);
+        EXPECT_EQ(subject.text, words.substr(0, 10239));
+    }
+    {
+        // Many <meta> tags before the one that names the charset.
+        std::string page;
+        for (int i = 0; i < 4000; ++i)
+            page += "<meta name=x>";
+        page += "<meta charset=\"gbk\">" + std::string(2000000, 'x');
+        CMimeParse parser;
+        parser.loadText("Content-Type: text/html; charset=gbk\r\n\r\n" + page);
+        stString html;
+        parser.getHtmlText(html, false);
+        EXPECT_NE(html.text.find("<meta charset=\"UTF-8\">"), std::string::npos);
+    }
+    {
+        // A large page and thousands of inline images: every reference rewritten.
+        const int images = 2000;
+        std::string message = "Content-Type: multipart/related; boundary=R\r\n\r\n--R\r\n"
+                              "Content-Type: text/html; charset=utf-8\r\n\r\n" +
+                              std::string(2000000, 'p');
+        for (int i = 0; i < images; ++i)
+            message += "<img src=\"cid:i" + std::to_string(i) + "@x\">";
+        message += "\r\n";
+        for (int i = 0; i < images; ++i)
+            message += "--R\r\nContent-Type: image/gif; name=\"i" + std::to_string(i) + ".gif\"\r\nContent-ID: <i" +
+                       std::to_string(i) + "@x>\r\nContent-Transfer-Encoding: base64\r\n\r\nR0lGODlh\r\n";
+        message += "--R--\r\n";
+        CMimeParse parser;
+        parser.setWorkPath(dir.path());
+        parser.loadText(message);
+        stString html;
+        parser.getHtmlText(html, true);
+        EXPECT_EQ(html.text.find("cid:"), std::string::npos);
+        EXPECT_NE(html.text.find("src=\"file://" + dir.path() + "/i1999.gif\""), std::string::npos);
+    }
+    {
+        // A field of nothing but commas and names: read up to the bound.
+        std::string field;
+        for (int i = 0; i < 30000; ++i)
+            field += "a" + std::to_string(i) + "@x,";
+        CMimeParse parser;
+        parser.loadText("To: " + field + "\r\n\r\nbody\r\n");
+        std::list<stAddress> to;
+        parser.getTo(to);
+        ASSERT_EQ(to.size(), 10000u);
+        EXPECT_EQ(to.back().address, "a9999@x");
+    }
+}
+
 } // namespace

@@ -465,7 +465,7 @@ void CMimePackage::addHeader(const std::string &name, const std::string &value)
 
 void CMimePackage::setSubject(const std::string &text, const std::string &charset)
 {
-    const std::string value = encodeHeaderText(text, CleanCharset(charset), sizeof("Subject: ") - 1);
+    const std::string value = encodeHeaderText(text, CleanCharset(charset), sizeof("Subject:") - 1);
     // A subject is kept even when empty: the header then stands with no text.
     for (Header &h : m_headers) {
         if (CompareIgnoreCase(h.name, "Subject") == 0) {
@@ -479,7 +479,7 @@ void CMimePackage::setSubject(const std::string &text, const std::string &charse
 void CMimePackage::setFrom(const std::string &text, const std::string &charset)
 {
     m_sender = HeaderSafe(text);
-    setHeader("From", encodeAddress(text, CleanCharset(charset), sizeof("From: ") - 1));
+    setHeader("From", encodeAddress(text, CleanCharset(charset), sizeof("From:") - 1));
 }
 
 void CMimePackage::setAddressList(const char *name, const std::list<std::string> &addresses,
@@ -489,7 +489,7 @@ void CMimePackage::setAddressList(const char *name, const std::list<std::string>
     std::string value;
     for (const std::string &item : addresses) {
         const bool first = value.empty();
-        const std::string encoded = encodeAddress(item, cs, first ? std::strlen(name) + 2 : 1);
+        const std::string encoded = encodeAddress(item, cs, first ? std::strlen(name) + 1 : 1);
         if (encoded.empty())
             continue;
         if (!first)
@@ -575,6 +575,7 @@ std::string CMimePackage::collectInlineImages(const std::string &html, const std
                     valueStart = q + 1;
                     valueEnd = close;
                 }
+                p = close == std::string::npos ? html.size() : close;
             } else {
                 size_t e = q;
                 while (e < html.size() && !IsBlank(html[e]) && html[e] != '>' && html[e] != '\r' && html[e] != '\n')
@@ -584,6 +585,9 @@ std::string CMimePackage::collectInlineImages(const std::string &html, const std
             }
             break;
         }
+        // The search goes on after what this tag's scan has passed, so the
+        // HTML is read once however its tags are broken.
+        pos = p;
         if (valueStart == std::string::npos || valueEnd <= valueStart)
             continue;
         pos = valueEnd;
@@ -719,11 +723,8 @@ void CMimePackage::writeAttachmentParts()
         const std::string content = EncodeFileBase64(path);
         qDebug("encodeBase64FromFile: %lld", static_cast<long long>(timer.elapsed()));
         const std::string fileName = SafeFileName(AnsiToUtf8(BaseName(ToLocalCodePage(path, "UTF-8"))), "attachment");
-        std::string type = ContentTypeByExtension(fileName);
-        if (type == "NULL")
-            type = "application/octet-stream";
         m_message += m_mixedDelimiter + kLineEnd;
-        m_message += "Content-Type: " + type + ";" + kFold + NameParameter("name", fileName, false) + kLineEnd;
+        m_message += std::string("Content-Type: application/octet-stream;") + kFold + NameParameter("name", fileName, false) + kLineEnd;
         m_message += std::string("Content-Transfer-Encoding: base64") + kLineEnd;
         m_message += std::string("Content-Disposition: attachment;") + kFold + NameParameter("filename", fileName, true) +
                      kLineEnd + kLineEnd;
@@ -764,13 +765,13 @@ void CMimePackage::build()
         hasAttachFlag = hasAttachFlag || CompareIgnoreCase(h.name, "X-Has-Attach") == 0;
     }
     if (!hasMimeVersion)
-        head += std::string("MIME-Version: 1.0") + kLineEnd;
+        head += std::string("MIME-Version:1.0") + kLineEnd;
     for (const Header &h : m_headers)
-        head += h.name + ": " + h.value + kLineEnd;
+        head += h.name + ":" + h.value + kLineEnd;
     if (!hasMessageId)
-        head += "Message-ID: " + m_messageId + kLineEnd;
+        head += "Message-ID:" + m_messageId + kLineEnd;
     if (mixed && !hasAttachFlag)
-        head += std::string("X-Has-Attach: yes") + kLineEnd;
+        head += std::string("X-Has-Attach:yes") + kLineEnd;
 
     m_message = head + writeMultipartHeaders(mixed, related, plainPart + htmlPart);
     m_message += m_alternativeDelimiter + kLineEnd + plainPart;

@@ -31,7 +31,7 @@ public:
     void build() override;
     void writeMessage(std::string &message, std::string path) override;
 
-    // A header text as it goes after "Name: ": unchanged when it is printable
+    // A header text as it goes after "Name:": unchanged when it is printable
     // ASCII, else RFC 2047 words of at most 75 characters, folded so that no
     // line passes 76 characters. `column` is where the text starts on its line.
     static std::string encodeHeaderText(const std::string &text, const std::string &charset, size_t column);

@@ -43,8 +43,19 @@ std::string DecodeOrConvert(const std::string &text)
     return decoded.empty() ? AnsiToUtf8(text) : decoded;
 }
 
+// Addresses read from one field; a field with more is read that far. (Each
+// address costs a record many times its bytes: without a bound a field of
+// commas could take gigabytes.)
+const size_t kMaxAddressesPerField = 10000;
+
+bool IsBlankPiece(const std::string &piece)
+{
+    return piece.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
 // Splits an address field at commas (and semicolons, which some mailers use)
-// that stand outside quoted names, angle brackets and comments.
+// that stand outside quoted names, angle brackets and comments. Blank pieces
+// (a trailing or doubled separator) are left out.
 std::vector<std::string> SplitAddresses(const std::string &value)
 {
     std::vector<std::string> pieces;
@@ -72,13 +83,17 @@ std::vector<std::string> SplitAddresses(const std::string &value)
         } else if (c == ')' && comment > 0) {
             --comment;
         } else if ((c == ',' || c == ';') && angle == 0 && comment == 0) {
-            pieces.push_back(current);
+            if (!IsBlankPiece(current))
+                pieces.push_back(current);
             current.clear();
+            if (pieces.size() == kMaxAddressesPerField)
+                return pieces;
             continue;
         }
         current += c;
     }
-    pieces.push_back(current);
+    if (!IsBlankPiece(current))
+        pieces.push_back(current);
     return pieces;
 }
 

@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <unordered_map>
+
 using namespace quarlen;
 
 namespace mimeparse {
@@ -57,12 +59,14 @@ void RelabelMetaCharset(std::string &html)
         pos = FindIgnoreCase(html, "<meta", pos);
         if (pos == std::string::npos || pos >= limit)
             return;
-        const size_t end = html.find('>', pos);
+        // The tag ends at its '>'; a '<' first means it has no end. Each search
+        // stays inside its tag, so a page full of tags costs one pass.
+        const size_t end = html.find_first_of("<>", pos + 1);
         if (end == std::string::npos)
             return;
-        size_t at = FindIgnoreCase(html, "charset=", pos);
-        if (at != std::string::npos && at < end) {
-            at += 8;
+        size_t at = html[end] == '>' ? FindIgnoreCase(html.substr(pos, end - pos), "charset=") : std::string::npos;
+        if (at != std::string::npos) {
+            at += pos + 8;
             while (at < end && (html[at] == '"' || html[at] == '\'' || html[at] == ' '))
                 ++at;
             size_t stop = at;
@@ -94,6 +98,41 @@ std::string FileUrl(const std::string &path)
         }
     }
     return url;
+}
+
+// Replaces each "cid:" reference whose URL is a known id, in one pass over the
+// page (replacing id by id would walk a large page once per part). The URL
+// ends where an attribute value or CSS url() ends; "&quot;" and
+// percent-encoding, as some mailers write them, are undone for the lookup.
+std::string RewriteCidReferences(const std::string &html, const std::unordered_map<std::string, std::string> &urls)
+{
+    static const char kEnd[] = "\"'()<> \t\r\n\\";
+    std::string out;
+    out.reserve(html.size() + html.size() / 8);
+    size_t copied = 0;
+    for (size_t pos = html.find("cid:"); pos != std::string::npos; pos = html.find("cid:", pos)) {
+        pos += 4;
+        size_t end = html.find_first_of(kEnd, pos);
+        if (end == std::string::npos)
+            end = html.size();
+        std::string token = html.substr(pos, end - pos);
+        auto found = urls.find(token);
+        const size_t amp = token.find('&');
+        if (found == urls.end() && amp != std::string::npos) {
+            token.resize(amp);
+            found = urls.find(token);
+        }
+        if (found == urls.end() && token.find('%') != std::string::npos)
+            found = urls.find(PercentDecode(token));
+        if (found == urls.end())
+            continue;
+        out.append(html, copied, pos - 4 - copied);
+        out += found->second;
+        copied = pos + token.size();
+        pos = copied;
+    }
+    out.append(html, copied, std::string::npos);
+    return out;
 }
 
 } // namespace
@@ -201,18 +240,23 @@ void CMimeParse::resolveInlineImages()
     ensureWalked();
     if (m_workPath.empty())
         return;
+    // The first part of an id names it. An empty id names nothing: it would
+    // make every "cid:" of the page point at one file.
+    std::unordered_map<std::string, std::string> urls;
     for (const stMimePart &part : m_inline) {
-        const std::string path = m_workPath + part.name;
         const std::string &cid = part.contentId;
         const size_t open = cid.find('<');
         const size_t from = open == std::string::npos ? 0 : open + 1;
         const size_t close = cid.find('>', from);
         const std::string id = cid.substr(from, close == std::string::npos ? std::string::npos : close - from);
-        // An empty id would make every remaining "cid:" point at this file.
         if (!id.empty())
-            m_htmlText = ReplaceAll(m_htmlText, "cid:" + id, FileUrl(path));
+            urls.emplace(id, FileUrl(m_workPath + part.name));
+    }
+    if (!urls.empty())
+        m_htmlText = RewriteCidReferences(m_htmlText, urls);
+    for (const stMimePart &part : m_inline) {
         bool saved = false;
-        saveAttachment(part, stString{path, part.charset}, saved);
+        saveAttachment(part, stString{m_workPath + part.name, part.charset}, saved);
     }
 }
 

@@ -13,6 +13,10 @@ namespace quarlen {
 namespace {
 
 const size_t kMaxCharsetName = 64;
+// Real words are at most 75 characters (careless mailers write a few hundred);
+// looking further for the closing "?=" would make a value full of unclosed
+// "=?" cost time in the square of its length.
+const size_t kMaxWordLength = 16384;
 
 struct EncodedWord {
     std::string_view charset; // at most 64 characters
@@ -25,7 +29,8 @@ struct EncodedWord {
 // next "?=", so Q words with literal blanks from careless mailers still read.
 bool ParseEncodedWord(std::string_view v, size_t pos, EncodedWord &w)
 {
-    const size_t q1 = v.find('?', pos + 2);
+    const std::string_view window = v.substr(0, std::min(v.size(), pos + kMaxWordLength));
+    const size_t q1 = window.find('?', pos + 2);
     if (q1 == std::string_view::npos || q1 + 2 >= v.size())
         return false;
     const char letter = v[q1 + 1];
@@ -33,7 +38,7 @@ bool ParseEncodedWord(std::string_view v, size_t pos, EncodedWord &w)
         return false;
     if (v[q1 + 2] != '?')
         return false;
-    const size_t close = v.find("?=", q1 + 3);
+    const size_t close = window.find("?=", q1 + 3);
     if (close == std::string_view::npos)
         return false;
     w.charset = v.substr(pos + 2, q1 - pos - 2).substr(0, kMaxCharsetName);

@@ -42,6 +42,9 @@ constexpr uint32_t kRtfLzfu = 0x75465A4C; // "LZFu"
 constexpr size_t kMaxRtfRawSize = 64u << 20;
 // All message-level bodies of one stream together; what comes beyond is dropped.
 constexpr size_t kMaxBodyBytes = 64u << 20;
+// Attachments of one stream. A record costs many times the 11 bytes of stream
+// that start one, so a stream of nothing else is damage, not mail.
+constexpr size_t kMaxAttachments = 5000;
 
 size_t roundUp4(size_t n)
 {
@@ -347,6 +350,10 @@ int TnefReader::parse(const uint8_t *bytes, size_t length)
             return -2;
         }
         if ((id & 0xFFFF) == attAttachRenddata) {
+            if (m_attachments.size() == kMaxAttachments) {
+                say("attachment count error\n");
+                return -1;
+            }
             m_attachments.push_back(std::make_unique<TnefAttachment>());
             m_current = m_attachments.back().get();
         }

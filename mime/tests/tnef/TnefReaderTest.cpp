@@ -272,7 +272,20 @@ TEST(TnefReaderTest, FileNamesFromTheStreamStayInTheFolder)
     }
 }
 
-// Truncations and byte flips of a valid stream end the read cleanly.
+// Every attachment record costs far more than the bytes that start it: a
+// stream of nothing else ends the read at the bound.
+TEST(TnefReaderTest, AttachmentCountIsBounded)
+{
+    StreamBuilder s;
+    for (int i = 0; i < 6000; ++i)
+        s.attr(2, 0x00069002, Bytes());
+    TnefReader reader;
+    const auto r = parseCapturing(reader, s.out);
+    EXPECT_EQ(r.rc, -1);
+    EXPECT_EQ(r.output, "attachment count error\n");
+    EXPECT_EQ(reader.attachments().size(), 5000u);
+}
+
 TEST(TnefReaderTest, AttachmentsOfOneNameAreAllKept)
 {
     StreamBuilder s;
@@ -293,6 +306,7 @@ TEST(TnefReaderTest, AttachmentsOfOneNameAreAllKept)
     EXPECT_EQ(readFile(files[2].path), "third");
 }
 
+// Truncations and byte flips of a valid stream end the read cleanly.
 TEST(TnefReaderTest, DamagedStreamsNeverCrash)
 {
     StreamBuilder s;
