@@ -1,24 +1,103 @@
 // Parses every .eml file of a folder the way the mail core does when it stores
-// a received mail and when it shows one, and prints the rate.
+// a received mail and when it shows one, and prints the rate. With --hostile it
+// times messages built to make a parser repeat work over the whole text
+// instead (each must take about as long as reading its bytes).
 //
 //   quarlen_bench <folder> [rounds]
+//   quarlen_bench --hostile
 
 #include "quarlen/IMimeParse.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
+
+namespace {
+
+// `workFolder` empty: the parser's own; inline images are written only with one.
+void ParseLikeTheCore(const std::string &message, const std::string &workFolder = std::string())
+{
+    IMimeParse *parser = createIMimeParse();
+    if (!workFolder.empty())
+        parser->setWorkPath(workFolder);
+    parser->loadText(message);
+    stString subject, plain, html;
+    stAddress from;
+    std::list<stAddress> to;
+    std::list<stMimePart> attachments;
+    int date[6];
+    parser->getSubject(subject);
+    parser->getFrom(from);
+    parser->getTo(to);
+    parser->getDate(date);
+    parser->getPlainText(plain);
+    parser->getAttachments(attachments);
+    parser->getHtmlText(html, !workFolder.empty());
+    destroyIMimeParse(parser);
+}
+
+std::vector<std::pair<std::string, std::string>> HostileMessages()
+{
+    std::vector<std::pair<std::string, std::string>> messages;
+    std::string words;
+    for (int i = 0; i < 2000000; ++i)
+        words += "=?a?B?x";
+    messages.emplace_back("subject of 2M unclosed encoded words", "Subject: " + words + "\r\n\r\nbody\r\n");
+
+    std::string metas;
+    for (int i = 0; i < 4000; ++i)
+        metas += "<meta name=x>";
+    messages.emplace_back("4000 <meta> tags before a 30 MiB page",
+                          "Content-Type: text/html; charset=gbk\r\n\r\n" + metas + std::string(30 << 20, 'x'));
+
+    std::string related = "Content-Type: multipart/related; boundary=R\r\n\r\n--R\r\n"
+                          "Content-Type: text/html; charset=utf-8\r\n\r\n" +
+                          std::string(20 << 20, 'p');
+    for (int i = 0; i < 5000; ++i)
+        related += "<img src=\"cid:i" + std::to_string(i) + "@x\">";
+    related += "\r\n";
+    for (int i = 0; i < 5000; ++i)
+        related += "--R\r\nContent-Type: image/gif; name=\"i" + std::to_string(i) + ".gif\"\r\nContent-ID: <i" +
+                   std::to_string(i) + "@x>\r\nContent-Transfer-Encoding: base64\r\n\r\nR0lGODlh\r\n";
+    messages.emplace_back("20 MiB page with 5000 inline images", related + "--R--\r\n");
+
+    std::string commas;
+    for (int i = 0; i < 15000000; ++i)
+        commas += "a,";
+    messages.emplace_back("To field of 15M addresses", "To: " + commas + "\r\n\r\nbody\r\n");
+    return messages;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <folder of .eml files> [rounds]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <folder of .eml files> [rounds] | --hostile\n", argv[0]);
         return 2;
+    }
+    if (std::strcmp(argv[1], "--hostile") == 0) {
+        char pattern[] = "/tmp/quarlen-bench-XXXXXX";
+        if (!mkdtemp(pattern))
+            return 1;
+        for (const auto &message : HostileMessages()) {
+            const auto start = std::chrono::steady_clock::now();
+            ParseLikeTheCore(message.second, pattern);
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            std::printf("%-40s %6.1f MiB  %.3f s\n", message.first.c_str(), message.second.size() / 1048576.0,
+                        seconds);
+        }
+        std::filesystem::remove_all(pattern);
+        return 0;
     }
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
     std::vector<std::string> messages;
@@ -42,21 +121,7 @@ int main(int argc, char **argv)
     const auto start = std::chrono::steady_clock::now();
     for (int round = 0; round < rounds; ++round) {
         for (const std::string &message : messages) {
-            IMimeParse *parser = createIMimeParse();
-            parser->loadText(message);
-            stString subject, plain, html;
-            stAddress from;
-            std::list<stAddress> to;
-            std::list<stMimePart> attachments;
-            int date[6];
-            parser->getSubject(subject);
-            parser->getFrom(from);
-            parser->getTo(to);
-            parser->getDate(date);
-            parser->getPlainText(plain);
-            parser->getAttachments(attachments);
-            parser->getHtmlText(html, false);
-            destroyIMimeParse(parser);
+            ParseLikeTheCore(message);
             bytes += message.size();
         }
     }

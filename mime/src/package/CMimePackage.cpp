@@ -591,27 +591,30 @@ std::string CMimePackage::collectInlineImages(const std::string &html, const std
         if (valueStart == std::string::npos || valueEnd <= valueStart)
             continue;
         pos = valueEnd;
-        const std::string path = LocalPicturePath(html.substr(valueStart, valueEnd - valueStart));
-        if (path.empty() || !IsPictureFile(ToLocalCodePage(path, charset)))
+        const std::string id = addInlineImage(LocalPicturePath(html.substr(valueStart, valueEnd - valueStart)), charset);
+        if (id.empty())
             continue; // web pictures and missing files stay links
-        std::string id;
-        for (const stMimePart &image : m_inlineImages)
-            if (image.name == path)
-                id = image.contentId;
-        if (id.empty()) {
-            stMimePart image;
-            image.name = path;
-            image.contentId = "Orvana@" + std::to_string(UniqueNumber());
-            image.charset = charset;
-            id = image.contentId;
-            m_inlineImages.push_back(std::move(image));
-        }
         out.append(html, copied, valueStart - copied);
         out += "cid:" + id;
         copied = valueEnd;
     }
     out.append(html, copied, std::string::npos);
     return out;
+}
+
+std::string CMimePackage::addInlineImage(const std::string &path, const std::string &charset)
+{
+    if (path.empty() || !IsPictureFile(ToLocalCodePage(path, charset)))
+        return std::string();
+    for (const stMimePart &image : m_inlineImages)
+        if (image.name == path)
+            return image.contentId;
+    stMimePart image;
+    image.name = path;
+    image.contentId = "Orvana@" + std::to_string(UniqueNumber());
+    image.charset = charset;
+    m_inlineImages.push_back(image);
+    return image.contentId;
 }
 
 std::string CMimePackage::textPart(const char *subtype, const Body &body) const

@@ -55,6 +55,9 @@ private:
     void setAddressList(const char *name, const std::list<std::string> &addresses, const std::string &charset);
     // Collects local pictures and points their references at "cid:" ids.
     std::string collectInlineImages(const std::string &html, const std::string &charset);
+    // The content id of the picture file at `path` (one record per file), or
+    // empty when no picture is there.
+    std::string addInlineImage(const std::string &path, const std::string &charset);
     void addMessageId();
     std::string textPart(const char *subtype, const Body &body) const;
     // The multipart header lines (boundaries checked against `bodies`).

@@ -188,7 +188,7 @@ void CMimeParse::parseSource()
     readHeaderFields();
     m_embedded.clear();
     int counter = 0;
-    collectEmbeddedMessages(*m_tree, counter);
+    extractEmbeddedMessages(*m_tree, counter);
 }
 
 void CMimeParse::loadFile(std::string path)

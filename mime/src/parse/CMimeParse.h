@@ -78,7 +78,7 @@ private:
     // walked for bodies or parts.
     void parseCalendar(const quarlen::MimeEntity &entity, stMeetingInfo &meeting);
     static bool isEmbeddedMessage(const quarlen::MimeEntity &entity);
-    void collectEmbeddedMessages(const quarlen::MimeEntity &entity, int &counter);
+    void extractEmbeddedMessages(const quarlen::MimeEntity &entity, int &counter);
 
     stString m_subject;
     stAddress m_from;

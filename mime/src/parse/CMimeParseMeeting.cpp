@@ -265,7 +265,7 @@ bool CMimeParse::isEmbeddedMessage(const MimeEntity &entity)
             CompareIgnoreCase(entity.subtype(), "delivery-status") == 0);
 }
 
-void CMimeParse::collectEmbeddedMessages(const MimeEntity &entity, int &counter)
+void CMimeParse::extractEmbeddedMessages(const MimeEntity &entity, int &counter)
 {
     if (isEmbeddedMessage(entity)) {
         // The part's body is the embedded message itself (or the status report).
@@ -284,7 +284,7 @@ void CMimeParse::collectEmbeddedMessages(const MimeEntity &entity, int &counter)
         return;
     }
     for (const auto &child : entity.children())
-        collectEmbeddedMessages(*child, counter);
+        extractEmbeddedMessages(*child, counter);
 }
 
 } // namespace mimeparse
