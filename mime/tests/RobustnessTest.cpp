@@ -17,20 +17,27 @@ using mimeparse::CMimeParse;
 
 namespace {
 
-std::vector<std::string> Fixtures()
+// The files of a folder whose names end in `suffix` (any name but the README
+// when it is empty), read whole.
+std::vector<std::string> FilesIn(const std::string &folder, const std::string &suffix)
 {
     std::vector<std::string> texts;
-    const std::string folder = QUARLEN_TEST_DATA;
     if (DIR *dir = opendir(folder.c_str())) {
         while (dirent *entry = readdir(dir)) {
             const std::string name = entry->d_name;
-            if (name.size() > 4 && name.substr(name.size() - 4) == ".eml") {
+            if (name[0] == '.' || name == "README.md")
+                continue;
+            if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
                 texts.push_back(ReadFile(folder + "/" + name));
-            }
         }
         closedir(dir);
     }
     return texts;
+}
+
+std::vector<std::string> Fixtures()
+{
+    return FilesIn(QUARLEN_TEST_DATA, ".eml");
 }
 
 // Every query a caller can make, in the callers' order, then both saves.
@@ -89,6 +96,16 @@ TEST(Robustness, TruncatedAndCorruptedFixtures)
             Exercise(damaged, dir.path());
         }
     }
+}
+
+// Inputs on which the parser once failed under the fuzzer, replayed as they were found.
+TEST(Robustness, FuzzRegressions)
+{
+    testsupport::TempDir dir;
+    const std::vector<std::string> inputs = FilesIn(std::string(QUARLEN_FUZZ_DATA) + "/regressions/parser", "");
+    EXPECT_FALSE(inputs.empty());
+    for (const std::string &input : inputs)
+        Exercise(input, dir.path());
 }
 
 TEST(Robustness, DeepNestingIsCut)

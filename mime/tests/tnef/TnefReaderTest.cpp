@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -347,4 +349,38 @@ TEST(TnefReaderTest, DamagedStreamsNeverCrash)
             EXPECT_LE(a->data.size(), b.size());
     }
     testing::internal::GetCapturedStdout();
+}
+
+// The fuzzer's seeds and the inputs on which the reader once failed under it,
+// replayed as they are kept.
+TEST(TnefReaderTest, FuzzSeedsAndRegressions)
+{
+    size_t replayed = 0;
+    for (const char *sub : {"/corpus/tnef", "/regressions/tnef"}) {
+        const std::string folder = std::string(QUARLEN_FUZZ_DATA) + sub;
+        DIR *dir = opendir(folder.c_str());
+        ASSERT_NE(dir, nullptr) << folder;
+        while (dirent *entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name[0] == '.' || name == "README.md")
+                continue;
+            const std::string bytes = readFile(folder + "/" + name);
+            testing::internal::CaptureStdout();
+            TnefReader reader;
+            const int rc = reader.parse(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
+            testsupport::TempDir out;
+            std::vector<TnefFile> files;
+            reader.writeFiles(out.path() + "/", files);
+            testing::internal::GetCapturedStdout();
+            if (std::string(sub) == "/corpus/tnef") {
+                EXPECT_EQ(rc, 0) << name;
+                EXPECT_FALSE(files.empty()) << name;
+            }
+            for (const TnefFile &file : files)
+                EXPECT_EQ(file.path.rfind(out.path() + "/", 0), 0u) << name;
+            ++replayed;
+        }
+        closedir(dir);
+    }
+    EXPECT_GE(replayed, 3u);
 }
