@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <vector>
 
 using mimeparse::CMimeParse;
@@ -523,6 +524,33 @@ TEST_F(Parser, TnefFilesListedInsteadOfTheTnefPart)
     bool saved = false;
     parser.saveAttachment(files[1], stString{dir.file("copy.txt"), "UTF-8"}, saved);
     EXPECT_EQ(ReadFile(dir.file("copy.txt")), "hello");
+}
+
+// The TNEF part's own name and the names inside it come from the sender: every
+// file lands in the work folder itself.
+TEST_F(Parser, TnefNamesStayInTheWorkFolder)
+{
+    const std::string work = dir.path() + "/work";
+    ASSERT_EQ(::mkdir(work.c_str(), 0700), 0);
+    parser.setWorkPath(work);
+    const std::string tnef = TnefStreamOf({{"../../escaped.txt", "one"}, {"/tmp/absolute.txt", "two"}});
+    parser.loadText(Mixed({"Content-Type: application/ms-tnef; name=\"../winmail.dat\"\r\n"
+                           "Content-Disposition: attachment\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+                           quarlen::EncodeBase64String(tnef, 76)}));
+    std::list<stMimePart> parts;
+    parser.getAttachments(parts);
+    const std::vector<stMimePart> files = AsVector(parts);
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0].name, "escaped.txt");
+    EXPECT_EQ(files[1].name, "absolute.txt");
+    EXPECT_EQ(ReadFile(work + "/winmail.dat"), tnef);
+    EXPECT_EQ(ReadFile(work + "/escaped.txt"), "one");
+    EXPECT_EQ(ReadFile(work + "/absolute.txt"), "two");
+    std::vector<std::string> outside;
+    for (const char *name : {"winmail.dat", "escaped.txt", "absolute.txt"})
+        if (!ReadFile(dir.file(name)).empty())
+            outside.push_back(name);
+    EXPECT_TRUE(outside.empty());
 }
 
 } // namespace
