@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <random>
+#include <sys/stat.h>
 
 namespace quarlen {
 
@@ -260,6 +261,12 @@ std::string MessageIdDomain(const std::string &address)
 {
     const size_t at = address.find('@');
     return at == std::string::npos ? std::string("@unknow") : address.substr(at);
+}
+
+bool FileExists(const std::string &path)
+{
+    struct stat info;
+    return !path.empty() && ::stat(path.c_str(), &info) == 0;
 }
 
 FILE *OpenFile(const char *path, const char *mode)

@@ -36,6 +36,8 @@ std::string MessageIdDomain(const std::string &address);
 // The text with &, <, > and " written as HTML character references.
 std::string EscapeHtml(const std::string &text);
 
+// True when something (a file or a folder) exists at the path.
+bool FileExists(const std::string &path);
 FILE *OpenFile(const char *path, const char *mode);
 int64_t FileLength(FILE *file);
 uint64_t FileSizeOf(FILE *file);

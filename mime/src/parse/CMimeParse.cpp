@@ -11,7 +11,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <sys/stat.h>
 
 using namespace quarlen;
 
@@ -22,11 +21,6 @@ namespace {
 const size_t kHeaderDecodeBytes = 10239;
 const char kNoSubject[] = "无主题";
 
-bool FileExists(const std::string &path)
-{
-    struct stat info;
-    return !path.empty() && ::stat(path.c_str(), &info) == 0;
-}
 
 std::string TrimBlanks(const std::string &text)
 {

@@ -14,22 +14,10 @@
 
 #include <cstdio>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace quarlen;
 
 namespace mimeparse {
-
-namespace {
-
-bool FileExists(const std::string &path)
-{
-    struct stat info;
-    return !path.empty() && ::stat(path.c_str(), &info) == 0;
-}
-
-} // namespace
 
 bool CMimeParse::isAppleMailer() const
 {
