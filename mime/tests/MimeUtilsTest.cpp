@@ -94,6 +94,100 @@ TEST(TransferCodec, TextsByEncodingName)
     EXPECT_EQ(DecodeMimeText("B", EncodeMimeText(big, "B", "", false)), big);
 }
 
+TEST(TransferCodec, Base64OfTextsInLinesOf76)
+{
+    const std::pair<std::string, std::string> vectors[] = {
+        {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},  {"fooba", "Zm9vYmE="},  {"foobar", "Zm9vYmFy"},
+        {std::string("\xFF\xFE\0", 3), "//4A"},
+    };
+    for (const auto &v : vectors)
+        EXPECT_EQ(EncodeMimeText(v.first, "BASE64", "", false), v.second) << v.first;
+
+    // Lines are separated by CR LF, never ended: 57 bytes make exactly one line.
+    EXPECT_EQ(EncodeMimeText(std::string(57, '\xFF'), "b", "", false), std::string(76, '/'));
+    const std::string e58 = EncodeMimeText(std::string(58, 'a'), "B", "", false);
+    EXPECT_EQ(e58.size(), 82u);
+    EXPECT_EQ(e58.substr(74), "Fh\r\nYQ==");
+    EXPECT_EQ(EncodeMimeText(std::string(114, 'a'), "B", "", false).size(), 154u);
+
+    std::string all;
+    for (int i = 0; i < 256; ++i)
+        all += static_cast<char>(i);
+    const std::string encoded = EncodeMimeText(all + all, "B", "", false);
+    for (size_t start = 0; start < encoded.size();) {
+        size_t end = encoded.find("\r\n", start);
+        if (end == std::string::npos)
+            end = encoded.size();
+        EXPECT_LE(end - start, 76u);
+        EXPECT_EQ(encoded.find_first_of("\r\n", start), end == encoded.size() ? std::string::npos : end);
+        start = end + 2;
+    }
+    EXPECT_EQ(DecodeMimeText("B", encoded), all + all);
+
+    // An encoded word stays on one line however long its text.
+    const std::string word = EncodeMimeText(all, "B", "utf-8", true);
+    EXPECT_EQ(word.find_first_of("\r\n"), std::string::npos);
+    EXPECT_EQ(DecodeEncodedWords(word).text, all);
+}
+
+TEST(TransferCodec, QuotedPrintableOfTexts)
+{
+    const std::pair<std::string, std::string> vectors[] = {
+        {"a=b", "a=3Db"},
+        {"caf\xC3\xA9", "caf=C3=A9"},
+        {"trailing  ", "trailing =20"},
+        {"blank \r\nnext\t\r\nend", "blank=20\r\nnext=09\r\nend"},
+        {"one\ntwo\rthree\r\n\r\n", "one\r\ntwo\r\nthree\r\n\r\n"},
+        // Line ends after 8-bit text stay line breaks, not "=0D=0A".
+        {"\xE4\xBD\xA0\xE5\xA5\xBD world\r\nsecond line\r\n", "=E4=BD=A0=E5=A5=BD=20world\r\nsecond line\r\n"},
+        {"From here\r\n.\r\n", "=46rom here\r\n=2E\r\n"},
+        {std::string(76, 'a'), std::string(76, 'a')},
+        {std::string(160, 'a'),
+         std::string(75, 'a') + "=\r\n" + std::string(75, 'a') + "=\r\n" + std::string(10, 'a')},
+    };
+    for (const auto &v : vectors)
+        EXPECT_EQ(EncodeMimeText(v.first, "quoted-printable", "", false), v.second) << v.first;
+
+    std::string bytes; // every byte but the line ends
+    for (int i = 0; i < 256; ++i)
+        if (i != '\r' && i != '\n')
+            bytes += static_cast<char>(i);
+    std::string chinese;
+    for (int i = 0; i < 60; ++i)
+        chinese += "\xE4\xBD\xA0\xE5\xA5\xBD, ";
+    const std::string texts[] = {
+        bytes + "\r\n" + bytes,
+        "\r\nfirst\r\n\r\n" + chinese + "\r\n" + std::string(300, '=') + " \t\r\nlast ",
+        std::string(74, 'x') + " \r\n" + std::string(75, 'x') + "\t",
+    };
+    for (const std::string &text : texts) {
+        const std::string encoded = EncodeMimeText(text, "Q", "", false);
+        size_t hardBreaks = 0;
+        for (size_t start = 0; start < encoded.size();) {
+            size_t end = encoded.find("\r\n", start);
+            if (end == std::string::npos)
+                end = encoded.size();
+            EXPECT_LE(end - start, 76u);
+            if (end > start) {
+                EXPECT_NE(encoded[end - 1], ' ');
+                EXPECT_NE(encoded[end - 1], '\t');
+                if (encoded[end - 1] != '=' && end < encoded.size())
+                    ++hardBreaks;
+            } else if (end < encoded.size()) {
+                ++hardBreaks;
+            }
+            start = end + 2;
+        }
+        size_t lineEnds = 0;
+        for (size_t pos = text.find("\r\n"); pos != std::string::npos; pos = text.find("\r\n", pos + 2))
+            ++lineEnds;
+        EXPECT_EQ(hardBreaks, lineEnds);
+        EXPECT_EQ(encoded.find_first_of("\x80\x7F"), std::string::npos);
+        EXPECT_EQ(DecodeMimeText("Q", encoded), text);
+    }
+}
+
 TEST(TransferCodec, AttachmentNamesOfEncodedWords)
 {
     stString r = DecodeEncodedWords("abc =?utf-8?B?5byg?=");

@@ -4,7 +4,12 @@
 #include "quarlen/text/ByteCodecs.h"
 #include "quarlen/text/TextHelpers.h"
 
+#include <mimetic/codec/base64.h>
+#include <mimetic/codec/code.h>
+#include <mimetic/codec/qp.h>
+
 #include <cstdio>
+#include <iterator>
 #include <memory>
 
 namespace quarlen {
@@ -32,6 +37,62 @@ std::string CleanEncodingName(const std::string &name)
 
 const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
+// mimetic's encoders end their lines with LF alone.
+void AppendWithCrlf(std::string &out, const std::string &lfText)
+{
+    for (char c : lfText) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+}
+
+// mimetic's base64 in lines of `lineLength` (0: one line) separated by CR LF.
+// mimetic also breaks after a last full line; that break is dropped.
+std::string MimeticBase64(const std::string &text, int lineLength)
+{
+    mimetic::Base64::Encoder encoder(lineLength);
+    std::string lines;
+    lines.reserve(text.size() / 3 * 4 + text.size() / 28 + 4);
+    mimetic::encode(text.begin(), text.end(), encoder, std::back_inserter(lines));
+    if (!lines.empty() && lines.back() == '\n')
+        lines.pop_back();
+    std::string out;
+    out.reserve(lines.size() + lines.size() / 76 + 1);
+    AppendWithCrlf(out, lines);
+    return out;
+}
+
+// mimetic's quoted-printable in text mode, fed one line at a time. Given a
+// whole text, the first byte outside printable ASCII (any UTF-8 or GBK
+// character) switches the encoder to binary for the rest of its input, and
+// every later line end comes out as "=0D=0A", which RFC 2045 forbids in a
+// text body. A line end (CR LF, or CR or LF alone, as the composer reads
+// them) is written here as a CR LF line break.
+std::string MimeticQuotedPrintableText(const std::string &text)
+{
+    std::string out;
+    out.reserve(text.size() + text.size() / 2);
+    std::string line;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find_first_of("\r\n", start);
+        const size_t stop = end == std::string::npos ? text.size() : end;
+        if (stop > start) {
+            mimetic::QP::Encoder encoder(false);
+            line.clear();
+            mimetic::encode(text.begin() + static_cast<std::ptrdiff_t>(start),
+                            text.begin() + static_cast<std::ptrdiff_t>(stop), encoder, std::back_inserter(line));
+            AppendWithCrlf(out, line);
+        }
+        if (end == std::string::npos)
+            break;
+        out += "\r\n";
+        start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+    }
+    return out;
+}
+
 } // namespace
 
 std::string EncodeMimeText(const std::string &text, const std::string &encoding, const std::string &charset,
@@ -41,9 +102,9 @@ std::string EncodeMimeText(const std::string &text, const std::string &encoding,
         return std::string();
     std::string encoded;
     if (IsBase64Name(encoding))
-        encoded = EncodeBase64String(text, 76);
+        encoded = MimeticBase64(text, wrap ? 0 : 76); // an encoded word never holds a line break
     else if (IsQuotedPrintableName(encoding))
-        encoded = EncodeQuotedPrintableString(text);
+        encoded = MimeticQuotedPrintableText(text);
     else
         encoded = text;
     if (!wrap)
@@ -51,6 +112,8 @@ std::string EncodeMimeText(const std::string &text, const std::string &encoding,
     return "=?" + charset + "?" + encoding + "?" + encoded + "?=";
 }
 
+// Decoded by the library's own codecs: mimetic's misread damaged input (its
+// base64 decoder takes '|' for a data character).
 std::string DecodeMimeText(const std::string &encoding, const std::string &text)
 {
     if (encoding.empty() || text.empty())

@@ -9,8 +9,9 @@
 
 namespace quarlen {
 
-// Base64 ("B", "BASE64") in lines of 76 or quoted-printable ("Q",
-// "QUOTED-PRINTABLE"); with `wrap`, as one "=?charset?name?text?=" word.
+// Base64 ("B", "BASE64") in lines of 76 or quoted-printable of text ("Q",
+// "QUOTED-PRINTABLE"), both by mimetic, lines ending in CR LF; with `wrap`, as
+// one "=?charset?name?text?=" word (base64 then on one line).
 std::string EncodeMimeText(const std::string &text, const std::string &encoding, const std::string &charset,
                            bool wrap);
 // Decodes base64 or quoted-printable; any other encoding name gives the text unchanged.

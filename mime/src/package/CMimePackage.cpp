@@ -145,7 +145,7 @@ std::string EncodeWords(const std::string &text, const std::string &charset, siz
         }
         if (!first && !out.empty() && out.back() != '\t' && out.back() != ' ')
             out += fold;
-        out += "=?" + cs + "?B?" + EncodeBase64String(text.substr(pos, take), 0) + "?=";
+        out += EncodeMimeText(text.substr(pos, take), "B", cs, true);
         pos += take;
         first = false;
     }

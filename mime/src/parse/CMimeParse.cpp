@@ -170,6 +170,12 @@ void CMimeParse::getWorkPath(std::string &folder)
     Guarded([&] { folder = m_workPath; });
 }
 
+// Loading. The structure is read by the library's own bounded MimeEntity, not
+// by mimetic's entity tree: mimetic loads nested parts by recursion with no
+// bound on depth (50,000 nested multiparts, a 3 MB message, overflow the
+// stack), on the number of parts or on size, leaves a part without
+// Content-Type untyped instead of text/plain, and its base64 decoder misreads
+// damaged input. Stored mail is untrusted, so every step here is bounded.
 void CMimeParse::parseSource()
 {
     m_tree.reset();

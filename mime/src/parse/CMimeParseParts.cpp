@@ -41,7 +41,7 @@ void CMimeParse::decodeExtendedFileName(std::string &text)
     if (decoded.empty())
         return;
     // One B word: unlike Q it never holds a blank, so no later split can break it.
-    text = "=?" + charset + "?B?" + EncodeBase64String(decoded, 0) + "?=";
+    text = EncodeMimeText(decoded, "B", charset, true);
 }
 
 std::string CMimeParse::partName(const MimeEntity &entity) const
