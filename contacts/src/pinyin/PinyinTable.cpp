@@ -2,9 +2,9 @@
 
 #include "base/CTrans.h"
 #include "base/ProgramFolder.h"
+#include "textcodec/TextHelpers.h"
 
 #include <QFile>
-#include <QTextCodec>
 
 #include <atomic>
 
@@ -19,7 +19,7 @@ std::atomic<const PinyinTable *> g_current{nullptr};
 QString decodeProfile(const QByteArray &bytes)
 {
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
-        return QTextCodec::codecForName("UTF-16")->toUnicode(bytes);
+        return QString::fromStdString(textcodec::CharsetToUtf8(bytes.toStdString(), "UTF-16"));
     QByteArray body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
     return CTrans::StdString2QString_local(body.toStdString());
 }

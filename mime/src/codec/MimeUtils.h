@@ -44,13 +44,6 @@ uint64_t FileSizeOf(FILE *file);
 size_t ReadFileBytes(FILE *file, char *buffer, size_t count);
 int CloseFile(FILE *file);
 
-char HexDigit(int value);
-int HexValue(char c);
-std::string UrlEncode(const std::string &text);
-std::string UrlDecode(const std::string &text);
-// Only "%XY" escapes, as in RFC 2231 parameter values ('+' stays '+').
-std::string PercentDecode(const std::string &text);
-
 // Each of \ / : * ? " < > | becomes '_'.
 void SanitizeFileName(std::string &name);
 // A name that is safe as one file in a folder: the last path component only,

@@ -1,8 +1,8 @@
 #include "codec/TransferCodec.h"
 
 #include "codec/MimeUtils.h"
-#include "quarlen/text/ByteCodecs.h"
-#include "quarlen/text/TextHelpers.h"
+#include "textcodec/ByteCodecs.h"
+#include "textcodec/TextHelpers.h"
 
 #include <mimetic/codec/base64.h>
 #include <mimetic/codec/code.h>
@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <iterator>
 #include <memory>
+
+using namespace textcodec;
 
 namespace quarlen {
 

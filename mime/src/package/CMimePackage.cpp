@@ -3,13 +3,15 @@
 #include "codec/MimeUtils.h"
 #include "codec/TransferCodec.h"
 #include "package/PlainTextFromHtml.h"
-#include "quarlen/text/ByteCodecs.h"
-#include "quarlen/text/TextHelpers.h"
+#include "QuarlenLog.h"
+#include "textcodec/ByteCodecs.h"
+#include "textcodec/TextHelpers.h"
 
 #include <QElapsedTimer>
 #include <QMimeDatabase>
 #include <QString>
-#include <QtGlobal>
+
+#include <log4cpp/Category.hh>
 
 #include <atomic>
 #include <cstring>
@@ -17,6 +19,7 @@
 #include <sys/stat.h>
 
 using namespace quarlen;
+using namespace textcodec;
 
 namespace mimepackage {
 
@@ -724,7 +727,7 @@ void CMimePackage::writeAttachmentParts()
         timer.start();
         // A file that cannot be read still gets its part, with no content.
         const std::string content = EncodeFileBase64(path);
-        qDebug("encodeBase64FromFile: %lld", static_cast<long long>(timer.elapsed()));
+        QuarlenLog().debug("encodeBase64FromFile: %lld", static_cast<long long>(timer.elapsed()));
         const std::string fileName = SafeFileName(AnsiToUtf8(BaseName(ToLocalCodePage(path, "UTF-8"))), "attachment");
         m_message += m_mixedDelimiter + kLineEnd;
         m_message += std::string("Content-Type: application/octet-stream;") + kFold + NameParameter("name", fileName, false) + kLineEnd;

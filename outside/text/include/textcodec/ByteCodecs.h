@@ -1,13 +1,14 @@
 #pragma once
 // Bounded base64 and quoted-printable codecs over caller-supplied buffers, and
-// their string forms used for whole bodies. Every decoder skips what it cannot
-// read and never writes past the capacity it is given.
+// their string forms used for whole bodies; hex digits and URL escapes. Every
+// decoder skips what it cannot read and never writes past the capacity it is
+// given.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-namespace quarlen {
+namespace textcodec {
 
 // --- decoders ---------------------------------------------------------------
 
@@ -68,4 +69,20 @@ std::string EncodeQuotedPrintableString(const std::string &data);
 size_t EncodeBase64CText(const char *text, char *out, size_t outSize);
 size_t EncodeQuotedPrintableCText(const char *text, char *out, size_t outSize);
 
-} // namespace quarlen
+// --- hex and URL escapes -------------------------------------------------------
+
+// The value of one hex digit (either case), -1 for any other character. The one
+// hex reader of the system: every escape decoder here and elsewhere uses it.
+int HexDigitValue(char c);
+// The upper-case hex digit of the low four bits of `value`.
+char HexDigit(int value);
+// Form encoding: letters, digits and "-_.~" stay, a blank becomes '+', every
+// other byte "%XY".
+std::string UrlEncode(const std::string &text);
+// '+' becomes a blank and "%XY" one byte; a '%' not followed by two hex digits
+// stays as written ("%zz" and "100%" are text).
+std::string UrlDecode(const std::string &text);
+// Only "%XY" escapes, as in RFC 2231 parameter values ('+' stays '+').
+std::string PercentDecode(const std::string &text);
+
+} // namespace textcodec

@@ -1,10 +1,10 @@
-#include "quarlen/text/TextHelpers.h"
+#include "textcodec/TextHelpers.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-using namespace quarlen;
+using namespace textcodec;
 
 namespace {
 
