@@ -171,8 +171,7 @@ std::string firstCharacter(const std::string &text)
     if (text.empty())
         return text;
     size_t n = 1;
-    while (n < text.size() && n < 4 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-        ++n;
+    textcodec::DecodeUtf8Char(text.data(), text.size(), n);
     return text.substr(0, n);
 }
 

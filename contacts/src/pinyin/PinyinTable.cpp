@@ -129,15 +129,9 @@ std::string PinyinTable::nameFirst(const std::string &shortKey)
 {
     if (shortKey.empty())
         return std::string();
-    const unsigned char lead = static_cast<unsigned char>(shortKey[0]);
     size_t length = 1;
-    if (lead >= 0xF0)
-        length = 4;
-    else if (lead >= 0xE0)
-        length = 3;
-    else if (lead >= 0xC0)
-        length = 2;
-    return shortKey.substr(0, std::min(length, shortKey.size()));
+    textcodec::DecodeUtf8Char(shortKey.data(), shortKey.size(), length);
+    return shortKey.substr(0, length);
 }
 
 const PinyinTable *PinyinTable::current()

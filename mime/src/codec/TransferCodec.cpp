@@ -37,8 +37,6 @@ std::string CleanEncodingName(const std::string &name)
     return clean;
 }
 
-const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
 // mimetic's encoders end their lines with LF alone.
 void AppendWithCrlf(std::string &out, const std::string &lfText)
 {
@@ -199,30 +197,6 @@ uint64_t Base64EncodedLength(uint64_t bytes, uint64_t lineLength)
     return lineLength ? chars + chars / lineLength * 2 : chars;
 }
 
-size_t EncodeBase64Buffer(const uint8_t *data, size_t count, char *out, size_t lineLength)
-{
-    size_t written = 0, line = 0;
-    for (size_t i = 0; i + 3 <= count; i += 3) {
-        const uint32_t v = (uint32_t(data[i]) << 16) | (uint32_t(data[i + 1]) << 8) | data[i + 2];
-        out[written++] = kAlphabet[(v >> 18) & 0x3F];
-        out[written++] = kAlphabet[(v >> 12) & 0x3F];
-        out[written++] = kAlphabet[(v >> 6) & 0x3F];
-        out[written++] = kAlphabet[v & 0x3F];
-        line += 4;
-        if (lineLength && line >= lineLength) {
-            out[written++] = '\r';
-            out[written++] = '\n';
-            line = 0;
-        }
-    }
-    return written;
-}
-
-void EncodeBase64Tail(const uint8_t *last, int count, char *out)
-{
-    EncodeBase64Group(last, out, count);
-}
-
 std::string EncodeFileBase64(const std::string &utf8Path)
 {
     std::string data;
@@ -230,22 +204,10 @@ std::string EncodeFileBase64(const std::string &utf8Path)
         return std::string();
     const size_t lineLength = 76;
     try {
-        std::string out(static_cast<size_t>(Base64EncodedLength(data.size(), lineLength)), '\0');
-        const auto *bytes = reinterpret_cast<const uint8_t *>(data.data());
-        size_t written = EncodeBase64Buffer(bytes, data.size(), &out[0], lineLength);
-        const int rest = static_cast<int>(data.size() % 3);
-        if (rest) {
-            EncodeBase64Tail(bytes + data.size() - rest, rest, &out[written]);
-            written += 4;
-            // The tail can complete a line of 76 too.
-            const size_t fullLines = data.size() / 57;
-            const size_t lineChars = written - fullLines * 78;
-            if (lineChars >= lineLength) {
-                out[written++] = '\r';
-                out[written++] = '\n';
-            }
-        }
-        out.resize(written);
+        std::string out = EncodeBase64String(data, lineLength);
+        // Every line ends in CR LF here, the last one too when it is full.
+        if ((data.size() + 2) / 3 * 4 % lineLength == 0)
+            out += "\r\n";
         return out;
     } catch (...) {
         return std::string();

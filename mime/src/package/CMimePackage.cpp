@@ -97,17 +97,7 @@ size_t CharacterLength(const std::string &text, size_t pos, bool utf8)
     const auto lead = static_cast<unsigned char>(text[pos]);
     size_t length = 1;
     if (utf8) {
-        if (lead >= 0xF0 && lead <= 0xF7)
-            length = 4;
-        else if (lead >= 0xE0)
-            length = 3;
-        else if (lead >= 0xC0)
-            length = 2;
-        if (length > text.size() - pos)
-            return 1;
-        for (size_t i = 1; i < length; ++i)
-            if ((static_cast<unsigned char>(text[pos + i]) & 0xC0) != 0x80)
-                return 1;
+        DecodeUtf8Char(text.data() + pos, text.size() - pos, length);
         return length;
     }
     // GBK and GB18030: a lead byte takes one more byte, or three when a digit follows.
