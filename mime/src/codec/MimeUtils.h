@@ -1,6 +1,6 @@
 #pragma once
 // Small services of the MIME library: content types, random numbers, mail
-// dates, string, file and URL helpers, safe file names.
+// dates, string and file helpers, safe file names (codecs: the text library).
 
 #include <cstdint>
 #include <cstdio>
