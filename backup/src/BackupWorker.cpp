@@ -64,7 +64,8 @@ BackupTools BackupTools::fromConfig(const QString &programFolder)
     QSettings settings(joined(programFolder, QStringLiteral("config/hollin.ini")), QSettings::IniFormat);
     tools.sevenZip = settings.value(QStringLiteral("tools/7z"), tools.sevenZip).toString();
     tools.sfxModule = settings.value(QStringLiteral("tools/sfx"), tools.sfxModule).toString();
-    tools.client = joined(programFolder, QStringLiteral("Orvana"));
+    tools.client = settings.value(QStringLiteral("tools/client"), joined(programFolder, QStringLiteral("Orvana")))
+                       .toString();
     return tools;
 }
 

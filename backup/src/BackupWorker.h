@@ -19,8 +19,9 @@
 
 #include <atomic>
 
-// The outside programs, from "config/hollin.ini" ([tools] 7z, sfx) of the
-// program folder, else the system's.
+// The outside programs, from "config/hollin.ini" ([tools] 7z, sfx, client)
+// of the program folder, else the system's 7-Zip and the program folder's
+// "Orvana".
 struct BackupTools {
     QString sevenZip = QStringLiteral("/usr/bin/7z");
     QString sfxModule = QStringLiteral("/usr/lib/p7zip/7zCon.sfx");
