@@ -231,6 +231,13 @@ TEST_F(AccountMgrList, QueriesAnswerFromTheRecords)
     EXPECT_EQ(manager->GetRecServerPort(ids[1]), 993);
     EXPECT_EQ(manager->GetFolderName(ids[1]), "/x");
     EXPECT_EQ(manager->mailFolder(ids[1]), ids[1]);
+
+    // A stale copy changes neither the id nor the place of the account.
+    changed.iID = ids[2];
+    changed.iWeight = 3;
+    ASSERT_EQ(manager->ModifyAccount(ids[1], changed), 0);
+    EXPECT_EQ(order(), ids);
+    EXPECT_EQ(manager->GetSeqNum(ids[1]), 2);
     const int inbox = store->GetAccountSystemFolderID(static_cast<unsigned>(ids[2]), FOLDER_TYPE_INBOX);
     EXPECT_EQ(manager->toAccountID(inbox), ids[2]);
     EXPECT_EQ(manager->toAccountID(ids[2]), ids[2]);

@@ -438,10 +438,14 @@ int AccountMgr::ModifyAccount(int id, const MailAccount &account)
     const int pos = getIdPos(id);
     if (pos < 0)
         return -1;
+    // The address names the configuration section; the id and the place in
+    // the list are the manager's, whatever an older copy says.
     MailAccount &stored = m_pAccounts[static_cast<size_t>(pos)];
     const std::string address = stored.sAccount;
     stored = account;
     stored.sAccount = address;
+    stored.iID = id;
+    stored.iWeight = pos + 1;
     m_vModifiedIDs.push_back(id);
     return 0;
 }
