@@ -1,5 +1,6 @@
 #include "imap/CcxSocketImap.h"
 
+#include "ImapLog.h"
 #include "SearchCriteria.h"
 #include "mailnet/NetStream.h"
 
@@ -18,12 +19,6 @@ constexpr uint64_t kMaxAnswerBytes = 256ull << 20;
 // Longest mailbox name and most mailboxes taken from a listing.
 constexpr size_t kMaxMailboxName = 1024;
 constexpr size_t kMaxMailboxes = 20000;
-
-log4cpp::Category &logger()
-{
-    static log4cpp::Category &category = log4cpp::Category::getInstance("imap");
-    return category;
-}
 
 std::string upper(std::string text)
 {
@@ -227,7 +222,7 @@ struct CcxSocketImap::Impl {
 
     bool lost(const std::string &text)
     {
-        logger().warn("IMAP %s: %s", mailnet::describe(endpoint).c_str(), text.c_str());
+        imapLog().warn("IMAP %s: %s", mailnet::describe(endpoint).c_str(), text.c_str());
         close();
         return fail(CcxImapConnectionLost, text);
     }
@@ -293,7 +288,7 @@ bool CcxSocketImap::Connect(const std::string &host, int port)
     d->endpoint = mailnet::Endpoint{host, port, d->ssl, d->timeout};
     mailstream *stream = mailnet::openStream(d->endpoint, d->status);
     if (!stream) {
-        logger().info("IMAP connect to %s failed: %s", mailnet::describe(d->endpoint).c_str(),
+        imapLog().info("IMAP connect to %s failed: %s", mailnet::describe(d->endpoint).c_str(),
                       d->status->lastError().c_str());
         return d->fail(CcxImapConnectionLost, d->status->lastError());
     }
@@ -342,7 +337,7 @@ bool CcxSocketImap::Login(const std::string &user, const std::string &password)
         kind = CcxImapAccountLocked;
     else if (code == "PRIVACYREQUIRED" || code == "UNAVAILABLE" || code == "SERVERBUG" || code == "LIMIT")
         kind = CcxImapRefused;
-    logger().info("IMAP login of %s at %s refused: %s", user.c_str(), mailnet::describe(d->endpoint).c_str(),
+    imapLog().info("IMAP login of %s at %s refused: %s", user.c_str(), mailnet::describe(d->endpoint).c_str(),
                   text.c_str());
     return d->fail(kind, "login refused by the server: " + text);
 }

@@ -2,6 +2,8 @@
 
 #include "imap/CcxSocketImap.h"
 
+#include "ImapLog.h"
+
 #include <log4cpp/Category.hh>
 
 #include <algorithm>
@@ -67,7 +69,7 @@ struct mailAgent::Impl {
             cb(code, data, key.c_str(), extra);
         } catch (...) {
             // The watcher thread must outlive a failing receiver.
-            log4cpp::Category::getInstance("imap").error("mail agent: the callback threw for %s", key.c_str());
+            imapLog().error("mail agent: the callback threw for %s", key.c_str());
         }
     }
 
@@ -165,7 +167,7 @@ void mailAgent::Impl::run(Watcher &w)
                 return; // an aborted listing is no failure of the account
         }
         if (error != 0 && error != lastError) {
-            log4cpp::Category::getInstance("imap").info("mail agent: %s failed with code %d", s.key.c_str(), error);
+            imapLog().info("mail agent: %s failed with code %d", s.key.c_str(), error);
             int code = error;
             report(8, nullptr, s.key, &code);
         }
@@ -265,7 +267,7 @@ int mailAgent::ImapAutoRListAcct(const std::string &userKey, const std::string &
     try {
         w->thread = std::thread([this, w] { d->run(*w); });
     } catch (const std::system_error &e) {
-        log4cpp::Category::getInstance("imap").error("mail agent: no thread for %s: %s", userKey.c_str(), e.what());
+        imapLog().error("mail agent: no thread for %s: %s", userKey.c_str(), e.what());
         d->accounts.erase(userKey);
         return -1;
     }

@@ -1,7 +1,7 @@
 // The mail agent: folder listings and account errors reported through the
 // callback, and a shutdown that never waits for a slow server.
 
-#include "ScriptedServer.h"
+#include "testsupport/ScriptedServer.h"
 #include "imap/mailAgent.h"
 #include "testservers/TestServers.h"
 

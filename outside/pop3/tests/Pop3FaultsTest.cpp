@@ -2,7 +2,7 @@
 // answers, a busy mailbox), cancelling jobs, and the timer base.
 
 #include "RecordingHandler.h"
-#include "ScriptedServer.h"
+#include "testsupport/ScriptedServer.h"
 #include "pop3/cmTimer.h"
 #include "pop3/cmUserManager.h"
 #include "pop3/cmpop3Account.h"
