@@ -29,6 +29,7 @@ struct Settings {
     std::string host;
     std::string password;
     int port = 0;
+    bool ssl = false;
     bool timed = false;
     int minutes = 0;
     int64_t eventId = 0;
@@ -81,7 +82,7 @@ struct mailAgent::Impl {
 int mailAgent::Impl::listOnce(Watcher &w, const Settings &s)
 {
     CcxSocketImap imap;
-    imap.setSsl(s.port == 993);
+    imap.setSsl(s.ssl);
     imap.setTimeout(kTimeoutSeconds);
     {
         std::lock_guard<std::mutex> lock(w.mutex);
@@ -237,6 +238,13 @@ int mailAgent::ImapRegisterCB(mailAgentCallback callback)
 int mailAgent::ImapAutoRListAcct(const std::string &userKey, const std::string &password, const std::string &port,
                                  bool &timed, int &minutes)
 {
+    const bool implicitTls = port == "993";
+    return ImapAutoRListAcct(userKey, password, port, implicitTls, timed, minutes);
+}
+
+int mailAgent::ImapAutoRListAcct(const std::string &userKey, const std::string &password, const std::string &port,
+                                 bool ssl, bool &timed, int &minutes)
+{
     const size_t at = userKey.rfind('@');
     if (at == std::string::npos || at == 0 || at + 1 == userKey.size())
         return -1;
@@ -251,7 +259,7 @@ int mailAgent::ImapAutoRListAcct(const std::string &userKey, const std::string &
     std::lock_guard<std::mutex> lock(d->mutex);
     if (!d->initialised)
         return -1;
-    Settings s{userKey, userKey.substr(0, at), userKey.substr(at + 1), password, portNumber, timed, minutes,
+    Settings s{userKey, userKey.substr(0, at), userKey.substr(at + 1), password, portNumber, ssl, timed, minutes,
                d->eventId};
     auto &slot = d->accounts[userKey];
     if (slot) {

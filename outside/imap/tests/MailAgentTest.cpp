@@ -81,9 +81,17 @@ protected:
     mailAgent *agent = mailAgent::GetInstance();
 };
 
-TEST_F(MailAgent, ReportsTheFoldersOfAnAccountWithTheirCounts)
+// The loopback servers' certificate is trusted for the tests that reach them.
+TestServers &trustedServers()
 {
     TestServers &servers = TestServers::instance();
+    setenv("ORVANA_EXTRA_CA_FILE", servers.caFile().c_str(), 1);
+    return servers;
+}
+
+TEST_F(MailAgent, ReportsTheFoldersOfAnAccountWithTheirCounts)
+{
+    TestServers &servers = trustedServers();
     const testservers::Account me = servers.newAccount("agent");
     servers.createFolder(me, "Work/2024");
     servers.addMessage(me, "INBOX", "Subject: 1\r\n\r\n1\r\n");
@@ -107,7 +115,7 @@ TEST_F(MailAgent, ReportsTheFoldersOfAnAccountWithTheirCounts)
 
 TEST_F(MailAgent, ReportsAccountErrors)
 {
-    TestServers &servers = TestServers::instance();
+    TestServers &servers = trustedServers();
     const testservers::Account me = servers.newAccount("agentfail");
     const std::string refused = me.login + "@" + servers.host();
     const std::string nobody = "other@127.0.0.1"; // nothing listens on port 1
