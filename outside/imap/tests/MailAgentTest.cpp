@@ -131,6 +131,31 @@ TEST_F(MailAgent, ReportsAccountErrors)
     EXPECT_EQ(noServer->error, 6);
 }
 
+TEST_F(MailAgent, SpeaksTlsAsTheAccountSays)
+{
+    TestServers &servers = trustedServers();
+    const testservers::Account me = servers.newAccount("agenttls");
+    // With the SSL flag: implicit TLS on a port other than 993.
+    const std::string implicit = me.login + "@" + servers.host();
+    bool timed = false;
+    int minutes = 0;
+    ASSERT_EQ(agent->ImapAutoRListAcct(implicit, me.password, std::to_string(servers.imapsPort()), true, timed, minutes), 0);
+    auto listed = eventFor(implicit);
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->code, 1);
+    EXPECT_EQ(listed->folders.count("INBOX"), 1u);
+
+    // Without it, STARTTLS on the plain port, with the certificate checked:
+    // "127.1" is not a name the certificate gives.
+    const std::string misnamed = me.login + "@127.1";
+    ASSERT_EQ(handOver(misnamed, me.password, servers.imapPort()), 0);
+    auto refused = eventFor(misnamed);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->code, 8);
+    EXPECT_EQ(refused->error, 7);
+    EXPECT_TRUE(servers.loggedInOverTls(me, "imap"));
+}
+
 TEST_F(MailAgent, UnInitDoesNotWaitForASlowServer)
 {
     scripted::ScriptedServer server("* OK ready\r\n", {{"", scripted::Step::Stall}});
