@@ -5,6 +5,7 @@
 #include <gnutls/gnutls.h>
 #include <gnutls/x509.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -70,6 +71,13 @@ bool StreamStatus::consume(uint64_t bytes)
     return (m_used += bytes) <= m_budget.load();
 }
 
+uint64_t StreamStatus::remaining() const
+{
+    const uint64_t used = m_used.load();
+    const uint64_t budget = m_budget.load();
+    return used < budget ? budget - used : 0;
+}
+
 std::string describe(const Endpoint &endpoint)
 {
     return endpoint.host + ":" + std::to_string(endpoint.port) + (endpoint.tls ? " (TLS)" : "");
@@ -79,12 +87,99 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Watches what the server sends for lines beyond the bound and, for IMAP,
+// for literals larger than the read budget has room for.
+class AnswerGuard {
+public:
+    void configure(uint64_t maxLine, bool imapLiterals)
+    {
+        m_maxLine = maxLine;
+        m_literals = imapLiterals;
+    }
+
+    // Empty when `data` is acceptable, else why not. `room` is what the
+    // budget allows after `data`.
+    std::string check(const char *data, size_t size, uint64_t room)
+    {
+        size_t i = 0;
+        while (i < size) {
+            if (m_literalLeft > 0) {
+                const uint64_t skip = std::min<uint64_t>(m_literalLeft, size - i);
+                m_literalLeft -= skip;
+                i += static_cast<size_t>(skip);
+                continue;
+            }
+            const char ch = data[i++];
+            if (ch == '\n') {
+                if (m_literals) {
+                    uint64_t announced = 0;
+                    if (literalAnnounced(announced)) {
+                        // What follows in this chunk is already counted in the budget.
+                        if (announced > room + (size - i))
+                            return "the server announced an answer of " + std::to_string(announced)
+                                   + " bytes, more than this client accepts";
+                        m_literalLeft = announced;
+                    }
+                }
+                m_lineLength = 0;
+                m_tail.clear();
+                continue;
+            }
+            if (m_maxLine && ++m_lineLength > m_maxLine + 1) // + 1 for the CR
+                return "the server sent a line longer than " + std::to_string(m_maxLine) + " bytes";
+            if (m_literals) {
+                if (m_tail.size() == kTail)
+                    m_tail.erase(0, 1);
+                m_tail.push_back(ch);
+            }
+        }
+        return {};
+    }
+
+private:
+    static constexpr size_t kTail = 32;
+
+    // The line just ended with "{digits}" or "{digits+}" (before its CR).
+    bool literalAnnounced(uint64_t &announced) const
+    {
+        std::string line = m_tail;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.size() < 3 || line.back() != '}')
+            return false;
+        line.pop_back();
+        if (!line.empty() && line.back() == '+')
+            line.pop_back();
+        const size_t open = line.rfind('{');
+        if (open == std::string::npos || open + 1 == line.size())
+            return false;
+        uint64_t n = 0;
+        for (size_t k = open + 1; k < line.size(); ++k) {
+            if (line[k] < '0' || line[k] > '9')
+                return false;
+            if (n > (UINT64_MAX - 9) / 10)
+                n = UINT64_MAX; // absurd; refused below
+            else
+                n = n * 10 + static_cast<uint64_t>(line[k] - '0');
+        }
+        announced = n;
+        return true;
+    }
+
+    uint64_t m_maxLine = 0;
+    bool m_literals = false;
+    uint64_t m_literalLeft = 0;
+    uint64_t m_lineLength = 0;
+    std::string m_tail;
+};
+
 struct Connection {
     int fd = -1;
     gnutls_session_t session = nullptr;
     int timeoutMs = 60000;
     std::shared_ptr<StreamStatus> status;
     std::string peer;
+    AnswerGuard guard;
 
     ~Connection() { shutdown(); }
 
@@ -433,6 +528,12 @@ ssize_t lowRead(mailstream_low *s, void *buf, size_t count)
             c.status->setError("the answer of " + c.peer + " is larger than this client accepts");
             return -1;
         }
+        const std::string refused = c.guard.check(static_cast<const char *>(buf), static_cast<size_t>(n),
+                                                  c.status->remaining());
+        if (!refused.empty()) {
+            c.status->setError(refused + " (" + c.peer + ")");
+            return -1;
+        }
         return n;
     }
 }
@@ -537,6 +638,7 @@ mailstream *openStream(const Endpoint &endpoint, const std::shared_ptr<StreamSta
     c->status = status;
     c->timeoutMs = std::max(1, endpoint.timeoutSeconds) * 1000;
     c->peer = endpoint.host + ":" + std::to_string(endpoint.port);
+    c->guard.configure(endpoint.maxLineBytes, endpoint.imapLiterals);
     status->setAddressRejected(false);
     if (endpoint.host.empty() || endpoint.port <= 0 || endpoint.port > 65535
         || endpoint.host.find_first_of(" \t\r\n/") != std::string::npos) {
@@ -563,6 +665,30 @@ mailstream *openStream(const Endpoint &endpoint, const std::shared_ptr<StreamSta
         return nullptr;
     }
     return stream;
+}
+
+bool upgradeToTls(mailstream *stream, const Endpoint &endpoint)
+{
+    mailstream_low *low = stream ? mailstream_get_low(stream) : nullptr;
+    if (!low || low->driver != &driver || !low->data)
+        return false;
+    Connection &c = *conn(low);
+    if (c.session) {
+        c.status->setError("the connection to " + c.peer + " is encrypted already");
+        return false;
+    }
+    // Bytes after the server's agreement came unprotected: an attacker on
+    // the way may have put them there to be read as if they came over TLS.
+    if (stream->read_buffer_len > 0) {
+        c.status->setError("the server " + c.peer + " sent data before the TLS handshake");
+        return false;
+    }
+    if (!startTls(c, endpoint)) {
+        // A half-made session is no TLS session: nothing more may go out plain.
+        c.shutdown();
+        return false;
+    }
+    return true;
 }
 
 } // namespace mailnet

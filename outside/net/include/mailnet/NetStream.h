@@ -15,7 +15,11 @@
 // - A connection can be cancelled from another thread: the waiting call
 //   returns at once with an error.
 // - The bytes read between two resetBudget() calls are bounded, so a server
-//   cannot make the engine buffer an endless answer.
+//   cannot make the engine buffer an endless answer. A line may be bounded
+//   too, and an IMAP literal larger than what is left of the budget is
+//   refused as soon as the server announces it, before a byte of it is read.
+// - A plain connection can be upgraded to TLS in place (STARTTLS, STLS),
+//   with the same checks as implicit TLS.
 
 #include <atomic>
 #include <cstddef>
@@ -54,6 +58,8 @@ public:
     void resetBudget(uint64_t maxBytes);
     // Counts bytes read; false once the budget is exceeded.
     bool consume(uint64_t bytes);
+    // Bytes the current answer may still bring.
+    uint64_t remaining() const;
 
 private:
     std::atomic<bool> m_cancelled{false};
@@ -70,6 +76,12 @@ struct Endpoint {
     int port = 0;
     bool tls = false;
     int timeoutSeconds = 60;
+    // Longest line the server may send (CR LF not counted); 0: no bound but
+    // the budget. With imapLiterals the bytes of IMAP literals ("{n}" at the
+    // end of a line, then n bytes) are not a line, and a literal larger than
+    // what is left of the read budget fails the read when announced.
+    uint64_t maxLineBytes = 0;
+    bool imapLiterals = false;
 };
 
 // Connects to the endpoint and returns a libetpan stream over the connection
@@ -77,6 +89,13 @@ struct Endpoint {
 // reason in `status`. The stream's reads and writes honour the time-out, the
 // cancel switch and the read budget of `status`, which must outlive the stream.
 _mailstream *openStream(const Endpoint &endpoint, const std::shared_ptr<StreamStatus> &status);
+
+// Upgrades a plain stream made by openStream to TLS, verified as implicit
+// TLS is, after the server agreed to STARTTLS or STLS. Fails (reason in the
+// stream's status) when the handshake or the certificate fails, or when the
+// server sent anything after its agreement: such bytes were never protected.
+// On failure the stream is only good for closing.
+bool upgradeToTls(_mailstream *stream, const Endpoint &endpoint);
 
 // A short text for log lines: "host:port" with "(TLS)" when encrypted.
 std::string describe(const Endpoint &endpoint);
