@@ -28,13 +28,6 @@ bool rootOf(sqlstore::Transaction &tx, int id, CalendarData &root)
     return true;
 }
 
-int accountNode(sqlstore::Transaction &tx, int accountId)
-{
-    auto st = tx.query("SELECT nodeId FROM CalendarNode WHERE type=? AND accountId=? ORDER BY nodeId LIMIT 1",
-                       static_cast<int>(AccountCalendarNode), accountId);
-    return st.next() ? st.get<int>(0) : 0;
-}
-
 bool deleteSubtrees(sqlstore::Transaction &tx, const std::vector<int> &ids, Notices &notices)
 {
     for (int id : ids) {
@@ -44,6 +37,32 @@ bool deleteSubtrees(sqlstore::Transaction &tx, const std::vector<int> &ids, Noti
         notices.removed += nodes;
     }
     return tx.ok();
+}
+
+// Deletes, in one transaction, the subtrees of the nodes a query selects
+// (ids in its first column); false when it fails, or selects none while
+// `needAny`. A node already gone with an earlier subtree is skipped.
+template <class... A>
+bool deleteSelected(bool needAny, bool notify, const char *sql, const A &...args)
+{
+    auto db = database();
+    if (!db)
+        return false;
+    Notices notices;
+    {
+        auto tx = db->write();
+        std::vector<int> ids;
+        {
+            sqlstore::Statement st = tx.query(sql, args...);
+            while (st.next())
+                ids.push_back(st.get<int>(0));
+        }
+        if ((needAny && ids.empty()) || !deleteSubtrees(tx, ids, notices) || !tx.commit())
+            return false;
+    }
+    if (notify)
+        notices.post();
+    return true;
 }
 
 } // namespace
@@ -120,7 +139,7 @@ int CalendarDB::getFixedCalendarByAccountId(int accountId)
     if (!db || accountId <= 0)
         return 0;
     auto tx = db->read();
-    return accountNode(tx, accountId);
+    return calstore::accountNode(tx, accountId);
 }
 
 bool CalendarDB::getCalendarIDByAccountID(int accountId, int &id)
@@ -315,65 +334,22 @@ bool CalendarDB::modifyCalendar(CalendarData &record)
 
 bool CalendarDB::delCalendar(int id)
 {
-    auto db = database();
-    if (!db)
-        return false;
-    Notices notices;
-    {
-        auto tx = db->write();
-        CalendarData node;
-        if (!calstore::loadNode(tx, id, node) || node.type == LocalCalendarContainer)
-            return false;
-        if (!deleteSubtrees(tx, {id}, notices) || !tx.commit())
-            return false;
-    }
-    notices.post();
-    return true;
+    return deleteSelected(true, true, "SELECT nodeId FROM CalendarNode WHERE nodeId=? AND type<>?", id,
+                          static_cast<int>(LocalCalendarContainer));
 }
 
 bool CalendarDB::delCalendar(const QString &gid, bool notify)
 {
     if (gid.isEmpty())
         return false;
-    auto db = database();
-    if (!db)
-        return false;
-    Notices notices;
-    {
-        auto tx = db->write();
-        std::vector<int> ids;
-        auto st = tx.query("SELECT nodeId FROM CalendarNode WHERE labelId=? AND type<>?", gid.toStdString(),
-                           static_cast<int>(LocalCalendarContainer));
-        while (st.next())
-            ids.push_back(st.get<int>(0));
-        st = sqlstore::Statement();
-        if (ids.empty() || !deleteSubtrees(tx, ids, notices) || !tx.commit())
-            return false;
-    }
-    if (notify)
-        notices.post();
-    return true;
+    return deleteSelected(true, notify, "SELECT nodeId FROM CalendarNode WHERE labelId=? AND type<>?",
+                          gid.toStdString(), static_cast<int>(LocalCalendarContainer));
 }
 
 bool CalendarDB::delCalendarByAccountID(int accountId)
 {
-    auto db = database();
-    if (!db)
-        return false;
-    Notices notices;
-    {
-        auto tx = db->write();
-        std::vector<int> ids;
-        auto st = tx.query("SELECT nodeId FROM CalendarNode WHERE accountId=? AND type IN (?, ?, ?) ORDER BY nodeId",
-                           accountId, static_cast<int>(AccountCalendarNode), static_cast<int>(SyncCalendarGroup),
-                           static_cast<int>(SyncCalendar));
-        while (st.next())
-            ids.push_back(st.get<int>(0));
-        st = sqlstore::Statement();
-        // A node already gone with an earlier subtree is skipped by subtree().
-        if (!deleteSubtrees(tx, ids, notices) || !tx.commit())
-            return false;
-    }
-    notices.post();
-    return true;
+    return deleteSelected(false, true,
+                          "SELECT nodeId FROM CalendarNode WHERE accountId=? AND type IN (?, ?, ?) ORDER BY nodeId",
+                          accountId, static_cast<int>(AccountCalendarNode), static_cast<int>(SyncCalendarGroup),
+                          static_cast<int>(SyncCalendar));
 }

@@ -7,7 +7,6 @@
 #include <mutex>
 
 using calstore::database;
-using calstore::Notices;
 
 namespace {
 
@@ -183,10 +182,8 @@ bool CalendarDB::createAction(const QSharedPointer<CalendarActionData> &action, 
             return false;
     }
     action->actionId = id;
-    Notices notices;
-    notices.actions = true;
     if (notify)
-        notices.post();
+        calstore::postEventsChanged();
     return true;
 }
 
@@ -209,10 +206,8 @@ bool CalendarDB::modifyAction(const QSharedPointer<CalendarActionData> &action, 
         if (!calstore::updateAction(tx, *action, due, done) || !tx.commit())
             return false;
     }
-    Notices notices;
-    notices.actions = true;
     if (notify)
-        notices.post();
+        calstore::postEventsChanged();
     return true;
 }
 
@@ -230,9 +225,7 @@ bool CalendarDB::delAction(const QSharedPointer<CalendarActionData> &action)
         if (!tx.commit())
             return false;
     }
-    Notices notices;
-    notices.actions = true;
-    notices.post();
+    calstore::postEventsChanged();
     return true;
 }
 
@@ -343,8 +336,6 @@ bool CalendarDB::clearActionRemind(const QVector<unsigned int> &actionIds)
         if (!tx.commit())
             return false;
     }
-    Notices notices;
-    notices.actions = true;
-    notices.post();
+    calstore::postEventsChanged();
     return true;
 }

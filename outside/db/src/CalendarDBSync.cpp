@@ -9,16 +9,6 @@ using calstore::Notices;
 
 namespace {
 
-bool isDecimal(const QString &text)
-{
-    if (text.isEmpty() || text.size() > 19)
-        return false;
-    for (QChar c : text)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    return true;
-}
-
 // The synchronised calendar an event from the service belongs to: the one
 // its calendarId names when that calendar's labelId is the event's
 // calendarGid, else the first with that labelId.
@@ -29,6 +19,29 @@ int syncCalendarOf(sqlstore::Transaction &tx, const CalendarActionData &a)
     auto st = tx.query("SELECT nodeId FROM CalendarNode WHERE type=? AND labelId=? ORDER BY nodeId <> ?, nodeId LIMIT 1",
                        static_cast<int>(SyncCalendar), a.calendarGid.toStdString(), a.calendarId);
     return st.next() ? st.get<int>(0) : 0;
+}
+
+// Runs `sql` (key, synchronised-calendar type) once per key in one
+// transaction; posts (13, 38) when any event went.
+template <class Key>
+bool deleteSyncEvents(const char *sql, const std::vector<Key> &keys)
+{
+    auto db = database();
+    if (!db)
+        return false;
+    bool any = false;
+    {
+        auto tx = db->write();
+        for (const Key &key : keys) {
+            tx.exec(sql, key, static_cast<int>(SyncCalendar));
+            any = any || tx.changes() > 0;
+        }
+        if (!tx.commit())
+            return false;
+    }
+    if (any)
+        calstore::postEventsChanged();
+    return true;
 }
 
 } // namespace
@@ -45,13 +58,7 @@ bool CalendarDB::syncCalendar(int accountId, const QList<QSharedPointer<Calendar
     Notices notices;
     {
         auto tx = db->write();
-        int accountNode = 0;
-        {
-            auto st = tx.query("SELECT nodeId FROM CalendarNode WHERE type=? AND accountId=? ORDER BY nodeId LIMIT 1",
-                               static_cast<int>(AccountCalendarNode), accountId);
-            if (st.next())
-                accountNode = st.get<int>(0);
-        }
+        int accountNode = calstore::accountNode(tx, accountId);
         if (accountNode == 0) {
             CalendarData node;
             node.type = AccountCalendarNode;
@@ -154,59 +161,28 @@ bool CalendarDB::getSyncCalendar(int accountId, QVector<QSharedPointer<CalendarD
 
 bool CalendarDB::delActionByGid(const QStringList &gids)
 {
-    auto db = database();
-    if (!db)
-        return false;
-    bool any = false;
-    {
-        auto tx = db->write();
-        for (const QString &gid : gids) {
-            if (gid.isEmpty())
-                continue;
-            tx.exec("DELETE FROM CalendarAction WHERE actionGid=?"
-                    " AND calendarId IN (SELECT nodeId FROM CalendarNode WHERE type=?)",
-                    gid.toStdString(), static_cast<int>(SyncCalendar));
-            any = any || tx.changes() > 0;
-        }
-        if (!tx.commit())
-            return false;
-    }
-    if (any) {
-        Notices notices;
-        notices.actions = true;
-        notices.post();
-    }
-    return true;
+    std::vector<std::string> keys;
+    for (const QString &gid : gids)
+        if (!gid.isEmpty())
+            keys.push_back(gid.toStdString());
+    return deleteSyncEvents("DELETE FROM CalendarAction WHERE actionGid=?"
+                            " AND calendarId IN (SELECT nodeId FROM CalendarNode WHERE type=?)",
+                            keys);
 }
 
 bool CalendarDB::delActionBySeqNo(const QStringList &seqNos)
 {
-    auto db = database();
-    if (!db)
-        return false;
-    bool any = false;
-    {
-        auto tx = db->write();
-        for (const QString &text : seqNos) {
-            bool ok = false;
-            const int seqNo = text.trimmed().toInt(&ok, 10);
-            // Local events all carry sequence number 0: it names none.
-            if (!ok || seqNo == 0)
-                continue;
-            tx.exec("DELETE FROM CalendarAction WHERE serverNumber=?"
-                    " AND calendarId IN (SELECT nodeId FROM CalendarNode WHERE type=?)",
-                    seqNo, static_cast<int>(SyncCalendar));
-            any = any || tx.changes() > 0;
-        }
-        if (!tx.commit())
-            return false;
+    std::vector<int> keys;
+    for (const QString &text : seqNos) {
+        bool ok = false;
+        const int seqNo = text.trimmed().toInt(&ok, 10);
+        // Local events all carry sequence number 0: it names none.
+        if (ok && seqNo != 0)
+            keys.push_back(seqNo);
     }
-    if (any) {
-        Notices notices;
-        notices.actions = true;
-        notices.post();
-    }
-    return true;
+    return deleteSyncEvents("DELETE FROM CalendarAction WHERE serverNumber=?"
+                            " AND calendarId IN (SELECT nodeId FROM CalendarNode WHERE type=?)",
+                            keys);
 }
 
 bool CalendarDB::updateOrInsertAction(const QList<QSharedPointer<CalendarActionData>> &actions)
@@ -220,7 +196,7 @@ bool CalendarDB::updateOrInsertAction(const QList<QSharedPointer<CalendarActionD
         auto tx = db->write();
         const qint64 now = QDateTime::currentSecsSinceEpoch();
         for (const auto &in : actions) {
-            if (!in || !isDecimal(in->actionGid)) {
+            if (!in || !isCalendarGid(in->actionGid)) {
                 all = false;
                 continue;
             }
@@ -267,11 +243,8 @@ bool CalendarDB::updateOrInsertAction(const QList<QSharedPointer<CalendarActionD
         if (!tx.commit())
             return false;
     }
-    if (any) {
-        Notices notices;
-        notices.actions = true;
-        notices.post();
-    }
+    if (any)
+        calstore::postEventsChanged();
     return all;
 }
 

@@ -379,7 +379,19 @@ void Notices::post() const
         ExecNotify(kCalendarBus, 40, &copy);
     }
     if (actions)
-        ExecNotify(kCalendarBus, 38, nullptr);
+        postEventsChanged();
+}
+
+void postEventsChanged()
+{
+    ExecNotify(kCalendarBus, 38, nullptr);
+}
+
+int accountNode(sqlstore::Transaction &tx, int accountId)
+{
+    auto st = tx.query("SELECT nodeId FROM CalendarNode WHERE type=? AND accountId=? ORDER BY nodeId LIMIT 1",
+                       static_cast<int>(AccountCalendarNode), accountId);
+    return st.next() ? st.get<int>(0) : 0;
 }
 
 namespace {

@@ -40,6 +40,9 @@ CalendarNodeChanges subtree(sqlstore::Transaction &tx, int id);
 // Deletes the nodes with their events; true when any event went with them.
 bool deleteNodes(sqlstore::Transaction &tx, const CalendarNodeChanges &nodes, bool &eventsGone);
 
+// The account's node (type 2), 0 when it has none.
+int accountNode(sqlstore::Transaction &tx, int accountId);
+
 // What one operation posts on the bus once it has committed.
 struct Notices {
     CalendarNodeChanges added;
@@ -50,6 +53,8 @@ struct Notices {
     void add(CalendarNodeChanges &list, int id, int parent);
     void post() const;
 };
+// (13, 38) alone.
+void postEventsChanged();
 
 // The reminder time of an event (seconds), or -1 for none.
 qint64 remindTime(const CalendarActionData &action, qint64 now);

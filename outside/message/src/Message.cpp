@@ -234,7 +234,7 @@ QSharedPointer<Respond> CalendarCreateRequest::createRespond() const { return QS
 bool CalendarCreateRespond::readFields(const XmlElement &r)
 {
     const XmlElement *g = required(r, "gid");
-    if (!g || !xml::isGid(g->text.trimmed()))
+    if (!g || !isCalendarGid(g->text.trimmed()))
         return fail(QStringLiteral("a create answer needs a decimal <gid>"));
     gid = g->text.trimmed();
     return true;
@@ -321,7 +321,7 @@ bool CalendarSyncRespond::readFields(const XmlElement &r)
     token = t->text;
     bool ok = forEachItem(r, "deleted", "gid", [this](const XmlElement &e) {
         const QString gid = e.text.trimmed();
-        if (!xml::isGid(gid))
+        if (!isCalendarGid(gid))
             return false;
         deletedGids.append(gid);
         return true;
@@ -329,7 +329,7 @@ bool CalendarSyncRespond::readFields(const XmlElement &r)
     ok = ok && forEachItem(r, "changed", "gid", [this](const XmlElement &e) {
         const QString gid = e.text.trimmed();
         QDateTime modified;
-        if (!xml::isGid(gid) || !xml::readTime(e.attributes.value(QStringLiteral("modifyTime")).toString(), modified))
+        if (!isCalendarGid(gid) || !xml::readTime(e.attributes.value(QStringLiteral("modifyTime")).toString(), modified))
             return false;
         changedGids.insert(gid, modified);
         return true;

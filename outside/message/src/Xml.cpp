@@ -184,17 +184,6 @@ bool readTime(const QString &text, QDateTime &out)
     return true;
 }
 
-bool isGid(const QString &text)
-{
-    if (text.isEmpty() || text.size() > 19)
-        return false;
-    for (QChar c : text)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    qint64 value = 0;
-    return readInt64(text, value);
-}
-
 QString timeText(const QDateTime &time)
 {
     return time.isValid() ? QString::number(time.toSecsSinceEpoch()) : QString();
@@ -216,7 +205,7 @@ bool readCalendar(const XmlElement &element, CalendarData &out, QString &error)
 {
     if (!readRecord(element, out, error, [](CalendarData &r, auto &&v) { visitCalendarFields(r, v); }))
         return false;
-    if (!out.labelId.isEmpty() && !isGid(out.labelId)) {
+    if (!out.labelId.isEmpty() && !isCalendarGid(out.labelId)) {
         error = QStringLiteral("a calendar's labelId is not a gid");
         return false;
     }
@@ -227,8 +216,8 @@ bool readAction(const XmlElement &element, CalendarActionData &out, QString &err
 {
     if (!readRecord(element, out, error, [](CalendarActionData &r, auto &&v) { visitActionFields(r, v); }))
         return false;
-    if ((!out.actionGid.isEmpty() && !isGid(out.actionGid))
-        || (!out.calendarGid.isEmpty() && !isGid(out.calendarGid))) {
+    if ((!out.actionGid.isEmpty() && !isCalendarGid(out.actionGid))
+        || (!out.calendarGid.isEmpty() && !isCalendarGid(out.calendarGid))) {
         error = QStringLiteral("an event's gid is not a gid");
         return false;
     }

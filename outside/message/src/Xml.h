@@ -41,7 +41,6 @@ bool readInt(const QString &text, int &out);
 bool readInt64(const QString &text, qint64 &out);
 bool readBool(const QString &text, bool &out);
 bool readTime(const QString &text, QDateTime &out);  // empty: null date-time
-bool isGid(const QString &text);
 
 QString timeText(const QDateTime &time);
 

@@ -162,6 +162,18 @@ void visitActionFields(R &r, V &&visit)
     visit("remindAgainCount", r.remindAgainCount);
 }
 
+// A gid of the service: decimal digits only, 1 to 19 of them, within a
+// signed 64-bit number.
+inline bool isCalendarGid(const QString &text)
+{
+    if (text.isEmpty() || text.size() > 19)
+        return false;
+    for (QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return text.size() < 19 || text <= QLatin1String("9223372036854775807");
+}
+
 template <class R, class V>
 void visitLeaderMemberFields(R &r, V &&visit)
 {
