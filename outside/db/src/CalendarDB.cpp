@@ -1,6 +1,8 @@
 // The calendar tree: queries, check states, and changes of calendar nodes.
 #include "CalendarStore.h"
 
+#include <algorithm>
+
 using calstore::database;
 using calstore::Notices;
 
@@ -162,16 +164,9 @@ int CalendarDB::groupCheckState(const QSharedPointer<CalendarData> &record)
         return record->checkState;
     if (isCalendar(node.type))
         return node.checkState;
-    int total = 0;
-    int on = 0;
-    for (const auto &n : calstore::subtree(tx, node.nodeId)) {
-        CalendarData c;
-        if (n->calendarId == node.nodeId || !calstore::loadNode(tx, n->calendarId, c) || !isCalendar(c.type))
-            continue;
-        ++total;
-        if (c.checkState != 0)
-            ++on;
-    }
+    const std::vector<CalendarData> calendars = calstore::calendarsBelow(tx, node.nodeId);
+    const auto total = static_cast<std::ptrdiff_t>(calendars.size());
+    const auto on = std::count_if(calendars.begin(), calendars.end(), [](const CalendarData &c) { return c.checkState != 0; });
     if (total == 0)
         return node.checkState;
     return on == total ? 2 : on == 0 ? 0 : 1;
@@ -219,12 +214,9 @@ bool CalendarDB::hasSameNameCalendar(int id, const QString &name)
     if (!rootOf(tx, id, root))
         return false;
     const QString wanted = name.trimmed();
-    for (const auto &n : calstore::subtree(tx, root.nodeId)) {
-        CalendarData c;
-        if (n->calendarId != id && calstore::loadNode(tx, n->calendarId, c) && isCalendar(c.type)
-            && c.name.trimmed() == wanted)
+    for (const CalendarData &c : calstore::calendarsBelow(tx, root.nodeId))
+        if (c.nodeId != id && c.name.trimmed() == wanted)
             return true;
-    }
     return false;
 }
 

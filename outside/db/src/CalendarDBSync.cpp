@@ -129,15 +129,13 @@ bool CalendarDB::syncCalendar(int accountId, const QList<QSharedPointer<Calendar
                 return false;
             notices.removed += nodes;
         }
-        if (!tx.commit())
+        QVector<QSharedPointer<CalendarData>> now;
+        if (!calstore::loadSyncCalendars(tx, accountId, now) || !tx.commit())
             return false;
+        for (const auto &c : now)
+            stored.append(c);
     }
     notices.post();
-    QVector<QSharedPointer<CalendarData>> now;
-    if (!getSyncCalendar(accountId, now))
-        return false;
-    for (const auto &c : now)
-        stored.append(c);
     return true;
 }
 
@@ -148,15 +146,7 @@ bool CalendarDB::getSyncCalendar(int accountId, QVector<QSharedPointer<CalendarD
     if (!db)
         return false;
     auto tx = db->read();
-    auto st = tx.query("SELECT " + calstore::nodeColumns()
-                           + " FROM CalendarNode WHERE accountId=? AND type=? ORDER BY nodeId",
-                       accountId, static_cast<int>(SyncCalendar));
-    while (st.next()) {
-        auto c = QSharedPointer<CalendarData>::create();
-        calstore::readNode(st, *c);
-        calendars.append(c);
-    }
-    return st.ok();
+    return calstore::loadSyncCalendars(tx, accountId, calendars);
 }
 
 bool CalendarDB::delActionByGid(const QStringList &gids)

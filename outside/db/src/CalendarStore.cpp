@@ -342,6 +342,34 @@ CalendarNodeChanges subtree(sqlstore::Transaction &tx, int id)
     return nodes;
 }
 
+std::vector<CalendarData> calendarsBelow(sqlstore::Transaction &tx, int id)
+{
+    std::vector<CalendarData> calendars;
+    auto st = tx.query("WITH RECURSIVE sub(id) AS (SELECT ? UNION"
+                       " SELECT n.nodeId FROM CalendarNode n JOIN sub ON n.parentId=sub.id)"
+                       " SELECT " + nodeColumns() + " FROM CalendarNode"
+                       " WHERE nodeId IN sub AND type IN (?, ?) ORDER BY nodeId",
+                       id, static_cast<int>(LocalCalendar), static_cast<int>(SyncCalendar));
+    while (st.next()) {
+        calendars.emplace_back();
+        readNode(st, calendars.back());
+    }
+    return calendars;
+}
+
+bool loadSyncCalendars(sqlstore::Transaction &tx, int accountId, QVector<QSharedPointer<CalendarData>> &out)
+{
+    out.clear();
+    auto st = tx.query("SELECT " + nodeColumns() + " FROM CalendarNode WHERE accountId=? AND type=? ORDER BY nodeId",
+                       accountId, static_cast<int>(SyncCalendar));
+    while (st.next()) {
+        auto c = QSharedPointer<CalendarData>::create();
+        readNode(st, *c);
+        out.append(c);
+    }
+    return st.ok();
+}
+
 bool deleteNodes(sqlstore::Transaction &tx, const CalendarNodeChanges &nodes, bool &eventsGone)
 {
     for (const auto &n : nodes) {

@@ -37,6 +37,10 @@ bool updateAction(sqlstore::Transaction &tx, const CalendarActionData &action, q
 bool loadNode(sqlstore::Transaction &tx, int id, CalendarData &out);
 // The node and every node below it, the node first, as {id, parent}.
 CalendarNodeChanges subtree(sqlstore::Transaction &tx, int id);
+// The calendars (types 4 and 6) in the subtree of `id`, in id order.
+std::vector<CalendarData> calendarsBelow(sqlstore::Transaction &tx, int id);
+// The account's synchronised calendars (type 6), in id order.
+bool loadSyncCalendars(sqlstore::Transaction &tx, int accountId, QVector<QSharedPointer<CalendarData>> &out);
 // Deletes the nodes with their events; true when any event went with them.
 bool deleteNodes(sqlstore::Transaction &tx, const CalendarNodeChanges &nodes, bool &eventsGone);
 

@@ -163,7 +163,8 @@ public:
     // Stores each event into the synchronised calendar whose labelId is its
     // calendarGid, replacing the one with the same actionGid there. Events
     // without a calendar or a gid are skipped and the answer is false; the
-    // others are stored.
+    // others are stored. Each stored event's actionId and calendarId are
+    // written back into its record.
     static bool updateOrInsertAction(const QList<QSharedPointer<CalendarActionData>> &actions);
     // Sets the sync token of the synchronised calendars whose labelId is
     // `calendarGid`; false when there is none. Posts nothing.
