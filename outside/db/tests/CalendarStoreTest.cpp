@@ -567,6 +567,14 @@ TEST_F(CalendarStore, MonthViewKeepsAMultiDayEventInOneRow)
         EXPECT_EQ(CalendarDB::hasAction(QDate(2026, 3, r.day)), !r.ids.isEmpty()) << "day " << r.day;
     }
 
+    // An event that ends at midnight does not reach into the next day.
+    auto evening = newEvent(cal, at(20, 22), at(21, 0), QStringLiteral("evening"));
+    QList<QSharedPointer<CalendarActionData>> evenings;
+    ASSERT_TRUE(CalendarDB::getAllCalendarActionByDate(QDate(2026, 3, 20), evenings));
+    ASSERT_EQ(evenings.size(), 1);
+    EXPECT_EQ(evenings[0]->dayPosition, 0);
+    EXPECT_FALSE(CalendarDB::hasAction(QDate(2026, 3, 21)));
+
     // A day outside the range lists its events in start order, without spacers.
     ASSERT_TRUE(CalendarDB::setMonthViewRange(QDate(2026, 4, 27), QDate(2026, 6, 7)));
     QList<QSharedPointer<CalendarActionData>> list;
