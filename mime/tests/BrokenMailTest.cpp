@@ -84,9 +84,10 @@ std::vector<Row> Rows()
          "Content-Type: multipart/alternative;\r\n boundary*0=\"ab\";\r\n boundary*1*=c%2Dd\r\n\r\n--abc-d\r\n" +
              kPlainHtml + "--abc-d\r\n" + kHtmlPart + "--abc-d--\r\n",
          "plain text", "<p>html text</p>", {}},
-        {"extended charset", "Content-Type: text/plain; charset*=us-ascii'en'gbk\r\n\r\n\xC4\xE3", "你", "", {}},
-        {"charset in continuations", "Content-Type: text/plain; charset*0*=''gb; charset*1=k\r\n\r\n\xC4\xE3", "你",
+        {"extended charset", "Content-Type: text/plain; charset*=us-ascii'en'iso-8859-1\r\n\r\ncaf\xE9", "café",
          "", {}},
+        {"charset in continuations",
+         "Content-Type: text/plain; charset*0*=''iso-8859; charset*1=-1\r\n\r\ncaf\xE9", "café", "", {}},
         // Groups give their members, never their display name.
         {"empty group", "To: undisclosed-recipients:;\r\nCc: Friends: b@example.org, c@example.org;, d@example.net\r\n"
                         "\r\nx",
