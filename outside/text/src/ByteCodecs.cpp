@@ -410,16 +410,17 @@ size_t EncodeQuotedPrintable(const uint8_t *data, size_t length, char *out, size
     return written;
 }
 
-std::string EncodeBase64String(const std::string &data, size_t lineLength)
+std::string EncodeBase64String(const uint8_t *data, size_t length, size_t lineLength)
 {
     std::string out;
-    const size_t chars = (data.size() + 2) / 3 * 4;
+    if (!data)
+        return out;
+    const size_t chars = (length + 2) / 3 * 4;
     out.reserve(chars + (lineLength ? chars / lineLength * 2 : 0));
-    const auto *p = reinterpret_cast<const uint8_t *>(data.data());
     size_t line = 0;
-    for (size_t i = 0; i < data.size(); i += 3) {
+    for (size_t i = 0; i < length; i += 3) {
         char group[4];
-        EncodeBase64Group(p + i, group, data.size() - i >= 3 ? 3 : static_cast<int>(data.size() - i));
+        EncodeBase64Group(data + i, group, length - i >= 3 ? 3 : static_cast<int>(length - i));
         for (char c : group) {
             if (lineLength && line == lineLength) {
                 out += "\r\n";

@@ -61,7 +61,11 @@ size_t EncodeQuotedPrintable(const uint8_t *data, size_t length, char *out, size
 // Whole-string forms: base64 in lines of `lineLength` (0: one line) joined by
 // CR LF; quoted-printable of text (RFC 2045: line ends kept, lines of at most
 // 76 characters, trailing blanks and '=' escaped).
-std::string EncodeBase64String(const std::string &data, size_t lineLength);
+std::string EncodeBase64String(const uint8_t *data, size_t length, size_t lineLength);
+inline std::string EncodeBase64String(const std::string &data, size_t lineLength)
+{
+    return EncodeBase64String(reinterpret_cast<const uint8_t *>(data.data()), data.size(), lineLength);
+}
 std::string EncodeQuotedPrintableString(const std::string &data);
 
 // NUL-terminated forms: base64 with line breaks, quoted-printable without soft
