@@ -1,4 +1,4 @@
-#include "quarlen/text/TextHelpers.h"
+#include "textcodec/TextHelpers.h"
 
 #include <iconv.h>
 
@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace quarlen {
+namespace textcodec {
 
 namespace {
 
@@ -263,6 +263,48 @@ void AppendUtf8(std::string &out, char32_t cp)
     }
 }
 
+int32_t DecodeUtf8Char(const char *data, size_t left, size_t &length)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(data);
+    length = 1;
+    const size_t n = left ? Utf8SequenceLength(p, left) : 0;
+    if (n == 0)
+        return -1;
+    length = n;
+    switch (n) {
+    case 1:
+        return p[0];
+    case 2:
+        return ((p[0] & 0x1F) << 6) | (p[1] & 0x3F);
+    case 3:
+        return ((p[0] & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+    default:
+        return ((p[0] & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+    }
+}
+
+std::u32string Utf8ToUtf32(const std::string &utf8)
+{
+    std::u32string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+        size_t length;
+        const int32_t cp = DecodeUtf8Char(utf8.data() + i, utf8.size() - i, length);
+        out += cp < 0 ? U'\uFFFD' : static_cast<char32_t>(cp);
+        i += length;
+    }
+    return out;
+}
+
+std::string Utf32ToUtf8(const std::u32string &text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char32_t cp : text)
+        AppendUtf8(out, cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) ? U'\uFFFD' : cp);
+    return out;
+}
+
 bool IsValidUtf8(const char *data, size_t size)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(data);
@@ -279,6 +321,16 @@ bool IsValidUtf8(const char *data, size_t size)
         size -= n;
     }
     return true;
+}
+
+std::string Utf8OrGb18030ToUtf8(const std::string &bytes)
+{
+    if (IsValidUtf8(bytes))
+        return bytes;
+    std::string out;
+    if (Convert(bytes, "GB18030", "UTF-8", false, out))
+        return out;
+    return RepairUtf8(bytes);
 }
 
 std::string CharsetToUtf8(const std::string &bytes, const std::string &charset)
@@ -514,4 +566,4 @@ std::string ToLowerAscii(std::string text)
     return text;
 }
 
-} // namespace quarlen
+} // namespace textcodec

@@ -1,10 +1,10 @@
-#include "quarlen/text/HeaderDecoder.h"
+#include "textcodec/HeaderDecoder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-using namespace quarlen;
+using namespace textcodec;
 
 namespace {
 

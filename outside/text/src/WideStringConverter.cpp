@@ -1,8 +1,8 @@
-#include "quarlen/text/WideStringConverter.h"
+#include "textcodec/WideStringConverter.h"
 
-#include "quarlen/text/TextHelpers.h"
+#include "textcodec/TextHelpers.h"
 
-namespace quarlen {
+namespace textcodec {
 
 namespace {
 
@@ -11,27 +11,11 @@ WideString Utf8ToUtf16(const std::string &utf8)
     // The input is well-formed UTF-8 here (every path below repairs it first).
     WideString out;
     out.reserve(utf8.size());
-    const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());
-    const auto *end = p + utf8.size();
-    while (p < end) {
-        char32_t cp;
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            cp = c;
-            p += 1;
-        } else if (c < 0xE0 && p + 1 < end) {
-            cp = ((c & 0x1Fu) << 6) | (p[1] & 0x3Fu);
-            p += 2;
-        } else if (c < 0xF0 && p + 2 < end) {
-            cp = ((c & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
-            p += 3;
-        } else if (p + 3 < end) {
-            cp = ((c & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
-            p += 4;
-        } else {
-            cp = 0xFFFD;
-            p = end;
-        }
+    for (size_t i = 0; i < utf8.size();) {
+        size_t length;
+        const int32_t decoded = DecodeUtf8Char(utf8.data() + i, utf8.size() - i, length);
+        char32_t cp = decoded < 0 ? 0xFFFD : static_cast<char32_t>(decoded);
+        i += length;
         if (cp >= 0x10000) {
             cp -= 0x10000;
             out += static_cast<char16_t>(0xD800 + (cp >> 10));
@@ -108,4 +92,4 @@ void WideStringConverter::release()
     m_hasNarrow = false;
 }
 
-} // namespace quarlen
+} // namespace textcodec

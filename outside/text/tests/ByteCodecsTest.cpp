@@ -1,10 +1,10 @@
-#include "quarlen/text/ByteCodecs.h"
+#include "textcodec/ByteCodecs.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-using namespace quarlen;
+using namespace textcodec;
 
 namespace {
 
@@ -154,6 +154,41 @@ TEST(QuotedPrintableEncoder, TextModeRoundTrips)
         }
         EXPECT_EQ(DecodeQuotedPrintable(encoded), text);
     }
+}
+
+TEST(HexDigits, OnlyTheSixteenDigitsHaveAValue)
+{
+    const struct {
+        char c;
+        int value;
+    } cases[] = {
+        {'0', 0}, {'9', 9}, {'A', 10}, {'a', 10}, {'F', 15}, {'f', 15},
+        {'G', -1}, {'g', -1}, {'z', -1}, {'Z', -1}, {' ', -1}, {'%', -1}, {'\0', -1}, {'\xE4', -1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(HexDigitValue(c.c), c.value) << int(c.c);
+    EXPECT_EQ(HexDigit(11), 'B');
+    EXPECT_EQ(HexDigit(0x1F), 'F'); // the low four bits only
+}
+
+TEST(UrlCodec, EscapesAndTextThatIsNoEscape)
+{
+    EXPECT_EQ(UrlEncode("a b/你"), "a+b%2F%E4%BD%A0");
+    EXPECT_EQ(UrlEncode("-_.~"), "-_.~");
+    const DecodeCase url[] = {
+        {"a+b%2F%E4%BD%A0", "a b/你"},
+        {"%41%62", "Ab"},
+        {"100%", "100%"},   // too short for an escape
+        {"50%2", "50%2"},
+        {"%zz", "%zz"},     // not hex: stays text
+        {"%4z%z4", "%4z%z4"},
+        {"%%41", "%A"},     // the first '%' starts no escape, the second does
+        {"%00", std::string(1, '\0')},
+    };
+    for (const DecodeCase &c : url)
+        EXPECT_EQ(UrlDecode(c.encoded), c.decoded) << c.encoded;
+    EXPECT_EQ(PercentDecode("a+b%20c%zz"), "a+b c%zz"); // '+' stays in an RFC 2231 value
+    EXPECT_EQ(UrlDecode(UrlEncode("x+y %zz 你")), "x+y %zz 你");
 }
 
 } // namespace

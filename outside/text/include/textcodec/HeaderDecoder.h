@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-namespace quarlen {
+namespace textcodec {
 
 // Decodes a raw header value into UTF-8 of at most `maxBytes` bytes, never
 // splitting a character. Adjacent words of one charset are joined before
@@ -30,4 +30,4 @@ void JoinEncodedWords(char *value, size_t length);
 void MakeEncodedWord(const char *text, char *out, size_t outSize, size_t workSize, char letter,
                      const char *charset);
 
-} // namespace quarlen
+} // namespace textcodec

@@ -1,21 +1,27 @@
 #pragma once
 // Charset conversions and small byte-text tests shared by the MIME parser, the
-// composer and the address book. Nothing here throws or fails loudly: a text
+// composer, the address book, the core and the outside libraries. Nothing here throws or fails loudly: a text
 // that cannot be converted comes back as close to its meaning as possible, with
 // U+FFFD in place of bytes that belong to no character.
 
-#include "quarlen/text/WideStringConverter.h"
+#include "textcodec/WideStringConverter.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
-namespace quarlen {
+namespace textcodec {
 
 // --- charsets -------------------------------------------------------------
 
 // True when the bytes are well-formed UTF-8 (no overlongs, no surrogates).
 bool IsValidUtf8(const char *data, size_t size);
 inline bool IsValidUtf8(const std::string &text) { return IsValidUtf8(text.data(), text.size()); }
+
+// The bytes as UTF-8: themselves when they are valid UTF-8, else read as
+// GB18030 (texts of Chinese Windows mailers and older stores; GB18030 holds GBK
+// and GB2312 and reads every byte sequence to something).
+std::string Utf8OrGb18030ToUtf8(const std::string &bytes);
 
 // Decodes bytes of the named charset into UTF-8 (iconv). GB2312 and GBK are read
 // as GB18030, ISO-8859-1 and US-ASCII as Windows-1252. An empty or unknown
@@ -31,8 +37,16 @@ std::string Utf8ToCharset(const std::string &utf8, const std::string &charset);
 
 WideString Utf8ToWide(const char *utf8);
 std::string WideToUtf8(const WideString &wide);
+// UTF-8 to UTF-32 and back; a byte that starts no well-formed character, and a
+// value that is no character (a surrogate, above U+10FFFF), becomes U+FFFD.
+std::u32string Utf8ToUtf32(const std::string &utf8);
+std::string Utf32ToUtf8(const std::u32string &text);
 // Appends one code point (not checked) as UTF-8.
 void AppendUtf8(std::string &out, char32_t cp);
+// The code point of the UTF-8 character at `data` (at most `left` bytes) and
+// its byte count in `length`; -1 with a length of 1 for a byte that starts no
+// well-formed character (overlong forms, surrogates, a sequence cut short).
+int32_t DecodeUtf8Char(const char *data, size_t left, size_t &length);
 // Local code page (UTF-8, or GB18030 when not valid UTF-8) to UTF-8.
 std::string AnsiToUtf8(const char *text);
 std::string AnsiToUtf8(const std::string &text);
@@ -67,4 +81,4 @@ int CompareIgnoreCase(const std::string &a, const std::string &b);
 // ASCII lower case.
 std::string ToLowerAscii(std::string text);
 
-} // namespace quarlen
+} // namespace textcodec

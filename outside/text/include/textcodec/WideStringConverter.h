@@ -1,10 +1,10 @@
 #pragma once
 // One conversion between multibyte text and UTF-16, holding both buffers.
-// Used by the text helpers of quarlen and by the address book's directory code.
+// Used by the text helpers and by the address book's directory code.
 
 #include <string>
 
-namespace quarlen {
+namespace textcodec {
 
 using WideString = std::u16string;
 
@@ -48,4 +48,4 @@ private:
     bool m_hasNarrow = false;
 };
 
-} // namespace quarlen
+} // namespace textcodec

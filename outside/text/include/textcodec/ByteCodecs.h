@@ -1,13 +1,14 @@
 #pragma once
 // Bounded base64 and quoted-printable codecs over caller-supplied buffers, and
-// their string forms used for whole bodies. Every decoder skips what it cannot
-// read and never writes past the capacity it is given.
+// their string forms used for whole bodies; hex digits and URL escapes. Every
+// decoder skips what it cannot read and never writes past the capacity it is
+// given.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-namespace quarlen {
+namespace textcodec {
 
 // --- decoders ---------------------------------------------------------------
 
@@ -60,7 +61,11 @@ size_t EncodeQuotedPrintable(const uint8_t *data, size_t length, char *out, size
 // Whole-string forms: base64 in lines of `lineLength` (0: one line) joined by
 // CR LF; quoted-printable of text (RFC 2045: line ends kept, lines of at most
 // 76 characters, trailing blanks and '=' escaped).
-std::string EncodeBase64String(const std::string &data, size_t lineLength);
+std::string EncodeBase64String(const uint8_t *data, size_t length, size_t lineLength);
+inline std::string EncodeBase64String(const std::string &data, size_t lineLength)
+{
+    return EncodeBase64String(reinterpret_cast<const uint8_t *>(data.data()), data.size(), lineLength);
+}
 std::string EncodeQuotedPrintableString(const std::string &data);
 
 // NUL-terminated forms: base64 with line breaks, quoted-printable without soft
@@ -68,4 +73,20 @@ std::string EncodeQuotedPrintableString(const std::string &data);
 size_t EncodeBase64CText(const char *text, char *out, size_t outSize);
 size_t EncodeQuotedPrintableCText(const char *text, char *out, size_t outSize);
 
-} // namespace quarlen
+// --- hex and URL escapes -------------------------------------------------------
+
+// The value of one hex digit (either case), -1 for any other character. The one
+// hex reader of the system: every escape decoder here and elsewhere uses it.
+int HexDigitValue(char c);
+// The upper-case hex digit of the low four bits of `value`.
+char HexDigit(int value);
+// Form encoding: letters, digits and "-_.~" stay, a blank becomes '+', every
+// other byte "%XY".
+std::string UrlEncode(const std::string &text);
+// '+' becomes a blank and "%XY" one byte; a '%' not followed by two hex digits
+// stays as written ("%zz" and "100%" are text).
+std::string UrlDecode(const std::string &text);
+// Only "%XY" escapes, as in RFC 2231 parameter values ('+' stays '+').
+std::string PercentDecode(const std::string &text);
+
+} // namespace textcodec

@@ -1,13 +1,13 @@
-#include "quarlen/text/ByteCodecs.h"
+#include "textcodec/ByteCodecs.h"
 
+#include <cctype>
 #include <cstring>
 
-namespace quarlen {
+namespace textcodec {
 
 namespace {
 
 const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-const char kHex[] = "0123456789ABCDEF";
 
 struct Base64Table {
     signed char value[256];
@@ -19,17 +19,6 @@ struct Base64Table {
     }
 };
 const Base64Table kTable;
-
-int HexNibble(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 // Sinks receive decoded bytes; put() answers false once nothing more fits.
 struct BufferSink {
@@ -139,8 +128,8 @@ void QuotedPrintableCore(const char *text, size_t length, bool stopAtNul, bool d
         }
         if (j >= length)
             return;
-        const int hi = i + 1 < length ? HexNibble(text[i + 1]) : -1;
-        const int lo = i + 2 < length ? HexNibble(text[i + 2]) : -1;
+        const int hi = i + 1 < length ? HexDigitValue(text[i + 1]) : -1;
+        const int lo = i + 2 < length ? HexDigitValue(text[i + 2]) : -1;
         if (hi >= 0 && lo >= 0) {
             const unsigned char b = static_cast<unsigned char>(hi * 16 + lo);
             if (!(b == 0 && dropNul) && !sink.put(b))
@@ -154,7 +143,71 @@ void QuotedPrintableCore(const char *text, size_t length, bool stopAtNul, bool d
     }
 }
 
+// "%XY" escapes of a URL or an RFC 2231 value; '+' is a blank when `plusIsBlank`.
+// A '%' that starts no escape of two hex digits is copied as it stands.
+std::string DecodePercent(const std::string &text, bool plusIsBlank)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const int hi = c == '%' && i + 2 < text.size() ? HexDigitValue(text[i + 1]) : -1;
+        const int lo = hi >= 0 ? HexDigitValue(text[i + 2]) : -1;
+        if (lo >= 0) {
+            out += static_cast<char>(hi * 16 + lo);
+            i += 2;
+        } else {
+            out += plusIsBlank && c == '+' ? ' ' : c;
+        }
+    }
+    return out;
+}
+
 } // namespace
+
+int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+char HexDigit(int value)
+{
+    return "0123456789ABCDEF"[value & 0x0F];
+}
+
+std::string UrlEncode(const std::string &text)
+{
+    std::string out;
+    out.reserve(text.size() * 3);
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else if (c == ' ') {
+            out += '+';
+        } else {
+            out += '%';
+            out += HexDigit(c >> 4);
+            out += HexDigit(c & 0x0F);
+        }
+    }
+    return out;
+}
+
+std::string UrlDecode(const std::string &text)
+{
+    return DecodePercent(text, true);
+}
+
+std::string PercentDecode(const std::string &text)
+{
+    return DecodePercent(text, false);
+}
 
 size_t DecodeBase64Text(const char *text, size_t length, char *out, size_t capacity)
 {
@@ -338,8 +391,8 @@ size_t EncodeQuotedPrintable(const uint8_t *data, size_t length, char *out, size
             if (room - written < 4)
                 break;
             out[written++] = '=';
-            out[written++] = kHex[b >> 4];
-            out[written++] = kHex[b & 0x0F];
+            out[written++] = HexDigit(b >> 4);
+            out[written++] = HexDigit(b & 0x0F);
             line += 3;
         }
         if (softBreaks && line > 75 && i + 1 < length && data[i + 1] != 0) {
@@ -357,16 +410,17 @@ size_t EncodeQuotedPrintable(const uint8_t *data, size_t length, char *out, size
     return written;
 }
 
-std::string EncodeBase64String(const std::string &data, size_t lineLength)
+std::string EncodeBase64String(const uint8_t *data, size_t length, size_t lineLength)
 {
     std::string out;
-    const size_t chars = (data.size() + 2) / 3 * 4;
+    if (!data)
+        return out;
+    const size_t chars = (length + 2) / 3 * 4;
     out.reserve(chars + (lineLength ? chars / lineLength * 2 : 0));
-    const auto *p = reinterpret_cast<const uint8_t *>(data.data());
     size_t line = 0;
-    for (size_t i = 0; i < data.size(); i += 3) {
+    for (size_t i = 0; i < length; i += 3) {
         char group[4];
-        EncodeBase64Group(p + i, group, data.size() - i >= 3 ? 3 : static_cast<int>(data.size() - i));
+        EncodeBase64Group(data + i, group, length - i >= 3 ? 3 : static_cast<int>(length - i));
         for (char c : group) {
             if (lineLength && line == lineLength) {
                 out += "\r\n";
@@ -409,7 +463,7 @@ std::string EncodeQuotedPrintableString(const std::string &data)
             const char ch = static_cast<char>(c);
             put(&ch, 1);
         } else {
-            const char escape[3] = {'=', kHex[c >> 4], kHex[c & 0x0F]};
+            const char escape[3] = {'=', HexDigit(c >> 4), HexDigit(c & 0x0F)};
             put(escape, 3);
         }
     }
@@ -431,4 +485,4 @@ size_t EncodeQuotedPrintableCText(const char *text, char *out, size_t outSize)
                                  false);
 }
 
-} // namespace quarlen
+} // namespace textcodec

@@ -1,10 +1,10 @@
-#include "quarlen/text/TextHelpers.h"
+#include "textcodec/TextHelpers.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-using namespace quarlen;
+using namespace textcodec;
 
 namespace {
 
@@ -56,6 +56,71 @@ TEST(LocalCodePage, IsUtf8WithGb18030Fallback)
     EXPECT_EQ(ToLocalCodePage("", "UTF-8"), "");
     EXPECT_EQ(ToLocalCodePage("a/你.txt", "utf-8"), "a/你.txt");
     EXPECT_EQ(ToLocalCodePage("abc", ""), "abc");
+}
+
+TEST(LocalCodePage, Utf8StaysOtherBytesAreGb18030)
+{
+    // Unlike AnsiToUtf8, no guess that mostly-UTF-8 text is damaged UTF-8: the
+    // rule of CTrans and the stores.
+    const struct {
+        std::string bytes;
+        std::string utf8;
+    } cases[] = {
+        {"", ""},
+        {"收件箱 Inbox", "收件箱 Inbox"},
+        {"\xca\xd5\xbc\xfe\xcf\xe4", "收件箱"},
+        {"\x95\x32\x82\x36", "\xF0\xA0\x80\x80"},
+        // One GBK character makes the whole text GB18030, UTF-8 bytes included.
+        {"中文\xC4\xE3", "\xE6\xB6\x93\xEE\x85\x9F\xE6\x9E\x83\xE4\xBD\xA0"},
+        {std::string("a\0b", 3), std::string("a\0b", 3)},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Utf8OrGb18030ToUtf8(c.bytes), c.utf8) << c.bytes;
+}
+
+TEST(Utf8Characters, DecodeOneCharacterStrictly)
+{
+    const struct {
+        std::string bytes;
+        int32_t cp;
+        size_t length;
+    } cases[] = {
+        {"a", 'a', 1},
+        {"\xC2\x80", 0x80, 2},
+        {"\xE4\xBD\xA0x", 0x4F60, 3},
+        {"\xF0\x9F\x98\x80", 0x1F600, 4},
+        {"\xF4\x8F\xBF\xBF", 0x10FFFF, 4},
+        {"\xC0\xAF", -1, 1},         // overlong
+        {"\xE0\x80\xAF", -1, 1},     // overlong
+        {"\xED\xA0\x80", -1, 1},     // surrogate
+        {"\xF4\x90\x80\x80", -1, 1}, // above U+10FFFF
+        {"\xE4\xBD", -1, 1},          // cut short
+        {"\x80", -1, 1},              // a lone continuation byte
+        {"\xFF", -1, 1},
+    };
+    for (const auto &c : cases) {
+        size_t length = 0;
+        EXPECT_EQ(DecodeUtf8Char(c.bytes.data(), c.bytes.size(), length), c.cp) << c.bytes;
+        EXPECT_EQ(length, c.length) << c.bytes;
+    }
+    size_t length = 0;
+    EXPECT_EQ(DecodeUtf8Char("", 0, length), -1);
+}
+
+TEST(Utf8Characters, Utf32BothWaysReplacesWhatIsNoCharacter)
+{
+    EXPECT_EQ(Utf8ToUtf32("tamsin 收件箱😀"), U"tamsin 收件箱😀");
+    EXPECT_EQ(Utf8ToUtf32("a\xff" "b"), U"a\uFFFDb");
+    EXPECT_EQ(Utf8ToUtf32("a\xE4\xBD"), U"a\uFFFD\uFFFD"); // nothing is dropped
+    EXPECT_EQ(Utf32ToUtf8(U"tamsin 收件箱😀"), "tamsin 收件箱😀");
+    EXPECT_EQ(Utf32ToUtf8(std::u32string{U'a', char32_t(0xD800), char32_t(0x110000), U'b'}),
+              "a\xEF\xBF\xBD\xEF\xBF\xBD" "b");
+    std::string appended;
+    AppendUtf8(appended, 0x7F);
+    AppendUtf8(appended, 0x7FF);
+    AppendUtf8(appended, 0xFFFF);
+    AppendUtf8(appended, 0x10000);
+    EXPECT_EQ(appended, "\x7F\xDF\xBF\xEF\xBF\xBF\xF0\x90\x80\x80");
 }
 
 TEST(WideStringConverter, ConvertsBothWaysWithSurrogates)

@@ -1,14 +1,14 @@
-#include "quarlen/text/HeaderDecoder.h"
+#include "textcodec/HeaderDecoder.h"
 
-#include "quarlen/text/ByteCodecs.h"
-#include "quarlen/text/TextHelpers.h"
+#include "textcodec/ByteCodecs.h"
+#include "textcodec/TextHelpers.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 
-namespace quarlen {
+namespace textcodec {
 
 namespace {
 
@@ -247,4 +247,4 @@ void MakeEncodedWord(const char *text, char *out, size_t outSize, size_t workSiz
     std::snprintf(out, outSize, "=?%s?%c?%s?=", charset ? charset : "", letter, work.c_str());
 }
 
-} // namespace quarlen
+} // namespace textcodec
