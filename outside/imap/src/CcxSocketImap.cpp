@@ -316,6 +316,10 @@ bool CcxSocketImap::Impl::secure()
         return true;
     status->resetBudget(kMaxAnswerBytes);
     const int r = mailimap_starttls(imap);
+    // libetpan refuses the upgrade itself when more came after the OK: such
+    // bytes were not protected and may be forged.
+    if (r == MAILIMAP_ERROR_STARTTLS && imap->imap_stream && imap->imap_stream->read_buffer_len > 0)
+        return lost("the server " + mailnet::describe(endpoint) + " sent data before the TLS handshake");
     if (r != MAILIMAP_NO_ERROR) {
         if (!check(r, "STARTTLS"))
             return error == CcxImapConnectionLost ? false : lost(errorText);

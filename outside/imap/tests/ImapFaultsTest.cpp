@@ -4,10 +4,13 @@
 // Every case must end in a failure with code 2 (or the right refusal code),
 // within the time-out, without a crash.
 
-#include "testsupport/ScriptedServer.h"
 #include "imap/CcxSocketImap.h"
+#include "testsupport/MemoryLimit.h"
+#include "testsupport/ScriptedServer.h"
 
 #include <gtest/gtest.h>
+#include <log4cpp/Category.hh>
+#include <log4cpp/StringQueueAppender.hh>
 
 #include <chrono>
 
@@ -20,6 +23,7 @@ extern "C" const char *__lsan_default_suppressions()
 
 namespace {
 
+using scripted::Conversation;
 using scripted::ScriptedServer;
 using scripted::Step;
 using Clock = std::chrono::steady_clock;
@@ -39,9 +43,9 @@ std::vector<Step> selected(std::vector<Step> more)
     return steps;
 }
 
-bool openSelected(CcxSocketImap &imap, const ScriptedServer &server)
+bool openSelected(CcxSocketImap &imap, const ScriptedServer &server, int timeout = 1)
 {
-    imap.setTimeout(1);
+    imap.setTimeout(timeout);
     return imap.Connect("127.0.0.1", server.port()) && imap.Login("user", "pass") && imap.SelectMailbox("INBOX");
 }
 
@@ -87,6 +91,7 @@ TEST(ImapFaults, UnreadableAnswersFailWithCode2)
         {"huge literal", "* 1 FETCH (UID 1 BODY[] {999999999999}\r\nabc"},
         {"nul in a line", std::string("* 1 FETCH (UID 1 BODY[] \"a\0b\")\r\n{tag} OK done\r\n", 41)},
         {"bye", "* BYE going away\r\n"},
+        {"bye mid-fetch", "* 1 FETCH (UID 1 BODY[] {10}\r\n01234* BYE going away\r\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -207,6 +212,178 @@ TEST(ImapFaults, AListingWithoutInboxIsNoListing)
     EXPECT_FALSE(imap.ListMailboxes(std::string()));
     EXPECT_EQ(imap.GetError(), CcxImapConnectionLost);
     EXPECT_NE(imap.lastErrorText().find("INBOX"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+const char *const kStartTlsGreeting = "* OK [CAPABILITY IMAP4rev1 STARTTLS LOGINDISABLED] ready\r\n";
+
+TEST(ImapSecurity, AFailedUpgradeEndsTheConnectionWithoutFallingBack)
+{
+    const struct {
+        const char *name;
+        Step answer;
+        const char *text;
+    } cases[] = {
+        {"refused", Step::on("{tag} STARTTLS", "{tag} NO not today\r\n"), "STARTTLS refused"},
+        {"no handshake", Step::on("{tag} STARTTLS", "{tag} OK begin\r\n", Step::ReplyThenClose), "TLS handshake"},
+        // A line after the agreement was not protected by TLS: it may be forged.
+        {"injected", Step::on("{tag} STARTTLS", "{tag} OK begin\r\n* OK [CAPABILITY IMAP4rev1] forged\r\n"),
+         "before the TLS handshake"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedServer server(kStartTlsGreeting, {c.answer, Step::on("{tag} LOGOUT", "")});
+        CcxSocketImap imap;
+        imap.setTimeout(2);
+        EXPECT_FALSE(imap.Connect("127.0.0.1", server.port()));
+        EXPECT_EQ(imap.GetError(), CcxImapConnectionLost);
+        EXPECT_NE(imap.lastErrorText().find(c.text), std::string::npos) << imap.lastErrorText();
+        EXPECT_FALSE(imap.Login("user", "secret"));
+        EXPECT_EQ(server.received().size(), 1u); // STARTTLS, then nothing: no LOGIN, no LOGOUT
+    }
+}
+
+TEST(ImapSecurity, NoLoginWhereTheServerDisablesItWithoutTls)
+{
+    // A plain connection whose server offers no STARTTLS but says LOGINDISABLED.
+    ScriptedServer server("* OK [CAPABILITY IMAP4rev1 LOGINDISABLED] ready\r\n", {Step::on("{tag} NOOP", "{tag} OK done\r\n")});
+    CcxSocketImap imap;
+    imap.setTimeout(1);
+    ASSERT_TRUE(imap.Connect("127.0.0.1", server.port())) << imap.lastErrorText();
+    EXPECT_FALSE(imap.Login("user", "secret"));
+    EXPECT_EQ(imap.GetError(), CcxImapRefused);
+    EXPECT_NE(imap.lastErrorText().find("TLS"), std::string::npos) << imap.lastErrorText();
+    EXPECT_TRUE(imap.Noop()); // still connected, and no LOGIN went out
+    EXPECT_EQ(server.received().size(), 1u);
+}
+
+TEST(ImapSecurity, CapabilitiesAreAskedWhenTheGreetingHasNone)
+{
+    ScriptedServer server("* OK ready\r\n",
+                          {Step::on("{tag} CAPABILITY", "* CAPABILITY IMAP4rev1\r\n{tag} OK done\r\n"),
+                           Step::on("{tag} LOGIN", "{tag} OK done\r\n")});
+    CcxSocketImap imap;
+    imap.setTimeout(1);
+    ASSERT_TRUE(imap.Connect("127.0.0.1", server.port())) << imap.lastErrorText();
+    EXPECT_TRUE(imap.Login("user", "pass")) << imap.lastErrorText(); // no STARTTLS offered: plain login
+}
+
+TEST(ImapSecurity, PasswordsAndLoginLinesNeverReachTheLog)
+{
+    auto *appender = new log4cpp::StringQueueAppender("capture");
+    log4cpp::Category &root = log4cpp::Category::getRoot();
+    const log4cpp::Priority::Value saved = root.getPriority();
+    root.addAppender(appender); // owned by the category from here
+    root.setPriority(log4cpp::Priority::DEBUG);
+    {
+        ScriptedServer server(kGreeting, {Step::on("{tag} LOGIN", "{tag} NO [AUTHENTICATIONFAILED] wrong\r\n"),
+                                          Step::on("{tag} LOGIN", "{tag} OK done\r\n"), {"", Step::Stall}});
+        CcxSocketImap imap;
+        imap.setTimeout(1);
+        ASSERT_TRUE(imap.Connect("127.0.0.1", server.port()));
+        EXPECT_FALSE(imap.Login("user", "first-Secret"));
+        EXPECT_TRUE(imap.Login("user", "second-Secret"));
+        EXPECT_FALSE(imap.Noop()); // a failure, so the engine has something to log
+    }
+    std::string logged;
+    for (; !appender->getQueue().empty(); appender->popMessage())
+        logged += appender->getQueue().front();
+    root.removeAppender(appender);
+    root.setPriority(saved);
+    EXPECT_FALSE(logged.empty());
+    EXPECT_EQ(logged.find("Secret"), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("LOGIN \""), std::string::npos) << logged;
+}
+
+TEST(ImapFaults, AFailedCommandCostsOneTimeOutAndNoLogout)
+{
+    // The first connection stalls; the engine closes it at once, says
+    // nothing more on it, and a new Connect reaches the next conversation.
+    ScriptedServer server({Conversation{kGreeting, selected({{"", Step::Stall}})},
+                           Conversation{kGreeting, {Step::on("{tag} NOOP", "{tag} OK done\r\n")}}});
+    auto imap = std::make_unique<CcxSocketImap>();
+    ASSERT_TRUE(openSelected(*imap, server));
+    const auto start = Clock::now();
+    EXPECT_FALSE(imap->Noop());
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1800)); // one time-out of 1 s, not two
+    ASSERT_TRUE(imap->Connect("127.0.0.1", server.port())) << imap->lastErrorText();
+    EXPECT_TRUE(imap->Noop());
+    const auto closing = Clock::now();
+    imap.reset(); // the destructor closes without logging out
+    EXPECT_LT(Clock::now() - closing, std::chrono::milliseconds(300));
+    for (const std::string &line : server.received())
+        EXPECT_EQ(line.find("LOGOUT"), std::string::npos) << line;
+    EXPECT_EQ(server.connections(), 2);
+}
+
+// What a hostile server sends after INBOX is selected, and how the fetch of
+// UID 1 must end: with code 2 and the given text (not a time-out), with the
+// client's memory growing by less than 64 MiB.
+struct Hostile {
+    const char *name;
+    std::string reply;
+    const char *text;
+};
+
+TEST(ImapFaults, HostileAnswersEndInAnErrorWithBoundedMemory)
+{
+    const Hostile cases[] = {
+        {"literal of 4 GiB", "* 1 FETCH (UID 1 BODY[] {4294967296}\r\n", "announced an answer of 4294967296 bytes"},
+        {"literal of 2^64", "* 1 FETCH (UID 1 BODY[] {18446744073709551616}\r\n", "announced an answer"},
+        {"line of 100 MiB", "* 1 FETCH (UID 1 BODY[] \"" + std::string(100u << 20, 'x'), "line longer than"},
+    };
+    for (const Hostile &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedServer server(kGreeting, selected({{c.reply}, {"", Step::Stall}}));
+        const auto text = testsupport::runUnderMemoryLimit(64u << 20, [&] {
+            CcxSocketImap imap;
+            if (!openSelected(imap, server, 30))
+                return "not selected: " + imap.lastErrorText();
+            if (imap.FetchUIDAsMime(1))
+                return std::string("fetched");
+            return std::to_string(imap.GetError()) + " " + imap.lastErrorText();
+        });
+        ASSERT_TRUE(text) << "the client died";
+        EXPECT_EQ(text->rfind("2 ", 0), 0u) << *text;
+        EXPECT_NE(text->find(c.text), std::string::npos) << *text;
+    }
+}
+
+TEST(ImapFaults, RunningOutOfMemoryIsToldAsSuch)
+{
+    // A literal within the answer budget, but more than this client may take.
+    const std::string reply = "* 1 FETCH (UID 1 BODY[] {104857600}\r\n" + std::string(100u << 20, 'x') + ")\r\n{tag} OK done\r\n";
+    ScriptedServer server(kGreeting, selected({{reply}}));
+    const auto text = testsupport::runUnderMemoryLimit(48u << 20, [&] {
+        CcxSocketImap imap;
+        if (!openSelected(imap, server, 30))
+            return "not selected: " + imap.lastErrorText();
+        return imap.FetchUIDAsMime(1) ? std::string("fetched") : imap.lastErrorText();
+    });
+    ASSERT_TRUE(text) << "the client died";
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_NE(text->find("out of memory"), std::string::npos) << *text;
+#endif
+}
+
+TEST(ImapFaults, OddMailboxNamesAreHandedOnAsNames)
+{
+    // Names a local path must never be made of, and broken modified UTF-7:
+    // the engine hands them on unchanged; the core's codec deals with them.
+    ScriptedServer server(kGreeting, {ok(), ok("* LIST () \"/\" INBOX\r\n* LIST () \"/\" \"../../etc\"\r\n"
+                                                "* LIST () \"/\" \"&Jjo-&-&AB\"\r\n")});
+    CcxSocketImap imap;
+    imap.setTimeout(1);
+    ASSERT_TRUE(imap.Connect("127.0.0.1", server.port()));
+    ASSERT_TRUE(imap.Login("user", "pass"));
+    auto list = imap.ListMailboxes(std::string());
+    ASSERT_TRUE(list) << imap.lastErrorText();
+    ASSERT_EQ(list->get_Count(), 3);
+    EXPECT_EQ(list->getName(1), "../../etc");
+    EXPECT_EQ(list->getName(2), "&Jjo-&-&AB");
 }
 
 } // namespace

@@ -109,29 +109,35 @@ public:
                 i += static_cast<size_t>(skip);
                 continue;
             }
-            const char ch = data[i++];
-            if (ch == '\n') {
-                if (m_literals) {
-                    uint64_t announced = 0;
-                    if (literalAnnounced(announced)) {
-                        // What follows in this chunk is already counted in the budget.
-                        if (announced > room + (size - i))
-                            return "the server announced an answer of " + std::to_string(announced)
-                                   + " bytes, more than this client accepts";
-                        m_literalLeft = announced;
-                    }
-                }
-                m_lineLength = 0;
-                m_tail.clear();
-                continue;
-            }
-            if (m_maxLine && ++m_lineLength > m_maxLine + 1) // + 1 for the CR
+            const auto *newline = static_cast<const char *>(std::memchr(data + i, '\n', size - i));
+            const size_t end = newline ? static_cast<size_t>(newline - data) : size;
+            const size_t length = end - i;
+            m_lineLength += length;
+            if (m_maxLine && m_lineLength > m_maxLine + 1) // + 1 for the CR
                 return "the server sent a line longer than " + std::to_string(m_maxLine) + " bytes";
             if (m_literals) {
-                if (m_tail.size() == kTail)
-                    m_tail.erase(0, 1);
-                m_tail.push_back(ch);
+                if (length >= kTail) {
+                    m_tail.assign(data + end - kTail, kTail);
+                } else {
+                    m_tail.append(data + i, length);
+                    if (m_tail.size() > kTail)
+                        m_tail.erase(0, m_tail.size() - kTail);
+                }
             }
+            i = end;
+            if (!newline)
+                break;
+            ++i;
+            uint64_t announced = 0;
+            if (m_literals && literalAnnounced(announced)) {
+                // What follows in this chunk is already counted in the budget.
+                if (announced > room + (size - i))
+                    return "the server announced an answer of " + std::to_string(announced)
+                           + " bytes, more than this client accepts";
+                m_literalLeft = announced;
+            }
+            m_lineLength = 0;
+            m_tail.clear();
         }
         return {};
     }
