@@ -5,12 +5,11 @@
 // within the time-out, without a crash.
 
 #include "imap/CcxSocketImap.h"
+#include "testsupport/LogCapture.h"
 #include "testsupport/MemoryLimit.h"
 #include "testsupport/ScriptedServer.h"
 
 #include <gtest/gtest.h>
-#include <log4cpp/Category.hh>
-#include <log4cpp/StringQueueAppender.hh>
 
 #include <chrono>
 
@@ -273,11 +272,7 @@ TEST(ImapSecurity, CapabilitiesAreAskedWhenTheGreetingHasNone)
 
 TEST(ImapSecurity, PasswordsAndLoginLinesNeverReachTheLog)
 {
-    auto *appender = new log4cpp::StringQueueAppender("capture");
-    log4cpp::Category &root = log4cpp::Category::getRoot();
-    const log4cpp::Priority::Value saved = root.getPriority();
-    root.addAppender(appender); // owned by the category from here
-    root.setPriority(log4cpp::Priority::DEBUG);
+    testsupport::LogCapture log;
     {
         ScriptedServer server(kGreeting, {Step::on("{tag} LOGIN", "{tag} NO [AUTHENTICATIONFAILED] wrong\r\n"),
                                           Step::on("{tag} LOGIN", "{tag} OK done\r\n"), {"", Step::Stall}});
@@ -288,11 +283,7 @@ TEST(ImapSecurity, PasswordsAndLoginLinesNeverReachTheLog)
         EXPECT_TRUE(imap.Login("user", "second-Secret"));
         EXPECT_FALSE(imap.Noop()); // a failure, so the engine has something to log
     }
-    std::string logged;
-    for (; !appender->getQueue().empty(); appender->popMessage())
-        logged += appender->getQueue().front();
-    root.removeAppender(appender);
-    root.setPriority(saved);
+    const std::string logged = log.text();
     EXPECT_FALSE(logged.empty());
     EXPECT_EQ(logged.find("Secret"), std::string::npos) << logged;
     EXPECT_EQ(logged.find("LOGIN \""), std::string::npos) << logged;

@@ -137,6 +137,14 @@ bool Pop3Session::secure()
         return true;
     m_status->resetBudget(kMaxAnswerBytes);
     const int s = mailpop3_stls(m_pop3);
+    // libetpan refuses the upgrade itself when more came after the +OK: such
+    // bytes were not protected and may be forged.
+    if (s != MAILPOP3_NO_ERROR && m_pop3->pop3_stream && m_pop3->pop3_stream->read_buffer_len > 0) {
+        m_error = "the server " + mailnet::describe(m_endpoint) + " sent data before the TLS handshake";
+        m_lost = true;
+        drop();
+        return false;
+    }
     if (s != MAILPOP3_NO_ERROR) {
         check(s, "STLS");
         m_lost = true;
