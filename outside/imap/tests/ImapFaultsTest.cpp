@@ -378,3 +378,36 @@ TEST(ImapFaults, OddMailboxNamesAreHandedOnAsNames)
 }
 
 } // namespace
+
+namespace {
+
+std::string headerOf(unsigned uid)
+{
+    return "* " + std::to_string(uid) + " FETCH (UID " + std::to_string(uid) + " RFC822.SIZE 20 FLAGS (\\Seen) BODY[HEADER] {9}\r\nSubj: " +
+           std::to_string(uid % 10) + "\r\n)\r\n";
+}
+
+TEST(ImapFaults, HeadersOfALargeMailboxComeInBatches)
+{
+    // 2500 messages, UID 500 missing: three batches of at most 1000 UIDs,
+    // each its own answer.
+    std::string search = "* SEARCH";
+    for (unsigned uid = 1; uid <= 2501; ++uid)
+        if (uid != 500)
+            search += " " + std::to_string(uid);
+    ScriptedServer server(kGreeting, {ok(), ok("* 2500 EXISTS\r\n"), Step::on("{tag} UID SEARCH UID 1:*", search + "\r\n{tag} OK done\r\n"),
+                                      Step::on("{tag} UID FETCH 1:499,501:1001 ", headerOf(1) + "{tag} OK done\r\n"),
+                                      Step::on("{tag} UID FETCH 1002:2001 ", headerOf(1500) + "{tag} OK done\r\n"),
+                                      Step::on("{tag} UID FETCH 2002:2501 ", headerOf(2501) + "{tag} OK done\r\n")});
+    CcxSocketImap imap;
+    ASSERT_TRUE(openSelected(imap, server)) << imap.lastErrorText();
+    auto bundle = imap.FetchHeaders(1, 0);
+    ASSERT_TRUE(bundle) << imap.lastErrorText();
+    ASSERT_EQ(bundle->get_MessageCount(), 3);
+    EXPECT_EQ(bundle->GetEmail(0)->getUID(), 1u);
+    EXPECT_EQ(bundle->GetEmail(1)->getUID(), 1500u);
+    EXPECT_EQ(bundle->GetEmail(2)->getUID(), 2501u);
+    EXPECT_TRUE(bundle->GetEmail(2)->getSeen());
+}
+
+} // namespace
