@@ -458,9 +458,18 @@ std::unique_ptr<CcxImapMailBox> CcxSocketImap::ListMailboxes(const std::string &
 
     std::vector<std::string> names;
     std::set<std::string> seen;
+    // A name sent as a literal with a NUL byte reaches here cut at the NUL:
+    // it is left out, never taken as the shorter name.
+    const std::vector<std::string> cutList = d->status->cutLiterals();
+    const std::set<std::string> cut(cutList.begin(), cutList.end());
     forEach<mailimap_mailbox_list>(list, [&](mailimap_mailbox_list *mb) {
         if (!mb->mb_name || names.size() >= kMaxMailboxes)
             return;
+        if (cut.count(mb->mb_name)) {
+            imapLog().warn("IMAP %s: a mailbox name with a NUL byte is left out of the listing",
+                           mailnet::describe(d->endpoint).c_str());
+            return;
+        }
         bool selectable = true;
         if (mb->mb_flag) {
             if (mb->mb_flag->mbf_type == MAILIMAP_MBX_LIST_FLAGS_SFLAG

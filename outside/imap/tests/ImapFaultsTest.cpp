@@ -364,8 +364,10 @@ TEST(ImapFaults, OddMailboxNamesAreHandedOnAsNames)
 {
     // Names a local path must never be made of, and broken modified UTF-7:
     // the engine hands them on unchanged; the core's codec deals with them.
-    ScriptedServer server(kGreeting, {ok(), ok("* LIST () \"/\" INBOX\r\n* LIST () \"/\" \"../../etc\"\r\n"
-                                                "* LIST () \"/\" \"&Jjo-&-&AB\"\r\n")});
+    // A name with a NUL byte is left out, not cut at the NUL.
+    const std::string nul("* LIST () \"/\" {7}\r\nWo\0rk/x\r\n", 28);
+    ScriptedServer server(kGreeting, {ok(), ok("* LIST () \"/\" INBOX\r\n* LIST () \"/\" \"../../etc\"\r\n" + nul
+                                                + "* LIST () \"/\" \"&Jjo-&-&AB\"\r\n")});
     CcxSocketImap imap;
     imap.setTimeout(1);
     ASSERT_TRUE(imap.Connect("127.0.0.1", server.port()));
