@@ -8,10 +8,14 @@
 #include "testsupport/LogCapture.h"
 #include "testsupport/MemoryLimit.h"
 #include "testsupport/ScriptedServer.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/TestCertificates.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 
 // libetpan 1.9 does not free the greeting it parsed when the greeting is a
 // BYE (49 bytes per refused connection); that is its leak, not the engine's.
@@ -410,6 +414,74 @@ TEST(ImapFaults, HeadersOfALargeMailboxComeInBatches)
     EXPECT_EQ(bundle->GetEmail(1)->getUID(), 1500u);
     EXPECT_EQ(bundle->GetEmail(2)->getUID(), 2501u);
     EXPECT_TRUE(bundle->GetEmail(2)->getSeen());
+}
+
+} // namespace
+
+namespace {
+
+using testsupport::KeyPair;
+using testsupport::TestCertificates;
+
+// The certificates a server may show, all made for "localhost" and
+// 127.0.0.1 unless said; only `trusted`'s CA is in ORVANA_EXTRA_CA_FILE.
+struct Certificates {
+    Certificates()
+    {
+        std::ofstream(caFile.file("ca.pem")) << trusted.caCertificate();
+        setenv("ORVANA_EXTRA_CA_FILE", caFile.file("ca.pem").c_str(), 1);
+    }
+    ~Certificates() { unsetenv("ORVANA_EXTRA_CA_FILE"); }
+
+    testsupport::TempDir caFile;
+    TestCertificates trusted;
+    TestCertificates other{"Another CA"};
+    struct Case {
+        const char *name;
+        KeyPair pair;
+        const char *text; // empty: accepted
+    };
+    std::vector<Case> cases() const
+    {
+        return {{"valid", trusted.server("localhost"), ""},
+                {"another CA", other.server("localhost"), "issuer is unknown"},
+                {"another host", trusted.server("mail.example.test"), "does not match"},
+                {"expired", trusted.expiredServer("localhost"), "expired"}};
+    }
+};
+
+TEST(ImapSecurity, ImplicitTlsAndStartTlsCheckTheCertificateAlike)
+{
+    Certificates certificates;
+    for (const bool implicit : {true, false}) {
+        for (const Certificates::Case &c : certificates.cases()) {
+            SCOPED_TRACE(std::string(implicit ? "implicit TLS, " : "STARTTLS, ") + c.name);
+            std::vector<Step> steps;
+            if (!implicit) {
+                steps.push_back(Step::on("{tag} STARTTLS", "{tag} OK begin\r\n", Step::ReplyThenTls));
+                steps.push_back(Step::on("{tag} CAPABILITY", "* CAPABILITY IMAP4rev1\r\n{tag} OK done\r\n"));
+            }
+            steps.push_back(Step::on("{tag} LOGIN", "{tag} OK done\r\n"));
+            ScriptedServer server({Conversation::tls(c.pair.certificate, c.pair.key, implicit,
+                                                     implicit ? kGreeting : kStartTlsGreeting, steps)});
+            CcxSocketImap imap;
+            imap.setSsl(implicit);
+            imap.setTimeout(2);
+            const bool connected = imap.Connect("localhost", server.port());
+            if (*c.text == 0) {
+                ASSERT_TRUE(connected) << imap.lastErrorText();
+                // Over TLS: LOGINDISABLED was said in plain and no longer holds.
+                EXPECT_TRUE(imap.Login("user", "pass")) << imap.lastErrorText();
+                continue;
+            }
+            EXPECT_FALSE(connected);
+            EXPECT_EQ(imap.GetError(), CcxImapConnectionLost);
+            EXPECT_NE(imap.lastErrorText().find(c.text), std::string::npos) << imap.lastErrorText();
+            EXPECT_FALSE(imap.Login("user", "pass"));
+            for (const std::string &line : server.received())
+                EXPECT_EQ(line.find("LOGIN"), std::string::npos) << line;
+        }
+    }
 }
 
 } // namespace
