@@ -8,14 +8,11 @@
 #include "testsupport/LogCapture.h"
 #include "testsupport/MemoryLimit.h"
 #include "testsupport/ScriptedServer.h"
-#include "testsupport/TempDir.h"
 #include "testsupport/TestCertificates.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <fstream>
 
 // libetpan 1.9 does not free the greeting it parsed when the greeting is a
 // BYE (49 bytes per refused connection); that is its leak, not the engine's.
@@ -420,41 +417,11 @@ TEST(ImapFaults, HeadersOfALargeMailboxComeInBatches)
 
 namespace {
 
-using testsupport::KeyPair;
-using testsupport::TestCertificates;
-
-// The certificates a server may show, all made for "localhost" and
-// 127.0.0.1 unless said; only `trusted`'s CA is in ORVANA_EXTRA_CA_FILE.
-struct Certificates {
-    Certificates()
-    {
-        std::ofstream(caFile.file("ca.pem")) << trusted.caCertificate();
-        setenv("ORVANA_EXTRA_CA_FILE", caFile.file("ca.pem").c_str(), 1);
-    }
-    ~Certificates() { unsetenv("ORVANA_EXTRA_CA_FILE"); }
-
-    testsupport::TempDir caFile;
-    TestCertificates trusted;
-    TestCertificates other{"Another CA"};
-    struct Case {
-        const char *name;
-        KeyPair pair;
-        const char *text; // empty: accepted
-    };
-    std::vector<Case> cases() const
-    {
-        return {{"valid", trusted.server("localhost"), ""},
-                {"another CA", other.server("localhost"), "issuer is unknown"},
-                {"another host", trusted.server("mail.example.test"), "does not match"},
-                {"expired", trusted.expiredServer("localhost"), "expired"}};
-    }
-};
-
 TEST(ImapSecurity, ImplicitTlsAndStartTlsCheckTheCertificateAlike)
 {
-    Certificates certificates;
+    const testsupport::CertificateCases certificates;
     for (const bool implicit : {true, false}) {
-        for (const Certificates::Case &c : certificates.cases()) {
+        for (const auto &c : certificates.cases()) {
             SCOPED_TRACE(std::string(implicit ? "implicit TLS, " : "STARTTLS, ") + c.name);
             std::vector<Step> steps;
             if (!implicit) {

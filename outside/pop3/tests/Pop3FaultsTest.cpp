@@ -5,6 +5,7 @@
 #include "testsupport/LogCapture.h"
 #include "testsupport/MemoryLimit.h"
 #include "testsupport/ScriptedServer.h"
+#include "testsupport/TestCertificates.h"
 #include "pop3/cmTimer.h"
 #include "pop3/cmUserManager.h"
 #include "pop3/cmpop3Account.h"
@@ -16,6 +17,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using scripted::Conversation;
 using scripted::ScriptedServer;
 using scripted::Step;
 using Clock = std::chrono::steady_clock;
@@ -94,13 +96,15 @@ struct JobResult {
     size_t received = 0;
 };
 
-JobResult receiveOnce(const ScriptedServer &server, int timeout = 1)
+JobResult receiveOnce(const ScriptedServer &server, int timeout = 1, const std::string &host = "127.0.0.1",
+                      bool ssl = false)
 {
     JobResult result;
     cmUserManager manager; // ended before the caller reads the server's lines
     manager.setTimeout(timeout);
     auto *handler = new RecordingHandler;
-    auto *account = new cmpop3Account(handler, "127.0.0.1", server.port(), "user", "pass-Secret");
+    auto *account = new cmpop3Account(handler, host, server.port(), "user", "pass-Secret");
+    account->support_ssl(ssl);
     manager.add_account(account);
     manager.Email_receive(account, 1, 0, 1);
     if (!handler->waitFor(1, 1, 30s))
@@ -152,6 +156,33 @@ TEST(Pop3Security, FailuresEndTheSessionWithoutQuitOrPlainFallBack)
             EXPECT_FALSE(sent(server, "USER"));
         }
         EXPECT_EQ(log.text().find("Secret"), std::string::npos) << log.text();
+    }
+}
+
+TEST(Pop3Security, ImplicitTlsAndStlsCheckTheCertificateAlike)
+{
+    const testsupport::CertificateCases certificates;
+    for (const bool implicit : {true, false}) {
+        for (const auto &c : certificates.cases()) {
+            SCOPED_TRACE(std::string(implicit ? "implicit TLS, " : "STLS, ") + c.name);
+            std::vector<Step> steps;
+            if (!implicit) {
+                steps.push_back(Step::on("CAPA", "+OK\r\nSTLS\r\nUSER\r\n.\r\n"));
+                steps.push_back(Step::on("STLS", "+OK begin\r\n", Step::ReplyThenTls));
+            }
+            steps.push_back(Step::on("USER", "+OK\r\n"));
+            steps.push_back(Step::on("PASS", "-ERR [AUTH] no\r\n"));
+            ScriptedServer server({Conversation::tls(c.pair.certificate, c.pair.key, implicit, kGreeting, steps)});
+            const JobResult result = receiveOnce(server, 2, "localhost", implicit);
+            if (*c.text == 0) {
+                // The login went over TLS and was answered there.
+                EXPECT_EQ(result.codes, std::vector<int>{VERITIFY_USCA}) << result.text;
+                continue;
+            }
+            EXPECT_EQ(result.codes, std::vector<int>{LNK_ERROR});
+            EXPECT_NE(result.text.find(c.text), std::string::npos) << result.text;
+            EXPECT_FALSE(sent(server, "USER"));
+        }
     }
 }
 

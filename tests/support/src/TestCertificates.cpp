@@ -3,6 +3,8 @@
 #include <gnutls/gnutls.h>
 #include <gnutls/x509.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 
@@ -130,6 +132,23 @@ KeyPair TestCertificates::expiredServer(const std::string &host) const
 {
     const std::time_t now = std::time(nullptr);
     return server(host, now - 30 * kDay, now - kDay);
+}
+
+CertificateCases::CertificateCases()
+{
+    const TestCertificates trusted;
+    const TestCertificates other("Another CA");
+    std::ofstream(m_dir.file("ca.pem")) << trusted.caCertificate();
+    setenv("ORVANA_EXTRA_CA_FILE", m_dir.file("ca.pem").c_str(), 1);
+    m_cases = {{"valid", trusted.server("localhost"), ""},
+               {"another CA", other.server("localhost"), "issuer is unknown"},
+               {"another host", trusted.server("mail.example.test"), "does not match"},
+               {"expired", trusted.expiredServer("localhost"), "expired"}};
+}
+
+CertificateCases::~CertificateCases()
+{
+    unsetenv("ORVANA_EXTRA_CA_FILE");
 }
 
 } // namespace testsupport

@@ -2,8 +2,11 @@
 // Certificates made for a test: a CA of its own and server certificates it
 // signs, valid or expired, for the names a test chooses. PEM texts.
 
+#include "testsupport/TempDir.h"
+
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -26,6 +29,30 @@ public:
 
 private:
     KeyPair m_ca;
+};
+
+// The certificates every TLS path must treat alike: a valid one of a trusted
+// CA for "localhost" and 127.0.0.1, and three it must refuse, each with a
+// word of the refusal's text. While it lives, ORVANA_EXTRA_CA_FILE names
+// the trusted CA.
+class CertificateCases {
+public:
+    struct Case {
+        const char *name;
+        KeyPair pair;
+        const char *text; // empty: accepted
+    };
+
+    CertificateCases();
+    ~CertificateCases();
+    CertificateCases(const CertificateCases &) = delete;
+    CertificateCases &operator=(const CertificateCases &) = delete;
+
+    const std::vector<Case> &cases() const { return m_cases; }
+
+private:
+    TempDir m_dir;
+    std::vector<Case> m_cases;
 };
 
 } // namespace testsupport
