@@ -5,6 +5,7 @@
 #include <cctype>
 #include <strings.h>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 constexpr uint64_t kMaxAnswerBytes = 256ull << 20;
@@ -32,6 +33,20 @@ void Pop3Session::drop()
         mailstream_close(m_pop3->pop3_stream);
         m_pop3->pop3_stream = nullptr;
     }
+    // What QUIT would have released and libetpan's free leaves behind.
+    if (carray *tab = m_pop3->pop3_msg_tab) {
+        for (unsigned i = 0; i < carray_count(tab); ++i) {
+            auto *info = static_cast<mailpop3_msg_info *>(carray_get(tab, i));
+            if (info) {
+                free(info->msg_uidl);
+                free(info);
+            }
+        }
+        carray_free(tab);
+        m_pop3->pop3_msg_tab = nullptr;
+    }
+    free(m_pop3->pop3_timestamp);
+    m_pop3->pop3_timestamp = nullptr;
     mailpop3_free(m_pop3);
     m_pop3 = nullptr;
 }
