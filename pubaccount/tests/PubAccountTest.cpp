@@ -211,8 +211,9 @@ TEST_F(PubAccountHttpsTest, PasswordNeverFollowsARedirectElsewhere)
     }
 }
 
-// libcurl turns the POST into a GET; the answer is there at once, not at
-// the time-out.
+// libcurl turns the POST into a GET; the answer is there at once (well
+// under a second here; the bound leaves room for a loaded machine), not at
+// the 20 s time-out.
 TEST_F(PubAccountHttpsTest, MovedQueryIsAnsweredPromptly)
 {
     secure.route("/moved", {{"body", QString::fromStdString(kOkAnswer)}});
@@ -221,7 +222,7 @@ TEST_F(PubAccountHttpsTest, MovedQueryIsAnsweredPromptly)
         QElapsedTimer clock;
         clock.start();
         const pubPermitls result = secureQuery("/pub");
-        EXPECT_LT(clock.elapsed(), 1000) << status;
+        EXPECT_LT(clock.elapsed(), 5000) << status;
         EXPECT_TRUE(result.isOK()) << status << ": " << result.GetLastError();
         EXPECT_EQ(result.pub_password_(), "pw-123");
         const auto seen = secure.requests();

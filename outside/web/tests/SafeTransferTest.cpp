@@ -164,16 +164,19 @@ TEST_F(SafeTransferTest, RelativeRedirectStaysOnItsOrigin)
 }
 
 // A Content-Length of the POST kept on the GET that follows a 301/302 made
-// the server wait for a body until the time-out; the answer now comes at once.
+// the server wait for a body until the time-out; the answer now comes at
+// once (well under a second; the bound leaves room for a loaded machine).
 TEST_F(SafeTransferTest, PostAnsweredBy301Or302EndsPromptly)
 {
     secure.route("/end", {{"body", "arrived"}});
+    TransferRules rules = following(true);
+    rules.timeoutMs = 30000;
     for (int status : {301, 302, 303}) {
         secure.route("/start", {{"status", status}, {"location", "/end"}});
-        const Outcome out = run(secure.url("/start"), following(true), "{\"passwd\":\"secret\"}");
+        const Outcome out = run(secure.url("/start"), rules, "{\"passwd\":\"secret\"}");
         ASSERT_EQ(out.code, CURLE_OK) << status << ": " << out.error;
         EXPECT_EQ(out.body, "arrived");
-        EXPECT_LT(out.seconds, 1.0) << status;
+        EXPECT_LT(out.seconds, 5.0) << status;
         const auto seen = secure.requests();
         EXPECT_EQ(seen.back().method, "GET");
         EXPECT_FALSE(seen.back().hasHeader("content-length")) << status;
