@@ -119,9 +119,11 @@ TEST_F(Arrival, AHeaderArrivingTwiceIsStoredOnceAndTakesTheServersFlags)
     EXPECT_NE(store->addNewMail(header("Other"), &elsewhere), id);
 }
 
-TEST_F(Arrival, APop3MailIsFilteredAnnouncedThenWritten)
+// The content file is on the disk before the mail is filtered and announced:
+// a listener that opens the new mail finds its text.
+TEST_F(Arrival, APop3MailIsWrittenThenFilteredAndAnnounced)
 {
-    bool fileAtNotice = true;
+    bool fileAtNotice = false;
     struct Probe {
         CCMIStorage *store;
         bool *fileAtNotice;
@@ -137,7 +139,7 @@ TEST_F(Arrival, APop3MailIsFilteredAnnouncedThenWritten)
     DeleteNotify(onStored, &probe);
 
     ASSERT_GT(id, 0);
-    EXPECT_FALSE(fileAtNotice);
+    EXPECT_TRUE(fileAtNotice);
     EXPECT_EQ(notes.order(), (std::vector<std::string>{"15,1"}));
     ASSERT_EQ(rules.calls.size(), 1u);
     EXPECT_EQ(rules.calls[0].folderId, static_cast<int>(inbox));

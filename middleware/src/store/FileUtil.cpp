@@ -141,6 +141,32 @@ bool WriteFileAtomic(const std::string &path, const char *data, size_t size)
     return replaceFile(path, [data, size](int fd) { return writeAll(fd, data, size); });
 }
 
+bool WriteTemporaryFile(std::string &pattern, const char *data, size_t size)
+{
+    const int fd = ::mkostemp(&pattern[0], O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = writeAll(fd, data, size);
+    const int failErrno = errno;
+    if (::close(fd) != 0)
+        ok = false;
+    if (!ok) {
+        ::unlink(pattern.c_str());
+        errno = failErrno;
+    }
+    return ok;
+}
+
+bool SyncFileSystemOf(const std::string &path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::syncfs(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
 FILE *OpenFileStream(const char *name, const char *mode)
 {
     if (!name || !mode)

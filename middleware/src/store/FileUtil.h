@@ -27,6 +27,14 @@ int GetFileSize64(const std::string &path, int64_t &size);
 // as it was. False on failure (errno tells why).
 bool WriteFileAtomic(const std::string &path, const char *data, size_t size);
 
+// Writes `data` to a new file made from `pattern`, whose last six characters
+// are "XXXXXX" (replaced by the name given), without waiting for the disk.
+// False on failure, with nothing left behind.
+bool WriteTemporaryFile(std::string &pattern, const char *data, size_t size);
+// Puts every written file of the file system holding `path` on the disk: one
+// sync for a batch of files where one per file costs a journal commit each.
+bool SyncFileSystemOf(const std::string &path);
+
 // Thin stdio wrappers; every one tolerates a null stream.
 FILE *OpenFileStream(const char *name, const char *mode);
 void CloseFile(FILE *file);

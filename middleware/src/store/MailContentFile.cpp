@@ -4,6 +4,11 @@
 #include "base/CTrans.h"
 #include "base/ProgramFolder.h"
 
+#include <cstdio>
+#include <cerrno>
+#include <dirent.h>
+#include <unistd.h>
+
 
 const char *const kMailSubFolder = "all";
 
@@ -16,6 +21,40 @@ const int kHeaderLength = 4;
 bool isDir(const std::string &path)
 {
     return IsFileAccessible(path.c_str());
+}
+
+// Names of a batch's staged files in "storage/all", before each is renamed to
+// its mail's path.
+const char kStagedPrefix[] = "staged.";
+
+// "<program folder>/storage/all", made when missing: 0, or the write codes.
+int contentRoot(std::string &dir)
+{
+    if (GetStoragePath(dir) != 0)
+        return MAILFILE_MAKE_STORAGE_ROOT;
+    if (AppendAndMakeDir(dir, kMailSubFolder) != 0)
+        return MAILFILE_MAKE_SUBFOLDER;
+    return MAILFILE_OK;
+}
+
+bool allDigits(const std::string &text)
+{
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// Calls `each` with the name of every entry of a folder but "." and "..".
+template <class Each>
+void forEachEntry(const std::string &dir, Each each)
+{
+    DIR *d = ::opendir(dir.c_str());
+    if (!d)
+        return;
+    while (const dirent *entry = ::readdir(d)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            each(name);
+    }
+    ::closedir(d);
 }
 
 // Reads the whole of `path` from `offset` on; false when the file cannot be
@@ -300,4 +339,103 @@ int ConvertMailFile(const std::string &path, int format, int direction, std::str
         return 0;
     }
     return -1;
+}
+
+MailContentBatch::~MailContentBatch()
+{
+    for (const File &file : m_files)
+        if (!file.temp.empty() && file.placed.empty())
+            ::unlink(file.temp.c_str());
+}
+
+int MailContentBatch::stage(const std::string &text)
+{
+    if (text.empty())
+        return MAILFILE_EMPTY_TEXT;
+    std::string dir;
+    const int rc = contentRoot(dir);
+    if (rc != MAILFILE_OK)
+        return rc;
+    std::string content = GetMailFileHeader() + text;
+    XorScramble(&content[kHeaderLength], GetMailFileKey(), text.size());
+    std::string temp = dir + '/' + kStagedPrefix + "XXXXXX";
+    if (!WriteTemporaryFile(temp, content.data(), content.size()))
+        return MAILFILE_WRITE_FAILED;
+    m_files.push_back(File{temp, std::string()});
+    return static_cast<int>(m_files.size() - 1);
+}
+
+int MailContentBatch::sync()
+{
+    if (m_files.empty())
+        return MAILFILE_OK;
+    return SyncFileSystemOf(m_files.front().temp) ? MAILFILE_OK : MAILFILE_WRITE_FAILED;
+}
+
+int MailContentBatch::place(int index, unsigned mailId)
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_files.size())
+        return MAILFILE_WRITE_FAILED;
+    File &file = m_files[static_cast<size_t>(index)];
+    std::string root;
+    if (GetStoragePath(root) != 0)
+        return MAILFILE_MAKE_STORAGE_ROOT;
+    if (CreateMailFileDir(root, kMailSubFolder, mailId) != MAILFILE_OK)
+        return MAILFILE_MAKE_SUBFOLDER;
+    const std::string path = MakeMailFilePath(root + '/' + kMailSubFolder, mailId);
+    if (std::rename(file.temp.c_str(), path.c_str()) != 0)
+        return MAILFILE_WRITE_FAILED;
+    file.placed = path;
+    return MAILFILE_OK;
+}
+
+void MailContentBatch::discard(int index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_files.size())
+        return;
+    File &file = m_files[static_cast<size_t>(index)];
+    ::unlink((file.placed.empty() ? file.temp : file.placed).c_str());
+    file.temp.clear();
+    file.placed.clear();
+}
+
+bool ClearMailContent(unsigned mailId)
+{
+    const std::string path = GetMailFilePath(mailId);
+    return path.empty() || ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+int SweepMailTemporaries()
+{
+    std::string root;
+    if (GetStoragePath(root) != 0)
+        return 0;
+    root += '/';
+    root += kMailSubFolder;
+    int removed = 0;
+    auto remove = [&removed](const std::string &path) {
+        if (::unlink(path.c_str()) == 0)
+            ++removed;
+    };
+    // Staged files of a batch, and the "<id>.XXXXXX" files of a single write
+    // beside the content file they were to replace.
+    forEachEntry(root, [&](const std::string &level1) {
+        if (level1.compare(0, sizeof kStagedPrefix - 1, kStagedPrefix) == 0) {
+            remove(root + '/' + level1);
+            return;
+        }
+        if (!allDigits(level1))
+            return;
+        forEachEntry(root + '/' + level1, [&](const std::string &level2) {
+            if (!allDigits(level2))
+                return;
+            const std::string dir = root + '/' + level1 + '/' + level2;
+            forEachEntry(dir, [&](const std::string &name) {
+                const size_t dot = name.find('.');
+                if (dot != std::string::npos && allDigits(name.substr(0, dot)))
+                    remove(dir + '/' + name);
+            });
+        });
+    });
+    return removed;
 }
