@@ -18,6 +18,7 @@
 
 #include "quarlen/IMimeParse.h"
 
+#include <map>
 #include <memory>
 
 namespace {
@@ -31,12 +32,18 @@ struct ParserDeleter {
     void operator()(IMimeParse *parser) const { destroyIMimeParse(parser); }
 };
 
+// The account of each folder of a batch, asked once per folder.
+using AccountOfFolder = std::map<int, int>;
+
 // Completes a parsed record with what the descriptor says of it.
-void applyDesc(CMailInfo &mail, const MailDesc &desc)
+void applyDesc(CMailInfo &mail, const MailDesc &desc, AccountOfFolder &accounts)
 {
+    auto account = accounts.find(desc.iFolderID);
+    if (account == accounts.end())
+        account = accounts.emplace(desc.iFolderID, AccountMgr::Instance()->toAccountID(desc.iFolderID)).first;
     mail.uFolderID = static_cast<uint32_t>(desc.iFolderID);
     mail.uLastFolderID = static_cast<uint32_t>(desc.iFolderID);
-    mail.uAccountFolderID = static_cast<uint32_t>(AccountMgr::Instance()->toAccountID(desc.iFolderID));
+    mail.uAccountFolderID = static_cast<uint32_t>(account->second);
     mail.sMailUid = desc.sUID;
     mail.uMailSize = static_cast<uint32_t>(desc.iSize);
 }
@@ -44,14 +51,14 @@ void applyDesc(CMailInfo &mail, const MailDesc &desc)
 // Parses an arriving message into a record completed from its descriptor:
 // 0, -20 for no text, no descriptor or folder 0, or the parser's code.
 int readArrival(CCMIStorage &store, const std::string &text, const MailDesc *desc, CMailInfo &mail,
-                CMailExtendInfo &ext, std::list<CAttachmentInfo> &attachments)
+                CMailExtendInfo &ext, std::list<CAttachmentInfo> &attachments, AccountOfFolder &accounts)
 {
     if (text.empty() || !desc || desc->iFolderID == 0)
         return -20;
     const int rc = store.MIME2MailInfo(text, mail, ext, attachments);
     if (rc < 0)
         return rc;
-    applyDesc(mail, *desc);
+    applyDesc(mail, *desc, accounts);
     return 0;
 }
 
@@ -61,6 +68,17 @@ void applyExt(CMailInfo &mail, const MailDescExt *ext)
         return;
     mail.uMailStar = ext->bStar;
     mail.iMailStatus = ext->bSeen ? 1 : 0;
+}
+
+std::vector<MailArrival> batchOfOne(const std::string &text, const MailDesc &desc, const MailDescExt *ext)
+{
+    std::vector<MailArrival> one(1);
+    one[0].text = text;
+    one[0].desc = desc;
+    one[0].hasExt = ext != nullptr;
+    if (ext)
+        one[0].ext = *ext;
+    return one;
 }
 
 ArrivalStepHook g_arrivalStepHook = nullptr;
@@ -184,12 +202,7 @@ int CCMIStorage::addNewMail(const std::string &text, const MailDesc *desc, const
 {
     if (!desc)
         return -20;
-    std::vector<MailArrival> one(1);
-    one[0].text = text;
-    one[0].desc = *desc;
-    one[0].hasExt = ext != nullptr;
-    if (ext)
-        one[0].ext = *ext;
+    std::vector<MailArrival> one = batchOfOne(text, *desc, ext);
     storeBatch(one, false, false);
     return one[0].result;
 }
@@ -265,11 +278,13 @@ int CCMIStorage::storeBatch(std::vector<MailArrival> &batch, bool import, bool c
 {
     std::vector<Arrival> work(batch.size());
     MailContentBatch files;
+    AccountOfFolder accounts;
     for (size_t i = 0; i < batch.size(); ++i) {
         MailArrival &in = batch[i];
         Arrival &arrival = work[i];
         arrival.in = &in;
-        in.result = readArrival(*this, in.text, &in.desc, arrival.mail, arrival.ext, arrival.attachments);
+        in.result = readArrival(*this, in.text, &in.desc, arrival.mail, arrival.ext, arrival.attachments,
+                                accounts);
         if (in.result < 0)
             continue;
         if (in.hasExt)
@@ -339,6 +354,7 @@ int CCMIStorage::storeBatch(std::vector<MailArrival> &batch, bool import, bool c
     ArrivalStepReached(ArrivalStep::Committed, work.size());
 
     int stored = 0;
+    std::map<int, int> typeOfFolder;
     for (Arrival &arrival : work) {
         if (arrival.in->result < 0)
             continue;
@@ -350,9 +366,14 @@ int CCMIStorage::storeBatch(std::vector<MailArrival> &batch, bool import, bool c
             IFilterRule::getInstance()->FilterWithSingleMail(folder, arrival.mail.uDbMailUid, arrival.mail.sSender,
                                                              arrival.mail.sReceiver, arrival.mail.sSubject,
                                                              arrival.mail.uMailSize);
-        int type = 0;
-        if (!m_pDb->getFolderType(static_cast<unsigned>(folder), type))
-            type = 0;
+        auto known = typeOfFolder.find(folder);
+        if (known == typeOfFolder.end()) {
+            int type = 0;
+            if (!m_pDb->getFolderType(static_cast<unsigned>(folder), type))
+                type = 0;
+            known = typeOfFolder.emplace(folder, type).first;
+        }
+        const int type = known->second;
         NotifyFolderMail note;
         note.op = 1;
         note.folderId = static_cast<unsigned>(folder);
@@ -406,12 +427,7 @@ int CCMIStorage::MailImport(const std::string &text, const MailDesc *desc, const
 {
     if (!desc)
         return -20;
-    std::vector<MailArrival> one(1);
-    one[0].text = text;
-    one[0].desc = *desc;
-    one[0].hasExt = ext != nullptr;
-    if (ext)
-        one[0].ext = *ext;
+    std::vector<MailArrival> one = batchOfOne(text, *desc, ext);
     storeBatch(one, true, checkDuplicate);
     return one[0].result;
 }

@@ -352,13 +352,16 @@ int MailContentBatch::stage(const std::string &text)
 {
     if (text.empty())
         return MAILFILE_EMPTY_TEXT;
-    std::string dir;
-    const int rc = contentRoot(dir);
-    if (rc != MAILFILE_OK)
-        return rc;
+    if (m_root.empty()) {
+        const int rc = contentRoot(m_root);
+        if (rc != MAILFILE_OK) {
+            m_root.clear();
+            return rc;
+        }
+    }
     std::string content = GetMailFileHeader() + text;
     XorScramble(&content[kHeaderLength], GetMailFileKey(), text.size());
-    std::string temp = dir + '/' + kStagedPrefix + "XXXXXX";
+    std::string temp = m_root + '/' + kStagedPrefix + "XXXXXX";
     if (!WriteTemporaryFile(temp, content.data(), content.size()))
         return MAILFILE_WRITE_FAILED;
     m_files.push_back(File{temp, std::string()});
@@ -377,12 +380,15 @@ int MailContentBatch::place(int index, unsigned mailId)
     if (index < 0 || static_cast<size_t>(index) >= m_files.size())
         return MAILFILE_WRITE_FAILED;
     File &file = m_files[static_cast<size_t>(index)];
-    std::string root;
-    if (GetStoragePath(root) != 0)
-        return MAILFILE_MAKE_STORAGE_ROOT;
-    if (CreateMailFileDir(root, kMailSubFolder, mailId) != MAILFILE_OK)
-        return MAILFILE_MAKE_SUBFOLDER;
-    const std::string path = MakeMailFilePath(root + '/' + kMailSubFolder, mailId);
+    const size_t level = mailId & 1023u;  // (id & 31) and ((id >> 5) & 31) together
+    if (!m_levelMade[level]) {
+        // m_root is known: the file was staged in it.
+        const std::string storage = m_root.substr(0, m_root.rfind('/'));
+        if (CreateMailFileDir(storage, kMailSubFolder, mailId) != MAILFILE_OK)
+            return MAILFILE_MAKE_SUBFOLDER;
+        m_levelMade[level] = true;
+    }
+    const std::string path = MakeMailFilePath(m_root, mailId);
     if (std::rename(file.temp.c_str(), path.c_str()) != 0)
         return MAILFILE_WRITE_FAILED;
     file.placed = path;

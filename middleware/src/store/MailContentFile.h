@@ -118,6 +118,10 @@ private:
         std::string placed;
     };
     std::vector<File> m_files;
+    // "<storage>/all" and the level directories known to exist, found once
+    // per batch rather than once per file.
+    std::string m_root;
+    std::vector<bool> m_levelMade = std::vector<bool>(32 * 32, false);
 };
 
 // Removes a mail's content file when there is one: a new id starts with no
