@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -402,6 +403,11 @@ TEST_F(Arrival, FilesThatAreNoMailDoNotOpen)
     EXPECT_EQ(store->openEmlFile(fixture("headers_only.eml")), -1);
     EXPECT_EQ(store->openEmlFile(empty), -1);
     EXPECT_EQ(store->openEmlFile(m_dir.path() + "/missing.eml"), -1);
+    // A folder or a FIFO picked in an "open mail" dialog: refused at once.
+    ASSERT_EQ(::mkdir((m_dir.path() + "/folder.eml").c_str(), 0700), 0);
+    ASSERT_EQ(::mkfifo((m_dir.path() + "/fifo.eml").c_str(), 0600), 0);
+    EXPECT_EQ(store->openEmlFile(m_dir.path() + "/folder.eml"), -1);
+    EXPECT_EQ(store->openEmlFile(m_dir.path() + "/fifo.eml"), -1);
     std::list<CMailInfo> all;
     db->getAllMails(all);
     EXPECT_TRUE(all.empty());  // no temporary mail was left behind

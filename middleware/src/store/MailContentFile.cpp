@@ -57,26 +57,6 @@ void forEachEntry(const std::string &dir, Each each)
     ::closedir(d);
 }
 
-// Reads the whole of `path` from `offset` on; false when the file cannot be
-// opened or read to its end.
-bool readTail(const std::string &path, int64_t offset, std::string &bytes)
-{
-    FILE *file = OpenFileStream(path.c_str(), "rb");
-    if (!file)
-        return false;
-    const int64_t length = FileLength(file);
-    bool ok = length >= 0 && SeekFile(file, offset) == 0;
-    if (ok) {
-        const int64_t want = length > offset ? length - offset : 0;
-        std::string buffer(static_cast<size_t>(want), '\0');
-        ok = ReadFileBytes(file, &buffer[0], buffer.size()) == buffer.size();
-        if (ok)
-            bytes.swap(buffer);
-    }
-    CloseFile(file);
-    return ok;
-}
-
 // Walks the directories of a mail's file as the reader does; 0 and the file's
 // path, or the code of the first missing level.
 int existingMailPath(const std::string &subFolder, unsigned mailId, std::string &path)
@@ -265,7 +245,7 @@ int ScrambleFileRegion(const std::string &path, const std::string &key, int64_t 
         return -1;
     try {
         std::string content;
-        if (!readTail(path, 0, content) || static_cast<int64_t>(content.size()) <= offset)
+        if (!ReadFileTail(path, 0, content) || static_cast<int64_t>(content.size()) <= offset)
             return MAILFILE_SCRAMBLE_IN_PLACE;
         XorScramble(&content[static_cast<size_t>(offset)], key, content.size() - static_cast<uint64_t>(offset));
         if (!WriteFileAtomic(path, content.data(), content.size()))
@@ -279,7 +259,7 @@ int ScrambleFileRegion(const std::string &path, const std::string &key, int64_t 
 int UnscrambleFileRegion(const std::string &path, const std::string &key, int64_t offset, std::string &text)
 {
     std::string bytes;
-    if (!readTail(path, offset, bytes) || bytes.empty())
+    if (!ReadFileTail(path, offset, bytes) || bytes.empty())
         return MAILFILE_NO_TEXT;
     XorScramble(&bytes[0], key, bytes.size());
     text.swap(bytes);
@@ -289,15 +269,11 @@ int UnscrambleFileRegion(const std::string &path, const std::string &key, int64_
 int GetMailFileFormat(const std::string &path, int &format)
 {
     format = 1;
-    FILE *file = OpenFileStream(path.c_str(), "rb");
-    if (!file)
+    std::string head;
+    int64_t length = kHeaderLength;
+    if (ReadFileRegion(path, head, 0, length) != static_cast<size_t>(kHeaderLength))
         return format;
-    char head[kHeaderLength];
-    const size_t n = ReadFileBytes(file, head, sizeof head);
-    CloseFile(file);
-    if (n != sizeof head)
-        return format;
-    const int64_t number = CTrans::STOI(std::string(head, sizeof head));
+    const int64_t number = CTrans::STOI(head);
     // Anything below 1000 (text that does not start with a number included)
     // is the older format, whose first byte carries no meaning.
     format = number < 1000 ? 0 : head[0] - '0';
@@ -333,7 +309,7 @@ int ConvertMailFile(const std::string &path, int format, int direction, std::str
     }
     if (format == 0) {
         std::string bytes;
-        if (!readTail(path, 1, bytes))
+        if (!ReadFileTail(path, 1, bytes))
             return MAILFILE_SHORT_READ;
         text.swap(bytes);
         return 0;
