@@ -323,7 +323,7 @@ int CCMIStorage::storeBatch(std::vector<MailArrival> &batch, bool import, bool c
             if (rc >= 0) {
                 const unsigned id = static_cast<unsigned>(rc);
                 if (arrival.staged >= 0 ? files.place(arrival.staged, id) != MAILFILE_OK
-                                        : arrival.inserted && !ClearMailContent(id))
+                                        : arrival.inserted && !files.clear(id))
                     rc = ARRIVAL_CONTENT_NOT_WRITTEN;
                 else if (!one.commit())
                     rc = arrival.inserted ? -21 : -22;

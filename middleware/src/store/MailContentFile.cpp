@@ -381,6 +381,16 @@ void MailContentBatch::discard(int index)
     file.placed.clear();
 }
 
+bool MailContentBatch::clear(unsigned mailId)
+{
+    if (m_root.empty() && contentRoot(m_root) != MAILFILE_OK) {
+        m_root.clear();
+        return ClearMailContent(mailId);
+    }
+    const std::string path = MakeMailFilePath(m_root, mailId);
+    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
 bool ClearMailContent(unsigned mailId)
 {
     const std::string path = GetMailFilePath(mailId);

@@ -110,6 +110,8 @@ public:
     // Removes staged file `index`, and its placed file when it was placed
     // (a mail whose row was rolled back keeps no text).
     void discard(int index);
+    // ClearMailContent for a new mail of the batch that has no text.
+    bool clear(unsigned mailId);
     size_t size() const { return m_files.size(); }
 
 private:
