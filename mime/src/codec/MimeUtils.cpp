@@ -273,12 +273,21 @@ FILE *OpenFile(const char *path, const char *mode)
 {
     if (!path || !mode)
         return nullptr;
+    // A folder, FIFO or device is no file to read or write whole (opening a
+    // FIFO would wait for its other end).
+    struct stat info;
+    if (::stat(path, &info) == 0 && !S_ISREG(info.st_mode))
+        return nullptr;
     return std::fopen(path, mode);
 }
 
 int64_t FileLength(FILE *file)
 {
     if (!file)
+        return -1;
+    // A folder reports a bogus length through fseek/ftell.
+    struct stat info;
+    if (::fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode))
         return -1;
     const long here = std::ftell(file);
     if (std::fseek(file, 0, SEEK_END) != 0)

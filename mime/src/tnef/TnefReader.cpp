@@ -362,8 +362,9 @@ int TnefReader::parse(const uint8_t *bytes, size_t length)
     return 0;
 }
 
-void TnefReader::writeFiles(const std::string &folder, std::vector<TnefFile> &files) const
+std::vector<TnefFile> TnefReader::files(const std::string &folder) const
 {
+    std::vector<TnefFile> files;
     std::set<std::string> used;
     for (const auto &att : m_attachments) {
         if (att->name.empty())
@@ -380,9 +381,17 @@ void TnefReader::writeFiles(const std::string &folder, std::vector<TnefFile> &fi
         file.name = name;
         file.path = folder + name;
         file.size = att->data.size();
-        if (quarlen::WriteWholeFile(file.path, reinterpret_cast<const char *>(att->data.data()), att->data.size()))
-            files.push_back(std::move(file));
+        file.data = &att->data;
+        files.push_back(std::move(file));
     }
+    return files;
+}
+
+void TnefReader::writeFiles(const std::string &folder, std::vector<TnefFile> &files) const
+{
+    for (TnefFile &file : this->files(folder))
+        if (quarlen::WriteWholeFile(file.path, reinterpret_cast<const char *>(file.data->data()), file.size))
+            files.push_back(std::move(file));
 }
 
 } // namespace tnef
