@@ -60,7 +60,6 @@ Dialog::Dialog(const QString &title, QMessageBox::StandardButtons buttons,
     setObjectName("Dialog");
     setFont(GetCommonFont());
     setWindowTitle(title);
-    setModal(true);
 
     m_titleBar = new TitleBar(this);
     m_titleBar->setObjectName("titleBar");
