@@ -140,6 +140,7 @@ TEST(BaseWidgetsTreeView, PostsBeforeTheGuiThreadRunsGiveOneReset)
     view.setModel(&model);
     for (int i = 0; i < 5; ++i)
         postFromWorker(0, {});
+    ExecNotify(kType, kCode, nullptr); // a post without data is a plain reload
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(view.resets, 1);
