@@ -1,5 +1,6 @@
 #include "imap/CcxSocketImap.h"
 
+#include "ImapLog.h"
 #include "SearchCriteria.h"
 #include "mailnet/NetStream.h"
 
@@ -15,15 +16,11 @@ namespace {
 // No answer the engine waits for may be larger than this (a whole message,
 // or a batch of headers).
 constexpr uint64_t kMaxAnswerBytes = 256ull << 20;
+// Longest line outside literals (a SEARCH answer for a million messages fits).
+constexpr uint64_t kMaxLineBytes = 16ull << 20;
 // Longest mailbox name and most mailboxes taken from a listing.
 constexpr size_t kMaxMailboxName = 1024;
 constexpr size_t kMaxMailboxes = 20000;
-
-log4cpp::Category &logger()
-{
-    static log4cpp::Category &category = log4cpp::Category::getInstance("imap");
-    return category;
-}
 
 std::string upper(std::string text)
 {
@@ -116,6 +113,7 @@ struct CcxSocketImap::Impl {
     mailnet::Endpoint endpoint;
     const std::shared_ptr<mailnet::StreamStatus> status = std::make_shared<mailnet::StreamStatus>();
     mailimap *imap = nullptr;
+    bool encrypted = false; // implicit TLS or upgraded
     bool loggedIn = false;
     char delimiter = '/';
     bool delimiterKnown = false;
@@ -126,12 +124,19 @@ struct CcxSocketImap::Impl {
 
     ~Impl() { close(); }
 
+    // Drops the connection without a word to the server: libetpan's free
+    // would send LOGOUT on a stream still open and wait for its answer.
     void close()
     {
         if (imap) {
-            mailimap_free(imap); // closes the stream too
+            if (imap->imap_stream) {
+                mailstream_close(imap->imap_stream);
+                imap->imap_stream = nullptr;
+            }
+            mailimap_free(imap);
             imap = nullptr;
         }
+        encrypted = false;
         loggedIn = false;
         selected = false;
         delimiterKnown = false;
@@ -186,9 +191,11 @@ struct CcxSocketImap::Impl {
         case MAILIMAP_NO_ERROR_AUTHENTICATED:
         case MAILIMAP_NO_ERROR_NON_AUTHENTICATED:
             return succeed();
+        case MAILIMAP_ERROR_MEMORY:
+            return lost("out of memory while reading the answer to " + command + " from "
+                        + mailnet::describe(endpoint));
         case MAILIMAP_ERROR_STREAM:
         case MAILIMAP_ERROR_CONNECTION_REFUSED:
-        case MAILIMAP_ERROR_MEMORY:
         case MAILIMAP_ERROR_SSL:
         case MAILIMAP_ERROR_FATAL:
         case MAILIMAP_ERROR_DONT_ACCEPT_CONNECTION: {
@@ -227,7 +234,7 @@ struct CcxSocketImap::Impl {
 
     bool lost(const std::string &text)
     {
-        logger().warn("IMAP %s: %s", mailnet::describe(endpoint).c_str(), text.c_str());
+        imapLog().warn("IMAP %s: %s", mailnet::describe(endpoint).c_str(), text.c_str());
         close();
         return fail(CcxImapConnectionLost, text);
     }
@@ -267,8 +274,66 @@ struct CcxSocketImap::Impl {
         return true;
     }
 
+    bool hasCapability(const char *name) const
+    {
+        return imap && imap->imap_connection_info && imap->imap_connection_info->imap_capability
+               && mailimap_has_extension(imap, name);
+    }
+
+    // The server's capabilities anew (after the greeting gave none, or
+    // after TLS, when what was said in plain must be forgotten).
+    bool refreshCapabilities()
+    {
+        status->resetBudget(kMaxAnswerBytes);
+        mailimap_capability_data *caps = nullptr;
+        if (!check(mailimap_capability(imap, &caps), "CAPABILITY"))
+            return false;
+        if (caps)
+            mailimap_capability_data_free(caps);
+        return true;
+    }
+
+    // Without implicit TLS: STARTTLS whenever the server offers it, verified
+    // as implicit TLS is; a refusal or a failed handshake ends the
+    // connection, never a fall-back to plain text.
+    bool secure();
+
     std::unique_ptr<CcxEmailBundle> fetchHeaders(mailimap_set *set, uint64_t first, uint64_t last, bool single);
 };
+
+bool CcxSocketImap::Impl::secure()
+{
+    if (ssl) {
+        encrypted = true;
+        return true;
+    }
+    if (loggedIn)
+        return true; // PREAUTH: STARTTLS is no longer allowed
+    const bool known = imap->imap_connection_info && imap->imap_connection_info->imap_capability;
+    if (!known && !refreshCapabilities())
+        return false;
+    if (!hasCapability("STARTTLS"))
+        return true;
+    status->resetBudget(kMaxAnswerBytes);
+    const int r = mailimap_starttls(imap);
+    if (r != MAILIMAP_NO_ERROR) {
+        if (!check(r, "STARTTLS"))
+            return error == CcxImapConnectionLost ? false : lost(errorText);
+        return lost("the server " + mailnet::describe(endpoint) + " did not agree to STARTTLS");
+    }
+    if (!mailnet::upgradeToTls(imap->imap_stream, endpoint)) {
+        const std::string why = status->lastError();
+        return lost(why.empty() ? "STARTTLS with " + mailnet::describe(endpoint) + " failed" : why);
+    }
+    endpoint.tls = true;
+    encrypted = true;
+    // Capabilities said before TLS may have been forged: ask again.
+    if (imap->imap_connection_info && imap->imap_connection_info->imap_capability) {
+        mailimap_capability_data_free(imap->imap_connection_info->imap_capability);
+        imap->imap_connection_info->imap_capability = nullptr;
+    }
+    return refreshCapabilities();
+}
 
 CcxSocketImap::CcxSocketImap()
     : d(std::make_unique<Impl>())
@@ -290,10 +355,10 @@ void CcxSocketImap::setTimeout(int seconds)
 bool CcxSocketImap::Connect(const std::string &host, int port)
 {
     d->close();
-    d->endpoint = mailnet::Endpoint{host, port, d->ssl, d->timeout};
+    d->endpoint = mailnet::Endpoint{host, port, d->ssl, d->timeout, kMaxLineBytes, true};
     mailstream *stream = mailnet::openStream(d->endpoint, d->status);
     if (!stream) {
-        logger().info("IMAP connect to %s failed: %s", mailnet::describe(d->endpoint).c_str(),
+        imapLog().info("IMAP connect to %s failed: %s", mailnet::describe(d->endpoint).c_str(),
                       d->status->lastError().c_str());
         return d->fail(CcxImapConnectionLost, d->status->lastError());
     }
@@ -310,6 +375,8 @@ bool CcxSocketImap::Connect(const std::string &host, int port)
         return d->check(r == MAILIMAP_NO_ERROR ? MAILIMAP_ERROR_PARSE : r, "the greeting");
     }
     d->loggedIn = r == MAILIMAP_NO_ERROR_AUTHENTICATED;
+    if (!d->secure())
+        return false;
     return d->succeed();
 }
 
@@ -323,6 +390,10 @@ bool CcxSocketImap::Login(const std::string &user, const std::string &password)
     // the command and send the rest as a command of its own.
     if (hasLineBreak(user) || hasLineBreak(password))
         return d->fail(CcxImapLoginRefused, "the user name or password holds a line break");
+    // The password never goes out where the server itself says it must not.
+    if (!d->encrypted && d->hasCapability("LOGINDISABLED"))
+        return d->fail(CcxImapRefused, "the server " + mailnet::describe(d->endpoint)
+                                           + " allows no login without TLS and offers no STARTTLS");
     const int r = mailimap_login(d->imap, user.c_str(), password.c_str());
     if (r == MAILIMAP_NO_ERROR) {
         d->loggedIn = true;
@@ -342,7 +413,7 @@ bool CcxSocketImap::Login(const std::string &user, const std::string &password)
         kind = CcxImapAccountLocked;
     else if (code == "PRIVACYREQUIRED" || code == "UNAVAILABLE" || code == "SERVERBUG" || code == "LIMIT")
         kind = CcxImapRefused;
-    logger().info("IMAP login of %s at %s refused: %s", user.c_str(), mailnet::describe(d->endpoint).c_str(),
+    imapLog().info("IMAP login of %s at %s refused: %s", user.c_str(), mailnet::describe(d->endpoint).c_str(),
                   text.c_str());
     return d->fail(kind, "login refused by the server: " + text);
 }

@@ -4,7 +4,7 @@
 // Every case must end in a failure with code 2 (or the right refusal code),
 // within the time-out, without a crash.
 
-#include "ScriptedServer.h"
+#include "testsupport/ScriptedServer.h"
 #include "imap/CcxSocketImap.h"
 
 #include <gtest/gtest.h>

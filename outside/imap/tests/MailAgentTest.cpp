@@ -1,7 +1,7 @@
 // The mail agent: folder listings and account errors reported through the
 // callback, and a shutdown that never waits for a slow server.
 
-#include "ScriptedServer.h"
+#include "testsupport/ScriptedServer.h"
 #include "imap/mailAgent.h"
 #include "testservers/TestServers.h"
 
@@ -81,9 +81,17 @@ protected:
     mailAgent *agent = mailAgent::GetInstance();
 };
 
-TEST_F(MailAgent, ReportsTheFoldersOfAnAccountWithTheirCounts)
+// The loopback servers' certificate is trusted for the tests that reach them.
+TestServers &trustedServers()
 {
     TestServers &servers = TestServers::instance();
+    setenv("ORVANA_EXTRA_CA_FILE", servers.caFile().c_str(), 1);
+    return servers;
+}
+
+TEST_F(MailAgent, ReportsTheFoldersOfAnAccountWithTheirCounts)
+{
+    TestServers &servers = trustedServers();
     const testservers::Account me = servers.newAccount("agent");
     servers.createFolder(me, "Work/2024");
     servers.addMessage(me, "INBOX", "Subject: 1\r\n\r\n1\r\n");
@@ -107,7 +115,7 @@ TEST_F(MailAgent, ReportsTheFoldersOfAnAccountWithTheirCounts)
 
 TEST_F(MailAgent, ReportsAccountErrors)
 {
-    TestServers &servers = TestServers::instance();
+    TestServers &servers = trustedServers();
     const testservers::Account me = servers.newAccount("agentfail");
     const std::string refused = me.login + "@" + servers.host();
     const std::string nobody = "other@127.0.0.1"; // nothing listens on port 1
@@ -121,6 +129,31 @@ TEST_F(MailAgent, ReportsAccountErrors)
     ASSERT_TRUE(noServer);
     EXPECT_EQ(noServer->code, 8);
     EXPECT_EQ(noServer->error, 6);
+}
+
+TEST_F(MailAgent, SpeaksTlsAsTheAccountSays)
+{
+    TestServers &servers = trustedServers();
+    const testservers::Account me = servers.newAccount("agenttls");
+    // With the SSL flag: implicit TLS on a port other than 993.
+    const std::string implicit = me.login + "@" + servers.host();
+    bool timed = false;
+    int minutes = 0;
+    ASSERT_EQ(agent->ImapAutoRListAcct(implicit, me.password, std::to_string(servers.imapsPort()), true, timed, minutes), 0);
+    auto listed = eventFor(implicit);
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->code, 1);
+    EXPECT_EQ(listed->folders.count("INBOX"), 1u);
+
+    // Without it, STARTTLS on the plain port, with the certificate checked:
+    // "127.1" is not a name the certificate gives.
+    const std::string misnamed = me.login + "@127.1";
+    ASSERT_EQ(handOver(misnamed, me.password, servers.imapPort()), 0);
+    auto refused = eventFor(misnamed);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->code, 8);
+    EXPECT_EQ(refused->error, 7);
+    EXPECT_TRUE(servers.loggedInOverTls(me, "imap"));
 }
 
 TEST_F(MailAgent, UnInitDoesNotWaitForASlowServer)

@@ -2,7 +2,7 @@
 // answers, a busy mailbox), cancelling jobs, and the timer base.
 
 #include "RecordingHandler.h"
-#include "ScriptedServer.h"
+#include "testsupport/ScriptedServer.h"
 #include "pop3/cmTimer.h"
 #include "pop3/cmUserManager.h"
 #include "pop3/cmpop3Account.h"
@@ -20,10 +20,23 @@ using Clock = std::chrono::steady_clock;
 
 const char *const kGreeting = "+OK ready\r\n";
 
-// USER, PASS and a LIST/UIDL of one 20-byte message "u1", then `more`.
+// The capabilities of a server that offers no STLS.
+Step capa()
+{
+    return Step::on("CAPA", "+OK\r\nUSER\r\nUIDL\r\n.\r\n");
+}
+
+// CAPA, then `steps`.
+std::vector<Step> plain(std::vector<Step> steps)
+{
+    steps.insert(steps.begin(), capa());
+    return steps;
+}
+
+// CAPA, USER, PASS and a LIST/UIDL of one 20-byte message "u1", then `more`.
 std::vector<Step> listed(std::vector<Step> more)
 {
-    std::vector<Step> steps = {{"+OK\r\n"}, {"+OK logged in\r\n"}, {"+OK\r\n1 20\r\n.\r\n"}, {"+OK\r\n1 u1\r\n.\r\n"}};
+    std::vector<Step> steps = plain({{"+OK\r\n"}, {"+OK logged in\r\n"}, {"+OK\r\n1 20\r\n.\r\n"}, {"+OK\r\n1 u1\r\n.\r\n"}});
     steps.insert(steps.end(), more.begin(), more.end());
     return steps;
 }
@@ -52,11 +65,11 @@ TEST(Pop3Faults, BrokenConversationsEndTheJobWithLnkError)
     } cases[] = {
         {"dropped mid-message", listed({{"+OK\r\nFrom: x\r\n", Step::ReplyThenClose}}), LNK_ERROR},
         {"stalled mid-message", listed({{"+OK\r\nFrom: x\r\n"}, {"", Step::Stall}}), LNK_ERROR},
-        {"stalled at login", {{"", Step::Stall}}, LNK_ERROR},
-        {"unreadable list", {{"+OK\r\n"}, {"+OK\r\n"}, {"garbage\r\n", Step::ReplyThenClose}}, REVC_FAILD_TOTAL},
-        {"list without UIDL", {{"+OK\r\n"}, {"+OK\r\n"}, {"+OK\r\n1 20\r\n.\r\n"}, {"-ERR no UIDL\r\n"}}, REVC_FAILD_TOTAL},
-        {"busy mailbox", {{"+OK\r\n"}, {"-ERR [IN-USE] locked by another session\r\n"}}, LNK_ERROR},
-        {"wrong password", {{"+OK\r\n"}, {"-ERR [AUTH] Authentication failed\r\n"}}, VERITIFY_USCA},
+        {"stalled at login", plain({{"", Step::Stall}}), LNK_ERROR},
+        {"unreadable list", plain({{"+OK\r\n"}, {"+OK\r\n"}, {"garbage\r\n", Step::ReplyThenClose}}), REVC_FAILD_TOTAL},
+        {"list without UIDL", plain({{"+OK\r\n"}, {"+OK\r\n"}, {"+OK\r\n1 20\r\n.\r\n"}, {"-ERR no UIDL\r\n"}}), REVC_FAILD_TOTAL},
+        {"busy mailbox", plain({{"+OK\r\n"}, {"-ERR [IN-USE] locked by another session\r\n"}}), LNK_ERROR},
+        {"wrong password", plain({{"+OK\r\n"}, {"-ERR [AUTH] Authentication failed\r\n"}}), VERITIFY_USCA},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,8 +106,8 @@ TEST(Pop3Faults, CancelStopsTheRunningJobAndSkipsQueuedOnes)
 
 TEST(Pop3Faults, OddUidsAreMadeSafe)
 {
-    Scripted s({{"+OK\r\n"}, {"+OK\r\n"}, {"+OK\r\n1 9\r\n.\r\n"}, {"+OK\r\n1 ../../etc/passwd/" + std::string(80, 'x') + "\r\n.\r\n"},
-                {"+OK\r\nSubject: x\r\n\r\nx\r\n.\r\n"}, {"+OK bye\r\n"}});
+    Scripted s(plain({{"+OK\r\n"}, {"+OK\r\n"}, {"+OK\r\n1 9\r\n.\r\n"}, {"+OK\r\n1 ../../etc/passwd/" + std::string(80, 'x') + "\r\n.\r\n"},
+                {"+OK\r\nSubject: x\r\n\r\nx\r\n.\r\n"}, {"+OK bye\r\n"}}));
     s.manager.Email_receive(s.account, 1, 0, 1);
     ASSERT_TRUE(s.handler->waitFor(1));
     ASSERT_EQ(s.handler->received.size(), 1u);
