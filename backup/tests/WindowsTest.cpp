@@ -104,7 +104,7 @@ TEST_F(HollinWindowTest, EnoughSpaceRunsTheBackupAndStartsTheClient)
     SetDialogHook([&](QDialog *d) {
         auto *progress = qobject_cast<RemovalFile *>(d);
         ASSERT_NE(progress, nullptr);
-        QTest::qWaitFor([&] { return progress->findChild<QLabel *>("m_pProgressLab")->text() == "100%"; }, 20000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return progress->findChild<QLabel *>("m_pProgressLab")->text() == "100%"; }, 20000));
         finishText = progress->button(QMessageBox::Cancel)->text();
         d->done(QMessageBox::Cancel);
     });
@@ -124,7 +124,7 @@ TEST_F(HollinWindowTest, FailedBackupSaysSoAndStillStartsTheClient)
     QString status;
     QString percent;
     SetDialogHook([&](QDialog *d) {
-        QTest::qWaitFor([&] { return d->findChild<QLabel *>("m_pGressLab")->text().startsWith(RemovalFile::tr("backup failed: ")); }, 20000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return d->findChild<QLabel *>("m_pGressLab")->text().startsWith(RemovalFile::tr("backup failed: ")); }, 20000));
         status = d->findChild<QLabel *>("m_pGressLab")->text();
         percent = d->findChild<QLabel *>("m_pProgressLab")->text();
         d->done(QMessageBox::Cancel);
