@@ -202,6 +202,10 @@ TEST(Pop3Faults, HugeAnswersEndTheJobWithBoundedMemory)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+#if defined(__SANITIZE_ADDRESS__)
+        if (std::string(c.text) == "out of memory")
+            continue; // no memory limit under the sanitizer: the message would simply be taken
+#endif
         ScriptedServer server(kGreeting, listed({{c.message}, {"", Step::Stall}}));
         const auto text = testsupport::runUnderMemoryLimit(48u << 20, [&] {
             const JobResult result = receiveOnce(server, 30);
