@@ -277,10 +277,19 @@ struct CcxSocketImap::Impl {
         return true;
     }
 
+    // Capability names are atoms: compared without regard to case.
     bool hasCapability(const char *name) const
     {
-        return imap && imap->imap_connection_info && imap->imap_connection_info->imap_capability
-               && mailimap_has_extension(imap, name);
+        if (!imap || !imap->imap_connection_info || !imap->imap_connection_info->imap_capability)
+            return false;
+        bool found = false;
+        clist *caps = imap->imap_connection_info->imap_capability->cap_list;
+        forEach<struct mailimap_capability>(caps, [&](struct mailimap_capability *cap) {
+            if (cap->cap_type == MAILIMAP_CAPABILITY_NAME && cap->cap_data.cap_name
+                && upper(cap->cap_data.cap_name) == name)
+                found = true;
+        });
+        return found;
     }
 
     // The server's capabilities anew (after the greeting gave none, or

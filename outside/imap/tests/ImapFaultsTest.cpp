@@ -218,7 +218,8 @@ TEST(ImapFaults, AListingWithoutInboxIsNoListing)
 
 namespace {
 
-const char *const kStartTlsGreeting = "* OK [CAPABILITY IMAP4rev1 STARTTLS LOGINDISABLED] ready\r\n";
+// Capability names are atoms: any case holds.
+const char *const kStartTlsGreeting = "* OK [CAPABILITY IMAP4rev1 StartTLS LOGINDISABLED] ready\r\n";
 
 TEST(ImapSecurity, AFailedUpgradeEndsTheConnectionWithoutFallingBack)
 {

@@ -82,7 +82,9 @@ bool Pop3Session::check(int r, const char *command)
     case MAILPOP3_ERROR_UNAUTHORIZED: {
         // The stream is closed or out of step: this session cannot go on.
         const std::string why = m_status->lastError();
-        if (r == MAILPOP3_ERROR_MEMORY)
+        // libetpan reports a buffer it could not grow as a stream error; the
+        // stream itself then has no failure to tell.
+        if (r == MAILPOP3_ERROR_MEMORY || (r == MAILPOP3_ERROR_STREAM && why.empty() && m_pop3 && m_pop3->pop3_stream))
             m_error = std::string("out of memory while reading the answer to ") + command + " from "
                       + mailnet::describe(m_endpoint);
         else

@@ -186,16 +186,37 @@ TEST(Pop3Security, ImplicitTlsAndStlsCheckTheCertificateAlike)
     }
 }
 
-TEST(Pop3Faults, AnEndlessLineEndsTheJobWithBoundedMemory)
+TEST(Pop3Faults, HugeAnswersEndTheJobWithBoundedMemory)
 {
-    ScriptedServer server(kGreeting, listed({{"+OK\r\nFrom: " + std::string(100u << 20, 'x')}, {"", Step::Stall}}));
-    const auto text = testsupport::runUnderMemoryLimit(64u << 20, [&] {
-        const JobResult result = receiveOnce(server, 30);
-        return (result.codes == std::vector<int>{LNK_ERROR} ? "LNK_ERROR " : "other ") + result.text;
-    });
-    ASSERT_TRUE(text) << "the client died";
-    EXPECT_EQ(text->rfind("LNK_ERROR ", 0), 0u) << *text;
-    EXPECT_NE(text->find("line longer than"), std::string::npos) << *text;
+    std::string lines;
+    for (const std::string line = std::string(78, 'x') + "\r\n"; lines.size() < (100u << 20);)
+        lines += line;
+    const struct {
+        const char *name;
+        std::string message;
+        const char *text;
+    } cases[] = {
+        {"endless line", "+OK\r\nFrom: " + std::string(100u << 20, 'x'), "line longer than"},
+        // Within the answer budget, but more than this client may take.
+        {"message of 100 MiB", "+OK\r\n" + lines + ".\r\n", "out of memory"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+#if defined(__SANITIZE_ADDRESS__)
+        if (std::string(c.text) == "out of memory")
+            continue; // no memory limit under the sanitizer: the message would simply be taken
+#endif
+        ScriptedServer server(kGreeting, listed({{c.message}, {"", Step::Stall}}));
+        const auto text = testsupport::runUnderMemoryLimit(48u << 20, [&] {
+            const JobResult result = receiveOnce(server, 30);
+            return (result.codes == std::vector<int>{LNK_ERROR} ? "LNK_ERROR " : "other ") + result.text;
+        });
+        ASSERT_TRUE(text) << "the client died";
+        EXPECT_EQ(text->rfind("LNK_ERROR ", 0), 0u) << *text;
+#if !defined(__SANITIZE_ADDRESS__)
+        EXPECT_NE(text->find(c.text), std::string::npos) << *text;
+#endif
+    }
 }
 
 TEST(Pop3Faults, CancelStopsTheRunningJobAndSkipsQueuedOnes)

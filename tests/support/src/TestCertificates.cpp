@@ -62,7 +62,9 @@ std::string pem(int (*exporter)(void *, gnutls_x509_crt_fmt_t, gnutls_datum_t *)
 
 std::string exportCertificate(gnutls_x509_crt_t crt)
 {
-    return pem([](void *o, gnutls_x509_crt_fmt_t f, gnutls_datum_t *d) { return gnutls_x509_crt_export2(static_cast<gnutls_x509_crt_t>(o), f, d); },
+    return pem([](void *o, gnutls_x509_crt_fmt_t f, gnutls_datum_t *d) {
+        return gnutls_x509_crt_export2(static_cast<gnutls_x509_crt_t>(o), f, d);
+    },
                crt);
 }
 
