@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMovie>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -33,6 +34,8 @@ RemovalFile::RemovalFile(const QString &target, QWidget *parent)
     m_pProgressBar->setTextVisible(false);
     m_movie = new QMovie(QStringLiteral(":/rs/mainframe/udisk_installing.gif"), QByteArray(), this);
     m_pGifLab->setMovie(m_movie);
+    m_pBackGroundLab->setPixmap(QPixmap(QStringLiteral(":/rs/mainframe/computer.png")));
+    m_pUsbLab->setPixmap(QPixmap(QStringLiteral(":/images/wjj.png")));
     m_movie->start();
 
     auto *layout = new QVBoxLayout(contentWidget());

@@ -25,8 +25,8 @@ namespace {
 bool screenshot(QWidget &w, const QString &name)
 {
     const QImage image = w.grab().toImage();
-    QDir().mkpath(HOLLIN_SCREENSHOTS);
-    image.save(QStringLiteral(HOLLIN_SCREENSHOTS "/%1.png").arg(name));
+    QDir().mkpath(ORVANA_SCREENSHOT_DIR);
+    image.save(QStringLiteral(ORVANA_SCREENSHOT_DIR "/%1.png").arg(name));
     const QRgb first = image.pixel(0, 0);
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
@@ -80,8 +80,8 @@ TEST_F(HollinWindowTest, TargetWindowShowsNeedAndProposesTheRemovableVolume)
 
 TEST_F(HollinWindowTest, TooLittleSpaceKeepsTheWindowOpen)
 {
+    free = neededCapacity() - 1;  // the volume list is read when the window is made
     SelectPathDlg dlg;
-    free = dlg.neededSize() - 1;
     dlg.show();
     QString shown;
     SetDialogHook([&](QDialog *d) {
@@ -97,14 +97,19 @@ TEST_F(HollinWindowTest, TooLittleSpaceKeepsTheWindowOpen)
 
 TEST_F(HollinWindowTest, EnoughSpaceRunsTheBackupAndStartsTheClient)
 {
+    free = neededCapacity();  // exactly enough
     SelectPathDlg dlg;
-    free = dlg.neededSize();  // exactly enough
     dlg.show();
     QString finishText;
     SetDialogHook([&](QDialog *d) {
         auto *progress = qobject_cast<RemovalFile *>(d);
-        ASSERT_NE(progress, nullptr);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return progress->findChild<QLabel *>("m_pProgressLab")->text() == "100%"; }, 20000));
+        if (!progress) {
+            ADD_FAILURE() << "unexpected " << d->metaObject()->className();
+            d->done(0);
+            return;
+        }
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return progress->findChild<QLabel *>("m_pProgressLab")->text() == "100%"; }, 20000));
         finishText = progress->button(QMessageBox::Cancel)->text();
         d->done(QMessageBox::Cancel);
     });
@@ -118,13 +123,15 @@ TEST_F(HollinWindowTest, EnoughSpaceRunsTheBackupAndStartsTheClient)
 TEST_F(HollinWindowTest, FailedBackupSaysSoAndStillStartsTheClient)
 {
     fake7z(2);
+    free = neededCapacity() + 1;
     SelectPathDlg dlg;
-    free = dlg.neededSize() + 1;
     dlg.show();
     QString status;
     QString percent;
     SetDialogHook([&](QDialog *d) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return d->findChild<QLabel *>("m_pGressLab")->text().startsWith(RemovalFile::tr("backup failed: ")); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return d->findChild<QLabel *>("m_pGressLab")->text().startsWith(RemovalFile::tr("backup failed: ")); },
+            20000));
         status = d->findChild<QLabel *>("m_pGressLab")->text();
         percent = d->findChild<QLabel *>("m_pProgressLab")->text();
         d->done(QMessageBox::Cancel);

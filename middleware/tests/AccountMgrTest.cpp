@@ -361,7 +361,7 @@ TEST_F(AccountMgrList, ReadersSeeWholeListsWhileAccountsMove)
     std::atomic<int> torn{0};
     std::vector<std::thread> readers;
     for (int r = 0; r < 4; ++r)
-        readers.emplace_back([&] {
+        readers.emplace_back([&, r] {
             while (!stop) {
                 std::vector<MailAccount> accounts;
                 manager->GetAllBySeq(accounts);

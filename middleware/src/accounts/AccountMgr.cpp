@@ -677,7 +677,7 @@ void AccountMgr::deleteNotify(NotifyCallback)
 int AccountMgr::handToAgent(const std::string &userKey, const std::string &password, const std::string &port,
                             bool ssl, bool &timed, int &minutes)
 {
-    return mailAgent::GetInstance()->ImapAutoRListAcct(userKey, password, port, timed, minutes);
+    return mailAgent::GetInstance()->ImapAutoRListAcct(userKey, password, port, ssl, timed, minutes);
 }
 
 int AccountMgr::SetAutoReceive()

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
 #include <QTemporaryDir>
+
+#include <thread>
 
 #include <type_traits>
 
@@ -567,6 +570,14 @@ TEST_F(CalendarStore, MonthViewKeepsAMultiDayEventInOneRow)
         EXPECT_EQ(CalendarDB::hasAction(QDate(2026, 3, r.day)), !r.ids.isEmpty()) << "day " << r.day;
     }
 
+    // An event that ends at midnight does not reach into the next day.
+    auto evening = newEvent(cal, at(20, 22), at(21, 0), QStringLiteral("evening"));
+    QList<QSharedPointer<CalendarActionData>> evenings;
+    ASSERT_TRUE(CalendarDB::getAllCalendarActionByDate(QDate(2026, 3, 20), evenings));
+    ASSERT_EQ(evenings.size(), 1);
+    EXPECT_EQ(evenings[0]->dayPosition, 0);
+    EXPECT_FALSE(CalendarDB::hasAction(QDate(2026, 3, 21)));
+
     // A day outside the range lists its events in start order, without spacers.
     ASSERT_TRUE(CalendarDB::setMonthViewRange(QDate(2026, 4, 27), QDate(2026, 6, 7)));
     QList<QSharedPointer<CalendarActionData>> list;
@@ -633,4 +644,37 @@ TEST_F(CalendarStore, ReopenFindsEverything)
 
     auto again = newNode(container(), LocalCalendarGroup, QStringLiteral("new"));
     EXPECT_GT(again->nodeId, stored.at(0)->nodeId) << "ids are never reused";
+}
+
+TEST_F(CalendarStore, ThreadsAddEventsSideBySide)
+{
+    const int cal = localCalendar();
+    constexpr int kThreads = 4;
+    constexpr int kEach = 25;
+    std::vector<std::thread> threads;
+    std::vector<std::vector<int>> ids(kThreads);
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                auto a = QSharedPointer<CalendarActionData>::create();
+                a->calendarId = cal;
+                a->startTime = at(25, 8).addSecs(60 * (t * kEach + i));
+                a->endTime = a->startTime.addSecs(30);
+                if (CalendarDB::createAction(a, false))
+                    ids[t].push_back(a->actionId);
+            }
+        });
+    for (auto &th : threads)
+        th.join();
+    QSet<int> all;
+    for (const auto &v : ids) {
+        EXPECT_EQ(v.size(), static_cast<size_t>(kEach));
+        for (int id : v)
+            all.insert(id);
+    }
+    EXPECT_EQ(all.size(), kThreads * kEach) << "every event got an id of its own";
+    QList<QSharedPointer<CalendarActionData>> day;
+    ASSERT_TRUE(CalendarDB::getAllCalendarActionByDate(QDate(2026, 3, 25), day));
+    EXPECT_EQ(day.size(), kThreads * kEach);
+    EXPECT_TRUE(takePosts().isEmpty()) << "notify off posts nothing";
 }

@@ -23,8 +23,9 @@
 // numbers of at most 19 digits.
 //
 // Answers are untrusted. A body over kMaxBody, one holding a DTD (and with it
-// any entity declaration), nesting deeper than 16, more than 10,000 items in
-// a list, a number, gid, flag or time that does not read as one, or a
+// any entity declaration), nesting deeper than 16, more than 200,000
+// elements or 10,000 items in a list, a number, gid, flag or time that does
+// not read as one (checked conversions only, no silent 0), or a
 // missing required field gives result BadAnswer with an error text, and
 // leaves every answer field at its default. A <code> other than 2 is the
 // service's own failure: its code and <error> text are answered and no
