@@ -5,6 +5,8 @@
 #include <QCryptographicHash>
 #include <QUuid>
 
+#include <cctype>
+
 namespace corprequests {
 
 std::string PasswordDigest(const std::string &password)
@@ -55,10 +57,23 @@ std::string QueryValue(const std::string &value)
 
 std::string BaseUrl(const std::string &host)
 {
-    std::string url = host.find("://") == std::string::npos ? "http://" + host : host;
+    std::string url = host.find("://") == std::string::npos ? "https://" + host : host;
     while (!url.empty() && url.back() == '/')
         url.pop_back();
     return url;
+}
+
+bool IsPlainHttp(const std::string &host)
+{
+    const std::string url = BaseUrl(host);
+    static const char kPlain[] = "http://";
+    if (url.size() < sizeof kPlain - 1)
+        return false;
+    for (size_t i = 0; i < sizeof kPlain - 1; ++i) {
+        if (std::tolower(static_cast<unsigned char>(url[i])) != kPlain[i])
+            return false;
+    }
+    return true;
 }
 
 std::string SessionPath(const char *func, const std::string &sid, const char *extra)

@@ -18,7 +18,22 @@ bool HttpRequestSeen::hasHeader(const char *name) const
     return headers.contains(QString::fromUtf8(name));
 }
 
-HttpTestServer::HttpTestServer(const std::string &folder, bool tls)
+namespace {
+
+const char *kindName(HttpTestServer::Certificate certificate)
+{
+    switch (certificate) {
+    case HttpTestServer::Certificate::OtherCa: return "other-ca";
+    case HttpTestServer::Certificate::OtherHost: return "other-host";
+    case HttpTestServer::Certificate::Expired: return "expired";
+    case HttpTestServer::Certificate::Trusted: break;
+    }
+    return "trusted";
+}
+
+} // namespace
+
+HttpTestServer::HttpTestServer(const std::string &folder, bool tls, Certificate certificate)
     : m_folder(folder)
     , m_tls(tls)
 {
@@ -26,7 +41,7 @@ HttpTestServer::HttpTestServer(const std::string &folder, bool tls)
     QStringList args{QStringLiteral(WEBCLIENT_HTTP_FIXTURE), QString::fromStdString(folder + "/routes.json"),
                      QString::fromStdString(folder + "/requests.log")};
     if (tls)
-        args << QStringLiteral("--tls") << QString::fromStdString(folder);
+        args << QStringLiteral("--tls") << QString::fromStdString(folder) << QString::fromLatin1(kindName(certificate));
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(QStringLiteral("/usr/bin/python3"), args);
     if (!m_process.waitForStarted(10000))
@@ -68,7 +83,15 @@ std::string HttpTestServer::url(const std::string &path) const
 
 std::string HttpTestServer::caFile() const
 {
-    return m_folder + "/cert.pem";
+    return m_folder + "/ca.pem";
+}
+
+int HttpTestServer::connections() const
+{
+    QFile log(QString::fromStdString(m_folder + "/connections.log"));
+    if (!log.open(QIODevice::ReadOnly))
+        return 0;
+    return static_cast<int>(log.readAll().count('\n'));
 }
 
 std::vector<HttpRequestSeen> HttpTestServer::requests() const

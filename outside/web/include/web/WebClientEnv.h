@@ -1,7 +1,8 @@
 #pragma once
-// What the two web-service clients (sorrelby and update) share about their
-// surroundings: libcurl's process-wide set-up, the safe transfer defaults,
-// the program folder and the transfer time limits.
+// What the web-service clients (sorrelby, update, the corporate directory of
+// ribbonet) share about their surroundings: libcurl's process-wide set-up,
+// the headers of a JSON request, the trusted certificates and the transfer
+// time limits of the two service clients.
 
 #include <curl/curl.h>
 
@@ -15,9 +16,11 @@ namespace webclient {
 // library out from under it. Returns whether the set-up succeeded.
 bool EnsureCurlGlobal();
 
-// Verified TLS (peer and host name), http and https only (also on
-// redirects), no signals. Returns the first failing option's code.
-CURLcode ApplySafeDefaults(CURL *handle);
+// A CA file trusted beside the system store, named by the environment
+// variable ORVANA_EXTRA_CA_FILE (as for the IMAP and POP3 engines); empty
+// when unset. The tests trust their loopback server's CA so, never by
+// turning verification off.
+std::string ExtraCaFile();
 
 struct CurlSlistFree {
     void operator()(curl_slist *list) const { curl_slist_free_all(list); }
@@ -25,9 +28,10 @@ struct CurlSlistFree {
 using HeaderList = std::unique_ptr<curl_slist, CurlSlistFree>;
 
 // The headers of a JSON request to the service ("Accept", "Content-Type",
-// "charset"), with "Content-Length" when `bodyLength` is not negative. Null
-// when memory runs out.
-HeaderList JsonRequestHeaders(long long bodyLength);
+// "charset"). No "Content-Length": libcurl sends the body's own, and drops
+// it when a 301/302/303 turns the POST into a GET (a length kept there would
+// make the server wait for a body that never comes). Null when memory runs out.
+HeaderList JsonRequestHeaders();
 
 struct TransferLimits {
     long queryTimeoutMs = 20000;       // public-account query, whole transfer
@@ -37,10 +41,7 @@ struct TransferLimits {
 };
 TransferLimits Limits();
 
-// Test hooks: a CA file trusted beside the system store (the test server's
-// self-signed certificate), shorter limits. An empty text restores the default.
-// Tests give themselves a program folder with base's SetProgramFolder.
-void SetExtraCaFileForTests(const std::string &caFile);
+// Test hook: shorter limits; default-constructed limits restore the defaults.
 void SetLimitsForTests(const TransferLimits &limits);
 
 } // namespace webclient

@@ -1,4 +1,4 @@
-#include "JsonText.h"
+#include "web/JsonText.h"
 
 #include <QFile>
 #include <QFileInfo>

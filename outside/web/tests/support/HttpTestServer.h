@@ -21,8 +21,13 @@ struct HttpRequestSeen {
 
 class HttpTestServer {
 public:
-    // Keeps its routes, log and certificate in `folder`.
-    explicit HttpTestServer(const std::string &folder, bool tls = false);
+    // The server certificate of a TLS server: made by the test CA for
+    // localhost and 127.0.0.1, or one that a client must refuse.
+    enum class Certificate { Trusted, OtherCa, OtherHost, Expired };
+
+    // Keeps its routes, logs and certificates in `folder`.
+    explicit HttpTestServer(const std::string &folder, bool tls = false,
+                            Certificate certificate = Certificate::Trusted);
     ~HttpTestServer();
     HttpTestServer(const HttpTestServer &) = delete;
     HttpTestServer &operator=(const HttpTestServer &) = delete;
@@ -30,9 +35,11 @@ public:
     // What the server answers on `path` (see http_fixture.py for the keys).
     void route(const std::string &path, const QJsonObject &answer);
     std::string url(const std::string &path) const;
-    // The server certificate, to be trusted as a CA (TLS servers only).
+    // The test CA, to be trusted through ORVANA_EXTRA_CA_FILE (TLS servers only).
     std::string caFile() const;
     std::vector<HttpRequestSeen> requests() const;
+    // How many connections the server accepted (a TLS one once its handshake succeeded).
+    int connections() const;
 
 private:
     void writeRoutes();
