@@ -333,6 +333,12 @@ std::string Utf8OrGb18030ToUtf8(const std::string &bytes)
     return RepairUtf8(bytes);
 }
 
+bool IsKnownCharset(const std::string &charset)
+{
+    const std::string name = CanonicalCharset(charset);
+    return !name.empty() && !IsInvalidHandle(t_iconv.get("UTF-8", name));
+}
+
 std::string CharsetToUtf8(const std::string &bytes, const std::string &charset)
 {
     if (bytes.empty())

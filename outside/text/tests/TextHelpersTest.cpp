@@ -38,6 +38,14 @@ TEST(CharsetToUtf8, DecodesByDeclaredCharsetAndGuessesTheRest)
         EXPECT_EQ(CharsetToUtf8(c.bytes, c.charset), c.utf8) << c.charset << " " << c.bytes;
 }
 
+TEST(CharsetToUtf8, KnownLabelsAreReadByNameTheRestGuessed)
+{
+    for (const char *known : {"utf-8", "GBK", "\"gb2312\"", "iso-8859-1", "big5", "koi8-r", "UTF-16"})
+        EXPECT_TRUE(IsKnownCharset(known)) << known;
+    for (const char *guessed : {"", "us-ascii", "unknown-8bit", "x-no-such-charset", "  "})
+        EXPECT_FALSE(IsKnownCharset(guessed)) << guessed;
+}
+
 TEST(CharsetToUtf8, RoundTripsThroughOtherCharsets)
 {
     EXPECT_EQ(Utf8ToCharset("你好", "gb2312"), "\xC4\xE3\xBA\xC3");

@@ -29,6 +29,10 @@ std::string Utf8OrGb18030ToUtf8(const std::string &bytes);
 // fit no character become U+FFFD; the rest of the text is kept.
 std::string CharsetToUtf8(const std::string &bytes, const std::string &charset);
 
+// True when the label names a charset that CharsetToUtf8 reads by its name
+// (not an empty, unknown or "us-ascii"-like label, which it guesses).
+bool IsKnownCharset(const std::string &charset);
+
 // UTF-8 to another charset (iconv, characters it cannot hold become '?').
 // Empty result only for an empty text or an unknown charset.
 std::string Utf8ToCharset(const std::string &utf8, const std::string &charset);
