@@ -73,6 +73,18 @@ std::vector<std::pair<std::string, std::string>> HostileMessages()
     for (int i = 0; i < 15000000; ++i)
         commas += "a,";
     messages.emplace_back("To field of 15M addresses", "To: " + commas + "\r\n\r\nbody\r\n");
+
+    // Past the bound on kept fields every line is still looked at for the
+    // fields a reader shows.
+    std::string junk;
+    for (int i = 0; i < 1000000; ++i)
+        junk += "X-Junk: " + std::to_string(i) + "\r\n";
+    messages.emplace_back("1M header fields before From", junk + "From: a@example.org\r\n\r\nbody\r\n");
+
+    std::string groups = "To: ";
+    for (int i = 0; i < 1000000; ++i)
+        groups += "g" + std::to_string(i) + ": m@x;";
+    messages.emplace_back("To field of 1M groups", groups + "\r\n\r\nbody\r\n");
     return messages;
 }
 

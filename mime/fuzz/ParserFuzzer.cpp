@@ -58,6 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     parser.getBcc(addresses);
     parser.getDate(date);
     parser.getPlainText(text);
+    // Never more text than the message holds: each byte gives at most one
+    // character of up to 3 UTF-8 bytes (4 for a 4-byte GB18030 sequence).
+    if (text.text.size() > 3 * size + 4)
+        std::abort();
     parser.getHtmlText(text, true);
     parser.getInlineParts(parts);
     parser.getMeetingInfo(meeting);

@@ -108,6 +108,29 @@ TEST(Robustness, FuzzRegressions)
         Exercise(input, dir.path());
 }
 
+// The fuzzer's seeds of broken and unusual mail; the one with TNEF parts lets
+// fuzzing reach the TNEF reader through the parser.
+TEST(Robustness, FuzzSeeds)
+{
+    testsupport::TempDir dir;
+    const std::string folder = std::string(QUARLEN_FUZZ_DATA) + "/corpus/parser";
+    const std::vector<std::string> inputs = FilesIn(folder, ".eml");
+    EXPECT_GE(inputs.size(), 7u);
+    for (const std::string &input : inputs)
+        Exercise(input, dir.path());
+
+    CMimeParse parser;
+    parser.setWorkPath(dir.path());
+    parser.loadText(ReadFile(folder + "/tnef_attachment.eml"));
+    std::list<stMimePart> parts;
+    parser.getAttachments(parts);
+    ASSERT_GE(parts.size(), 2u);
+    for (const stMimePart &part : parts) {
+        EXPECT_EQ(part.type, "ATTACHMENT") << part.name;
+        EXPECT_EQ(part.encoding, "base64") << part.name;
+    }
+}
+
 TEST(Robustness, DeepNestingIsCut)
 {
     std::string message = "Subject: deep\r\n";

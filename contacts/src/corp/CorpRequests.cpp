@@ -1,5 +1,7 @@
 #include "CorpRequests.h"
 
+#include "textcodec/ByteCodecs.h"
+
 #include <QCryptographicHash>
 #include <QString>
 #include <QUuid>
@@ -37,15 +39,14 @@ std::string XmlEscape(const std::string &text)
 
 std::string QueryValue(const std::string &value)
 {
-    static const char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(value.size());
     for (const char ch : value) {
         const auto c = static_cast<unsigned char>(ch);
         if (c <= 0x20 || c >= 0x7F || c == '#' || c == '&') {
             out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
+            out += textcodec::HexDigit(c >> 4);
+            out += textcodec::HexDigit(c & 0xF);
         } else {
             out += ch;
         }

@@ -1,10 +1,6 @@
 #pragma once
-// Data of the folder-tree (2,3) and mail-list (3,1) notifications. Built on
-// the sender's stack; listeners read it only during the call.
+// The record lives in the base library, beside the notification bus, so that
+// the widget library below the core can read it too; callers of the core keep
+// including this header.
 
-#include <vector>
-
-struct NotifyIdList {
-    int operation = 0;       // 0 reload, 1 added, 3 removed, 4 changed
-    std::vector<int> ids;
-};
+#include "base/NotifyIdList.h"

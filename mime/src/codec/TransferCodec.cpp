@@ -1,16 +1,22 @@
 #include "codec/TransferCodec.h"
 
 #include "codec/MimeUtils.h"
-#include "quarlen/text/ByteCodecs.h"
-#include "quarlen/text/TextHelpers.h"
+#include "textcodec/ByteCodecs.h"
+#include "textcodec/TextHelpers.h"
 
 #include <mimetic/codec/base64.h>
 #include <mimetic/codec/code.h>
 #include <mimetic/codec/qp.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <iterator>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace textcodec;
 
 namespace quarlen {
 
@@ -34,8 +40,6 @@ std::string CleanEncodingName(const std::string &name)
         clean.pop_back();
     return clean;
 }
-
-const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // mimetic's encoders end their lines with LF alone.
 void AppendWithCrlf(std::string &out, const std::string &lfText)
@@ -157,25 +161,77 @@ stString DecodeEncodedWords(const std::string &value)
     return result;
 }
 
-bool ReadWholeFile(const std::string &path, std::string &content)
+namespace {
+
+// Reads a regular file; past `maxBytes` the read stops there (`cut`) or fails.
+bool ReadRegularFile(const std::string &path, std::string &content, size_t maxBytes, bool cut)
 {
-    std::unique_ptr<FILE, int (*)(FILE *)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file)
+    content.clear();
+    if (path.empty())
         return false;
-    const uint64_t size = FileSizeOf(file.get());
-    try {
-        content.assign(static_cast<size_t>(size), '\0');
-    } catch (...) {
+    // Opened without blocking, so that a FIFO in the file's place cannot stall
+    // the caller; only a regular file is read (a folder or a device reports a
+    // length that is no length).
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return false;
+    bool ok = false;
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        try {
+            const uint64_t size = static_cast<uint64_t>(info.st_size);
+            content.reserve(static_cast<size_t>(size < maxBytes ? size : maxBytes));
+            char buffer[65536];
+            ok = true;
+            while (content.size() < maxBytes) {
+                const size_t want = maxBytes - content.size() < sizeof buffer ? maxBytes - content.size() : sizeof buffer;
+                const ssize_t n = ::read(fd, buffer, want);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0) {
+                    ok = false;
+                    break;
+                }
+                if (n == 0)
+                    break;
+                content.append(buffer, static_cast<size_t>(n));
+            }
+            // A file longer than the bound (or grown while read) is no whole file.
+            if (!cut && content.size() == maxBytes && ::read(fd, buffer, 1) > 0)
+                ok = false;
+        } catch (...) {
+            ok = false;
+        }
     }
-    if (size && std::fread(&content[0], 1, static_cast<size_t>(size), file.get()) != size)
-        return false;
-    return true;
+    ::close(fd);
+    if (!ok)
+        content.clear();
+    return ok;
+}
+
+} // namespace
+
+bool ReadWholeFile(const std::string &path, std::string &content, size_t maxBytes)
+{
+    return ReadRegularFile(path, content, maxBytes, false);
+}
+
+bool ReadFileHead(const std::string &path, std::string &content, size_t maxBytes)
+{
+    return ReadRegularFile(path, content, maxBytes, true);
 }
 
 bool WriteWholeFile(const std::string &path, const char *bytes, size_t length)
 {
     if (path.empty())
+        return false;
+    // A file already there is replaced only when it may be written: a
+    // read-only file (the user's, or a stale one) stays as it is, and the
+    // write fails. Root passes every access check, so the mode bits decide.
+    struct stat existing;
+    if (::stat(path.c_str(), &existing) == 0 &&
+        (!S_ISREG(existing.st_mode) || ::access(path.c_str(), W_OK) != 0 ||
+         (existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0))
         return false;
     // Created exclusively ("x"), so a name planted beside the target is never followed.
     const std::string temporary = path + ".part" + std::to_string(MakeRandomNumber());
@@ -197,53 +253,24 @@ uint64_t Base64EncodedLength(uint64_t bytes, uint64_t lineLength)
     return lineLength ? chars + chars / lineLength * 2 : chars;
 }
 
-size_t EncodeBase64Buffer(const uint8_t *data, size_t count, char *out, size_t lineLength)
-{
-    size_t written = 0, line = 0;
-    for (size_t i = 0; i + 3 <= count; i += 3) {
-        const uint32_t v = (uint32_t(data[i]) << 16) | (uint32_t(data[i + 1]) << 8) | data[i + 2];
-        out[written++] = kAlphabet[(v >> 18) & 0x3F];
-        out[written++] = kAlphabet[(v >> 12) & 0x3F];
-        out[written++] = kAlphabet[(v >> 6) & 0x3F];
-        out[written++] = kAlphabet[v & 0x3F];
-        line += 4;
-        if (lineLength && line >= lineLength) {
-            out[written++] = '\r';
-            out[written++] = '\n';
-            line = 0;
-        }
-    }
-    return written;
-}
-
-void EncodeBase64Tail(const uint8_t *last, int count, char *out)
-{
-    EncodeBase64Group(last, out, count);
-}
-
 std::string EncodeFileBase64(const std::string &utf8Path)
 {
     std::string data;
     if (!ReadWholeFile(utf8Path, data) || data.empty())
         return std::string();
+    return EncodeBase64Lines(reinterpret_cast<const uint8_t *>(data.data()), data.size());
+}
+
+std::string EncodeBase64Lines(const uint8_t *bytes, size_t size)
+{
+    if (!bytes || size == 0)
+        return std::string();
     const size_t lineLength = 76;
     try {
-        std::string out(static_cast<size_t>(Base64EncodedLength(data.size(), lineLength)), '\0');
-        const auto *bytes = reinterpret_cast<const uint8_t *>(data.data());
-        size_t written = EncodeBase64Buffer(bytes, data.size(), &out[0], lineLength);
-        const int rest = static_cast<int>(data.size() % 3);
-        if (rest) {
-            EncodeBase64Tail(bytes + data.size() - rest, rest, &out[written]);
-            written += 4;
-            // The tail can complete a line of 76 too.
-            const size_t fullLines = data.size() / 57;
-            const size_t lineChars = written - fullLines * 78;
-            if (lineChars >= lineLength) {
-                out[written++] = '\r';
-                out[written++] = '\n';
-            }
-        }
-        out.resize(written);
+        std::string out = EncodeBase64String(bytes, size, lineLength);
+        // Every line ends in CR LF here, the last one too when it is full.
+        if ((size + 2) / 3 * 4 % lineLength == 0)
+            out += "\r\n";
         return out;
     } catch (...) {
         return std::string();

@@ -4,6 +4,7 @@
 
 #include "quarlen/MimeRecords.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -24,18 +25,25 @@ stString DecodeEncodedWords(const std::string &value);
 
 // The whole file as base64 in lines of 76 ending in CR LF; empty on any failure.
 std::string EncodeFileBase64(const std::string &utf8Path);
-bool ReadWholeFile(const std::string &path, std::string &content);
+// The bytes as base64 in lines of 76 ending in CR LF, as EncodeFileBase64.
+std::string EncodeBase64Lines(const uint8_t *bytes, size_t size);
+// The bytes of a regular file. False, and `content` empty, at once for a
+// missing or unreadable file, for anything that is not a regular file (a
+// folder, a FIFO, a device: never blocks) and for a file of more than
+// `maxBytes`.
+bool ReadWholeFile(const std::string &path, std::string &content, size_t maxBytes = SIZE_MAX);
+// As ReadWholeFile, but a longer file gives its first `maxBytes`.
+bool ReadFileHead(const std::string &path, std::string &content, size_t maxBytes);
 // Writes the bytes to a temporary file beside `path` and renames it into
 // place, so a failed write never leaves a half-written file under the name.
+// False, and nothing changed, when `path` names something other than a file
+// that may be written (a read-only file, a folder).
 bool WriteWholeFile(const std::string &path, const char *bytes, size_t length);
 inline bool WriteWholeFile(const std::string &path, const std::string &bytes)
 {
     return WriteWholeFile(path, bytes.data(), bytes.size());
 }
+// Characters of EncodeFileBase64 for a file of `bytes` bytes.
 uint64_t Base64EncodedLength(uint64_t bytes, uint64_t lineLength);
-// Full groups of three into `out`, CR LF after every 76 characters; gives the
-// characters written. `out` must hold Base64EncodedLength characters.
-size_t EncodeBase64Buffer(const uint8_t *data, size_t count, char *out, size_t lineLength);
-void EncodeBase64Tail(const uint8_t *last, int count, char *out);
 
 } // namespace quarlen

@@ -1,7 +1,13 @@
 #include "entity/MimeEntity.h"
 
 #include "codec/MimeUtils.h"
-#include "quarlen/text/TextHelpers.h"
+#include "textcodec/ByteCodecs.h"
+#include "textcodec/TextHelpers.h"
+
+using namespace textcodec;
+
+#include <cstdint>
+#include <cstring>
 
 namespace quarlen {
 
@@ -49,6 +55,36 @@ bool IsFieldName(std::string_view name)
     return true;
 }
 
+// An RFC 2045 token: no blanks, controls or specials.
+bool IsToken(std::string_view s)
+{
+    if (s.empty())
+        return false;
+    for (char c : s) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u <= 32 || u >= 127 || std::strchr("()<>@,;:\\\"/[]?=", c))
+            return false;
+    }
+    return true;
+}
+
+// The fields a reader shows of a message or part. Each is kept past the bound
+// on header fields (its first occurrence only), so a header that opens with
+// junk fields still shows its sender, subject, recipients and structure.
+const std::string_view kShownFields[] = {
+    "From", "Sender", "Reply-To", "To", "Cc", "Bcc", "Subject", "Date", "Message-ID",
+    "Content-Type", "Content-Transfer-Encoding", "Content-Disposition", "Content-ID",
+    "Content-Description", "Content-Location", "Content-Base", "Content-Language",
+};
+
+int ShownFieldIndex(std::string_view name)
+{
+    for (size_t i = 0; i < sizeof kShownFields / sizeof kShownFields[0]; ++i)
+        if (EqualsNoCase(name, kShownFields[i]))
+            return static_cast<int>(i);
+    return -1;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -92,8 +128,11 @@ HeaderValue HeaderValue::parse(std::string_view text)
             param.value = std::string(Trim(text.substr(pos, end == std::string_view::npos ? end : end - pos)));
             pos = end;
         }
-        if (!param.name.empty() && v.m_params.size() < 256)
+        if (!param.name.empty() && v.m_params.size() < 256) {
+            if (param.name.find('*') != std::string::npos)
+                v.m_hasExtended = true;
             v.m_params.push_back(std::move(param));
+        }
     }
     return v;
 }
@@ -108,8 +147,9 @@ const HeaderValue::Param *HeaderValue::find(const std::string &lowerName) const
 
 std::string HeaderValue::param(const std::string &name) const
 {
-    const Param *p = find(ToLowerAscii(name));
-    return p ? p->value : std::string();
+    if (const Param *p = find(ToLowerAscii(name)))
+        return p->value;
+    return m_hasExtended ? extendedParam(name).value : std::string();
 }
 
 HeaderValue::Extended HeaderValue::extendedParam(const std::string &name) const
@@ -183,6 +223,7 @@ void MimeEntity::readHeader(std::string_view text, bool top, const ParseLimits &
         pos = nl == std::string_view::npos ? text.size() : nl + 1;
     }
     bool lastKept = false;
+    uint32_t shownSeen = 0; // bit i: a field named kShownFields[i] was met
     while (pos < text.size()) {
         const size_t nl = text.find('\n', pos);
         const size_t next = nl == std::string_view::npos ? text.size() : nl + 1;
@@ -205,7 +246,10 @@ void MimeEntity::readHeader(std::string_view text, bool top, const ParseLimits &
             name.remove_suffix(1);
         if (!IsFieldName(name))
             break; // no header line: the body starts here
-        lastKept = m_fields.size() < limits.maxFields;
+        const int shown = ShownFieldIndex(name);
+        const uint32_t bit = shown < 0 ? 0 : 1u << shown;
+        lastKept = m_fields.size() < limits.maxFields || (bit && !(shownSeen & bit));
+        shownSeen |= bit;
         if (lastKept) {
             std::string_view value = line.substr(colon + 1);
             while (!value.empty() && IsBlank(value.front()))
@@ -229,8 +273,20 @@ void MimeEntity::parseInto(std::string_view text, int depth, bool top, bool dige
         const std::string &main = m_contentType.main();
         const size_t slash = main.find('/');
         m_type = std::string(Trim(std::string_view(main).substr(0, slash)));
-        if (slash != std::string::npos)
-            m_subtype = std::string(Trim(std::string_view(main).substr(slash + 1)));
+        if (slash != std::string::npos) {
+            // Words after the subtype (a parameter without its ';') are no part of it.
+            std::string_view subtype = Trim(std::string_view(main).substr(slash + 1));
+            subtype = subtype.substr(0, subtype.find_first_of(" \t"));
+            m_subtype = std::string(subtype);
+        }
+        m_declaredType = m_type;
+        m_declaredSubtype = m_subtype;
+        // "text" alone, "image/", "text/<html>": RFC 2045 reads an invalid
+        // type as text/plain (its charset parameter is still used).
+        if (!m_type.empty() && (!IsToken(m_type) || !IsToken(m_subtype))) {
+            m_type = "text";
+            m_subtype = "plain";
+        }
     }
     if (!m_hasContentType || m_type.empty()) {
         m_type = digestChild ? "message" : "text";
@@ -244,13 +300,18 @@ void MimeEntity::parseInto(std::string_view text, int depth, bool top, bool dige
         m_transferEncoding = std::string(Trim(*te));
 
     if (EqualsNoCase(m_type, "multipart") && depth < state.limits.maxDepth) {
+        // Without a boundary, or with one that never starts a line (cut short,
+        // mistyped), the body cannot be split: it is all preamble, and the
+        // only text the sender gave.
         const std::string boundary = m_contentType.param("boundary");
-        if (!boundary.empty())
-            splitMultipart(boundary, depth, state);
+        if (boundary.empty() || !splitMultipart(boundary, depth, state)) {
+            m_type = "text";
+            m_subtype = "plain";
+        }
     }
 }
 
-void MimeEntity::splitMultipart(const std::string &boundary, int depth, State &state)
+bool MimeEntity::splitMultipart(const std::string &boundary, int depth, State &state)
 {
     const std::string_view body = m_body;
     const std::string delimiter = "--" + boundary;
@@ -276,6 +337,8 @@ void MimeEntity::splitMultipart(const std::string &boundary, int depth, State &s
     };
     const bool digest = EqualsNoCase(m_subtype, "digest");
     size_t p = findDelimiter(0);
+    if (p == std::string_view::npos || body.substr(p + delimiter.size(), 2) == "--")
+        return false; // no part starts
     while (p != std::string_view::npos && state.parts < state.limits.maxParts) {
         if (body.substr(p + delimiter.size(), 2) == "--")
             break; // the close delimiter
@@ -296,6 +359,7 @@ void MimeEntity::splitMultipart(const std::string &boundary, int depth, State &s
         m_children.push_back(std::move(child));
         p = next;
     }
+    return true;
 }
 
 } // namespace quarlen

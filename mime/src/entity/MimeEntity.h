@@ -40,7 +40,8 @@ public:
 
     const std::string &main() const { return m_main; }
     const std::vector<Param> &params() const { return m_params; }
-    // Value of the first parameter of that name, ignoring case; empty when none.
+    // Value of the first parameter of that name, ignoring case; without one,
+    // the parameter's RFC 2231 form (bytes, charset not applied); empty when none.
     std::string param(const std::string &name) const;
     // The plain parameter when present, else its RFC 2231 form.
     Extended extendedParam(const std::string &name) const;
@@ -50,12 +51,16 @@ private:
 
     std::string m_main;
     std::vector<Param> m_params;
+    bool m_hasExtended = false; // some parameter name holds '*'
 };
 
 struct ParseLimits {
     size_t maxParts = 5000;  // entities below the top one
     int maxDepth = 32;       // multipart levels
-    size_t maxFields = 1000; // header fields kept per entity
+    // Header fields kept per entity. Past the bound, the first field of each
+    // name the reader shows (From, To, Subject, Content-Type...) is still kept,
+    // so junk fields in front cannot hide the sender.
+    size_t maxFields = 1000;
 };
 
 class MimeEntity {
@@ -70,9 +75,17 @@ public:
     bool hasContentType() const { return m_hasContentType; }
     bool hasDisposition() const { return m_hasDisposition; }
     // Type and subtype as written; without a Content-Type field the RFC 2045
-    // default (text/plain, or message/rfc822 inside multipart/digest).
+    // default (text/plain, or message/rfc822 inside multipart/digest). A
+    // Content-Type that is no type/subtype, and a multipart whose body has no
+    // delimiter line of its boundary, read as text/plain: the body is then the
+    // only text there is, and the reader shows it instead of an empty mail.
     const std::string &type() const { return m_type; }
     const std::string &subtype() const { return m_subtype; }
+    // Type and subtype as the Content-Type field gives them (empty without
+    // one), also when the entity reads as text/plain. A header without its
+    // body still tells a multipart/mixed message this way.
+    const std::string &declaredType() const { return m_declaredType; }
+    const std::string &declaredSubtype() const { return m_declaredSubtype; }
     const HeaderValue &contentType() const { return m_contentType; }
     const HeaderValue &disposition() const { return m_disposition; }
     // Content-Transfer-Encoding as written, trimmed; empty when absent.
@@ -84,7 +97,8 @@ private:
     struct State;
     void parseInto(std::string_view text, int depth, bool top, bool digestChild, State &state);
     void readHeader(std::string_view text, bool top, const ParseLimits &limits);
-    void splitMultipart(const std::string &boundary, int depth, State &state);
+    // False when the body holds no part delimiter of the boundary.
+    bool splitMultipart(const std::string &boundary, int depth, State &state);
 
     std::vector<HeaderField> m_fields;
     std::string_view m_body;
@@ -92,6 +106,8 @@ private:
     bool m_hasDisposition = false;
     std::string m_type;
     std::string m_subtype;
+    std::string m_declaredType;
+    std::string m_declaredSubtype;
     HeaderValue m_contentType;
     HeaderValue m_disposition;
     std::string m_transferEncoding;

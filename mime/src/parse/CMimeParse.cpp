@@ -1,9 +1,10 @@
 #include "parse/CMimeParse.h"
 
 #include "codec/MimeUtils.h"
+#include "codec/TransferCodec.h"
 #include "parse/Guarded.h"
-#include "quarlen/text/HeaderDecoder.h"
-#include "quarlen/text/TextHelpers.h"
+#include "textcodec/HeaderDecoder.h"
+#include "textcodec/TextHelpers.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -13,6 +14,7 @@
 #include <cstdio>
 
 using namespace quarlen;
+using namespace textcodec;
 
 namespace mimeparse {
 
@@ -48,16 +50,27 @@ bool IsBlankPiece(const std::string &piece)
 }
 
 // Splits an address field at commas (and semicolons, which some mailers use)
-// that stand outside quoted names, angle brackets and comments. Blank pieces
-// (a trailing or doubled separator) are left out.
+// that stand outside quoted names, angle brackets and comments. Blank pieces (a trailing or doubled separator) are left out. A
+// group ("Friends: a@x, b@y;" or "undisclosed-recipients:;") gives its
+// members: its display name, up to the ':', is no mailbox (a ':' in a quoted
+// name, a comment, an encoded word or a domain literal "[IPv6:...]" is none).
 std::vector<std::string> SplitAddresses(const std::string &value)
 {
     std::vector<std::string> pieces;
     std::string current;
     bool quoted = false;
-    int angle = 0, comment = 0;
+    int angle = 0, comment = 0, literal = 0;
+    int wordMarks = -1; // '?' met since an encoded word "=?cs?B?...?=" opened; -1 outside one
     for (size_t i = 0; i < value.size(); ++i) {
         const char c = value[i];
+        if (wordMarks < 0 && c == '=' && i + 1 < value.size() && value[i + 1] == '?') {
+            wordMarks = 0;
+            current += c;
+            current += value[++i];
+            continue;
+        }
+        if (wordMarks >= 0 && c == '?' && ++wordMarks == 3)
+            wordMarks = -1;
         if (quoted) {
             if (c == '\\' && i + 1 < value.size()) {
                 current += c;
@@ -76,10 +89,19 @@ std::vector<std::string> SplitAddresses(const std::string &value)
             ++comment;
         } else if (c == ')' && comment > 0) {
             --comment;
+        } else if (c == '[' && angle == 0 && comment == 0) {
+            ++literal;
+        } else if (c == ']' && literal > 0) {
+            --literal;
+        } else if (c == ':' && angle == 0 && comment == 0 && literal == 0 && wordMarks < 0) {
+            current.clear(); // a group's display name
+            continue;
         } else if ((c == ',' || c == ';') && angle == 0 && comment == 0) {
             if (!IsBlankPiece(current))
                 pieces.push_back(current);
             current.clear();
+            wordMarks = -1;
+            literal = 0;
             if (pieces.size() == kMaxAddressesPerField)
                 return pieces;
             continue;
@@ -196,17 +218,12 @@ void CMimeParse::loadFile(std::string path)
     Guarded([&] {
         const long long begin = TickMilliseconds();
         std::printf("begin:%lld\n", begin);
-        if (!FileExists(path))
-            return;
-        std::unique_ptr<FILE, int (*)(FILE *)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-        if (!file)
-            return;
+        // Only a readable regular file is read: a folder, a FIFO or a device
+        // (picked in a dialog, dropped on the window) leaves the parser empty
+        // at once. A longer message is read as far as the bound.
         std::string text;
-        char buffer[65536];
-        size_t n;
-        while (text.size() < kMaxMessageBytes && (n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
-            text.append(buffer, n);
-        file.reset();
+        if (!ReadFileHead(path, text, kMaxMessageBytes))
+            return;
         m_source = std::move(text);
         parseSource();
         std::printf("load:%lld\n", TickMilliseconds() - begin);
@@ -270,7 +287,9 @@ void CMimeParse::readHeaderFields()
     m_pcFlag.clear();
     getHeaderField("x-PcFlag", m_pcFlag);
 
-    if (CompareIgnoreCase(m_tree->type(), "multipart") == 0 && CompareIgnoreCase(m_tree->subtype(), "mixed") == 0)
+    // As declared: a header fetched without its body still has the flag.
+    if (CompareIgnoreCase(m_tree->declaredType(), "multipart") == 0 &&
+        CompareIgnoreCase(m_tree->declaredSubtype(), "mixed") == 0)
         m_hasAttachment = true;
 
     m_mailer.clear();

@@ -7,15 +7,16 @@
 #include "codec/MimeUtils.h"
 #include "codec/TransferCodec.h"
 #include "parse/Guarded.h"
-#include "quarlen/text/ByteCodecs.h"
-#include "quarlen/text/HeaderDecoder.h"
-#include "quarlen/text/TextHelpers.h"
+#include "textcodec/ByteCodecs.h"
+#include "textcodec/HeaderDecoder.h"
+#include "textcodec/TextHelpers.h"
 #include "tnef/TnefReader.h"
 
 #include <cstdio>
 #include <memory>
 
 using namespace quarlen;
+using namespace textcodec;
 
 namespace mimeparse {
 
@@ -156,57 +157,57 @@ void CMimeParse::getAttachments(std::list<stMimePart> &parts)
     });
 }
 
+namespace {
+
+// The bytes of a listed part as its file holds them.
+std::string PartBytes(const stMimePart &part)
+{
+    if (CompareIgnoreCase(part.encoding, "base64") == 0)
+        return DecodeBase64(part.content);
+    if (CompareIgnoreCase(part.encoding, "quoted-printable") == 0)
+        return DecodeQuotedPrintable(part.content);
+    // 7bit, 8bit, binary or none: the content is the file.
+    std::string bytes = part.content;
+    if (CompareIgnoreCase(part.type, "message/rfc822") == 0 ||
+        CompareIgnoreCase(part.type, "Message/delivery-status") == 0)
+        bytes += '\n';
+    return bytes;
+}
+
+} // namespace
+
 void CMimeParse::saveAttachment(const stMimePart &part, const stString &path, bool &saved)
 {
     Guarded([&] {
         if (part.content.empty())
             return;
         const std::string target = ToLocalCodePage(path.text, path.charset);
-        if (target.empty()) {
-            saved = false;
-            return;
-        }
-        std::string bytes;
-        if (CompareIgnoreCase(part.encoding, "base64") == 0) {
-            bytes = DecodeBase64(part.content);
-        } else if (CompareIgnoreCase(part.encoding, "quoted-printable") == 0) {
-            bytes = DecodeQuotedPrintable(part.content);
-        } else {
-            // 7bit, 8bit, binary or none: the content is the file.
-            bytes = part.content;
-            if (CompareIgnoreCase(part.type, "message/rfc822") == 0 ||
-                CompareIgnoreCase(part.type, "Message/delivery-status") == 0)
-                bytes += '\n';
-        }
-        WriteWholeFile(target, bytes);
-        saved = FileExists(target);
+        // The write's own result: a stale file of the same name (read-only,
+        // or a folder) is no saved attachment.
+        saved = !target.empty() && WriteWholeFile(target, PartBytes(part));
     });
 }
 
+// The TNEF stream is decoded and read in memory; the files it carries are
+// handed on as bytes, each written once into the work folder. The stream
+// itself is kept there too, as the part's own file.
 void CMimeParse::extractTnef(const MimeEntity &entity)
 {
-    if (m_workPath.empty())
-        return;
     stMimePart tnef;
     tnef.name = SafeFileName(partName(entity), "winmail.dat");
     tnef.content = std::string(entity.body());
     tnef.encoding = entity.transferEncoding();
     tnef.type = "ms-tnef";
-    const std::string path = m_workPath + tnef.name;
-    bool saved = false;
-    saveAttachment(tnef, stString{path, std::string()}, saved);
-    if (!saved)
+    const std::string bytes = PartBytes(tnef);
+    if (bytes.empty())
         return;
-    std::string bytes;
-    if (!ReadWholeFile(path, bytes) || bytes.empty())
-        return;
+    if (!m_workPath.empty())
+        WriteWholeFile(m_workPath + tnef.name, bytes);
 
     tnef::TnefReader reader;
     // A damaged stream still gives the files read before the damage.
     reader.parse(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
-    std::vector<tnef::TnefFile> files;
-    reader.writeFiles(m_workPath, files);
-    for (const tnef::TnefFile &file : files) {
+    for (const tnef::TnefFile &file : reader.files(m_workPath)) {
         stMimePart part;
         const stString decoded = DecodeEncodedWords(file.name);
         part.name = decoded.charset.empty() ? AnsiToUtf8(file.name) : CharsetToUtf8(decoded.text, decoded.charset);
@@ -214,9 +215,12 @@ void CMimeParse::extractTnef(const MimeEntity &entity)
         part.size = file.size > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(file.size);
         part.type = "ATTACHMENT";
         part.encoding = "base64";
-        part.content = EncodeFileBase64(file.path);
-        if (!part.content.empty())
-            m_attachments.push_back(std::move(part));
+        part.content = EncodeBase64Lines(file.data->data(), file.data->size());
+        if (part.content.empty())
+            continue;
+        if (!m_workPath.empty())
+            WriteWholeFile(file.path, reinterpret_cast<const char *>(file.data->data()), file.data->size());
+        m_attachments.push_back(std::move(part));
     }
 }
 

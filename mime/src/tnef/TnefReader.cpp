@@ -2,7 +2,7 @@
 
 #include "codec/MimeUtils.h"
 #include "codec/TransferCodec.h"
-#include "quarlen/text/TextHelpers.h"
+#include "textcodec/TextHelpers.h"
 #include "tnef/CompressedRtf.h"
 
 #include <algorithm>
@@ -69,7 +69,7 @@ std::string textOf(const uint8_t *bytes, size_t length)
 
 std::string Utf16ToUtf8(const uint8_t *bytes, size_t length)
 {
-    quarlen::WideString wide;
+    textcodec::WideString wide;
     wide.reserve(length / 2);
     for (size_t i = 0; i + 1 < length; i += 2) {
         const char16_t unit = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
@@ -77,7 +77,7 @@ std::string Utf16ToUtf8(const uint8_t *bytes, size_t length)
             break;
         wide += unit;
     }
-    return quarlen::WideToUtf8(wide);
+    return textcodec::WideToUtf8(wide);
 }
 
 TnefAttribute::TnefAttribute(TnefReader &reader, uint8_t level, uint32_t id, TnefStream value)
@@ -362,8 +362,9 @@ int TnefReader::parse(const uint8_t *bytes, size_t length)
     return 0;
 }
 
-void TnefReader::writeFiles(const std::string &folder, std::vector<TnefFile> &files) const
+std::vector<TnefFile> TnefReader::files(const std::string &folder) const
 {
+    std::vector<TnefFile> files;
     std::set<std::string> used;
     for (const auto &att : m_attachments) {
         if (att->name.empty())
@@ -380,9 +381,17 @@ void TnefReader::writeFiles(const std::string &folder, std::vector<TnefFile> &fi
         file.name = name;
         file.path = folder + name;
         file.size = att->data.size();
-        if (quarlen::WriteWholeFile(file.path, reinterpret_cast<const char *>(att->data.data()), att->data.size()))
-            files.push_back(std::move(file));
+        file.data = &att->data;
+        files.push_back(std::move(file));
     }
+    return files;
+}
+
+void TnefReader::writeFiles(const std::string &folder, std::vector<TnefFile> &files) const
+{
+    for (TnefFile &file : this->files(folder))
+        if (quarlen::WriteWholeFile(file.path, reinterpret_cast<const char *>(file.data->data()), file.size))
+            files.push_back(std::move(file));
 }
 
 } // namespace tnef

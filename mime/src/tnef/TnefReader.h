@@ -35,6 +35,7 @@ struct TnefFile {
     std::string name; // the file name, made safe as a name of one file in the folder
     std::string path; // folder + name
     size_t size = 0;
+    const std::vector<uint8_t> *data = nullptr; // the bytes, owned by the reader
 };
 
 enum class TnefTarget { Message, Attachment };
@@ -69,10 +70,13 @@ public:
     // (the attachments and bodies read before stay).
     int parse(const uint8_t *bytes, size_t length);
 
-    // Writes each named attachment into `folder` (ending in "/") and appends
-    // one record per file written. Names are reduced to a safe base name, so
-    // no file lands outside the folder, and made unique among the files of
-    // this stream, so none replaces another.
+    // One record per named attachment, for files in `folder` (ending in "/").
+    // Names are reduced to a safe base name, so no file lands outside the
+    // folder, and made unique among the files of this stream, so none
+    // replaces another. The records point into the reader.
+    std::vector<TnefFile> files(const std::string &folder) const;
+    // Writes each file of files() into `folder` and appends one record per
+    // file written.
     void writeFiles(const std::string &folder, std::vector<TnefFile> &files) const;
 
     const std::vector<std::unique_ptr<TnefAttachment>> &attachments() const { return m_attachments; }

@@ -1,5 +1,6 @@
 #include "imap/CcxSocketImap.h"
 
+#include "ImapLog.h"
 #include "SearchCriteria.h"
 #include "mailnet/NetStream.h"
 
@@ -15,15 +16,14 @@ namespace {
 // No answer the engine waits for may be larger than this (a whole message,
 // or a batch of headers).
 constexpr uint64_t kMaxAnswerBytes = 256ull << 20;
+// Headers of at most this many messages are asked in one command when the
+// mailbox is larger: the headers of a whole large mailbox may not fit one answer.
+constexpr size_t kHeaderBatch = 1000;
+// Longest line outside literals (a SEARCH answer for a million messages fits).
+constexpr uint64_t kMaxLineBytes = 16ull << 20;
 // Longest mailbox name and most mailboxes taken from a listing.
 constexpr size_t kMaxMailboxName = 1024;
 constexpr size_t kMaxMailboxes = 20000;
-
-log4cpp::Category &logger()
-{
-    static log4cpp::Category &category = log4cpp::Category::getInstance("imap");
-    return category;
-}
 
 std::string upper(std::string text)
 {
@@ -116,6 +116,7 @@ struct CcxSocketImap::Impl {
     mailnet::Endpoint endpoint;
     const std::shared_ptr<mailnet::StreamStatus> status = std::make_shared<mailnet::StreamStatus>();
     mailimap *imap = nullptr;
+    bool encrypted = false; // implicit TLS or upgraded
     bool loggedIn = false;
     char delimiter = '/';
     bool delimiterKnown = false;
@@ -126,12 +127,19 @@ struct CcxSocketImap::Impl {
 
     ~Impl() { close(); }
 
+    // Drops the connection without a word to the server: libetpan's free
+    // would send LOGOUT on a stream still open and wait for its answer.
     void close()
     {
         if (imap) {
-            mailimap_free(imap); // closes the stream too
+            if (imap->imap_stream) {
+                mailstream_close(imap->imap_stream);
+                imap->imap_stream = nullptr;
+            }
+            mailimap_free(imap);
             imap = nullptr;
         }
+        encrypted = false;
         loggedIn = false;
         selected = false;
         delimiterKnown = false;
@@ -186,9 +194,11 @@ struct CcxSocketImap::Impl {
         case MAILIMAP_NO_ERROR_AUTHENTICATED:
         case MAILIMAP_NO_ERROR_NON_AUTHENTICATED:
             return succeed();
+        case MAILIMAP_ERROR_MEMORY:
+            return lost("out of memory while reading the answer to " + command + " from "
+                        + mailnet::describe(endpoint));
         case MAILIMAP_ERROR_STREAM:
         case MAILIMAP_ERROR_CONNECTION_REFUSED:
-        case MAILIMAP_ERROR_MEMORY:
         case MAILIMAP_ERROR_SSL:
         case MAILIMAP_ERROR_FATAL:
         case MAILIMAP_ERROR_DONT_ACCEPT_CONNECTION: {
@@ -227,7 +237,7 @@ struct CcxSocketImap::Impl {
 
     bool lost(const std::string &text)
     {
-        logger().warn("IMAP %s: %s", mailnet::describe(endpoint).c_str(), text.c_str());
+        imapLog().warn("IMAP %s: %s", mailnet::describe(endpoint).c_str(), text.c_str());
         close();
         return fail(CcxImapConnectionLost, text);
     }
@@ -267,8 +277,75 @@ struct CcxSocketImap::Impl {
         return true;
     }
 
+    bool hasCapability(const char *name) const
+    {
+        return imap && imap->imap_connection_info && imap->imap_connection_info->imap_capability
+               && mailimap_has_extension(imap, name);
+    }
+
+    // The server's capabilities anew (after the greeting gave none, or
+    // after TLS, when what was said in plain must be forgotten).
+    bool refreshCapabilities()
+    {
+        status->resetBudget(kMaxAnswerBytes);
+        mailimap_capability_data *caps = nullptr;
+        if (!check(mailimap_capability(imap, &caps), "CAPABILITY"))
+            return false;
+        if (caps)
+            mailimap_capability_data_free(caps);
+        return true;
+    }
+
+    // Without implicit TLS: STARTTLS whenever the server offers it, verified
+    // as implicit TLS is; a refusal or a failed handshake ends the
+    // connection, never a fall-back to plain text.
+    bool secure();
+
     std::unique_ptr<CcxEmailBundle> fetchHeaders(mailimap_set *set, uint64_t first, uint64_t last, bool single);
+    // Fetches the headers of `set` (taking it) into `bundle`, messages with a
+    // UID in [first, last] (last 0: no bound) not taken yet.
+    bool fetchHeadersInto(mailimap_set *set, uint64_t first, uint64_t last, const std::string &what,
+                          CcxEmailBundle &bundle, std::set<uint64_t> &taken);
+    std::unique_ptr<CcxEmailBundle> fetchHeadersInBatches(uint64_t first, uint64_t last);
 };
+
+bool CcxSocketImap::Impl::secure()
+{
+    if (ssl) {
+        encrypted = true;
+        return true;
+    }
+    if (loggedIn)
+        return true; // PREAUTH: STARTTLS is no longer allowed
+    const bool known = imap->imap_connection_info && imap->imap_connection_info->imap_capability;
+    if (!known && !refreshCapabilities())
+        return false;
+    if (!hasCapability("STARTTLS"))
+        return true;
+    status->resetBudget(kMaxAnswerBytes);
+    const int r = mailimap_starttls(imap);
+    // libetpan refuses the upgrade itself when more came after the OK: such
+    // bytes were not protected and may be forged.
+    if (r == MAILIMAP_ERROR_STARTTLS && imap->imap_stream && imap->imap_stream->read_buffer_len > 0)
+        return lost("the server " + mailnet::describe(endpoint) + " sent data before the TLS handshake");
+    if (r != MAILIMAP_NO_ERROR) {
+        if (!check(r, "STARTTLS"))
+            return error == CcxImapConnectionLost ? false : lost(errorText);
+        return lost("the server " + mailnet::describe(endpoint) + " did not agree to STARTTLS");
+    }
+    if (!mailnet::upgradeToTls(imap->imap_stream, endpoint)) {
+        const std::string why = status->lastError();
+        return lost(why.empty() ? "STARTTLS with " + mailnet::describe(endpoint) + " failed" : why);
+    }
+    endpoint.tls = true;
+    encrypted = true;
+    // Capabilities said before TLS may have been forged: ask again.
+    if (imap->imap_connection_info && imap->imap_connection_info->imap_capability) {
+        mailimap_capability_data_free(imap->imap_connection_info->imap_capability);
+        imap->imap_connection_info->imap_capability = nullptr;
+    }
+    return refreshCapabilities();
+}
 
 CcxSocketImap::CcxSocketImap()
     : d(std::make_unique<Impl>())
@@ -290,10 +367,10 @@ void CcxSocketImap::setTimeout(int seconds)
 bool CcxSocketImap::Connect(const std::string &host, int port)
 {
     d->close();
-    d->endpoint = mailnet::Endpoint{host, port, d->ssl, d->timeout};
+    d->endpoint = mailnet::Endpoint{host, port, d->ssl, d->timeout, kMaxLineBytes, true};
     mailstream *stream = mailnet::openStream(d->endpoint, d->status);
     if (!stream) {
-        logger().info("IMAP connect to %s failed: %s", mailnet::describe(d->endpoint).c_str(),
+        imapLog().info("IMAP connect to %s failed: %s", mailnet::describe(d->endpoint).c_str(),
                       d->status->lastError().c_str());
         return d->fail(CcxImapConnectionLost, d->status->lastError());
     }
@@ -310,6 +387,8 @@ bool CcxSocketImap::Connect(const std::string &host, int port)
         return d->check(r == MAILIMAP_NO_ERROR ? MAILIMAP_ERROR_PARSE : r, "the greeting");
     }
     d->loggedIn = r == MAILIMAP_NO_ERROR_AUTHENTICATED;
+    if (!d->secure())
+        return false;
     return d->succeed();
 }
 
@@ -323,6 +402,10 @@ bool CcxSocketImap::Login(const std::string &user, const std::string &password)
     // the command and send the rest as a command of its own.
     if (hasLineBreak(user) || hasLineBreak(password))
         return d->fail(CcxImapLoginRefused, "the user name or password holds a line break");
+    // The password never goes out where the server itself says it must not.
+    if (!d->encrypted && d->hasCapability("LOGINDISABLED"))
+        return d->fail(CcxImapRefused, "the server " + mailnet::describe(d->endpoint)
+                                           + " allows no login without TLS and offers no STARTTLS");
     const int r = mailimap_login(d->imap, user.c_str(), password.c_str());
     if (r == MAILIMAP_NO_ERROR) {
         d->loggedIn = true;
@@ -342,7 +425,7 @@ bool CcxSocketImap::Login(const std::string &user, const std::string &password)
         kind = CcxImapAccountLocked;
     else if (code == "PRIVACYREQUIRED" || code == "UNAVAILABLE" || code == "SERVERBUG" || code == "LIMIT")
         kind = CcxImapRefused;
-    logger().info("IMAP login of %s at %s refused: %s", user.c_str(), mailnet::describe(d->endpoint).c_str(),
+    imapLog().info("IMAP login of %s at %s refused: %s", user.c_str(), mailnet::describe(d->endpoint).c_str(),
                   text.c_str());
     return d->fail(kind, "login refused by the server: " + text);
 }
@@ -375,9 +458,18 @@ std::unique_ptr<CcxImapMailBox> CcxSocketImap::ListMailboxes(const std::string &
 
     std::vector<std::string> names;
     std::set<std::string> seen;
+    // A name sent as a literal with a NUL byte reaches here cut at the NUL:
+    // it is left out, never taken as the shorter name.
+    const std::vector<std::string> cutList = d->status->cutLiterals();
+    const std::set<std::string> cut(cutList.begin(), cutList.end());
     forEach<mailimap_mailbox_list>(list, [&](mailimap_mailbox_list *mb) {
         if (!mb->mb_name || names.size() >= kMaxMailboxes)
             return;
+        if (cut.count(mb->mb_name)) {
+            imapLog().warn("IMAP %s: a mailbox name with a NUL byte is left out of the listing",
+                           mailnet::describe(d->endpoint).c_str());
+            return;
+        }
         bool selectable = true;
         if (mb->mb_flag) {
             if (mb->mb_flag->mbf_type == MAILIMAP_MBX_LIST_FLAGS_SFLAG
@@ -536,8 +628,8 @@ std::optional<uint64_t> CcxSocketImap::SearchSIDByUID(uint64_t uid)
     return number;
 }
 
-std::unique_ptr<CcxEmailBundle> CcxSocketImap::Impl::fetchHeaders(mailimap_set *set, uint64_t first, uint64_t last,
-                                                                  bool single)
+bool CcxSocketImap::Impl::fetchHeadersInto(mailimap_set *set, uint64_t first, uint64_t last, const std::string &what,
+                                           CcxEmailBundle &bundle, std::set<uint64_t> &taken)
 {
     mailimap_fetch_type *type = mailimap_fetch_type_new_fetch_att_list_empty();
     mailimap_section *section = mailimap_section_new_header();
@@ -549,19 +641,15 @@ std::unique_ptr<CcxEmailBundle> CcxSocketImap::Impl::fetchHeaders(mailimap_set *
         if (type)
             mailimap_fetch_type_free(type);
         mailimap_set_free(set);
-        fail(CcxImapConnectionLost, "out of memory");
-        return nullptr;
+        return fail(CcxImapConnectionLost, "out of memory");
     }
     clist *result = nullptr;
+    status->resetBudget(kMaxAnswerBytes);
     const int r = mailimap_uid_fetch(imap, set, type, &result);
     mailimap_fetch_type_free(type);
     mailimap_set_free(set);
-    const std::string what = "UID FETCH " + std::to_string(first) + (single ? "" : ":" + (last ? std::to_string(last) : "*"));
     if (!check(r, what))
-        return nullptr;
-
-    auto bundle = std::make_unique<CcxEmailBundle>();
-    std::set<uint64_t> taken;
+        return false;
     forEach<mailimap_msg_att>(result, [&](mailimap_msg_att *msg) {
         const FetchedMessage m = readMessage(msg);
         // Unsolicited FETCH answers (flag news of other messages) carry no header.
@@ -573,13 +661,75 @@ std::unique_ptr<CcxEmailBundle> CcxSocketImap::Impl::fetchHeaders(mailimap_set *
         mail.setSeen(m.seen);
         mail.setStar(m.flagged);
         mail.setHeader(m.section);
-        bundle->add(std::move(mail));
+        bundle.add(std::move(mail));
     });
     if (result)
         mailimap_fetch_list_free(result);
+    return true;
+}
+
+std::unique_ptr<CcxEmailBundle> CcxSocketImap::Impl::fetchHeaders(mailimap_set *set, uint64_t first, uint64_t last,
+                                                                  bool single)
+{
+    const std::string what = "UID FETCH " + std::to_string(first) + (single ? "" : ":" + (last ? std::to_string(last) : "*"));
+    auto bundle = std::make_unique<CcxEmailBundle>();
+    std::set<uint64_t> taken;
+    if (!fetchHeadersInto(set, first, last, what, *bundle, taken))
+        return nullptr;
     if (single && bundle->get_MessageCount() == 0) {
         fail(CcxImapNoSuchMessage, "no message with UID " + std::to_string(first));
         return nullptr;
+    }
+    return bundle;
+}
+
+std::unique_ptr<CcxEmailBundle> CcxSocketImap::Impl::fetchHeadersInBatches(uint64_t first, uint64_t last)
+{
+    // Which UIDs the range holds, then their headers a batch at a time, each
+    // batch an answer of its own.
+    mailimap_set *range = mailimap_set_new_interval(static_cast<uint32_t>(first), static_cast<uint32_t>(last));
+    mailimap_search_key *key = range ? mailimap_search_key_new_uid(range) : nullptr;
+    if (!key) {
+        if (range)
+            mailimap_set_free(range);
+        fail(CcxImapConnectionLost, "out of memory");
+        return nullptr;
+    }
+    clist *found = nullptr;
+    status->resetBudget(kMaxAnswerBytes);
+    const int r = mailimap_uid_search(imap, nullptr, key, &found);
+    mailimap_search_key_free(key);
+    if (!check(r, "UID SEARCH UID " + std::to_string(first) + ":" + (last ? std::to_string(last) : "*")))
+        return nullptr;
+    std::vector<uint32_t> uids;
+    forEach<uint32_t>(found, [&](uint32_t *n) {
+        if (*n >= first && (!last || *n <= last))
+            uids.push_back(*n);
+    });
+    if (found)
+        mailimap_search_result_free(found);
+    std::sort(uids.begin(), uids.end());
+    uids.erase(std::unique(uids.begin(), uids.end()), uids.end());
+
+    auto bundle = std::make_unique<CcxEmailBundle>();
+    std::set<uint64_t> taken;
+    for (size_t at = 0; at < uids.size(); at += kHeaderBatch) {
+        const size_t end = std::min(uids.size(), at + kHeaderBatch);
+        mailimap_set *set = mailimap_set_new_empty();
+        if (!set) {
+            fail(CcxImapConnectionLost, "out of memory");
+            return nullptr;
+        }
+        for (size_t run = at; run < end;) {
+            size_t next = run + 1;
+            while (next < end && uids[next] == uids[next - 1] + 1)
+                ++next;
+            mailimap_set_add_interval(set, uids[run], uids[next - 1]);
+            run = next;
+        }
+        const std::string what = "UID FETCH " + std::to_string(uids[at]) + ":" + std::to_string(uids[end - 1]);
+        if (!fetchHeadersInto(set, uids[at], uids[end - 1], what, *bundle, taken))
+            return nullptr;
     }
     return bundle;
 }
@@ -604,6 +754,9 @@ std::unique_ptr<CcxEmailBundle> CcxSocketImap::FetchHeaders(uint64_t firstUid, u
         d->fail(CcxImapBadArgument, "not a valid UID range");
         return nullptr;
     }
+    const mailimap_selection_info *selection = d->imap->imap_selection_info;
+    if (selection && selection->sel_exists > kHeaderBatch)
+        return d->fetchHeadersInBatches(firstUid, lastUid);
     mailimap_set *set = mailimap_set_new_interval(static_cast<uint32_t>(firstUid), static_cast<uint32_t>(lastUid));
     if (!set) {
         d->fail(CcxImapConnectionLost, "out of memory");

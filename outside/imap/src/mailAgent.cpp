@@ -2,6 +2,8 @@
 
 #include "imap/CcxSocketImap.h"
 
+#include "ImapLog.h"
+
 #include <log4cpp/Category.hh>
 
 #include <algorithm>
@@ -27,6 +29,7 @@ struct Settings {
     std::string host;
     std::string password;
     int port = 0;
+    bool ssl = false;
     bool timed = false;
     int minutes = 0;
     int64_t eventId = 0;
@@ -67,7 +70,7 @@ struct mailAgent::Impl {
             cb(code, data, key.c_str(), extra);
         } catch (...) {
             // The watcher thread must outlive a failing receiver.
-            log4cpp::Category::getInstance("imap").error("mail agent: the callback threw for %s", key.c_str());
+            imapLog().error("mail agent: the callback threw for %s", key.c_str());
         }
     }
 
@@ -79,7 +82,7 @@ struct mailAgent::Impl {
 int mailAgent::Impl::listOnce(Watcher &w, const Settings &s)
 {
     CcxSocketImap imap;
-    imap.setSsl(s.port == 993);
+    imap.setSsl(s.ssl);
     imap.setTimeout(kTimeoutSeconds);
     {
         std::lock_guard<std::mutex> lock(w.mutex);
@@ -165,7 +168,7 @@ void mailAgent::Impl::run(Watcher &w)
                 return; // an aborted listing is no failure of the account
         }
         if (error != 0 && error != lastError) {
-            log4cpp::Category::getInstance("imap").info("mail agent: %s failed with code %d", s.key.c_str(), error);
+            imapLog().info("mail agent: %s failed with code %d", s.key.c_str(), error);
             int code = error;
             report(8, nullptr, s.key, &code);
         }
@@ -235,6 +238,13 @@ int mailAgent::ImapRegisterCB(mailAgentCallback callback)
 int mailAgent::ImapAutoRListAcct(const std::string &userKey, const std::string &password, const std::string &port,
                                  bool &timed, int &minutes)
 {
+    const bool implicitTls = port == "993";
+    return ImapAutoRListAcct(userKey, password, port, implicitTls, timed, minutes);
+}
+
+int mailAgent::ImapAutoRListAcct(const std::string &userKey, const std::string &password, const std::string &port,
+                                 bool ssl, bool &timed, int &minutes)
+{
     const size_t at = userKey.rfind('@');
     if (at == std::string::npos || at == 0 || at + 1 == userKey.size())
         return -1;
@@ -249,7 +259,7 @@ int mailAgent::ImapAutoRListAcct(const std::string &userKey, const std::string &
     std::lock_guard<std::mutex> lock(d->mutex);
     if (!d->initialised)
         return -1;
-    Settings s{userKey, userKey.substr(0, at), userKey.substr(at + 1), password, portNumber, timed, minutes,
+    Settings s{userKey, userKey.substr(0, at), userKey.substr(at + 1), password, portNumber, ssl, timed, minutes,
                d->eventId};
     auto &slot = d->accounts[userKey];
     if (slot) {
@@ -265,7 +275,7 @@ int mailAgent::ImapAutoRListAcct(const std::string &userKey, const std::string &
     try {
         w->thread = std::thread([this, w] { d->run(*w); });
     } catch (const std::system_error &e) {
-        log4cpp::Category::getInstance("imap").error("mail agent: no thread for %s: %s", userKey.c_str(), e.what());
+        imapLog().error("mail agent: no thread for %s: %s", userKey.c_str(), e.what());
         d->accounts.erase(userKey);
         return -1;
     }

@@ -103,33 +103,50 @@ TEST_F(ImapEngine, PasswordsWithQuotesSpacesAndNonAsciiLogIn)
 INSTANTIATE_TEST_SUITE_P(PlainAndTls, ImapEngineOverTls, ::testing::Bool(),
                          [](const auto &info) { return info.param ? "Tls" : "Plain"; });
 
+TEST_F(ImapEngine, APlainPortLogsInOverStartTls)
+{
+    CcxSocketImap imap;
+    imap.setTimeout(10);
+    ASSERT_TRUE(imap.Connect(servers().host(), servers().imapPort())) << imap.lastErrorText();
+    ASSERT_TRUE(imap.Login(me.login, me.password)) << imap.lastErrorText();
+    EXPECT_TRUE(imap.Noop());
+    EXPECT_TRUE(servers().loggedInOverTls(me, "imap"));
+}
+
 TEST_F(ImapEngine, TlsCertificateMustBeTrustedAndNamed)
 {
-    // Trusted and named: by DNS name and by the IP address in the certificate.
-    for (const std::string &host : {servers().tlsName(), std::string("127.0.0.1")}) {
-        CcxSocketImap imap;
-        imap.setSsl(true);
-        EXPECT_TRUE(imap.Connect(host, servers().imapsPort())) << host << ": " << imap.lastErrorText();
+    // Implicit TLS and STARTTLS on the plain port are checked alike.
+    for (const bool ssl : {true, false}) {
+        SCOPED_TRACE(ssl ? "implicit TLS" : "STARTTLS");
+        setenv("ORVANA_EXTRA_CA_FILE", servers().caFile().c_str(), 1);
+        const int port = ssl ? servers().imapsPort() : servers().imapPort();
+        // Trusted and named: by DNS name and by the IP address in the certificate.
+        for (const std::string &host : {servers().tlsName(), std::string("127.0.0.1")}) {
+            CcxSocketImap imap;
+            imap.setSsl(ssl);
+            EXPECT_TRUE(imap.Connect(host, port)) << host << ": " << imap.lastErrorText();
+        }
+        // "127.1" reaches the same server, but the certificate does not name it.
+        CcxSocketImap misnamed;
+        misnamed.setSsl(ssl);
+        EXPECT_FALSE(misnamed.Connect("127.1", port));
+        EXPECT_EQ(misnamed.GetError(), CcxImapConnectionLost);
+        EXPECT_NE(misnamed.lastErrorText().find("does not match"), std::string::npos) << misnamed.lastErrorText();
+        EXPECT_FALSE(misnamed.Login(me.login, me.password)); // nothing left to send a password on
+
+        unsetenv("ORVANA_EXTRA_CA_FILE");
+        CcxSocketImap untrusted;
+        untrusted.setSsl(ssl);
+        EXPECT_FALSE(untrusted.Connect(servers().tlsName(), port));
+        EXPECT_EQ(untrusted.GetError(), CcxImapConnectionLost);
+        EXPECT_NE(untrusted.lastErrorText().find("NOT trusted"), std::string::npos) << untrusted.lastErrorText();
+
+        setenv("ORVANA_EXTRA_CA_FILE", "/nonexistent/ca.pem", 1);
+        CcxSocketImap badCaFile;
+        badCaFile.setSsl(ssl);
+        EXPECT_FALSE(badCaFile.Connect(servers().tlsName(), port));
+        EXPECT_NE(badCaFile.lastErrorText().find("/nonexistent/ca.pem"), std::string::npos) << badCaFile.lastErrorText();
     }
-    // "127.1" reaches the same server, but the certificate does not name it.
-    CcxSocketImap misnamed;
-    misnamed.setSsl(true);
-    EXPECT_FALSE(misnamed.Connect("127.1", servers().imapsPort()));
-    EXPECT_EQ(misnamed.GetError(), CcxImapConnectionLost);
-    EXPECT_NE(misnamed.lastErrorText().find("does not match"), std::string::npos) << misnamed.lastErrorText();
-
-    unsetenv("ORVANA_EXTRA_CA_FILE");
-    CcxSocketImap untrusted;
-    untrusted.setSsl(true);
-    EXPECT_FALSE(untrusted.Connect(servers().tlsName(), servers().imapsPort()));
-    EXPECT_EQ(untrusted.GetError(), CcxImapConnectionLost);
-    EXPECT_NE(untrusted.lastErrorText().find("NOT trusted"), std::string::npos) << untrusted.lastErrorText();
-
-    setenv("ORVANA_EXTRA_CA_FILE", "/nonexistent/ca.pem", 1);
-    CcxSocketImap badCaFile;
-    badCaFile.setSsl(true);
-    EXPECT_FALSE(badCaFile.Connect(servers().tlsName(), servers().imapsPort()));
-    EXPECT_NE(badCaFile.lastErrorText().find("/nonexistent/ca.pem"), std::string::npos) << badCaFile.lastErrorText();
 }
 
 TEST_F(ImapEngine, ConnectFailuresAreCode2)

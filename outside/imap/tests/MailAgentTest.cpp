@@ -1,9 +1,10 @@
 // The mail agent: folder listings and account errors reported through the
 // callback, and a shutdown that never waits for a slow server.
 
-#include "ScriptedServer.h"
+#include "testsupport/ScriptedServer.h"
 #include "imap/mailAgent.h"
 #include "testservers/TestServers.h"
+#include "testsupport/TestCertificates.h"
 
 #include <gtest/gtest.h>
 
@@ -81,9 +82,17 @@ protected:
     mailAgent *agent = mailAgent::GetInstance();
 };
 
-TEST_F(MailAgent, ReportsTheFoldersOfAnAccountWithTheirCounts)
+// The loopback servers' certificate is trusted for the tests that reach them.
+TestServers &trustedServers()
 {
     TestServers &servers = TestServers::instance();
+    setenv("ORVANA_EXTRA_CA_FILE", servers.caFile().c_str(), 1);
+    return servers;
+}
+
+TEST_F(MailAgent, ReportsTheFoldersOfAnAccountWithTheirCounts)
+{
+    TestServers &servers = trustedServers();
     const testservers::Account me = servers.newAccount("agent");
     servers.createFolder(me, "Work/2024");
     servers.addMessage(me, "INBOX", "Subject: 1\r\n\r\n1\r\n");
@@ -107,7 +116,7 @@ TEST_F(MailAgent, ReportsTheFoldersOfAnAccountWithTheirCounts)
 
 TEST_F(MailAgent, ReportsAccountErrors)
 {
-    TestServers &servers = TestServers::instance();
+    TestServers &servers = trustedServers();
     const testservers::Account me = servers.newAccount("agentfail");
     const std::string refused = me.login + "@" + servers.host();
     const std::string nobody = "other@127.0.0.1"; // nothing listens on port 1
@@ -121,6 +130,62 @@ TEST_F(MailAgent, ReportsAccountErrors)
     ASSERT_TRUE(noServer);
     EXPECT_EQ(noServer->code, 8);
     EXPECT_EQ(noServer->error, 6);
+}
+
+TEST_F(MailAgent, SpeaksTlsAsTheAccountSays)
+{
+    TestServers &servers = trustedServers();
+    const testservers::Account me = servers.newAccount("agenttls");
+    // With the SSL flag: implicit TLS on a port other than 993.
+    const std::string implicit = me.login + "@" + servers.host();
+    bool timed = false;
+    int minutes = 0;
+    ASSERT_EQ(agent->ImapAutoRListAcct(implicit, me.password, std::to_string(servers.imapsPort()), true, timed, minutes), 0);
+    auto listed = eventFor(implicit);
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->code, 1);
+    EXPECT_EQ(listed->folders.count("INBOX"), 1u);
+
+    // Without it, STARTTLS on the plain port, with the certificate checked:
+    // "127.1" is not a name the certificate gives.
+    const std::string misnamed = me.login + "@127.1";
+    ASSERT_EQ(handOver(misnamed, me.password, servers.imapPort()), 0);
+    auto refused = eventFor(misnamed);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->code, 8);
+    EXPECT_EQ(refused->error, 7);
+    EXPECT_TRUE(servers.loggedInOverTls(me, "imap"));
+}
+
+TEST_F(MailAgent, ChecksTheCertificateOnEveryPath)
+{
+    // With the SSL flag (implicit TLS on any port) and without it (STARTTLS
+    // when offered): a refused certificate is a server failure (7); a valid
+    // one carries the login, here refused (2).
+    const testsupport::CertificateCases certificates;
+    int n = 0;
+    for (const bool implicit : {true, false}) {
+        for (const auto &c : certificates.cases()) {
+            SCOPED_TRACE(std::string(implicit ? "implicit TLS, " : "STARTTLS, ") + c.name);
+            std::vector<scripted::Step> steps;
+            if (!implicit) {
+                steps.push_back(scripted::Step::on("{tag} STARTTLS", "{tag} OK begin\r\n", scripted::Step::ReplyThenTls));
+                steps.push_back(scripted::Step::on("{tag} CAPABILITY", "* CAPABILITY IMAP4rev1\r\n{tag} OK done\r\n"));
+            }
+            steps.push_back(scripted::Step::on("{tag} LOGIN", "{tag} NO [AUTHENTICATIONFAILED] no\r\n"));
+            scripted::ScriptedServer server({scripted::Conversation::tls(
+                c.pair.certificate, c.pair.key, implicit,
+                implicit ? "* OK [CAPABILITY IMAP4rev1] hi\r\n" : "* OK [CAPABILITY IMAP4rev1 STARTTLS] hi\r\n", steps)});
+            const std::string key = "user" + std::to_string(n++) + "@localhost";
+            bool timed = false;
+            int minutes = 0;
+            ASSERT_EQ(agent->ImapAutoRListAcct(key, "pass", std::to_string(server.port()), implicit, timed, minutes), 0);
+            auto event = eventFor(key);
+            ASSERT_TRUE(event);
+            EXPECT_EQ(event->code, 8);
+            EXPECT_EQ(event->error, *c.text ? 7 : 2);
+        }
+    }
 }
 
 TEST_F(MailAgent, UnInitDoesNotWaitForASlowServer)

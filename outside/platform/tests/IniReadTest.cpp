@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +57,36 @@ TEST(IniReadTest, ReadsValuesAsAProfileReaderDoes)
 
     EXPECT_EQ(read("General", "getip_url", dir.file("missing.ini")), "<default>");
     EXPECT_EQ(read("General", "getip_url", dir.path()), "<default>");
+}
+
+// A folder, a FIFO, an empty or an unreadable file where an INI file or the
+// configuration store is looked for: the default value, or no store, at once.
+TEST(IniReadTest, NoReadableFileGivesTheDefaultAtOnce)
+{
+    testsupport::TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    mkdir(dir.file("folder.ini").c_str(), 0700);
+    ASSERT_EQ(mkfifo(dir.file("fifo.ini").c_str(), 0600), 0);
+    std::ofstream(dir.file("empty.ini")).flush();
+    std::ofstream(dir.file("unreadable.ini")) << "[General]\nkey=secret\n";
+    ASSERT_EQ(chmod(dir.file("unreadable.ini").c_str(), 0), 0);
+    const struct {
+        const char *name;
+        bool storeOpens; // an empty file is an empty store
+    } cases[] = {{"folder.ini", false}, {"fifo.ini", false}, {"empty.ini", true}, {"unreadable.ini", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Root reads every file whatever its mode: the unreadable one is read as nobody.
+        const bool asNobody = std::string(c.name) == "unreadable.ini" && geteuid() == 0 && seteuid(65534) == 0;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(read("General", "key", dir.file(c.name)), "<default>");
+        std::unique_ptr<cmQueryConfigure> store(QueryConfigure(0, dir.file(c.name).c_str()));
+        EXPECT_EQ(store != nullptr, c.storeOpens);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        if (asNobody) {
+            ASSERT_EQ(seteuid(0), 0);
+        }
+    }
 }
 
 TEST(IniReadTest, ABareFileNameAndTheDefaultStoreAreInTheConfigFolder)

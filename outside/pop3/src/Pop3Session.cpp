@@ -3,11 +3,15 @@
 #include <libetpan/libetpan.h>
 
 #include <cctype>
+#include <strings.h>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 constexpr uint64_t kMaxAnswerBytes = 256ull << 20;
-}
+// Longest line of an answer or a message (RFC 5322 allows 998 bytes).
+constexpr uint64_t kMaxLineBytes = 16ull << 20;
+} // namespace
 
 Pop3Session::Pop3Session(std::shared_ptr<mailnet::StreamStatus> status)
     : m_status(std::move(status))
@@ -16,8 +20,35 @@ Pop3Session::Pop3Session(std::shared_ptr<mailnet::StreamStatus> status)
 
 Pop3Session::~Pop3Session()
 {
-    if (m_pop3)
-        mailpop3_free(m_pop3); // closes the stream
+    drop();
+}
+
+void Pop3Session::drop()
+{
+    if (!m_pop3)
+        return;
+    // libetpan's free sends QUIT on a stream still open, and QUIT commits
+    // the deletions of the session: only quit() may do that.
+    if (m_pop3->pop3_stream) {
+        mailstream_close(m_pop3->pop3_stream);
+        m_pop3->pop3_stream = nullptr;
+    }
+    // What QUIT would have released and libetpan's free leaves behind.
+    if (carray *tab = m_pop3->pop3_msg_tab) {
+        for (unsigned i = 0; i < carray_count(tab); ++i) {
+            auto *info = static_cast<mailpop3_msg_info *>(carray_get(tab, i));
+            if (info) {
+                free(info->msg_uidl);
+                free(info);
+            }
+        }
+        carray_free(tab);
+        m_pop3->pop3_msg_tab = nullptr;
+    }
+    free(m_pop3->pop3_timestamp);
+    m_pop3->pop3_timestamp = nullptr;
+    mailpop3_free(m_pop3);
+    m_pop3 = nullptr;
 }
 
 std::string Pop3Session::safeUid(const std::string &uid)
@@ -51,13 +82,15 @@ bool Pop3Session::check(int r, const char *command)
     case MAILPOP3_ERROR_UNAUTHORIZED: {
         // The stream is closed or out of step: this session cannot go on.
         const std::string why = m_status->lastError();
-        m_error = why.empty() ? std::string(command) + ": the connection to " + mailnet::describe(m_endpoint) + " was lost"
-                              : why;
+        if (r == MAILPOP3_ERROR_MEMORY)
+            m_error = std::string("out of memory while reading the answer to ") + command + " from "
+                      + mailnet::describe(m_endpoint);
+        else
+            m_error = why.empty() ? std::string(command) + ": the connection to " + mailnet::describe(m_endpoint)
+                                        + " was lost"
+                                  : why;
         m_lost = true;
-        if (m_pop3) {
-            mailpop3_free(m_pop3);
-            m_pop3 = nullptr;
-        }
+        drop();
         return false;
     }
     default:
@@ -68,7 +101,7 @@ bool Pop3Session::check(int r, const char *command)
 
 bool Pop3Session::connect(const cmUserAccount::Settings &settings, int timeoutSeconds)
 {
-    m_endpoint = mailnet::Endpoint{settings.server, settings.port, settings.ssl, timeoutSeconds};
+    m_endpoint = mailnet::Endpoint{settings.server, settings.port, settings.ssl, timeoutSeconds, kMaxLineBytes, false};
     mailstream *stream = mailnet::openStream(m_endpoint, m_status);
     if (!stream) {
         m_error = m_status->lastError();
@@ -89,10 +122,58 @@ bool Pop3Session::connect(const cmUserAccount::Settings &settings, int timeoutSe
         const std::string why = m_status->lastError();
         m_error = why.empty() ? "the server " + mailnet::describe(m_endpoint) + " did not greet as a POP3 server" : why;
         m_lost = true;
-        mailpop3_free(m_pop3);
-        m_pop3 = nullptr;
+        drop();
         return false;
     }
+    return settings.ssl || secure();
+}
+
+bool Pop3Session::secure()
+{
+    // Without implicit TLS: STLS whenever the server offers it (CAPA), with
+    // the checks of implicit TLS; a refusal or a failed handshake ends the
+    // session, never a fall-back to plain text.
+    m_status->resetBudget(kMaxAnswerBytes);
+    clist *caps = nullptr;
+    const int r = mailpop3_capa(m_pop3, &caps);
+    if (r != MAILPOP3_NO_ERROR) {
+        // A server without CAPA offers nothing; a broken connection ends here.
+        return r == MAILPOP3_ERROR_CAPA_NOT_SUPPORTED || r == MAILPOP3_ERROR_BAD_STATE ? true : check(r, "CAPA");
+    }
+    bool offered = false;
+    for (clistiter *it = caps ? clist_begin(caps) : nullptr; it; it = clist_next(it)) {
+        const auto *cap = static_cast<struct mailpop3_capa *>(clist_content(it));
+        if (cap && cap->cap_name && strcasecmp(cap->cap_name, "STLS") == 0)
+            offered = true;
+    }
+    if (caps)
+        mailpop3_capa_resp_free(caps);
+    if (!offered)
+        return true;
+    m_status->resetBudget(kMaxAnswerBytes);
+    const int s = mailpop3_stls(m_pop3);
+    // libetpan refuses the upgrade itself when more came after the +OK: such
+    // bytes were not protected and may be forged.
+    if (s != MAILPOP3_NO_ERROR && m_pop3->pop3_stream && m_pop3->pop3_stream->read_buffer_len > 0) {
+        m_error = "the server " + mailnet::describe(m_endpoint) + " sent data before the TLS handshake";
+        m_lost = true;
+        drop();
+        return false;
+    }
+    if (s != MAILPOP3_NO_ERROR) {
+        check(s, "STLS");
+        m_lost = true;
+        drop();
+        return false;
+    }
+    if (!mailnet::upgradeToTls(m_pop3->pop3_stream, m_endpoint)) {
+        const std::string why = m_status->lastError();
+        m_error = why.empty() ? "STLS with " + mailnet::describe(m_endpoint) + " failed" : why;
+        m_lost = true;
+        drop();
+        return false;
+    }
+    m_endpoint.tls = true;
     return true;
 }
 
@@ -192,9 +273,6 @@ bool Pop3Session::quit()
     // QUIT's +OK is the moment deletions take effect; anything else means
     // the server may have kept them.
     const bool ok = check(r, "QUIT");
-    if (m_pop3) {
-        mailpop3_free(m_pop3);
-        m_pop3 = nullptr;
-    }
+    drop();
     return ok;
 }

@@ -16,7 +16,7 @@ struct mailpop3;
 class Pop3Session {
 public:
     explicit Pop3Session(std::shared_ptr<mailnet::StreamStatus> status);
-    ~Pop3Session(); // drops the connection; without quit() the server deletes nothing
+    ~Pop3Session(); // drops the connection without QUIT: the server deletes nothing
     Pop3Session(const Pop3Session &) = delete;
     Pop3Session &operator=(const Pop3Session &) = delete;
 
@@ -49,6 +49,8 @@ public:
 
 private:
     bool check(int r, const char *command);
+    bool secure();
+    void drop(); // closes the connection without QUIT
 
     std::shared_ptr<mailnet::StreamStatus> m_status;
     mailnet::Endpoint m_endpoint;

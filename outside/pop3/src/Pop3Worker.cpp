@@ -1,5 +1,6 @@
 #include "Pop3Worker.h"
 
+#include "Pop3Log.h"
 #include "Pop3Session.h"
 #include "pop3/cmEventHandler.h"
 
@@ -14,12 +15,6 @@ namespace {
 
 constexpr uint64_t kMaxMessageBytes = 256ull << 20;
 constexpr int kMaxAutoMinutes = 366 * 24 * 60; // longer intervals wait a year
-
-log4cpp::Category &logger()
-{
-    static log4cpp::Category &category = log4cpp::Category::getInstance("pop3");
-    return category;
-}
 
 } // namespace
 
@@ -53,7 +48,7 @@ bool Pop3Worker::startThread()
     } catch (const std::system_error &e) {
         // Out of threads: the jobs wait in the queue, and the next one asked
         // for tries to start the thread again.
-        logger().error("POP3 %s: no job thread: %s", m_account->getUserName().c_str(), e.what());
+        pop3Log().error("POP3 %s: no job thread: %s", m_account->getUserName().c_str(), e.what());
         return false;
     }
 }
@@ -193,7 +188,7 @@ bool Pop3Worker::isCancelled()
 void Pop3Worker::exception(const Job &job, int code, const std::string &text)
 {
     if (code != CANCEL_OK && code != DEL_OK)
-        logger().info("POP3 %s: job %d: code %d: %s", m_account->getUserName().c_str(), job.workId, code, text.c_str());
+        pop3Log().info("POP3 %s: job %d: code %d: %s", m_account->getUserName().c_str(), job.workId, code, text.c_str());
     call(job, [&](cmEventHandler &h) { h.Email_excption_callback(job.workId, code, text); });
 }
 
@@ -214,9 +209,9 @@ void Pop3Worker::call(const Job &job, F f)
     try {
         f(*h);
     } catch (const std::exception &e) {
-        logger().error("POP3 handler of %s threw: %s", m_account->getUserName().c_str(), e.what());
+        pop3Log().error("POP3 handler of %s threw: %s", m_account->getUserName().c_str(), e.what());
     } catch (...) {
-        logger().error("POP3 handler of %s threw", m_account->getUserName().c_str());
+        pop3Log().error("POP3 handler of %s threw", m_account->getUserName().c_str());
     }
 }
 

@@ -85,6 +85,46 @@ TEST_P(Pop3EngineOverTls, ReceivesWholeMessagesOnceAndDeletesNothing)
 INSTANTIATE_TEST_SUITE_P(PlainAndTls, Pop3EngineOverTls, ::testing::Bool(),
                          [](const auto &info) { return info.param ? "Tls" : "Plain"; });
 
+TEST_F(Pop3Engine, APlainPortLogsInOverStls)
+{
+    seed(1);
+    RecordingHandler *h;
+    cmpop3Account *account = add(h, false);
+    ASSERT_EQ(manager.Email_receive(account, 1, 0, 1), 0);
+    ASSERT_TRUE(h->waitFor(1));
+    EXPECT_EQ(h->received.size(), 1u) << (h->exceptions.empty() ? "" : h->exceptions[0].text);
+    EXPECT_TRUE(servers().loggedInOverTls(me, "pop3"));
+}
+
+TEST_F(Pop3Engine, EveryTlsPathChecksTheCertificate)
+{
+    // Implicit TLS (POP3S) and STLS on the plain port alike.
+    for (const bool ssl : {true, false}) {
+        SCOPED_TRACE(ssl ? "implicit TLS" : "STLS");
+        const int port = ssl ? servers().pop3sPort() : servers().pop3Port();
+        const struct {
+            const char *host;
+            bool trusted;
+            const char *text;
+        } cases[] = {{"127.1", true, "does not match"}, {"localhost", false, "NOT trusted"}};
+        for (const auto &c : cases) {
+            if (c.trusted)
+                setenv("ORVANA_EXTRA_CA_FILE", servers().caFile().c_str(), 1);
+            else
+                unsetenv("ORVANA_EXTRA_CA_FILE");
+            auto *h = new RecordingHandler;
+            auto *account = new cmpop3Account(h, c.host, port, me.login, me.password);
+            account->support_ssl(ssl);
+            manager.add_account(account);
+            manager.Email_receive(account, 1, 0, 1);
+            ASSERT_TRUE(h->waitFor(1));
+            EXPECT_EQ(h->codes(), std::vector<int>{LNK_ERROR});
+            ASSERT_FALSE(h->exceptions.empty());
+            EXPECT_NE(h->exceptions[0].text.find(c.text), std::string::npos) << h->exceptions[0].text;
+        }
+    }
+}
+
 TEST_F(Pop3Engine, RefusedMessageStaysOnTheServerAsOlderMail)
 {
     seed(3);

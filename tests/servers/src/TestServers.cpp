@@ -233,4 +233,26 @@ std::vector<Delivery> TestServers::deliveriesBy(const Account &account) const
     return all;
 }
 
+bool TestServers::loggedInOverTls(const Account &account, const std::string &protocol) const
+{
+    // Dovecot writes the login line a moment after the client got its OK.
+    const std::string user = protocol + "-login: Info: Login: user=<" + account.login + ">";
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        std::ifstream log(m_folder + "/log/dovecot.log");
+        std::string line;
+        bool found = false;
+        bool allTls = true;
+        while (std::getline(log, line)) {
+            if (line.find(user) == std::string::npos)
+                continue;
+            found = true;
+            allTls = allTls && line.find(", TLS,") != std::string::npos;
+        }
+        if (found)
+            return allTls;
+        usleep(50000);
+    }
+    throw std::runtime_error("no " + protocol + " login of " + account.login + " in Dovecot's log");
+}
+
 } // namespace testservers

@@ -16,9 +16,13 @@
 //      never locks the account on the server
 //   6  the server cannot be reached
 //   7  the server failed (TLS refused, connection dropped, time-out, bad answer)
-// The account text of every event is the user key of the hand-over. Port 993
-// is spoken with implicit TLS (certificate and host name verified), other
-// ports in plain text: the hand-over names no SSL flag.
+// The account text of every event is the user key of the hand-over.
+//
+// Security: with the account's SSL flag the connection uses implicit TLS;
+// without it, STARTTLS whenever the server offers it. Either way the
+// certificate and host name are verified, and a failed upgrade is a failure
+// (code 7), never a fall-back to plain text. A hand-over without the flag
+// takes port 993 as implicit TLS and any other port as STARTTLS when offered.
 //
 // Callbacks are never made by two threads at once, so the receiver needs no
 // lock of its own. After UnInit returns no callback runs or starts; UnInit
@@ -64,6 +68,9 @@ public:
     // the agent is not initialised or the key or port is malformed.
     int ImapAutoRListAcct(const std::string &userKey, const std::string &password, const std::string &port,
                           bool &timed, int &minutes);
+    // The same with the account's incoming SSL flag, used as the engine's setSsl.
+    int ImapAutoRListAcct(const std::string &userKey, const std::string &password, const std::string &port,
+                          bool ssl, bool &timed, int &minutes);
 
     ~mailAgent();
 

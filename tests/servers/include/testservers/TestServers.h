@@ -91,6 +91,11 @@ public:
     // Removes every folder and message of the account; the next login finds an empty INBOX.
     void resetMailbox(const Account &account) const;
 
+    // Whether every login of <account> over <protocol> ("imap" or "pop3")
+    // that Dovecot logged so far was made over TLS (implicit or upgraded);
+    // throws when it logged none within two seconds.
+    bool loggedInOverTls(const Account &account, const std::string &protocol) const;
+
     // Every message the SMTP sink received in this run, oldest first.
     std::vector<Delivery> deliveries() const;
     // The messages <account> sent (authenticated as it), oldest first.

@@ -1,0 +1,150 @@
+#include "BackupFixture.h"
+
+#include <QDirIterator>
+#include <QProcess>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+using hollintest::BackupFixture;
+using hollintest::readFile;
+using hollintest::writeFile;
+
+namespace {
+
+class HollinWorkerTest : public BackupFixture {};
+
+TEST_F(HollinWorkerTest, PacksEveryFolderButLogAndUpdateIntoTheTarget)
+{
+    writeFile(app + "backup/work/app.7z", "old archive");
+    writeFile(target + "/NimboMail_backup.run", "older backup");
+
+    const BackupResult r = runBackupWorker(tools, app, target + "/", cancel);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(percents(), (std::vector<int>{5, 21, 37, 53, 90, 100}));
+
+    const auto calls = sevenZipCalls();
+    ASSERT_EQ(calls.size(), 4u);
+    QStringList packed;
+    for (size_t i = 0; i + 1 < calls.size(); ++i) {
+        const QStringList &c = calls[i];
+        ASSERT_GE(c.size(), 3);
+        EXPECT_EQ(c.first(), "a");
+        EXPECT_EQ(c.at(c.size() - 2), app + "backup/work/app.7z");
+        EXPECT_TRUE(c.contains("-x!backup/work"));  // the work folder stays out
+        packed << c.last();
+    }
+    packed.sort();
+    EXPECT_EQ(packed, (QStringList{"backup", "config", "storage"}));
+    // The files at the top, each name one argument.
+    const QStringList top = calls.back().mid(calls.back().indexOf("--") + 2);
+    EXPECT_EQ(top, (QStringList{"-dash.txt", "Orvana", "a b.txt", "it's \"q\".txt"}));
+
+    // The leftover archive was removed first: only this run's four "x".
+    EXPECT_EQ(readFile(target + "/NimboMail_backup.run"), QByteArray("SFXxxxx"));
+    EXPECT_EQ(targetFiles(), QStringList{"NimboMail_backup.run"});  // one separator, no leftovers
+    EXPECT_FALSE(QFile::exists(app + "backup/work/app.7z"));
+    EXPECT_TRUE(QFileInfo(target + "/NimboMail_backup.run").isExecutable());
+}
+
+TEST_F(HollinWorkerTest, FailuresStopCleanAndKeepTheOlderBackup)
+{
+    struct Case {
+        const char *what;
+        std::function<void()> arrange;
+        QString target;
+    };
+    const QString fileAsTarget = QString::fromStdString(root.file("plain-file"));
+    writeFile(fileAsTarget, "not a folder");
+    const std::vector<Case> cases = {
+        {"7z exits with 2", [&] { fake7z(2); }, target},
+        {"7z warns (exit 1)", [&] { fake7z(1); }, target},
+        {"missing self-extractor", [&] { QFile::remove(tools.sfxModule); }, target},
+        {"7z writes nothing", [&] { fake7z(0, "exit 0\n"); }, target},
+        {"target is a file", [] {}, fileAsTarget},
+        {"target missing", [] {}, target + "/no/such/folder"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        writeFile(target + "/NimboMail_backup.run", "older backup");
+        c.arrange();
+        const BackupResult r = runBackupWorker(tools, app, c.target, cancel);
+        EXPECT_FALSE(r.ok);
+        EXPECT_FALSE(r.error.isEmpty());
+        const auto seen = percents();
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), 100), 0);
+        EXPECT_EQ(r.percent, seen.back());
+        EXPECT_EQ(targetFiles(), QStringList{"NimboMail_backup.run"});
+        EXPECT_EQ(readFile(target + "/NimboMail_backup.run"), QByteArray("older backup"));
+        EXPECT_FALSE(QFile::exists(app + "backup/work/app.7z"));
+        EXPECT_FALSE(QFile::exists(app + "backup/work/NimboMail_backup.run"));
+        EXPECT_EQ(readFile(fileAsTarget), QByteArray("not a folder"));
+    }
+}
+
+TEST_F(HollinWorkerTest, CancelKillsTheRunningTool)
+{
+    fake7z(0, "exec sleep 30\n");
+    std::atomic_bool stop{false};
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        stop = true;
+    });
+    const auto t0 = std::chrono::steady_clock::now();
+    const BackupResult r = runBackupWorker(tools, app, target, stop);
+    canceller.join();
+    EXPECT_FALSE(r.ok);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+    EXPECT_TRUE(targetFiles().isEmpty());
+}
+
+TEST_F(HollinWorkerTest, MoveFileReplacesOnlyWhenAsked)
+{
+    const QString a = target + "/a", b = target + "/b";
+    writeFile(a, "new");
+    writeFile(b, "old");
+    EXPECT_FALSE(moveFile(a, a, true));
+    EXPECT_FALSE(moveFile(target + "/none", b, true));
+    EXPECT_FALSE(moveFile(a, b, false));
+    EXPECT_EQ(readFile(b), QByteArray("old"));
+    EXPECT_TRUE(moveFile(a, b, true));
+    EXPECT_EQ(readFile(b), QByteArray("new"));
+    EXPECT_FALSE(QFile::exists(a));
+}
+
+// The real 7-Zip and self-extractor: the backup file extracts to the same tree.
+TEST_F(HollinWorkerTest, RealSevenZipBackupExtractsTheSameTree)
+{
+    const BackupTools system;
+    if (!QFile::exists(system.sevenZip) || !QFile::exists(system.sfxModule))
+        GTEST_SKIP() << "p7zip-full is not installed";
+    tools.sevenZip = system.sevenZip;
+    tools.sfxModule = system.sfxModule;
+    writeFile(app + "storage/all/1/0/1", QByteArray("Subject: a\r\n\r\nbody \xe4\xbd\xa0\r\n"));
+    ASSERT_TRUE(runBackupWorker(tools, app, target, cancel).ok);
+
+    const QString out = QString::fromStdString(root.file("restored"));
+    QProcess run;
+    run.start(target + "/NimboMail_backup.run", {"-o" + out, "-y"});
+    ASSERT_TRUE(run.waitForFinished(60000));
+    ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+
+    auto tree = [](const QString &dir, bool packedOnly) {
+        QStringList files;
+        QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString rel = QDir(dir).relativeFilePath(it.next());
+            if (packedOnly && (rel.startsWith("log/") || rel.startsWith("update/") || rel.startsWith("backup/work/")))
+                continue;
+            files << rel + " " + QString::number(qHash(readFile(dir + "/" + rel)));
+        }
+        files.sort();
+        return files;
+    };
+    EXPECT_EQ(tree(out, false), tree(app, true));
+}
+
+} // namespace

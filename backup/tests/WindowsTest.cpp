@@ -1,0 +1,158 @@
+#include "BackupFixture.h"
+
+#include "RemovalFile.h"
+#include "SelectPathDlg.h"
+
+#include "basewidgets/Messagebox.h"
+#include "basewidgets/TextUtil.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+
+using hollintest::BackupFixture;
+using hollintest::readFile;
+
+namespace {
+
+// Saves the window's picture under the build's screenshots folder; false
+// when every pixel has one colour (a blank window).
+bool screenshot(QWidget &w, const QString &name)
+{
+    const QImage image = w.grab().toImage();
+    QDir().mkpath(ORVANA_SCREENSHOT_DIR);
+    image.save(QStringLiteral(ORVANA_SCREENSHOT_DIR "/%1.png").arg(name));
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != first)
+                return true;
+    return false;
+}
+
+class HollinWindowTest : public BackupFixture {
+protected:
+    void SetUp() override
+    {
+        BackupFixture::SetUp();
+        QSettings ini(app + "config/hollin.ini", QSettings::IniFormat);
+        ini.setValue("tools/7z", tools.sevenZip);
+        ini.setValue("tools/sfx", tools.sfxModule);
+        ini.setValue("tools/client", tools.client);
+        ini.sync();
+        const QString volume = target;
+        SetVolumeSource([this, volume] {
+            return QList<MountedVolume>{{volume, "/dev/sdz1", free, 1 << 30, free}};
+        });
+        SetSysRoot(QString::fromStdString(root.file("sys")));
+        hollintest::writeFile(QString::fromStdString(root.file("sys/sys/block/sdz/removable")), "1");
+    }
+    void TearDown() override
+    {
+        SetDialogHook({});
+        SetVolumeSource(nullptr);
+        SetSysRoot(QString());
+        BackupFixture::TearDown();
+    }
+    bool clientStarted()
+    {
+        return QTest::qWaitFor([&] { return QFile::exists(QString::fromStdString(root.file("started.txt"))); }, 5000);
+    }
+    qint64 free = 0;
+};
+
+TEST_F(HollinWindowTest, TargetWindowShowsNeedAndProposesTheRemovableVolume)
+{
+    SelectPathDlg dlg;
+    dlg.show();
+    EXPECT_EQ(dlg.findChild<QLabel *>("m_pTipLab")->text(),
+              SelectPathDlg::tr("need capacity") + GetHumanSize(neededCapacity()));
+    EXPECT_EQ(dlg.findChild<QLineEdit *>("m_pLineEdit")->text(), target);
+    EXPECT_TRUE(dlg.findChild<QLineEdit *>("m_pLineEdit")->isReadOnly());
+    EXPECT_FALSE(dlg.findChild<QWidget *>("bottomWidget")->isVisible());
+    EXPECT_TRUE(screenshot(dlg, "SelectPathDlg"));
+}
+
+TEST_F(HollinWindowTest, TooLittleSpaceKeepsTheWindowOpen)
+{
+    free = neededCapacity() - 1;  // the volume list is read when the window is made
+    SelectPathDlg dlg;
+    dlg.show();
+    QString shown;
+    SetDialogHook([&](QDialog *d) {
+        if (auto *box = qobject_cast<Messagebox *>(d))
+            shown = box->text();
+        d->done(QMessageBox::Ok);
+    });
+    QTest::mouseClick(dlg.findChild<QPushButton *>("m_pRemovalBtn"), Qt::LeftButton);
+    EXPECT_EQ(shown, SelectPathDlg::tr("need larger"));
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_TRUE(hollintest::readFile(calls).isEmpty());  // nothing packed
+}
+
+TEST_F(HollinWindowTest, EnoughSpaceRunsTheBackupAndStartsTheClient)
+{
+    free = neededCapacity();  // exactly enough
+    SelectPathDlg dlg;
+    dlg.show();
+    QString finishText;
+    SetDialogHook([&](QDialog *d) {
+        auto *progress = qobject_cast<RemovalFile *>(d);
+        if (!progress) {
+            ADD_FAILURE() << "unexpected " << d->metaObject()->className();
+            d->done(0);
+            return;
+        }
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return progress->findChild<QLabel *>("m_pProgressLab")->text() == "100%"; }, 20000));
+        finishText = progress->button(QMessageBox::Cancel)->text();
+        d->done(QMessageBox::Cancel);
+    });
+    QTest::mouseClick(dlg.findChild<QPushButton *>("m_pRemovalBtn"), Qt::LeftButton);
+    EXPECT_EQ(finishText, RemovalFile::tr("finish"));
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(readFile(target + "/NimboMail_backup.run"), QByteArray("SFXxxxx"));
+    EXPECT_TRUE(clientStarted());
+}
+
+TEST_F(HollinWindowTest, FailedBackupSaysSoAndStillStartsTheClient)
+{
+    fake7z(2);
+    free = neededCapacity() + 1;
+    SelectPathDlg dlg;
+    dlg.show();
+    QString status;
+    QString percent;
+    SetDialogHook([&](QDialog *d) {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return d->findChild<QLabel *>("m_pGressLab")->text().startsWith(RemovalFile::tr("backup failed: ")); },
+            20000));
+        status = d->findChild<QLabel *>("m_pGressLab")->text();
+        percent = d->findChild<QLabel *>("m_pProgressLab")->text();
+        d->done(QMessageBox::Cancel);
+    });
+    QTest::mouseClick(dlg.findChild<QPushButton *>("m_pRemovalBtn"), Qt::LeftButton);
+    EXPECT_TRUE(status.startsWith(RemovalFile::tr("backup failed: "))) << status.toStdString();
+    EXPECT_EQ(percent, "5%");
+    EXPECT_TRUE(targetFiles().isEmpty());
+    EXPECT_TRUE(clientStarted());
+}
+
+TEST_F(HollinWindowTest, ProgressWindowAtHalfWay)
+{
+    fake7z(0, "exec sleep 30\n");  // stays at the first folder until the window closes
+    RemovalFile progress(target);
+    progress.show();
+    QMetaObject::invokeMethod(&progress, "slotNotify", Q_ARG(int, 53));
+    EXPECT_EQ(progress.findChild<QLabel *>("m_pProgressLab")->text(), "53%");
+    EXPECT_EQ(progress.findChild<QProgressBar *>("m_pProgressBar")->value(), 53);
+    EXPECT_EQ(progress.findChild<QLabel *>("m_pGressLab")->text(), RemovalFile::tr("ready now:") + target);
+    EXPECT_TRUE(screenshot(progress, "RemovalFile"));
+}
+
+} // namespace

@@ -1,0 +1,132 @@
+// CTamsin: the queue of changes waiting for the IMAP server and the last
+// known server number of each folder.
+
+#include "store/CTamsin.h"
+#include "store/TamsinTransaction.h"
+
+using namespace tamsin;
+
+// ---- Last known IMAP UID per folder -----------------------------------------
+
+int CTamsin::SetImapNumControl(const CImapNumContol &row)
+{
+    // Readers want the number stored last; keeping one row per folder gives
+    // them that and keeps the table from growing with every receive pass.
+    CImapNumContol copy = row;
+    return inTransaction(m_spDb.load(), kWrite, -3, [&](Transaction &tx) {
+        if (change(tx, "DELETE FROM CImapNumContol WHERE uFolderID=?", copy.uFolderID) < 0)
+            return -3;
+        return insertRecord(tx, copy) ? 0 : -3;
+    });
+}
+
+int CTamsin::SetImapNumControl(unsigned folderId, unsigned imapId)
+{
+    CImapNumContol row;
+    row.uFolderID = folderId;
+    row.uImapID = imapId;
+    return SetImapNumControl(row);
+}
+
+int CTamsin::GetImapNumControl(unsigned folderId, CImapNumContol &row)
+{
+    return inTransaction(m_spDb.load(), kRead, -3, [&](Transaction &tx) {
+        return codeOf(readFirst(tx, " WHERE uFolderID=? ORDER BY rowid DESC", row, folderId));
+    });
+}
+
+int CTamsin::GetImapNumControl(unsigned folderId, unsigned &imapId)
+{
+    CImapNumContol row;
+    const int rc = GetImapNumControl(folderId, row);
+    imapId = row.uImapID;
+    return rc;
+}
+
+// ---- Queued IMAP commands ---------------------------------------------------
+
+int CTamsin::addImapCommand(const std::vector<MAIL_IMAP_COMMAND> &commands)
+{
+    if (commands.empty())
+        return -1;
+    return inTransaction(m_spDb.load(), kWrite, -3, [&](Transaction &tx) {
+        for (const MAIL_IMAP_COMMAND &command : commands) {
+            CImapCommand row;
+            row.iType = static_cast<int16_t>(command.uType);
+            row.iStatus = command.iValue;
+            row.uSrcFolderID = command.uFolderID;
+            row.uDesFolderID = command.uFolderID;
+            row.uAccountID = command.uAccountID;
+            row.sMailUid = command.sText;
+            if (!insertRecord(tx, row))
+                return -3;
+        }
+        return 0;
+    });
+}
+
+int CTamsin::updateImapCommand(const std::vector<CImapCommand> &commands)
+{
+    if (commands.empty())
+        return -1;
+    return inTransaction(m_spDb.load(), kWrite, -3, [&](Transaction &tx) {
+        for (CImapCommand command : commands) {
+            int64_t id = -1;
+            const long n = forEachRow(tx,
+                                      "SELECT uCommandID FROM CImapCommand WHERE uDbMailUid=? AND uAccountID=? "
+                                      "AND iType=? ORDER BY uCommandID LIMIT 1",
+                                      [&id](const Statement &st) { id = st.get<int64_t>(0); }, command.uDbMailUid,
+                                      command.uAccountID, command.iType);
+            if (n < 0)
+                return -3;
+            const bool ok = n > 0
+                ? change(tx,
+                         "UPDATE CImapCommand SET iStatus=?, uAccountID=?, uSrcFolderID=?, uDesFolderID=? "
+                         "WHERE uCommandID=?",
+                         command.iStatus, command.uAccountID, command.uSrcFolderID, command.uDesFolderID, id)
+                    >= 0
+                : insertRecord(tx, command);
+            if (!ok)
+                return -3;
+        }
+        return 0;
+    });
+}
+
+int CTamsin::getImapCommands(unsigned id, IMAP_MAIL_EXECUTE_TYPE type, int byAccount, std::vector<CImapCommand> &out)
+{
+    const char *where = byAccount == 1 ? " WHERE uAccountID=? AND iType=? ORDER BY uCommandID"
+                                       : " WHERE uDesFolderID=? AND iType=? ORDER BY uCommandID";
+    return inTransaction(m_spDb.load(), kRead, -3, [&](Transaction &tx) {
+        return codeOf(readAll<CImapCommand>(tx, where, out, id, static_cast<int>(type)));
+    });
+}
+
+int CTamsin::getImapCommandByMail(unsigned mailId, IMAP_MAIL_EXECUTE_TYPE type, CImapCommand &out)
+{
+    return inTransaction(m_spDb.load(), kRead, -3, [&](Transaction &tx) {
+        return codeOf(readFirst(tx, " WHERE uDbMailUid=? AND iType=? ORDER BY uCommandID DESC", out, mailId,
+                                static_cast<int>(type)));
+    });
+}
+
+int CTamsin::deleteImapCommand(unsigned commandId)
+{
+    return inTransaction(m_spDb.load(), kWrite, -3, [&](Transaction &tx) {
+        return codeOf(change(tx, "DELETE FROM CImapCommand WHERE uCommandID=?", commandId));
+    });
+}
+
+int CTamsin::deleteImapCommandByMail(unsigned mailId)
+{
+    return inTransaction(m_spDb.load(), kWrite, -3, [&](Transaction &tx) {
+        return codeOf(change(tx, "DELETE FROM CImapCommand WHERE uDbMailUid=?", mailId));
+    });
+}
+
+bool CTamsin::removeAccountImapCommands(unsigned accountId)
+{
+    return inTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
+        return change(tx, "DELETE FROM CImapCommand WHERE uAccountID=?", accountId) > 0;
+    });
+}

@@ -1,0 +1,595 @@
+// CTamsin: mail rows (fields, look-ups, lists and counts) and the mail
+// extension rows.
+
+#include "store/CTamsin.h"
+#include "store/TamsinTransaction.h"
+
+#include "base/CTrans.h"
+
+#include <QString>
+
+using namespace tamsin;
+
+namespace {
+
+// Number fields of CMailInfo by MAIL_FIELD code.
+enum class NumberKind { U32, Bool, I16 };
+struct NumberField {
+    const char *column;
+    NumberKind kind;
+};
+
+const NumberField *mailNumberField(MAIL_FIELD field)
+{
+    static const NumberField size{"uMailSize", NumberKind::U32};
+    static const NumberField star{"uMailStar", NumberKind::Bool};
+    static const NumberField status{"iMailStatus", NumberKind::I16};
+    static const NumberField replay{"uMailReplayFlag", NumberKind::Bool};
+    static const NumberField forward{"uMailFwFlag", NumberKind::Bool};
+    static const NumberField del{"iDelFalg", NumberKind::I16};
+    static const NumberField attach{"uHaveAttach", NumberKind::Bool};
+    static const NumberField receive{"iReceiveStatus", NumberKind::I16};
+    static const NumberField filter{"iFilterStatus", NumberKind::I16};
+    static const NumberField agent{"uAgentStatus", NumberKind::Bool};
+    static const NumberField folder{"uFolderID", NumberKind::U32};
+    static const NumberField lastFolder{"uLastFolderID", NumberKind::U32};
+    static const NumberField account{"uAccountFolderID", NumberKind::U32};
+    static const NumberField file{"uFileID", NumberKind::U32};
+    static const NumberField group{"uMailGroup", NumberKind::Bool};
+    static const NumberField encrypt{"uEncrypt", NumberKind::Bool};
+    static const NumberField send{"iSendStatus", NumberKind::I16};
+    static const NumberField type{"iMailType", NumberKind::I16};
+    switch (field) {
+    case MAIL_FIELD_SIZE: return &size;
+    case MAIL_FIELD_STAR: return &star;
+    case MAIL_FIELD_STATUS: return &status;
+    case MAIL_FIELD_REPLAY_FLAG: return &replay;
+    case MAIL_FIELD_FW_FLAG: return &forward;
+    case MAIL_FIELD_DEL_FLAG: return &del;
+    case MAIL_FIELD_HAVE_ATTACH: return &attach;
+    case MAIL_FIELD_RECEIVE_STATUS: return &receive;
+    case MAIL_FIELD_FILTER_STATUS: return &filter;
+    case MAIL_FIELD_AGENT_STATUS: return &agent;
+    case MAIL_FIELD_FOLDER_ID: return &folder;
+    case MAIL_FIELD_LAST_FOLDER_ID: return &lastFolder;
+    case MAIL_FIELD_ACCOUNT_FOLDER_ID: return &account;
+    case MAIL_FIELD_FILE_ID: return &file;
+    case MAIL_FIELD_GROUP: return &group;
+    case MAIL_FIELD_ENCRYPT: return &encrypt;
+    case MAIL_FIELD_COMPLETE_DELETE: return &del;
+    case MAIL_FIELD_SEND_STATUS: return &send;
+    case MAIL_FIELD_TYPE: return &type;
+    default: return nullptr;
+    }
+}
+
+// The value as the field's C++ type would hold it.
+int64_t numberValue(NumberKind kind, unsigned value)
+{
+    switch (kind) {
+    case NumberKind::Bool: return value != 0 ? 1 : 0;
+    case NumberKind::I16: return static_cast<int16_t>(value);
+    case NumberKind::U32: break;
+    }
+    return static_cast<uint32_t>(value);
+}
+
+std::string setMailNumberSql(const NumberField &f, const char *where)
+{
+    return std::string("UPDATE CMailInfo SET ") + f.column + "=? WHERE " + where;
+}
+
+const char *mailTextColumn(MAIL_FIELD field)
+{
+    switch (field) {
+    case MAIL_FIELD_SUBJECT: return "sSubject";
+    case MAIL_FIELD_SENDER: return "sSender";
+    case MAIL_FIELD_SERVER_UID: return "sMailUid";
+    case MAIL_FIELD_PLAIN_TEXT: return "sPlainText";
+    case MAIL_FIELD_ATTACH_NAME: return "sAttachName";
+    default: return nullptr;
+    }
+}
+
+const char *mailListColumn(MAIL_FIELD field)
+{
+    switch (field) {
+    case MAIL_FIELD_RECEIVER: return "sReceiver";
+    case MAIL_FIELD_CC_RECEIVER: return "sCcReceiver";
+    case MAIL_FIELD_BCC_RECEIVER: return "sBccReceiver";
+    default: return nullptr;
+    }
+}
+
+const char *extensionColumn(MAIL_FIELD field)
+{
+    switch (field) {
+    case MAIL_FIELD_SENT_LIST: return "sSentList";
+    case MAIL_FIELD_PC_FLAG: return "sPCFlag";
+    case MAIL_FIELD_ENCRYPTED_PWD: return "sEncryptedPwd";
+    default: return nullptr;
+    }
+}
+
+void stampIfInvalid(CMailInfo &mail)
+{
+    if (!mail.cMailTime.isValid())
+        mail.cMailTime = sqlstore::DateTime::current();
+}
+
+} // namespace
+
+// ---- Mail rows --------------------------------------------------------
+
+int CTamsin::addMail(CMailInfo &mail)
+{
+    stampIfInvalid(mail);
+    CMailInfo row = mail;
+    const int id = inTransaction(m_spDb.load(), kWrite, -3, [&](Transaction &tx) {
+        return insertRecord(tx, row) ? static_cast<int>(row.uDbMailUid) : -3;
+    });
+    if (id != -3)
+        mail.uDbMailUid = row.uDbMailUid;
+    return id;
+}
+
+void CTamsin::addMail(const std::list<CMailInfo> &mails)
+{
+    inTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
+        for (CMailInfo mail : mails) {
+            stampIfInvalid(mail);
+            if (!insertRecord(tx, mail))
+                return false;
+        }
+        return true;
+    });
+}
+
+bool CTamsin::addMail2Folder(unsigned, CMailInfo &mail)
+{
+    stampIfInvalid(mail);
+    CMailInfo row = mail;
+    const bool ok = inTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
+        const int64_t exists = queryNumber(tx, "SELECT count(*) FROM CMailInfo WHERE uDbMailUid=?", row.uDbMailUid);
+        if (exists < 0)
+            return false;
+        return exists > 0 ? updateRecord(tx, row.uDbMailUid, row) : insertRecord(tx, row);
+    });
+    if (ok)
+        mail.uDbMailUid = row.uDbMailUid;
+    return ok;
+}
+
+bool CTamsin::setMail(unsigned id, MAIL_FIELD field, unsigned value)
+{
+    const NumberField *f = mailNumberField(field);
+    if (!f)
+        return false;
+    return inTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
+        return change(tx, setMailNumberSql(*f, "uDbMailUid=?"), numberValue(f->kind, value), id) > 0;
+    });
+}
+
+bool CTamsin::setMail(const std::vector<unsigned> &ids, MAIL_FIELD field, unsigned value)
+{
+    if (field != MAIL_FIELD_SIZE && field != MAIL_FIELD_STAR && field != MAIL_FIELD_STATUS
+        && field != MAIL_FIELD_HAVE_ATTACH)
+        return false;
+    const NumberField *f = mailNumberField(field);
+    // Every listed mail is set: one that is gone does not keep the others
+    // from being changed.
+    return inTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
+        const std::string sql = setMailNumberSql(*f, "uDbMailUid=?");
+        bool any = false;
+        for (unsigned id : ids) {
+            const int n = change(tx, sql, numberValue(f->kind, value), id);
+            if (n < 0)
+                return false;
+            any = any || n > 0;
+        }
+        return any;
+    });
+}
+
+bool CTamsin::setMailInFolder(unsigned folderId, const std::vector<std::string> &serverUids, MAIL_FIELD field,
+                              unsigned value)
+{
+    const NumberField *f = mailNumberField(field);
+    if (!f)
+        return false;
+    return inTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
+        const std::string sql = setMailNumberSql(*f, "uFolderID=? AND sMailUid=?");
+        bool any = false;
+        for (const std::string &uid : serverUids) {
+            // An empty UID would select the folder's local mails.
+            if (uid.empty())
+                continue;
+            const int n = change(tx, sql, numberValue(f->kind, value), folderId, uid);
+            if (n < 0)
+                return false;
+            any = any || n > 0;
+        }
+        return any;
+    });
+}
+
+bool CTamsin::setMail(unsigned id, MAIL_FIELD field, const std::string &value)
+{
+    const char *column = mailTextColumn(field);
+    if (!column)
+        return false;
+    return inTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
+        return change(tx, std::string("UPDATE CMailInfo SET ") + column + "=? WHERE uDbMailUid=?", value, id) > 0;
+    });
+}
+
+bool CTamsin::setMail(unsigned id, MAIL_FIELD field, const std::list<std::string> &values)
+{
+    const char *column = mailListColumn(field);
+    if (!column)
+        return false;
+    const std::string joined = CTrans::StringJoin(std::vector<std::string>(values.begin(), values.end()), ";");
+    return inTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
+        return change(tx, std::string("UPDATE CMailInfo SET ") + column + "=? WHERE uDbMailUid=?", joined, id) > 0;
+    });
+}
+
+bool CTamsin::setMail(unsigned id, const CMailInfo &mail)
+{
+    return inTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
+        return updateRecord(tx, id, mail) && tx.changes() > 0;
+    });
+}
+
+bool CTamsin::getMail(unsigned id, CMailInfo &out)
+{
+    return inTransaction(m_spDb.load(), kRead, false,
+                         [&](Transaction &tx) { return readFirst(tx, " WHERE uDbMailUid=?", out, id) == 1; });
+}
+
+bool CTamsin::getMail(const std::string &serverUid, CMailInfo &out)
+{
+    return inTransaction(m_spDb.load(), kRead, false, [&](Transaction &tx) {
+        return readFirst(tx, " WHERE sMailUid=? ORDER BY uDbMailUid", out, serverUid) == 1;
+    });
+}
+
+namespace {
+
+// The look-up of getMailByServerUid and getMailHeadByServerUid.
+int findInFolder(sqlstore::Database *db, const std::string &select, const std::string &serverUid, int folderId,
+                 CMailInfo &out)
+{
+    return inTransaction(db, kRead, -3, [&](Transaction &tx) {
+        CMailInfo mail;
+        const int found = readFirstOf(tx, select, " WHERE uFolderID=? AND sMailUid=? ORDER BY uDbMailUid", mail,
+                                      static_cast<uint32_t>(folderId), serverUid);
+        if (found != 1)
+            return codeOf(found);
+        if (mail.sMailUid.empty())
+            return -10;
+        out = std::move(mail);
+        return 0;
+    });
+}
+
+} // namespace
+
+int CTamsin::getMailByServerUid(const std::string &serverUid, int folderId, CMailInfo &out)
+{
+    return findInFolder(m_spDb.load(), TableSql<CMailInfo>::select(), serverUid, folderId, out);
+}
+
+int CTamsin::getMailHeadByServerUid(const std::string &serverUid, int folderId, CMailInfo &out)
+{
+    return findInFolder(m_spDb.load(), MailSelectWithoutText(), serverUid, folderId, out);
+}
+
+bool CTamsin::getMailHead(unsigned id, CMailInfo &out)
+{
+    return inTransaction(m_spDb.load(), kRead, false, [&](Transaction &tx) {
+        return readFirstOf(tx, MailSelectWithoutText(), " WHERE uDbMailUid=?", out, id) == 1;
+    });
+}
+
+bool CTamsin::setMailServerState(unsigned id, const std::string &serverUid, bool star, int16_t status)
+{
+    return inTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
+        return change(tx, "UPDATE CMailInfo SET sMailUid=?, uMailStar=?, iMailStatus=? WHERE uDbMailUid=?",
+                      serverUid, star, status, id)
+            > 0;
+    });
+}
+
+bool CTamsin::setMailAttachState(unsigned id, const std::string &serverUid, bool haveAttach,
+                                 const std::string &attachName)
+{
+    return inTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
+        return change(tx, "UPDATE CMailInfo SET sMailUid=?, uHaveAttach=?, sAttachName=? WHERE uDbMailUid=?",
+                      serverUid, haveAttach, attachName, id)
+            > 0;
+    });
+}
+
+bool CTamsin::deleteMail(unsigned id)
+{
+    return inTransaction(m_spDb.load(), kWrite, false,
+                         [&](Transaction &tx) { return change(tx, "DELETE FROM CMailInfo WHERE uDbMailUid=?", id) > 0; });
+}
+
+bool CTamsin::deleteMail(const std::string &serverUid)
+{
+    return inTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
+        return change(tx, "DELETE FROM CMailInfo WHERE sMailUid=?", serverUid) > 0;
+    });
+}
+
+bool CTamsin::isDuplicate(const CMailInfo &mail)
+{
+    return inTransaction(m_spDb.load(), kRead, false, [&](Transaction &tx) {
+        return queryNumber(tx,
+                           "SELECT count(*) FROM (SELECT 1 FROM CMailInfo WHERE uFolderID=? AND sSubject=? "
+                           "AND cMailTime=? LIMIT 1)",
+                           mail.uFolderID, mail.sSubject, mail.cMailTime)
+            > 0;
+    });
+}
+
+bool CTamsin::getAllMailUid(std::vector<std::string> &uids)
+{
+    return inTransaction(m_spDb.load(), kRead, false, [&](Transaction &tx) {
+        return forEachRow(tx, "SELECT sMailUid FROM CMailInfo ORDER BY uDbMailUid", [&uids](const Statement &st) {
+                   std::string uid = st.get<std::string>(0);
+                   if (!uid.empty())
+                       uids.push_back(std::move(uid));
+               })
+            > 0;
+    });
+}
+
+bool CTamsin::getAllMailUid(std::list<unsigned> &ids)
+{
+    return inTransaction(m_spDb.load(), kRead, false, [&](Transaction &tx) {
+        return forEachRow(tx, "SELECT uDbMailUid FROM CMailInfo ORDER BY uDbMailUid",
+                          [&ids](const Statement &st) { ids.push_back(st.get<uint32_t>(0)); })
+            > 0;
+    });
+}
+
+bool CTamsin::getAllMails(std::list<CMailInfo> &mails)
+{
+    return inTransaction(m_spDb.load(), kRead, false,
+                         [&](Transaction &tx) { return readAll<CMailInfo>(tx, " ORDER BY uDbMailUid", mails) > 0; });
+}
+
+void CTamsin::getAllMailUid(unsigned accountId, std::vector<std::string> &uids)
+{
+    inTransaction(m_spDb.load(), kRead, false, [&](Transaction &tx) {
+        return forEachRow(tx,
+                          "SELECT sMailUid FROM CMailInfo WHERE uAccountFolderID=? "
+                          "ORDER BY cMailTime DESC, uDbMailUid DESC",
+                          [&uids](const Statement &st) {
+                              std::string uid = st.get<std::string>(0);
+                              if (!uid.empty())
+                                  uids.push_back(std::move(uid));
+                          },
+                          accountId)
+            >= 0;
+    });
+}
+
+void CTamsin::mailAllUid(unsigned accountId, std::vector<std::string> &uids)
+{
+    getAllMailUid(accountId, uids);
+}
+
+int CTamsin::getMailByAccountID(unsigned accountId, std::vector<unsigned> &ids)
+{
+    return inTransaction(m_spDb.load(), kRead, -3, [&](Transaction &tx) {
+        return codeOf(forEachRow(tx,
+                                 "SELECT uDbMailUid FROM CMailInfo WHERE uAccountFolderID=? "
+                                 "ORDER BY cMailTime DESC, uDbMailUid DESC",
+                                 [&ids](const Statement &st) { ids.push_back(st.get<uint32_t>(0)); }, accountId));
+    });
+}
+
+void CTamsin::mailTotalNum(unsigned accountId, unsigned &count)
+{
+    const int64_t n = inTransaction(m_spDb.load(), kRead, int64_t(-1), [&](Transaction &tx) {
+        return queryNumber(tx, "SELECT count(*) FROM CMailInfo WHERE uAccountFolderID=?", accountId);
+    });
+    if (n > 0)
+        count = static_cast<unsigned>(n);
+}
+
+unsigned CTamsin::getMailTotalNum(unsigned folderId)
+{
+    return inTransaction(m_spDb.load(), kRead, 0u, [&](Transaction &tx) {
+        if (queryNumber(tx, "SELECT count(*) FROM CMailFolderInfo WHERE uFolderId=?", folderId) <= 0)
+            return 0u;
+        const int64_t n = queryNumber(tx, "SELECT count(*) FROM CMailInfo WHERE uAccountFolderID=?", folderId);
+        return n > 0 ? static_cast<unsigned>(n) : 0u;
+    });
+}
+
+unsigned CTamsin::getFolderMailTotalNum(unsigned)
+{
+    return 0;
+}
+
+bool CTamsin::isFolderHaveMail(unsigned folderId)
+{
+    return getFolderMailTotalNum(folderId) != 0;
+}
+
+unsigned CTamsin::getFolderMailNum(unsigned folderId, bool unread)
+{
+    const char *sql = unread
+        ? "SELECT count(*) FROM CMailInfo WHERE uFolderID=? AND iDelFalg!=? AND isMailRead(iMailStatus)<=0"
+        : "SELECT count(*) FROM CMailInfo WHERE uFolderID=? AND iDelFalg!=? AND isMailRead(iMailStatus)>=1";
+    return inTransaction(m_spDb.load(), kRead, 0u, [&](Transaction &tx) {
+        const int64_t n = queryNumber(tx, sql, folderId, 2);
+        return n > 0 ? static_cast<unsigned>(n) : 0u;
+    });
+}
+
+bool CTamsin::isMailInFolder(unsigned mailId, unsigned folderId)
+{
+    return inTransaction(m_spDb.load(), kRead, false, [&](Transaction &tx) {
+        return queryNumber(tx, "SELECT count(*) FROM CMailInfo WHERE uFolderID=? AND uDbMailUid=?", folderId, mailId)
+            > 0;
+    });
+}
+
+bool CTamsin::getMailsInFolder(unsigned folderId, std::list<CMailInfo> &mails)
+{
+    return inTransaction(m_spDb.load(), kRead, false, [&](Transaction &tx) {
+        std::list<CMailInfo> rows;
+        const long n = readAll<CMailInfo>(tx, " WHERE uFolderID=? AND iDelFalg!=? ORDER BY uDbMailUid", rows,
+                                          folderId, 2);
+        for (CMailInfo &mail : rows)
+            if (!mail.sMailUid.empty())
+                mails.push_back(std::move(mail));
+        return n > 0;
+    });
+}
+
+bool CTamsin::getMailsInFolder(unsigned folderId, std::vector<int> &ids)
+{
+    return inTransaction(m_spDb.load(), kRead, false, [&](Transaction &tx) {
+        return forEachRow(tx, "SELECT uDbMailUid FROM CMailInfo WHERE uFolderID=? AND iDelFalg!=? ORDER BY uDbMailUid",
+                          [&ids](const Statement &st) { ids.push_back(st.get<int>(0)); }, folderId, 2)
+            > 0;
+    });
+}
+
+bool CTamsin::getMailsUIDInFolder(unsigned folderId, std::vector<int> &uids)
+{
+    return inTransaction(m_spDb.load(), kRead, false, [&](Transaction &tx) {
+        return forEachRow(tx, "SELECT sMailUid FROM CMailInfo WHERE uFolderID=? ORDER BY uDbMailUid",
+                          [&uids](const Statement &st) {
+                              const std::string uid = st.get<std::string>(0);
+                              if (uid.empty())
+                                  return;
+                              bool ok = false;
+                              const int n = QString::fromStdString(uid).toInt(&ok, 10);
+                              if (ok)
+                                  uids.push_back(n);
+                          },
+                          folderId)
+            > 0;
+    });
+}
+
+std::string CTamsin::getAttachName(unsigned mailId)
+{
+    return inTransaction(m_spDb.load(), kRead, std::string(), [&](Transaction &tx) {
+        std::string name;
+        forEachRow(tx, "SELECT sAttachName FROM CMailInfo WHERE uDbMailUid=?",
+                   [&name](const Statement &st) { name = st.get<std::string>(0); }, mailId);
+        return name;
+    });
+}
+
+int CTamsin::getMailTotalSizeByAccID(int accountId, int &count, int64_t &totalSize)
+{
+    int64_t rows = 0;
+    int64_t size = 0;
+    const int rc = inTransaction(m_spDb.load(), kRead, -1, [&](Transaction &tx) {
+        const long n = forEachRow(tx,
+                                  "SELECT count(*), coalesce(sum(uMailSize), 0) FROM CMailInfo WHERE uAccountFolderID=?",
+                                  [&](const Statement &st) { st.row(rows, size); },
+                                  static_cast<uint32_t>(accountId));
+        return n < 0 ? -1 : rows > 0 ? 0 : -2;
+    });
+    if (rc == 0) {
+        count += static_cast<int>(rows);
+        totalSize += size;
+    }
+    return rc;
+}
+
+int CTamsin::getMailsOfSentFail(std::vector<CMailInfo> &mails)
+{
+    return inTransaction(m_spDb.load(), kRead, -3, [&](Transaction &tx) {
+        std::vector<uint32_t> drafts;
+        const long n = forEachRow(tx, "SELECT uFolderId FROM CMailFolderInfo WHERE iFolderType=? ORDER BY uFolderId",
+                                  [&drafts](const Statement &st) { drafts.push_back(st.get<uint32_t>(0)); },
+                                  static_cast<int>(FOLDER_TYPE_DRAFTS));
+        if (n <= 0)
+            return codeOf(n);
+        for (uint32_t folder : drafts)
+            if (readAll<CMailInfo>(tx, " WHERE uFolderID=? AND iSendStatus=2 ORDER BY uDbMailUid", mails, folder) < 0)
+                return -3;
+        return 0;
+    });
+}
+
+void CTamsin::repairMailTime()
+{
+    inTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
+        return change(tx, "UPDATE CMailInfo SET cMailTime=? WHERE cMailTime=-1", sqlstore::DateTime::current()) >= 0;
+    });
+}
+
+bool CTamsin::removeAccountMails(unsigned accountId)
+{
+    return inTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
+        return change(tx, "DELETE FROM CMailInfo WHERE uAccountFolderID=?", accountId) > 0;
+    });
+}
+
+// ---- Mail extension rows ----------------------------------------------------
+
+int CTamsin::addMailEx(const CMailExtendInfo &row)
+{
+    CMailExtendInfo copy = row;
+    return inTransaction(m_spDb.load(), kWrite, -3, [&](Transaction &tx) {
+        return insertRecord(tx, copy) ? static_cast<int>(copy.uDbMailUid) : -3;
+    });
+}
+
+int CTamsin::setMailEx(unsigned mailId, MAIL_FIELD field, const std::string &value)
+{
+    const char *column = extensionColumn(field);
+    return inTransaction(m_spDb.load(), kWrite, -3, [&](Transaction &tx) {
+        int64_t rowid = -1;
+        const long n = forEachRow(tx, "SELECT rowid FROM CMailExtendInfo WHERE uDbMailUid=? ORDER BY rowid LIMIT 1",
+                                  [&rowid](const Statement &st) { rowid = st.get<int64_t>(0); }, mailId);
+        if (n <= 0)
+            return codeOf(n);
+        if (column && change(tx, std::string("UPDATE CMailExtendInfo SET ") + column + "=? WHERE rowid=?", value, rowid) < 0)
+            return -3;
+        return 0;
+    });
+}
+
+int CTamsin::setMailEx(unsigned mailId, MAIL_FIELD, unsigned)
+{
+    // The row has no number field; only whether it exists is answered.
+    return inTransaction(m_spDb.load(), kRead, -3, [&](Transaction &tx) {
+        const int64_t n = queryNumber(tx, "SELECT count(*) FROM CMailExtendInfo WHERE uDbMailUid=?", mailId);
+        return n < 0 ? -3 : n > 0 ? 0 : -2;
+    });
+}
+
+int CTamsin::getMailEx(unsigned mailId, CMailExtendInfo &out)
+{
+    return inTransaction(m_spDb.load(), kRead, -3, [&](Transaction &tx) {
+        return codeOf(readFirst(tx, " WHERE uDbMailUid=? ORDER BY rowid", out, mailId));
+    });
+}
+
+int CTamsin::getMailExByPCFlag(const std::string &pcFlag, CMailExtendInfo &out)
+{
+    return inTransaction(m_spDb.load(), kRead, -3, [&](Transaction &tx) {
+        return codeOf(readFirst(tx, " WHERE sPCFlag=? ORDER BY rowid", out, pcFlag));
+    });
+}
+
+int CTamsin::deleteMailEx(unsigned mailId)
+{
+    return inTransaction(m_spDb.load(), kWrite, -3, [&](Transaction &tx) {
+        return change(tx, "DELETE FROM CMailExtendInfo WHERE uDbMailUid=?", mailId) >= 0 ? 0 : -3;
+    });
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The POP3 receiver of the core, as the account manager uses it: told which
+// accounts changed, given the account-status callback, and asked for the
+// folder of an account's received-UID day files. The receiving itself comes
+// later. Virtual so that tests can stand in a receiver of their own.
+
+#include "base/Notify.h"
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+class IPOPReceiver {
+public:
+    static IPOPReceiver *instance();
+
+    // The accounts whose settings changed since the last save.
+    virtual void update(const std::vector<int> &accountIds);
+    virtual void addAccountNotify(NotifyCallback callback, void *context);
+    virtual void deleteAccountNotify();
+    // "<program folder>/maillist/<id>", made when missing (also when that
+    // fails); empty when the program folder is unknown.
+    virtual std::string mailListPath(int accountId);
+
+protected:
+    IPOPReceiver() = default;
+    virtual ~IPOPReceiver() = default;
+    IPOPReceiver(const IPOPReceiver &) = delete;
+    IPOPReceiver &operator=(const IPOPReceiver &) = delete;
+
+    static IPOPReceiver *m_pInstance;
+
+private:
+    std::mutex m_mutex; // the callback pair
+    NotifyCallback m_callback = nullptr;
+    void *m_context = nullptr;
+};

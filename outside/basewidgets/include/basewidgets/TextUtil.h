@@ -1,0 +1,50 @@
+#pragma once
+// Text helpers of the windows: files and resources as text, sizes, addresses
+// as shown, HTML escaping and the decoding of a mail's HTML body.
+
+#include <QByteArray>
+#include <QDebug>
+#include <QString>
+#include <QStringList>
+
+#include <string>
+#include <vector>
+
+// The whole text (UTF-8) of a file or a resource (":/..."); "" when unreadable.
+QString ReadAllText(const QString &path);
+
+// The application title; each edition of the main program has its own (it
+// names the single-instance marker and the crash reports).
+QString GetAppTitle();
+
+// "0 B", "512 B", "1.5 KB", "20 MB", "1.25 GB": at most three significant
+// digits, units of 1024. Negative counts read as 0.
+QString GetHumanSize(qint64 bytes);
+
+// "Name <a@b>" -> "a@b"; a bare address stays as it is (trimmed).
+QString MailAddress(const QString &address);
+// "Name <a@b>" -> "Name" (quotes removed); "a@b" -> "a"; "" -> "".
+QString MailAddressName(const QString &address);
+// The names of a list, empty entries left out, separated by "; ".
+QString MailAddressNames(const QStringList &addresses);
+QString MailAddressNames(const std::vector<std::string> &addresses);
+
+// A recipient text in its standard form "Name<a@b>" ("a@b" without a name;
+// a name holding , ; < > or quotes is quoted), or with `bareAddress` its
+// comparison key: the bare address in lower case. "" for a blank text.
+QString ChangeEmailToStandardAddress(const QString &text, bool bareAddress);
+
+// The first line of a text that is not blank, trimmed ("" when none).
+QString FirstLineText(const QString &text);
+
+// The text with & < > " ' written as character references.
+QString HtmlEscaped(const QString &text);
+
+// A mail's HTML bytes decoded by their charset: GB2312 and GBK read as
+// GB18030; an unknown or empty charset reads as UTF-8, or as GB18030 when
+// the bytes are not valid UTF-8. Never fails, never drops the text.
+QString CompatHtml(const QByteArray &html, const QString &charset);
+QString CompatHtml(const std::string &html, const std::string &charset);
+
+// qDebug() << ids prints "std::vector(1, 2, 3)".
+QDebug operator<<(QDebug debug, const std::vector<int> &values);

@@ -1,0 +1,49 @@
+#pragma once
+// Helpers for drawing and building widgets: the interface font and text
+// measures, small widgets, account pictures, file icons and saving files the
+// user picks a place for.
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QIcon>
+#include <QPixmap>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+class QLabel;
+class QWidget;
+
+// The interface font (WenQuanYi Micro Hei, 12 px).
+QFont GetCommonFont();
+// Width in pixels of `text` in the interface font.
+int GetStringWidth(const QString &text);
+// `text` shortened with "…" at its end so that it fits the width of `rect`
+// in `font` (whole when it fits).
+QString GetShownText(const QRect &rect, const QString &text, const QFont &font);
+// How many leading characters of `text` fit `width` pixels (a surrogate pair
+// is never split).
+int CharCountForShow(const QFontMetrics &metrics, int width, const QString &text);
+
+// A new label without parent.
+QLabel *MakeLabel(const QString &text, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
+// A new vertical separator line ("Separator", 1 px wide) without parent.
+QWidget *MakeSeparator();
+
+// The picture of an account: a coloured disc with the account's initial,
+// 24 px. By id (null picture for an id below 0) or by login address.
+QPixmap AccountPixmap(int accountId);
+QPixmap AccountPixmap(const QString &address);
+QIcon AccountIcon(const QString &address);
+
+// The icon of a file's type, told from its name alone (the file need not exist).
+QIcon FileIcon(const QString &path);
+
+// Asks where to save the file at `path` (proposing its file name) and copies
+// it there. False when the user cancelled or the copy failed (a message box
+// says so); the target is written whole or not at all.
+bool SaveAs(const QString &path);
+// Asks for a folder and copies every file of `paths` into it; a name already
+// taken there gets " (1)", " (2)", ... before its extension. False when the
+// user cancelled or a copy failed.
+bool SaveAs(const QStringList &paths);

@@ -1,0 +1,171 @@
+#include "basewidgets/TextUtil.h"
+
+#include "base/CTrans.h"
+#include "base/EMailAddress.h"
+
+#include <QFile>
+#include <QTextCodec>
+
+#include <algorithm>
+
+QString ReadAllText(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+QString GetAppTitle()
+{
+#ifdef ORVANA_UDISK_EDITION
+    return QStringLiteral("OrvanaUDisk");
+#else
+    return QStringLiteral("Orvana");
+#endif
+}
+
+QString GetHumanSize(qint64 bytes)
+{
+    if (bytes < 1024)
+        return QStringLiteral("%1 B").arg(std::max<qint64>(bytes, 0));
+    static const char *const units[] = {"KB", "MB", "GB", "TB", "PB"};
+    double value = double(bytes) / 1024.0;
+    int unit = 0;
+    // Three significant digits at most: 1.25 GB, 12.5 MB, 125 KB. A value
+    // that rounds up to 1024 is shown in the next unit.
+    auto decimalsOf = [](double v) { return v < 10 ? 2 : v < 100 ? 1 : 0; };
+    while (unit < 4 && QString::number(value, 'f', decimalsOf(value)).toDouble() >= 1024.0) {
+        value /= 1024.0;
+        ++unit;
+    }
+    const int decimals = decimalsOf(value);
+    QString number = QString::number(value, 'f', decimals);
+    if (number.contains(QLatin1Char('.'))) {
+        while (number.endsWith(QLatin1Char('0')))
+            number.chop(1);
+        if (number.endsWith(QLatin1Char('.')))
+            number.chop(1);
+    }
+    return number + QLatin1Char(' ') + QLatin1String(units[unit]);
+}
+
+QString MailAddress(const QString &address)
+{
+    return QString::fromStdString(CTrans::GetRealEmailAddr(address.toStdString()));
+}
+
+QString MailAddressName(const QString &address)
+{
+    if (address.trimmed().isEmpty())
+        return QString();
+    return EMailShowName(address.trimmed());
+}
+
+QString MailAddressNames(const QStringList &addresses)
+{
+    QStringList names;
+    for (const QString &address : addresses) {
+        const QString name = MailAddressName(address);
+        if (!name.isEmpty())
+            names.append(name);
+    }
+    return names.join(QStringLiteral("; "));
+}
+
+QString MailAddressNames(const std::vector<std::string> &addresses)
+{
+    QStringList list;
+    for (const std::string &address : addresses)
+        list.append(CTrans::StdString2QString(address));
+    return MailAddressNames(list);
+}
+
+QString ChangeEmailToStandardAddress(const QString &text, bool bareAddress)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return QString();
+    const QString address = MailAddress(trimmed);
+    if (bareAddress)
+        return address.toLower();
+
+    QString name;
+    const int open = trimmed.lastIndexOf(QLatin1Char('<'));
+    if (open > 0) {
+        name = trimmed.left(open).trimmed();
+        if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))
+            name = name.mid(1, name.size() - 2).trimmed();
+        name.remove(QLatin1Char('"'));
+    }
+    if (name.isEmpty() || name == address)
+        return address;
+    static const QString special = QStringLiteral(",;<>");
+    for (const QChar c : special) {
+        if (name.contains(c))
+            return QLatin1Char('"') + name + QStringLiteral("\"<") + address + QLatin1Char('>');
+    }
+    return name + QLatin1Char('<') + address + QLatin1Char('>');
+}
+
+QString FirstLineText(const QString &text)
+{
+    int start = 0;
+    while (start <= text.size()) {
+        int end = start;
+        while (end < text.size() && text.at(end) != QLatin1Char('\n') && text.at(end) != QLatin1Char('\r'))
+            ++end;
+        const QString line = text.mid(start, end - start).trimmed();
+        if (!line.isEmpty())
+            return line;
+        start = end + 1;
+    }
+    return QString();
+}
+
+QString HtmlEscaped(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '&': out += QLatin1String("&amp;"); break;
+        case '<': out += QLatin1String("&lt;"); break;
+        case '>': out += QLatin1String("&gt;"); break;
+        case '"': out += QLatin1String("&quot;"); break;
+        case '\'': out += QLatin1String("&#39;"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+QString CompatHtml(const QByteArray &html, const QString &charset)
+{
+    QByteArray name = charset.trimmed().toLatin1().toUpper();
+    // GB2312 and GBK texts often hold characters only their superset has.
+    if (name == "GB2312" || name == "GBK" || name == "CP936" || name == "X-GBK")
+        name = "GB18030";
+    QTextCodec *codec = name.isEmpty() ? nullptr : QTextCodec::codecForName(name);
+    if (!codec)
+        return CTrans::StdString2QString(html.toStdString());
+    return codec->toUnicode(html);
+}
+
+QString CompatHtml(const std::string &html, const std::string &charset)
+{
+    return CompatHtml(QByteArray::fromStdString(html), QString::fromStdString(charset));
+}
+
+QDebug operator<<(QDebug debug, const std::vector<int> &values)
+{
+    QDebugStateSaver saver(debug);
+    debug.nospace() << "std::vector(";
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i)
+            debug << ", ";
+        debug << values[i];
+    }
+    debug << ')';
+    return debug;
+}

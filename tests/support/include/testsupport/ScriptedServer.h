@@ -1,0 +1,115 @@
+#pragma once
+// A server on 127.0.0.1 that plays a script, for the protocol cases a real
+// server will not produce: dropped connections, stalls, lying, malformed or
+// hostile answers. The IMAP and POP3 engine tests use it alike.
+//
+// A script is a list of conversations, one per connection, played in turn:
+// the server accepts a connection, sends its greeting and then, for each
+// step, reads one line from the client (CR LF ended) and sends the step's
+// reply, with "{tag}" replaced by the first word of that line (the IMAP
+// tag). A step may instead close the connection after its reply, or stall:
+// answer nothing and keep the connection open until the server is destroyed.
+// When a conversation ends the server closes that connection and waits for
+// the next one.
+//
+// TLS: a conversation given a certificate and key speaks TLS from the start
+// (implicitTls) or after a ReplyThenTls step (STARTTLS, STLS): the reply goes
+// out in plain, then the server makes the handshake and the rest of the
+// conversation is encrypted. A client that refuses the handshake ends the
+// conversation.
+//
+// A step may name the line it expects: the client's line must begin with it
+// ("{tag}" again stands for the first word). Any other line fails the running
+// test, naming the step, and the server closes the connection at once, so the
+// client fails at the command it sent wrongly.
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace scripted {
+
+struct Step {
+    enum Action { Reply, ReplyThenClose, Stall, ReplyThenTls };
+
+    // A step that takes any line.
+    Step(std::string reply, Action action = Reply)
+        : reply(std::move(reply))
+        , action(action)
+    {
+    }
+    // A step that checks the client's line, e.g. on("{tag} LOGIN", "{tag} OK\r\n").
+    static Step on(std::string expected, std::string reply, Action action = Reply)
+    {
+        Step step(std::move(reply), action);
+        step.expect = std::move(expected);
+        return step;
+    }
+
+    std::string reply;
+    Action action = Reply;
+    std::string expect; // empty: any line
+};
+
+struct Conversation {
+    Conversation(std::string greeting, std::vector<Step> steps)
+        : greeting(std::move(greeting))
+        , steps(std::move(steps))
+    {
+    }
+    // The same over TLS with the given certificate and key (PEM).
+    static Conversation tls(std::string certificate, std::string key, bool implicitTls, std::string greeting,
+                            std::vector<Step> steps)
+    {
+        Conversation c(std::move(greeting), std::move(steps));
+        c.certificate = std::move(certificate);
+        c.key = std::move(key);
+        c.implicitTls = implicitTls;
+        return c;
+    }
+
+    std::string greeting;
+    std::vector<Step> steps;
+    std::string certificate;
+    std::string key;
+    bool implicitTls = false;
+};
+
+class ScriptedServer {
+public:
+    // One connection.
+    ScriptedServer(std::string greeting, std::vector<Step> steps);
+    // One connection per conversation, in turn (reconnect cases).
+    explicit ScriptedServer(std::vector<Conversation> conversations);
+    // Stops the conversation still running and reports every unexpected
+    // line as a failure of the current test.
+    ~ScriptedServer();
+    ScriptedServer(const ScriptedServer &) = delete;
+    ScriptedServer &operator=(const ScriptedServer &) = delete;
+
+    int port() const { return m_port; }
+    // Lines the client sent (without CR LF): over all connections, or on the
+    // n-th connection (from 0).
+    std::vector<std::string> received() const;
+    std::vector<std::string> received(size_t connection) const;
+    // Connections accepted so far.
+    int connections() const { return m_accepted.load(); }
+
+private:
+    void serve();
+    void play(int fd, size_t index);
+
+    int m_listen = -1;
+    int m_port = 0;
+    int m_wake[2] = {-1, -1};
+    std::vector<Conversation> m_conversations;
+    std::thread m_thread;
+    std::atomic<int> m_accepted{0};
+    mutable std::mutex m_mutex;
+    std::vector<std::vector<std::string>> m_lines; // per connection
+    std::vector<std::string> m_mismatches;
+};
+
+} // namespace scripted
