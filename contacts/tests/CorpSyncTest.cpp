@@ -462,34 +462,37 @@ TEST_F(CorpSync, PlainHttpAddressWorksWithOneWarning)
 
 TEST_F(CorpSync, RefusedCertificateIsNamedInTheLog)
 {
+    const testsupport::CertificateCases certificates;
+    const auto &otherCa = certificates.cases()[1];
+    ASSERT_STREQ(otherCa.text, "issuer is unknown");
     testsupport::TempDir dir;
-    HttpTestServer tls(dir.path(), true, HttpTestServer::Certificate::OtherCa);
-    setenv("ORVANA_EXTRA_CA_FILE", tls.caFile().c_str(), 1);
+    HttpTestServer tls(dir.path(), otherCa.pair);
     tagLoginInfo info = account(1);
     info.host = tls.url("");
     LogCapture log;
     EXPECT_EQ(http()->Login(info), SYNC_LOGIN_ERROR);
     EXPECT_NE(log.text().find("the TLS certificate of localhost is rejected"), std::string::npos) << log.text();
-    EXPECT_NE(log.text().find("issuer is unknown"), std::string::npos) << log.text();
+    EXPECT_NE(log.text().find(otherCa.text), std::string::npos) << log.text();
     EXPECT_TRUE(tls.requests().empty());
 }
 
 TEST(CorpSyncTls, EachCertificateFailureIsNamed)
 {
-    const std::pair<HttpTestServer::Certificate, const char *> cases[] = {
-        {HttpTestServer::Certificate::OtherCa, "issuer is unknown"},
-        {HttpTestServer::Certificate::OtherHost, "another host name"},
-        {HttpTestServer::Certificate::Expired, "expired"},
-    };
-    for (const auto &c : cases) {
+    const testsupport::CertificateCases certificates;
+    for (const auto &c : certificates.cases()) {
+        SCOPED_TRACE(c.name);
         testsupport::TempDir dir;
-        HttpTestServer server(dir.path(), true, c.first);
-        setenv("ORVANA_EXTRA_CA_FILE", server.caFile().c_str(), 1);
+        HttpTestServer server(dir.path(), c.pair);
+        server.route("/s", answer(loginOk("S")));
         CorpHttpExchange exchange;
         CorpHttpExchange::Answer reply;
-        EXPECT_EQ(exchange.post(server.url("/s"), {}, "x", reply), CorpHttpExchange::Result::ConnectFailed);
-        unsetenv("ORVANA_EXTRA_CA_FILE");
-        EXPECT_NE(exchange.lastErrorText().find(c.second), std::string::npos) << exchange.lastErrorText();
+        const auto result = exchange.post(server.url("/s"), {}, "x", reply);
+        if (!*c.text) {
+            EXPECT_EQ(result, CorpHttpExchange::Result::Ok) << exchange.lastErrorText();
+            continue;
+        }
+        EXPECT_EQ(result, CorpHttpExchange::Result::ConnectFailed);
+        EXPECT_NE(exchange.lastErrorText().find(c.text), std::string::npos) << exchange.lastErrorText();
         EXPECT_TRUE(server.requests().empty());
     }
 }

@@ -233,15 +233,17 @@ TEST_F(PubAccountHttpsTest, MovedQueryIsAnsweredPromptly)
 
 TEST_F(PubAccountHttpsTest, RefusedCertificateIsNamed)
 {
+    const testsupport::CertificateCases certificates;
+    const auto &expired = certificates.cases().back();
+    ASSERT_STREQ(expired.text, "expired");
     TempDir dir;
-    HttpTestServer expired(dir.path(), true, HttpTestServer::Certificate::Expired);
-    setenv("ORVANA_EXTRA_CA_FILE", expired.caFile().c_str(), 1);
-    const pubPermitls result = pubAccont("me@example.org", "secret", "shared", expired.url("/pub").c_str());
+    HttpTestServer server(dir.path(), expired.pair);
+    const pubPermitls result = pubAccont("me@example.org", "secret", "shared", server.url("/pub").c_str());
     EXPECT_FALSE(result.isOK());
     EXPECT_NE(result.GetLastError().find("the TLS certificate of localhost is rejected"), std::string::npos)
         << result.GetLastError();
     EXPECT_NE(result.GetLastError().find("expired"), std::string::npos) << result.GetLastError();
-    EXPECT_TRUE(expired.requests().empty());
+    EXPECT_TRUE(server.requests().empty());
 }
 
 // Answers are read the same however they arrive; these need no server.

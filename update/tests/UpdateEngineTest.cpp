@@ -170,14 +170,19 @@ TEST_F(UpdateEngineTest, HttpsDownloadFollowsNoRedirectToPlainHttp)
 
 TEST_F(UpdateEngineTest, RefusedCertificateOfTheCheckIsNamed)
 {
-    testsupport::TempDir tlsDir;
-    testsupport::HttpTestServer tls(tlsDir.path(), true, testsupport::HttpTestServer::Certificate::OtherHost);
-    setenv("ORVANA_EXTRA_CA_FILE", tls.caFile().c_str(), 1);
-    writeFile("config/update.json", "{\"url\": \"" + tls.url("/check") + "\"}");
-    EXPECT_EQ(check_version(), nullptr);
-    EXPECT_NE(std::string(getlasterr()).find("the TLS certificate of localhost is rejected"), std::string::npos)
-        << getlasterr();
-    EXPECT_NE(std::string(getlasterr()).find("another host name"), std::string::npos) << getlasterr();
+    const testsupport::CertificateCases certificates;
+    for (const auto &c : certificates.cases()) {
+        if (!*c.text)
+            continue;
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir tlsDir;
+        testsupport::HttpTestServer tls(tlsDir.path(), c.pair);
+        writeFile("config/update.json", "{\"url\": \"" + tls.url("/check") + "\"}");
+        EXPECT_EQ(check_version(), nullptr);
+        EXPECT_NE(std::string(getlasterr()).find("the TLS certificate of localhost is rejected"), std::string::npos)
+            << getlasterr();
+        EXPECT_NE(std::string(getlasterr()).find(c.text), std::string::npos) << getlasterr();
+    }
 }
 
 TEST_F(UpdateEngineTest, UnusableAnnouncementsAreRefusedBeforeAnyDownload)

@@ -327,7 +327,12 @@ CorpHttpExchange::Result CorpHttpExchange::post(const std::string &url, const st
     d->errorText.clear();
     if (m_interrupted)
         return Result::Stopped;
-    if (!InitInternetInfo(url) || (resetHandle(), !openRequest(std::string(), headers)) || !sendRequest(body)) {
+    bool started = InitInternetInfo(url);
+    if (started) {
+        resetHandle();
+        started = openRequest(std::string(), headers) && sendRequest(body);
+    }
+    if (!started) {
         d->errorText = curl_easy_strerror(static_cast<CURLcode>(m_lastError));
         CloseAsyncRequestResource();
         return Result::ConnectFailed;

@@ -3,9 +3,8 @@
 #include "textcodec/ByteCodecs.h"
 
 #include <QCryptographicHash>
+#include <QString>
 #include <QUuid>
-
-#include <cctype>
 
 namespace corprequests {
 
@@ -65,15 +64,7 @@ std::string BaseUrl(const std::string &host)
 
 bool IsPlainHttp(const std::string &host)
 {
-    const std::string url = BaseUrl(host);
-    static const char kPlain[] = "http://";
-    if (url.size() < sizeof kPlain - 1)
-        return false;
-    for (size_t i = 0; i < sizeof kPlain - 1; ++i) {
-        if (std::tolower(static_cast<unsigned char>(url[i])) != kPlain[i])
-            return false;
-    }
-    return true;
+    return QString::fromStdString(BaseUrl(host)).startsWith(QLatin1String("http://"), Qt::CaseInsensitive);
 }
 
 std::string SessionPath(const char *func, const std::string &sid, const char *extra)

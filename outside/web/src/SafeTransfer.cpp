@@ -269,6 +269,10 @@ std::string SafeTransfer::certificateText() const
     long status = 0;
     curl_easy_getinfo(m_handle, CURLINFO_SSL_VERIFYRESULT, &status);
 
+    // libcurl checks the host name itself; it is told in GnuTLS's words too,
+    // as the IMAP and POP3 engines tell it.
+    if (status == 0 && std::strstr(m_errorBuffer, "does not match target host name"))
+        status = GNUTLS_CERT_INVALID | GNUTLS_CERT_UNEXPECTED_OWNER;
     std::string reason;
     if (status != 0 && tlsIsGnuTls()) {
         gnutls_datum_t text{};
@@ -277,8 +281,6 @@ std::string SafeTransfer::certificateText() const
             reason = trimmed(reinterpret_cast<const char *>(text.data), text.size);
             gnutls_free(text.data);
         }
-    } else if (std::strstr(m_errorBuffer, "does not match target host name")) {
-        reason = "The certificate is made out for another host name.";
     }
     if (reason.empty())
         reason = m_errorBuffer[0] ? m_errorBuffer : "it cannot be verified";

@@ -194,38 +194,30 @@ TEST_F(SafeTransferTest, RedirectIsTheAnswerWhenNoneMayBeFollowed)
     EXPECT_EQ(plain.connections(), 0);
 }
 
-struct CertificateCase {
-    const char *name;
-    HttpTestServer::Certificate certificate;
-    const char *reason;
-};
-
-class Certificates : public ::testing::TestWithParam<CertificateCase> {};
-
-TEST_P(Certificates, EachFailureIsNamed)
+// The certificate cases every TLS path of the project is held to: each
+// refusal is named the way the IMAP and POP3 engines name it.
+TEST(SafeTransferCertificates, EachFailureIsNamed)
 {
-    const CertificateCase &c = GetParam();
-    TempDir dir;
-    HttpTestServer server(dir.path(), true, c.certificate);
-    server.route("/a", {{"body", "secure"}});
-    setenv("ORVANA_EXTRA_CA_FILE", server.caFile().c_str(), 1);
-    TransferRules rules;
-    rules.timeoutMs = 10000;
-    const Outcome out = run(server.url("/a"), rules);
-    unsetenv("ORVANA_EXTRA_CA_FILE");
-
-    EXPECT_EQ(out.code, CURLE_PEER_FAILED_VERIFICATION);
-    EXPECT_EQ(out.error.rfind("the TLS certificate of localhost is rejected: ", 0), 0u) << out.error;
-    EXPECT_NE(out.error.find(c.reason), std::string::npos) << out.error;
-    EXPECT_TRUE(server.requests().empty());
+    const testsupport::CertificateCases certificates;
+    for (const auto &c : certificates.cases()) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        HttpTestServer server(dir.path(), c.pair);
+        server.route("/a", {{"body", "secure"}});
+        TransferRules rules;
+        rules.timeoutMs = 10000;
+        const Outcome out = run(server.url("/a"), rules);
+        if (!*c.text) {
+            EXPECT_EQ(out.code, CURLE_OK) << out.error;
+            EXPECT_EQ(out.body, "secure");
+            continue;
+        }
+        EXPECT_EQ(out.code, CURLE_PEER_FAILED_VERIFICATION);
+        EXPECT_EQ(out.error.rfind("the TLS certificate of localhost is rejected: ", 0), 0u) << out.error;
+        EXPECT_NE(out.error.find(c.text), std::string::npos) << out.error;
+        EXPECT_TRUE(server.requests().empty());
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    SafeTransfer, Certificates,
-    ::testing::Values(CertificateCase{"OtherCa", HttpTestServer::Certificate::OtherCa, "issuer is unknown"},
-                      CertificateCase{"OtherHost", HttpTestServer::Certificate::OtherHost, "another host name"},
-                      CertificateCase{"Expired", HttpTestServer::Certificate::Expired, "expired"}),
-    [](const ::testing::TestParamInfo<CertificateCase> &info) { return std::string(info.param.name); });
 
 TEST_F(SafeTransferTest, TrustedCertificateIsAccepted)
 {

@@ -1,9 +1,11 @@
 #include "HttpTestServer.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QSaveFile>
 
+#include <atomic>
 #include <stdexcept>
 
 namespace testsupport {
@@ -18,30 +20,40 @@ bool HttpRequestSeen::hasHeader(const char *name) const
     return headers.contains(QString::fromUtf8(name));
 }
 
-namespace {
-
-const char *kindName(HttpTestServer::Certificate certificate)
-{
-    switch (certificate) {
-    case HttpTestServer::Certificate::OtherCa: return "other-ca";
-    case HttpTestServer::Certificate::OtherHost: return "other-host";
-    case HttpTestServer::Certificate::Expired: return "expired";
-    case HttpTestServer::Certificate::Trusted: break;
-    }
-    return "trusted";
-}
-
-} // namespace
-
-HttpTestServer::HttpTestServer(const std::string &folder, bool tls, Certificate certificate)
+HttpTestServer::HttpTestServer(const std::string &folder, bool tls)
     : m_folder(folder)
     , m_tls(tls)
 {
+    if (!tls) {
+        start(nullptr);
+        return;
+    }
+    // A name of its own, so that the CAs of several servers can be trusted together.
+    static std::atomic<int> made{0};
+    const TestCertificates ca("Orvana web test CA " + std::to_string(QCoreApplication::applicationPid()) + "-" +
+                              std::to_string(++made));
+    writeFile("ca.pem", ca.caCertificate());
+    const KeyPair pair = ca.server("localhost");
+    start(&pair);
+}
+
+HttpTestServer::HttpTestServer(const std::string &folder, const KeyPair &certificate)
+    : m_folder(folder)
+    , m_tls(true)
+{
+    start(&certificate);
+}
+
+void HttpTestServer::start(const KeyPair *certificate)
+{
     writeRoutes();
-    QStringList args{QStringLiteral(WEBCLIENT_HTTP_FIXTURE), QString::fromStdString(folder + "/routes.json"),
-                     QString::fromStdString(folder + "/requests.log")};
-    if (tls)
-        args << QStringLiteral("--tls") << QString::fromStdString(folder) << QString::fromLatin1(kindName(certificate));
+    QStringList args{QStringLiteral(WEBCLIENT_HTTP_FIXTURE), QString::fromStdString(m_folder + "/routes.json"),
+                     QString::fromStdString(m_folder + "/requests.log")};
+    if (certificate) {
+        writeFile("cert.pem", certificate->certificate);
+        writeFile("key.pem", certificate->key);
+        args << QStringLiteral("--tls") << QString::fromStdString(m_folder);
+    }
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(QStringLiteral("/usr/bin/python3"), args);
     if (!m_process.waitForStarted(10000))
@@ -53,6 +65,13 @@ HttpTestServer::HttpTestServer(const std::string &folder, bool tls, Certificate 
         if (line.startsWith("PORT "))
             m_port = line.mid(5).toInt();
     }
+}
+
+void HttpTestServer::writeFile(const std::string &name, const std::string &text) const
+{
+    QFile file(QString::fromStdString(m_folder + "/" + name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), static_cast<qint64>(text.size())) < 0)
+        throw std::runtime_error("cannot write " + name + " for the HTTP test server");
 }
 
 HttpTestServer::~HttpTestServer()

@@ -2,6 +2,8 @@
 // A scripted HTTP(S) server on 127.0.0.1 for the web-client tests, run as a
 // child process (http_fixture.py) for the life of the object.
 
+#include "testsupport/TestCertificates.h"
+
 #include <QJsonObject>
 #include <QProcess>
 
@@ -21,13 +23,13 @@ struct HttpRequestSeen {
 
 class HttpTestServer {
 public:
-    // The server certificate of a TLS server: made by the test CA for
-    // localhost and 127.0.0.1, or one that a client must refuse.
-    enum class Certificate { Trusted, OtherCa, OtherHost, Expired };
-
-    // Keeps its routes, logs and certificates in `folder`.
-    explicit HttpTestServer(const std::string &folder, bool tls = false,
-                            Certificate certificate = Certificate::Trusted);
+    // Keeps its routes, logs and certificates in `folder`. A TLS server
+    // has a test CA of its own (caFile()) and its certificate for localhost
+    // and 127.0.0.1.
+    explicit HttpTestServer(const std::string &folder, bool tls = false);
+    // A TLS server with the certificate given (one of CertificateCases, say);
+    // caFile() is then not made.
+    HttpTestServer(const std::string &folder, const KeyPair &certificate);
     ~HttpTestServer();
     HttpTestServer(const HttpTestServer &) = delete;
     HttpTestServer &operator=(const HttpTestServer &) = delete;
@@ -42,7 +44,9 @@ public:
     int connections() const;
 
 private:
+    void start(const KeyPair *certificate);
     void writeRoutes();
+    void writeFile(const std::string &name, const std::string &text) const;
 
     std::string m_folder;
     bool m_tls;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Scripted HTTP(S) server for the web-client tests; listens on 127.0.0.1 only.
 
-usage: http_fixture.py ROUTES LOG [--tls DIR [KIND]]
+usage: http_fixture.py ROUTES LOG [--tls DIR]
 
 ROUTES is a JSON file, read again for every request so that a test can change
 it while the server runs. It maps a path (without query) to an answer; a key
@@ -21,15 +21,10 @@ Unknown paths get 404. Every request is appended to LOG as one JSON line
 {method, path, headers (lower-case names), body}.
 Every accepted connection adds a line to LOG's neighbour "connections.log",
 so a test can show that a server was never even reached.
-With --tls a test CA (DIR/ca.pem, the file to trust) and a server certificate
-of KIND are made in DIR: "trusted" (the test CA's, for localhost and
-127.0.0.1), "other-ca" (the same names from another CA), "other-host" (the
-test CA's, for another host name only) or "expired" (the test CA's, ended
-days ago). Prints "PORT <n>" once listening.
+With --tls the server speaks TLS with DIR/cert.pem and DIR/key.pem, which
+the test made (HttpTestServer). Prints "PORT <n>" once listening.
 """
-import datetime
 import http.server
-import ipaddress
 import json
 import os
 import ssl
@@ -136,65 +131,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
     do_POST = answer
 
 
-def make_certificates(folder, kind):
-    from cryptography import x509
-    from cryptography.hazmat.primitives import hashes, serialization
-    from cryptography.hazmat.primitives.asymmetric import ec
-    from cryptography.x509.oid import ExtendedKeyUsageOID, NameOID
-
-    now = datetime.datetime.utcnow()
-    day = datetime.timedelta(days=1)
-
-    def name(text):
-        return x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, text)])
-
-    def authority(title):
-        key = ec.generate_private_key(ec.SECP256R1())
-        cert = (x509.CertificateBuilder().subject_name(name(title)).issuer_name(name(title))
-                .public_key(key.public_key()).serial_number(x509.random_serial_number())
-                .not_valid_before(now - day).not_valid_after(now + 2 * day)
-                .add_extension(x509.BasicConstraints(ca=True, path_length=None), critical=True)
-                .sign(key, hashes.SHA256()))
-        return key, cert
-
-    def server(ca_key, ca_cert, hosts, ips, start, end):
-        key = ec.generate_private_key(ec.SECP256R1())
-        names = [x509.DNSName(h) for h in hosts] + [x509.IPAddress(ipaddress.ip_address(i)) for i in ips]
-        cert = (x509.CertificateBuilder().subject_name(name(hosts[0])).issuer_name(ca_cert.subject)
-                .public_key(key.public_key()).serial_number(x509.random_serial_number())
-                .not_valid_before(start).not_valid_after(end)
-                .add_extension(x509.SubjectAlternativeName(names), critical=False)
-                .add_extension(x509.BasicConstraints(ca=False, path_length=None), critical=True)
-                .add_extension(x509.ExtendedKeyUsage([ExtendedKeyUsageOID.SERVER_AUTH]), critical=False)
-                .sign(ca_key, hashes.SHA256()))
-        return key, cert
-
-    # A name of its own, so that the CAs of several servers can be trusted together.
-    ca_key, ca_cert = authority("Orvana web test CA " + os.urandom(6).hex())
-    local = (["localhost"], ["127.0.0.1"])
-    if kind == "trusted":
-        key, cert = server(ca_key, ca_cert, *local, now - day, now + 2 * day)
-    elif kind == "other-ca":
-        other_key, other_cert = authority("Another CA")
-        key, cert = server(other_key, other_cert, *local, now - day, now + 2 * day)
-    elif kind == "other-host":
-        key, cert = server(ca_key, ca_cert, ["other.example"], [], now - day, now + 2 * day)
-    elif kind == "expired":
-        key, cert = server(ca_key, ca_cert, *local, now - 10 * day, now - 5 * day)
-    else:
-        raise SystemExit("unknown certificate kind " + kind)
-
-    paths = {name: os.path.join(folder, name) for name in ("ca.pem", "cert.pem", "key.pem")}
-    with open(paths["ca.pem"], "wb") as f:
-        f.write(ca_cert.public_bytes(serialization.Encoding.PEM))
-    with open(paths["cert.pem"], "wb") as f:
-        f.write(cert.public_bytes(serialization.Encoding.PEM))
-    with open(paths["key.pem"], "wb") as f:
-        f.write(key.private_bytes(serialization.Encoding.PEM, serialization.PrivateFormat.PKCS8,
-                                  serialization.NoEncryption()))
-    return paths["cert.pem"], paths["key.pem"]
-
-
 class Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
 
@@ -207,7 +143,7 @@ class Server(http.server.ThreadingHTTPServer):
 
 server = Server(("127.0.0.1", 0), Handler)
 if len(sys.argv) > 4 and sys.argv[3] == "--tls":
-    cert, key = make_certificates(sys.argv[4], sys.argv[5] if len(sys.argv) > 5 else "trusted")
+    cert, key = os.path.join(sys.argv[4], "cert.pem"), os.path.join(sys.argv[4], "key.pem")
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(cert, key)
     server.socket = context.wrap_socket(server.socket, server_side=True)
