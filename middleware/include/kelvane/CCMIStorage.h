@@ -334,10 +334,9 @@ private:
     int parseMime(const std::string &text, CMailInfo &mail, CMailExtendInfo &ext,
                   std::list<CAttachmentInfo> &attachments, bool *looksLikeMail);
     struct Arrival;
-    // The rows of one parsed arrival inside the batch's transaction: the
-    // mail id, or a negative code.
-    int storeReceived(Arrival &arrival);
-    int storeImported(Arrival &arrival, bool checkDuplicate);
+    // The rows of one parsed arrival inside the batch's transaction (an
+    // import is always a new mail): the mail id, or a negative code.
+    int storeRows(Arrival &arrival, bool import, bool checkDuplicate);
     // addNewMails, and MailImport (import true: no look-up, no filter, no
     // announcement) on a batch of one.
     int storeBatch(std::vector<MailArrival> &batch, bool import, bool checkDuplicate);

@@ -212,38 +212,43 @@ int CCMIStorage::addNewMails(std::vector<MailArrival> &batch)
     return storeBatch(batch, false, false);
 }
 
-int CCMIStorage::storeReceived(Arrival &arrival)
+int CCMIStorage::storeRows(Arrival &arrival, bool import, bool checkDuplicate)
 {
     const MailDesc &desc = arrival.in->desc;
     CMailInfo &parsed = arrival.mail;
-    // The stored record is read without its plain text: a known mail takes
-    // only the fields below, or the whole parsed record.
-    CMailInfo known;
-    int found = m_pDb->getMailHeadByServerUid(desc.sUID, desc.iFolderID, known);
-    if (found != 0 && found != -3 && !arrival.ext.sPCFlag.empty()) {
-        // A mail this client sent, seen again on the server: matched to the
-        // stored copy of the same folder by its PC flag.
-        CMailExtendInfo row;
-        found = m_pDb->getMailExByPCFlag(arrival.ext.sPCFlag, row);
-        if (found == 0)
-            found = m_pDb->getMailHead(row.uDbMailUid, known) && known.uFolderID == parsed.uFolderID ? 0 : -2;
-    }
-    if (found == 0) {
-        const unsigned id = known.uDbMailUid;
-        bool ok = false;
-        if (desc.iMode == 2 && desc.iKind == 1) {
-            ok = m_pDb->setMailAttachState(id, desc.sUID, parsed.uHaveAttach, parsed.sAttachName);
-        } else if (desc.iMode == 2 && desc.iKind == 2) {
-            ok = m_pDb->setMailServerState(id, desc.sUID, parsed.uMailStar, parsed.iMailStatus);
-        } else {
-            CMailInfo replaced = parsed;
-            replaced.uDbMailUid = id;
-            ok = m_pDb->setMail(id, replaced);
+    if (import) {
+        if (checkDuplicate && m_pDb->isDuplicate(parsed))
+            return -23;
+    } else {
+        // The stored record is read without its plain text: a known mail
+        // takes only the fields below, or the whole parsed record.
+        CMailInfo known;
+        int found = m_pDb->getMailHeadByServerUid(desc.sUID, desc.iFolderID, known);
+        if (found != 0 && found != -3 && !arrival.ext.sPCFlag.empty()) {
+            // A mail this client sent, seen again on the server: matched to
+            // the stored copy of the same folder by its PC flag.
+            CMailExtendInfo row;
+            found = m_pDb->getMailExByPCFlag(arrival.ext.sPCFlag, row);
+            if (found == 0)
+                found = m_pDb->getMailHead(row.uDbMailUid, known) && known.uFolderID == parsed.uFolderID ? 0 : -2;
         }
-        return ok ? static_cast<int>(id) : -22;
+        if (found == 0) {
+            const unsigned id = known.uDbMailUid;
+            bool ok = false;
+            if (desc.iMode == 2 && desc.iKind == 1) {
+                ok = m_pDb->setMailAttachState(id, desc.sUID, parsed.uHaveAttach, parsed.sAttachName);
+            } else if (desc.iMode == 2 && desc.iKind == 2) {
+                ok = m_pDb->setMailServerState(id, desc.sUID, parsed.uMailStar, parsed.iMailStatus);
+            } else {
+                CMailInfo replaced = parsed;
+                replaced.uDbMailUid = id;
+                ok = m_pDb->setMail(id, replaced);
+            }
+            return ok ? static_cast<int>(id) : -22;
+        }
+        if (found != -2)
+            return found;
     }
-    if (found != -2)
-        return found;
     parsed.uDbMailUid = 0;
     if (!m_pDb->addMail2Folder(parsed.uFolderID, parsed))
         return -21;
@@ -251,20 +256,6 @@ int CCMIStorage::storeReceived(Arrival &arrival)
         m_pDb->addAttach2Mail(parsed, arrival.attachments);
     arrival.inserted = true;
     return static_cast<int>(parsed.uDbMailUid);
-}
-
-int CCMIStorage::storeImported(Arrival &arrival, bool checkDuplicate)
-{
-    CMailInfo &mail = arrival.mail;
-    if (checkDuplicate && m_pDb->isDuplicate(mail))
-        return -23;
-    mail.uDbMailUid = 0;
-    if (!m_pDb->addMail2Folder(mail.uFolderID, mail))
-        return -21;
-    if (!arrival.attachments.empty())
-        m_pDb->addAttach2Mail(mail, arrival.attachments);
-    arrival.inserted = true;
-    return static_cast<int>(mail.uDbMailUid);
 }
 
 // The order is what keeps every mail the store reports whole, whenever the
@@ -319,7 +310,7 @@ int CCMIStorage::storeBatch(std::vector<MailArrival> &batch, bool import, bool c
             }
             // Each arrival is all or nothing within the batch.
             sqlstore::Transaction one = GetDataBase()->write();
-            int rc = import ? storeImported(arrival, checkDuplicate) : storeReceived(arrival);
+            int rc = storeRows(arrival, import, checkDuplicate);
             if (rc >= 0) {
                 const unsigned id = static_cast<unsigned>(rc);
                 if (arrival.staged >= 0 ? files.place(arrival.staged, id) != MAILFILE_OK
