@@ -25,22 +25,8 @@ Result run(const Table &table, Transaction::Mode mode, Result failure, Body &&bo
     return sqlstore::InTransaction(table.db, mode, failure, std::forward<Body>(body));
 }
 
-// The first column of the first row as a number; 0 without a row, -1 on failure.
-template <class... A>
-std::int64_t number(Transaction &tx, const std::string &sql, const A &...args)
-{
-    Statement st = tx.query(sql, args...);
-    if (st.next())
-        return st.get<std::int64_t>(0);
-    return st.ok() ? 0 : -1;
-}
-
-// Runs a change; the rows it changed, -1 on failure.
-template <class... A>
-int change(Transaction &tx, const std::string &sql, const A &...args)
-{
-    return tx.exec(sql, args...) ? tx.changes() : -1;
-}
+using sqlstore::Change;
+using sqlstore::QueryNumber;
 
 // Result of the int family for a lookup that read (>0), found nothing (0) or failed (<0).
 inline int codeOf(long found)

@@ -159,7 +159,7 @@ namespace {
 // The next free id of a table's key column.
 std::uint32_t nextId(Transaction &tx, const char *sql)
 {
-    return static_cast<std::uint32_t>(number(tx, sql) + 1);
+    return static_cast<std::uint32_t>(QueryNumber(tx, sql) + 1);
 }
 
 } // namespace

@@ -126,7 +126,7 @@ template <class V>
 bool setMailColumn(const Table &mails, unsigned id, const char *column, const V &value)
 {
     return run(mails, kWrite, false, [&](Transaction &tx) {
-        return change(tx, std::string("UPDATE CMailInfo SET ") + column + "=? WHERE uDbMailUid=?", value, id) > 0;
+        return Change(tx, std::string("UPDATE CMailInfo SET ") + column + "=? WHERE uDbMailUid=?", value, id) > 0;
     });
 }
 
@@ -232,13 +232,13 @@ void CTamsin::addMail(const std::list<CMailInfo> &mails)
 bool CTamsin::deleteMail(const std::string &serverUid)
 {
     return run(m_tables->mails, kWrite, false,
-               [&](Transaction &tx) { return change(tx, "DELETE FROM CMailInfo WHERE sMailUid=?", serverUid) > 0; });
+               [&](Transaction &tx) { return Change(tx, "DELETE FROM CMailInfo WHERE sMailUid=?", serverUid) > 0; });
 }
 
 bool CTamsin::deleteMail(unsigned id)
 {
     return run(m_tables->mails, kWrite, false,
-               [&](Transaction &tx) { return change(tx, "DELETE FROM CMailInfo WHERE uDbMailUid=?", id) > 0; });
+               [&](Transaction &tx) { return Change(tx, "DELETE FROM CMailInfo WHERE uDbMailUid=?", id) > 0; });
 }
 
 bool CTamsin::setMail(unsigned id, MAIL_FIELD field, unsigned value)
@@ -273,7 +273,7 @@ bool CTamsin::setMail(unsigned id, MAIL_FIELD field, const std::list<std::string
 bool CTamsin::setMail(unsigned id, CMailInfo &mail)
 {
     return run(m_tables->mails, kWrite, false, [&](Transaction &tx) {
-        const std::int64_t found = number(tx, "SELECT count(*) FROM CMailInfo WHERE uDbMailUid=?", id);
+        const std::int64_t found = QueryNumber(tx, "SELECT count(*) FROM CMailInfo WHERE uDbMailUid=?", id);
         return found > 0 && sqlstore::UpdateRecord(tx, id, mail);
     });
 }
@@ -289,7 +289,7 @@ bool CTamsin::setMail(const std::vector<unsigned> &ids, MAIL_FIELD field, unsign
     return run(m_tables->mails, kWrite, false, [&](Transaction &tx) {
         int handled = 0;
         for (unsigned id : ids) {
-            const int n = change(tx, sql, stored, id);
+            const int n = Change(tx, sql, stored, id);
             if (n < 0)
                 return false;
             if (n == 0)

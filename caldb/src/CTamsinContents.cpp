@@ -32,7 +32,7 @@ bool sortedMails(const Table &mails, unsigned folderId, std::list<CMailInfo> &ou
 unsigned count(const Table &table, const std::string &sql, unsigned id)
 {
     return run(table, kRead, 0u, [&](Transaction &tx) {
-        const std::int64_t n = number(tx, sql, id);
+        const std::int64_t n = QueryNumber(tx, sql, id);
         return n > 0 ? static_cast<unsigned>(n) : 0u;
     });
 }
@@ -86,7 +86,7 @@ template <class Record>
 int updateFirstOfAccount(const Table &table, const char *tableName, unsigned accountId, const Record &record)
 {
     return run(table, kWrite, -3, [&](Transaction &tx) {
-        const std::int64_t rowid = number(
+        const std::int64_t rowid = QueryNumber(
             tx, std::string("SELECT rowid FROM ") + tableName + " WHERE uAccountID=? ORDER BY rowid LIMIT 1", accountId);
         if (rowid < 0)
             return -3;
@@ -99,7 +99,7 @@ int updateFirstOfAccount(const Table &table, const char *tableName, unsigned acc
 int deleteOfAccount(const Table &table, const char *tableName, unsigned accountId)
 {
     return run(table, kWrite, -3, [&](Transaction &tx) {
-        const int n = change(tx, std::string("DELETE FROM ") + tableName + " WHERE uAccountID=?", accountId);
+        const int n = Change(tx, std::string("DELETE FROM ") + tableName + " WHERE uAccountID=?", accountId);
         return n < 0 ? -3 : n == 0 ? -2 : 0;
     });
 }
@@ -187,14 +187,14 @@ unsigned CTamsin::getFolderMailNum(unsigned folderId, bool unread)
 bool CTamsin::isMailInFolder(unsigned mailId, unsigned folderId)
 {
     return run(m_tables->mails, kRead, false, [&](Transaction &tx) {
-        return number(tx, "SELECT count(*) FROM CMailInfo WHERE uDbMailUid=? AND uFolderID=?", mailId, folderId) > 0;
+        return QueryNumber(tx, "SELECT count(*) FROM CMailInfo WHERE uDbMailUid=? AND uFolderID=?", mailId, folderId) > 0;
     });
 }
 
 unsigned CTamsin::getMailTotalNum(unsigned id)
 {
     return run(m_tables->mails, kRead, 0u, [&](Transaction &tx) {
-        if (number(tx, "SELECT count(*) FROM CMailFolderInfo WHERE uFolderId=?", id) <= 0)
+        if (QueryNumber(tx, "SELECT count(*) FROM CMailFolderInfo WHERE uFolderId=?", id) <= 0)
             return 0u;
         unsigned n = 0;
         mailTotalNum(id, n);
@@ -320,7 +320,7 @@ unsigned CTamsin::getMailAttachmentNum(unsigned mailId)
 bool CTamsin::deleteAttachInMail(unsigned attachmentId)
 {
     return run(m_tables->attachments, kWrite, false, [&](Transaction &tx) {
-        return change(tx, "DELETE FROM CAttachmentInfo WHERE uAttachmentId=?", attachmentId) > 0;
+        return Change(tx, "DELETE FROM CAttachmentInfo WHERE uAttachmentId=?", attachmentId) > 0;
     });
 }
 
@@ -334,7 +334,7 @@ bool CTamsin::setAttachment(unsigned attachmentId, ATTACHMENT_FIELD field, const
     if (field != ATTACHMENT_FIELD_NAME)
         return false;
     return run(m_tables->attachments, kWrite, false, [&](Transaction &tx) {
-        return change(tx, "UPDATE CAttachmentInfo SET sAttachmentName=? WHERE uAttachmentId=?", value, attachmentId)
+        return Change(tx, "UPDATE CAttachmentInfo SET sAttachmentName=? WHERE uAttachmentId=?", value, attachmentId)
             > 0;
     });
 }

@@ -35,8 +35,8 @@ bool childIds(Transaction &tx, unsigned parentId, std::vector<unsigned> &ids)
 // Removes a folder row and its mails.
 bool removeFolderWithMails(Transaction &tx, unsigned id)
 {
-    return change(tx, "DELETE FROM CMailInfo WHERE uFolderID=?", id) >= 0
-        && change(tx, "DELETE FROM CMailFolderInfo WHERE uFolderId=?", id) >= 0;
+    return Change(tx, "DELETE FROM CMailInfo WHERE uFolderID=?", id) >= 0
+        && Change(tx, "DELETE FROM CMailFolderInfo WHERE uFolderId=?", id) >= 0;
 }
 
 // Removes the children of `parentId` with their mails; with `deep`, their
@@ -59,7 +59,7 @@ bool removeChildren(Transaction &tx, unsigned parentId, bool deep, int depth = 0
 
 bool folderExists(Transaction &tx, unsigned id)
 {
-    return number(tx, "SELECT count(*) FROM CMailFolderInfo WHERE uFolderId=?", id) > 0;
+    return QueryNumber(tx, "SELECT count(*) FROM CMailFolderInfo WHERE uFolderId=?", id) > 0;
 }
 
 // Walks up from `id`; `stop` says whether a folder (parent, type) ends the walk.
@@ -102,7 +102,7 @@ bool rewriteChildPaths(Transaction &tx, unsigned parentId, const std::string &ol
         st = Statement();
         if (path.compare(0, from.size(), from) == 0) {
             path = newPrefix + "/" + path.substr(from.size());
-            if (change(tx, "UPDATE CMailFolderInfo SET sLocalPath=? WHERE uFolderId=?", path, child) < 0)
+            if (Change(tx, "UPDATE CMailFolderInfo SET sLocalPath=? WHERE uFolderId=?", path, child) < 0)
                 return false;
         }
         if (!rewriteChildPaths(tx, child, oldPrefix, newPrefix, depth + 1))
@@ -133,14 +133,14 @@ bool CTamsin::addMailFolder(const CMailFolderInfo &folder)
 bool CTamsin::deleteMailFolder(unsigned id)
 {
     return run(m_tables->folders, kWrite, false, [&](Transaction &tx) {
-        return change(tx, "DELETE FROM CMailFolderInfo WHERE uFolderId=?", id) > 0;
+        return Change(tx, "DELETE FROM CMailFolderInfo WHERE uFolderId=?", id) > 0;
     });
 }
 
 bool CTamsin::modifyMailFolder(CMailFolderInfo &folder)
 {
     return run(m_tables->folders, kWrite, false, [&](Transaction &tx) {
-        return change(tx,
+        return Change(tx,
                       "UPDATE CMailFolderInfo SET sFolderName=?, iFolderType=?, sLocalPath=?, uParentId=?"
                       " WHERE uFolderId=?",
                       folder.sFolderName, folder.iFolderType, folder.sLocalPath, folder.uParentId, folder.uFolderId)
@@ -160,7 +160,7 @@ bool CTamsin::modifyMailFolderName(unsigned id, const std::string &name)
         const std::string oldPath = st.get<std::string>(1);
         st = Statement();
         const std::string newPath = withLastLevel(oldPath, name);
-        return change(tx, "UPDATE CMailFolderInfo SET sFolderName=?, sLocalPath=? WHERE uFolderId=?", name, newPath,
+        return Change(tx, "UPDATE CMailFolderInfo SET sFolderName=?, sLocalPath=? WHERE uFolderId=?", name, newPath,
                       id)
                 > 0
             && rewriteChildPaths(tx, id, oldPath, newPath);
@@ -189,7 +189,7 @@ bool CTamsin::setFolder(unsigned id, FOLDER_FIELD field, unsigned value)
     const std::int64_t stored = field == FOLDER_FIELD_TYPE ? std::int64_t(static_cast<std::int16_t>(value & 0xFFFFu))
                                                            : std::int64_t(value);
     return run(m_tables->folders, kWrite, false, [&](Transaction &tx) {
-        return change(tx, std::string("UPDATE CMailFolderInfo SET ") + column + "=? WHERE uFolderId=?", stored, id)
+        return Change(tx, std::string("UPDATE CMailFolderInfo SET ") + column + "=? WHERE uFolderId=?", stored, id)
             > 0;
     });
 }
@@ -303,7 +303,7 @@ int CTamsin::isLocalPathExist(const std::string &path, PROTOCOL protocol)
 unsigned CTamsin::getFolderChildNum(unsigned id)
 {
     return run(m_tables->folders, kRead, 0u, [&](Transaction &tx) {
-        const std::int64_t n = number(tx, "SELECT count(*) FROM CMailFolderInfo WHERE uParentId=?", id);
+        const std::int64_t n = QueryNumber(tx, "SELECT count(*) FROM CMailFolderInfo WHERE uParentId=?", id);
         return n > 0 ? static_cast<unsigned>(n) : 0u;
     });
 }
@@ -344,7 +344,7 @@ bool CTamsin::isFolderHaveChild(unsigned id)
 bool CTamsin::isFolderHaveMail(unsigned id)
 {
     return run(m_tables->mails, kRead, false, [&](Transaction &tx) {
-        return number(tx, "SELECT EXISTS(SELECT 1 FROM CMailInfo WHERE uFolderID=?)", id) > 0;
+        return QueryNumber(tx, "SELECT EXISTS(SELECT 1 FROM CMailInfo WHERE uFolderID=?)", id) > 0;
     });
 }
 
@@ -384,7 +384,7 @@ bool CTamsin::deleteMailFolderTree(unsigned id)
     return run(m_tables->folders, kWrite, false, [&](Transaction &tx) {
         if (!folderExists(tx, id))
             return false;
-        return change(tx, "DELETE FROM CMailFolderInfo WHERE uFolderId=?", id) > 0 && removeChildren(tx, id, false);
+        return Change(tx, "DELETE FROM CMailFolderInfo WHERE uFolderId=?", id) > 0 && removeChildren(tx, id, false);
     });
 }
 
@@ -393,7 +393,7 @@ bool CTamsin::removeMailFolderTree(unsigned id)
     return run(m_tables->folders, kWrite, false, [&](Transaction &tx) {
         if (!folderExists(tx, id))
             return false;
-        return change(tx, "DELETE FROM CMailFolderInfo WHERE uFolderId=?", id) > 0 && removeChildren(tx, id, true);
+        return Change(tx, "DELETE FROM CMailFolderInfo WHERE uFolderId=?", id) > 0 && removeChildren(tx, id, true);
     });
 }
 

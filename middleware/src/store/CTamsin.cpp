@@ -18,10 +18,10 @@ int snapshot(sqlstore::Database *db, std::list<Record> &out, const std::string &
     QueryCondition parsed;
     if (!parsed.parse(condition, columns))
         return -3;
-    return inTransaction(db, kRead, -3, [&](Transaction &tx) {
+    return InTransaction(db, kRead, -3, [&](Transaction &tx) {
         Statement st = tx.prepare(TableSql<Record>::select() + parsed.sql());
         parsed.bind(st);
-        return codeOf(readRows<Record>(st, out));
+        return codeOf(ReadRows<Record>(st, out));
     });
 }
 

@@ -10,15 +10,15 @@ using namespace tamsin;
 bool CTamsin::addAttach2Mail(const CMailInfo &mail, const std::list<CAttachmentInfo> &attachments)
 {
     // All of the mail's attachments go in one transaction: all or none.
-    return inTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
-        if (queryNumber(tx, "SELECT count(*) FROM CMailInfo WHERE uDbMailUid=?", mail.uDbMailUid) <= 0)
+    return InTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
+        if (QueryNumber(tx, "SELECT count(*) FROM CMailInfo WHERE uDbMailUid=?", mail.uDbMailUid) <= 0)
             return false;
         for (CAttachmentInfo attachment : attachments) {
             attachment.uDbMailUid = mail.uDbMailUid;
             attachment.uFolderID = mail.uFolderID;
             attachment.uTime = mail.cMailTime;
             attachment.uAccountId = mail.uAccountFolderID;
-            if (!insertRecord(tx, attachment))
+            if (!InsertRecord(tx, attachment))
                 return false;
         }
         return true;
@@ -27,15 +27,15 @@ bool CTamsin::addAttach2Mail(const CMailInfo &mail, const std::list<CAttachmentI
 
 bool CTamsin::getAttachsInMail(unsigned mailId, std::list<CAttachmentInfo> &out)
 {
-    return inTransaction(m_spDb.load(), kRead, false, [&](Transaction &tx) {
-        return readAll<CAttachmentInfo>(tx, " WHERE uDbMailUid=? ORDER BY uAttachmentId", out, mailId) > 0;
+    return InTransaction(m_spDb.load(), kRead, false, [&](Transaction &tx) {
+        return ReadAll<CAttachmentInfo>(tx, " WHERE uDbMailUid=? ORDER BY uAttachmentId", out, mailId) > 0;
     });
 }
 
 bool CTamsin::deleteAttachInMail(unsigned attachmentId)
 {
-    return inTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
-        return change(tx, "DELETE FROM CAttachmentInfo WHERE uAttachmentId=?", attachmentId) > 0;
+    return InTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
+        return Change(tx, "DELETE FROM CAttachmentInfo WHERE uAttachmentId=?", attachmentId) > 0;
     });
 }
 
@@ -43,8 +43,8 @@ bool CTamsin::setAttachment(unsigned attachmentId, ATTACHMENT_FIELD field, const
 {
     if (field != ATTACHMENT_FIELD_NAME)
         return false;
-    return inTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
-        return change(tx, "UPDATE CAttachmentInfo SET sAttachmentName=? WHERE uAttachmentId=?", value, attachmentId) > 0;
+    return InTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
+        return Change(tx, "UPDATE CAttachmentInfo SET sAttachmentName=? WHERE uAttachmentId=?", value, attachmentId) > 0;
     });
 }
 
@@ -55,14 +55,14 @@ bool CTamsin::setAttachment(unsigned attachmentId, ATTACHMENT_FIELD field, unsig
                                                        : nullptr;
     if (!sql)
         return false;
-    return inTransaction(m_spDb.load(), kWrite, false,
-                         [&](Transaction &tx) { return change(tx, sql, value, attachmentId) > 0; });
+    return InTransaction(m_spDb.load(), kWrite, false,
+                         [&](Transaction &tx) { return Change(tx, sql, value, attachmentId) > 0; });
 }
 
 bool CTamsin::removeAccountAttachments(unsigned accountId)
 {
-    return inTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
-        return change(tx, "DELETE FROM CAttachmentInfo WHERE uAccountId=?", accountId) > 0;
+    return InTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
+        return Change(tx, "DELETE FROM CAttachmentInfo WHERE uAccountId=?", accountId) > 0;
     });
 }
 

@@ -24,7 +24,7 @@ bool rewriteChildPaths(Transaction &tx, uint32_t parentId, const std::string &ol
     if (!seen.insert(parentId).second)
         return true;
     std::vector<std::pair<uint32_t, std::string>> children;
-    const long n = forEachRow(
+    const long n = ForEachRow(
         tx, "SELECT uFolderId, sLocalPath FROM CMailFolderInfo WHERE uParentId=? ORDER BY uFolderId",
         [&children](const Statement &st) {
             children.emplace_back(st.get<uint32_t>(0), st.get<std::string>(1));
@@ -37,7 +37,7 @@ bool rewriteChildPaths(Transaction &tx, uint32_t parentId, const std::string &ol
         std::string &path = child.second;
         if (path.compare(0, oldPrefix.size(), oldPrefix) == 0) {
             path = newPath + '/' + path.substr(oldPrefix.size());
-            if (change(tx, "UPDATE CMailFolderInfo SET sLocalPath=? WHERE uFolderId=?", path, child.first) < 0)
+            if (Change(tx, "UPDATE CMailFolderInfo SET sLocalPath=? WHERE uFolderId=?", path, child.first) < 0)
                 return false;
         }
         if (!rewriteChildPaths(tx, child.first, oldPath, newPath, seen))
@@ -50,7 +50,7 @@ bool rewriteChildPaths(Transaction &tx, uint32_t parentId, const std::string &ol
 // UNION (not UNION ALL) ends the walk on a damaged tree that loops.
 bool removeSubtree(Transaction &tx, uint32_t parentId)
 {
-    return change(tx,
+    return Change(tx,
                   "WITH RECURSIVE tree(id) AS (SELECT uFolderId FROM CMailFolderInfo WHERE uParentId=? UNION "
                   "SELECT f.uFolderId FROM CMailFolderInfo f JOIN tree ON f.uParentId=tree.id) "
                   "DELETE FROM CMailFolderInfo WHERE uFolderId IN tree",
@@ -62,11 +62,11 @@ bool removeSubtree(Transaction &tx, uint32_t parentId)
 template <class IsAccount>
 bool walkToAccount(sqlstore::Database *db, unsigned folderId, unsigned &accountFolderId, IsAccount isAccount)
 {
-    return inTransaction(db, kRead, false, [&](Transaction &tx) {
+    return InTransaction(db, kRead, false, [&](Transaction &tx) {
         uint32_t current = folderId;
         for (int step = 0; step < kMaxFolderDepth; ++step) {
             CMailFolderInfo folder;
-            if (readFirst(tx, " WHERE uFolderId=?", folder, current) != 1)
+            if (ReadFirst(tx, " WHERE uFolderId=?", folder, current) != 1)
                 return false;
             if (isAccount(folder)) {
                 accountFolderId = folder.uFolderId;
@@ -85,7 +85,7 @@ bool walkToAccount(sqlstore::Database *db, unsigned folderId, unsigned &accountF
 bool CTamsin::addMailFolder(CMailFolderInfo &folder)
 {
     CMailFolderInfo row = folder;
-    const bool ok = inTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) { return insertRecord(tx, row); });
+    const bool ok = InTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) { return InsertRecord(tx, row); });
     if (ok)
         folder.uFolderId = row.uFolderId;
     return ok;
@@ -93,28 +93,28 @@ bool CTamsin::addMailFolder(CMailFolderInfo &folder)
 
 bool CTamsin::deleteMailFolder(unsigned folderId)
 {
-    return inTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
-        return change(tx, "DELETE FROM CMailFolderInfo WHERE uFolderId=?", folderId) > 0;
+    return InTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
+        return Change(tx, "DELETE FROM CMailFolderInfo WHERE uFolderId=?", folderId) > 0;
     });
 }
 
 bool CTamsin::modifyMailFolder(const CMailFolderInfo &folder)
 {
-    return inTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
-        return updateRecord(tx, folder.uFolderId, folder) && tx.changes() > 0;
+    return InTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
+        return UpdateRecord(tx, folder.uFolderId, folder) && tx.changes() > 0;
     });
 }
 
 bool CTamsin::modifyMailFolderName(unsigned folderId, const std::string &newName)
 {
-    return inTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
+    return InTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
         CMailFolderInfo folder;
-        if (readFirst(tx, " WHERE uFolderId=?", folder, folderId) != 1)
+        if (ReadFirst(tx, " WHERE uFolderId=?", folder, folderId) != 1)
             return false;
         const std::string oldPath = folder.sLocalPath;
         const size_t slash = oldPath.rfind('/');
         const std::string newPath = slash == std::string::npos ? newName : oldPath.substr(0, slash + 1) + newName;
-        if (change(tx, "UPDATE CMailFolderInfo SET sFolderName=?, sLocalPath=? WHERE uFolderId=?", newName, newPath,
+        if (Change(tx, "UPDATE CMailFolderInfo SET sFolderName=?, sLocalPath=? WHERE uFolderId=?", newName, newPath,
                    folderId)
             < 0)
             return false;
@@ -125,7 +125,7 @@ bool CTamsin::modifyMailFolderName(unsigned folderId, const std::string &newName
 
 bool CTamsin::modifyChildFolderLocalPath(unsigned parentId, const std::string &oldPath, const std::string &newPath)
 {
-    return inTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
+    return InTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
         std::set<uint32_t> seen;
         return rewriteChildPaths(tx, parentId, oldPath, newPath, seen);
     });
@@ -147,13 +147,13 @@ bool CTamsin::setFolder(unsigned folderId, FOLDER_FIELD field, unsigned value)
     default:
         return false;
     }
-    return inTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) { return change(tx, sql, v, folderId) > 0; });
+    return InTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) { return Change(tx, sql, v, folderId) > 0; });
 }
 
 void CTamsin::mailFolderIsexist(int folderId, bool &exists)
 {
-    const int64_t n = inTransaction(m_spDb.load(), kRead, int64_t(-1), [&](Transaction &tx) {
-        return queryNumber(tx, "SELECT count(*) FROM CMailFolderInfo WHERE uFolderId=?", static_cast<uint32_t>(folderId));
+    const int64_t n = InTransaction(m_spDb.load(), kRead, int64_t(-1), [&](Transaction &tx) {
+        return QueryNumber(tx, "SELECT count(*) FROM CMailFolderInfo WHERE uFolderId=?", static_cast<uint32_t>(folderId));
     });
     if (n >= 0)
         exists = n > 0;
@@ -170,21 +170,21 @@ bool CTamsin::getMailSortType(unsigned folderId, int16_t &sortType)
 
 bool CTamsin::getMailFolder(unsigned folderId, CMailFolderInfo &out)
 {
-    return inTransaction(m_spDb.load(), kRead, false,
-                         [&](Transaction &tx) { return readFirst(tx, " WHERE uFolderId=?", out, folderId) == 1; });
+    return InTransaction(m_spDb.load(), kRead, false,
+                         [&](Transaction &tx) { return ReadFirst(tx, " WHERE uFolderId=?", out, folderId) == 1; });
 }
 
 bool CTamsin::getAllMailFolders(std::list<CMailFolderInfo> &folders)
 {
-    return inTransaction(m_spDb.load(), kRead, false, [&](Transaction &tx) {
-        return readAll<CMailFolderInfo>(tx, " ORDER BY uFolderId", folders) > 0;
+    return InTransaction(m_spDb.load(), kRead, false, [&](Transaction &tx) {
+        return ReadAll<CMailFolderInfo>(tx, " ORDER BY uFolderId", folders) > 0;
     });
 }
 
 bool CTamsin::getSubFolder(unsigned parentId, unsigned index, unsigned &childId)
 {
-    return inTransaction(m_spDb.load(), kRead, false, [&](Transaction &tx) {
-        return forEachRow(tx, "SELECT uFolderId FROM CMailFolderInfo WHERE uParentId=? ORDER BY uFolderId LIMIT 1 OFFSET ?",
+    return InTransaction(m_spDb.load(), kRead, false, [&](Transaction &tx) {
+        return ForEachRow(tx, "SELECT uFolderId FROM CMailFolderInfo WHERE uParentId=? ORDER BY uFolderId LIMIT 1 OFFSET ?",
                           [&childId](const Statement &st) { childId = st.get<uint32_t>(0); }, parentId,
                           static_cast<int64_t>(index))
             > 0;
@@ -193,8 +193,8 @@ bool CTamsin::getSubFolder(unsigned parentId, unsigned index, unsigned &childId)
 
 bool CTamsin::getSubFolder(unsigned parentId, FOLDER_TYPE type, CMailFolderInfo &out)
 {
-    return inTransaction(m_spDb.load(), kRead, false, [&](Transaction &tx) {
-        return readFirst(tx, " WHERE uParentId=? AND iFolderType=? ORDER BY uFolderId", out, parentId,
+    return InTransaction(m_spDb.load(), kRead, false, [&](Transaction &tx) {
+        return ReadFirst(tx, " WHERE uParentId=? AND iFolderType=? ORDER BY uFolderId", out, parentId,
                          static_cast<int>(type))
             == 1;
     });
@@ -220,9 +220,9 @@ bool CTamsin::getFolderLocalPath(unsigned folderId, std::string &path)
 
 int CTamsin::isLocalPathExist(const std::string &localPath, PROTOCOL protocol)
 {
-    return inTransaction(m_spDb.load(), kRead, -1, [&](Transaction &tx) {
+    return InTransaction(m_spDb.load(), kRead, -1, [&](Transaction &tx) {
         int id = -1;
-        forEachRow(tx, "SELECT uFolderId FROM CMailFolderInfo WHERE sLocalPath=? AND iProtocol=? ORDER BY uFolderId LIMIT 1",
+        ForEachRow(tx, "SELECT uFolderId FROM CMailFolderInfo WHERE sLocalPath=? AND iProtocol=? ORDER BY uFolderId LIMIT 1",
                    [&id](const Statement &st) { id = st.get<int>(0); }, localPath, static_cast<int>(protocol));
         return id;
     });
@@ -242,8 +242,8 @@ bool CTamsin::getAccountId(unsigned folderId, unsigned &accountFolderId)
 
 unsigned CTamsin::getFolderChildNum(unsigned folderId)
 {
-    return inTransaction(m_spDb.load(), kRead, 0u, [&](Transaction &tx) {
-        const int64_t n = queryNumber(tx, "SELECT count(*) FROM CMailFolderInfo WHERE uParentId=?", folderId);
+    return InTransaction(m_spDb.load(), kRead, 0u, [&](Transaction &tx) {
+        const int64_t n = QueryNumber(tx, "SELECT count(*) FROM CMailFolderInfo WHERE uParentId=?", folderId);
         return n > 0 ? static_cast<unsigned>(n) : 0u;
     });
 }
@@ -264,8 +264,8 @@ bool CTamsin::getFolderType(unsigned folderId, int &type)
 
 bool CTamsin::getAllAccountId(std::list<unsigned> &ids)
 {
-    return inTransaction(m_spDb.load(), kRead, false, [&](Transaction &tx) {
-        return forEachRow(tx, "SELECT uFolderId FROM CMailFolderInfo WHERE uParentId=1 ORDER BY uFolderId",
+    return InTransaction(m_spDb.load(), kRead, false, [&](Transaction &tx) {
+        return ForEachRow(tx, "SELECT uFolderId FROM CMailFolderInfo WHERE uParentId=1 ORDER BY uFolderId",
                           [&ids](const Statement &st) { ids.push_back(st.get<uint32_t>(0)); })
             > 0;
     });
@@ -274,8 +274,8 @@ bool CTamsin::getAllAccountId(std::list<unsigned> &ids)
 bool CTamsin::getFolderByName(const std::string &name, std::vector<unsigned> &ids)
 {
     ids.clear();
-    return inTransaction(m_spDb.load(), kRead, false, [&](Transaction &tx) {
-        return forEachRow(tx, "SELECT uFolderId FROM CMailFolderInfo WHERE sFolderName=? ORDER BY uFolderId",
+    return InTransaction(m_spDb.load(), kRead, false, [&](Transaction &tx) {
+        return ForEachRow(tx, "SELECT uFolderId FROM CMailFolderInfo WHERE sFolderName=? ORDER BY uFolderId",
                           [&ids](const Statement &st) { ids.push_back(st.get<uint32_t>(0)); }, name)
             > 0;
     });
@@ -283,8 +283,8 @@ bool CTamsin::getFolderByName(const std::string &name, std::vector<unsigned> &id
 
 bool CTamsin::deleteMailFolderTree(unsigned folderId)
 {
-    return inTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
-        if (change(tx, "DELETE FROM CMailFolderInfo WHERE uFolderId=?", folderId) <= 0)
+    return InTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
+        if (Change(tx, "DELETE FROM CMailFolderInfo WHERE uFolderId=?", folderId) <= 0)
             return false;
         return removeSubtree(tx, folderId);
     });
@@ -292,7 +292,7 @@ bool CTamsin::deleteMailFolderTree(unsigned folderId)
 
 bool CTamsin::deleteFolderTree(unsigned parentId)
 {
-    return inTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) { return removeSubtree(tx, parentId); });
+    return InTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) { return removeSubtree(tx, parentId); });
 }
 
 void CTamsin::printFolder(const CMailFolderInfo &folder)
@@ -303,7 +303,7 @@ void CTamsin::printFolder(const CMailFolderInfo &folder)
 
 bool CTamsin::removeAccountFolders(unsigned accountId)
 {
-    return inTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
-        return change(tx, "DELETE FROM CMailFolderInfo WHERE uAccountId=? OR uFolderId=?", accountId, accountId) > 0;
+    return InTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
+        return Change(tx, "DELETE FROM CMailFolderInfo WHERE uAccountId=? OR uFolderId=?", accountId, accountId) > 0;
     });
 }

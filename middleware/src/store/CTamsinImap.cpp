@@ -13,10 +13,10 @@ int CTamsin::SetImapNumControl(const CImapNumContol &row)
     // Readers want the number stored last; keeping one row per folder gives
     // them that and keeps the table from growing with every receive pass.
     CImapNumContol copy = row;
-    return inTransaction(m_spDb.load(), kWrite, -3, [&](Transaction &tx) {
-        if (change(tx, "DELETE FROM CImapNumContol WHERE uFolderID=?", copy.uFolderID) < 0)
+    return InTransaction(m_spDb.load(), kWrite, -3, [&](Transaction &tx) {
+        if (Change(tx, "DELETE FROM CImapNumContol WHERE uFolderID=?", copy.uFolderID) < 0)
             return -3;
-        return insertRecord(tx, copy) ? 0 : -3;
+        return InsertRecord(tx, copy) ? 0 : -3;
     });
 }
 
@@ -30,8 +30,8 @@ int CTamsin::SetImapNumControl(unsigned folderId, unsigned imapId)
 
 int CTamsin::GetImapNumControl(unsigned folderId, CImapNumContol &row)
 {
-    return inTransaction(m_spDb.load(), kRead, -3, [&](Transaction &tx) {
-        return codeOf(readFirst(tx, " WHERE uFolderID=? ORDER BY rowid DESC", row, folderId));
+    return InTransaction(m_spDb.load(), kRead, -3, [&](Transaction &tx) {
+        return codeOf(ReadFirst(tx, " WHERE uFolderID=? ORDER BY rowid DESC", row, folderId));
     });
 }
 
@@ -49,7 +49,7 @@ int CTamsin::addImapCommand(const std::vector<MAIL_IMAP_COMMAND> &commands)
 {
     if (commands.empty())
         return -1;
-    return inTransaction(m_spDb.load(), kWrite, -3, [&](Transaction &tx) {
+    return InTransaction(m_spDb.load(), kWrite, -3, [&](Transaction &tx) {
         for (const MAIL_IMAP_COMMAND &command : commands) {
             CImapCommand row;
             row.iType = static_cast<int16_t>(command.uType);
@@ -58,7 +58,7 @@ int CTamsin::addImapCommand(const std::vector<MAIL_IMAP_COMMAND> &commands)
             row.uDesFolderID = command.uFolderID;
             row.uAccountID = command.uAccountID;
             row.sMailUid = command.sText;
-            if (!insertRecord(tx, row))
+            if (!InsertRecord(tx, row))
                 return -3;
         }
         return 0;
@@ -69,10 +69,10 @@ int CTamsin::updateImapCommand(const std::vector<CImapCommand> &commands)
 {
     if (commands.empty())
         return -1;
-    return inTransaction(m_spDb.load(), kWrite, -3, [&](Transaction &tx) {
+    return InTransaction(m_spDb.load(), kWrite, -3, [&](Transaction &tx) {
         for (CImapCommand command : commands) {
             int64_t id = -1;
-            const long n = forEachRow(tx,
+            const long n = ForEachRow(tx,
                                       "SELECT uCommandID FROM CImapCommand WHERE uDbMailUid=? AND uAccountID=? "
                                       "AND iType=? ORDER BY uCommandID LIMIT 1",
                                       [&id](const Statement &st) { id = st.get<int64_t>(0); }, command.uDbMailUid,
@@ -80,12 +80,12 @@ int CTamsin::updateImapCommand(const std::vector<CImapCommand> &commands)
             if (n < 0)
                 return -3;
             const bool ok = n > 0
-                ? change(tx,
+                ? Change(tx,
                          "UPDATE CImapCommand SET iStatus=?, uAccountID=?, uSrcFolderID=?, uDesFolderID=? "
                          "WHERE uCommandID=?",
                          command.iStatus, command.uAccountID, command.uSrcFolderID, command.uDesFolderID, id)
                     >= 0
-                : insertRecord(tx, command);
+                : InsertRecord(tx, command);
             if (!ok)
                 return -3;
         }
@@ -97,36 +97,36 @@ int CTamsin::getImapCommands(unsigned id, IMAP_MAIL_EXECUTE_TYPE type, int byAcc
 {
     const char *where = byAccount == 1 ? " WHERE uAccountID=? AND iType=? ORDER BY uCommandID"
                                        : " WHERE uDesFolderID=? AND iType=? ORDER BY uCommandID";
-    return inTransaction(m_spDb.load(), kRead, -3, [&](Transaction &tx) {
-        return codeOf(readAll<CImapCommand>(tx, where, out, id, static_cast<int>(type)));
+    return InTransaction(m_spDb.load(), kRead, -3, [&](Transaction &tx) {
+        return codeOf(ReadAll<CImapCommand>(tx, where, out, id, static_cast<int>(type)));
     });
 }
 
 int CTamsin::getImapCommandByMail(unsigned mailId, IMAP_MAIL_EXECUTE_TYPE type, CImapCommand &out)
 {
-    return inTransaction(m_spDb.load(), kRead, -3, [&](Transaction &tx) {
-        return codeOf(readFirst(tx, " WHERE uDbMailUid=? AND iType=? ORDER BY uCommandID DESC", out, mailId,
+    return InTransaction(m_spDb.load(), kRead, -3, [&](Transaction &tx) {
+        return codeOf(ReadFirst(tx, " WHERE uDbMailUid=? AND iType=? ORDER BY uCommandID DESC", out, mailId,
                                 static_cast<int>(type)));
     });
 }
 
 int CTamsin::deleteImapCommand(unsigned commandId)
 {
-    return inTransaction(m_spDb.load(), kWrite, -3, [&](Transaction &tx) {
-        return codeOf(change(tx, "DELETE FROM CImapCommand WHERE uCommandID=?", commandId));
+    return InTransaction(m_spDb.load(), kWrite, -3, [&](Transaction &tx) {
+        return codeOf(Change(tx, "DELETE FROM CImapCommand WHERE uCommandID=?", commandId));
     });
 }
 
 int CTamsin::deleteImapCommandByMail(unsigned mailId)
 {
-    return inTransaction(m_spDb.load(), kWrite, -3, [&](Transaction &tx) {
-        return codeOf(change(tx, "DELETE FROM CImapCommand WHERE uDbMailUid=?", mailId));
+    return InTransaction(m_spDb.load(), kWrite, -3, [&](Transaction &tx) {
+        return codeOf(Change(tx, "DELETE FROM CImapCommand WHERE uDbMailUid=?", mailId));
     });
 }
 
 bool CTamsin::removeAccountImapCommands(unsigned accountId)
 {
-    return inTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
-        return change(tx, "DELETE FROM CImapCommand WHERE uAccountID=?", accountId) > 0;
+    return InTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
+        return Change(tx, "DELETE FROM CImapCommand WHERE uAccountID=?", accountId) > 0;
     });
 }

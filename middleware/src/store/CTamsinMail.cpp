@@ -125,8 +125,8 @@ int CTamsin::addMail(CMailInfo &mail)
 {
     stampIfInvalid(mail);
     CMailInfo row = mail;
-    const int id = inTransaction(m_spDb.load(), kWrite, -3, [&](Transaction &tx) {
-        return insertRecord(tx, row) ? static_cast<int>(row.uDbMailUid) : -3;
+    const int id = InTransaction(m_spDb.load(), kWrite, -3, [&](Transaction &tx) {
+        return InsertRecord(tx, row) ? static_cast<int>(row.uDbMailUid) : -3;
     });
     if (id != -3)
         mail.uDbMailUid = row.uDbMailUid;
@@ -135,10 +135,10 @@ int CTamsin::addMail(CMailInfo &mail)
 
 void CTamsin::addMail(const std::list<CMailInfo> &mails)
 {
-    inTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
+    InTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
         for (CMailInfo mail : mails) {
             stampIfInvalid(mail);
-            if (!insertRecord(tx, mail))
+            if (!InsertRecord(tx, mail))
                 return false;
         }
         return true;
@@ -149,11 +149,11 @@ bool CTamsin::addMail2Folder(unsigned, CMailInfo &mail)
 {
     stampIfInvalid(mail);
     CMailInfo row = mail;
-    const bool ok = inTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
-        const int64_t exists = queryNumber(tx, "SELECT count(*) FROM CMailInfo WHERE uDbMailUid=?", row.uDbMailUid);
+    const bool ok = InTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
+        const int64_t exists = QueryNumber(tx, "SELECT count(*) FROM CMailInfo WHERE uDbMailUid=?", row.uDbMailUid);
         if (exists < 0)
             return false;
-        return exists > 0 ? updateRecord(tx, row.uDbMailUid, row) : insertRecord(tx, row);
+        return exists > 0 ? UpdateRecord(tx, row.uDbMailUid, row) : InsertRecord(tx, row);
     });
     if (ok)
         mail.uDbMailUid = row.uDbMailUid;
@@ -165,8 +165,8 @@ bool CTamsin::setMail(unsigned id, MAIL_FIELD field, unsigned value)
     const NumberField *f = mailNumberField(field);
     if (!f)
         return false;
-    return inTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
-        return change(tx, setMailNumberSql(*f, "uDbMailUid=?"), numberValue(f->kind, value), id) > 0;
+    return InTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
+        return Change(tx, setMailNumberSql(*f, "uDbMailUid=?"), numberValue(f->kind, value), id) > 0;
     });
 }
 
@@ -178,11 +178,11 @@ bool CTamsin::setMail(const std::vector<unsigned> &ids, MAIL_FIELD field, unsign
     const NumberField *f = mailNumberField(field);
     // Every listed mail is set: one that is gone does not keep the others
     // from being changed.
-    return inTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
+    return InTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
         const std::string sql = setMailNumberSql(*f, "uDbMailUid=?");
         bool any = false;
         for (unsigned id : ids) {
-            const int n = change(tx, sql, numberValue(f->kind, value), id);
+            const int n = Change(tx, sql, numberValue(f->kind, value), id);
             if (n < 0)
                 return false;
             any = any || n > 0;
@@ -197,14 +197,14 @@ bool CTamsin::setMailInFolder(unsigned folderId, const std::vector<std::string> 
     const NumberField *f = mailNumberField(field);
     if (!f)
         return false;
-    return inTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
+    return InTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
         const std::string sql = setMailNumberSql(*f, "uFolderID=? AND sMailUid=?");
         bool any = false;
         for (const std::string &uid : serverUids) {
             // An empty UID would select the folder's local mails.
             if (uid.empty())
                 continue;
-            const int n = change(tx, sql, numberValue(f->kind, value), folderId, uid);
+            const int n = Change(tx, sql, numberValue(f->kind, value), folderId, uid);
             if (n < 0)
                 return false;
             any = any || n > 0;
@@ -218,8 +218,8 @@ bool CTamsin::setMail(unsigned id, MAIL_FIELD field, const std::string &value)
     const char *column = mailTextColumn(field);
     if (!column)
         return false;
-    return inTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
-        return change(tx, std::string("UPDATE CMailInfo SET ") + column + "=? WHERE uDbMailUid=?", value, id) > 0;
+    return InTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
+        return Change(tx, std::string("UPDATE CMailInfo SET ") + column + "=? WHERE uDbMailUid=?", value, id) > 0;
     });
 }
 
@@ -229,28 +229,28 @@ bool CTamsin::setMail(unsigned id, MAIL_FIELD field, const std::list<std::string
     if (!column)
         return false;
     const std::string joined = CTrans::StringJoin(std::vector<std::string>(values.begin(), values.end()), ";");
-    return inTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
-        return change(tx, std::string("UPDATE CMailInfo SET ") + column + "=? WHERE uDbMailUid=?", joined, id) > 0;
+    return InTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
+        return Change(tx, std::string("UPDATE CMailInfo SET ") + column + "=? WHERE uDbMailUid=?", joined, id) > 0;
     });
 }
 
 bool CTamsin::setMail(unsigned id, const CMailInfo &mail)
 {
-    return inTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
-        return updateRecord(tx, id, mail) && tx.changes() > 0;
+    return InTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
+        return UpdateRecord(tx, id, mail) && tx.changes() > 0;
     });
 }
 
 bool CTamsin::getMail(unsigned id, CMailInfo &out)
 {
-    return inTransaction(m_spDb.load(), kRead, false,
-                         [&](Transaction &tx) { return readFirst(tx, " WHERE uDbMailUid=?", out, id) == 1; });
+    return InTransaction(m_spDb.load(), kRead, false,
+                         [&](Transaction &tx) { return ReadFirst(tx, " WHERE uDbMailUid=?", out, id) == 1; });
 }
 
 bool CTamsin::getMail(const std::string &serverUid, CMailInfo &out)
 {
-    return inTransaction(m_spDb.load(), kRead, false, [&](Transaction &tx) {
-        return readFirst(tx, " WHERE sMailUid=? ORDER BY uDbMailUid", out, serverUid) == 1;
+    return InTransaction(m_spDb.load(), kRead, false, [&](Transaction &tx) {
+        return ReadFirst(tx, " WHERE sMailUid=? ORDER BY uDbMailUid", out, serverUid) == 1;
     });
 }
 
@@ -260,9 +260,9 @@ namespace {
 int findInFolder(sqlstore::Database *db, const std::string &select, const std::string &serverUid, int folderId,
                  CMailInfo &out)
 {
-    return inTransaction(db, kRead, -3, [&](Transaction &tx) {
+    return InTransaction(db, kRead, -3, [&](Transaction &tx) {
         CMailInfo mail;
-        const int found = readFirstOf(tx, select, " WHERE uFolderID=? AND sMailUid=? ORDER BY uDbMailUid", mail,
+        const int found = ReadFirstOf(tx, select, " WHERE uFolderID=? AND sMailUid=? ORDER BY uDbMailUid", mail,
                                       static_cast<uint32_t>(folderId), serverUid);
         if (found != 1)
             return codeOf(found);
@@ -287,15 +287,15 @@ int CTamsin::getMailHeadByServerUid(const std::string &serverUid, int folderId, 
 
 bool CTamsin::getMailHead(unsigned id, CMailInfo &out)
 {
-    return inTransaction(m_spDb.load(), kRead, false, [&](Transaction &tx) {
-        return readFirstOf(tx, MailSelectWithoutText(), " WHERE uDbMailUid=?", out, id) == 1;
+    return InTransaction(m_spDb.load(), kRead, false, [&](Transaction &tx) {
+        return ReadFirstOf(tx, MailSelectWithoutText(), " WHERE uDbMailUid=?", out, id) == 1;
     });
 }
 
 bool CTamsin::setMailServerState(unsigned id, const std::string &serverUid, bool star, int16_t status)
 {
-    return inTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
-        return change(tx, "UPDATE CMailInfo SET sMailUid=?, uMailStar=?, iMailStatus=? WHERE uDbMailUid=?",
+    return InTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
+        return Change(tx, "UPDATE CMailInfo SET sMailUid=?, uMailStar=?, iMailStatus=? WHERE uDbMailUid=?",
                       serverUid, star, status, id)
             > 0;
     });
@@ -304,8 +304,8 @@ bool CTamsin::setMailServerState(unsigned id, const std::string &serverUid, bool
 bool CTamsin::setMailAttachState(unsigned id, const std::string &serverUid, bool haveAttach,
                                  const std::string &attachName)
 {
-    return inTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
-        return change(tx, "UPDATE CMailInfo SET sMailUid=?, uHaveAttach=?, sAttachName=? WHERE uDbMailUid=?",
+    return InTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
+        return Change(tx, "UPDATE CMailInfo SET sMailUid=?, uHaveAttach=?, sAttachName=? WHERE uDbMailUid=?",
                       serverUid, haveAttach, attachName, id)
             > 0;
     });
@@ -313,21 +313,21 @@ bool CTamsin::setMailAttachState(unsigned id, const std::string &serverUid, bool
 
 bool CTamsin::deleteMail(unsigned id)
 {
-    return inTransaction(m_spDb.load(), kWrite, false,
-                         [&](Transaction &tx) { return change(tx, "DELETE FROM CMailInfo WHERE uDbMailUid=?", id) > 0; });
+    return InTransaction(m_spDb.load(), kWrite, false,
+                         [&](Transaction &tx) { return Change(tx, "DELETE FROM CMailInfo WHERE uDbMailUid=?", id) > 0; });
 }
 
 bool CTamsin::deleteMail(const std::string &serverUid)
 {
-    return inTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
-        return change(tx, "DELETE FROM CMailInfo WHERE sMailUid=?", serverUid) > 0;
+    return InTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
+        return Change(tx, "DELETE FROM CMailInfo WHERE sMailUid=?", serverUid) > 0;
     });
 }
 
 bool CTamsin::isDuplicate(const CMailInfo &mail)
 {
-    return inTransaction(m_spDb.load(), kRead, false, [&](Transaction &tx) {
-        return queryNumber(tx,
+    return InTransaction(m_spDb.load(), kRead, false, [&](Transaction &tx) {
+        return QueryNumber(tx,
                            "SELECT count(*) FROM (SELECT 1 FROM CMailInfo WHERE uFolderID=? AND sSubject=? "
                            "AND cMailTime=? LIMIT 1)",
                            mail.uFolderID, mail.sSubject, mail.cMailTime)
@@ -337,8 +337,8 @@ bool CTamsin::isDuplicate(const CMailInfo &mail)
 
 bool CTamsin::getAllMailUid(std::vector<std::string> &uids)
 {
-    return inTransaction(m_spDb.load(), kRead, false, [&](Transaction &tx) {
-        return forEachRow(tx, "SELECT sMailUid FROM CMailInfo ORDER BY uDbMailUid", [&uids](const Statement &st) {
+    return InTransaction(m_spDb.load(), kRead, false, [&](Transaction &tx) {
+        return ForEachRow(tx, "SELECT sMailUid FROM CMailInfo ORDER BY uDbMailUid", [&uids](const Statement &st) {
                    std::string uid = st.get<std::string>(0);
                    if (!uid.empty())
                        uids.push_back(std::move(uid));
@@ -349,8 +349,8 @@ bool CTamsin::getAllMailUid(std::vector<std::string> &uids)
 
 bool CTamsin::getAllMailUid(std::list<unsigned> &ids)
 {
-    return inTransaction(m_spDb.load(), kRead, false, [&](Transaction &tx) {
-        return forEachRow(tx, "SELECT uDbMailUid FROM CMailInfo ORDER BY uDbMailUid",
+    return InTransaction(m_spDb.load(), kRead, false, [&](Transaction &tx) {
+        return ForEachRow(tx, "SELECT uDbMailUid FROM CMailInfo ORDER BY uDbMailUid",
                           [&ids](const Statement &st) { ids.push_back(st.get<uint32_t>(0)); })
             > 0;
     });
@@ -358,14 +358,14 @@ bool CTamsin::getAllMailUid(std::list<unsigned> &ids)
 
 bool CTamsin::getAllMails(std::list<CMailInfo> &mails)
 {
-    return inTransaction(m_spDb.load(), kRead, false,
-                         [&](Transaction &tx) { return readAll<CMailInfo>(tx, " ORDER BY uDbMailUid", mails) > 0; });
+    return InTransaction(m_spDb.load(), kRead, false,
+                         [&](Transaction &tx) { return ReadAll<CMailInfo>(tx, " ORDER BY uDbMailUid", mails) > 0; });
 }
 
 void CTamsin::getAllMailUid(unsigned accountId, std::vector<std::string> &uids)
 {
-    inTransaction(m_spDb.load(), kRead, false, [&](Transaction &tx) {
-        return forEachRow(tx,
+    InTransaction(m_spDb.load(), kRead, false, [&](Transaction &tx) {
+        return ForEachRow(tx,
                           "SELECT sMailUid FROM CMailInfo WHERE uAccountFolderID=? "
                           "ORDER BY cMailTime DESC, uDbMailUid DESC",
                           [&uids](const Statement &st) {
@@ -385,8 +385,8 @@ void CTamsin::mailAllUid(unsigned accountId, std::vector<std::string> &uids)
 
 int CTamsin::getMailByAccountID(unsigned accountId, std::vector<unsigned> &ids)
 {
-    return inTransaction(m_spDb.load(), kRead, -3, [&](Transaction &tx) {
-        return codeOf(forEachRow(tx,
+    return InTransaction(m_spDb.load(), kRead, -3, [&](Transaction &tx) {
+        return codeOf(ForEachRow(tx,
                                  "SELECT uDbMailUid FROM CMailInfo WHERE uAccountFolderID=? "
                                  "ORDER BY cMailTime DESC, uDbMailUid DESC",
                                  [&ids](const Statement &st) { ids.push_back(st.get<uint32_t>(0)); }, accountId));
@@ -395,8 +395,8 @@ int CTamsin::getMailByAccountID(unsigned accountId, std::vector<unsigned> &ids)
 
 void CTamsin::mailTotalNum(unsigned accountId, unsigned &count)
 {
-    const int64_t n = inTransaction(m_spDb.load(), kRead, int64_t(-1), [&](Transaction &tx) {
-        return queryNumber(tx, "SELECT count(*) FROM CMailInfo WHERE uAccountFolderID=?", accountId);
+    const int64_t n = InTransaction(m_spDb.load(), kRead, int64_t(-1), [&](Transaction &tx) {
+        return QueryNumber(tx, "SELECT count(*) FROM CMailInfo WHERE uAccountFolderID=?", accountId);
     });
     if (n > 0)
         count = static_cast<unsigned>(n);
@@ -404,10 +404,10 @@ void CTamsin::mailTotalNum(unsigned accountId, unsigned &count)
 
 unsigned CTamsin::getMailTotalNum(unsigned folderId)
 {
-    return inTransaction(m_spDb.load(), kRead, 0u, [&](Transaction &tx) {
-        if (queryNumber(tx, "SELECT count(*) FROM CMailFolderInfo WHERE uFolderId=?", folderId) <= 0)
+    return InTransaction(m_spDb.load(), kRead, 0u, [&](Transaction &tx) {
+        if (QueryNumber(tx, "SELECT count(*) FROM CMailFolderInfo WHERE uFolderId=?", folderId) <= 0)
             return 0u;
-        const int64_t n = queryNumber(tx, "SELECT count(*) FROM CMailInfo WHERE uAccountFolderID=?", folderId);
+        const int64_t n = QueryNumber(tx, "SELECT count(*) FROM CMailInfo WHERE uAccountFolderID=?", folderId);
         return n > 0 ? static_cast<unsigned>(n) : 0u;
     });
 }
@@ -427,25 +427,25 @@ unsigned CTamsin::getFolderMailNum(unsigned folderId, bool unread)
     const char *sql = unread
         ? "SELECT count(*) FROM CMailInfo WHERE uFolderID=? AND iDelFalg!=? AND isMailRead(iMailStatus)<=0"
         : "SELECT count(*) FROM CMailInfo WHERE uFolderID=? AND iDelFalg!=? AND isMailRead(iMailStatus)>=1";
-    return inTransaction(m_spDb.load(), kRead, 0u, [&](Transaction &tx) {
-        const int64_t n = queryNumber(tx, sql, folderId, 2);
+    return InTransaction(m_spDb.load(), kRead, 0u, [&](Transaction &tx) {
+        const int64_t n = QueryNumber(tx, sql, folderId, 2);
         return n > 0 ? static_cast<unsigned>(n) : 0u;
     });
 }
 
 bool CTamsin::isMailInFolder(unsigned mailId, unsigned folderId)
 {
-    return inTransaction(m_spDb.load(), kRead, false, [&](Transaction &tx) {
-        return queryNumber(tx, "SELECT count(*) FROM CMailInfo WHERE uFolderID=? AND uDbMailUid=?", folderId, mailId)
+    return InTransaction(m_spDb.load(), kRead, false, [&](Transaction &tx) {
+        return QueryNumber(tx, "SELECT count(*) FROM CMailInfo WHERE uFolderID=? AND uDbMailUid=?", folderId, mailId)
             > 0;
     });
 }
 
 bool CTamsin::getMailsInFolder(unsigned folderId, std::list<CMailInfo> &mails)
 {
-    return inTransaction(m_spDb.load(), kRead, false, [&](Transaction &tx) {
+    return InTransaction(m_spDb.load(), kRead, false, [&](Transaction &tx) {
         std::list<CMailInfo> rows;
-        const long n = readAll<CMailInfo>(tx, " WHERE uFolderID=? AND iDelFalg!=? ORDER BY uDbMailUid", rows,
+        const long n = ReadAll<CMailInfo>(tx, " WHERE uFolderID=? AND iDelFalg!=? ORDER BY uDbMailUid", rows,
                                           folderId, 2);
         for (CMailInfo &mail : rows)
             if (!mail.sMailUid.empty())
@@ -456,8 +456,8 @@ bool CTamsin::getMailsInFolder(unsigned folderId, std::list<CMailInfo> &mails)
 
 bool CTamsin::getMailsInFolder(unsigned folderId, std::vector<int> &ids)
 {
-    return inTransaction(m_spDb.load(), kRead, false, [&](Transaction &tx) {
-        return forEachRow(tx, "SELECT uDbMailUid FROM CMailInfo WHERE uFolderID=? AND iDelFalg!=? ORDER BY uDbMailUid",
+    return InTransaction(m_spDb.load(), kRead, false, [&](Transaction &tx) {
+        return ForEachRow(tx, "SELECT uDbMailUid FROM CMailInfo WHERE uFolderID=? AND iDelFalg!=? ORDER BY uDbMailUid",
                           [&ids](const Statement &st) { ids.push_back(st.get<int>(0)); }, folderId, 2)
             > 0;
     });
@@ -465,8 +465,8 @@ bool CTamsin::getMailsInFolder(unsigned folderId, std::vector<int> &ids)
 
 bool CTamsin::getMailsUIDInFolder(unsigned folderId, std::vector<int> &uids)
 {
-    return inTransaction(m_spDb.load(), kRead, false, [&](Transaction &tx) {
-        return forEachRow(tx, "SELECT sMailUid FROM CMailInfo WHERE uFolderID=? ORDER BY uDbMailUid",
+    return InTransaction(m_spDb.load(), kRead, false, [&](Transaction &tx) {
+        return ForEachRow(tx, "SELECT sMailUid FROM CMailInfo WHERE uFolderID=? ORDER BY uDbMailUid",
                           [&uids](const Statement &st) {
                               const std::string uid = st.get<std::string>(0);
                               if (uid.empty())
@@ -483,9 +483,9 @@ bool CTamsin::getMailsUIDInFolder(unsigned folderId, std::vector<int> &uids)
 
 std::string CTamsin::getAttachName(unsigned mailId)
 {
-    return inTransaction(m_spDb.load(), kRead, std::string(), [&](Transaction &tx) {
+    return InTransaction(m_spDb.load(), kRead, std::string(), [&](Transaction &tx) {
         std::string name;
-        forEachRow(tx, "SELECT sAttachName FROM CMailInfo WHERE uDbMailUid=?",
+        ForEachRow(tx, "SELECT sAttachName FROM CMailInfo WHERE uDbMailUid=?",
                    [&name](const Statement &st) { name = st.get<std::string>(0); }, mailId);
         return name;
     });
@@ -495,8 +495,8 @@ int CTamsin::getMailTotalSizeByAccID(int accountId, int &count, int64_t &totalSi
 {
     int64_t rows = 0;
     int64_t size = 0;
-    const int rc = inTransaction(m_spDb.load(), kRead, -1, [&](Transaction &tx) {
-        const long n = forEachRow(tx,
+    const int rc = InTransaction(m_spDb.load(), kRead, -1, [&](Transaction &tx) {
+        const long n = ForEachRow(tx,
                                   "SELECT count(*), coalesce(sum(uMailSize), 0) FROM CMailInfo WHERE uAccountFolderID=?",
                                   [&](const Statement &st) { st.row(rows, size); },
                                   static_cast<uint32_t>(accountId));
@@ -511,15 +511,15 @@ int CTamsin::getMailTotalSizeByAccID(int accountId, int &count, int64_t &totalSi
 
 int CTamsin::getMailsOfSentFail(std::vector<CMailInfo> &mails)
 {
-    return inTransaction(m_spDb.load(), kRead, -3, [&](Transaction &tx) {
+    return InTransaction(m_spDb.load(), kRead, -3, [&](Transaction &tx) {
         std::vector<uint32_t> drafts;
-        const long n = forEachRow(tx, "SELECT uFolderId FROM CMailFolderInfo WHERE iFolderType=? ORDER BY uFolderId",
+        const long n = ForEachRow(tx, "SELECT uFolderId FROM CMailFolderInfo WHERE iFolderType=? ORDER BY uFolderId",
                                   [&drafts](const Statement &st) { drafts.push_back(st.get<uint32_t>(0)); },
                                   static_cast<int>(FOLDER_TYPE_DRAFTS));
         if (n <= 0)
             return codeOf(n);
         for (uint32_t folder : drafts)
-            if (readAll<CMailInfo>(tx, " WHERE uFolderID=? AND iSendStatus=2 ORDER BY uDbMailUid", mails, folder) < 0)
+            if (ReadAll<CMailInfo>(tx, " WHERE uFolderID=? AND iSendStatus=2 ORDER BY uDbMailUid", mails, folder) < 0)
                 return -3;
         return 0;
     });
@@ -527,15 +527,15 @@ int CTamsin::getMailsOfSentFail(std::vector<CMailInfo> &mails)
 
 void CTamsin::repairMailTime()
 {
-    inTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
-        return change(tx, "UPDATE CMailInfo SET cMailTime=? WHERE cMailTime=-1", sqlstore::DateTime::current()) >= 0;
+    InTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
+        return Change(tx, "UPDATE CMailInfo SET cMailTime=? WHERE cMailTime=-1", sqlstore::DateTime::current()) >= 0;
     });
 }
 
 bool CTamsin::removeAccountMails(unsigned accountId)
 {
-    return inTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
-        return change(tx, "DELETE FROM CMailInfo WHERE uAccountFolderID=?", accountId) > 0;
+    return InTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
+        return Change(tx, "DELETE FROM CMailInfo WHERE uAccountFolderID=?", accountId) > 0;
     });
 }
 
@@ -544,21 +544,21 @@ bool CTamsin::removeAccountMails(unsigned accountId)
 int CTamsin::addMailEx(const CMailExtendInfo &row)
 {
     CMailExtendInfo copy = row;
-    return inTransaction(m_spDb.load(), kWrite, -3, [&](Transaction &tx) {
-        return insertRecord(tx, copy) ? static_cast<int>(copy.uDbMailUid) : -3;
+    return InTransaction(m_spDb.load(), kWrite, -3, [&](Transaction &tx) {
+        return InsertRecord(tx, copy) ? static_cast<int>(copy.uDbMailUid) : -3;
     });
 }
 
 int CTamsin::setMailEx(unsigned mailId, MAIL_FIELD field, const std::string &value)
 {
     const char *column = extensionColumn(field);
-    return inTransaction(m_spDb.load(), kWrite, -3, [&](Transaction &tx) {
+    return InTransaction(m_spDb.load(), kWrite, -3, [&](Transaction &tx) {
         int64_t rowid = -1;
-        const long n = forEachRow(tx, "SELECT rowid FROM CMailExtendInfo WHERE uDbMailUid=? ORDER BY rowid LIMIT 1",
+        const long n = ForEachRow(tx, "SELECT rowid FROM CMailExtendInfo WHERE uDbMailUid=? ORDER BY rowid LIMIT 1",
                                   [&rowid](const Statement &st) { rowid = st.get<int64_t>(0); }, mailId);
         if (n <= 0)
             return codeOf(n);
-        if (column && change(tx, std::string("UPDATE CMailExtendInfo SET ") + column + "=? WHERE rowid=?", value, rowid) < 0)
+        if (column && Change(tx, std::string("UPDATE CMailExtendInfo SET ") + column + "=? WHERE rowid=?", value, rowid) < 0)
             return -3;
         return 0;
     });
@@ -567,29 +567,29 @@ int CTamsin::setMailEx(unsigned mailId, MAIL_FIELD field, const std::string &val
 int CTamsin::setMailEx(unsigned mailId, MAIL_FIELD, unsigned)
 {
     // The row has no number field; only whether it exists is answered.
-    return inTransaction(m_spDb.load(), kRead, -3, [&](Transaction &tx) {
-        const int64_t n = queryNumber(tx, "SELECT count(*) FROM CMailExtendInfo WHERE uDbMailUid=?", mailId);
+    return InTransaction(m_spDb.load(), kRead, -3, [&](Transaction &tx) {
+        const int64_t n = QueryNumber(tx, "SELECT count(*) FROM CMailExtendInfo WHERE uDbMailUid=?", mailId);
         return n < 0 ? -3 : n > 0 ? 0 : -2;
     });
 }
 
 int CTamsin::getMailEx(unsigned mailId, CMailExtendInfo &out)
 {
-    return inTransaction(m_spDb.load(), kRead, -3, [&](Transaction &tx) {
-        return codeOf(readFirst(tx, " WHERE uDbMailUid=? ORDER BY rowid", out, mailId));
+    return InTransaction(m_spDb.load(), kRead, -3, [&](Transaction &tx) {
+        return codeOf(ReadFirst(tx, " WHERE uDbMailUid=? ORDER BY rowid", out, mailId));
     });
 }
 
 int CTamsin::getMailExByPCFlag(const std::string &pcFlag, CMailExtendInfo &out)
 {
-    return inTransaction(m_spDb.load(), kRead, -3, [&](Transaction &tx) {
-        return codeOf(readFirst(tx, " WHERE sPCFlag=? ORDER BY rowid", out, pcFlag));
+    return InTransaction(m_spDb.load(), kRead, -3, [&](Transaction &tx) {
+        return codeOf(ReadFirst(tx, " WHERE sPCFlag=? ORDER BY rowid", out, pcFlag));
     });
 }
 
 int CTamsin::deleteMailEx(unsigned mailId)
 {
-    return inTransaction(m_spDb.load(), kWrite, -3, [&](Transaction &tx) {
-        return change(tx, "DELETE FROM CMailExtendInfo WHERE uDbMailUid=?", mailId) >= 0 ? 0 : -3;
+    return InTransaction(m_spDb.load(), kWrite, -3, [&](Transaction &tx) {
+        return Change(tx, "DELETE FROM CMailExtendInfo WHERE uDbMailUid=?", mailId) >= 0 ? 0 : -3;
     });
 }

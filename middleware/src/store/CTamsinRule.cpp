@@ -12,8 +12,8 @@ using namespace tamsin;
 int CTamsin::addRuleInfo(CRuleInfo &rule)
 {
     CRuleInfo row = rule;
-    const int rc = inTransaction(m_spDb.load(), kWrite, -3,
-                                 [&](Transaction &tx) { return insertRecord(tx, row) ? 0 : -3; });
+    const int rc = InTransaction(m_spDb.load(), kWrite, -3,
+                                 [&](Transaction &tx) { return InsertRecord(tx, row) ? 0 : -3; });
     if (rc == 0)
         rule.uRuleID = row.uRuleID;
     return rc;
@@ -27,26 +27,26 @@ int CTamsin::getRuleInfo(unsigned accountId, std::list<CRuleInfo> &rules, std::s
     QueryCondition order;
     if (!order.parse(tail, columns) || order.sql().find(" WHERE ") != std::string::npos)
         return -3;
-    return inTransaction(m_spDb.load(), kRead, -3, [&](Transaction &tx) {
-        return codeOf(readAll<CRuleInfo>(tx, " WHERE uAccountID=?" + order.sql(), rules, accountId));
+    return InTransaction(m_spDb.load(), kRead, -3, [&](Transaction &tx) {
+        return codeOf(ReadAll<CRuleInfo>(tx, " WHERE uAccountID=?" + order.sql(), rules, accountId));
     });
 }
 
 int CTamsin::updateRuleInfo(unsigned accountId, const CRuleInfo &rule)
 {
-    return inTransaction(m_spDb.load(), kWrite, -3, [&](Transaction &tx) {
+    return InTransaction(m_spDb.load(), kWrite, -3, [&](Transaction &tx) {
         CRuleInfo first;
-        const int found = readFirst(tx, " WHERE uAccountID=? ORDER BY uRuleID", first, accountId);
+        const int found = ReadFirst(tx, " WHERE uAccountID=? ORDER BY uRuleID", first, accountId);
         if (found != 1)
             return codeOf(found);
-        return updateRecord(tx, first.uRuleID, rule) ? 0 : -3;
+        return UpdateRecord(tx, first.uRuleID, rule) ? 0 : -3;
     });
 }
 
 int CTamsin::deleteRuleInfo(unsigned accountId)
 {
-    return inTransaction(m_spDb.load(), kWrite, -3, [&](Transaction &tx) {
-        return codeOf(change(tx, "DELETE FROM CRuleInfo WHERE uAccountID=?", accountId));
+    return InTransaction(m_spDb.load(), kWrite, -3, [&](Transaction &tx) {
+        return codeOf(Change(tx, "DELETE FROM CRuleInfo WHERE uAccountID=?", accountId));
     });
 }
 
@@ -55,31 +55,31 @@ int CTamsin::deleteRuleInfo(unsigned accountId)
 int CTamsin::addAuthorityInfo(const CAuthorityInfo &info)
 {
     CAuthorityInfo row = info;
-    return inTransaction(m_spDb.load(), kWrite, -3, [&](Transaction &tx) { return insertRecord(tx, row) ? 0 : -3; });
+    return InTransaction(m_spDb.load(), kWrite, -3, [&](Transaction &tx) { return InsertRecord(tx, row) ? 0 : -3; });
 }
 
 int CTamsin::getAuthorityInfo(const std::string &computerUser, std::list<CAuthorityInfo> &out)
 {
-    return inTransaction(m_spDb.load(), kRead, -3, [&](Transaction &tx) {
-        return codeOf(readAll<CAuthorityInfo>(tx, " WHERE sComputerUser=? ORDER BY rowid", out, computerUser));
+    return InTransaction(m_spDb.load(), kRead, -3, [&](Transaction &tx) {
+        return codeOf(ReadAll<CAuthorityInfo>(tx, " WHERE sComputerUser=? ORDER BY rowid", out, computerUser));
     });
 }
 
 int CTamsin::updateAuthorityInfo(unsigned accountId, const CAuthorityInfo &info)
 {
-    return inTransaction(m_spDb.load(), kWrite, -3, [&](Transaction &tx) {
+    return InTransaction(m_spDb.load(), kWrite, -3, [&](Transaction &tx) {
         int64_t rowid = -1;
-        const long n = forEachRow(tx, "SELECT rowid FROM CAuthorityInfo WHERE uAccountID=? ORDER BY rowid LIMIT 1",
+        const long n = ForEachRow(tx, "SELECT rowid FROM CAuthorityInfo WHERE uAccountID=? ORDER BY rowid LIMIT 1",
                                   [&rowid](const Statement &st) { rowid = st.get<int64_t>(0); }, accountId);
         if (n <= 0)
             return codeOf(n);
-        return updateRecord(tx, rowid, info) ? 0 : -3;
+        return UpdateRecord(tx, rowid, info) ? 0 : -3;
     });
 }
 
 int CTamsin::deleteAuthorityInfo(unsigned accountId)
 {
-    return inTransaction(m_spDb.load(), kWrite, -3, [&](Transaction &tx) {
-        return codeOf(change(tx, "DELETE FROM CAuthorityInfo WHERE uAccountID=?", accountId));
+    return InTransaction(m_spDb.load(), kWrite, -3, [&](Transaction &tx) {
+        return codeOf(Change(tx, "DELETE FROM CAuthorityInfo WHERE uAccountID=?", accountId));
     });
 }

@@ -20,6 +20,7 @@
 #include "kelvane/CRuleInfo.h"
 
 #include <sqlstore/Database.h>
+#include <sqlstore/Table.h>
 
 #include <array>
 #include <string>
@@ -36,11 +37,12 @@ void ReleaseDataBase();
 // "isMailRead" (and its twin "isRead"): the lowest bit of an integer.
 std::int64_t MailReadBit(std::int64_t status);
 
-template <class Record>
-struct TableOf;
+// Each record class is tied to its table once (sqlstore/Table.h).
+using sqlstore::TableOf;
+using sqlstore::TableSql;
 
 template <>
-struct TableOf<CMailInfo> {
+struct sqlstore::TableOf<CMailInfo> {
     static constexpr const char *name = "CMailInfo";
     static constexpr bool autoId = true;  // the first column is given by the store
     static constexpr std::array<const char *, 28> columns = {
@@ -62,7 +64,7 @@ struct TableOf<CMailInfo> {
 };
 
 template <>
-struct TableOf<CMailFolderInfo> {
+struct sqlstore::TableOf<CMailFolderInfo> {
     static constexpr const char *name = "CMailFolderInfo";
     static constexpr bool autoId = true;
     static constexpr std::array<const char *, 8> columns = {
@@ -77,7 +79,7 @@ struct TableOf<CMailFolderInfo> {
 };
 
 template <>
-struct TableOf<CAttachmentInfo> {
+struct sqlstore::TableOf<CAttachmentInfo> {
     static constexpr const char *name = "CAttachmentInfo";
     static constexpr bool autoId = true;
     static constexpr std::array<const char *, 7> columns = {
@@ -92,7 +94,7 @@ struct TableOf<CAttachmentInfo> {
 };
 
 template <>
-struct TableOf<CMailAttachMapInfo> {
+struct sqlstore::TableOf<CMailAttachMapInfo> {
     static constexpr const char *name = "CMailAttachMapInfo";
     static constexpr bool autoId = false;
     static constexpr std::array<const char *, 4> columns = {"uDbMailUid", "uAttachmentId", "cMailRef",
@@ -105,7 +107,7 @@ struct TableOf<CMailAttachMapInfo> {
 };
 
 template <>
-struct TableOf<CMailFolderMapInfo> {
+struct sqlstore::TableOf<CMailFolderMapInfo> {
     static constexpr const char *name = "CMailFolderMapInfo";
     static constexpr bool autoId = false;
     static constexpr std::array<const char *, 5> columns = {"uDbMailUid", "sMailUid", "uFolderId",
@@ -118,7 +120,7 @@ struct TableOf<CMailFolderMapInfo> {
 };
 
 template <>
-struct TableOf<CRuleInfo> {
+struct sqlstore::TableOf<CRuleInfo> {
     static constexpr const char *name = "CRuleInfo";
     static constexpr bool autoId = true;
     static constexpr std::array<const char *, 19> columns = {
@@ -136,7 +138,7 @@ struct TableOf<CRuleInfo> {
 };
 
 template <>
-struct TableOf<CAuthorityInfo> {
+struct sqlstore::TableOf<CAuthorityInfo> {
     static constexpr const char *name = "CAuthorityInfo";
     static constexpr bool autoId = false;
     static constexpr std::array<const char *, 2> columns = {"uAccountID", "sComputerUser"};
@@ -148,7 +150,7 @@ struct TableOf<CAuthorityInfo> {
 };
 
 template <>
-struct TableOf<CImapNumContol> {
+struct sqlstore::TableOf<CImapNumContol> {
     static constexpr const char *name = "CImapNumContol";
     static constexpr bool autoId = false;
     static constexpr std::array<const char *, 2> columns = {"uFolderID", "uImapID"};
@@ -160,7 +162,7 @@ struct TableOf<CImapNumContol> {
 };
 
 template <>
-struct TableOf<CImapCommand> {
+struct sqlstore::TableOf<CImapCommand> {
     static constexpr const char *name = "CImapCommand";
     static constexpr bool autoId = true;
     static constexpr std::array<const char *, 9> columns = {
@@ -175,7 +177,7 @@ struct TableOf<CImapCommand> {
 };
 
 template <>
-struct TableOf<CMailExtendInfo> {
+struct sqlstore::TableOf<CMailExtendInfo> {
     static constexpr const char *name = "CMailExtendInfo";
     static constexpr bool autoId = false;
     static constexpr std::array<const char *, 4> columns = {"uDbMailUid", "sPCFlag", "sSentList",
@@ -187,80 +189,6 @@ struct TableOf<CMailExtendInfo> {
     }
 };
 
-// SQL texts made from a table's constants, built once per table.
-template <class Record>
-struct TableSql {
-    using T = TableOf<Record>;
-
-    // "SELECT <every column> FROM <table>"; append " WHERE ..." as needed.
-    static const std::string &select()
-    {
-        static const std::string sql = "SELECT " + list(0, "") + " FROM " + T::name;
-        return sql;
-    }
-    // Inserts every column but a store-given id.
-    static const std::string &insert()
-    {
-        static const std::string sql = std::string("INSERT INTO ") + T::name + "(" + list(first(), "")
-            + ") VALUES(" + marks() + ")";
-        return sql;
-    }
-    // Overwrites every column but a store-given id of the row whose rowid is
-    // the last parameter.
-    static const std::string &update()
-    {
-        static const std::string sql = std::string("UPDATE ") + T::name + " SET " + list(first(), "=?")
-            + " WHERE rowid=?";
-        return sql;
-    }
-    static constexpr size_t first() { return T::autoId ? 1 : 0; }
-
-private:
-    static std::string list(size_t from, const char *suffix)
-    {
-        std::string out;
-        for (size_t i = from; i < T::columns.size(); ++i) {
-            if (i > from)
-                out += ',';
-            out += T::columns[i];
-            out += suffix;
-        }
-        return out;
-    }
-    static std::string marks()
-    {
-        std::string out;
-        for (size_t i = first(); i < T::columns.size(); ++i)
-            out += i > first() ? ",?" : "?";
-        return out;
-    }
-};
-
 // TableSql<CMailInfo>::select() with '' in place of the plain text: the
 // mail's largest field, which look-ups and single-field reads never need.
 const std::string &MailSelectWithoutText();
-
-// Reads the current row of a TableSql::select() statement into `record`.
-template <class Record>
-void ReadRecord(const sqlstore::Statement &st, Record &record)
-{
-    std::apply([&st](auto &...field) {
-        int column = 0;
-        (st.get(column++, field), ...);
-    }, TableOf<Record>::fields(record));
-}
-
-// Binds the columns of TableSql::insert()/update() from `record`, from
-// parameter 1 on; returns the next free parameter index.
-template <class Record>
-int BindRecord(sqlstore::Statement &st, const Record &record)
-{
-    int column = 0;
-    int parameter = 1;
-    std::apply([&](const auto &...field) {
-        ((column++ >= static_cast<int>(TableSql<Record>::first()) ? void(st.bind(parameter++, field))
-                                                                  : void()),
-         ...);
-    }, TableOf<Record>::fields(record));
-    return parameter;
-}

@@ -131,11 +131,13 @@ Result InTransaction(Database *db, Transaction::Mode mode, Result failure, Body 
     }
 }
 
-// The first row that `where` selects: 1 read into `out`, 0 none, -1 failure.
+// The first row that `select` + `where` gives (`select` lists the record's
+// columns in table order): 1 read into `out`, 0 none, -1 failure.
 template <class Record, class... A>
-int ReadFirst(Transaction &tx, const std::string &where, Record &out, const A &...args)
+int ReadFirstOf(Transaction &tx, const std::string &select, const std::string &where, Record &out,
+                const A &...args)
 {
-    Statement st = tx.query(TableSql<Record>::select() + where + " LIMIT 1", args...);
+    Statement st = tx.query(select + where + " LIMIT 1", args...);
     if (st.next()) {
         ReadRecord(st, out);
         return 1;
@@ -143,11 +145,18 @@ int ReadFirst(Transaction &tx, const std::string &where, Record &out, const A &.
     return st.ok() ? 0 : -1;
 }
 
-// Appends every row that `where` selects; the number of rows, -1 on failure.
-template <class Record, class Container, class... A>
-long ReadAll(Transaction &tx, const std::string &where, Container &out, const A &...args)
+// The first row that `where` selects: 1 read into `out`, 0 none, -1 failure.
+template <class Record, class... A>
+int ReadFirst(Transaction &tx, const std::string &where, Record &out, const A &...args)
 {
-    Statement st = tx.query(TableSql<Record>::select() + where, args...);
+    return ReadFirstOf(tx, TableSql<Record>::select(), where, out, args...);
+}
+
+// Appends every row of a bound TableSql<Record>::select() statement; the
+// number of rows, -1 on failure.
+template <class Record, class Container>
+long ReadRows(Statement &st, Container &out)
+{
     long n = 0;
     while (st.next()) {
         Record record;
@@ -156,6 +165,45 @@ long ReadAll(Transaction &tx, const std::string &where, Container &out, const A 
         ++n;
     }
     return st.ok() ? n : -1;
+}
+
+// Appends every row that `where` selects; the number of rows, -1 on failure.
+template <class Record, class Container, class... A>
+long ReadAll(Transaction &tx, const std::string &where, Container &out, const A &...args)
+{
+    Statement st = tx.query(TableSql<Record>::select() + where, args...);
+    return ReadRows<Record>(st, out);
+}
+
+// Calls `each` on every row of a query; the number of rows, -1 on failure.
+template <class Each, class... A>
+long ForEachRow(Transaction &tx, const std::string &sql, Each &&each, const A &...args)
+{
+    Statement st = tx.query(sql, args...);
+    long n = 0;
+    while (st.next()) {
+        each(st);
+        ++n;
+    }
+    return st.ok() ? n : -1;
+}
+
+// The first column of the first row as a number (a count): 0 without a row,
+// -1 on failure.
+template <class... A>
+std::int64_t QueryNumber(Transaction &tx, const std::string &sql, const A &...args)
+{
+    Statement st = tx.query(sql, args...);
+    if (st.next())
+        return st.get<std::int64_t>(0);
+    return st.ok() ? 0 : -1;
+}
+
+// Runs a change; the rows it changed, -1 on failure.
+template <class... A>
+int Change(Transaction &tx, const std::string &sql, const A &...args)
+{
+    return tx.exec(sql, args...) ? tx.changes() : -1;
 }
 
 // Inserts `record`; with a store-given id, writes it back into the first field.
