@@ -184,9 +184,7 @@ protected:
     MailAccount record(const std::string &address, const std::string &protocol, const std::string &host, int port,
                        bool ssl, const std::string &password)
     {
-        MailAccount a;
-        a.sAccount = address;
-        a.sProtocolType = protocol;
+        MailAccount a = account(address, protocol, 0);
         a.sRecServer = host;
         a.iRecPort = port;
         a.bRecSSL = ssl;

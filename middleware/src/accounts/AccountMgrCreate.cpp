@@ -65,6 +65,34 @@ std::string withoutNumber(const std::string &address)
     return cut == std::string::npos ? address : address.substr(0, cut);
 }
 
+// An account of a known service: its IMAP or POP3 server and its SMTP
+// server, each on its SSL port where the service uses SSL.
+MailAccount serviceAccount(const std::string &address, const std::string &user, const DOMAIN_INFO &service,
+                           bool imap)
+{
+    MailAccount account;
+    account.iID = -1;
+    account.sAccount = address;
+    account.sSenderName = user;
+    account.sDisplayName = user;
+    if (imap) {
+        account.sRecServer = service.sImapServer;
+        account.bRecSSL = service.bImapSSL;
+        account.iRecPort = service.bImapSSL ? service.iImapSSLPort : service.iImapPort;
+    } else {
+        account.sRecServer = service.sPop3Server;
+        account.bRecSSL = service.bPop3SSL;
+        account.iRecPort = service.bPop3SSL ? service.iPop3SSLPort : service.iPop3Port;
+    }
+    account.sSendServer = service.sSmtpServer;
+    account.bSendSSL = service.bSmtpSSL;
+    account.iSendPort = service.bSmtpSSL ? service.iSmtpSSLPort : service.iSmtpPort;
+    account.sProtocolType = imap ? "IMAP" : "POP";
+    account.iReserved = kQuickMark;
+    account.iKeepDays = -1;
+    return account;
+}
+
 void postLoginResult(int id, int code, const QString &text)
 {
     LoginFailData data;
@@ -262,21 +290,8 @@ int AccountMgr::NewAccount(const QString &address)
     if (!GetService(text, service))
         return kNoService;
 
-    MailAccount account;
-    account.iID = -1;
-    account.sAccount = text;
-    account.sSenderName = user;
-    account.sDisplayName = user;
-    account.sRecServer = service.sImapServer;
-    account.bRecSSL = service.bImapSSL;
-    account.iRecPort = service.bImapSSL ? service.iImapSSLPort : service.iImapPort;
-    account.sSendServer = service.sSmtpServer;
-    account.bSendSSL = service.bSmtpSSL;
-    account.iSendPort = service.bSmtpSSL ? service.iSmtpSSLPort : service.iSmtpPort;
-    account.sProtocolType = "IMAP";
-    account.iReserved = kQuickMark;
+    MailAccount account = serviceAccount(text, user, service, true);
     account.bUnverified = true;
-    account.iKeepDays = -1;
     return NewAccount(account);
 }
 
@@ -320,25 +335,10 @@ int AccountMgr::QuickNewAccountEx(const QString &publicAddress, const QString &p
     if (!GetService(publicText, service))
         return kNoService;
 
-    MailAccount account;
-    account.iID = -1;
-    account.sAccount = publicText;
-    account.sSenderName = user;
-    account.sDisplayName = user;
-    account.sRecServer = service.sPop3Server;
-    account.bRecSSL = service.bPop3SSL;
-    account.iRecPort = service.bPop3SSL ? service.iPop3SSLPort : service.iPop3Port;
-    account.sSendServer = service.sSmtpServer;
-    account.bSendSSL = service.bSmtpSSL;
-    account.iSendPort = service.bSmtpSSL ? service.iSmtpSSLPort : service.iSmtpPort;
-    account.sProtocolType = "POP";
+    MailAccount account = serviceAccount(publicText, user, service, false);
     account.bPublic = true;
     account.sPriMailAddr = privateText;
     account.sPriPassword = CTrans::QString2StdString(privatePassword);
-    account.bPubUseful = false;
-    account.iReserved = kQuickMark;
-    account.iKeepDays = -1;
-    account.bUnverified = false;
     if (!IPubControl::instance()->flush(&account))
         return kNotGranted;
     return NewAccount(account);
