@@ -484,7 +484,8 @@ TEST_F(LoginCheck, ChecksStartedTogetherEachEndOnce)
         LoginFailData result;
         ASSERT_TRUE(results.waitFor(id, result));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The thread ends with the last check.
+    EXPECT_TRUE(manager->GetCheckThreadPoint()->wait(5000));
     const std::vector<LoginFailData> posted = results.all();
     ASSERT_EQ(posted.size(), ids.size());
     for (size_t i = 0; i < ids.size(); ++i)

@@ -37,7 +37,6 @@ CheckLoginThread::~CheckLoginThread()
         m_queue.clear();
     }
     m_probe->cancel();
-    m_wake.notify_all();
     wait();
 }
 
@@ -57,16 +56,23 @@ void CheckLoginThread::check(const MailAccount &account, int id, CallBack callBa
         if (cut != std::string::npos)
             job.account.sAccount.erase(cut);
     }
+    bool startNow = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_stop)
             return;
         m_queue.push_back(std::move(job));
+        startNow = !m_running;
+        m_running = true;
     }
-    m_wake.notify_one();
-    // The thread runs from the first check until the manager goes; start()
-    // on a running thread does nothing.
-    start();
+    // The thread runs while checks are queued and ends with the last one.
+    // One that has just found the queue empty may still be on its way out:
+    // it is waited for, else start() would do nothing. Whoever set
+    // m_running starts it, so no check is left in the queue.
+    if (startNow) {
+        wait();
+        start();
+    }
 }
 
 void CheckLoginThread::resetAsSuccess()
@@ -113,10 +119,11 @@ void CheckLoginThread::run()
     for (;;) {
         Job job;
         {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
-            if (m_stop)
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_stop || m_queue.empty()) {
+                m_running = false;
                 return;
+            }
             job = std::move(m_queue.front());
             m_queue.pop_front();
             m_account = job.account;

@@ -5,7 +5,9 @@
 //
 // Checks asked for while one runs are queued and run in order, each with its
 // own account and result function, so every check started ends in exactly
-// one call of its result function. The state of the check being finished
+// one call of its result function. The thread runs while checks are queued
+// (isRunning() tells whether one is under way) and is started again for the
+// next. The state of the check being finished
 // (id, result, error text, success) is what the getters report; the result
 // function reads it through the account manager.
 
@@ -13,7 +15,6 @@
 
 #include <QThread>
 
-#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -59,8 +60,8 @@ private:
     };
 
     mutable std::mutex m_mutex;
-    std::condition_variable m_wake;
     std::deque<Job> m_queue;
+    bool m_running = false; // set by the caller that starts the thread, cleared by run() on its way out
     bool m_stop = false;
     std::unique_ptr<LoginProbe> m_probe; // used on the thread only, but cancelled from the owner
 

@@ -127,7 +127,6 @@ int LoginProbe::perform(const std::string &user, const std::string &password, bo
     if (rc != CURLE_OK)
         return fail(rc);
 
-    m_cancel = false;
     rc = curl_easy_perform(m_curl);
     // The password does not stay in libcurl's copy of the options.
     curl_easy_setopt(m_curl, CURLOPT_PASSWORD, "");

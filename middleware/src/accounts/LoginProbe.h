@@ -26,8 +26,8 @@ public:
     void setPort(int port);
     // The whole login's limit (10 s unless changed).
     void setTimeout(long milliseconds);
-    // Ends a running perform() soon with CURLE_ABORTED_BY_CALLBACK; callable
-    // from any thread.
+    // Ends a running perform() soon with CURLE_ABORTED_BY_CALLBACK, and every
+    // later one at once; callable from any thread.
     void cancel();
 
     // 0, the failing libcurl code, or -1 without a handle.
