@@ -6,6 +6,12 @@
 // get copies of the records. Also holds the client lock password, binds
 // accounts to the computer's user and posts the usage statistics.
 //
+// Accounts are added by NewAccount (every other way of adding ends there):
+// the folder tree is made at once, then a login check on the check thread
+// keeps or removes the account and posts (0,19) with a LoginFailData; an
+// account made from an address alone is kept unverified instead (at most one
+// at a time) until a later check. Nothing is written until Save.
+//
 // Thread rule: the list is read from the GUI, check, timer and worker threads
 // and changed from the GUI thread; it is kept under a lock and handed out
 // only as copies. No lock is held while the manager calls out (the stores,
@@ -28,7 +34,10 @@
 #include <vector>
 
 class AutoReceiveTimerMap;
+class CheckLoginThread;
+class CLoginMgr;
 class QNetworkAccessManager;
+struct DOMAIN_INFO; // platform/cmXmlConfig.h
 class cmQueryConfigure;
 
 class KELVANE_EXPORT AccountMgr {
@@ -83,6 +92,49 @@ public:
     // Hands every IMAP account to the mail agent's folder listing; 0.
     int SetAutoReceive();
 
+    // ---- Adding accounts. Results: -10 accepted (the outcome comes as
+    // (0,19)), -11 no server settings for the domain, -12 the account exists,
+    // -13 the address has not exactly one "@", -14 the folder tree cannot be
+    // made, -18 an unverified account is pending, -1 the public mailbox was
+    // not granted. A refused account leaves nothing behind.
+
+    // Adds the record (changed in place: display name, protocol in upper
+    // case, a public account's number, weight and id).
+    int NewAccount(MailAccount &account);
+    // An IMAP account from an address alone (a bare user name takes the
+    // service's own domain), kept unverified.
+    int NewAccount(const QString &address);
+    // IMAP on "imap." and "smtp." followed by the domain.
+    int QuickNewAccount(const QString &address, const QString &password, const QString &senderName);
+    int QuickNewAccount(const std::string &address, const std::string &password, const std::string &senderName);
+    // A public POP3 mailbox used through a private account.
+    int QuickNewAccountEx(const QString &publicAddress, const QString &privateAddress, const QString &privatePassword);
+    // The customer edition's POP3 account on its configured hosts.
+    int QuickNewBrisaAccount(const std::string &address, const std::string &password, const std::string &senderName);
+
+    // The known mail service of a domain, or of an address's domain; true
+    // when found. GetServiceEx also takes the nearest listed parent domain.
+    static bool GetService(const std::string &domainOrAddress, DOMAIN_INFO &info);
+    static bool GetService(const QString &domainOrAddress, DOMAIN_INFO &info);
+    static bool GetServiceEx(const std::string &domainOrAddress, DOMAIN_INFO &info);
+    static void GetServerList(std::vector<DOMAIN_INFO> &infos);
+    // Appends every service's name.
+    static void GetServerNameList(std::vector<std::string> &names);
+
+    // ---- Login checks (results as (0,19) on the check thread).
+
+    // Checks a newly added account; a failure removes it. 0.
+    int AsyncCheckLogin(const MailAccount &account, int id);
+    // Checks other credentials of an existing account; a success stores them. 0.
+    int AsyncCheckLoginEx(const MailAccount &account, int id);
+    bool IsCheckSuccess();
+    int GetCheckAccountID();
+    int GetCurrentCheckID();
+    CheckLoginThread *GetCheckThreadPoint();
+    // The removable-disk edition's login: -16 no such account, -17 locked
+    // after three attempts, -10 check started.
+    int Login(const QString &email, const QString &password, const std::string &protocol);
+
     // The client lock password in clear text; empty when none is set.
     QString getLockPassword();
     // 0 stored, -1 the store refused it, -2 enciphering failed, -3 the
@@ -107,6 +159,9 @@ protected:
     // is not an account's. Callable from any thread.
     void statisticalUsage(int id);
 
+    static void CheckLoginCallBack();
+    static void CheckLoginCallBackEx();
+
     static AccountMgr *m_pMgr;
 
     std::unique_ptr<AutoReceiveTimerMap> m_pAutoTimers;
@@ -129,11 +184,23 @@ private:
     void doStatisticalUsage(QNetworkAccessManager *manager, MailAccount *account);
     QNetworkAccessManager *netManager();
 
+    bool CheckHave(const std::string &address, const std::string &protocol);
+    bool CheckHave(const std::string &address, const std::string &privateAddress, const std::string &protocol);
+    void setAccountAs(MailAccount &account);
+    static int ItemMax(const std::vector<std::string> &addresses);
+    std::string GetCheckAccountIDCode();
+    int pendingId() const;
+
     mutable std::mutex m_mutex; // the list, the changed ids and the callback pair
     std::vector<MailAccount> m_pAccounts;
     std::vector<int> m_vModifiedIDs;
     NotifyCallback m_pfnAccountNotify = nullptr;
     void *m_pAccountNotifyContext = nullptr;
+    int m_iPendingID = -1; // the unverified account, -1 when none; under m_mutex
+
+    std::unique_ptr<CheckLoginThread> m_pCheckThread;
+    std::mutex m_loginMutex; // m_pLoginMgr's creation
+    std::unique_ptr<CLoginMgr> m_pLoginMgr;
 
     std::mutex m_writeMutex; // one Save or Delete at a time on the configuration
     std::mutex m_netMutex;   // m_pNetManager's creation

@@ -1,9 +1,14 @@
 #pragma once
 // The folder facade of the GUI. Declared here with what the account manager
-// asks of it: the account folder above a folder. Virtual so that tests can
-// stand in a facade of their own.
+// asks of it: the account folder above a folder, a new account's folder tree
+// and the import of .eml files. Virtual so that tests can stand in a facade
+// of their own.
 
 #include "kelvane/KelvaneGlobal.h"
+
+#include <QStringList>
+
+#include <string>
 
 class KELVANE_EXPORT IMailFolder {
 public:
@@ -13,6 +18,13 @@ public:
     // the folder itself for an account root; -1 for -1, for folder 1 and when
     // the chain of parents does not end at folder 1.
     virtual int firstLevelMailFolder(int folderId);
+    // Makes the folder tree of a new account in the store ("imap" or "pop",
+    // in any letter case, names the protocol); the new root folder's id,
+    // negative on failure.
+    virtual int addAccountFolder(const std::string &address, const std::string &protocol);
+    // Imports .eml files into a folder in the background; an empty list does
+    // nothing.
+    virtual void import(const QStringList &paths, int folderId);
 
 protected:
     IMailFolder() = default;

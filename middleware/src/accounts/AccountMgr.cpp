@@ -3,8 +3,11 @@
 
 #include "kelvane/AccountMgr.h"
 
+#include "accounts/CLoginMgr.h"
+#include "accounts/CheckLoginThread.h"
 #include "accounts/ConfigGroup.h"
 #include "accounts/CoreCallbackTable.h"
+#include "accounts/IPubControl.h"
 #include "kelvane/CCMIStorage.h"
 #include "kelvane/CDBTools.h"
 #include "kelvane/IMailFolder.h"
@@ -155,12 +158,22 @@ AccountMgr *AccountMgr::Instance()
     return m_pMgr;
 }
 
-AccountMgr::AccountMgr() : m_pAutoTimers(std::make_unique<AutoReceiveTimerMap>())
+AccountMgr::AccountMgr()
+    : m_pAutoTimers(std::make_unique<AutoReceiveTimerMap>()), m_pCheckThread(std::make_unique<CheckLoginThread>())
 {
 }
 
+// The check thread goes first: its result functions use the manager. An
+// account still unverified is not kept.
 AccountMgr::~AccountMgr()
 {
+    m_pCheckThread.reset();
+    m_pLoginMgr.reset();
+    const int pending = pendingId();
+    if (pending != -1) {
+        Delete(pending);
+        Save();
+    }
     delete m_pNetManager;
     if (m_pMgr == this)
         m_pMgr = nullptr;
@@ -170,6 +183,7 @@ void AccountMgr::start()
 {
     ACCOUNT_LOG("()");
     Load();
+    IPubControl::instance();
     statisticalUsage(-1);
 }
 

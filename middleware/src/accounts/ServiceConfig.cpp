@@ -4,6 +4,7 @@
 
 #include "base/CTrans.h"
 #include "platform/cmQueryConfigure.h"
+#include "platform/cmXmlConfig.h"
 
 #include <mutex>
 
@@ -11,6 +12,8 @@ namespace {
 
 std::mutex seedMutex;
 std::optional<uint32_t> aliasSeed;
+std::mutex tableMutex;
+std::shared_ptr<const cmXmlConfig> testTable;
 
 std::string trimmed(const std::string &text)
 {
@@ -33,6 +36,8 @@ ServiceConfig ServiceConfig::read()
     ServiceConfig config;
     config.ownDomain = CTrans::toLower(trimmed(general("servicedomain")));
     config.statisticsHost = trimmed(general("statisticshost"));
+    config.customerPop3Host = trimmed(general("customerpop3host"));
+    config.customerSmtpHost = trimmed(general("customersmtphost"));
     std::string list = general("publicmaildomains");
     for (char &c : list)
         if (c == ',')
@@ -54,4 +59,23 @@ std::optional<uint32_t> AliasSeed()
 {
     std::lock_guard<std::mutex> lock(seedMutex);
     return aliasSeed;
+}
+
+// A test's table stays alive until it is replaced; a search running on
+// another thread meanwhile keeps the table it started with.
+const cmXmlConfig &ServiceTable()
+{
+    std::lock_guard<std::mutex> lock(tableMutex);
+    if (testTable) {
+        thread_local std::shared_ptr<const cmXmlConfig> held;
+        held = testTable;
+        return *held;
+    }
+    return *cmXmlConfig::getInstance();
+}
+
+void SetServiceTableForTests(std::shared_ptr<const cmXmlConfig> table)
+{
+    std::lock_guard<std::mutex> lock(tableMutex);
+    testTable = std::move(table);
 }

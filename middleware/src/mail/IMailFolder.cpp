@@ -1,9 +1,16 @@
 // The folder facade as the account manager calls it: the account folder
-// above a folder, found by walking up the store's parents.
+// above a folder, found by walking up the store's parents, and a new
+// account's folder tree.
 
 #include "kelvane/IMailFolder.h"
 
+#include "kelvane/AccountMgr.h"
 #include "kelvane/CCMIStorage.h"
+#include "kelvane/MailDesc.h"
+
+#include "base/CTrans.h"
+
+#include <QFile>
 
 #include <mutex>
 
@@ -11,6 +18,8 @@ namespace {
 
 // Deeper chains than this are taken as broken (a loop of parents).
 const int kMaxFolderDepth = 256;
+// A larger file is not taken for a message.
+const qint64 kMaxImportBytes = 256LL * 1024 * 1024;
 
 } // namespace
 
@@ -42,4 +51,30 @@ int IMailFolder::firstLevelMailFolder(int folderId)
         current = parent;
     }
     return -1;
+}
+
+int IMailFolder::addAccountFolder(const std::string &address, const std::string &protocol)
+{
+    const std::string lower = CTrans::toLower(protocol);
+    const PROTOCOL value = lower == "imap" ? PROTOCOL_IMAP : lower == "pop" ? PROTOCOL_POP3 : PROTOCOL_NONE;
+    return CCMIStorage::getInstance()->addAccountFolder(address, value);
+}
+
+// Until the folder facade's worker takes this place the files are stored one
+// after another on the caller's thread.
+void IMailFolder::import(const QStringList &paths, int folderId)
+{
+    const bool imap = AccountMgr::Instance()->IsImap(firstLevelMailFolder(folderId));
+    for (const QString &path : paths) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxImportBytes)
+            continue;
+        const QByteArray text = file.readAll();
+        MailDesc desc;
+        desc.iFolderID = folderId;
+        desc.iKind = 1;
+        desc.iMode = imap ? 2 : 1;
+        desc.iSize = static_cast<int>(text.size());
+        CCMIStorage::getInstance()->MailImport(text.toStdString(), &desc, nullptr, false);
+    }
 }
