@@ -43,3 +43,8 @@ int IMailFolder::firstLevelMailFolder(int folderId)
     }
     return -1;
 }
+
+int IMailFolder::GetType(int folderId)
+{
+    return CCMIStorage::getInstance()->mailFolderType(static_cast<unsigned>(folderId));
+}
