@@ -50,11 +50,7 @@ CImapNumberControl::Attempt CImapNumberControl::attempt()
     imap.setTimeout(60);
     if (m_account.bRecSSL)
         imap.setSsl(true);
-    m_stop.setSocket(&imap);
-    struct Unset {
-        WorkerStop &stop;
-        ~Unset() { stop.setSocket(nullptr); }
-    } unset{m_stop};
+    const StoppableSocket stoppable(m_stop, imap);
 
     if (!imap.Connect(m_account.sRecServer, m_account.iRecPort))
         return Attempt::Incomplete;

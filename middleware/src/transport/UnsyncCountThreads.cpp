@@ -91,11 +91,7 @@ void UnsyncCountThreads::countAccount(const MailAccount &account, WorkerStop &st
     CcxSocketImap imap;
     if (account.bRecSSL)
         imap.setSsl(true);
-    stop.setSocket(&imap);
-    struct Unset {
-        WorkerStop &stop;
-        ~Unset() { stop.setSocket(nullptr); }
-    } unset{stop};
+    const StoppableSocket stoppable(stop, imap);
     if (!imap.Connect(account.sRecServer, account.iRecPort) || !imap.Login(account.sAccount, account.sPassword))
         return;
 

@@ -52,3 +52,14 @@ private:
     CcxSocketImap *m_socket = nullptr;
 };
 
+// The connection a worker uses while this object lives, for stop() to abort.
+class StoppableSocket {
+public:
+    StoppableSocket(WorkerStop &stop, CcxSocketImap &socket) : m_stop(stop) { m_stop.setSocket(&socket); }
+    ~StoppableSocket() { m_stop.setSocket(nullptr); }
+    StoppableSocket(const StoppableSocket &) = delete;
+    StoppableSocket &operator=(const StoppableSocket &) = delete;
+
+private:
+    WorkerStop &m_stop;
+};
