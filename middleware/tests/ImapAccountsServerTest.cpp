@@ -149,6 +149,43 @@ TEST_F(ImapAgentEventsThroughAgent, LocalTreeFollowsCreatedRenamedAndRemovedServ
         EXPECT_GT(folderOf(root + system), 0) << system << " is never removed";
 }
 
+std::mutex statusMutex;
+std::condition_variable statusChanged;
+std::vector<std::pair<int, LoginFailData>> statusCalls;
+
+void statusCallback(int code, void *data, void *)
+{
+    std::lock_guard<std::mutex> lock(statusMutex);
+    statusCalls.push_back({code, *static_cast<LoginFailData *>(data)});
+    statusChanged.notify_all();
+}
+
+TEST_F(ImapAgentEventsThroughAgent, RefusedPasswordReachesTheAccountStatusEntry)
+{
+    const testservers::Account who = servers.newAccount("refused", {}, true);
+    const int id = addServerAccount(who);
+    manager = startManager();
+    manager->addNotify(statusCallback, nullptr);
+
+    mailAgent *agent = mailAgent::GetInstance();
+    ASSERT_EQ(agent->Init(), 0);
+    agent->ImapRegisterCB(ImapAgentCallback);
+    bool timed = false;
+    int minutes = 5;
+    ASSERT_EQ(agent->ImapAutoRListAcct(who.login + "@" + servers.host(), "wrong", std::to_string(servers.imapPort()),
+                                       false, timed, minutes),
+              0);
+    std::unique_lock<std::mutex> lock(statusMutex);
+    ASSERT_TRUE(statusChanged.wait_for(lock, 15s, [] { return !statusCalls.empty(); }));
+    lock.unlock();
+    agent->UnInit();
+    manager->deleteNotify(statusCallback);
+    ASSERT_EQ(statusCalls.size(), 1u);
+    EXPECT_EQ(statusCalls[0].first, 18);
+    EXPECT_EQ(statusCalls[0].second.accountId, id);
+    EXPECT_EQ(statusCalls[0].second.code, 5) << "a wrong password";
+}
+
 // ---- Server folder numbering ---------------------------------------------------------------
 
 using ImapNumbering = ServerAccounts;
