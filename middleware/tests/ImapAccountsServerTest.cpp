@@ -288,8 +288,9 @@ TEST_F(UnsyncCountsOnServer, CountsUpToTheOldestLocalMailOrTheFolderNumber)
     // is asked a few times and skipped, and the folders after them are counted.
     EXPECT_TRUE(counted(inbox, 11));
     EXPECT_TRUE(counted(old, 9));
-    EXPECT_EQ(receiver->unSyncOldNumber(inbox), 11);
-    EXPECT_EQ(receiver->unSyncOldNumber(old), 9);
+    // The recorder hears a count before the facade does.
+    EXPECT_TRUE(waitUntil([&] { return receiver->unSyncOldNumber(inbox) == 11; }, 2s));
+    EXPECT_TRUE(waitUntil([&] { return receiver->unSyncOldNumber(old) == 9; }, 2s));
 }
 
 } // namespace

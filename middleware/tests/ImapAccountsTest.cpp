@@ -407,6 +407,23 @@ TEST_F(MailReceiverFacade, OnePassPerAccountAndOnlyWhenReady)
     EXPECT_EQ(passesSoFar()[0].first, ready);
 }
 
+TEST_F(MailReceiverFacade, ReceiveMailTakesTheShownAccount)
+{
+    const int shown = addAccount("shown@example.test", "IMAP", unreachable());
+    const int other = addAccount("other@example.test", "IMAP", unreachable());
+    writeKelvaneConf({{shown, 0}, {other, 0}});
+    start();
+    mailList.shown = 0;
+    EXPECT_EQ(receiver->receiveMail(), -1) << "no folder shown";
+    mailList.shown = shown;
+    EXPECT_EQ(receiver->receiveMail(), 0);
+    ASSERT_TRUE(waitRunning(1));
+    const auto started = passesSoFar();
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].first, shown);
+    EXPECT_EQ(started[0].second, ImapPassKind::Receive);
+}
+
 TEST_F(MailReceiverFacade, DestroyingTheFacadeStopsItsPasses)
 {
     const int ready = addAccount("ready@example.test", "IMAP", unreachable());
