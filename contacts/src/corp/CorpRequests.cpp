@@ -1,6 +1,9 @@
 #include "CorpRequests.h"
 
+#include "textcodec/ByteCodecs.h"
+
 #include <QCryptographicHash>
+#include <QString>
 #include <QUuid>
 
 namespace corprequests {
@@ -36,15 +39,14 @@ std::string XmlEscape(const std::string &text)
 
 std::string QueryValue(const std::string &value)
 {
-    static const char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(value.size());
     for (const char ch : value) {
         const auto c = static_cast<unsigned char>(ch);
         if (c <= 0x20 || c >= 0x7F || c == '#' || c == '&') {
             out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
+            out += textcodec::HexDigit(c >> 4);
+            out += textcodec::HexDigit(c & 0xF);
         } else {
             out += ch;
         }
@@ -54,10 +56,15 @@ std::string QueryValue(const std::string &value)
 
 std::string BaseUrl(const std::string &host)
 {
-    std::string url = host.find("://") == std::string::npos ? "http://" + host : host;
+    std::string url = host.find("://") == std::string::npos ? "https://" + host : host;
     while (!url.empty() && url.back() == '/')
         url.pop_back();
     return url;
+}
+
+bool IsPlainHttp(const std::string &host)
+{
+    return QString::fromStdString(BaseUrl(host)).startsWith(QLatin1String("http://"), Qt::CaseInsensitive);
 }
 
 std::string SessionPath(const char *func, const std::string &sid, const char *extra)
