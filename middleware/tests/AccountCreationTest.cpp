@@ -139,8 +139,8 @@ TEST_F(AccountCreation, ABareUserNameIsKeptUnverifiedUnderTheOwnDomain)
     const std::vector<LoginFailData> posted = results.all();
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].accountId, a.iID);
-    EXPECT_EQ(posted[0].errorCode, 0);
-    EXPECT_TRUE(posted[0].message.isEmpty());
+    EXPECT_EQ(posted[0].code, 0);
+    EXPECT_TRUE(posted[0].text.isEmpty());
     bool treePosted = false;
     for (const NotifyIdList &e : tree.events)
         treePosted = treePosted || (e.operation == 0 && e.ids == std::vector<int>{a.iID});
@@ -175,8 +175,8 @@ TEST_F(AccountCreation, AFailedCheckRemovesTheAccountAgain)
 
     LoginFailData result;
     ASSERT_TRUE(results.waitFor(a.iID, result));
-    EXPECT_EQ(result.errorCode, -11);
-    EXPECT_EQ(result.message, QString::fromUtf8("登录失败"));
+    EXPECT_EQ(result.code, -11);
+    EXPECT_EQ(result.text, QString::fromUtf8("登录失败"));
     EXPECT_TRUE(listed().empty());
     EXPECT_EQ(folderOf("me@example.test", PROTOCOL_IMAP), -1);
     EXPECT_EQ(configValue(0, "me@example.test", "IMAP", "账户ID"), "");
@@ -212,7 +212,7 @@ TEST_F(AccountCreation, AddingThePendingAddressAgainRechecksIt)
     const std::vector<LoginFailData> posted = results.all();
     ASSERT_EQ(posted.size(), 2u);
     EXPECT_EQ(posted[1].accountId, id);
-    EXPECT_EQ(posted[1].errorCode, -11); // the server refused: the account stays as it was
+    EXPECT_EQ(posted[1].code, -11); // the server refused: the account stays as it was
     ASSERT_EQ(listed().size(), 1u);
     EXPECT_EQ(listed()[0].sPassword, "");
     EXPECT_TRUE(listed()[0].bUnverified);
@@ -238,7 +238,7 @@ TEST_F(AccountCreation, WhilePendingADuplicateWithoutAListedTwinGivesMinus12)
     EXPECT_EQ(manager->NewAccount(twin), -10);
     LoginFailData result;
     ASSERT_TRUE(results.waitFor(listed().at(1).iID, result));
-    EXPECT_EQ(result.errorCode, -11);
+    EXPECT_EQ(result.code, -11);
     EXPECT_EQ(results.all().size(), before + 1);
     EXPECT_EQ(listed().size(), 3u);
 }
@@ -464,8 +464,8 @@ TEST_F(LoginCheck, FailureTexts)
         ASSERT_EQ(manager->NewAccount(a), -10);
         LoginFailData result;
         ASSERT_TRUE(results.waitFor(a.iID, result));
-        EXPECT_EQ(result.errorCode, -11);
-        EXPECT_EQ(result.message, QString::fromUtf8(c.text));
+        EXPECT_EQ(result.code, -11);
+        EXPECT_EQ(result.text, QString::fromUtf8(c.text));
         EXPECT_FALSE(manager->IsExist(a.iID));
     }
 }
@@ -566,13 +566,13 @@ TEST_F(LoginCheckLimiter, ThreeAttemptsThenLockedForThePeriod)
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         const LoginFailData r = login("wrong");
-        EXPECT_EQ(r.errorCode, -11);
-        EXPECT_EQ(r.message, QString::fromUtf8("登录失败"));
+        EXPECT_EQ(r.code, -11);
+        EXPECT_EQ(r.text, QString::fromUtf8("登录失败"));
     }
     login("wrong", -17);
     login("stored-pw", -17); // locked, whatever the password
     std::this_thread::sleep_for(std::chrono::milliseconds(2200));
-    EXPECT_EQ(login("wrong").errorCode, -11); // the period is over
+    EXPECT_EQ(login("wrong").code, -11); // the period is over
     EXPECT_EQ(listed().at(0).sPassword, "stored-pw");
 }
 
@@ -582,8 +582,8 @@ TEST_F(LoginCheckLimiter, TheStoredPasswordSucceedsWithoutAServerAndResetsTheCou
     login("wrong");
     login("wrong");
     const LoginFailData ok = login("stored-pw");
-    EXPECT_EQ(ok.errorCode, 0);
-    EXPECT_TRUE(ok.message.isEmpty());
+    EXPECT_EQ(ok.code, 0);
+    EXPECT_TRUE(ok.text.isEmpty());
     // Three attempts again before a lock.
     login("wrong");
     login("wrong");

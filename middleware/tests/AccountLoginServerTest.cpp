@@ -70,8 +70,8 @@ TEST_F(LoginCheckDovecot, TheRightPasswordKeepsTheAccount)
         const testservers::Account who = servers.newAccount(std::string("keep-") + way.name);
         MailAccount a = record(who.login, way.protocol, servers.host(), way.port, way.ssl, who.password);
         const LoginFailData result = check(a);
-        EXPECT_EQ(result.errorCode, 0);
-        EXPECT_TRUE(result.message.isEmpty());
+        EXPECT_EQ(result.code, 0);
+        EXPECT_TRUE(result.text.isEmpty());
         EXPECT_TRUE(manager->IsExist(a.iID));
         EXPECT_EQ(folderOf(who.login, storeProtocol(way.protocol)), a.iID);
         // The plain ports offer STARTTLS/STLS: the login went over TLS.
@@ -88,8 +88,8 @@ TEST_F(LoginCheckDovecot, AWrongPasswordRemovesTheAccount)
         MailAccount a = record(who.login, way.protocol, servers.host(), way.port, way.ssl, "not-" + who.password);
         const int before = results.listReloads();
         const LoginFailData result = check(a);
-        EXPECT_EQ(result.errorCode, -11);
-        EXPECT_EQ(result.message, QString::fromUtf8("登录失败"));
+        EXPECT_EQ(result.code, -11);
+        EXPECT_EQ(result.text, QString::fromUtf8("登录失败"));
         EXPECT_FALSE(manager->IsExist(a.iID));
         EXPECT_EQ(folderOf(who.login, storeProtocol(way.protocol)), -1);
         EXPECT_EQ(configValue(0, who.login, way.protocol, "账户ID"), "");
@@ -106,8 +106,8 @@ TEST_F(LoginCheckDovecot, AnUntrustedCertificateFails)
         const testservers::Account who = servers.newAccount("untrusted");
         MailAccount a = record(who.login, way.protocol, servers.host(), way.port, way.ssl, who.password);
         const LoginFailData result = check(a);
-        EXPECT_EQ(result.errorCode, -11);
-        EXPECT_EQ(result.message, QString::fromUtf8("登录失败"));
+        EXPECT_EQ(result.code, -11);
+        EXPECT_EQ(result.text, QString::fromUtf8("登录失败"));
         EXPECT_FALSE(manager->IsExist(a.iID));
     }
 }
@@ -192,7 +192,7 @@ protected:
         const int id = accounts.back().iID;
         LoginFailData result;
         EXPECT_TRUE(results.waitFor(id, result));
-        EXPECT_EQ(result.errorCode, 0);
+        EXPECT_EQ(result.code, 0);
         return id;
     }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The folder facade of the GUI. Declared here with what the account manager
-// asks of it: the account folder above a folder, a new account's folder tree
-// and the import of .eml files. Virtual so that tests can stand in a facade
+// asks of it: the account folder above a folder, a new account's folder tree,
+// the import of .eml files and a folder's type. Virtual so that tests can stand in a facade
 // of their own.
 
 #include "kelvane/KelvaneGlobal.h"
@@ -25,6 +25,9 @@ public:
     // Imports .eml files into a folder in the background; an empty list does
     // nothing.
     virtual void import(const QStringList &paths, int folderId);
+    // The folder's type as the store keeps it (1 account root, 3 inbox, ...,
+    // 10 user folder).
+    virtual int GetType(int folderId);
 
 protected:
     IMailFolder() = default;

@@ -1,16 +1,16 @@
 #pragma once
-// The outcome of a login as the core reports it: the data of the login-check
-// result (0,19) and of a server's refused login (0,18). The GUI reads it
-// through the posted pointer and carries copies across threads as the Qt
-// meta type "LoginFailData", so the layout (two ints, then the text) is fixed.
+// The outcome of a login: the data of the login notifications (0,18) (a mail
+// server refused the account) and (0,19) (a login check ended), and of the
+// account-status callback. Built on the sender's stack; a GUI listener copies
+// it into a queued signal (registered meta type).
 
 #include <QMetaType>
 #include <QString>
 
 struct LoginFailData {
     int accountId = 0;
-    int errorCode = 0;  // (0,19): 0 success, -11 failed; (0,18): the kind of failure
-    QString message;    // may be empty
+    int code = 0;   // (0,19): 0 or -11; (0,18) and the callback: the kind of failure
+    QString text;   // message text; empty when there is none
 };
 
 Q_DECLARE_METATYPE(LoginFailData)

@@ -97,8 +97,8 @@ void postLoginResult(int id, int code, const QString &text)
 {
     LoginFailData data;
     data.accountId = id;
-    data.errorCode = code;
-    data.message = text;
+    data.code = code;
+    data.text = text;
     ExecNotify(0, 19, &data);
 }
 

@@ -101,8 +101,8 @@ void AccountMgr::CheckLoginCallBack()
     } else {
         if (data.accountId != pending)
             manager->Delete(data.accountId);
-        data.errorCode = -11;
-        data.message = QString::fromUtf8(
+        data.code = -11;
+        data.text = QString::fromUtf8(
             LoginFailText(manager->m_pCheckThread->result(), manager->m_pCheckThread->errorText()));
     }
     postResult(data);
@@ -123,8 +123,8 @@ void AccountMgr::CheckLoginCallBackEx()
     LoginFailData data;
     data.accountId = id;
     if (!listed || (!manager->IsCheckSuccess() && tried != account.sPassword)) {
-        data.errorCode = -11;
-        data.message = QString::fromUtf8("登录失败");
+        data.code = -11;
+        data.text = QString::fromUtf8("登录失败");
         postResult(data);
         return;
     }

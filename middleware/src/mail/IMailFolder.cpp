@@ -78,3 +78,8 @@ void IMailFolder::import(const QStringList &paths, int folderId)
         CCMIStorage::getInstance()->MailImport(text.toStdString(), &desc, nullptr, false);
     }
 }
+
+int IMailFolder::GetType(int folderId)
+{
+    return CCMIStorage::getInstance()->mailFolderType(static_cast<unsigned>(folderId));
+}

@@ -46,3 +46,27 @@ std::string IPOPReceiver::mailListPath(int accountId)
     std::filesystem::create_directories(path, error);
     return path;
 }
+
+// Until POP3 receiving is built, a request starts nothing and no count comes.
+int IPOPReceiver::recv(int, int)
+{
+    return 0;
+}
+
+void IPOPReceiver::unRevcNo(int)
+{
+}
+
+void IPOPReceiver::addNotify(NotifyCallback callback, void *context)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_facadeCallback = callback;
+    m_facadeContext = context;
+}
+
+void IPOPReceiver::deleteNotify(NotifyCallback)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_facadeCallback = nullptr;
+    m_facadeContext = nullptr;
+}

@@ -1,8 +1,8 @@
 #pragma once
 // The POP3 receiver of the core, as the account manager uses it: told which
 // accounts changed, given the account-status callback, and asked for the
-// folder of an account's received-UID day files. The receiving itself comes
-// later. Virtual so that tests can stand in a receiver of their own.
+// folder of an account's received-UID day files; and the receiver facade's
+// requests. The receiving itself comes later. Virtual so that tests can stand in a receiver of their own.
 
 #include "base/Notify.h"
 
@@ -22,6 +22,16 @@ public:
     // fails); empty when the program folder is unknown.
     virtual std::string mailListPath(int accountId);
 
+    // What the receiver facade hands over. Receives the account's mail (with
+    // `older` mails not yet received, -1 all); 0 started.
+    virtual int recv(int accountId, int older);
+    // Asks for the account's number of mails not yet received; the answer
+    // comes later as (10,30).
+    virtual void unRevcNo(int accountId);
+    // The facade's callback pair; never called by this side.
+    virtual void addNotify(NotifyCallback callback, void *context);
+    virtual void deleteNotify(NotifyCallback callback);
+
 protected:
     IPOPReceiver() = default;
     virtual ~IPOPReceiver() = default;
@@ -34,4 +44,6 @@ private:
     std::mutex m_mutex; // the callback pair
     NotifyCallback m_callback = nullptr;
     void *m_context = nullptr;
+    NotifyCallback m_facadeCallback = nullptr;
+    void *m_facadeContext = nullptr;
 };

@@ -125,7 +125,7 @@ TestServers::TestServers(const std::string &folder) : m_folder(folder)
         throw std::runtime_error(descriptor + " lacks fields the tests need");
 }
 
-Account TestServers::newAccount(const std::string &hint, const std::string &password) const
+Account TestServers::newAccount(const std::string &hint, const std::string &password, bool addressLogin) const
 {
     static std::atomic<unsigned> counter{0};
     Account account;
@@ -140,7 +140,7 @@ Account TestServers::newAccount(const std::string &hint, const std::string &pass
     const std::string stem = loginHint(hint) + "-" + std::to_string(getpid()) + "-";
     const std::string temp = m_usersDir + "/.new-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
     for (;;) {
-        account.login = stem + std::to_string(++counter);
+        account.login = stem + std::to_string(++counter) + (addressLogin ? "@example.test" : "");
         const std::string home = m_mailRoot + "/" + account.login;
         const std::string entry = account.login + ":{PLAIN}" + account.password + ":" + std::to_string(m_mailUid)
             + ":" + std::to_string(m_mailGid) + "::" + home + "::\n";
@@ -161,7 +161,7 @@ Account TestServers::newAccount(const std::string &hint, const std::string &pass
         if (error != EEXIST)
             throw std::runtime_error("cannot add user " + account.login + ": " + std::strerror(error));
     }
-    account.address = account.login + "@example.test";
+    account.address = addressLogin ? account.login : account.login + "@example.test";
     return account;
 }
 

@@ -71,8 +71,10 @@ public:
 
     // A new account no other test uses, with an empty mailbox. The login is
     // made from <hint>; without a password one is chosen. A password must not
-    // hold ':' or line breaks.
-    Account newAccount(const std::string &hint = "user", const std::string &password = {}) const;
+    // hold ':' or line breaks. With <addressLogin> the login is the address
+    // itself ("<hint>-...@example.test"), as mail services' logins are.
+    Account newAccount(const std::string &hint = "user", const std::string &password = {},
+                       bool addressLogin = false) const;
 
     // Folder names are IMAP names in UTF-8 with '/' between levels ("INBOX",
     // "Archive/2024", "Entwürfe"). A folder is created with its parents; the

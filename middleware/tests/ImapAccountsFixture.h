@@ -1,0 +1,236 @@
+#pragma once
+// A temporary program folder with a mail store, accounts and configuration
+// (AccountsFixture) for the tests of how the core follows its IMAP accounts:
+// a receiver facade made for the test, a POP3 receiver that records what the
+// facade hands it, and a recorder of the notifications these parts post.
+
+#include "AccountsFixture.h"
+
+#include "kelvane/IMailReceiver.h"
+#include "kelvane/LoginFailData.h"
+#include "kelvane/NotifyFolderMail.h"
+#include "kelvane/UnsyncCountData.h"
+#include "transport/CImapNumberControl.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+// Every notification of the watched types with a copy of its data.
+class BusRecorder {
+public:
+    struct Event {
+        int type = 0;
+        int code = 0;
+        NotifyIdList ids;
+        NotifyFolderMail mail;
+        UnsyncCountData count;
+        LoginFailData login;
+        int number = 0; // data of (8,33), (9,36), (9,37), (3,2)
+    };
+
+    explicit BusRecorder(std::vector<int> types = {0, 2, 3, 8, 9, 10})
+    {
+        for (int type : types)
+            m_slots.push_back(std::make_unique<Slot>(Slot{this, type}));
+        for (auto &slot : m_slots)
+            AddNotify(slot->type, &BusRecorder::onNotify, slot.get());
+    }
+    ~BusRecorder()
+    {
+        for (auto &slot : m_slots)
+            DeleteNotify(&BusRecorder::onNotify, slot.get());
+    }
+
+    std::vector<Event> events()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_events;
+    }
+    std::vector<Event> of(int type, int code)
+    {
+        std::vector<Event> out;
+        for (const Event &e : events())
+            if (e.type == type && e.code == code)
+                out.push_back(e);
+        return out;
+    }
+    void clear()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_events.clear();
+    }
+    // Waits until an event satisfies the test.
+    bool waitFor(const std::function<bool(const Event &)> &test, std::chrono::milliseconds limit)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, limit, [&] {
+            for (const Event &e : m_events)
+                if (test(e))
+                    return true;
+            return false;
+        });
+    }
+
+private:
+    struct Slot {
+        BusRecorder *owner;
+        int type;
+    };
+
+    static void onNotify(int code, void *data, void *context)
+    {
+        auto *slot = static_cast<Slot *>(context);
+        Event e;
+        e.type = slot->type;
+        e.code = code;
+        if (data) {
+            if (e.type == 2 && code == 3)
+                e.ids = *static_cast<NotifyIdList *>(data);
+            else if (e.type == 8 && code == 0)
+                e.mail = *static_cast<NotifyFolderMail *>(data);
+            else if (e.type == 10 && code == 30)
+                e.count = *static_cast<UnsyncCountData *>(data);
+            else if (e.type == 0 && code == 18)
+                e.login = *static_cast<LoginFailData *>(data);
+            else if ((e.type == 8 && code == 33) || e.type == 9 || (e.type == 3 && code == 2))
+                e.number = *static_cast<int *>(data);
+        }
+        std::lock_guard<std::mutex> lock(slot->owner->m_mutex);
+        slot->owner->m_events.push_back(e);
+        slot->owner->m_changed.notify_all();
+    }
+
+    std::vector<std::unique_ptr<Slot>> m_slots;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<Event> m_events;
+};
+
+// What the facade hands the POP3 receiver.
+class FacadePOPReceiver : public IPOPReceiver {
+public:
+    FacadePOPReceiver() : m_previous(m_pInstance) { m_pInstance = this; }
+    ~FacadePOPReceiver() override { m_pInstance = m_previous; }
+
+    int recv(int accountId, int older) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        received.push_back({accountId, older});
+        return 0;
+    }
+    void unRevcNo(int accountId) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        countsAsked.push_back(accountId);
+    }
+    void addNotify(NotifyCallback callback, void *context) override { notify = {callback, context}; }
+    void deleteNotify(NotifyCallback) override { notify = {nullptr, nullptr}; }
+
+    std::vector<std::pair<int, int>> received;
+    std::vector<int> countsAsked;
+    std::pair<NotifyCallback, void *> notify{nullptr, nullptr};
+
+private:
+    IPOPReceiver *m_previous;
+    std::mutex m_mutex;
+};
+
+// The facade as a test makes it, in place of the singleton.
+class TestReceiver : public IMailReceiver {
+public:
+    TestReceiver() { m_pMailRec = this; }
+    ~TestReceiver() override = default;
+    using IMailReceiver::numberingThread;
+};
+
+class ImapAccountsFixture : public AccountsFixture {
+protected:
+    void TearDown() override
+    {
+        receiver.reset();
+        manager.reset();
+        AccountsFixture::TearDown();
+    }
+
+    // An account with its folders in the store and its configuration section.
+    int addAccount(const std::string &address, const std::string &protocol,
+                   std::vector<std::pair<std::string, std::string>> more = {})
+    {
+        const int id = store->addAccountFolder(address, protocol == "IMAP" ? PROTOCOL_IMAP : PROTOCOL_POP3);
+        EXPECT_GT(id, 1);
+        configureAccount(address, protocol, id, more);
+        return id;
+    }
+
+    // Settings that make every connection of the account fail at once.
+    static std::vector<std::pair<std::string, std::string>> unreachable()
+    {
+        return {{"收件服务器", "127.0.0.1"}, {"收件端口", std::to_string(ClosedPort())}, {"收件SSL", "0"}};
+    }
+
+    // A loopback port nothing listens on.
+    static int ClosedPort();
+
+    void writeKelvaneConf(const std::map<int, int> &pairs)
+    {
+        std::ofstream out(m_dir.path() + "/config/kelvane.conf");
+        out << "CcxFileOject 1\n";
+        for (const auto &pair : pairs)
+            out << pair.first << " " << pair.second << "\n";
+    }
+
+    // The pairs of "kelvane.conf" as the file holds them now.
+    std::map<int, int> kelvaneConf()
+    {
+        std::map<int, int> pairs;
+        std::ifstream in(m_dir.path() + "/config/kelvane.conf");
+        std::string header;
+        std::getline(in, header);
+        int key = 0, value = 0;
+        while (in >> key >> value)
+            pairs[key] = value;
+        return pairs;
+    }
+
+    void start()
+    {
+        manager = startManager();
+        receiver = std::make_unique<TestReceiver>();
+    }
+
+    int folderOf(const std::string &path) { return store->isLocalPathExist(path, PROTOCOL_IMAP); }
+
+    void postCount(int account, int folder, int count, int event = -1)
+    {
+        UnsyncCountData data{account, event, folder, count};
+        ExecNotify(10, 30, &data);
+    }
+
+    FacadePOPReceiver facadePop;
+    std::unique_ptr<TestAccountMgr> manager;
+    std::unique_ptr<TestReceiver> receiver;
+};
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+inline int ImapAccountsFixture::ClosedPort()
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof address;
+    int port = 1;
+    if (::bind(s, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+        && ::getsockname(s, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(s);
+    return port;
+}
