@@ -117,6 +117,9 @@ qint64 freeSpaceOf(const QString &path)
     backupTarget = path;
     if (path.isEmpty())
         return 0;
+    // Volumes as they are now, not as they were when the window opened: space
+    // may have been freed, a disk plugged in or pulled out meanwhile.
+    enumerateDrives();
     // The listed volume whose mount point holds the target most closely.
     const QString target = QDir::cleanPath(QDir(path).absolutePath());
     const DriveInfo *holder = nullptr;

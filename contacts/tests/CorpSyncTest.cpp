@@ -7,13 +7,19 @@
 #include "corp/CorpHttpExchange.h"
 
 #include "HttpTestServer.h"
+#include "base/LogInit.h"
 #include "base/Notify.h"
+
+#include <log4cpp/Category.hh>
+#include <log4cpp/OstreamAppender.hh>
 
 #include <QJsonArray>
 #include <QRegularExpression>
 
 #include <chrono>
+#include <cstdlib>
 #include <set>
+#include <sstream>
 #include <thread>
 
 using testsupport::HttpTestServer;
@@ -65,7 +71,7 @@ protected:
     {
         ABFixture::TearDown();  // stops the worker before the server goes
         server.reset();
-        CorpHttpExchange::SetCaFileForTests("");
+        unsetenv("ORVANA_EXTRA_CA_FILE");
         CorpHttpExchange::SetLimitsForTests(CorpHttpExchange::Limits());
     }
 
@@ -406,6 +412,88 @@ TEST_F(CorpSync, SilentServerEndsWithinTheStallLimit)
     EXPECT_LT(secondsSince(start), 3.0);
 }
 
+// Captures what mail_storage_log writes while it lives.
+class LogCapture {
+public:
+    LogCapture() { mail_storage_log.addAppender(m_appender); }
+    ~LogCapture() { mail_storage_log.removeAppender(&m_appender); }
+    std::string text() const { return m_stream.str(); }
+    int count(const std::string &part) const
+    {
+        int n = 0;
+        const std::string all = text();
+        for (size_t at = all.find(part); at != std::string::npos; at = all.find(part, at + 1))
+            ++n;
+        return n;
+    }
+
+private:
+    std::ostringstream m_stream;
+    log4cpp::OstreamAppender m_appender{"corp-test", &m_stream};
+};
+
+// A host configured without a scheme is reached over https: the TLS
+// server answers, which a plain request could not make it do.
+TEST_F(CorpSync, HostWithoutSchemeIsReachedOverHttps)
+{
+    testsupport::TempDir dir;
+    HttpTestServer tls(dir.path(), true);
+    tls.route("/s?func=user:login", answer(loginOk("S")));
+    setenv("ORVANA_EXTRA_CA_FILE", tls.caFile().c_str(), 1);
+    tagLoginInfo info = account(1);
+    info.host = tls.url("").substr(std::string("https://").size());
+    ASSERT_EQ(info.host.find("://"), std::string::npos);
+    LogCapture log;
+    EXPECT_EQ(http()->Login(info), SYNC_SUCCESS);
+    ASSERT_EQ(tls.requests().size(), 1u);
+    EXPECT_EQ(tls.requests()[0].method, "POST");
+    EXPECT_EQ(log.count("plain http"), 0);
+}
+
+TEST_F(CorpSync, PlainHttpAddressWorksWithOneWarning)
+{
+    route("user:login", answer(loginOk("S")));
+    LogCapture log;
+    EXPECT_EQ(http()->Login(account(1)), SYNC_SUCCESS);
+    EXPECT_EQ(http()->Login(account(1)), SYNC_SUCCESS);
+    EXPECT_EQ(log.count("credentials travel unencrypted"), 1) << log.text();
+    EXPECT_EQ(requests("user:login").size(), 2u);
+}
+
+TEST_F(CorpSync, RefusedCertificateIsNamedInTheLog)
+{
+    testsupport::TempDir dir;
+    HttpTestServer tls(dir.path(), true, HttpTestServer::Certificate::OtherCa);
+    setenv("ORVANA_EXTRA_CA_FILE", tls.caFile().c_str(), 1);
+    tagLoginInfo info = account(1);
+    info.host = tls.url("");
+    LogCapture log;
+    EXPECT_EQ(http()->Login(info), SYNC_LOGIN_ERROR);
+    EXPECT_NE(log.text().find("the TLS certificate of localhost is rejected"), std::string::npos) << log.text();
+    EXPECT_NE(log.text().find("issuer is unknown"), std::string::npos) << log.text();
+    EXPECT_TRUE(tls.requests().empty());
+}
+
+TEST(CorpSyncTls, EachCertificateFailureIsNamed)
+{
+    const std::pair<HttpTestServer::Certificate, const char *> cases[] = {
+        {HttpTestServer::Certificate::OtherCa, "issuer is unknown"},
+        {HttpTestServer::Certificate::OtherHost, "another host name"},
+        {HttpTestServer::Certificate::Expired, "expired"},
+    };
+    for (const auto &c : cases) {
+        testsupport::TempDir dir;
+        HttpTestServer server(dir.path(), true, c.first);
+        setenv("ORVANA_EXTRA_CA_FILE", server.caFile().c_str(), 1);
+        CorpHttpExchange exchange;
+        CorpHttpExchange::Answer reply;
+        EXPECT_EQ(exchange.post(server.url("/s"), {}, "x", reply), CorpHttpExchange::Result::ConnectFailed);
+        unsetenv("ORVANA_EXTRA_CA_FILE");
+        EXPECT_NE(exchange.lastErrorText().find(c.second), std::string::npos) << exchange.lastErrorText();
+        EXPECT_TRUE(server.requests().empty());
+    }
+}
+
 TEST(CorpSyncTls, CertificateIsVerified)
 {
     testsupport::TempDir dir;
@@ -414,9 +502,9 @@ TEST(CorpSyncTls, CertificateIsVerified)
     CorpHttpExchange exchange;
     CorpHttpExchange::Answer reply;
     EXPECT_EQ(exchange.post(server.url("/s"), {}, "x", reply), CorpHttpExchange::Result::ConnectFailed);
-    CorpHttpExchange::SetCaFileForTests(server.caFile());
+    setenv("ORVANA_EXTRA_CA_FILE", server.caFile().c_str(), 1);
     EXPECT_EQ(exchange.post(server.url("/s"), {}, "x", reply), CorpHttpExchange::Result::Ok);
-    CorpHttpExchange::SetCaFileForTests("");
+    unsetenv("ORVANA_EXTRA_CA_FILE");
     EXPECT_EQ(reply.status, 200);
     EXPECT_EQ(reply.body, loginOk("S"));
     EXPECT_EQ(reply.headers.rfind("HTTP/1.", 0), 0u);

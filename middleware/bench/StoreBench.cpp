@@ -1,13 +1,25 @@
 // Stores mail records with their content files and reads them back, printing
-// records per second for each step and the size of the database.
+// records per second for each step and the size of the database; first, the
+// arrival path as a receive pass drives it.
 //
 //   kelvane_store_bench [count] [folder]
+//   kelvane_store_bench arrivals [count] [folder]   the arrival figures only
 //
 // count defaults to 100000; folder (default: a new folder under /tmp) holds
 // the database and the content files and is left in place for inspection
 // only when given.
+//
+// Arrivals: `count` mails of about 4 KiB through CCMIStorage::addNewMails in
+// batches of 500 into one folder, with the rate of the first and the last
+// 10,000 (a look-up that grows with the folder shows as a falling rate),
+// where the time goes, and the peak resident size; then the same files
+// written bare (write and rename, no sync, no database) as this disk's
+// floor; then `count` headers (records without content files).
 
+#include "kelvane/CCMIStorage.h"
+#include "store/ArrivalSteps.h"
 #include "store/CTamsin.h"
+#include "store/FileUtil.h"
 #include "store/MailContentFile.h"
 
 #include "base/ProgramFolder.h"
@@ -19,8 +31,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -47,10 +61,167 @@ std::string message(unsigned n)
     return text;
 }
 
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// An arriving message of about 4 KiB.
+std::string arrivingMessage(unsigned n)
+{
+    std::string text = "From: Sender " + std::to_string(n % 97) + " <s@example.org>\r\nTo: me@example.org\r\n"
+                       "Subject: arrival " + std::to_string(n) + "\r\nMessage-ID: <" + std::to_string(n)
+        + "@example.org>\r\nDate: Mon, 6 Mar 2023 10:00:00 +0000\r\n\r\n";
+    while (text.size() < 4096)
+        text += "Line " + std::to_string(text.size()) + " of the text of arrival " + std::to_string(n) + ".\r\n";
+    return text;
+}
+
+// Time of each step of the arrival batches, from the store's step marks.
+struct StepClock {
+    Clock::time_point last, lastStaged;
+    bool staged = false;
+    double parseAndWrite = 0, sync = 0, rows = 0, commit = 0;
+};
+StepClock g_steps;
+
+double between(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double>(to - from).count();
+}
+
+void onStep(ArrivalStep step, size_t)
+{
+    const Clock::time_point now = Clock::now();
+    switch (step) {
+    case ArrivalStep::Staged:
+        g_steps.lastStaged = now;
+        g_steps.staged = true;
+        return;
+    case ArrivalStep::Durable:
+        // Parsing, the account look-up and the files written; then the sync.
+        if (g_steps.staged) {
+            g_steps.parseAndWrite += between(g_steps.last, g_steps.lastStaged);
+            g_steps.sync += between(g_steps.lastStaged, now);
+        } else {
+            g_steps.parseAndWrite += between(g_steps.last, now);
+        }
+        g_steps.staged = false;
+        break;
+    case ArrivalStep::Placed:
+        return;
+    case ArrivalStep::RowsWritten:
+        g_steps.rows += between(g_steps.last, now);
+        break;
+    case ArrivalStep::Committed:
+        g_steps.commit += between(g_steps.last, now);
+        break;
+    }
+    g_steps.last = now;
+}
+
+// `count` arrivals of kind 1 (whole messages) or 2 (headers) into `folder`,
+// 500 a batch; prints the rates and returns the overall one.
+double runArrivals(CCMIStorage *store, unsigned folder, int kind, unsigned count, const char *what)
+{
+    const unsigned kBatch = 500, kWindow = std::min(10000u, count);
+    g_steps = StepClock();
+    Clock::time_point start = Clock::now(), windowStart = start;
+    double first = 0, last = 0, announce = 0;
+    for (unsigned n = 0; n < count;) {
+        std::vector<MailArrival> batch;
+        for (unsigned end = std::min(count, n + kBatch); n < end; ++n) {
+            MailArrival a;
+            a.text = arrivingMessage(n);
+            if (kind == 2)
+                a.text.resize(a.text.find("\r\n\r\n") + 4);
+            a.desc.iKind = kind;
+            a.desc.iFolderID = static_cast<int>(folder);
+            a.desc.iMode = kind == 1 ? 1 : 2;
+            a.desc.iSize = 4096;
+            a.desc.sUID = std::to_string(n + 1);
+            batch.push_back(std::move(a));
+        }
+        g_steps.last = Clock::now();
+        if (store->addNewMails(batch) != static_cast<int>(batch.size())) {
+            std::fprintf(stderr, "%s: a batch was not stored (%d)\n", what, batch.front().result);
+            return 0;
+        }
+        announce += secondsSince(g_steps.last);
+        if (n == kWindow)
+            first = kWindow / secondsSince(windowStart);
+        if (n == count - kWindow)
+            windowStart = Clock::now();
+    }
+    last = kWindow / secondsSince(windowStart);
+    const double total = secondsSince(start);
+    std::printf("%-28s %8u in %8.2f s  %10.0f /s  (first %u: %.0f /s, last %u: %.0f /s)\n", what, count, total,
+                count / total, kWindow, first, kWindow, last);
+    std::printf("%-28s parse+write %.2f s, sync %.2f s, look-up+rows %.2f s, commit %.2f s, announce %.2f s\n",
+                "", g_steps.parseAndWrite, g_steps.sync, g_steps.rows, g_steps.commit, announce);
+    std::fflush(stdout);
+    return count / total;
+}
+
+// The same files as the arrivals, written and renamed into the same kind of
+// tree with nothing else: no sync, no database.
+double runFloor(const std::string &dir, unsigned count)
+{
+    const std::string root = dir + "/floor";
+    ::mkdir(root.c_str(), 0700);
+    for (unsigned level = 0; level < 1024; ++level)
+        CreateMailFileDir(root, "all", level);
+    Clock::time_point start = Clock::now();
+    for (unsigned n = 0; n < count; ++n) {
+        const std::string text = GetMailFileHeader() + arrivingMessage(n);
+        std::string temp = root + "/all/staged.XXXXXX";
+        if (!WriteTemporaryFile(temp, text.data(), text.size())
+            || std::rename(temp.c_str(), MakeMailFilePath(root + "/all", n + 1).c_str()) != 0) {
+            std::fprintf(stderr, "floor file %u failed\n", n);
+            return 0;
+        }
+    }
+    const double total = secondsSince(start);
+    std::printf("%-28s %8u in %8.2f s  %10.0f /s\n", "disk floor (write+rename)", count, total, count / total);
+    return count / total;
+}
+
+void benchArrivals(const std::string &dir, unsigned count)
+{
+    CCMIStorage *store = CCMIStorage::getInstance();
+    const int account = store->addAccountFolder("bench@example.org", PROTOCOL_POP3);
+    const int inbox = store->GetAccountSystemFolderID(static_cast<unsigned>(account), FOLDER_TYPE_INBOX);
+    const int user = store->addMailFolder(static_cast<unsigned>(account), "Headers", PROTOCOL_POP3, 10, 97);
+    if (account <= 0 || inbox <= 0 || user <= 0) {
+        std::fprintf(stderr, "no folders for the arrivals\n");
+        return;
+    }
+    SetArrivalStepHook(onStep);
+    // One sync of the whole file system per batch, timed alone.
+    Clock::time_point t = Clock::now();
+    SyncFileSystemOf(dir);
+    std::printf("%-28s %.1f ms\n", "one file-system sync (idle)", secondsSince(t) * 1000);
+    const double arrivals = runArrivals(store, static_cast<unsigned>(inbox), 1, count, "arrivals with content");
+    struct rusage usage;
+    ::getrusage(RUSAGE_SELF, &usage);
+    std::printf("%-28s %ld MiB\n", "peak resident size", usage.ru_maxrss / 1024);
+    const double floor = runFloor(dir, count);
+    if (floor > 0)
+        std::printf("%-28s %.2f of the floor\n", "arrivals", arrivals / floor);
+    runArrivals(store, static_cast<unsigned>(user), 2, count, "arrivals, headers only");
+    SetArrivalStepHook(nullptr);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    const bool arrivalsOnly = argc > 1 && std::string(argv[1]) == "arrivals";
+    if (arrivalsOnly) {
+        --argc;
+        ++argv;
+    }
     const unsigned count = argc > 1 ? static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10)) : 100000u;
     std::string dir = argc > 2 ? argv[2] : std::string();
     const bool keep = !dir.empty();
@@ -73,6 +244,15 @@ int main(int argc, char **argv)
         return 1;
     }
     std::printf("%u mails in %s\n", count, dir.c_str());
+    benchArrivals(dir, count);
+    if (arrivalsOnly) {
+        db->closeDataBase();
+        if (!keep) {
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+        }
+        return 0;
+    }
 
     std::vector<unsigned> ids;
     ids.reserve(count);

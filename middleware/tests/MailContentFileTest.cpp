@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <dirent.h>
 #include <fstream>
@@ -259,4 +260,50 @@ TEST(FileUtil, CopyReplacesTargetAndRegionReadsWholeFile)
     EXPECT_EQ(GetFileSize64(dir.file("to"), size), 0);
     EXPECT_EQ(size, 7);
     EXPECT_EQ(GetFileSize64(dir.file("missing"), size), -1);
+}
+
+// Whole-file readers given what is not a readable regular file: each answers
+// its failure at once; none waits on a FIFO without a writer or takes a
+// folder's size for a length to allocate.
+TEST(FileUtil, WholeFileReadersRefuseWhatIsNoRegularFile)
+{
+    testsupport::TempDir dir;
+    ASSERT_EQ(::mkdir(dir.file("folder").c_str(), 0700), 0);
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    writeRaw(dir.file("empty"), "");
+    writeRaw(dir.file("locked"), "secret");
+    ASSERT_EQ(::chmod(dir.file("locked").c_str(), 0), 0);
+    const bool root = ::geteuid() == 0;  // root reads a file of mode 0 all the same
+
+    const char *const names[] = {"folder", "fifo", "empty", "locked", "missing", "/dev/null"};
+    for (const char *name : names) {
+        if (std::string(name) == "locked" && root)
+            continue;
+        const std::string path = name[0] == '/' ? std::string(name) : dir.file(name);
+        SCOPED_TRACE(path);
+        const auto start = std::chrono::steady_clock::now();
+        std::string text = "before";
+        int64_t length = -1;
+        EXPECT_EQ(ReadFileRegion(path, text, 0, length), 0u);
+        EXPECT_EQ(text, "before");
+        std::string tail;
+        EXPECT_EQ(ReadFileTail(path, 0, tail), std::string(name) == "empty");
+        EXPECT_TRUE(tail.empty());
+        int format = -1;
+        EXPECT_EQ(GetMailFileFormat(path, format), 1);
+        EXPECT_NE(UnscrambleFileRegion(path, GetMailFileKey(), 4, tail), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    }
+}
+
+// A folder where a mail's content file should be reads as no text.
+TEST_F(MailContentFile, AFolderInPlaceOfTheContentFileReadsAsNoText)
+{
+    std::string root;
+    ASSERT_EQ(GetStoragePath(root), 0);
+    ASSERT_EQ(CreateMailFileDir(root, "all", 77), 0);
+    ASSERT_EQ(::mkdir(mailPath(77).c_str(), 0700), 0);
+    std::string text;
+    EXPECT_EQ(LoadMailContent(77, text), MAILFILE_NO_TEXT);
+    EXPECT_TRUE(text.empty());
 }

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -119,9 +120,11 @@ TEST_F(Arrival, AHeaderArrivingTwiceIsStoredOnceAndTakesTheServersFlags)
     EXPECT_NE(store->addNewMail(header("Other"), &elsewhere), id);
 }
 
-TEST_F(Arrival, APop3MailIsFilteredAnnouncedThenWritten)
+// The content file is on the disk before the mail is filtered and announced:
+// a listener that opens the new mail finds its text.
+TEST_F(Arrival, APop3MailIsWrittenThenFilteredAndAnnounced)
 {
-    bool fileAtNotice = true;
+    bool fileAtNotice = false;
     struct Probe {
         CCMIStorage *store;
         bool *fileAtNotice;
@@ -137,7 +140,7 @@ TEST_F(Arrival, APop3MailIsFilteredAnnouncedThenWritten)
     DeleteNotify(onStored, &probe);
 
     ASSERT_GT(id, 0);
-    EXPECT_FALSE(fileAtNotice);
+    EXPECT_TRUE(fileAtNotice);
     EXPECT_EQ(notes.order(), (std::vector<std::string>{"15,1"}));
     ASSERT_EQ(rules.calls.size(), 1u);
     EXPECT_EQ(rules.calls[0].folderId, static_cast<int>(inbox));
@@ -400,6 +403,11 @@ TEST_F(Arrival, FilesThatAreNoMailDoNotOpen)
     EXPECT_EQ(store->openEmlFile(fixture("headers_only.eml")), -1);
     EXPECT_EQ(store->openEmlFile(empty), -1);
     EXPECT_EQ(store->openEmlFile(m_dir.path() + "/missing.eml"), -1);
+    // A folder or a FIFO picked in an "open mail" dialog: refused at once.
+    ASSERT_EQ(::mkdir((m_dir.path() + "/folder.eml").c_str(), 0700), 0);
+    ASSERT_EQ(::mkfifo((m_dir.path() + "/fifo.eml").c_str(), 0600), 0);
+    EXPECT_EQ(store->openEmlFile(m_dir.path() + "/folder.eml"), -1);
+    EXPECT_EQ(store->openEmlFile(m_dir.path() + "/fifo.eml"), -1);
     std::list<CMailInfo> all;
     db->getAllMails(all);
     EXPECT_TRUE(all.empty());  // no temporary mail was left behind

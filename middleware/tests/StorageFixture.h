@@ -164,6 +164,15 @@ protected:
         StoreFixture::TearDown();
     }
 
+    // The store made anew over the same database and folders, as at the
+    // next start of the program.
+    void reopenStore()
+    {
+        m_store.reset();
+        m_store = std::make_unique<TestStorage>();
+        store = m_store.get();
+    }
+
     // A new account with its system folders; IMAP accounts are known as such
     // to the account manager.
     unsigned addAccount(const std::string &address, PROTOCOL protocol = PROTOCOL_IMAP)

@@ -9,8 +9,8 @@
 #include "package/CMimePackage.h"
 #include "package/PlainTextFromHtml.h"
 #include "parse/CMimeParse.h"
-#include "quarlen/text/ByteCodecs.h"
-#include "quarlen/text/HeaderDecoder.h"
+#include "textcodec/ByteCodecs.h"
+#include "textcodec/HeaderDecoder.h"
 
 #include "testsupport/TempDir.h"
 
@@ -213,7 +213,7 @@ TEST(HeaderText, EncodedFoldedAndSafe)
                 ++i;
             else
                 unfolded += value[i];
-        EXPECT_EQ(quarlen::DecodeMimeHeader(unfolded), c.decoded);
+        EXPECT_EQ(textcodec::DecodeMimeHeader(unfolded), c.decoded);
     }
 }
 
@@ -351,7 +351,7 @@ TEST_F(Composer, LocalPicturesBecomeRelatedParts)
     const std::string dotId = inlineParts.front().contentId.substr(1, inlineParts.front().contentId.size() - 2);
     const std::string spacedId = inlineParts.back().contentId.substr(1, inlineParts.back().contentId.size() - 2);
     EXPECT_EQ(inlineParts.back().name, "my dot 图.png");
-    EXPECT_EQ(quarlen::DecodeBase64(inlineParts.front().content), kPng);
+    EXPECT_EQ(textcodec::DecodeBase64(inlineParts.front().content), kPng);
 
     const std::string expected = "<p>" + png + " is the path</p>"
                                  "<img src=\"cid:" + dotId + "\">"
@@ -382,7 +382,7 @@ TEST_F(Composer, AttachmentNames)
     parser.getAttachments(parts);
     std::vector<std::pair<std::string, std::string>> got;
     for (const stMimePart &p : parts)
-        got.emplace_back(p.name, quarlen::DecodeBase64(p.content));
+        got.emplace_back(p.name, textcodec::DecodeBase64(p.content));
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"a_b_.txt", "one"}, {"报告.pdf", "two"}, {longName, "three"}, {"gone.bin", ""}};
     EXPECT_EQ(got, expected);
@@ -527,7 +527,7 @@ TEST_F(RoundTrip, ParserGetsEverythingBack)
     parser.getInlineParts(inlineParts);
     ASSERT_EQ(inlineParts.size(), 1u);
     EXPECT_EQ(inlineParts.front().name, "logo.png");
-    EXPECT_EQ(quarlen::DecodeBase64(inlineParts.front().content), kPng);
+    EXPECT_EQ(textcodec::DecodeBase64(inlineParts.front().content), kPng);
     const std::string &cid = inlineParts.front().contentId;
     stString parsedHtml;
     parser.getHtmlText(parsedHtml, false);

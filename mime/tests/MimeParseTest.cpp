@@ -3,7 +3,7 @@
 #include "DataHomeEnvironment.h"
 #include "TestFiles.h"
 #include "codec/MimeUtils.h"
-#include "quarlen/text/ByteCodecs.h"
+#include "textcodec/ByteCodecs.h"
 #include "parse/CMimeParse.h"
 
 #include "testsupport/TempDir.h"
@@ -509,7 +509,7 @@ TEST_F(Parser, TnefFilesListedInsteadOfTheTnefPart)
                            "Content-Type: application/ms-tnef; name=\"winmail.dat\"\r\n"
                            "Content-Disposition: attachment; filename=\"winmail.dat\"\r\n"
                            "Content-Transfer-Encoding: base64\r\n\r\n" +
-                               quarlen::EncodeBase64String(tnef, 76)}));
+                               textcodec::EncodeBase64String(tnef, 76)}));
     std::list<stMimePart> parts;
     parser.getAttachments(parts);
     const std::vector<stMimePart> files = AsVector(parts);
@@ -536,12 +536,12 @@ TEST_F(Parser, TnefFilesComeFromTheStreamNotFromTheDisk)
     const std::string tnef = TnefStreamOf({{"notes.txt", "hello"}});
     parser.loadText(Mixed({"Content-Type: application/ms-tnef; name=\"winmail.dat\"\r\n"
                            "Content-Disposition: attachment\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
-                           quarlen::EncodeBase64String(tnef, 76)}));
+                           textcodec::EncodeBase64String(tnef, 76)}));
     std::list<stMimePart> parts;
     parser.getAttachments(parts);
     ASSERT_EQ(parts.size(), 1u);
     EXPECT_EQ(parts.front().name, "notes.txt");
-    EXPECT_EQ(quarlen::DecodeBase64(parts.front().content), "hello");
+    EXPECT_EQ(textcodec::DecodeBase64(parts.front().content), "hello");
     EXPECT_EQ(ReadFile(dir.file("notes.txt")), "stale");
     bool saved = false;
     parser.saveAttachment(parts.front(), stString{dir.file("copy.txt"), "UTF-8"}, saved);
@@ -559,7 +559,7 @@ TEST_F(Parser, TnefNamesStayInTheWorkFolder)
     const std::string tnef = TnefStreamOf({{"../../escaped.txt", "one"}, {"/tmp/absolute.txt", "two"}});
     parser.loadText(Mixed({"Content-Type: application/ms-tnef; name=\"../winmail.dat\"\r\n"
                            "Content-Disposition: attachment\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
-                           quarlen::EncodeBase64String(tnef, 76)}));
+                           textcodec::EncodeBase64String(tnef, 76)}));
     std::list<stMimePart> parts;
     parser.getAttachments(parts);
     const std::vector<stMimePart> files = AsVector(parts);

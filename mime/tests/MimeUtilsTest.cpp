@@ -1,6 +1,6 @@
 #include "codec/MimeUtils.h"
 #include "codec/TransferCodec.h"
-#include "quarlen/text/ByteCodecs.h"
+#include "textcodec/ByteCodecs.h"
 
 #include "testsupport/TempDir.h"
 
@@ -9,6 +9,7 @@
 #include <fstream>
 
 using namespace quarlen;
+using namespace textcodec;
 
 namespace {
 
@@ -218,17 +219,6 @@ TEST(StringHelpers, SplitTrimFindReplace)
     EXPECT_EQ(ReplaceAll("abc", "", "x"), "abc");
     EXPECT_EQ(MessageIdDomain("<user@example.com>"), "@example.com>");
     EXPECT_EQ(MessageIdDomain("nobody"), "@unknow");
-}
-
-TEST(StringHelpers, UrlCodecAndHex)
-{
-    EXPECT_EQ(UrlEncode("a b/你"), "a+b%2F%E4%BD%A0");
-    EXPECT_EQ(UrlDecode("a+b%2F%E4%BD%A0"), "a b/你");
-    EXPECT_EQ(UrlDecode("100%"), "100%");
-    EXPECT_EQ(PercentDecode("a+b%20c%zz"), "a+b c%zz");
-    EXPECT_EQ(HexDigit(11), 'B');
-    EXPECT_EQ(HexValue('f'), 15);
-    EXPECT_EQ(HexValue('z'), 35);
 }
 
 TEST(FileNames, SanitizedAndConfinedToOneFolder)

@@ -1,6 +1,6 @@
 #include "CPubAnswer.h"
 
-#include "JsonText.h"
+#include "web/JsonText.h"
 
 using webclient::Member;
 using webclient::ReadText;

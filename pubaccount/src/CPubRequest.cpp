@@ -1,6 +1,6 @@
 #include "CPubRequest.h"
 
-#include "JsonText.h"
+#include "web/JsonText.h"
 
 #include <iostream>
 

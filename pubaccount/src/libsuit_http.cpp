@@ -1,13 +1,16 @@
 #include "sorrelby/libsuit_http.h"
 
 #include "sorrelby/libsuit_callback.h"
-#include "WebClientEnv.h"
+#include "web/SafeTransfer.h"
+#include "web/WebClientEnv.h"
 
 #include <curl/curl.h>
 
 namespace {
 
 const char kNoEasyHandle[] = "libcurl中easy接口初始化失败";
+// An answer of the service is a few kilobytes.
+const curl_off_t kMaxAnswerBytes = 1 << 20;
 
 libsuit_callback *target(void *userdata)
 {
@@ -58,6 +61,7 @@ int forwardProgress(void *userdata, curl_off_t dlTotal, curl_off_t dlNow, curl_o
 
 libsuit_http::libsuit_http(libsuit_callback *callback)
     : m_callback(callback)
+    , m_guard(std::make_unique<webclient::SafeTransfer>())
 {
     m_initialised = init();
 }
@@ -78,29 +82,28 @@ bool libsuit_http::init()
         return false;
     }
 
-    CURLcode rc = CURLE_OK;
+    webclient::TransferRules rules;
+    rules.timeoutMs = webclient::Limits().queryTimeoutMs;
+    rules.maxRedirects = 1;
+    rules.credentials = true;
+    rules.maxBodyBytes = kMaxAnswerBytes;
+    if (m_callback) {
+        rules.onBody = forwardWrite;
+        rules.bodyData = m_callback.get();
+        rules.onHeader = forwardHeader;
+        rules.headerData = m_callback.get();
+    }
+    CURLcode rc = m_guard->apply(m_curl, rules);
     auto set = [&](CURLoption option, auto value) {
         if (rc == CURLE_OK)
             rc = curl_easy_setopt(m_curl, option, value);
     };
-    // No verbose trace: it would put session cookies on stderr.
-    set(CURLOPT_VERBOSE, 0L);
-    set(CURLOPT_TIMEOUT_MS, webclient::Limits().queryTimeoutMs);
-    set(CURLOPT_FOLLOWLOCATION, 1L);
     // Cookies live in memory for the handle's life; no cookie file is read.
     set(CURLOPT_COOKIEFILE, "");
-    set(CURLOPT_MAXREDIRS, 1L);
-    if (rc == CURLE_OK)
-        rc = webclient::ApplySafeDefaults(m_curl);
-
     if (m_callback) {
         void *data = m_callback.get();
-        set(CURLOPT_WRITEFUNCTION, forwardWrite);
-        set(CURLOPT_WRITEDATA, data);
         set(CURLOPT_READFUNCTION, forwardRead);
         set(CURLOPT_READDATA, data);
-        set(CURLOPT_HEADERFUNCTION, forwardHeader);
-        set(CURLOPT_HEADERDATA, data);
         set(CURLOPT_NOPROGRESS, 1L);
         set(CURLOPT_XFERINFODATA, data);
         set(CURLOPT_XFERINFOFUNCTION, forwardProgress);
@@ -118,8 +121,7 @@ int libsuit_http::post(const char *body, const char *url)
         return 1;
 
     const size_t bodyLength = body ? std::char_traits<char>::length(body) : 0;
-    const webclient::HeaderList headers =
-        webclient::JsonRequestHeaders(body ? static_cast<long long>(bodyLength) : -1);
+    const webclient::HeaderList headers = webclient::JsonRequestHeaders();
     if (!headers) {
         m_error = curl_easy_strerror(CURLE_OUT_OF_MEMORY);
         return 1;
@@ -147,7 +149,7 @@ int libsuit_http::post(const char *body, const char *url)
         curl_easy_setopt(m_curl, CURLOPT_POSTFIELDS, static_cast<const char *>(nullptr));
 
     if (rc != CURLE_OK) {
-        m_error = curl_easy_strerror(rc);
+        m_error = m_guard->describe(rc);
         return 1;
     }
     m_error.clear();

@@ -4,7 +4,6 @@
 #include "sorrelby/CHttpCallback.h"
 #include "sorrelby/CHttpWapper.h"
 #include "CPubRequest.h"
-#include "WebClientEnv.h"
 
 #include <QDir>
 #include <QString>
@@ -12,23 +11,6 @@
 #include <exception>
 
 namespace {
-
-// An answer of the service is a few kilobytes; more is refused.
-const size_t kMaxAnswerBytes = 1 << 20;
-
-class BoundedCallback : public CHttpCallback {
-public:
-    size_t on_write(void *data, size_t size, size_t count) override
-    {
-        m_total += size * count;
-        if (m_total > kMaxAnswerBytes)
-            return 0;  // libcurl ends the transfer with a write error
-        return CHttpCallback::on_write(data, size, count);
-    }
-
-private:
-    size_t m_total = 0;
-};
 
 std::string templatePath()
 {
@@ -56,7 +38,9 @@ pubPermitls query(const char *email, const char *passwd, const char *pubMailId, 
     request.setPasswd(passwd ? passwd : "");
     request.setPubMailId(pubMailId ? pubMailId : "");
 
-    auto *callback = new BoundedCallback;
+    // The transfer object bounds the answer and never lets a redirect carry
+    // the password to another origin or from https to plain http.
+    auto *callback = new CHttpCallback;
     CHttpWapper http(callback);
     const std::string body = request.body();
     if (http.post(body.c_str(), url) != 0)

@@ -1,7 +1,7 @@
 #include "sorrelby/pubPermitls.h"
 
 #include "CPubAnswer.h"
-#include "JsonText.h"
+#include "web/JsonText.h"
 
 namespace {
 

@@ -2,12 +2,13 @@
 #include "sorrelby/CHttpWapper.h"
 
 #include "HttpTestServer.h"
-#include "WebClientEnv.h"
+#include "web/WebClientEnv.h"
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -21,7 +22,7 @@ protected:
     void TearDown() override
     {
         webclient::SetLimitsForTests({});
-        webclient::SetExtraCaFileForTests("");
+        unsetenv("ORVANA_EXTRA_CA_FILE");
     }
 
     TempDir tmp;
@@ -138,7 +139,7 @@ TEST_F(HttpTransferTest, HttpsVerifiesTheServerCertificate)
     EXPECT_EQ(untrusting.get_request(server.url("/a").c_str()), 1);
     EXPECT_NE(untrusting.GetLastErr(), "");
 
-    webclient::SetExtraCaFileForTests(server.caFile());
+    setenv("ORVANA_EXTRA_CA_FILE", server.caFile().c_str(), 1);
     CHttpQuest trusting;
     EXPECT_EQ(trusting.get_request(server.url("/a").c_str()), 0) << trusting.GetLastErr();
     EXPECT_EQ(trusting.read_buf(), "secure");
@@ -148,7 +149,7 @@ TEST_F(HttpTransferTest, TransfersOnOtherThreadsOutliveTransferObjectsComingAndG
 {
     HttpTestServer server(tmp.path(), true);
     server.route("/a", {{"body", "secure"}});
-    webclient::SetExtraCaFileForTests(server.caFile());
+    setenv("ORVANA_EXTRA_CA_FILE", server.caFile().c_str(), 1);
 
     std::atomic<bool> done{false};
     std::atomic<int> failures{0};

@@ -2,15 +2,16 @@
 #include "base/ProgramFolder.h"
 
 #include "HttpTestServer.h"
-#include "WebClientEnv.h"
 #include "testsupport/TempDir.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -160,7 +161,87 @@ TEST_F(PubAccountTest, OversizeAnswerIsRefused)
     server.route("/big", {{"body", "0123456789abcdef"}, {"repeat", 70000}});
     const pubPermitls result = query("/big");
     EXPECT_FALSE(result.isOK());
-    EXPECT_EQ(result.GetLastError(), "Failed writing received data to disk/application");
+    EXPECT_EQ(result.GetLastError(), "the answer is larger than 1048576 bytes");
+}
+
+// The service on https, beside another https origin and a plain http server
+// that a redirect may point at.
+class PubAccountHttpsTest : public PubAccountTest {
+protected:
+    void SetUp() override
+    {
+        PubAccountTest::SetUp();
+        setenv("ORVANA_EXTRA_CA_FILE", secure.caFile().c_str(), 1);
+        writeTemplate("{}");
+    }
+    void TearDown() override
+    {
+        unsetenv("ORVANA_EXTRA_CA_FILE");
+        PubAccountTest::TearDown();
+    }
+
+    pubPermitls secureQuery(const std::string &path)
+    {
+        return pubAccont("me@example.org", "secret", "shared", secure.url(path).c_str());
+    }
+
+    TempDir secureDir, otherDir;
+    HttpTestServer secure{secureDir.path(), true};
+    HttpTestServer other{otherDir.path(), true};
+};
+
+// A 307 or 308 would send the password again to the new address: refused
+// when that is plain http or another origin, before anything reaches it.
+TEST_F(PubAccountHttpsTest, PasswordNeverFollowsARedirectElsewhere)
+{
+    struct Case {
+        int status;
+        HttpTestServer *target;
+        const char *why;
+    };
+    for (const Case &c : {Case{307, &server, "not encrypted"}, Case{308, &server, "not encrypted"},
+                          Case{307, &other, "another site"}, Case{308, &other, "another site"}}) {
+        c.target->route("/steal", {{"body", QString::fromStdString(kOkAnswer)}});
+        secure.route("/pub", {{"status", c.status}, {"location", QString::fromStdString(c.target->url("/steal"))}});
+        const pubPermitls result = secureQuery("/pub");
+        EXPECT_FALSE(result.isOK()) << c.status;
+        EXPECT_NE(result.GetLastError().find(c.why), std::string::npos) << c.status << ": " << result.GetLastError();
+        EXPECT_EQ(c.target->connections(), 0) << c.status;
+        EXPECT_TRUE(c.target->requests().empty()) << c.status;
+    }
+}
+
+// libcurl turns the POST into a GET; the answer is there at once (well
+// under a second here; the bound leaves room for a loaded machine), not at
+// the 20 s time-out.
+TEST_F(PubAccountHttpsTest, MovedQueryIsAnsweredPromptly)
+{
+    secure.route("/moved", {{"body", QString::fromStdString(kOkAnswer)}});
+    for (int status : {301, 302}) {
+        secure.route("/pub", {{"status", status}, {"location", "/moved"}});
+        QElapsedTimer clock;
+        clock.start();
+        const pubPermitls result = secureQuery("/pub");
+        EXPECT_LT(clock.elapsed(), 5000) << status;
+        EXPECT_TRUE(result.isOK()) << status << ": " << result.GetLastError();
+        EXPECT_EQ(result.pub_password_(), "pw-123");
+        const auto seen = secure.requests();
+        EXPECT_EQ(seen.back().method, "GET");
+        EXPECT_EQ(seen.back().body, "");
+    }
+}
+
+TEST_F(PubAccountHttpsTest, RefusedCertificateIsNamed)
+{
+    TempDir dir;
+    HttpTestServer expired(dir.path(), true, HttpTestServer::Certificate::Expired);
+    setenv("ORVANA_EXTRA_CA_FILE", expired.caFile().c_str(), 1);
+    const pubPermitls result = pubAccont("me@example.org", "secret", "shared", expired.url("/pub").c_str());
+    EXPECT_FALSE(result.isOK());
+    EXPECT_NE(result.GetLastError().find("the TLS certificate of localhost is rejected"), std::string::npos)
+        << result.GetLastError();
+    EXPECT_NE(result.GetLastError().find("expired"), std::string::npos) << result.GetLastError();
+    EXPECT_TRUE(expired.requests().empty());
 }
 
 // Answers are read the same however they arrive; these need no server.

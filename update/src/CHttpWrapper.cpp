@@ -8,7 +8,8 @@
 #include "ClientProcesses.h"
 #include "UpdateEnv.h"
 #include "UpdateLog.h"
-#include "WebClientEnv.h"
+#include "web/SafeTransfer.h"
+#include "web/WebClientEnv.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <QProcess>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <memory>
@@ -23,41 +25,34 @@
 namespace {
 
 // A version-check answer is a few hundred bytes; more is refused.
-const size_t kMaxAnswerBytes = 1 << 20;
+const curl_off_t kMaxAnswerBytes = 1 << 20;
+// Redirects the version check and the download follow (on the rules of the
+// web layer: never from https to http, a body never to another origin).
+const long kMaxRedirects = 10;
 
 struct CurlFree {
     void operator()(CURL *curl) const { curl_easy_cleanup(curl); }
 };
 using CurlHandle = std::unique_ptr<CURL, CurlFree>;
 
-struct AnswerSink {
-    std::string *answer;
-    size_t added = 0;
-};
-
 size_t appendAnswer(char *data, size_t size, size_t count, void *userdata)
 {
-    auto *sink = static_cast<AnswerSink *>(userdata);
     const size_t n = size * count;
-    if (sink->added + n > kMaxAnswerBytes)
-        return 0;
     try {
-        sink->answer->append(data, n);
+        static_cast<std::string *>(userdata)->append(data, n);
     } catch (...) {
         return 0;  // out of memory: end the transfer, never throw through libcurl
     }
-    sink->added += n;
     return n;
 }
 
 // The download goes to a temporary file beside the target, renamed into
-// place only when it is complete and of the announced size.
+// place only when it is complete and of the announced size (the web layer
+// ends it as soon as it grows larger).
 struct DownloadSink {
     CURL *curl;
     QSaveFile *file;
-    qint64 limit;
     qint64 received = 0;
-    bool tooLarge = false;
     bool writeFailed = false;
     bool notFound = false;
 };
@@ -72,10 +67,6 @@ size_t writeDownload(char *data, size_t size, size_t count, void *userdata)
         return 0;
     }
     const qint64 n = static_cast<qint64>(size * count);
-    if (sink->received + n > sink->limit) {
-        sink->tooLarge = true;
-        return 0;
-    }
     if (sink->file->write(data, n) != n) {
         sink->writeFailed = true;
         return 0;
@@ -135,23 +126,13 @@ CHttpWrapper::~CHttpWrapper()
     UPDATE_LOG_SCOPE(log, "CHttpWrapper::~CHttpWrapper", "()");
 }
 
-bool CHttpWrapper::init_curl_(CURL *curl)
+bool CHttpWrapper::init_curl_(CURL *curl, webclient::SafeTransfer &guard, const webclient::TransferRules &rules)
 {
     UPDATE_LOG_SCOPE(log, "CHttpWrapper::init_curl_", "()");
-    CURLcode rc = CURLE_OK;
-    auto set = [&](CURLoption option, auto value) {
-        if (rc == CURLE_OK)
-            rc = curl_easy_setopt(curl, option, value);
-    };
-    // No verbose trace: it would put session cookies on stderr.
-    set(CURLOPT_VERBOSE, 0L);
-    set(CURLOPT_TIMEOUT_MS, webclient::Limits().checkTimeoutMs);
-    set(CURLOPT_FOLLOWLOCATION, 1L);
-    set(CURLOPT_MAXREDIRS, 10L);
+    CURLcode rc = guard.apply(curl, rules);
     // Cookies live in memory for the transfer; no cookie file is read.
-    set(CURLOPT_COOKIEFILE, "");
     if (rc == CURLE_OK)
-        rc = webclient::ApplySafeDefaults(curl);
+        rc = curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
     return rc == CURLE_OK;
 }
 
@@ -164,7 +145,14 @@ CJsonIo *CHttpWrapper::geturl()
         log.message("(): %s", m_error.c_str());
         return nullptr;
     }
-    if (!init_curl_(curl.get())) {
+    webclient::SafeTransfer guard;
+    webclient::TransferRules rules;
+    rules.timeoutMs = webclient::Limits().checkTimeoutMs;
+    rules.maxRedirects = kMaxRedirects;
+    rules.maxBodyBytes = kMaxAnswerBytes;
+    rules.onBody = appendAnswer;
+    rules.bodyData = &m_answer;
+    if (!init_curl_(curl.get(), guard, rules)) {
         m_error = "常规设置初始化失败";
         log.message("(): %s", m_error.c_str());
         return nullptr;
@@ -179,11 +167,9 @@ CJsonIo *CHttpWrapper::geturl()
     if (request.empty() || url.empty())
         return nullptr;
 
-    const webclient::HeaderList headers =
-        webclient::JsonRequestHeaders(static_cast<long long>(request.size()));
+    const webclient::HeaderList headers = webclient::JsonRequestHeaders();
     if (!headers)
         return nullptr;
-    AnswerSink sink{&m_answer};
     CURLcode rc = CURLE_OK;
     auto set = [&](CURLoption option, auto value) {
         if (rc == CURLE_OK)
@@ -194,14 +180,12 @@ CJsonIo *CHttpWrapper::geturl()
     set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.size()));
     set(CURLOPT_POSTFIELDS, request.c_str());
     set(CURLOPT_URL, url.c_str());
-    set(CURLOPT_WRITEFUNCTION, appendAnswer);
-    set(CURLOPT_WRITEDATA, &sink);
     if (rc != CURLE_OK)
         return nullptr;
 
     rc = curl_easy_perform(curl.get());
     if (rc != CURLE_OK) {
-        m_error = curl_easy_strerror(rc);
+        m_error = guard.describe(rc);
         log.message("(): curl_easy_perform eccut err【%s】,", m_error.c_str());
         return nullptr;
     }
@@ -286,21 +270,30 @@ int CHttpWrapper::download(const std::string &url, const std::string &fileName, 
         log.message("(): libcurl库easy接口初始化失败");
         return 0;
     }
-    if (!init_curl_(curl.get())) {
+    const qint64 expected = static_cast<qint64>(std::llround(size));
+    QSaveFile file(QString::fromStdString(fileName));
+    DownloadSink sink{curl.get(), &file};
+    const webclient::TransferLimits limits = webclient::Limits();
+    webclient::SafeTransfer guard;
+    webclient::TransferRules rules;
+    rules.timeoutMs = limits.downloadTimeoutMs;
+    // A server that stops sending ends the download long before the time limit.
+    rules.stallSeconds = limits.downloadStallSeconds;
+    rules.maxRedirects = kMaxRedirects;
+    rules.maxBodyBytes = std::max<qint64>(expected, 0);
+    rules.onBody = writeDownload;
+    rules.bodyData = &sink;
+    if (!init_curl_(curl.get(), guard, rules)) {
         m_error = "常规设置初始化失败";
         log.message("(): 常规设置初始化失败");
         return 0;
     }
-    const qint64 expected = static_cast<qint64>(std::llround(size));
-    QSaveFile file(QString::fromStdString(fileName));
     if (expected <= 0 || !file.open(QIODevice::WriteOnly)) {
         m_error = "写文件失败";
         log.message("(): 写文件失败");
         return 0;
     }
 
-    const webclient::TransferLimits limits = webclient::Limits();
-    DownloadSink sink{curl.get(), &file, expected};
     CURLcode rc = CURLE_OK;
     auto set = [&](CURLoption option, auto value) {
         if (rc == CURLE_OK)
@@ -310,13 +303,6 @@ int CHttpWrapper::download(const std::string &url, const std::string &fileName, 
     set(CURLOPT_XFERINFOFUNCTION, reportProgress);
     set(CURLOPT_NOPROGRESS, 0L);
     set(CURLOPT_URL, url.c_str());
-    set(CURLOPT_FOLLOWLOCATION, 1L);
-    set(CURLOPT_WRITEFUNCTION, writeDownload);
-    set(CURLOPT_TIMEOUT_MS, limits.downloadTimeoutMs);
-    // A server that stops sending ends the download long before the time limit.
-    set(CURLOPT_LOW_SPEED_LIMIT, 1L);
-    set(CURLOPT_LOW_SPEED_TIME, limits.downloadStallSeconds);
-    set(CURLOPT_WRITEDATA, &sink);
     if (rc != CURLE_OK)
         return 0;
 
@@ -326,13 +312,15 @@ int CHttpWrapper::download(const std::string &url, const std::string &fileName, 
         return 0;
     log.message("(): 请求HTTP返回码【 %ld】", status);
 
-    if (rc != CURLE_OK && !sink.notFound) {
-        if (sink.tooLarge)
+    // An error answer (status 400 and up) is reported by its status below,
+    // whatever its body did to the transfer.
+    if (rc != CURLE_OK && !sink.notFound && status < 400) {
+        if (guard.answerTooLarge(rc))
             m_error = "下载数据超过服务端声明的大小【" + std::to_string(expected) + "】";
         else if (sink.writeFailed)
             m_error = "写文件失败";
         else
-            m_error = curl_easy_strerror(rc);
+            m_error = guard.describe(rc);
         log.message("(): %s", m_error.c_str());
         QFile::remove(QString::fromStdString(fileName));
         return 0;

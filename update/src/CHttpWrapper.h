@@ -10,6 +10,10 @@
 class CJsonIo;
 class CNewVersion;
 struct proc_param;
+namespace webclient {
+class SafeTransfer;
+struct TransferRules;
+}
 
 class CHttpWrapper {
 public:
@@ -18,8 +22,9 @@ public:
     CHttpWrapper(const CHttpWrapper &) = delete;
     CHttpWrapper &operator=(const CHttpWrapper &) = delete;
 
-    // The set-up both transfers share.
-    bool init_curl_(CURL *curl);
+    // The set-up both transfers share: the web layer's safe set-up with the
+    // transfer's own rules, which `guard` keeps for the handle's transfers.
+    bool init_curl_(CURL *curl, webclient::SafeTransfer &guard, const webclient::TransferRules &rules);
     // The version check; a new answer the caller owns, or null.
     CJsonIo *geturl();
     // geturl wrapped for the caller of the library, or null.

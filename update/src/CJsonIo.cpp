@@ -1,6 +1,6 @@
 #include "update/CJsonIo.h"
 
-#include "JsonText.h"
+#include "web/JsonText.h"
 
 using webclient::Member;
 using webclient::ReadIntOr;

@@ -1,9 +1,8 @@
 #include "CUpdateConfig.h"
 #include "base/ProgramFolder.h"
 
-#include "JsonText.h"
+#include "web/JsonText.h"
 #include "UpdateEnv.h"
-#include "WebClientEnv.h"
 
 #include <QFileInfo>
 #include <QString>

@@ -2,7 +2,6 @@
 #include "base/ProgramFolder.h"
 
 #include "UpdateLog.h"
-#include "WebClientEnv.h"
 
 #include <dirent.h>
 #include <signal.h>

@@ -1,7 +1,7 @@
 #include "CHttpWrapper.h"
 #include "ClientProcesses.h"
 #include "UpdaterFixture.h"
-#include "WebClientEnv.h"
+#include "web/WebClientEnv.h"
 #include "update/UpdateApi.h"
 
 #include <QDir>
@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QThread>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -144,10 +145,39 @@ TEST_F(UpdateEngineTest, HttpsDownloadIsVerifiedAndAccepted)
     testsupport::TempDir tlsDir;
     testsupport::HttpTestServer tls(tlsDir.path(), true);
     tls.route("/setup", {{"body", "12345"}});
-    webclient::SetExtraCaFileForTests(tls.caFile());
+    setenv("ORVANA_EXTRA_CA_FILE", tls.caFile().c_str(), 1);
     announce("Setup.exe", 5, tls.url("/setup"));
     ASSERT_EQ(updateMail(), 0) << getlasterr();
     EXPECT_EQ(readFile("update/7/Setup.exe"), "12345");
+}
+
+// The installer comes from https; a redirect to plain http could hand the
+// user another program, so it is refused before anything is fetched.
+TEST_F(UpdateEngineTest, HttpsDownloadFollowsNoRedirectToPlainHttp)
+{
+    testsupport::TempDir tlsDir;
+    testsupport::HttpTestServer tls(tlsDir.path(), true);
+    server.route("/setup", {{"body", "12345"}});
+    tls.route("/setup", {{"status", 302}, {"location", QString::fromStdString(server.url("/setup"))}});
+    setenv("ORVANA_EXTRA_CA_FILE", tls.caFile().c_str(), 1);
+    announce("Setup.exe", 5, tls.url("/setup"));
+    EXPECT_EQ(updateMail(), -1);
+    EXPECT_NE(std::string(getlasterr()).find("not encrypted"), std::string::npos) << getlasterr();
+    for (const auto &seen : server.requests())
+        EXPECT_NE(seen.path, "/setup");
+    EXPECT_FALSE(exists("update/7/Setup.exe"));
+}
+
+TEST_F(UpdateEngineTest, RefusedCertificateOfTheCheckIsNamed)
+{
+    testsupport::TempDir tlsDir;
+    testsupport::HttpTestServer tls(tlsDir.path(), true, testsupport::HttpTestServer::Certificate::OtherHost);
+    setenv("ORVANA_EXTRA_CA_FILE", tls.caFile().c_str(), 1);
+    writeFile("config/update.json", "{\"url\": \"" + tls.url("/check") + "\"}");
+    EXPECT_EQ(check_version(), nullptr);
+    EXPECT_NE(std::string(getlasterr()).find("the TLS certificate of localhost is rejected"), std::string::npos)
+        << getlasterr();
+    EXPECT_NE(std::string(getlasterr()).find("another host name"), std::string::npos) << getlasterr();
 }
 
 TEST_F(UpdateEngineTest, UnusableAnnouncementsAreRefusedBeforeAnyDownload)
@@ -209,16 +239,18 @@ TEST_F(UpdateEngineTest, FailedDownloadsLeaveNoFile)
     limits.downloadStallSeconds = 1;
     webclient::SetLimitsForTests(limits);
     server.route("/404", {{"status", 404}, {"body", "missing"}});
-    server.route("/short", {{"body", "12345"}, {"length", 10}});
+    server.route("/short", {{"body", "123"}, {"length", 5}});
+    server.route("/announced", {{"body", "12345"}, {"length", 10}});
     server.route("/long", {{"body", "1234567890"}, {"chunked", true}});
     server.route("/small", {{"body", "123"}});
-    server.route("/stall", {{"body", "1234567890"}, {"stall_after", 3}, {"stall", 10}});
+    server.route("/stall", {{"body", "12345"}, {"stall_after", 3}, {"stall", 10}});
     struct Case {
         const char *path;
         const char *error;
     } cases[] = {
         {"/404", "下载安装程序失败，HTTP返回码【404】"},
         {"/short", "Transferred a partial file"},
+        {"/announced", "下载数据超过服务端声明的大小【5】"},
         {"/long", "下载数据超过服务端声明的大小【5】"},
         {"/small", "下载数据大小【3】与服务端声明的大小【5】不符"},
         {"/stall", "Timeout was reached"},

@@ -1,7 +1,6 @@
 #include "UpdateLog.h"
 #include "base/ProgramFolder.h"
 
-#include "WebClientEnv.h"
 #include "testsupport/TempDir.h"
 
 #include <QDir>

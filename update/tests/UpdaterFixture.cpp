@@ -2,7 +2,7 @@
 #include "base/ProgramFolder.h"
 
 #include "UpdateEnv.h"
-#include "WebClientEnv.h"
+#include "web/WebClientEnv.h"
 #include "platform/cmQueryConfigure.h"
 
 #include <QDir>
@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 
+#include <cstdlib>
 #include <memory>
 
 void UpdaterFixture::SetUp()
@@ -21,7 +22,7 @@ void UpdaterFixture::SetUp()
 void UpdaterFixture::TearDown()
 {
     SetProgramFolder("");
-    webclient::SetExtraCaFileForTests("");
+    unsetenv("ORVANA_EXTRA_CA_FILE");
     webclient::SetLimitsForTests({});
 }
 

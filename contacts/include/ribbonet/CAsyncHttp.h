@@ -16,7 +16,7 @@
 
 // One account to synchronise; copied into the queue.
 struct tagLoginInfo {
-    std::string host;           // the service's web interface: "name[:port]", or a URL with its scheme
+    std::string host;           // the service's web interface: "name[:port]" (over https), or a URL with its scheme
     std::string user;           // the e-mail address; the login's user id
     std::string password;       // in clear; only its MD5 leaves the process
     std::int32_t accountId = 0; // key of the account's login and of every corporate row written for it

@@ -15,6 +15,7 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -76,6 +77,7 @@ struct CAsyncHttp::Private {
     std::map<int, tagLoginResult> logins;
     std::vector<int> refresh;
     std::string host;
+    std::set<std::string> plainWarned;
     bool sizeLimit = false;  // latched: the address book is full
     CCompanyABdbOperator *op = nullptr;
     CorpHttpExchange http;
@@ -99,9 +101,11 @@ struct CAsyncHttp::Private {
             return SYNC_SUCCESS;
         case CorpHttpExchange::Result::ConnectFailed:
             mail_storage_log.error(lines.openFailed, http.lastError());
+            logFailure();
             return lines.failure;
         case CorpHttpExchange::Result::SendFailed:
             mail_storage_log.error(lines.sendFailed, http.lastError());
+            logFailure();
             return lines.failure;
         case CorpHttpExchange::Result::Stopped:
             mail_storage_log.error(lines.sendWaitFailed, kStoppedWait);
@@ -118,6 +122,24 @@ struct CAsyncHttp::Private {
     {
         const tagLoginResult &login = logins[accountId];
         return transfer(lines, path, body, &login.attrs, answer);
+    }
+
+    // What failed, in words (a refused certificate names its fault). The
+    // path is left out: it holds the session id.
+    void logFailure()
+    {
+        mail_storage_log.error("corporate directory at %s: %s", corprequests::BaseUrl(host).c_str(),
+                               http.lastErrorText().c_str());
+    }
+
+    // Once per host for the library's life: a configured http:// address
+    // works, but the login's password digest and the session travel in clear.
+    void warnIfPlain()
+    {
+        if (corprequests::IsPlainHttp(host) && plainWarned.insert(host).second)
+            mail_storage_log.warn("the corporate directory at %s is reached over plain http: credentials travel "
+                                  "unencrypted",
+                                  corprequests::BaseUrl(host).c_str());
     }
 
     bool loginInvalid(int accountId) { return logins[accountId].code != 0; }
@@ -309,6 +331,7 @@ SYNC_CODE CAsyncHttp::Login(const tagLoginInfo &info)
             .addInt("ipCheck", 0)
             .addInt("cookieCheck", 1);
         d->host = info.host;
+        d->warnIfPlain();
         std::string answer;
         const SYNC_CODE sent = d->transfer(kLoginLines, corprequests::LoginPath(), body.text(), nullptr, answer);
         if (sent != SYNC_SUCCESS)

@@ -8,12 +8,10 @@
 
 #include "base/LogInit.h"
 #include "base/Notify.h"
-#include "quarlen/text/TextHelpers.h"
+#include "textcodec/TextHelpers.h"
 
 #include <log4cpp/Category.hh>
 #include <rapidjson/document.h>
-
-#include <QDebug>
 
 #include <algorithm>
 #include <atomic>
@@ -117,7 +115,7 @@ std::string localOf(const Json *v)
 
 bool equalNoCase(const std::string &a, const char *b)
 {
-    return quarlen::CompareNoCase(a.c_str(), b) == 0 && a.find('\0') == std::string::npos;
+    return textcodec::CompareNoCase(a.c_str(), b) == 0 && a.find('\0') == std::string::npos;
 }
 
 // The start every table parser shares: -1 to go on, else the outcome.
@@ -173,8 +171,7 @@ std::string firstCharacter(const std::string &text)
     if (text.empty())
         return text;
     size_t n = 1;
-    while (n < text.size() && n < 4 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-        ++n;
+    textcodec::DecodeUtf8Char(text.data(), text.size(), n);
     return text.substr(0, n);
 }
 
@@ -208,7 +205,7 @@ bool ClearDeptCaches()
 
 std::string Utf8ToLocal(const std::string &utf8)
 {
-    quarlen::WideStringConverter converter;
+    textcodec::WideStringConverter converter;
     converter.fromUtf8(utf8.c_str());
     const char *local = converter.toAnsi();
     return local ? std::string(local) : std::string();
@@ -216,7 +213,7 @@ std::string Utf8ToLocal(const std::string &utf8)
 
 std::string WideToLocal(const std::u16string &wide)
 {
-    return quarlen::WideToUtf8(wide);
+    return textcodec::WideToUtf8(wide);
 }
 
 bool parseLoginResult(const std::string &text, tagLoginResult &result)
@@ -355,9 +352,9 @@ int parseDeptListResult(const std::string &text, CCompanyABdbOperator *op, int a
     std::set<int> parents;
     op->syncDeptFinishUpdateRelation(accountId, parents);
     op->syncDeptFinishDelDeptment(accountId, parents);
-    qDebug() << "start notify" << parents.size();
+    mail_storage_log.debug("start notify %zu", parents.size());
     ExecNotify(12, 35, &parents);
-    qDebug() << "end notify" << parents.size();
+    mail_storage_log.debug("end notify %zu", parents.size());
     return failed ? kParseStoreFailed : kParseStored;
 }
 

@@ -1,23 +1,15 @@
 #include "CorpHttpExchange.h"
 
+#include "web/SafeTransfer.h"
+#include "web/WebClientEnv.h"
+
 #include <chrono>
 #include <mutex>
 
 namespace {
 
 std::mutex g_settingsMutex;
-std::string g_caFile;
 CorpHttpExchange::Limits g_limits;
-
-// libcurl's process-wide set-up, once; never torn down, since another
-// library of the process may be inside a transfer.
-bool ensureCurlGlobal()
-{
-    static std::once_flag once;
-    static bool ok = false;
-    std::call_once(once, [] { ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
-    return ok;
-}
 
 struct MultiFree {
     void operator()(CURLM *multi) const { curl_multi_cleanup(multi); }
@@ -104,12 +96,14 @@ struct CorpHttpExchange::Private {
     Sink sink;
     CURLcode result = CURLE_OK;
     Limits limits;
+    webclient::SafeTransfer guard;  // the easy handle's set-up and failure texts
+    std::string errorText;          // of the last failed post, read while its handle lived
 };
 
 CorpHttpExchange::CorpHttpExchange()
     : d(std::make_unique<Private>())
 {
-    if (ensureCurlGlobal())
+    if (webclient::EnsureCurlGlobal())
         d->multi.reset(curl_multi_init());
 }
 
@@ -123,12 +117,6 @@ void CorpHttpExchange::interrupt()
     m_interrupted = true;
     if (d->multi)
         curl_multi_wakeup(d->multi.get());
-}
-
-void CorpHttpExchange::SetCaFileForTests(const std::string &caFile)
-{
-    std::lock_guard<std::mutex> lock(g_settingsMutex);
-    g_caFile = caFile;
 }
 
 void CorpHttpExchange::SetLimitsForTests(const Limits &limits)
@@ -148,36 +136,33 @@ bool CorpHttpExchange::InitInternetInfo(const std::string &baseUrl)
     }
     d->baseUrl = baseUrl;
 
-    std::string caFile;
     {
         std::lock_guard<std::mutex> lock(g_settingsMutex);
-        caFile = g_caFile;
         d->limits = g_limits;
     }
+    // The directory follows no redirect (its answer is the service's own or
+    // none) and opens a connection of its own for every request. The body is
+    // cut at its bound by onBody rather than failed, so the layer bounds
+    // only the header block.
+    webclient::TransferRules rules;
+    rules.connectTimeoutMs = d->limits.connectTimeoutMs;
+    rules.maxRedirects = 0;
+    rules.credentials = true;
+    rules.freshConnection = true;
+    rules.onHeader = &onHeader;
+    rules.headerData = &d->sink;
+    rules.onBody = &onBody;
+    rules.bodyData = &d->sink;
     CURL *h = d->easy.get();
-    CURLcode set = CURLE_OK;
+    CURLcode set = d->guard.apply(h, rules);
     auto opt = [&](CURLoption option, auto value) {
         if (set == CURLE_OK)
             set = curl_easy_setopt(h, option, value);
     };
-    opt(CURLOPT_HEADERFUNCTION, &onHeader);
-    opt(CURLOPT_HEADERDATA, &d->sink);
-    opt(CURLOPT_WRITEFUNCTION, &onBody);
-    opt(CURLOPT_WRITEDATA, &d->sink);
     opt(CURLOPT_XFERINFOFUNCTION, &CorpHttpExchange::AsyncCallback);
     opt(CURLOPT_XFERINFODATA, static_cast<void *>(this));
     opt(CURLOPT_NOPROGRESS, 0L);
-    opt(CURLOPT_NOSIGNAL, 1L);
-    opt(CURLOPT_PROTOCOLS_STR, "http,https");
-    opt(CURLOPT_FOLLOWLOCATION, 0L);
-    opt(CURLOPT_SSL_VERIFYPEER, 1L);
-    opt(CURLOPT_SSL_VERIFYHOST, 2L);
     opt(CURLOPT_PROXY, "");                 // straight to the service, as configured
-    opt(CURLOPT_FRESH_CONNECT, 1L);         // every request on a connection of its own
-    opt(CURLOPT_FORBID_REUSE, 1L);
-    opt(CURLOPT_CONNECTTIMEOUT_MS, d->limits.connectTimeoutMs);
-    if (!caFile.empty())
-        opt(CURLOPT_CAINFO, caFile.c_str());
     if (set != CURLE_OK) {
         m_lastError = set;
         d->easy.reset();
@@ -306,6 +291,11 @@ bool CorpHttpExchange::WaitExitEvent(CorpHttpExchange *exchange, int &event)
     return false;
 }
 
+std::string CorpHttpExchange::lastErrorText() const
+{
+    return d->errorText;
+}
+
 bool CorpHttpExchange::GetResponseEx(long &status, std::string &headers, std::string &body)
 {
     long code = 0;
@@ -334,12 +324,11 @@ CorpHttpExchange::Result CorpHttpExchange::post(const std::string &url, const st
 {
     answer = Answer();
     m_lastError = 0;
+    d->errorText.clear();
     if (m_interrupted)
         return Result::Stopped;
-    if (!InitInternetInfo(url))
-        return Result::ConnectFailed;
-    resetHandle();
-    if (!openRequest(std::string(), headers) || !sendRequest(body)) {
+    if (!InitInternetInfo(url) || (resetHandle(), !openRequest(std::string(), headers)) || !sendRequest(body)) {
+        d->errorText = curl_easy_strerror(static_cast<CURLcode>(m_lastError));
         CloseAsyncRequestResource();
         return Result::ConnectFailed;
     }
@@ -366,6 +355,8 @@ CorpHttpExchange::Result CorpHttpExchange::post(const std::string &url, const st
         m_lastError = CURLE_WEIRD_SERVER_REPLY;
         result = Result::ReceiveFailed;
     }
+    if (result != Result::Ok)
+        d->errorText = result == Result::Stopped ? "stopped" : d->guard.describe(static_cast<CURLcode>(m_lastError));
     CloseAsyncRequestResource();
     return result;
 }

@@ -55,8 +55,10 @@ public:
     // answer; any HTTP status is an answer. Redirects are not followed.
     Result post(const std::string &url, const std::vector<std::string> &headers, const std::string &body,
                 Answer &answer);
-    // The libcurl code of the last failed step, for the log.
+    // The libcurl code of the last failed step, for the log, and the text of
+    // the last failed post (which certificate check failed, say).
     int lastError() const { return m_lastError; }
+    std::string lastErrorText() const;
 
     // New handles for a request to the service at `baseUrl` ("http://host"
     // or "https://host[:port]"); a previous request's are closed first.
@@ -84,9 +86,8 @@ public:
     // fail as Stopped.
     void interrupt();
 
-    // Test hooks: a CA file to trust (the test server's certificate) and
-    // shorter limits; empty text / default Limits restore the defaults.
-    static void SetCaFileForTests(const std::string &caFile);
+    // Test hook: shorter limits; default Limits restore the defaults. The
+    // tests trust their server's CA through ORVANA_EXTRA_CA_FILE.
     static void SetLimitsForTests(const Limits &limits);
 
 private:

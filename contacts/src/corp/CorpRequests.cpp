@@ -1,7 +1,11 @@
 #include "CorpRequests.h"
 
+#include "textcodec/ByteCodecs.h"
+
 #include <QCryptographicHash>
 #include <QUuid>
+
+#include <cctype>
 
 namespace corprequests {
 
@@ -36,15 +40,14 @@ std::string XmlEscape(const std::string &text)
 
 std::string QueryValue(const std::string &value)
 {
-    static const char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(value.size());
     for (const char ch : value) {
         const auto c = static_cast<unsigned char>(ch);
         if (c <= 0x20 || c >= 0x7F || c == '#' || c == '&') {
             out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
+            out += textcodec::HexDigit(c >> 4);
+            out += textcodec::HexDigit(c & 0xF);
         } else {
             out += ch;
         }
@@ -54,10 +57,23 @@ std::string QueryValue(const std::string &value)
 
 std::string BaseUrl(const std::string &host)
 {
-    std::string url = host.find("://") == std::string::npos ? "http://" + host : host;
+    std::string url = host.find("://") == std::string::npos ? "https://" + host : host;
     while (!url.empty() && url.back() == '/')
         url.pop_back();
     return url;
+}
+
+bool IsPlainHttp(const std::string &host)
+{
+    const std::string url = BaseUrl(host);
+    static const char kPlain[] = "http://";
+    if (url.size() < sizeof kPlain - 1)
+        return false;
+    for (size_t i = 0; i < sizeof kPlain - 1; ++i) {
+        if (std::tolower(static_cast<unsigned char>(url[i])) != kPlain[i])
+            return false;
+    }
+    return true;
 }
 
 std::string SessionPath(const char *func, const std::string &sid, const char *extra)

@@ -20,9 +20,12 @@ std::string XmlEscape(const std::string &text);
 // percent-encoded; everything else is kept as the server sent it.
 std::string QueryValue(const std::string &value);
 
-// "http://" + host, or the host as given when it names its scheme (https
-// is verified); no trailing "/".
+// "https://" + host, or the host as given when it names its scheme; no
+// trailing "/". The login's credentials travel in the clear only when the
+// configuration asks for plain http.
 std::string BaseUrl(const std::string &host);
+// Whether requests to the service at `host` travel unencrypted.
+bool IsPlainHttp(const std::string &host);
 
 // "/s?func=<func>&sid=<sid>[&<extra>]&cguid=<new guid>".
 std::string SessionPath(const char *func, const std::string &sid, const char *extra = nullptr);

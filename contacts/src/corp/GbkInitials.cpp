@@ -1,6 +1,6 @@
 #include "GbkInitials.h"
 
-#include "quarlen/text/TextHelpers.h"
+#include "textcodec/TextHelpers.h"
 
 
 namespace {
@@ -46,7 +46,7 @@ char initialOf(unsigned char lead, unsigned char trail)
 // byte to the next one.
 std::string GbkInitials(const std::string &text)
 {
-    const std::string gb = quarlen::Utf8ToCharset(text, "GB18030");
+    const std::string gb = textcodec::Utf8ToCharset(text, "GB18030");
     std::string out;
     out.reserve(gb.size());
     const auto *p = reinterpret_cast<const unsigned char *>(gb.data());
@@ -68,5 +68,5 @@ std::string GbkInitials(const std::string &text)
             out.append(reinterpret_cast<const char *>(p), 2);
         p += 2;
     }
-    return quarlen::CharsetToUtf8(out, "GB18030");
+    return textcodec::CharsetToUtf8(out, "GB18030");
 }

@@ -2,9 +2,9 @@
 
 #include "base/CTrans.h"
 #include "base/ProgramFolder.h"
+#include "textcodec/TextHelpers.h"
 
 #include <QFile>
-#include <QTextCodec>
 
 #include <atomic>
 
@@ -19,7 +19,7 @@ std::atomic<const PinyinTable *> g_current{nullptr};
 QString decodeProfile(const QByteArray &bytes)
 {
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
-        return QTextCodec::codecForName("UTF-16")->toUnicode(bytes);
+        return QString::fromStdString(textcodec::CharsetToUtf8(bytes.toStdString(), "UTF-16"));
     QByteArray body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
     return CTrans::StdString2QString_local(body.toStdString());
 }
@@ -129,15 +129,9 @@ std::string PinyinTable::nameFirst(const std::string &shortKey)
 {
     if (shortKey.empty())
         return std::string();
-    const unsigned char lead = static_cast<unsigned char>(shortKey[0]);
     size_t length = 1;
-    if (lead >= 0xF0)
-        length = 4;
-    else if (lead >= 0xE0)
-        length = 3;
-    else if (lead >= 0xC0)
-        length = 2;
-    return shortKey.substr(0, std::min(length, shortKey.size()));
+    textcodec::DecodeUtf8Char(shortKey.data(), shortKey.size(), length);
+    return shortKey.substr(0, length);
 }
 
 const PinyinTable *PinyinTable::current()

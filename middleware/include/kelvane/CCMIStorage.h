@@ -233,16 +233,32 @@ public:
     int getMailsOfSentFail(std::vector<std::pair<unsigned, std::vector<unsigned>>> &out);
 
     // ---- Mail arrival and .eml files ------------------------------------
+    // A mail whose content file cannot be written (no storage folder, a full
+    // disk) is not stored: addNewMail, addNewMails and MailImport give this
+    // code and leave no row of it.
+    enum : int { ARRIVAL_CONTENT_NOT_WRITTEN = -24 };
+
     // Stores a received mail (or updates the one already stored); the mail
     // id, or -20 bad input, -11 no parser, -21 insert failed, -22 update
-    // failed, -10/-3 lookup failed.
+    // failed, -10/-3 lookup failed, -24 content file not written. A whole
+    // message's content file is on the disk before its row is committed, and
+    // the row is committed before the mail is announced, so a mail the store
+    // reports (or a kill leaves) is either complete or has no content file
+    // (getOnlyDownLoadHead lists it).
     int addNewMail(const std::string &text, const MailDesc *desc, const MailDescExt *ext = nullptr);
+    // Stores a batch of received mails as addNewMail stores each, at the
+    // speed of the disk: the content files are made durable together, the
+    // rows committed in one transaction, then the new mails are filtered and
+    // announced. Each arrival's result is set; a batch that cannot be
+    // committed stores nothing (-3, or -21/-22 per arrival). The number of
+    // arrivals stored.
+    int addNewMails(std::vector<MailArrival> &batch);
     // The mail's fields and attachment rows from the body that arrived.
     int SaveImapBody(unsigned mailId, const std::string &text);
     // SaveImapBody and the content file of the folder's mail with that UID;
     // the content code, -1.
     int writeMailContent(unsigned folderId, const std::string &uid, const std::string &text);
-    // The new id, or -20, -11, -21, -23 duplicate (with the check).
+    // The new id, or -20, -11, -21, -23 duplicate (with the check), -24.
     int MailImport(const std::string &text, const MailDesc *desc, const MailDescExt *ext, bool checkDuplicate);
     int addMail2Db(const std::string &text, ST_MAIL *desc);
     // A hidden temporary mail made from the file; its id, -1.
@@ -317,6 +333,14 @@ private:
     void rehomeAttachments(const CMailInfo &mail);
     int parseMime(const std::string &text, CMailInfo &mail, CMailExtendInfo &ext,
                   std::list<CAttachmentInfo> &attachments, bool *looksLikeMail);
+    struct Arrival;
+    // The rows of one parsed arrival inside the batch's transaction: the
+    // mail id, or a negative code.
+    int storeReceived(Arrival &arrival);
+    int storeImported(Arrival &arrival, bool checkDuplicate);
+    // addNewMails, and MailImport (import true: no look-up, no filter, no
+    // announcement) on a batch of one.
+    int storeBatch(std::vector<MailArrival> &batch, bool import, bool checkDuplicate);
 
     CTamsin *m_pDb;
 

@@ -1,6 +1,7 @@
 #pragma once
-// How a producer of mail (the POP3 and IMAP receivers, the imports) hands one
-// message to the store: CCMIStorage::addNewMail and CCMIStorage::MailImport.
+// How a producer of mail (the POP3 and IMAP receivers, the imports) hands
+// messages to the store: CCMIStorage::addNewMail and CCMIStorage::MailImport
+// one at a time, CCMIStorage::addNewMails a batch.
 
 #include <string>
 
@@ -22,4 +23,13 @@ struct MailDescExt {
     bool bSeen = false;  // \Seen
     bool bStar = false;  // \Flagged
     std::string sExtra;  // not used by the store
+};
+
+// One message of a batch handed to CCMIStorage::addNewMails.
+struct MailArrival {
+    std::string text;
+    MailDesc desc;
+    bool hasExt = false;  // whether `ext` holds the server's state
+    MailDescExt ext;
+    int result = 0;       // set by the store: what addNewMail would return
 };

@@ -10,15 +10,17 @@
 #include "base/CTrans.h"
 #include "base/EMailAddress.h"
 #include "pop3/CLogWapper.h"
+#include "util/CoreUtil.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QThread>
 #include <QUrl>
 #include <QXmlStreamWriter>
+
+#include <log4cpp/Category.hh>
 
 #include <algorithm>
 #include <pwd.h>
@@ -131,7 +133,7 @@ QNetworkAccessManager *AccountMgr::netManager()
             return nullptr;
         m_pNetManager = new QNetworkAccessManager;
         QObject::connect(m_pNetManager, &QNetworkAccessManager::finished, [](QNetworkReply *reply) {
-            qDebug() << "StatisticalUsage:" << reply->error();
+            KelvaneLog().debug("StatisticalUsage: %d", static_cast<int>(reply->error()));
             reply->deleteLater();
         });
         if (m_pNetManager->thread() != app->thread())

@@ -92,6 +92,9 @@ CCMIStorage::CCMIStorage() : m_pDb(CTamsin::getInstance())
         root.iSortType = 0;
         m_pDb->addMailFolder(root);
     }
+    // Writes cut short by a kill leave temporary files that nothing else
+    // would ever remove.
+    SweepMailTemporaries();
     if (IsRunningFromUDisk())
         clearNimboUDisk();
 }

@@ -8,15 +8,18 @@
 #include "kelvane/NotifyCodes.h"
 #include "kelvane/NotifyFolderMail.h"
 #include "kelvane/UDiskMail.h"
+#include "store/ArrivalSteps.h"
 #include "store/CTamsin.h"
 #include "store/FileUtil.h"
 #include "store/MailContentFile.h"
+#include "store/MailSchema.h"
 
 #include "base/CTrans.h"
 #include "base/Notify.h"
 
 #include "quarlen/IMimeParse.h"
 
+#include <map>
 #include <memory>
 
 namespace {
@@ -27,12 +30,18 @@ struct ParserDeleter {
     void operator()(IMimeParse *parser) const { destroyIMimeParse(parser); }
 };
 
+// The account of each folder of a batch, asked once per folder.
+using AccountOfFolder = std::map<int, int>;
+
 // Completes a parsed record with what the descriptor says of it.
-void applyDesc(CMailInfo &mail, const MailDesc &desc)
+void applyDesc(CMailInfo &mail, const MailDesc &desc, AccountOfFolder &accounts)
 {
+    auto account = accounts.find(desc.iFolderID);
+    if (account == accounts.end())
+        account = accounts.emplace(desc.iFolderID, AccountMgr::Instance()->toAccountID(desc.iFolderID)).first;
     mail.uFolderID = static_cast<uint32_t>(desc.iFolderID);
     mail.uLastFolderID = static_cast<uint32_t>(desc.iFolderID);
-    mail.uAccountFolderID = static_cast<uint32_t>(AccountMgr::Instance()->toAccountID(desc.iFolderID));
+    mail.uAccountFolderID = static_cast<uint32_t>(account->second);
     mail.sMailUid = desc.sUID;
     mail.uMailSize = static_cast<uint32_t>(desc.iSize);
 }
@@ -40,14 +49,14 @@ void applyDesc(CMailInfo &mail, const MailDesc &desc)
 // Parses an arriving message into a record completed from its descriptor:
 // 0, -20 for no text, no descriptor or folder 0, or the parser's code.
 int readArrival(CCMIStorage &store, const std::string &text, const MailDesc *desc, CMailInfo &mail,
-                CMailExtendInfo &ext, std::list<CAttachmentInfo> &attachments)
+                CMailExtendInfo &ext, std::list<CAttachmentInfo> &attachments, AccountOfFolder &accounts)
 {
     if (text.empty() || !desc || desc->iFolderID == 0)
         return -20;
     const int rc = store.MIME2MailInfo(text, mail, ext, attachments);
     if (rc < 0)
         return rc;
-    applyDesc(mail, *desc);
+    applyDesc(mail, *desc, accounts);
     return 0;
 }
 
@@ -59,7 +68,31 @@ void applyExt(CMailInfo &mail, const MailDescExt *ext)
     mail.iMailStatus = ext->bSeen ? 1 : 0;
 }
 
+std::vector<MailArrival> batchOfOne(const std::string &text, const MailDesc &desc, const MailDescExt *ext)
+{
+    std::vector<MailArrival> one(1);
+    one[0].text = text;
+    one[0].desc = desc;
+    one[0].hasExt = ext != nullptr;
+    if (ext)
+        one[0].ext = *ext;
+    return one;
+}
+
+ArrivalStepHook g_arrivalStepHook = nullptr;
+
 } // namespace
+
+void SetArrivalStepHook(ArrivalStepHook hook)
+{
+    g_arrivalStepHook = hook;
+}
+
+void ArrivalStepReached(ArrivalStep step, size_t n)
+{
+    if (g_arrivalStepHook)
+        g_arrivalStepHook(step, n);
+}
 
 std::string CCMIStorage::formatAddressName(const stAddress &address, std::string &out)
 {
@@ -152,87 +185,211 @@ int CCMIStorage::MIME2MailInfo(const std::string &text, CMailInfo &mail, CMailEx
     return parseMime(text, mail, ext, attachments, nullptr);
 }
 
+// One arrival of a batch on its way in: its parsed record, its staged
+// content file and whether it became a new mail.
+struct CCMIStorage::Arrival {
+    MailArrival *in = nullptr;
+    CMailInfo mail;
+    CMailExtendInfo ext;
+    std::list<CAttachmentInfo> attachments;
+    int staged = -1;
+    bool inserted = false;
+};
+
 int CCMIStorage::addNewMail(const std::string &text, const MailDesc *desc, const MailDescExt *ext)
 {
-    CMailInfo parsed;
-    CMailExtendInfo parsedExt;
-    std::list<CAttachmentInfo> attachments;
-    const int rc = readArrival(*this, text, desc, parsed, parsedExt, attachments);
-    if (rc < 0)
-        return rc;
-    applyExt(parsed, ext);
+    if (!desc)
+        return -20;
+    std::vector<MailArrival> one = batchOfOne(text, *desc, ext);
+    storeBatch(one, false, false);
+    return one[0].result;
+}
 
-    int result = 0;
-    bool inserted = false;
+int CCMIStorage::addNewMails(std::vector<MailArrival> &batch)
+{
+    return storeBatch(batch, false, false);
+}
+
+int CCMIStorage::storeReceived(Arrival &arrival)
+{
+    const MailDesc &desc = arrival.in->desc;
+    CMailInfo &parsed = arrival.mail;
+    // The stored record is read without its plain text: a known mail takes
+    // only the fields below, or the whole parsed record.
+    CMailInfo known;
+    int found = m_pDb->getMailHeadByServerUid(desc.sUID, desc.iFolderID, known);
+    if (found != 0 && found != -3 && !arrival.ext.sPCFlag.empty()) {
+        // A mail this client sent, seen again on the server: matched to the
+        // stored copy of the same folder by its PC flag.
+        CMailExtendInfo row;
+        found = m_pDb->getMailExByPCFlag(arrival.ext.sPCFlag, row);
+        if (found == 0)
+            found = m_pDb->getMailHead(row.uDbMailUid, known) && known.uFolderID == parsed.uFolderID ? 0 : -2;
+    }
+    if (found == 0) {
+        const unsigned id = known.uDbMailUid;
+        bool ok = false;
+        if (desc.iMode == 2 && desc.iKind == 1) {
+            ok = m_pDb->setMailAttachState(id, desc.sUID, parsed.uHaveAttach, parsed.sAttachName);
+        } else if (desc.iMode == 2 && desc.iKind == 2) {
+            ok = m_pDb->setMailServerState(id, desc.sUID, parsed.uMailStar, parsed.iMailStatus);
+        } else {
+            CMailInfo replaced = parsed;
+            replaced.uDbMailUid = id;
+            ok = m_pDb->setMail(id, replaced);
+        }
+        return ok ? static_cast<int>(id) : -22;
+    }
+    if (found != -2)
+        return found;
+    parsed.uDbMailUid = 0;
+    if (!m_pDb->addMail2Folder(parsed.uFolderID, parsed))
+        return -21;
+    if (!arrival.attachments.empty())
+        m_pDb->addAttach2Mail(parsed, arrival.attachments);
+    arrival.inserted = true;
+    return static_cast<int>(parsed.uDbMailUid);
+}
+
+int CCMIStorage::storeImported(Arrival &arrival, bool checkDuplicate)
+{
+    CMailInfo &mail = arrival.mail;
+    if (checkDuplicate && m_pDb->isDuplicate(mail))
+        return -23;
+    mail.uDbMailUid = 0;
+    if (!m_pDb->addMail2Folder(mail.uFolderID, mail))
+        return -21;
+    if (!arrival.attachments.empty())
+        m_pDb->addAttach2Mail(mail, arrival.attachments);
+    arrival.inserted = true;
+    return static_cast<int>(mail.uDbMailUid);
+}
+
+// The order is what keeps every mail the store reports whole, whenever the
+// process dies: content files written and made durable first (one sync for
+// the batch), then each row written with its file renamed into place, then
+// one commit, then the announcements. A kill before the commit leaves rows
+// that never were and files under ids that a later insert is given again,
+// which is why a new id's path is always replaced or cleared; a row that
+// exists always has its file, or is a header whose body is still to come.
+int CCMIStorage::storeBatch(std::vector<MailArrival> &batch, bool import, bool checkDuplicate)
+{
+    std::vector<Arrival> work(batch.size());
+    MailContentBatch files;
+    AccountOfFolder accounts;
+    for (size_t i = 0; i < batch.size(); ++i) {
+        MailArrival &in = batch[i];
+        Arrival &arrival = work[i];
+        arrival.in = &in;
+        in.result = readArrival(*this, in.text, &in.desc, arrival.mail, arrival.ext, arrival.attachments,
+                                accounts);
+        if (in.result < 0)
+            continue;
+        if (in.hasExt)
+            applyExt(arrival.mail, &in.ext);
+        if (import || in.desc.iKind == 1) {
+            arrival.staged = files.stage(in.text);
+            if (arrival.staged < 0)
+                in.result = ARRIVAL_CONTENT_NOT_WRITTEN;
+            ArrivalStepReached(ArrivalStep::Staged, i);
+        }
+    }
+    if (files.sync() != MAILFILE_OK) {
+        for (Arrival &arrival : work)
+            if (arrival.staged >= 0)
+                arrival.in->result = ARRIVAL_CONTENT_NOT_WRITTEN;
+    }
+    ArrivalStepReached(ArrivalStep::Durable, files.size());
+
     {
         // The look-up and the insert are one step: two passes storing the
         // same message at once must not both insert it.
         std::lock_guard<std::mutex> lock(m_arrivalMutex);
-        CMailInfo known;
-        int found = m_pDb->getMailByServerUid(desc->sUID, desc->iFolderID, known);
-        if (found != 0 && found != -3 && !parsedExt.sPCFlag.empty()) {
-            // A mail this client sent, seen again on the server: matched to
-            // the stored copy of the same folder by its PC flag.
-            CMailExtendInfo row;
-            found = m_pDb->getMailExByPCFlag(parsedExt.sPCFlag, row);
-            if (found == 0)
-                found = m_pDb->getMail(row.uDbMailUid, known) && known.uFolderID == parsed.uFolderID ? 0 : -2;
-        }
-        if (found == 0) {
-            known.sMailUid = desc->sUID;
-            if (desc->iMode == 2 && desc->iKind == 1) {
-                known.uHaveAttach = parsed.uHaveAttach;
-                known.sAttachName = parsed.sAttachName;
-            } else if (desc->iMode == 2 && desc->iKind == 2) {
-                known.uMailStar = parsed.uMailStar;
-                known.iMailStatus = parsed.iMailStatus;
-            } else {
-                const uint32_t id = known.uDbMailUid;
-                known = parsed;
-                known.uDbMailUid = id;
+        sqlstore::Transaction tx = GetDataBase()->write();
+        for (size_t i = 0; i < work.size(); ++i) {
+            Arrival &arrival = work[i];
+            if (arrival.in->result < 0)
+                continue;
+            if (!tx.ok()) {
+                // The store cannot be written now: the pass tries again later.
+                arrival.in->result = import ? -21 : -3;
+                continue;
             }
-            result = m_pDb->setMail(known.uDbMailUid, known) ? static_cast<int>(known.uDbMailUid) : -22;
-        } else if (found == -2) {
-            parsed.uDbMailUid = 0;
-            if (!m_pDb->addMail2Folder(parsed.uFolderID, parsed))
-                return -21;
-            if (!attachments.empty())
-                m_pDb->addAttach2Mail(parsed, attachments);
-            result = static_cast<int>(parsed.uDbMailUid);
-            inserted = true;
-        } else {
-            return found;
+            // Each arrival is all or nothing within the batch.
+            sqlstore::Transaction one = GetDataBase()->write();
+            int rc = import ? storeImported(arrival, checkDuplicate) : storeReceived(arrival);
+            if (rc >= 0) {
+                const unsigned id = static_cast<unsigned>(rc);
+                if (arrival.staged >= 0 ? files.place(arrival.staged, id) != MAILFILE_OK
+                                        : arrival.inserted && !files.clear(id))
+                    rc = ARRIVAL_CONTENT_NOT_WRITTEN;
+                else if (!one.commit())
+                    rc = arrival.inserted ? -21 : -22;
+            }
+            if (rc < 0) {
+                one.rollback();
+                if (arrival.staged >= 0)
+                    files.discard(arrival.staged);
+                arrival.inserted = false;
+            }
+            arrival.in->result = rc;
+            ArrivalStepReached(ArrivalStep::Placed, i);
+        }
+        ArrivalStepReached(ArrivalStep::RowsWritten, work.size());
+        if (!tx.commit()) {
+            // Nothing of the batch is stored: no file of it stays under an
+            // id that the next insert is given again.
+            for (Arrival &arrival : work) {
+                if (arrival.in->result < 0)
+                    continue;
+                if (arrival.inserted && arrival.staged >= 0)
+                    files.discard(arrival.staged);
+                arrival.in->result = arrival.inserted ? -21 : -22;
+                arrival.inserted = false;
+            }
         }
     }
+    ArrivalStepReached(ArrivalStep::Committed, work.size());
 
-    if (inserted) {
-        int folder = desc->iFolderID;
-        if (desc->iMode == 1)
-            IFilterRule::getInstance()->FilterWithSingleMail(folder, parsed.uDbMailUid, parsed.sSender,
-                                                             parsed.sReceiver, parsed.sSubject, parsed.uMailSize);
-        int type = 0;
-        if (!m_pDb->getFolderType(static_cast<unsigned>(folder), type))
-            type = 0;
+    int stored = 0;
+    std::map<int, int> typeOfFolder;
+    for (Arrival &arrival : work) {
+        if (arrival.in->result < 0)
+            continue;
+        ++stored;
+        if (import || !arrival.inserted)
+            continue;
+        int folder = arrival.in->desc.iFolderID;
+        if (arrival.in->desc.iMode == 1)
+            IFilterRule::getInstance()->FilterWithSingleMail(folder, arrival.mail.uDbMailUid, arrival.mail.sSender,
+                                                             arrival.mail.sReceiver, arrival.mail.sSubject,
+                                                             arrival.mail.uMailSize);
+        auto known = typeOfFolder.find(folder);
+        if (known == typeOfFolder.end()) {
+            int type = 0;
+            if (!m_pDb->getFolderType(static_cast<unsigned>(folder), type))
+                type = 0;
+            known = typeOfFolder.emplace(folder, type).first;
+        }
+        const int type = known->second;
         NotifyFolderMail note;
         note.op = 1;
         note.folderId = static_cast<unsigned>(folder);
-        note.mailId = parsed.uDbMailUid;
+        note.mailId = arrival.mail.uDbMailUid;
         const bool unreadInView =
-            (type == FOLDER_TYPE_INBOX || type == FOLDER_TYPE_USER) && parsed.iMailStatus == 0;
+            (type == FOLDER_TYPE_INBOX || type == FOLDER_TYPE_USER) && arrival.mail.iMailStatus == 0;
         ExecNotify(kNotifyStored, unreadInView ? kStoredUnreadMail : kStoredMail, &note);
     }
-    // Written after the notification, for a known mail as for a new one.
-    if (result >= 0 && desc->iKind == 1)
-        SaveMailContent(static_cast<unsigned>(result), text);
-    if (IsRunningFromUDisk())
+    if (!import && IsRunningFromUDisk())
         CheckUDiskFreeSpace(kUDiskFreeSpaceMiB);
-    return result;
+    return stored;
 }
 
 int CCMIStorage::SaveImapBody(unsigned mailId, const std::string &text)
 {
+    // The stored plain text is not read: the parser gives the new one.
     CMailInfo mail;
-    if (!m_pDb->getMail(mailId, mail))
+    if (!m_pDb->getMailHead(mailId, mail))
         return -1;
     mail.sSubject.clear();
     mail.sSender.clear();
@@ -257,7 +414,7 @@ int CCMIStorage::SaveImapBody(unsigned mailId, const std::string &text)
 int CCMIStorage::writeMailContent(unsigned folderId, const std::string &uid, const std::string &text)
 {
     CMailInfo mail;
-    if (uid.empty() || m_pDb->getMailByServerUid(uid, static_cast<int>(folderId), mail) != 0)
+    if (uid.empty() || m_pDb->getMailHeadByServerUid(uid, static_cast<int>(folderId), mail) != 0)
         return -1;
     SaveImapBody(mail.uDbMailUid, text);
     return SaveMailContent(mail.uDbMailUid, text);
@@ -266,22 +423,11 @@ int CCMIStorage::writeMailContent(unsigned folderId, const std::string &uid, con
 int CCMIStorage::MailImport(const std::string &text, const MailDesc *desc, const MailDescExt *ext,
                             bool checkDuplicate)
 {
-    CMailInfo mail;
-    CMailExtendInfo parsedExt;
-    std::list<CAttachmentInfo> attachments;
-    const int rc = readArrival(*this, text, desc, mail, parsedExt, attachments);
-    if (rc < 0)
-        return rc;
-    if (checkDuplicate && m_pDb->isDuplicate(mail))
-        return -23;
-    applyExt(mail, ext);
-    mail.uDbMailUid = 0;
-    if (!m_pDb->addMail2Folder(mail.uFolderID, mail))
-        return -21;
-    if (!attachments.empty())
-        m_pDb->addAttach2Mail(mail, attachments);
-    SaveMailContent(mail.uDbMailUid, text);
-    return static_cast<int>(mail.uDbMailUid);
+    if (!desc)
+        return -20;
+    std::vector<MailArrival> one = batchOfOne(text, *desc, ext);
+    storeBatch(one, true, checkDuplicate);
+    return one[0].result;
 }
 
 int CCMIStorage::addMail2Db(const std::string &text, ST_MAIL *desc)
@@ -290,7 +436,7 @@ int CCMIStorage::addMail2Db(const std::string &text, ST_MAIL *desc)
         return -20;
     CMailInfo known;
     if (!desc->sUID.empty()
-        && m_pDb->getMailByServerUid(desc->sUID, static_cast<int>(desc->uFolderID), known) == 0) {
+        && m_pDb->getMailHeadByServerUid(desc->sUID, static_cast<int>(desc->uFolderID), known) == 0) {
         m_pDb->setMail(known.uDbMailUid, MAIL_FIELD_STAR, desc->cStar);
         m_pDb->setMail(known.uDbMailUid, MAIL_FIELD_STATUS, desc->cStatus);
         return static_cast<int>(known.uDbMailUid);
@@ -308,7 +454,10 @@ int CCMIStorage::addMail2Db(const std::string &text, ST_MAIL *desc)
     if (rc < 0)
         return rc;
     const int id = m_pDb->addMail(mail);
-    return id > 0 ? id : -21;
+    if (id <= 0)
+        return -21;
+    ClearMailContent(static_cast<unsigned>(id));
+    return id;
 }
 
 int CCMIStorage::openEmlFile(const std::string &path)
@@ -342,7 +491,7 @@ int CCMIStorage::openEmlFile(const std::string &path)
 bool CCMIStorage::isTempOpen(unsigned mailId)
 {
     CMailInfo mail;
-    return m_pDb->getMail(mailId, mail) && mail.iMailType == 3;
+    return m_pDb->getMailHead(mailId, mail) && mail.iMailType == 3;
 }
 
 bool CCMIStorage::isDuplicate(const CMailInfo &mail)

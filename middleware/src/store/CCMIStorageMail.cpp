@@ -31,6 +31,7 @@ QDateTime toQDateTime(sqlstore::DateTime time)
 } // namespace
 
 // ---- Field getters ----------------------------------------------------------
+// Each reads the record without its plain text, which none of them shows.
 
 int CCMIStorage::getMail(unsigned mailId, CMailInfo &mail)
 {
@@ -40,7 +41,7 @@ int CCMIStorage::getMail(unsigned mailId, CMailInfo &mail)
 int CCMIStorage::getSubject(unsigned mailId, std::string &subject)
 {
     CMailInfo mail;
-    if (!m_pDb->getMail(mailId, mail))
+    if (!m_pDb->getMailHead(mailId, mail))
         return -1;
     subject = mail.sSubject;
     return 0;
@@ -49,13 +50,13 @@ int CCMIStorage::getSubject(unsigned mailId, std::string &subject)
 std::string CCMIStorage::getSender(unsigned mailId)
 {
     CMailInfo mail;
-    return m_pDb->getMail(mailId, mail) ? mail.sSender : std::string();
+    return m_pDb->getMailHead(mailId, mail) ? mail.sSender : std::string();
 }
 
 int CCMIStorage::getRecipients(unsigned mailId, std::list<std::string> &out)
 {
     CMailInfo mail;
-    if (!m_pDb->getMail(mailId, mail))
+    if (!m_pDb->getMailHead(mailId, mail))
         return -1;
     splitList(mail.sReceiver, out, false);
     return 0;
@@ -64,7 +65,7 @@ int CCMIStorage::getRecipients(unsigned mailId, std::list<std::string> &out)
 int CCMIStorage::getRecipientsName(unsigned mailId, std::list<std::string> &out)
 {
     CMailInfo mail;
-    if (!m_pDb->getMail(mailId, mail))
+    if (!m_pDb->getMailHead(mailId, mail))
         return -1;
     splitList(mail.sReceiver, out, true);
     return 0;
@@ -73,7 +74,7 @@ int CCMIStorage::getRecipientsName(unsigned mailId, std::list<std::string> &out)
 int CCMIStorage::getCcRecipients(unsigned mailId, std::list<std::string> &out)
 {
     CMailInfo mail;
-    if (!m_pDb->getMail(mailId, mail))
+    if (!m_pDb->getMailHead(mailId, mail))
         return -1;
     splitList(mail.sCcReceiver, out, true);
     return 0;
@@ -82,7 +83,7 @@ int CCMIStorage::getCcRecipients(unsigned mailId, std::list<std::string> &out)
 int CCMIStorage::getBccRecipients(unsigned mailId, std::list<std::string> &out)
 {
     CMailInfo mail;
-    if (!m_pDb->getMail(mailId, mail))
+    if (!m_pDb->getMailHead(mailId, mail))
         return -1;
     splitList(mail.sBccReceiver, out, true);
     return 0;
@@ -91,7 +92,7 @@ int CCMIStorage::getBccRecipients(unsigned mailId, std::list<std::string> &out)
 int CCMIStorage::getSize(unsigned mailId, unsigned &size)
 {
     CMailInfo mail;
-    if (!m_pDb->getMail(mailId, mail))
+    if (!m_pDb->getMailHead(mailId, mail))
         return -1;
     size = mail.uMailSize;
     return 0;
@@ -100,7 +101,7 @@ int CCMIStorage::getSize(unsigned mailId, unsigned &size)
 int CCMIStorage::getFolderId(unsigned mailId, unsigned &folderId)
 {
     CMailInfo mail;
-    if (!m_pDb->getMail(mailId, mail))
+    if (!m_pDb->getMailHead(mailId, mail))
         return -1;
     folderId = mail.uFolderID;
     return 0;
@@ -109,7 +110,7 @@ int CCMIStorage::getFolderId(unsigned mailId, unsigned &folderId)
 int CCMIStorage::getTime(unsigned mailId, QDateTime &time)
 {
     CMailInfo mail;
-    if (!m_pDb->getMail(mailId, mail))
+    if (!m_pDb->getMailHead(mailId, mail))
         return -1;
     time = toQDateTime(mail.cMailTime);
     return 0;
@@ -118,7 +119,7 @@ int CCMIStorage::getTime(unsigned mailId, QDateTime &time)
 int CCMIStorage::getMailServerUid(unsigned mailId, std::string &uid)
 {
     CMailInfo mail;
-    if (!m_pDb->getMail(mailId, mail))
+    if (!m_pDb->getMailHead(mailId, mail))
         return -1;
     uid = mail.sMailUid;
     return 0;
@@ -129,7 +130,7 @@ int CCMIStorage::getTamsinid(unsigned folderId, const std::string &uid, int &mai
     if (uid.empty())
         return -1;
     CMailInfo mail;
-    if (m_pDb->getMailByServerUid(uid, static_cast<int>(folderId), mail) != 0)
+    if (m_pDb->getMailHeadByServerUid(uid, static_cast<int>(folderId), mail) != 0)
         return -1;
     mailId = static_cast<int>(mail.uDbMailUid);
     return 0;
@@ -149,7 +150,7 @@ int CCMIStorage::getTamsinid(const std::string &uid, int &mailId)
 std::string CCMIStorage::getLocalPathByMailUid(unsigned mailId)
 {
     CMailInfo mail;
-    if (!m_pDb->getMail(mailId, mail))
+    if (!m_pDb->getMailHead(mailId, mail))
         return std::string();
     return getLocalPath(mail.uFolderID);
 }
@@ -167,25 +168,25 @@ int CCMIStorage::getFolderType(unsigned folderId, int &type)
 bool CCMIStorage::isStar(unsigned mailId)
 {
     CMailInfo mail;
-    return m_pDb->getMail(mailId, mail) && mail.uMailStar;
+    return m_pDb->getMailHead(mailId, mail) && mail.uMailStar;
 }
 
 bool CCMIStorage::isRead(unsigned mailId)
 {
     CMailInfo mail;
-    return m_pDb->getMail(mailId, mail) && (mail.iMailStatus & 1) != 0;
+    return m_pDb->getMailHead(mailId, mail) && (mail.iMailStatus & 1) != 0;
 }
 
 bool CCMIStorage::isEncryptedSend(unsigned mailId)
 {
     CMailInfo mail;
-    return m_pDb->getMail(mailId, mail) && mail.uEncrypt;
+    return m_pDb->getMailHead(mailId, mail) && mail.uEncrypt;
 }
 
 bool CCMIStorage::isGroupSingleSend(unsigned mailId)
 {
     CMailInfo mail;
-    return m_pDb->getMail(mailId, mail) && mail.uMailGroup;
+    return m_pDb->getMailHead(mailId, mail) && mail.uMailGroup;
 }
 
 int CCMIStorage::getPCFlag(unsigned mailId, std::string &flag)
@@ -379,7 +380,7 @@ bool CCMIStorage::setStarEx(const std::vector<unsigned> &mailIds)
     size_t starred = 0;
     for (unsigned id : mailIds) {
         CMailInfo mail;
-        if (m_pDb->getMail(id, mail) && mail.uMailStar)
+        if (m_pDb->getMailHead(id, mail) && mail.uMailStar)
             ++starred;
     }
     return m_pDb->setMail(mailIds, MAIL_FIELD_STAR, starred == mailIds.size() ? 0u : 1u);
@@ -388,7 +389,7 @@ bool CCMIStorage::setStarEx(const std::vector<unsigned> &mailIds)
 bool CCMIStorage::setRead(unsigned mailId, bool read)
 {
     CMailInfo mail;
-    if (!m_pDb->getMail(mailId, mail))
+    if (!m_pDb->getMailHead(mailId, mail))
         return false;
     unsigned status = static_cast<unsigned>(mail.iMailStatus) & 0xFFu;
     status = read ? (status | 1u) : (status & ~1u);
@@ -412,7 +413,12 @@ bool CCMIStorage::setRead(unsigned folderId, const std::vector<std::string> &uid
 int CCMIStorage::aEmptyMail()
 {
     CMailInfo mail;
-    return m_pDb->addMail(mail);
+    const int id = m_pDb->addMail(mail);
+    // An id is given again after an insert that was rolled back: the new
+    // mail starts with no text, not with what that insert left.
+    if (id > 0)
+        ClearMailContent(static_cast<unsigned>(id));
+    return id;
 }
 
 void CCMIStorage::rehomeAttachments(const CMailInfo &mail)
@@ -451,6 +457,8 @@ int CCMIStorage::copyMail(unsigned mailId, unsigned folderId)
     std::string text;
     if (LoadMailContent(mailId, text) == MAILFILE_OK)
         SaveMailContent(copy.uDbMailUid, text);
+    else
+        ClearMailContent(copy.uDbMailUid);
     return static_cast<int>(copy.uDbMailUid);
 }
 

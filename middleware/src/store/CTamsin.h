@@ -70,10 +70,19 @@ public:
     // Overwrites the whole row; the row keeps its own id.
     bool setMail(unsigned id, const CMailInfo &mail);
     bool getMail(unsigned id, CMailInfo &out);
+    // The record with its plain text left empty, for readers that do not
+    // show it (the text is the row's largest field).
+    bool getMailHead(unsigned id, CMailInfo &out);
     // The first mail with that server UID, in any folder or account.
     bool getMail(const std::string &serverUid, CMailInfo &out);
     // 0 and the mail; -10 when the mail found has an empty UID; -2; -3.
     int getMailByServerUid(const std::string &serverUid, int folderId, CMailInfo &out);
+    // The same look-up, the record read without its plain text.
+    int getMailHeadByServerUid(const std::string &serverUid, int folderId, CMailInfo &out);
+    // What an arrival of a known mail changes: its server UID with the
+    // server's flags (a header), or with the attachment fields (a body).
+    bool setMailServerState(unsigned id, const std::string &serverUid, bool star, int16_t status);
+    bool setMailAttachState(unsigned id, const std::string &serverUid, bool haveAttach, const std::string &attachName);
     bool deleteMail(unsigned id);
     bool deleteMail(const std::string &serverUid);
     // A mail of the same folder with the same subject and date exists.

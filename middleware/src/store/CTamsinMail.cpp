@@ -254,18 +254,60 @@ bool CTamsin::getMail(const std::string &serverUid, CMailInfo &out)
     });
 }
 
-int CTamsin::getMailByServerUid(const std::string &serverUid, int folderId, CMailInfo &out)
+namespace {
+
+// The look-up of getMailByServerUid and getMailHeadByServerUid.
+int findInFolder(sqlstore::Database *db, const std::string &select, const std::string &serverUid, int folderId,
+                 CMailInfo &out)
 {
-    return inTransaction(m_spDb.load(), kRead, -3, [&](Transaction &tx) {
+    return inTransaction(db, kRead, -3, [&](Transaction &tx) {
         CMailInfo mail;
-        const int found = readFirst(tx, " WHERE uFolderID=? AND sMailUid=? ORDER BY uDbMailUid", mail,
-                                    static_cast<uint32_t>(folderId), serverUid);
+        const int found = readFirstOf(tx, select, " WHERE uFolderID=? AND sMailUid=? ORDER BY uDbMailUid", mail,
+                                      static_cast<uint32_t>(folderId), serverUid);
         if (found != 1)
             return codeOf(found);
         if (mail.sMailUid.empty())
             return -10;
         out = std::move(mail);
         return 0;
+    });
+}
+
+} // namespace
+
+int CTamsin::getMailByServerUid(const std::string &serverUid, int folderId, CMailInfo &out)
+{
+    return findInFolder(m_spDb.load(), TableSql<CMailInfo>::select(), serverUid, folderId, out);
+}
+
+int CTamsin::getMailHeadByServerUid(const std::string &serverUid, int folderId, CMailInfo &out)
+{
+    return findInFolder(m_spDb.load(), MailSelectWithoutText(), serverUid, folderId, out);
+}
+
+bool CTamsin::getMailHead(unsigned id, CMailInfo &out)
+{
+    return inTransaction(m_spDb.load(), kRead, false, [&](Transaction &tx) {
+        return readFirstOf(tx, MailSelectWithoutText(), " WHERE uDbMailUid=?", out, id) == 1;
+    });
+}
+
+bool CTamsin::setMailServerState(unsigned id, const std::string &serverUid, bool star, int16_t status)
+{
+    return inTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
+        return change(tx, "UPDATE CMailInfo SET sMailUid=?, uMailStar=?, iMailStatus=? WHERE uDbMailUid=?",
+                      serverUid, star, status, id)
+            > 0;
+    });
+}
+
+bool CTamsin::setMailAttachState(unsigned id, const std::string &serverUid, bool haveAttach,
+                                 const std::string &attachName)
+{
+    return inTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
+        return change(tx, "UPDATE CMailInfo SET sMailUid=?, uHaveAttach=?, sAttachName=? WHERE uDbMailUid=?",
+                      serverUid, haveAttach, attachName, id)
+            > 0;
     });
 }
 

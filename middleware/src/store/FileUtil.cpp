@@ -1,5 +1,6 @@
 #include "store/FileUtil.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -48,6 +49,47 @@ bool replaceFile(const std::string &path, Fill fill)
     ::unlink(temp.c_str());
     errno = failErrno;
     return false;
+}
+
+// Opens `path` for reading when it is a regular file, filling `st`; -1 for
+// anything else. O_NONBLOCK keeps the open of a FIFO without a writer from
+// waiting; the file type is then read from the open file itself.
+int openRegularFile(const std::string &path, struct stat &st)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Reads up to `count` bytes from `offset` into `out`: the number read, or -1
+// on a read error or when the buffer cannot be had.
+int64_t readRegion(int fd, int64_t offset, uint64_t count, std::string &out)
+{
+    try {
+        std::string buffer(static_cast<size_t>(count), '\0');
+        size_t done = 0;
+        while (done < buffer.size()) {
+            const ssize_t n = ::pread(fd, &buffer[done], buffer.size() - done, static_cast<off_t>(offset + done));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return -1;
+            }
+            if (n == 0)
+                break;
+            done += static_cast<size_t>(n);
+        }
+        buffer.resize(done);
+        out.swap(buffer);
+        return static_cast<int64_t>(done);
+    } catch (...) {
+        return -1;
+    }
 }
 
 } // namespace
@@ -141,6 +183,32 @@ bool WriteFileAtomic(const std::string &path, const char *data, size_t size)
     return replaceFile(path, [data, size](int fd) { return writeAll(fd, data, size); });
 }
 
+bool WriteTemporaryFile(std::string &pattern, const char *data, size_t size)
+{
+    const int fd = ::mkostemp(&pattern[0], O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = writeAll(fd, data, size);
+    const int failErrno = errno;
+    if (::close(fd) != 0)
+        ok = false;
+    if (!ok) {
+        ::unlink(pattern.c_str());
+        errno = failErrno;
+    }
+    return ok;
+}
+
+bool SyncFileSystemOf(const std::string &path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::syncfs(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
 FILE *OpenFileStream(const char *name, const char *mode)
 {
     if (!name || !mode)
@@ -212,23 +280,38 @@ size_t WriteFileAt(const std::string &path, const void *data, int64_t offset, si
 
 size_t ReadFileRegion(const std::string &path, std::string &text, int64_t offset, int64_t &length)
 {
-    FILE *file = OpenFileStream(path.c_str(), "rb");
-    if (!file)
+    struct stat st;
+    const int fd = openRegularFile(path, st);
+    if (fd < 0)
         return 0;
-    size_t n = 0;
     int64_t want = length;
     if (want == -1) {
-        want = FileLength(file);
+        want = static_cast<int64_t>(st.st_size);
         length = want;
     }
-    if (want > 0 && SeekFile(file, offset) == 0) {
-        std::string buffer(static_cast<size_t>(want), '\0');
-        n = ReadFileBytes(file, &buffer[0], buffer.size());
-        if (n > 0) {
-            buffer.resize(n);
-            text.swap(buffer);
-        }
+    // Never more than the file holds behind the offset.
+    const int64_t held = offset >= 0 && offset < st.st_size ? st.st_size - offset : 0;
+    size_t n = 0;
+    std::string buffer;
+    if (want > 0 && held > 0 && readRegion(fd, offset, static_cast<uint64_t>(std::min(want, held)), buffer) > 0) {
+        n = buffer.size();
+        text.swap(buffer);
     }
-    CloseFile(file);
+    ::close(fd);
     return n;
+}
+
+bool ReadFileTail(const std::string &path, int64_t offset, std::string &bytes)
+{
+    struct stat st;
+    const int fd = openRegularFile(path, st);
+    if (fd < 0)
+        return false;
+    const int64_t held = offset >= 0 && offset < st.st_size ? st.st_size - offset : 0;
+    std::string buffer;
+    const bool ok = readRegion(fd, offset, static_cast<uint64_t>(held), buffer) == held;
+    ::close(fd);
+    if (ok)
+        bytes.swap(buffer);
+    return ok;
 }

@@ -27,6 +27,14 @@ int GetFileSize64(const std::string &path, int64_t &size);
 // as it was. False on failure (errno tells why).
 bool WriteFileAtomic(const std::string &path, const char *data, size_t size);
 
+// Writes `data` to a new file made from `pattern`, whose last six characters
+// are "XXXXXX" (replaced by the name given), without waiting for the disk.
+// False on failure, with nothing left behind.
+bool WriteTemporaryFile(std::string &pattern, const char *data, size_t size);
+// Puts every written file of the file system holding `path` on the disk: one
+// sync for a batch of files where one per file costs a journal commit each.
+bool SyncFileSystemOf(const std::string &path);
+
 // Thin stdio wrappers; every one tolerates a null stream.
 FILE *OpenFileStream(const char *name, const char *mode);
 void CloseFile(FILE *file);
@@ -40,5 +48,10 @@ size_t WriteFileBytes(FILE *file, const void *data, size_t count);
 // the count written, 0 when the file cannot be opened.
 size_t WriteFileAt(const std::string &path, const void *data, int64_t offset, size_t count);
 // Reads from `offset`: `length` bytes, or the whole file when `length` is -1
-// (then `length` becomes the file's length). The count read.
+// (then `length` becomes the file's length). The count read; 0 for anything
+// but a readable regular file.
 size_t ReadFileRegion(const std::string &path, std::string &text, int64_t offset, int64_t &length);
+// Reads a regular file from `offset` to its end into `bytes`; false when it
+// cannot be read whole. A folder, a FIFO or a device is refused at once: it
+// is never waited on, and its size is never taken for a length to allocate.
+bool ReadFileTail(const std::string &path, int64_t offset, std::string &bytes);

@@ -4,6 +4,11 @@
 #include "base/CTrans.h"
 #include "base/ProgramFolder.h"
 
+#include <cstdio>
+#include <cerrno>
+#include <dirent.h>
+#include <unistd.h>
+
 
 const char *const kMailSubFolder = "all";
 
@@ -18,24 +23,38 @@ bool isDir(const std::string &path)
     return IsFileAccessible(path.c_str());
 }
 
-// Reads the whole of `path` from `offset` on; false when the file cannot be
-// opened or read to its end.
-bool readTail(const std::string &path, int64_t offset, std::string &bytes)
+// Names of a batch's staged files in "storage/all", before each is renamed to
+// its mail's path.
+const char kStagedPrefix[] = "staged.";
+
+// "<program folder>/storage/all", made when missing: 0, or the write codes.
+int contentRoot(std::string &dir)
 {
-    FILE *file = OpenFileStream(path.c_str(), "rb");
-    if (!file)
-        return false;
-    const int64_t length = FileLength(file);
-    bool ok = length >= 0 && SeekFile(file, offset) == 0;
-    if (ok) {
-        const int64_t want = length > offset ? length - offset : 0;
-        std::string buffer(static_cast<size_t>(want), '\0');
-        ok = ReadFileBytes(file, &buffer[0], buffer.size()) == buffer.size();
-        if (ok)
-            bytes.swap(buffer);
+    if (GetStoragePath(dir) != 0)
+        return MAILFILE_MAKE_STORAGE_ROOT;
+    if (AppendAndMakeDir(dir, kMailSubFolder) != 0)
+        return MAILFILE_MAKE_SUBFOLDER;
+    return MAILFILE_OK;
+}
+
+bool allDigits(const std::string &text)
+{
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// Calls `each` with the name of every entry of a folder but "." and "..".
+template <class Each>
+void forEachEntry(const std::string &dir, Each each)
+{
+    DIR *d = ::opendir(dir.c_str());
+    if (!d)
+        return;
+    while (const dirent *entry = ::readdir(d)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            each(name);
     }
-    CloseFile(file);
-    return ok;
+    ::closedir(d);
 }
 
 // Walks the directories of a mail's file as the reader does; 0 and the file's
@@ -226,7 +245,7 @@ int ScrambleFileRegion(const std::string &path, const std::string &key, int64_t 
         return -1;
     try {
         std::string content;
-        if (!readTail(path, 0, content) || static_cast<int64_t>(content.size()) <= offset)
+        if (!ReadFileTail(path, 0, content) || static_cast<int64_t>(content.size()) <= offset)
             return MAILFILE_SCRAMBLE_IN_PLACE;
         XorScramble(&content[static_cast<size_t>(offset)], key, content.size() - static_cast<uint64_t>(offset));
         if (!WriteFileAtomic(path, content.data(), content.size()))
@@ -240,7 +259,7 @@ int ScrambleFileRegion(const std::string &path, const std::string &key, int64_t 
 int UnscrambleFileRegion(const std::string &path, const std::string &key, int64_t offset, std::string &text)
 {
     std::string bytes;
-    if (!readTail(path, offset, bytes) || bytes.empty())
+    if (!ReadFileTail(path, offset, bytes) || bytes.empty())
         return MAILFILE_NO_TEXT;
     XorScramble(&bytes[0], key, bytes.size());
     text.swap(bytes);
@@ -250,15 +269,11 @@ int UnscrambleFileRegion(const std::string &path, const std::string &key, int64_
 int GetMailFileFormat(const std::string &path, int &format)
 {
     format = 1;
-    FILE *file = OpenFileStream(path.c_str(), "rb");
-    if (!file)
+    std::string head;
+    int64_t length = kHeaderLength;
+    if (ReadFileRegion(path, head, 0, length) != static_cast<size_t>(kHeaderLength))
         return format;
-    char head[kHeaderLength];
-    const size_t n = ReadFileBytes(file, head, sizeof head);
-    CloseFile(file);
-    if (n != sizeof head)
-        return format;
-    const int64_t number = CTrans::STOI(std::string(head, sizeof head));
+    const int64_t number = CTrans::STOI(head);
     // Anything below 1000 (text that does not start with a number included)
     // is the older format, whose first byte carries no meaning.
     format = number < 1000 ? 0 : head[0] - '0';
@@ -294,10 +309,125 @@ int ConvertMailFile(const std::string &path, int format, int direction, std::str
     }
     if (format == 0) {
         std::string bytes;
-        if (!readTail(path, 1, bytes))
+        if (!ReadFileTail(path, 1, bytes))
             return MAILFILE_SHORT_READ;
         text.swap(bytes);
         return 0;
     }
     return -1;
+}
+
+MailContentBatch::~MailContentBatch()
+{
+    for (const File &file : m_files)
+        if (!file.temp.empty() && file.placed.empty())
+            ::unlink(file.temp.c_str());
+}
+
+int MailContentBatch::stage(const std::string &text)
+{
+    if (text.empty())
+        return MAILFILE_EMPTY_TEXT;
+    if (m_root.empty()) {
+        const int rc = contentRoot(m_root);
+        if (rc != MAILFILE_OK) {
+            m_root.clear();
+            return rc;
+        }
+    }
+    std::string content = GetMailFileHeader() + text;
+    XorScramble(&content[kHeaderLength], GetMailFileKey(), text.size());
+    std::string temp = m_root + '/' + kStagedPrefix + "XXXXXX";
+    if (!WriteTemporaryFile(temp, content.data(), content.size()))
+        return MAILFILE_WRITE_FAILED;
+    m_files.push_back(File{temp, std::string()});
+    return static_cast<int>(m_files.size() - 1);
+}
+
+int MailContentBatch::sync()
+{
+    if (m_files.empty())
+        return MAILFILE_OK;
+    return SyncFileSystemOf(m_files.front().temp) ? MAILFILE_OK : MAILFILE_WRITE_FAILED;
+}
+
+int MailContentBatch::place(int index, unsigned mailId)
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_files.size())
+        return MAILFILE_WRITE_FAILED;
+    File &file = m_files[static_cast<size_t>(index)];
+    const size_t level = mailId & 1023u;  // (id & 31) and ((id >> 5) & 31) together
+    if (!m_levelMade[level]) {
+        // m_root is known: the file was staged in it.
+        const std::string storage = m_root.substr(0, m_root.rfind('/'));
+        if (CreateMailFileDir(storage, kMailSubFolder, mailId) != MAILFILE_OK)
+            return MAILFILE_MAKE_SUBFOLDER;
+        m_levelMade[level] = true;
+    }
+    const std::string path = MakeMailFilePath(m_root, mailId);
+    if (std::rename(file.temp.c_str(), path.c_str()) != 0)
+        return MAILFILE_WRITE_FAILED;
+    file.placed = path;
+    return MAILFILE_OK;
+}
+
+void MailContentBatch::discard(int index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_files.size())
+        return;
+    File &file = m_files[static_cast<size_t>(index)];
+    ::unlink((file.placed.empty() ? file.temp : file.placed).c_str());
+    file.temp.clear();
+    file.placed.clear();
+}
+
+bool MailContentBatch::clear(unsigned mailId)
+{
+    if (m_root.empty() && contentRoot(m_root) != MAILFILE_OK) {
+        m_root.clear();
+        return ClearMailContent(mailId);
+    }
+    const std::string path = MakeMailFilePath(m_root, mailId);
+    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+bool ClearMailContent(unsigned mailId)
+{
+    const std::string path = GetMailFilePath(mailId);
+    return path.empty() || ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+int SweepMailTemporaries()
+{
+    std::string root;
+    if (GetStoragePath(root) != 0)
+        return 0;
+    root += '/';
+    root += kMailSubFolder;
+    int removed = 0;
+    auto remove = [&removed](const std::string &path) {
+        if (::unlink(path.c_str()) == 0)
+            ++removed;
+    };
+    // Staged files of a batch, and the "<id>.XXXXXX" files of a single write
+    // beside the content file they were to replace.
+    forEachEntry(root, [&](const std::string &level1) {
+        if (level1.compare(0, sizeof kStagedPrefix - 1, kStagedPrefix) == 0) {
+            remove(root + '/' + level1);
+            return;
+        }
+        if (!allDigits(level1))
+            return;
+        forEachEntry(root + '/' + level1, [&](const std::string &level2) {
+            if (!allDigits(level2))
+                return;
+            const std::string dir = root + '/' + level1 + '/' + level2;
+            forEachEntry(dir, [&](const std::string &name) {
+                const size_t dot = name.find('.');
+                if (dot != std::string::npos && allDigits(name.substr(0, dot)))
+                    remove(dir + '/' + name);
+            });
+        });
+    });
+    return removed;
 }

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Result codes of the content store.
 enum MailFileCode : int {
@@ -83,3 +84,52 @@ int GetMailFileHeaderLength();
 // format 0: the plain text behind the first byte (0, or -1013 on a short read).
 // -1 for any other format.
 int ConvertMailFile(const std::string &path, int format, int direction, std::string &text);
+
+// The content files of a batch of arriving mails, made durable together
+// before the batch's rows are committed. Each text is written (scrambled) to
+// a temporary file of the storage folder; sync() puts them all on the disk at
+// once; place() renames one to its mail's path when the mail has its id,
+// replacing whatever an earlier, rolled-back use of that id left there. What
+// was staged and not placed is removed when the batch ends; a kill leaves
+// only temporary names, which SweepMailTemporaries removes.
+class MailContentBatch {
+public:
+    MailContentBatch() = default;
+    ~MailContentBatch();
+    MailContentBatch(const MailContentBatch &) = delete;
+    MailContentBatch &operator=(const MailContentBatch &) = delete;
+
+    // Writes the text to a new temporary file: its index (0 or more), or the
+    // write codes (-1004 empty text, -1005 no storage root, -1012 not written).
+    int stage(const std::string &text);
+    // Every staged file on the disk: 0, or -1012.
+    int sync();
+    // Staged file `index` becomes the mail's content file: 0, or -1006 to
+    // -1009 when a directory cannot be made, -1012 when the rename fails.
+    int place(int index, unsigned mailId);
+    // Removes staged file `index`, and its placed file when it was placed
+    // (a mail whose row was rolled back keeps no text).
+    void discard(int index);
+    // ClearMailContent for a new mail of the batch that has no text.
+    bool clear(unsigned mailId);
+    size_t size() const { return m_files.size(); }
+
+private:
+    struct File {
+        std::string temp;
+        std::string placed;
+    };
+    std::vector<File> m_files;
+    // "<storage>/all" and the level directories known to exist, found once
+    // per batch rather than once per file.
+    std::string m_root;
+    std::vector<bool> m_levelMade = std::vector<bool>(32 * 32, false);
+};
+
+// Removes a mail's content file when there is one: a new id starts with no
+// text (an id whose first use was rolled back is given again). False when a
+// file is there and cannot be removed.
+bool ClearMailContent(unsigned mailId);
+// Removes the temporary files that writes cut short by a kill left in the
+// content folders; the number removed.
+int SweepMailTemporaries();

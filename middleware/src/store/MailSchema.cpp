@@ -15,7 +15,10 @@ namespace {
 // removed row's id never comes back (a mail id also names its content file).
 // Unsigned 32-bit fields hold 0..4294967295; "-1" of such a field is stored
 // as 4294967295. Date-times are signed 32-bit seconds, -1 not valid.
-// Indexes beyond the key fields serve the folder and account listings.
+// Indexes beyond the key fields serve the folder and account listings, and
+// (uFolderID, sMailUid) makes the look-up of every arrival, which finds its
+// server UID within the folder, one seek; stores made before it get it at
+// their next open.
 const char kSchema[] = R"SQL(
 CREATE TABLE IF NOT EXISTS CAttachmentInfo(
     uAttachmentId INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -62,6 +65,7 @@ CREATE TABLE IF NOT EXISTS CMailInfo(
 CREATE INDEX IF NOT EXISTS CMailInfo_sMailUid ON CMailInfo(sMailUid);
 CREATE INDEX IF NOT EXISTS CMailInfo_cMailTime ON CMailInfo(cMailTime);
 CREATE INDEX IF NOT EXISTS CMailInfo_uFolderID ON CMailInfo(uFolderID);
+CREATE INDEX IF NOT EXISTS CMailInfo_uFolderID_sMailUid ON CMailInfo(uFolderID, sMailUid);
 CREATE INDEX IF NOT EXISTS CMailInfo_uAccountFolderID ON CMailInfo(uAccountFolderID, cMailTime);
 
 CREATE TABLE IF NOT EXISTS CMailFolderInfo(
@@ -177,6 +181,21 @@ sqlstore::Value isMailRead(const sqlstore::FunctionArgs &args)
 }
 
 } // namespace
+
+const std::string &MailSelectWithoutText()
+{
+    static const std::string sql = [] {
+        std::string out = "SELECT ";
+        const auto &columns = TableOf<CMailInfo>::columns;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (i > 0)
+                out += ',';
+            out += std::string(columns[i]) == "sPlainText" ? "''" : columns[i];
+        }
+        return out + " FROM " + TableOf<CMailInfo>::name;
+    }();
+    return sql;
+}
 
 std::int64_t MailReadBit(std::int64_t status)
 {

@@ -236,6 +236,10 @@ private:
     }
 };
 
+// TableSql<CMailInfo>::select() with '' in place of the plain text: the
+// mail's largest field, which look-ups and single-field reads never need.
+const std::string &MailSelectWithoutText();
+
 // Reads the current row of a TableSql::select() statement into `record`.
 template <class Record>
 void ReadRecord(const sqlstore::Statement &st, Record &record)

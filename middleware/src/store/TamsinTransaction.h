@@ -40,16 +40,25 @@ Result inTransaction(sqlstore::Database *db, Transaction::Mode mode, Result fail
     }
 }
 
-// The first row that `where` selects: 1 read into `out`, 0 none, -1 failure.
+// The first row that `select` + `where` gives (`select` lists the record's
+// columns in table order): 1 read into `out`, 0 none, -1 failure.
 template <class Record, class... A>
-int readFirst(Transaction &tx, const std::string &where, Record &out, const A &...args)
+int readFirstOf(Transaction &tx, const std::string &select, const std::string &where, Record &out,
+                const A &...args)
 {
-    Statement st = tx.query(TableSql<Record>::select() + where + " LIMIT 1", args...);
+    Statement st = tx.query(select + where + " LIMIT 1", args...);
     if (st.next()) {
         ReadRecord(st, out);
         return 1;
     }
     return st.ok() ? 0 : -1;
+}
+
+// The first row that `where` selects: 1 read into `out`, 0 none, -1 failure.
+template <class Record, class... A>
+int readFirst(Transaction &tx, const std::string &where, Record &out, const A &...args)
+{
+    return readFirstOf(tx, TableSql<Record>::select(), where, out, args...);
 }
 
 // Appends every row of a bound TableSql<Record>::select() statement; the

@@ -1,5 +1,7 @@
 #include "transport/ImapUtf7.h"
 
+#include "textcodec/TextHelpers.h"
+
 #include <cstdint>
 
 namespace {
@@ -10,25 +12,6 @@ const int kInvalid = 64;
 bool isPrintable(ushort unit)
 {
     return unit >= 0x20 && unit <= 0x7E;
-}
-
-void appendUtf8(QByteArray &out, uint32_t cp)
-{
-    if (cp < 0x80) {
-        out.append(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.append(static_cast<char>(0xC0 | (cp >> 6)));
-        out.append(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.append(static_cast<char>(0xE0 | (cp >> 12)));
-        out.append(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.append(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.append(static_cast<char>(0xF0 | (cp >> 18)));
-        out.append(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.append(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.append(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
 }
 
 const uint32_t kReplacement = 0xFFFD;
@@ -99,18 +82,18 @@ QString DecodeImapUtf7Bytes(const QByteArray &bytes)
     const int n = bytes.size();
     auto at = [&](int i) -> unsigned char { return i < n ? static_cast<unsigned char>(bytes[i]) : 0; };
 
-    QByteArray out;
-    out.reserve(n);
+    std::string out;
+    out.reserve(static_cast<size_t>(n));
     int i = 0;
     while (i < n) {
         const unsigned char b = at(i);
         if (b != '&') {
-            out.append(static_cast<char>(b));
+            out += static_cast<char>(b);
             ++i;
             continue;
         }
         if (at(i + 1) == '-') {
-            out.append('&');
+            out += '&';
             i += 2;
             continue;
         }
@@ -130,26 +113,26 @@ QString DecodeImapUtf7Bytes(const QByteArray &bytes)
             const uint32_t unit = (bits >> count) & 0xFFFF;
             if (unit >= 0xD800 && unit <= 0xDBFF) {
                 if (high)
-                    appendUtf8(out, kReplacement);
+                    textcodec::AppendUtf8(out, kReplacement);
                 high = unit;
             } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-                appendUtf8(out, high ? 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00) : kReplacement);
+                textcodec::AppendUtf8(out, high ? 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00) : kReplacement);
                 high = 0;
             } else {
                 if (high)
-                    appendUtf8(out, kReplacement);
+                    textcodec::AppendUtf8(out, kReplacement);
                 high = 0;
-                appendUtf8(out, unit);
+                textcodec::AppendUtf8(out, unit);
             }
         }
         if (high)
-            appendUtf8(out, kReplacement);
+            textcodec::AppendUtf8(out, kReplacement);
         if (at(i) == '-' && i < n)
             ++i;
     }
     // The name ends at the first zero byte, as a C text would.
-    const int zero = out.indexOf('\0');
-    if (zero >= 0)
-        out.truncate(zero);
-    return QString::fromUtf8(out);
+    const size_t zero = out.find('\0');
+    if (zero != std::string::npos)
+        out.resize(zero);
+    return QString::fromStdString(out);
 }

@@ -10,8 +10,9 @@ namespace log4cpp { class Category; }
 // The log category "kelvane"; usable from any thread at any time.
 log4cpp::Category &KelvaneLog();
 
-// Narrow texts of the core are UTF-8. Bytes that are not valid UTF-8 are
-// reported on stderr and turned into U+FFFD, so no text is dropped.
+// Narrow texts of the core are UTF-8 (converted by the text library). Bytes
+// that are not valid UTF-8 are reported on the "kelvane" category and turned
+// into U+FFFD, so no text is dropped.
 std::wstring StringToWString(const std::string &text);
 std::string WStringToString(const std::wstring &text);
 

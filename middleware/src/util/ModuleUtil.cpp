@@ -2,16 +2,13 @@
 #include "util/CoreUtil.h"
 
 #include "base/ProgramFolder.h"
-
-#include <QString>
-#include <QTextCodec>
+#include "textcodec/TextHelpers.h"
 
 #include <curl/curl.h>
 #include <log4cpp/Category.hh>
 
 #include <cerrno>
 #include <cstring>
-#include <iostream>
 
 namespace {
 
@@ -78,11 +75,10 @@ log4cpp::Category &KelvaneLog()
 
 std::wstring StringToWString(const std::string &text)
 {
-    QTextCodec::ConverterState state;
-    const QString decoded = QTextCodec::codecForMib(106)->toUnicode(text.data(), static_cast<int>(text.size()), &state);
-    if (state.invalidChars != 0 || state.remainingChars != 0)
-        std::cerr << "error, please check in_cvt_state." << std::endl;
-    return decoded.toStdWString();
+    if (!textcodec::IsValidUtf8(text))
+        KelvaneLog().error("error, please check in_cvt_state.");
+    const std::u32string wide = textcodec::Utf8ToUtf32(text);
+    return std::wstring(wide.begin(), wide.end());
 }
 
 std::string WStringToString(const std::wstring &text)
@@ -96,6 +92,6 @@ std::string WStringToString(const std::wstring &text)
         }
     }
     if (invalid)
-        std::cerr << "error, please check out_cvt_state." << std::endl;
-    return QString::fromStdWString(text).toStdString();
+        KelvaneLog().error("error, please check out_cvt_state.");
+    return textcodec::Utf32ToUtf8(std::u32string(text.begin(), text.end()));
 }

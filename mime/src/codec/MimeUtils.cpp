@@ -1,6 +1,6 @@
 #include "codec/MimeUtils.h"
 
-#include "quarlen/text/TextHelpers.h"
+#include "textcodec/TextHelpers.h"
 
 #include <QMimeDatabase>
 #include <QString>
@@ -10,6 +10,8 @@
 #include <ctime>
 #include <random>
 #include <sys/stat.h>
+
+using namespace textcodec;
 
 namespace quarlen {
 
@@ -313,74 +315,6 @@ size_t ReadFileBytes(FILE *file, char *buffer, size_t count)
 int CloseFile(FILE *file)
 {
     return file ? std::fclose(file) : EOF;
-}
-
-char HexDigit(int value)
-{
-    return "0123456789ABCDEF"[value & 0x0F];
-}
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 10;
-    return 0;
-}
-
-std::string UrlEncode(const std::string &text)
-{
-    std::string out;
-    out.reserve(text.size() * 3);
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else if (c == ' ') {
-            out += '+';
-        } else {
-            out += '%';
-            out += HexDigit(c >> 4);
-            out += HexDigit(c & 0x0F);
-        }
-    }
-    return out;
-}
-
-std::string UrlDecode(const std::string &text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '+') {
-            out += ' ';
-        } else if (c == '%' && i + 2 < text.size()) {
-            out += static_cast<char>((16 * HexValue(text[i + 1]) + HexValue(text[i + 2])) & 0xFF);
-            i += 2;
-        } else {
-            out += c; // also a '%' with fewer than two characters after it
-        }
-    }
-    return out;
-}
-
-std::string PercentDecode(const std::string &text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
-            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-            out += static_cast<char>(16 * HexValue(text[i + 1]) + HexValue(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
 }
 
 void SanitizeFileName(std::string &name)

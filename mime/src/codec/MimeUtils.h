@@ -1,6 +1,6 @@
 #pragma once
 // Small services of the MIME library: content types, random numbers, mail
-// dates, string, file and URL helpers, safe file names.
+// dates, string and file helpers, safe file names (codecs: the text library).
 
 #include <cstdint>
 #include <cstdio>
@@ -43,13 +43,6 @@ int64_t FileLength(FILE *file);
 uint64_t FileSizeOf(FILE *file);
 size_t ReadFileBytes(FILE *file, char *buffer, size_t count);
 int CloseFile(FILE *file);
-
-char HexDigit(int value);
-int HexValue(char c);
-std::string UrlEncode(const std::string &text);
-std::string UrlDecode(const std::string &text);
-// Only "%XY" escapes, as in RFC 2231 parameter values ('+' stays '+').
-std::string PercentDecode(const std::string &text);
 
 // Each of \ / : * ? " < > | becomes '_'.
 void SanitizeFileName(std::string &name);

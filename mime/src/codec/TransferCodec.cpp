@@ -1,8 +1,8 @@
 #include "codec/TransferCodec.h"
 
 #include "codec/MimeUtils.h"
-#include "quarlen/text/ByteCodecs.h"
-#include "quarlen/text/TextHelpers.h"
+#include "textcodec/ByteCodecs.h"
+#include "textcodec/TextHelpers.h"
 
 #include <mimetic/codec/base64.h>
 #include <mimetic/codec/code.h>
@@ -15,6 +15,8 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using namespace textcodec;
 
 namespace quarlen {
 
@@ -38,8 +40,6 @@ std::string CleanEncodingName(const std::string &name)
         clean.pop_back();
     return clean;
 }
-
-const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // mimetic's encoders end their lines with LF alone.
 void AppendWithCrlf(std::string &out, const std::string &lfText)
@@ -253,30 +253,6 @@ uint64_t Base64EncodedLength(uint64_t bytes, uint64_t lineLength)
     return lineLength ? chars + chars / lineLength * 2 : chars;
 }
 
-size_t EncodeBase64Buffer(const uint8_t *data, size_t count, char *out, size_t lineLength)
-{
-    size_t written = 0, line = 0;
-    for (size_t i = 0; i + 3 <= count; i += 3) {
-        const uint32_t v = (uint32_t(data[i]) << 16) | (uint32_t(data[i + 1]) << 8) | data[i + 2];
-        out[written++] = kAlphabet[(v >> 18) & 0x3F];
-        out[written++] = kAlphabet[(v >> 12) & 0x3F];
-        out[written++] = kAlphabet[(v >> 6) & 0x3F];
-        out[written++] = kAlphabet[v & 0x3F];
-        line += 4;
-        if (lineLength && line >= lineLength) {
-            out[written++] = '\r';
-            out[written++] = '\n';
-            line = 0;
-        }
-    }
-    return written;
-}
-
-void EncodeBase64Tail(const uint8_t *last, int count, char *out)
-{
-    EncodeBase64Group(last, out, count);
-}
-
 std::string EncodeFileBase64(const std::string &utf8Path)
 {
     std::string data;
@@ -291,21 +267,10 @@ std::string EncodeBase64Lines(const uint8_t *bytes, size_t size)
         return std::string();
     const size_t lineLength = 76;
     try {
-        std::string out(static_cast<size_t>(Base64EncodedLength(size, lineLength)), '\0');
-        size_t written = EncodeBase64Buffer(bytes, size, &out[0], lineLength);
-        const int rest = static_cast<int>(size % 3);
-        if (rest) {
-            EncodeBase64Tail(bytes + size - rest, rest, &out[written]);
-            written += 4;
-            // The tail can complete a line of 76 too.
-            const size_t fullLines = size / 57;
-            const size_t lineChars = written - fullLines * 78;
-            if (lineChars >= lineLength) {
-                out[written++] = '\r';
-                out[written++] = '\n';
-            }
-        }
-        out.resize(written);
+        std::string out = EncodeBase64String(bytes, size, lineLength);
+        // Every line ends in CR LF here, the last one too when it is full.
+        if ((size + 2) / 3 * 4 % lineLength == 0)
+            out += "\r\n";
         return out;
     } catch (...) {
         return std::string();

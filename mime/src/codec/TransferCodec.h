@@ -43,10 +43,7 @@ inline bool WriteWholeFile(const std::string &path, const std::string &bytes)
 {
     return WriteWholeFile(path, bytes.data(), bytes.size());
 }
+// Characters of EncodeFileBase64 for a file of `bytes` bytes.
 uint64_t Base64EncodedLength(uint64_t bytes, uint64_t lineLength);
-// Full groups of three into `out`, CR LF after every 76 characters; gives the
-// characters written. `out` must hold Base64EncodedLength characters.
-size_t EncodeBase64Buffer(const uint8_t *data, size_t count, char *out, size_t lineLength);
-void EncodeBase64Tail(const uint8_t *last, int count, char *out);
 
 } // namespace quarlen

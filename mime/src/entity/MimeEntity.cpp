@@ -1,7 +1,10 @@
 #include "entity/MimeEntity.h"
 
 #include "codec/MimeUtils.h"
-#include "quarlen/text/TextHelpers.h"
+#include "textcodec/ByteCodecs.h"
+#include "textcodec/TextHelpers.h"
+
+using namespace textcodec;
 
 #include <cstdint>
 #include <cstring>

@@ -3,13 +3,15 @@
 #include "codec/MimeUtils.h"
 #include "codec/TransferCodec.h"
 #include "package/PlainTextFromHtml.h"
-#include "quarlen/text/ByteCodecs.h"
-#include "quarlen/text/TextHelpers.h"
+#include "QuarlenLog.h"
+#include "textcodec/ByteCodecs.h"
+#include "textcodec/TextHelpers.h"
 
 #include <QElapsedTimer>
 #include <QMimeDatabase>
 #include <QString>
-#include <QtGlobal>
+
+#include <log4cpp/Category.hh>
 
 #include <atomic>
 #include <cstring>
@@ -17,6 +19,7 @@
 #include <sys/stat.h>
 
 using namespace quarlen;
+using namespace textcodec;
 
 namespace mimepackage {
 
@@ -94,17 +97,7 @@ size_t CharacterLength(const std::string &text, size_t pos, bool utf8)
     const auto lead = static_cast<unsigned char>(text[pos]);
     size_t length = 1;
     if (utf8) {
-        if (lead >= 0xF0 && lead <= 0xF7)
-            length = 4;
-        else if (lead >= 0xE0)
-            length = 3;
-        else if (lead >= 0xC0)
-            length = 2;
-        if (length > text.size() - pos)
-            return 1;
-        for (size_t i = 1; i < length; ++i)
-            if ((static_cast<unsigned char>(text[pos + i]) & 0xC0) != 0x80)
-                return 1;
+        DecodeUtf8Char(text.data() + pos, text.size() - pos, length);
         return length;
     }
     // GBK and GB18030: a lead byte takes one more byte, or three when a digit follows.
@@ -724,7 +717,7 @@ void CMimePackage::writeAttachmentParts()
         timer.start();
         // A file that cannot be read still gets its part, with no content.
         const std::string content = EncodeFileBase64(path);
-        qDebug("encodeBase64FromFile: %lld", static_cast<long long>(timer.elapsed()));
+        QuarlenLog().debug("encodeBase64FromFile: %lld", static_cast<long long>(timer.elapsed()));
         const std::string fileName = SafeFileName(AnsiToUtf8(BaseName(ToLocalCodePage(path, "UTF-8"))), "attachment");
         m_message += m_mixedDelimiter + kLineEnd;
         m_message += std::string("Content-Type: application/octet-stream;") + kFold + NameParameter("name", fileName, false) + kLineEnd;

@@ -1,11 +1,12 @@
 #include "package/PlainTextFromHtml.h"
 
 #include "codec/MimeUtils.h"
-#include "quarlen/text/TextHelpers.h"
+#include "textcodec/TextHelpers.h"
 
 #include <cstdlib>
 
 using namespace quarlen;
+using namespace textcodec;
 
 namespace mimepackage {
 

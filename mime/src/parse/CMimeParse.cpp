@@ -3,8 +3,8 @@
 #include "codec/MimeUtils.h"
 #include "codec/TransferCodec.h"
 #include "parse/Guarded.h"
-#include "quarlen/text/HeaderDecoder.h"
-#include "quarlen/text/TextHelpers.h"
+#include "textcodec/HeaderDecoder.h"
+#include "textcodec/TextHelpers.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -14,6 +14,7 @@
 #include <cstdio>
 
 using namespace quarlen;
+using namespace textcodec;
 
 namespace mimeparse {
 

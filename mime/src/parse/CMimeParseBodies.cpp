@@ -6,7 +6,8 @@
 #include "codec/MimeUtils.h"
 #include "codec/TransferCodec.h"
 #include "parse/Guarded.h"
-#include "quarlen/text/TextHelpers.h"
+#include "textcodec/ByteCodecs.h"
+#include "textcodec/TextHelpers.h"
 
 #include <QFileInfo>
 #include <QString>
@@ -14,6 +15,7 @@
 #include <unordered_map>
 
 using namespace quarlen;
+using namespace textcodec;
 
 namespace mimeparse {
 

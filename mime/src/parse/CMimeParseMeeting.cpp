@@ -6,7 +6,7 @@
 #include "codec/MimeUtils.h"
 #include "codec/TransferCodec.h"
 #include "parse/Guarded.h"
-#include "quarlen/text/TextHelpers.h"
+#include "textcodec/TextHelpers.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -16,6 +16,7 @@
 #include <vector>
 
 using namespace quarlen;
+using namespace textcodec;
 
 namespace mimeparse {
 

@@ -7,15 +7,16 @@
 #include "codec/MimeUtils.h"
 #include "codec/TransferCodec.h"
 #include "parse/Guarded.h"
-#include "quarlen/text/ByteCodecs.h"
-#include "quarlen/text/HeaderDecoder.h"
-#include "quarlen/text/TextHelpers.h"
+#include "textcodec/ByteCodecs.h"
+#include "textcodec/HeaderDecoder.h"
+#include "textcodec/TextHelpers.h"
 #include "tnef/TnefReader.h"
 
 #include <cstdio>
 #include <memory>
 
 using namespace quarlen;
+using namespace textcodec;
 
 namespace mimeparse {
 

@@ -2,7 +2,7 @@
 
 #include "codec/MimeUtils.h"
 #include "codec/TransferCodec.h"
-#include "quarlen/text/TextHelpers.h"
+#include "textcodec/TextHelpers.h"
 #include "tnef/CompressedRtf.h"
 
 #include <algorithm>
@@ -69,7 +69,7 @@ std::string textOf(const uint8_t *bytes, size_t length)
 
 std::string Utf16ToUtf8(const uint8_t *bytes, size_t length)
 {
-    quarlen::WideString wide;
+    textcodec::WideString wide;
     wide.reserve(length / 2);
     for (size_t i = 0; i + 1 < length; i += 2) {
         const char16_t unit = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
@@ -77,7 +77,7 @@ std::string Utf16ToUtf8(const uint8_t *bytes, size_t length)
             break;
         wide += unit;
     }
-    return quarlen::WideToUtf8(wide);
+    return textcodec::WideToUtf8(wide);
 }
 
 TnefAttribute::TnefAttribute(TnefReader &reader, uint8_t level, uint32_t id, TnefStream value)

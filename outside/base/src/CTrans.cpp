@@ -1,28 +1,18 @@
 #include "base/CTrans.h"
 
-#include <QTextCodec>
+#include "textcodec/TextHelpers.h"
 
 #include <cctype>
 #include <limits>
 
 namespace {
 
-bool isValidUtf8(const std::string &bytes)
-{
-    QTextCodec::ConverterState state;
-    QTextCodec::codecForMib(106)->toUnicode(bytes.data(), static_cast<int>(bytes.size()), &state);
-    return state.invalidChars == 0 && state.remainingChars == 0;
-}
-
+// Texts of Chinese Windows mailers and older stores are read as GB18030 when
+// they are not UTF-8, so no text is dropped.
 QString decodeLocal(const std::string &bytes)
 {
-    if (isValidUtf8(bytes))
-        return QString::fromUtf8(bytes.data(), static_cast<int>(bytes.size()));
-    // Texts of Chinese Windows mailers and older stores: GB18030 is a superset
-    // of GBK and GB2312 and decodes every byte sequence to something.
-    if (QTextCodec *gb = QTextCodec::codecForName("GB18030"))
-        return gb->toUnicode(bytes.data(), static_cast<int>(bytes.size()));
-    return QString::fromUtf8(bytes.data(), static_cast<int>(bytes.size()));
+    const std::string utf8 = textcodec::Utf8OrGb18030ToUtf8(bytes);
+    return QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size()));
 }
 
 // Parses optional blanks, an optional sign and decimal digits; saturates on overflow.
@@ -100,7 +90,7 @@ std::string CTrans::utf8string2localstring(const std::string &utf8)
 
 std::string CTrans::localstring2utf8string(const std::string &local)
 {
-    return isValidUtf8(local) ? local : decodeLocal(local).toStdString();
+    return textcodec::Utf8OrGb18030ToUtf8(local);
 }
 
 std::vector<std::string> CTrans::QList2List(const QList<QString> &list)

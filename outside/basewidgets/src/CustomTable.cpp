@@ -1,4 +1,5 @@
 #include "basewidgets/CustomTable.h"
+#include "basewidgets/WidgetUtil.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,6 +14,7 @@ CustomTable::CustomTable(QWidget *parent)
 {
     setObjectName("CustomTable");
     setMouseTracking(true);
+    setFont(GetCommonFont());
     setFixedSize(2 * kMargin + kColumns * kCell, 2 * kMargin + kRows * kCell + kCaption);
 }
 

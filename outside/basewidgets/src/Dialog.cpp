@@ -13,14 +13,14 @@
 
 namespace {
 
-struct ButtonSpec {
+struct ButtonInfo {
     QMessageBox::StandardButton button;
     const char *name;
     const char *text;
 };
 
 // Left to right in the button row.
-const ButtonSpec kButtons[] = {
+const ButtonInfo kButtons[] = {
     {QMessageBox::Ok, "okBtn", QT_TRANSLATE_NOOP("Dialog", "OK")},
     {QMessageBox::Yes, "yesBtn", QT_TRANSLATE_NOOP("Dialog", "Yes")},
     {QMessageBox::Save, "saveBtn", QT_TRANSLATE_NOOP("Dialog", "Save")},
@@ -60,7 +60,6 @@ Dialog::Dialog(const QString &title, QMessageBox::StandardButtons buttons,
     setObjectName("Dialog");
     setFont(GetCommonFont());
     setWindowTitle(title);
-    setModal(true);
 
     m_titleBar = new TitleBar(this);
     m_titleBar->setObjectName("titleBar");
@@ -84,16 +83,16 @@ Dialog::Dialog(const QString &title, QMessageBox::StandardButtons buttons,
     row->setSpacing(10);
     row->addWidget(m_accountLabel);
     row->addStretch(1);
-    for (const ButtonSpec &spec : kButtons) {
-        if (!(buttons & spec.button))
+    for (const ButtonInfo &info : kButtons) {
+        if (!(buttons & info.button))
             continue;
-        auto *b = new QPushButton(tr(spec.text), m_bottomWidget);
-        b->setObjectName(spec.name);
+        auto *b = new QPushButton(tr(info.text), m_bottomWidget);
+        b->setObjectName(info.name);
         b->setMinimumWidth(80);
         b->setAutoDefault(false);
-        const int value = spec.button;
+        const int value = info.button;
         connect(b, &QPushButton::clicked, this, [this, value] { done(value); });
-        if (spec.button == defaultButton) {
+        if (info.button == defaultButton) {
             b->setDefault(true);
             b->setFocus();
         }
@@ -122,9 +121,9 @@ Dialog::Dialog(const QString &title, QMessageBox::StandardButtons buttons,
 
 QPushButton *Dialog::button(QMessageBox::StandardButton which) const
 {
-    for (const ButtonSpec &spec : kButtons) {
-        if (spec.button == which)
-            return m_bottomWidget->findChild<QPushButton *>(spec.name, Qt::FindDirectChildrenOnly);
+    for (const ButtonInfo &info : kButtons) {
+        if (info.button == which)
+            return m_bottomWidget->findChild<QPushButton *>(info.name, Qt::FindDirectChildrenOnly);
     }
     return nullptr;
 }

@@ -1,4 +1,5 @@
 #include "basewidgets/ListDialog.h"
+#include "basewidgets/WidgetUtil.h"
 #include "DialogHook.h"
 
 #include <QListWidget>
@@ -8,6 +9,7 @@ ListDialog::ListDialog(QWidget *parent)
     : QDialog(parent, Qt::Popup | Qt::FramelessWindowHint)
 {
     setObjectName("ListDialog");
+    setFont(GetCommonFont());
     m_list = new QListWidget(this);
     m_list->setObjectName("listWidget");
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

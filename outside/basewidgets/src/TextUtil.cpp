@@ -2,9 +2,9 @@
 
 #include "base/CTrans.h"
 #include "base/EMailAddress.h"
+#include "textcodec/TextHelpers.h"
 
 #include <QFile>
-#include <QTextCodec>
 
 #include <algorithm>
 
@@ -142,14 +142,11 @@ QString HtmlEscaped(const QString &text)
 
 QString CompatHtml(const QByteArray &html, const QString &charset)
 {
-    QByteArray name = charset.trimmed().toLatin1().toUpper();
-    // GB2312 and GBK texts often hold characters only their superset has.
-    if (name == "GB2312" || name == "GBK" || name == "CP936" || name == "X-GBK")
-        name = "GB18030";
-    QTextCodec *codec = name.isEmpty() ? nullptr : QTextCodec::codecForName(name);
-    if (!codec)
+    // The text library reads GB2312 and GBK as GB18030, their superset.
+    const std::string name = charset.trimmed().toStdString();
+    if (!textcodec::IsKnownCharset(name))
         return CTrans::StdString2QString(html.toStdString());
-    return codec->toUnicode(html);
+    return QString::fromStdString(textcodec::CharsetToUtf8(html.toStdString(), name));
 }
 
 QString CompatHtml(const std::string &html, const std::string &charset)

@@ -1,6 +1,7 @@
 #include "basewidgets/TitleBar.h"
 #include "basewidgets/TextUtil.h"
 #include "basewidgets/WidgetUtil.h"
+#include "WindowDrag.h"
 
 #include <QButtonGroup>
 #include <QDialog>
@@ -13,6 +14,7 @@
 TitleBar::TitleBar(QWidget *window, int flags, int margin)
     : QssWidget(window)
     , m_window(window)
+    , m_drag(std::make_unique<WindowDrag>(window))
 {
     setObjectName("TitleBar");
     setFixedHeight(36);
@@ -83,6 +85,8 @@ TitleBar::TitleBar(QWidget *window, int flags, int margin)
         "QPushButton#closeBtn:hover { background: #e04343; }"));
     setTitleBarFlag(flags);
 }
+
+TitleBar::~TitleBar() = default;
 
 QPushButton *TitleBar::makeButton(const char *name, const QString &tip)
 {
@@ -159,23 +163,19 @@ void TitleBar::showNormal()
 
 void TitleBar::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && !isMaximized()) {
-        m_dragging = true;
-        m_dragOffset = event->globalPos() - m_window->frameGeometry().topLeft();
-    }
+    m_drag->press(event, !isMaximized());
     QssWidget::mousePressEvent(event);
 }
 
 void TitleBar::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_dragging && (event->buttons() & Qt::LeftButton))
-        m_window->move(event->globalPos() - m_dragOffset);
+    m_drag->move(event);
     QssWidget::mouseMoveEvent(event);
 }
 
 void TitleBar::mouseReleaseEvent(QMouseEvent *event)
 {
-    m_dragging = false;
+    m_drag->release();
     QssWidget::mouseReleaseEvent(event);
 }
 

@@ -3,7 +3,10 @@
 #include "base/Notify.h"
 #include "base/NotifyIdList.h"
 
+#include "basewidgets/TreeViewDelegate.h"
+
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QScrollBar>
 
 namespace {
@@ -54,16 +57,29 @@ void TreeView::onNotify(int code, void *data, void *context)
     if (code != view->m_notifyCode)
         return;
     const auto *list = static_cast<const NotifyIdList *>(data);
+    view->scheduleReset(list && list->operation == kRemoved ? &list->ids : nullptr);
+}
+
+void TreeView::scheduleReset(const std::vector<int> *deletedIds)
+{
     bool schedule = false;
     {
-        std::lock_guard<std::mutex> lock(view->m_pendingMutex);
-        if (list && list->operation == kRemoved)
-            view->m_deletedIds.insert(view->m_deletedIds.end(), list->ids.begin(), list->ids.end());
-        schedule = !view->m_resetPending;
-        view->m_resetPending = true;
+        std::lock_guard<std::mutex> lock(m_pendingMutex);
+        if (deletedIds)
+            m_deletedIds.insert(m_deletedIds.end(), deletedIds->begin(), deletedIds->end());
+        schedule = !m_resetPending;
+        m_resetPending = true;
     }
     if (schedule)
-        QMetaObject::invokeMethod(view, [view] { view->runPendingReset(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { runPendingReset(); }, Qt::QueuedConnection);
+}
+
+void TreeView::onModelReset()
+{
+    // A model that resets itself while the view re-reads it would otherwise
+    // keep the two resetting each other.
+    if (!m_inReset)
+        scheduleReset(nullptr);
 }
 
 void TreeView::runPendingReset()
@@ -74,7 +90,9 @@ void TreeView::runPendingReset()
         m_resetPending = false;
         deleted.swap(m_deletedIds);
     }
+    m_inReset = true;
     resetModel();
+    m_inReset = false;
     if (!deleted.empty())
         emit sigItemDeleted(deleted);
 }
@@ -83,6 +101,13 @@ void TreeView::setModel(QAbstractItemModel *model)
 {
     QTreeView::setModel(model);
     connectSelection();
+    if (m_watchedModel != model) {
+        if (m_watchedModel)
+            disconnect(m_watchedModel, &QAbstractItemModel::modelReset, this, &TreeView::onModelReset);
+        m_watchedModel = model;
+        if (model)
+            connect(model, &QAbstractItemModel::modelReset, this, &TreeView::onModelReset);
+    }
 }
 
 void TreeView::setSelectionModel(QItemSelectionModel *selectionModel)
@@ -201,6 +226,25 @@ QModelIndex TreeView::rowOfKey(const QStringList &key, int column) const
 
 void TreeView::drawBranches(QPainter *, const QRect &, const QModelIndex &) const
 {
+}
+
+void TreeView::mousePressEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->pos());
+    auto *delegate = qobject_cast<TreeViewDelegate *>(itemDelegate(index));
+    if (event->button() == Qt::LeftButton && delegate && index.isValid()) {
+        const QModelIndex first = index.sibling(index.row(), 0);
+        int firstShown = -1;
+        for (int visual = 0; visual < header()->count() && firstShown < 0; ++visual) {
+            if (!header()->isSectionHidden(header()->logicalIndex(visual)))
+                firstShown = header()->logicalIndex(visual);
+        }
+        const QRect cell = visualRect(index);
+        if (index.column() == firstShown && model()->hasChildren(first)
+            && event->pos().x() < cell.left() + delegate->branchWidth())
+            setExpanded(first, !isExpanded(first));
+    }
+    QTreeView::mousePressEvent(event);
 }
 
 int CountIndexLevel(const QModelIndex &index)

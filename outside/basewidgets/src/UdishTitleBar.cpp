@@ -1,5 +1,6 @@
 #include "basewidgets/UdishTitleBar.h"
 #include "basewidgets/WidgetUtil.h"
+#include "WindowDrag.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,6 +11,7 @@
 UdishTitleBar::UdishTitleBar(QWidget *window, const QString &title, bool logo)
     : QssWidget(window)
     , m_window(window)
+    , m_drag(std::make_unique<WindowDrag>(window))
 {
     setObjectName("UdishTitleBar");
     setFixedHeight(32);
@@ -52,6 +54,8 @@ UdishTitleBar::UdishTitleBar(QWidget *window, const QString &title, bool logo)
         "QPushButton#closeBtn:hover { background: #e04343; }"));
 }
 
+UdishTitleBar::~UdishTitleBar() = default;
+
 void UdishTitleBar::setTitle(const QString &title)
 {
     m_title->setText(title);
@@ -65,22 +69,18 @@ void UdishTitleBar::setBtnEnable(bool minimize, bool close)
 
 void UdishTitleBar::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton) {
-        m_dragging = true;
-        m_dragOffset = event->globalPos() - m_window->frameGeometry().topLeft();
-    }
+    m_drag->press(event);
     QssWidget::mousePressEvent(event);
 }
 
 void UdishTitleBar::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_dragging && (event->buttons() & Qt::LeftButton))
-        m_window->move(event->globalPos() - m_dragOffset);
+    m_drag->move(event);
     QssWidget::mouseMoveEvent(event);
 }
 
 void UdishTitleBar::mouseReleaseEvent(QMouseEvent *event)
 {
-    m_dragging = false;
+    m_drag->release();
     QssWidget::mouseReleaseEvent(event);
 }

@@ -148,6 +148,7 @@ TEST(BaseWidgetsMessagebox, ObjectFormRelabelsAndShowsWithoutBlocking)
                         QMessageBox::Ok);
     capacity.show();
     EXPECT_TRUE(capacity.isVisible());
+    EXPECT_FALSE(capacity.isModal()); // the main window stays usable
     capacity.show(); // shown again on a later event: still the one box
     EXPECT_TRUE(capacity.isVisible());
 }

@@ -155,3 +155,28 @@ TEST(BaseWidgetsFrames, PageNavigationAndPickers)
     search.searchButton()->click();
     EXPECT_EQ(pressed.count(), 1);
 }
+
+TEST(BaseWidgetsTitleBar, DraggingTheBarMovesTheWindowUnlessMaximised)
+{
+    StretchWidget window;
+    auto *bar = new TitleBar(&window, 62, 10);
+    bar->setGeometry(0, 0, 400, 36);
+    window.setGeometry(100, 100, 400, 300);
+    window.show();
+    const QPoint start = window.pos();
+    const QPoint grip(200, 18);
+    auto drag = [&](const QPoint &by) {
+        QTest::mousePress(bar, Qt::LeftButton, {}, grip);
+        QMouseEvent move(QEvent::MouseMove, grip + by, bar->mapToGlobal(grip) + by, Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(bar, &move);
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, grip + by);
+    };
+    drag(QPoint(30, 20));
+    EXPECT_EQ(window.pos(), start + QPoint(30, 20));
+
+    bar->showMaximized();
+    const QPoint maximised = window.pos();
+    drag(QPoint(30, 20));
+    EXPECT_EQ(window.pos(), maximised);
+}

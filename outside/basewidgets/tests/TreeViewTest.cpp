@@ -1,4 +1,5 @@
 #include "basewidgets/TreeView.h"
+#include "basewidgets/TreeViewDelegate.h"
 
 #include "base/Notify.h"
 #include "base/NotifyIdList.h"
@@ -10,6 +11,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -138,6 +140,7 @@ TEST(BaseWidgetsTreeView, PostsBeforeTheGuiThreadRunsGiveOneReset)
     view.setModel(&model);
     for (int i = 0; i < 5; ++i)
         postFromWorker(0, {});
+    ExecNotify(kType, kCode, nullptr); // a post without data is a plain reload
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(view.resets, 1);
@@ -269,4 +272,50 @@ TEST(BaseWidgetsTreeView, CountIndexLevel)
     EXPECT_EQ(CountIndexLevel(QModelIndex()), 0);
     EXPECT_EQ(CountIndexLevel(model.index(0, 0, QModelIndex())), 1);
     EXPECT_EQ(CountIndexLevel(model.index(0, 1, model.index(0, 0, QModelIndex()))), 2);
+}
+
+TEST(BaseWidgetsTreeView, PressOnTheBranchMarkOpensAndClosesTheRow)
+{
+    GroupModel model;
+    model.groups = someGroups(2, 3);
+    TreeView view(kType, kCode, false);
+    view.setModel(&model);
+    view.setItemDelegate(new TreeViewDelegate(&view, 20));
+    view.resize(300, 200);
+    view.show();
+    const QModelIndex group = model.index(0, 0, QModelIndex());
+    const QPoint onMark = view.visualRect(group).topLeft() + QPoint(5, 5);
+    const QPoint onText = view.visualRect(group).topLeft() + QPoint(60, 5);
+
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, onText);
+    EXPECT_FALSE(view.isExpanded(group));
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, onMark);
+    EXPECT_TRUE(view.isExpanded(group));
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, onMark);
+    EXPECT_FALSE(view.isExpanded(group));
+}
+
+TEST(BaseWidgetsTreeView, ModelThatResetsItselfIsReadAgain)
+{
+    struct SortingModel : GroupModel {
+        void sort(int, Qt::SortOrder) override
+        {
+            beginResetModel();
+            std::reverse(groups.begin(), groups.end());
+            endResetModel();
+        }
+    } model;
+    model.groups = someGroups(2, 2);
+    CountingView view(kType, kCode, true);
+    view.setModel(&model);
+    view.expand(model.index(0, 0, QModelIndex()));
+    model.sort(0, Qt::AscendingOrder);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.resets == 1; }, 2000));
+    EXPECT_TRUE(view.isExpanded(model.index(1, 0, QModelIndex()))); // the same group, now second
+    // Detaching and reattaching the same model inside a reset, as the mail
+    // list does, starts no second reset.
+    view.setModel(nullptr);
+    view.setModel(&model);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.resets, 1);
 }

@@ -4,9 +4,11 @@
 //   imap_header_bench [messages]     (default 10000; needs ORVANA_TEST_SERVERS,
 //                                      see run_header_bench.sh)
 //
-// Prints messages per second for: the engine's batch fetch (one UID FETCH for
-// the whole range), imaplib's batch fetch, and the engine's one-UID-at-a-time
-// fetch with a NOOP before each, the way the receive pass walks new mail.
+// Prints messages per second for: the engine's range fetch (over STARTTLS on
+// the plain port; one UID FETCH for a small mailbox, a UID SEARCH and one UID
+// FETCH per 1000 messages for a larger one), imaplib's batch fetch (plain
+// text, one UID FETCH), and the engine's one-UID-at-a-time fetch with a NOOP
+// before each, the way the receive pass walks new mail.
 
 #include "imap/CcxSocketImap.h"
 #include "testservers/TestServers.h"
@@ -48,6 +50,8 @@ int main(int argc, char **argv)
     const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
     try {
         testservers::TestServers &servers = testservers::TestServers::instance();
+        // The plain port upgrades with STARTTLS: trust the servers' certificate.
+        setenv("ORVANA_EXTRA_CA_FILE", servers.caFile().c_str(), 1);
         const testservers::Account me = servers.newAccount("bench");
         std::printf("seeding %d messages...\n", count);
         for (int i = 1; i <= count; ++i)
@@ -110,9 +114,9 @@ int main(int argc, char **argv)
         const double perUid = seconds(start);
 
         std::printf("\nheaders of %d messages from Dovecot on loopback\n", count);
-        std::printf("  %-44s %9.0f messages/s  (%.3f s)\n", "engine, one UID FETCH for the range", count / batch, batch);
+        std::printf("  %-44s %9.0f messages/s  (%.3f s)\n", "engine (STARTTLS), FetchHeaders of the range", count / batch, batch);
         if (pythonCount == count)
-            std::printf("  %-44s %9.0f messages/s  (%.3f s)\n", "python3 imaplib, one UID FETCH for the range",
+            std::printf("  %-44s %9.0f messages/s  (%.3f s)\n", "python3 imaplib (plain), one UID FETCH",
                         count / python, python);
         else
             std::printf("  python3 imaplib: no result\n");

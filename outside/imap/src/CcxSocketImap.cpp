@@ -16,6 +16,9 @@ namespace {
 // No answer the engine waits for may be larger than this (a whole message,
 // or a batch of headers).
 constexpr uint64_t kMaxAnswerBytes = 256ull << 20;
+// Headers of at most this many messages are asked in one command when the
+// mailbox is larger: the headers of a whole large mailbox may not fit one answer.
+constexpr size_t kHeaderBatch = 1000;
 // Longest line outside literals (a SEARCH answer for a million messages fits).
 constexpr uint64_t kMaxLineBytes = 16ull << 20;
 // Longest mailbox name and most mailboxes taken from a listing.
@@ -274,10 +277,19 @@ struct CcxSocketImap::Impl {
         return true;
     }
 
+    // Capability names are atoms: compared without regard to case.
     bool hasCapability(const char *name) const
     {
-        return imap && imap->imap_connection_info && imap->imap_connection_info->imap_capability
-               && mailimap_has_extension(imap, name);
+        if (!imap || !imap->imap_connection_info || !imap->imap_connection_info->imap_capability)
+            return false;
+        bool found = false;
+        clist *caps = imap->imap_connection_info->imap_capability->cap_list;
+        forEach<struct mailimap_capability>(caps, [&](struct mailimap_capability *cap) {
+            if (cap->cap_type == MAILIMAP_CAPABILITY_NAME && cap->cap_data.cap_name
+                && upper(cap->cap_data.cap_name) == name)
+                found = true;
+        });
+        return found;
     }
 
     // The server's capabilities anew (after the greeting gave none, or
@@ -299,6 +311,11 @@ struct CcxSocketImap::Impl {
     bool secure();
 
     std::unique_ptr<CcxEmailBundle> fetchHeaders(mailimap_set *set, uint64_t first, uint64_t last, bool single);
+    // Fetches the headers of `set` (taking it) into `bundle`, messages with a
+    // UID in [first, last] (last 0: no bound) not taken yet.
+    bool fetchHeadersInto(mailimap_set *set, uint64_t first, uint64_t last, const std::string &what,
+                          CcxEmailBundle &bundle, std::set<uint64_t> &taken);
+    std::unique_ptr<CcxEmailBundle> fetchHeadersInBatches(uint64_t first, uint64_t last);
 };
 
 bool CcxSocketImap::Impl::secure()
@@ -316,6 +333,10 @@ bool CcxSocketImap::Impl::secure()
         return true;
     status->resetBudget(kMaxAnswerBytes);
     const int r = mailimap_starttls(imap);
+    // libetpan refuses the upgrade itself when more came after the OK: such
+    // bytes were not protected and may be forged.
+    if (r == MAILIMAP_ERROR_STARTTLS && imap->imap_stream && imap->imap_stream->read_buffer_len > 0)
+        return lost("the server " + mailnet::describe(endpoint) + " sent data before the TLS handshake");
     if (r != MAILIMAP_NO_ERROR) {
         if (!check(r, "STARTTLS"))
             return error == CcxImapConnectionLost ? false : lost(errorText);
@@ -446,9 +467,18 @@ std::unique_ptr<CcxImapMailBox> CcxSocketImap::ListMailboxes(const std::string &
 
     std::vector<std::string> names;
     std::set<std::string> seen;
+    // A name sent as a literal with a NUL byte reaches here cut at the NUL:
+    // it is left out, never taken as the shorter name.
+    const std::vector<std::string> cutList = d->status->cutLiterals();
+    const std::set<std::string> cut(cutList.begin(), cutList.end());
     forEach<mailimap_mailbox_list>(list, [&](mailimap_mailbox_list *mb) {
         if (!mb->mb_name || names.size() >= kMaxMailboxes)
             return;
+        if (cut.count(mb->mb_name)) {
+            imapLog().warn("IMAP %s: a mailbox name with a NUL byte is left out of the listing",
+                           mailnet::describe(d->endpoint).c_str());
+            return;
+        }
         bool selectable = true;
         if (mb->mb_flag) {
             if (mb->mb_flag->mbf_type == MAILIMAP_MBX_LIST_FLAGS_SFLAG
@@ -607,8 +637,8 @@ std::optional<uint64_t> CcxSocketImap::SearchSIDByUID(uint64_t uid)
     return number;
 }
 
-std::unique_ptr<CcxEmailBundle> CcxSocketImap::Impl::fetchHeaders(mailimap_set *set, uint64_t first, uint64_t last,
-                                                                  bool single)
+bool CcxSocketImap::Impl::fetchHeadersInto(mailimap_set *set, uint64_t first, uint64_t last, const std::string &what,
+                                           CcxEmailBundle &bundle, std::set<uint64_t> &taken)
 {
     mailimap_fetch_type *type = mailimap_fetch_type_new_fetch_att_list_empty();
     mailimap_section *section = mailimap_section_new_header();
@@ -620,19 +650,15 @@ std::unique_ptr<CcxEmailBundle> CcxSocketImap::Impl::fetchHeaders(mailimap_set *
         if (type)
             mailimap_fetch_type_free(type);
         mailimap_set_free(set);
-        fail(CcxImapConnectionLost, "out of memory");
-        return nullptr;
+        return fail(CcxImapConnectionLost, "out of memory");
     }
     clist *result = nullptr;
+    status->resetBudget(kMaxAnswerBytes);
     const int r = mailimap_uid_fetch(imap, set, type, &result);
     mailimap_fetch_type_free(type);
     mailimap_set_free(set);
-    const std::string what = "UID FETCH " + std::to_string(first) + (single ? "" : ":" + (last ? std::to_string(last) : "*"));
     if (!check(r, what))
-        return nullptr;
-
-    auto bundle = std::make_unique<CcxEmailBundle>();
-    std::set<uint64_t> taken;
+        return false;
     forEach<mailimap_msg_att>(result, [&](mailimap_msg_att *msg) {
         const FetchedMessage m = readMessage(msg);
         // Unsolicited FETCH answers (flag news of other messages) carry no header.
@@ -644,13 +670,75 @@ std::unique_ptr<CcxEmailBundle> CcxSocketImap::Impl::fetchHeaders(mailimap_set *
         mail.setSeen(m.seen);
         mail.setStar(m.flagged);
         mail.setHeader(m.section);
-        bundle->add(std::move(mail));
+        bundle.add(std::move(mail));
     });
     if (result)
         mailimap_fetch_list_free(result);
+    return true;
+}
+
+std::unique_ptr<CcxEmailBundle> CcxSocketImap::Impl::fetchHeaders(mailimap_set *set, uint64_t first, uint64_t last,
+                                                                  bool single)
+{
+    const std::string what = "UID FETCH " + std::to_string(first) + (single ? "" : ":" + (last ? std::to_string(last) : "*"));
+    auto bundle = std::make_unique<CcxEmailBundle>();
+    std::set<uint64_t> taken;
+    if (!fetchHeadersInto(set, first, last, what, *bundle, taken))
+        return nullptr;
     if (single && bundle->get_MessageCount() == 0) {
         fail(CcxImapNoSuchMessage, "no message with UID " + std::to_string(first));
         return nullptr;
+    }
+    return bundle;
+}
+
+std::unique_ptr<CcxEmailBundle> CcxSocketImap::Impl::fetchHeadersInBatches(uint64_t first, uint64_t last)
+{
+    // Which UIDs the range holds, then their headers a batch at a time, each
+    // batch an answer of its own.
+    mailimap_set *range = mailimap_set_new_interval(static_cast<uint32_t>(first), static_cast<uint32_t>(last));
+    mailimap_search_key *key = range ? mailimap_search_key_new_uid(range) : nullptr;
+    if (!key) {
+        if (range)
+            mailimap_set_free(range);
+        fail(CcxImapConnectionLost, "out of memory");
+        return nullptr;
+    }
+    clist *found = nullptr;
+    status->resetBudget(kMaxAnswerBytes);
+    const int r = mailimap_uid_search(imap, nullptr, key, &found);
+    mailimap_search_key_free(key);
+    if (!check(r, "UID SEARCH UID " + std::to_string(first) + ":" + (last ? std::to_string(last) : "*")))
+        return nullptr;
+    std::vector<uint32_t> uids;
+    forEach<uint32_t>(found, [&](uint32_t *n) {
+        if (*n >= first && (!last || *n <= last))
+            uids.push_back(*n);
+    });
+    if (found)
+        mailimap_search_result_free(found);
+    std::sort(uids.begin(), uids.end());
+    uids.erase(std::unique(uids.begin(), uids.end()), uids.end());
+
+    auto bundle = std::make_unique<CcxEmailBundle>();
+    std::set<uint64_t> taken;
+    for (size_t at = 0; at < uids.size(); at += kHeaderBatch) {
+        const size_t end = std::min(uids.size(), at + kHeaderBatch);
+        mailimap_set *set = mailimap_set_new_empty();
+        if (!set) {
+            fail(CcxImapConnectionLost, "out of memory");
+            return nullptr;
+        }
+        for (size_t run = at; run < end;) {
+            size_t next = run + 1;
+            while (next < end && uids[next] == uids[next - 1] + 1)
+                ++next;
+            mailimap_set_add_interval(set, uids[run], uids[next - 1]);
+            run = next;
+        }
+        const std::string what = "UID FETCH " + std::to_string(uids[at]) + ":" + std::to_string(uids[end - 1]);
+        if (!fetchHeadersInto(set, uids[at], uids[end - 1], what, *bundle, taken))
+            return nullptr;
     }
     return bundle;
 }
@@ -675,6 +763,9 @@ std::unique_ptr<CcxEmailBundle> CcxSocketImap::FetchHeaders(uint64_t firstUid, u
         d->fail(CcxImapBadArgument, "not a valid UID range");
         return nullptr;
     }
+    const mailimap_selection_info *selection = d->imap->imap_selection_info;
+    if (selection && selection->sel_exists > kHeaderBatch)
+        return d->fetchHeadersInBatches(firstUid, lastUid);
     mailimap_set *set = mailimap_set_new_interval(static_cast<uint32_t>(firstUid), static_cast<uint32_t>(lastUid));
     if (!set) {
         d->fail(CcxImapConnectionLost, "out of memory");

@@ -4,8 +4,11 @@
 // Every case must end in a failure with code 2 (or the right refusal code),
 // within the time-out, without a crash.
 
-#include "testsupport/ScriptedServer.h"
 #include "imap/CcxSocketImap.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/MemoryLimit.h"
+#include "testsupport/ScriptedServer.h"
+#include "testsupport/TestCertificates.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +23,7 @@ extern "C" const char *__lsan_default_suppressions()
 
 namespace {
 
+using scripted::Conversation;
 using scripted::ScriptedServer;
 using scripted::Step;
 using Clock = std::chrono::steady_clock;
@@ -39,9 +43,9 @@ std::vector<Step> selected(std::vector<Step> more)
     return steps;
 }
 
-bool openSelected(CcxSocketImap &imap, const ScriptedServer &server)
+bool openSelected(CcxSocketImap &imap, const ScriptedServer &server, int timeout = 1)
 {
-    imap.setTimeout(1);
+    imap.setTimeout(timeout);
     return imap.Connect("127.0.0.1", server.port()) && imap.Login("user", "pass") && imap.SelectMailbox("INBOX");
 }
 
@@ -87,6 +91,7 @@ TEST(ImapFaults, UnreadableAnswersFailWithCode2)
         {"huge literal", "* 1 FETCH (UID 1 BODY[] {999999999999}\r\nabc"},
         {"nul in a line", std::string("* 1 FETCH (UID 1 BODY[] \"a\0b\")\r\n{tag} OK done\r\n", 41)},
         {"bye", "* BYE going away\r\n"},
+        {"bye mid-fetch", "* 1 FETCH (UID 1 BODY[] {10}\r\n01234* BYE going away\r\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -207,6 +212,244 @@ TEST(ImapFaults, AListingWithoutInboxIsNoListing)
     EXPECT_FALSE(imap.ListMailboxes(std::string()));
     EXPECT_EQ(imap.GetError(), CcxImapConnectionLost);
     EXPECT_NE(imap.lastErrorText().find("INBOX"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// Capability names are atoms: any case holds.
+const char *const kStartTlsGreeting = "* OK [CAPABILITY IMAP4rev1 StartTLS LOGINDISABLED] ready\r\n";
+
+TEST(ImapSecurity, AFailedUpgradeEndsTheConnectionWithoutFallingBack)
+{
+    const struct {
+        const char *name;
+        Step answer;
+        const char *text;
+    } cases[] = {
+        {"refused", Step::on("{tag} STARTTLS", "{tag} NO not today\r\n"), "STARTTLS refused"},
+        {"no handshake", Step::on("{tag} STARTTLS", "{tag} OK begin\r\n", Step::ReplyThenClose), "TLS handshake"},
+        // A line after the agreement was not protected by TLS: it may be forged.
+        {"injected", Step::on("{tag} STARTTLS", "{tag} OK begin\r\n* OK [CAPABILITY IMAP4rev1] forged\r\n"),
+         "before the TLS handshake"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedServer server(kStartTlsGreeting, {c.answer, Step::on("{tag} LOGOUT", "")});
+        CcxSocketImap imap;
+        imap.setTimeout(2);
+        EXPECT_FALSE(imap.Connect("127.0.0.1", server.port()));
+        EXPECT_EQ(imap.GetError(), CcxImapConnectionLost);
+        EXPECT_NE(imap.lastErrorText().find(c.text), std::string::npos) << imap.lastErrorText();
+        EXPECT_FALSE(imap.Login("user", "secret"));
+        EXPECT_EQ(server.received().size(), 1u); // STARTTLS, then nothing: no LOGIN, no LOGOUT
+    }
+}
+
+TEST(ImapSecurity, NoLoginWhereTheServerDisablesItWithoutTls)
+{
+    // A plain connection whose server offers no STARTTLS but says LOGINDISABLED.
+    ScriptedServer server("* OK [CAPABILITY IMAP4rev1 LOGINDISABLED] ready\r\n", {Step::on("{tag} NOOP", "{tag} OK done\r\n")});
+    CcxSocketImap imap;
+    imap.setTimeout(1);
+    ASSERT_TRUE(imap.Connect("127.0.0.1", server.port())) << imap.lastErrorText();
+    EXPECT_FALSE(imap.Login("user", "secret"));
+    EXPECT_EQ(imap.GetError(), CcxImapRefused);
+    EXPECT_NE(imap.lastErrorText().find("TLS"), std::string::npos) << imap.lastErrorText();
+    EXPECT_TRUE(imap.Noop()); // still connected, and no LOGIN went out
+    EXPECT_EQ(server.received().size(), 1u);
+}
+
+TEST(ImapSecurity, CapabilitiesAreAskedWhenTheGreetingHasNone)
+{
+    ScriptedServer server("* OK ready\r\n",
+                          {Step::on("{tag} CAPABILITY", "* CAPABILITY IMAP4rev1\r\n{tag} OK done\r\n"),
+                           Step::on("{tag} LOGIN", "{tag} OK done\r\n")});
+    CcxSocketImap imap;
+    imap.setTimeout(1);
+    ASSERT_TRUE(imap.Connect("127.0.0.1", server.port())) << imap.lastErrorText();
+    EXPECT_TRUE(imap.Login("user", "pass")) << imap.lastErrorText(); // no STARTTLS offered: plain login
+}
+
+TEST(ImapSecurity, PasswordsAndLoginLinesNeverReachTheLog)
+{
+    testsupport::LogCapture log;
+    {
+        ScriptedServer server(kGreeting, {Step::on("{tag} LOGIN", "{tag} NO [AUTHENTICATIONFAILED] wrong\r\n"),
+                                          Step::on("{tag} LOGIN", "{tag} OK done\r\n"), {"", Step::Stall}});
+        CcxSocketImap imap;
+        imap.setTimeout(1);
+        ASSERT_TRUE(imap.Connect("127.0.0.1", server.port()));
+        EXPECT_FALSE(imap.Login("user", "first-Secret"));
+        EXPECT_TRUE(imap.Login("user", "second-Secret"));
+        EXPECT_FALSE(imap.Noop()); // a failure, so the engine has something to log
+    }
+    const std::string logged = log.text();
+    EXPECT_FALSE(logged.empty());
+    EXPECT_EQ(logged.find("Secret"), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("LOGIN \""), std::string::npos) << logged;
+}
+
+TEST(ImapFaults, AFailedCommandCostsOneTimeOutAndNoLogout)
+{
+    // The first connection stalls; the engine closes it at once, says
+    // nothing more on it, and a new Connect reaches the next conversation.
+    ScriptedServer server({Conversation{kGreeting, selected({{"", Step::Stall}})},
+                           Conversation{kGreeting, {Step::on("{tag} NOOP", "{tag} OK done\r\n")}}});
+    auto imap = std::make_unique<CcxSocketImap>();
+    ASSERT_TRUE(openSelected(*imap, server));
+    const auto start = Clock::now();
+    EXPECT_FALSE(imap->Noop());
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1800)); // one time-out of 1 s, not two
+    ASSERT_TRUE(imap->Connect("127.0.0.1", server.port())) << imap->lastErrorText();
+    EXPECT_TRUE(imap->Noop());
+    const auto closing = Clock::now();
+    imap.reset(); // the destructor closes without logging out
+    EXPECT_LT(Clock::now() - closing, std::chrono::milliseconds(300));
+    for (const std::string &line : server.received())
+        EXPECT_EQ(line.find("LOGOUT"), std::string::npos) << line;
+    EXPECT_EQ(server.connections(), 2);
+}
+
+// What a hostile server sends after INBOX is selected, and how the fetch of
+// UID 1 must end: with code 2 and the given text (not a time-out), with the
+// client's memory growing by less than 64 MiB.
+struct Hostile {
+    const char *name;
+    std::string reply;
+    const char *text;
+};
+
+TEST(ImapFaults, HostileAnswersEndInAnErrorWithBoundedMemory)
+{
+    const Hostile cases[] = {
+        {"literal of 4 GiB", "* 1 FETCH (UID 1 BODY[] {4294967296}\r\n", "announced an answer of 4294967296 bytes"},
+        {"literal of 2^64", "* 1 FETCH (UID 1 BODY[] {18446744073709551616}\r\n", "announced an answer"},
+        {"line of 100 MiB", "* 1 FETCH (UID 1 BODY[] \"" + std::string(100u << 20, 'x'), "line longer than"},
+    };
+    for (const Hostile &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedServer server(kGreeting, selected({{c.reply}, {"", Step::Stall}}));
+        const auto text = testsupport::runUnderMemoryLimit(64u << 20, [&] {
+            CcxSocketImap imap;
+            if (!openSelected(imap, server, 30))
+                return "not selected: " + imap.lastErrorText();
+            if (imap.FetchUIDAsMime(1))
+                return std::string("fetched");
+            return std::to_string(imap.GetError()) + " " + imap.lastErrorText();
+        });
+        ASSERT_TRUE(text) << "the client died";
+        EXPECT_EQ(text->rfind("2 ", 0), 0u) << *text;
+        EXPECT_NE(text->find(c.text), std::string::npos) << *text;
+    }
+}
+
+TEST(ImapFaults, RunningOutOfMemoryIsToldAsSuch)
+{
+    // A literal within the answer budget, but more than this client may take.
+    const std::string reply = "* 1 FETCH (UID 1 BODY[] {104857600}\r\n" + std::string(100u << 20, 'x') + ")\r\n{tag} OK done\r\n";
+    ScriptedServer server(kGreeting, selected({{reply}}));
+    const auto text = testsupport::runUnderMemoryLimit(48u << 20, [&] {
+        CcxSocketImap imap;
+        if (!openSelected(imap, server, 30))
+            return "not selected: " + imap.lastErrorText();
+        return imap.FetchUIDAsMime(1) ? std::string("fetched") : imap.lastErrorText();
+    });
+    ASSERT_TRUE(text) << "the client died";
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_NE(text->find("out of memory"), std::string::npos) << *text;
+#endif
+}
+
+TEST(ImapFaults, OddMailboxNamesAreHandedOnAsNames)
+{
+    // Names a local path must never be made of, and broken modified UTF-7:
+    // the engine hands them on unchanged; the core's codec deals with them.
+    // A name with a NUL byte is left out, not cut at the NUL.
+    const std::string nul("* LIST () \"/\" {7}\r\nWo\0rk/x\r\n", 28);
+    ScriptedServer server(kGreeting, {ok(), ok("* LIST () \"/\" INBOX\r\n* LIST () \"/\" \"../../etc\"\r\n" + nul
+                                                + "* LIST () \"/\" \"&Jjo-&-&AB\"\r\n")});
+    CcxSocketImap imap;
+    imap.setTimeout(1);
+    ASSERT_TRUE(imap.Connect("127.0.0.1", server.port()));
+    ASSERT_TRUE(imap.Login("user", "pass"));
+    auto list = imap.ListMailboxes(std::string());
+    ASSERT_TRUE(list) << imap.lastErrorText();
+    ASSERT_EQ(list->get_Count(), 3);
+    EXPECT_EQ(list->getName(1), "../../etc");
+    EXPECT_EQ(list->getName(2), "&Jjo-&-&AB");
+}
+
+} // namespace
+
+namespace {
+
+std::string headerOf(unsigned uid)
+{
+    return "* " + std::to_string(uid) + " FETCH (UID " + std::to_string(uid) + " RFC822.SIZE 20 FLAGS (\\Seen) BODY[HEADER] {9}\r\nSubj: " +
+           std::to_string(uid % 10) + "\r\n)\r\n";
+}
+
+TEST(ImapFaults, HeadersOfALargeMailboxComeInBatches)
+{
+    // 2500 messages, UID 500 missing: three batches of at most 1000 UIDs,
+    // each its own answer.
+    std::string search = "* SEARCH";
+    for (unsigned uid = 1; uid <= 2501; ++uid)
+        if (uid != 500)
+            search += " " + std::to_string(uid);
+    ScriptedServer server(kGreeting, {ok(), ok("* 2500 EXISTS\r\n"), Step::on("{tag} UID SEARCH UID 1:*", search + "\r\n{tag} OK done\r\n"),
+                                      Step::on("{tag} UID FETCH 1:499,501:1001 ", headerOf(1) + "{tag} OK done\r\n"),
+                                      Step::on("{tag} UID FETCH 1002:2001 ", headerOf(1500) + "{tag} OK done\r\n"),
+                                      Step::on("{tag} UID FETCH 2002:2501 ", headerOf(2501) + "{tag} OK done\r\n")});
+    CcxSocketImap imap;
+    ASSERT_TRUE(openSelected(imap, server)) << imap.lastErrorText();
+    auto bundle = imap.FetchHeaders(1, 0);
+    ASSERT_TRUE(bundle) << imap.lastErrorText();
+    ASSERT_EQ(bundle->get_MessageCount(), 3);
+    EXPECT_EQ(bundle->GetEmail(0)->getUID(), 1u);
+    EXPECT_EQ(bundle->GetEmail(1)->getUID(), 1500u);
+    EXPECT_EQ(bundle->GetEmail(2)->getUID(), 2501u);
+    EXPECT_TRUE(bundle->GetEmail(2)->getSeen());
+}
+
+} // namespace
+
+namespace {
+
+TEST(ImapSecurity, ImplicitTlsAndStartTlsCheckTheCertificateAlike)
+{
+    const testsupport::CertificateCases certificates;
+    for (const bool implicit : {true, false}) {
+        for (const auto &c : certificates.cases()) {
+            SCOPED_TRACE(std::string(implicit ? "implicit TLS, " : "STARTTLS, ") + c.name);
+            std::vector<Step> steps;
+            if (!implicit) {
+                steps.push_back(Step::on("{tag} STARTTLS", "{tag} OK begin\r\n", Step::ReplyThenTls));
+                steps.push_back(Step::on("{tag} CAPABILITY", "* CAPABILITY IMAP4rev1\r\n{tag} OK done\r\n"));
+            }
+            steps.push_back(Step::on("{tag} LOGIN", "{tag} OK done\r\n"));
+            ScriptedServer server({Conversation::tls(c.pair.certificate, c.pair.key, implicit,
+                                                     implicit ? kGreeting : kStartTlsGreeting, steps)});
+            CcxSocketImap imap;
+            imap.setSsl(implicit);
+            imap.setTimeout(2);
+            const bool connected = imap.Connect("localhost", server.port());
+            if (*c.text == 0) {
+                ASSERT_TRUE(connected) << imap.lastErrorText();
+                // Over TLS: LOGINDISABLED was said in plain and no longer holds.
+                EXPECT_TRUE(imap.Login("user", "pass")) << imap.lastErrorText();
+                continue;
+            }
+            EXPECT_FALSE(connected);
+            EXPECT_EQ(imap.GetError(), CcxImapConnectionLost);
+            EXPECT_NE(imap.lastErrorText().find(c.text), std::string::npos) << imap.lastErrorText();
+            EXPECT_FALSE(imap.Login("user", "pass"));
+            for (const std::string &line : server.received())
+                EXPECT_EQ(line.find("LOGIN"), std::string::npos) << line;
+        }
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "testsupport/ScriptedServer.h"
 #include "imap/mailAgent.h"
 #include "testservers/TestServers.h"
+#include "testsupport/TestCertificates.h"
 
 #include <gtest/gtest.h>
 
@@ -154,6 +155,37 @@ TEST_F(MailAgent, SpeaksTlsAsTheAccountSays)
     EXPECT_EQ(refused->code, 8);
     EXPECT_EQ(refused->error, 7);
     EXPECT_TRUE(servers.loggedInOverTls(me, "imap"));
+}
+
+TEST_F(MailAgent, ChecksTheCertificateOnEveryPath)
+{
+    // With the SSL flag (implicit TLS on any port) and without it (STARTTLS
+    // when offered): a refused certificate is a server failure (7); a valid
+    // one carries the login, here refused (2).
+    const testsupport::CertificateCases certificates;
+    int n = 0;
+    for (const bool implicit : {true, false}) {
+        for (const auto &c : certificates.cases()) {
+            SCOPED_TRACE(std::string(implicit ? "implicit TLS, " : "STARTTLS, ") + c.name);
+            std::vector<scripted::Step> steps;
+            if (!implicit) {
+                steps.push_back(scripted::Step::on("{tag} STARTTLS", "{tag} OK begin\r\n", scripted::Step::ReplyThenTls));
+                steps.push_back(scripted::Step::on("{tag} CAPABILITY", "* CAPABILITY IMAP4rev1\r\n{tag} OK done\r\n"));
+            }
+            steps.push_back(scripted::Step::on("{tag} LOGIN", "{tag} NO [AUTHENTICATIONFAILED] no\r\n"));
+            scripted::ScriptedServer server({scripted::Conversation::tls(
+                c.pair.certificate, c.pair.key, implicit,
+                implicit ? "* OK [CAPABILITY IMAP4rev1] hi\r\n" : "* OK [CAPABILITY IMAP4rev1 STARTTLS] hi\r\n", steps)});
+            const std::string key = "user" + std::to_string(n++) + "@localhost";
+            bool timed = false;
+            int minutes = 0;
+            ASSERT_EQ(agent->ImapAutoRListAcct(key, "pass", std::to_string(server.port()), implicit, timed, minutes), 0);
+            auto event = eventFor(key);
+            ASSERT_TRUE(event);
+            EXPECT_EQ(event->code, 8);
+            EXPECT_EQ(event->error, *c.text ? 7 : 2);
+        }
+    }
 }
 
 TEST_F(MailAgent, UnInitDoesNotWaitForASlowServer)

@@ -64,6 +64,21 @@ void StreamStatus::resetBudget(uint64_t maxBytes)
 {
     m_used = 0;
     m_budget = maxBytes;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_cutLiterals.clear();
+}
+
+std::vector<std::string> StreamStatus::cutLiterals() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_cutLiterals;
+}
+
+void StreamStatus::noteCutLiteral(std::string prefix)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_cutLiterals.size() < 10000)
+        m_cutLiterals.push_back(std::move(prefix));
 }
 
 bool StreamStatus::consume(uint64_t bytes)
@@ -98,46 +113,65 @@ public:
     }
 
     // Empty when `data` is acceptable, else why not. `room` is what the
-    // budget allows after `data`.
-    std::string check(const char *data, size_t size, uint64_t room)
+    // budget allows after `data`. Short literals holding a NUL are noted in
+    // `status`.
+    std::string check(const char *data, size_t size, uint64_t room, StreamStatus &status)
     {
         size_t i = 0;
         while (i < size) {
             if (m_literalLeft > 0) {
                 const uint64_t skip = std::min<uint64_t>(m_literalLeft, size - i);
+                if (m_short) {
+                    const auto *nul = static_cast<const char *>(std::memchr(data + i, '\0', static_cast<size_t>(skip)));
+                    if (!m_nul)
+                        m_prefix.append(data + i, nul ? static_cast<size_t>(nul - (data + i)) : static_cast<size_t>(skip));
+                    m_nul = m_nul || nul;
+                }
                 m_literalLeft -= skip;
                 i += static_cast<size_t>(skip);
+                if (m_literalLeft == 0 && m_short && m_nul)
+                    status.noteCutLiteral(m_prefix);
                 continue;
             }
-            const char ch = data[i++];
-            if (ch == '\n') {
-                if (m_literals) {
-                    uint64_t announced = 0;
-                    if (literalAnnounced(announced)) {
-                        // What follows in this chunk is already counted in the budget.
-                        if (announced > room + (size - i))
-                            return "the server announced an answer of " + std::to_string(announced)
-                                   + " bytes, more than this client accepts";
-                        m_literalLeft = announced;
-                    }
-                }
-                m_lineLength = 0;
-                m_tail.clear();
-                continue;
-            }
-            if (m_maxLine && ++m_lineLength > m_maxLine + 1) // + 1 for the CR
+            const auto *newline = static_cast<const char *>(std::memchr(data + i, '\n', size - i));
+            const size_t end = newline ? static_cast<size_t>(newline - data) : size;
+            const size_t length = end - i;
+            m_lineLength += length;
+            if (m_maxLine && m_lineLength > m_maxLine + 1) // + 1 for the CR
                 return "the server sent a line longer than " + std::to_string(m_maxLine) + " bytes";
             if (m_literals) {
-                if (m_tail.size() == kTail)
-                    m_tail.erase(0, 1);
-                m_tail.push_back(ch);
+                if (length >= kTail) {
+                    m_tail.assign(data + end - kTail, kTail);
+                } else {
+                    m_tail.append(data + i, length);
+                    if (m_tail.size() > kTail)
+                        m_tail.erase(0, m_tail.size() - kTail);
+                }
             }
+            i = end;
+            if (!newline)
+                break;
+            ++i;
+            uint64_t announced = 0;
+            if (m_literals && literalAnnounced(announced)) {
+                // What follows in this chunk is already counted in the budget.
+                if (announced > room + (size - i))
+                    return "the server announced an answer of " + std::to_string(announced)
+                           + " bytes, more than this client accepts";
+                m_literalLeft = announced;
+                m_short = announced <= kShortLiteral;
+                m_nul = false;
+                m_prefix.clear();
+            }
+            m_lineLength = 0;
+            m_tail.clear();
         }
         return {};
     }
 
 private:
     static constexpr size_t kTail = 32;
+    static constexpr uint64_t kShortLiteral = 4096; // names, not messages
 
     // The line just ended with "{digits}" or "{digits+}" (before its CR).
     bool literalAnnounced(uint64_t &announced) const
@@ -171,6 +205,9 @@ private:
     uint64_t m_literalLeft = 0;
     uint64_t m_lineLength = 0;
     std::string m_tail;
+    bool m_short = false; // the literal being read may be a name
+    bool m_nul = false;
+    std::string m_prefix; // its bytes before the first NUL
 };
 
 struct Connection {
@@ -529,7 +566,7 @@ ssize_t lowRead(mailstream_low *s, void *buf, size_t count)
             return -1;
         }
         const std::string refused = c.guard.check(static_cast<const char *>(buf), static_cast<size_t>(n),
-                                                  c.status->remaining());
+                                                  c.status->remaining(), *c.status);
         if (!refused.empty()) {
             c.status->setError(refused + " (" + c.peer + ")");
             return -1;

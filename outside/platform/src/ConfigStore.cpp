@@ -3,6 +3,8 @@
 #include "IniFile.h"
 
 #include "base/CTrans.h"
+#include "textcodec/ByteCodecs.h"
+#include "textcodec/TextHelpers.h"
 
 #include <algorithm>
 #include <climits>
@@ -30,63 +32,26 @@ const char *signatureNameKey(const std::string &key)
     return nullptr;
 }
 
-// Length of the well-formed UTF-8 sequence at text[i], 0 when it is not one.
-size_t utf8Length(const std::string &text, size_t i)
-{
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char c = byte(i);
-    size_t length;
-    unsigned char low = 0x80, high = 0xBF; // bounds of the second byte
-    if (c < 0x80)
-        return 1;
-    if (c >= 0xC2 && c <= 0xDF) {
-        length = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        length = 3;
-        if (c == 0xE0)
-            low = 0xA0; // no overlong forms
-        if (c == 0xED)
-            high = 0x9F; // no surrogates
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        length = 4;
-        if (c == 0xF0)
-            low = 0x90;
-        if (c == 0xF4)
-            high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size())
-        return 0;
-    if (byte(i + 1) < low || byte(i + 1) > high)
-        return 0;
-    for (size_t k = 2; k < length; ++k) {
-        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF)
-            return 0;
-    }
-    return length;
-}
-
 // Texts are written so that the INI reader gives them back byte for byte:
 // bytes that would end, split or trim a line, and bytes that are not UTF-8,
 // become "\xHH". Names and keys also escape the characters of the INI syntax.
 std::string escaped(const std::string &text, bool nameOrKey)
 {
-    static const char hex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        const size_t length = utf8Length(text, i);
-        bool escape = length == 0 || c < 0x20 || c == 0x7F || c == '\\';
+        size_t length;
+        const bool broken = textcodec::DecodeUtf8Char(text.data() + i, text.size() - i, length) < 0;
+        bool escape = broken || c < 0x20 || c == 0x7F || c == '\\';
         if (!escape && (c == ' ' || c == '\t'))
             escape = i == 0 || i + 1 == text.size();
         if (!escape && nameOrKey)
             escape = c == '=' || c == '[' || c == ']' || c == '|' || c == ';' || c == '#';
         if (escape) {
             out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 0xF];
+            out += textcodec::HexDigit(c >> 4);
+            out += textcodec::HexDigit(c & 0xF);
             ++i;
         } else {
             out.append(text, i, length);
@@ -94,17 +59,6 @@ std::string escaped(const std::string &text, bool nameOrKey)
         }
     }
     return out;
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
 }
 
 bool unescaped(const std::string &text, std::string &out)
@@ -118,8 +72,8 @@ bool unescaped(const std::string &text, std::string &out)
         }
         if (i + 3 >= text.size() || text[i + 1] != 'x')
             return false;
-        const int high = hexDigit(text[i + 2]);
-        const int low = hexDigit(text[i + 3]);
+        const int high = textcodec::HexDigitValue(text[i + 2]);
+        const int low = textcodec::HexDigitValue(text[i + 3]);
         if (high < 0 || low < 0)
             return false;
         out += static_cast<char>(high * 16 + low);

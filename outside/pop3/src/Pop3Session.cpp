@@ -5,6 +5,7 @@
 #include <cctype>
 #include <strings.h>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 constexpr uint64_t kMaxAnswerBytes = 256ull << 20;
@@ -32,6 +33,20 @@ void Pop3Session::drop()
         mailstream_close(m_pop3->pop3_stream);
         m_pop3->pop3_stream = nullptr;
     }
+    // What QUIT would have released and libetpan's free leaves behind.
+    if (carray *tab = m_pop3->pop3_msg_tab) {
+        for (unsigned i = 0; i < carray_count(tab); ++i) {
+            auto *info = static_cast<mailpop3_msg_info *>(carray_get(tab, i));
+            if (info) {
+                free(info->msg_uidl);
+                free(info);
+            }
+        }
+        carray_free(tab);
+        m_pop3->pop3_msg_tab = nullptr;
+    }
+    free(m_pop3->pop3_timestamp);
+    m_pop3->pop3_timestamp = nullptr;
     mailpop3_free(m_pop3);
     m_pop3 = nullptr;
 }
@@ -67,7 +82,9 @@ bool Pop3Session::check(int r, const char *command)
     case MAILPOP3_ERROR_UNAUTHORIZED: {
         // The stream is closed or out of step: this session cannot go on.
         const std::string why = m_status->lastError();
-        if (r == MAILPOP3_ERROR_MEMORY)
+        // libetpan reports a buffer it could not grow as a stream error; the
+        // stream itself then has no failure to tell.
+        if (r == MAILPOP3_ERROR_MEMORY || (r == MAILPOP3_ERROR_STREAM && why.empty() && m_pop3 && m_pop3->pop3_stream))
             m_error = std::string("out of memory while reading the answer to ") + command + " from "
                       + mailnet::describe(m_endpoint);
         else
@@ -137,6 +154,14 @@ bool Pop3Session::secure()
         return true;
     m_status->resetBudget(kMaxAnswerBytes);
     const int s = mailpop3_stls(m_pop3);
+    // libetpan refuses the upgrade itself when more came after the +OK: such
+    // bytes were not protected and may be forged.
+    if (s != MAILPOP3_NO_ERROR && m_pop3->pop3_stream && m_pop3->pop3_stream->read_buffer_len > 0) {
+        m_error = "the server " + mailnet::describe(m_endpoint) + " sent data before the TLS handshake";
+        m_lost = true;
+        drop();
+        return false;
+    }
     if (s != MAILPOP3_NO_ERROR) {
         check(s, "STLS");
         m_lost = true;

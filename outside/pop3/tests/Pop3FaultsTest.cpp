@@ -2,7 +2,10 @@
 // answers, a busy mailbox), cancelling jobs, and the timer base.
 
 #include "RecordingHandler.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/MemoryLimit.h"
 #include "testsupport/ScriptedServer.h"
+#include "testsupport/TestCertificates.h"
 #include "pop3/cmTimer.h"
 #include "pop3/cmUserManager.h"
 #include "pop3/cmpop3Account.h"
@@ -14,6 +17,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using scripted::Conversation;
 using scripted::ScriptedServer;
 using scripted::Step;
 using Clock = std::chrono::steady_clock;
@@ -81,6 +85,137 @@ TEST(Pop3Faults, BrokenConversationsEndTheJobWithLnkError)
         EXPECT_EQ(s.handler->codes(), std::vector<int>{c.code});
         EXPECT_TRUE(s.handler->received.empty());
         EXPECT_EQ(s.handler->jobsDone, 0); // no "finished" for a broken job
+    }
+}
+
+// Runs one receive job of user "user" with password "pass-Secret" against
+// `server` and returns the handler's codes and the first exception's text.
+struct JobResult {
+    std::vector<int> codes;
+    std::string text;
+    size_t received = 0;
+};
+
+JobResult receiveOnce(const ScriptedServer &server, int timeout = 1, const std::string &host = "127.0.0.1",
+                      bool ssl = false)
+{
+    JobResult result;
+    cmUserManager manager; // ended before the caller reads the server's lines
+    manager.setTimeout(timeout);
+    auto *handler = new RecordingHandler;
+    auto *account = new cmpop3Account(handler, host, server.port(), "user", "pass-Secret");
+    account->support_ssl(ssl);
+    manager.add_account(account);
+    manager.Email_receive(account, 1, 0, 1);
+    if (!handler->waitFor(1, 1, 30s))
+        return result;
+    result.codes = handler->codes();
+    std::lock_guard<std::mutex> lock(handler->mutex);
+    result.text = handler->exceptions.empty() ? std::string() : handler->exceptions[0].text;
+    result.received = handler->received.size();
+    return result;
+}
+
+bool sent(const ScriptedServer &server, const std::string &command)
+{
+    for (const std::string &line : server.received())
+        if (line.rfind(command, 0) == 0)
+            return true;
+    return false;
+}
+
+TEST(Pop3Security, FailuresEndTheSessionWithoutQuitOrPlainFallBack)
+{
+    const Step stls = Step::on("CAPA", "+OK\r\nSTLS\r\nUSER\r\nUIDL\r\n.\r\n");
+    const struct {
+        const char *name;
+        std::vector<Step> steps;
+        int code;
+        const char *text;
+    } cases[] = {
+        {"STLS refused", {stls, Step::on("STLS", "-ERR not now\r\n")}, LNK_ERROR, "STLS"},
+        {"no handshake", {stls, Step::on("STLS", "+OK begin\r\n", Step::ReplyThenClose)}, LNK_ERROR, "TLS handshake"},
+        {"data before the handshake", {stls, Step::on("STLS", "+OK begin\r\n+OK forged\r\n")}, LNK_ERROR,
+         "before the TLS handshake"},
+        // Without STLS offered: a plain login, but no QUIT when it fails
+        // (QUIT would commit the session's deletions).
+        {"wrong password", plain({Step::on("USER", "+OK\r\n"), Step::on("PASS", "-ERR [AUTH] Authentication failed\r\n")}),
+         VERITIFY_USCA, "Authentication failed"},
+        {"list refused", plain({{"+OK\r\n"}, {"+OK\r\n"}, Step::on("LIST", "-ERR cannot list\r\n")}), REVC_FAILD_TOTAL,
+         "cannot list"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::LogCapture log;
+        ScriptedServer server(kGreeting, c.steps);
+        const JobResult result = receiveOnce(server);
+        EXPECT_EQ(result.codes, std::vector<int>{c.code});
+        EXPECT_NE(result.text.find(c.text), std::string::npos) << result.text;
+        EXPECT_FALSE(sent(server, "QUIT"));
+        if (c.code == LNK_ERROR) {
+            EXPECT_FALSE(sent(server, "USER"));
+        }
+        EXPECT_EQ(log.text().find("Secret"), std::string::npos) << log.text();
+    }
+}
+
+TEST(Pop3Security, ImplicitTlsAndStlsCheckTheCertificateAlike)
+{
+    const testsupport::CertificateCases certificates;
+    for (const bool implicit : {true, false}) {
+        for (const auto &c : certificates.cases()) {
+            SCOPED_TRACE(std::string(implicit ? "implicit TLS, " : "STLS, ") + c.name);
+            std::vector<Step> steps;
+            if (!implicit) {
+                steps.push_back(Step::on("CAPA", "+OK\r\nSTLS\r\nUSER\r\n.\r\n"));
+                steps.push_back(Step::on("STLS", "+OK begin\r\n", Step::ReplyThenTls));
+            }
+            steps.push_back(Step::on("USER", "+OK\r\n"));
+            steps.push_back(Step::on("PASS", "-ERR [AUTH] no\r\n"));
+            ScriptedServer server({Conversation::tls(c.pair.certificate, c.pair.key, implicit, kGreeting, steps)});
+            const JobResult result = receiveOnce(server, 2, "localhost", implicit);
+            if (*c.text == 0) {
+                // The login went over TLS and was answered there.
+                EXPECT_EQ(result.codes, std::vector<int>{VERITIFY_USCA}) << result.text;
+                continue;
+            }
+            EXPECT_EQ(result.codes, std::vector<int>{LNK_ERROR});
+            EXPECT_NE(result.text.find(c.text), std::string::npos) << result.text;
+            EXPECT_FALSE(sent(server, "USER"));
+        }
+    }
+}
+
+TEST(Pop3Faults, HugeAnswersEndTheJobWithBoundedMemory)
+{
+    std::string lines;
+    for (const std::string line = std::string(78, 'x') + "\r\n"; lines.size() < (100u << 20);)
+        lines += line;
+    const struct {
+        const char *name;
+        std::string message;
+        const char *text;
+    } cases[] = {
+        {"endless line", "+OK\r\nFrom: " + std::string(100u << 20, 'x'), "line longer than"},
+        // Within the answer budget, but more than this client may take.
+        {"message of 100 MiB", "+OK\r\n" + lines + ".\r\n", "out of memory"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+#if defined(__SANITIZE_ADDRESS__)
+        if (std::string(c.text) == "out of memory")
+            continue; // no memory limit under the sanitizer: the message would simply be taken
+#endif
+        ScriptedServer server(kGreeting, listed({{c.message}, {"", Step::Stall}}));
+        const auto text = testsupport::runUnderMemoryLimit(48u << 20, [&] {
+            const JobResult result = receiveOnce(server, 30);
+            return (result.codes == std::vector<int>{LNK_ERROR} ? "LNK_ERROR " : "other ") + result.text;
+        });
+        ASSERT_TRUE(text) << "the client died";
+        EXPECT_EQ(text->rfind("LNK_ERROR ", 0), 0u) << *text;
+#if !defined(__SANITIZE_ADDRESS__)
+        EXPECT_NE(text->find(c.text), std::string::npos) << *text;
+#endif
     }
 }
 

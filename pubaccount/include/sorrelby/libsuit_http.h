@@ -7,6 +7,9 @@
 
 class libsuit_callback;
 typedef void CURL;
+namespace webclient {
+class SafeTransfer;
+}
 
 class libsuit_http {
 public:
@@ -18,7 +21,9 @@ public:
 
     // One request: a POST of `body` when it is given, else a GET. 0 when the
     // transfer completed (whatever the HTTP status), 1 on failure with the
-    // reason in lastError().
+    // reason in lastError(). The handle's requests carry passwords and a
+    // session: a redirect is followed once, only on the same origin and
+    // never from https to http; an answer body may hold 1 MiB.
     virtual int post(const char *body, const char *url);
     virtual bool init();
     virtual void cleanup();
@@ -31,4 +36,7 @@ protected:
     bool m_initialised = false;
     std::unique_ptr<libsuit_callback> m_callback;
     std::string m_error;
+
+private:
+    std::unique_ptr<webclient::SafeTransfer> m_guard;
 };

@@ -1,5 +1,6 @@
 #include "testsupport/ScriptedServer.h"
 
+#include <gnutls/gnutls.h>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -38,6 +39,85 @@ void sendAll(int fd, const std::string &text)
         done += static_cast<size_t>(n);
     }
 }
+
+// The server's side of one connection, plain or TLS.
+class Channel {
+public:
+    Channel(int fd, int wake)
+        : m_fd(fd)
+        , m_wake(wake)
+    {
+        // A client that stops in the middle of a handshake must not hold
+        // the server (and the test's end) for ever.
+        timeval limit{10, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    }
+    ~Channel()
+    {
+        if (m_session)
+            gnutls_deinit(m_session);
+        if (m_credentials)
+            gnutls_certificate_free_credentials(m_credentials);
+    }
+    Channel(const Channel &) = delete;
+    Channel &operator=(const Channel &) = delete;
+
+    bool startTls(const std::string &certificate, const std::string &key)
+    {
+        const gnutls_datum_t cert{reinterpret_cast<unsigned char *>(const_cast<char *>(certificate.data())),
+                                  static_cast<unsigned>(certificate.size())};
+        const gnutls_datum_t pem{reinterpret_cast<unsigned char *>(const_cast<char *>(key.data())),
+                                 static_cast<unsigned>(key.size())};
+        if (gnutls_certificate_allocate_credentials(&m_credentials) < 0
+            || gnutls_certificate_set_x509_key_mem(m_credentials, &cert, &pem, GNUTLS_X509_FMT_PEM) < 0
+            || gnutls_init(&m_session, GNUTLS_SERVER) < 0)
+            return false;
+        gnutls_set_default_priority(m_session);
+        gnutls_credentials_set(m_session, GNUTLS_CRD_CERTIFICATE, m_credentials);
+        gnutls_transport_set_int(m_session, m_fd);
+        int rc;
+        do
+            rc = gnutls_handshake(m_session);
+        while (rc < 0 && !gnutls_error_is_fatal(rc));
+        return rc == GNUTLS_E_SUCCESS;
+    }
+
+    // Some bytes from the client; 0 when the connection ended or the server stops.
+    ssize_t read(char *buffer, size_t size)
+    {
+        if (m_session) {
+            if (gnutls_record_check_pending(m_session) == 0 && !waitReadable(m_fd, m_wake))
+                return 0;
+            const ssize_t n = gnutls_record_recv(m_session, buffer, size);
+            return n > 0 ? n : 0;
+        }
+        if (!waitReadable(m_fd, m_wake))
+            return 0;
+        const ssize_t n = recv(m_fd, buffer, size, 0);
+        return n > 0 ? n : 0;
+    }
+
+    void send(const std::string &text)
+    {
+        if (!m_session) {
+            sendAll(m_fd, text);
+            return;
+        }
+        size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t n = gnutls_record_send(m_session, text.data() + done, text.size() - done);
+            if (n <= 0)
+                return;
+            done += static_cast<size_t>(n);
+        }
+    }
+
+private:
+    int m_fd;
+    int m_wake;
+    gnutls_certificate_credentials_t m_credentials = nullptr;
+    gnutls_session_t m_session = nullptr;
+};
 
 void replaceTag(std::string &text, const std::string &tag)
 {
@@ -113,15 +193,16 @@ void ScriptedServer::serve()
 void ScriptedServer::play(int fd, size_t index)
 {
     const Conversation &conversation = m_conversations[index];
-    sendAll(fd, conversation.greeting);
+    Channel channel(fd, m_wake[0]);
+    if (conversation.implicitTls && !channel.startTls(conversation.certificate, conversation.key))
+        return;
+    channel.send(conversation.greeting);
     std::string buffer;
     for (size_t step = 0; step < conversation.steps.size(); ++step) {
         size_t end;
         while ((end = buffer.find("\r\n")) == std::string::npos) {
             char chunk[4096];
-            if (!waitReadable(fd, m_wake[0]))
-                return;
-            const ssize_t n = recv(fd, chunk, sizeof chunk, 0);
+            const ssize_t n = channel.read(chunk, sizeof chunk);
             if (n <= 0)
                 return;
             buffer.append(chunk, static_cast<size_t>(n));
@@ -146,15 +227,20 @@ void ScriptedServer::play(int fd, size_t index)
         }
         if (s.action == Step::Stall) {
             char sink[256];
-            while (waitReadable(fd, m_wake[0]) && recv(fd, sink, sizeof sink, 0) > 0) {
+            while (channel.read(sink, sizeof sink) > 0) {
             }
             return;
         }
         std::string reply = s.reply;
         replaceTag(reply, tag);
-        sendAll(fd, reply);
+        channel.send(reply);
         if (s.action == Step::ReplyThenClose)
             return;
+        if (s.action == Step::ReplyThenTls) {
+            buffer.clear();
+            if (!channel.startTls(conversation.certificate, conversation.key))
+                return;
+        }
     }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
-// The modal dialog most of the program's dialogs derive from: a title bar, a
-// content widget ("m_middleWidget") on which the subclass installs its own
-// layout, and a button row ("bottomWidget") with one push button per standard
-// button asked for:
+// The dialog most of the program's dialogs derive from, modal through exec()
+// and modeless through show(): a title bar, a content widget
+// ("m_middleWidget") on which the subclass installs its own layout, and a
+// button row ("bottomWidget") with one push button per standard button asked
+// for:
 //   Ok "okBtn" 1024, Yes "yesBtn", Save "saveBtn" 2048, Apply "applyBtn",
 //   No "noBtn" 65536, Cancel "cancelBtn" 4194304.
 // A click on one ends exec() with that button's value; a subclass may find a

@@ -14,9 +14,12 @@
 
 #include <QRect>
 
+#include <memory>
+
 class QLabel;
 class QPushButton;
 class QButtonGroup;
+class WindowDrag;
 
 class TitleBar : public QssWidget {
     Q_OBJECT
@@ -37,6 +40,7 @@ public:
     // `window` is the window the bar moves, maximises and closes; the bar is
     // made its child. `margin` is the space in pixels at both ends of the bar.
     TitleBar(QWidget *window, int flags = LeftTitle | CloseButton, int margin = 10);
+    ~TitleBar() override;
 
     void setTitleBarFlag(int flags);
     int titleBarFlag() const { return m_flags; }
@@ -72,8 +76,7 @@ private:
     int m_flags = 0;
     bool m_popup = false;
     bool m_maximized = false;
-    bool m_dragging = false;
-    QPoint m_dragOffset;
+    std::unique_ptr<WindowDrag> m_drag;
     QRect m_normalGeometry;
 
     QLabel *m_logo;

@@ -1,8 +1,9 @@
 #pragma once
 // A tree view bound to one notification (type, code) of the bus. Whenever the
-// pair is posted, from any thread, the view re-reads its model on the GUI
-// thread through the virtual resetModel(); several posts that arrive before
-// the GUI thread gets to them give one reset. The data of the bound pair is a
+// pair is posted, from any thread, and whenever its model resets itself (a
+// sort), the view re-reads its model on the GUI thread through the virtual
+// resetModel(); several of these that arrive before the GUI thread gets to
+// them give one reset. The data of the bound pair is a
 // NotifyIdList (or null): for operation 3 (removed) sigItemDeleted carries the
 // removed ids after the reset.
 //
@@ -12,6 +13,7 @@
 // empty, with the keys of its parents before it.
 
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <QTreeView>
 
@@ -64,14 +66,19 @@ signals:
     void sigItemDeleted(std::vector<int> ids);
 
 protected:
-    // The delegates draw the branch marks themselves.
+    // The delegates draw the branch marks themselves (TreeViewDelegate); a
+    // press on that mark opens or closes the row.
     void drawBranches(QPainter *painter, const QRect &rect, const QModelIndex &index) const override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private slots:
     void onCurrentRowChanged(const QModelIndex &current);
+    void onModelReset();
 
 private:
     static void onNotify(int code, void *data, void *context);
+    // Queues one resetModel() on the GUI thread unless one is queued; any thread.
+    void scheduleReset(const std::vector<int> *deletedIds);
     void runPendingReset();
     void connectSelection();
 
@@ -81,6 +88,8 @@ private:
     QList<QStringList> m_expanded;
     QStringList m_currentKey;
     int m_currentColumn = 0;
+    QPointer<QAbstractItemModel> m_watchedModel;
+    bool m_inReset = false;
 
     // Filled by the bus callback on the posting thread, drained on the GUI thread.
     std::mutex m_pendingMutex;

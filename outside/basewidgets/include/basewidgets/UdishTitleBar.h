@@ -5,14 +5,18 @@
 
 #include "basewidgets/QssWidget.h"
 
+#include <memory>
+
 class QLabel;
 class QPushButton;
+class WindowDrag;
 
 class UdishTitleBar : public QssWidget {
     Q_OBJECT
 public:
     // `logo` shows the program picture before the title.
     UdishTitleBar(QWidget *window, const QString &title, bool logo);
+    ~UdishTitleBar() override;
 
     void setTitle(const QString &title);
     // Shows or hides the minimise and the close button.
@@ -28,6 +32,5 @@ private:
     QLabel *m_title;
     QPushButton *m_minButton;
     QPushButton *m_closeButton;
-    bool m_dragging = false;
-    QPoint m_dragOffset;
+    std::unique_ptr<WindowDrag> m_drag;
 };

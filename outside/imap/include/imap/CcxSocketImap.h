@@ -1,7 +1,14 @@
 #pragma once
-// One IMAP connection: connect (plain or implicit TLS with the certificate
-// and host name verified), log in, then work on mailboxes and messages. Every
-// answer of the server is parsed by libetpan.
+// One IMAP connection: connect, log in, then work on mailboxes and messages.
+// Every answer of the server is parsed by libetpan.
+//
+// Security: with setSsl(true) the connection uses implicit TLS; without it,
+// Connect upgrades with STARTTLS whenever the server offers it. Either way
+// the certificate chain and host name are verified; a refused upgrade, a
+// failed handshake or a refused certificate fails Connect (ConnectionLost),
+// never falling back to plain text. A plain login happens only when the
+// server offers no upgrade, and never when it says LOGINDISABLED (Login then
+// fails with Refused). Passwords and LOGIN lines are never logged.
 //
 // An object serves one task on one thread; objects share nothing, so any
 // number of them may work on different threads at once. Abort() is the only
@@ -17,8 +24,11 @@
 // an answer that cannot be parsed gives ConnectionLost and closes the
 // connection; later operations fail the same way without touching the network.
 //
-// Time-out: 60 seconds of silence by default (setTimeout). Messages and
-// answers are accepted up to 256 MiB; a larger answer fails as ConnectionLost.
+// Time-out: 60 seconds of silence by default (setTimeout). A failed command
+// closes the connection at once, without LOGOUT, so a silent server costs
+// one time-out. Messages and answers are accepted up to 256 MiB and lines up
+// to 16 MiB; a larger answer fails as ConnectionLost, a literal too large as
+// soon as the server announces it.
 //
 // Fetching a message or its header never sets its \Seen flag (BODY.PEEK).
 // Expunge removes only the messages this connection marked \Deleted in the
@@ -89,7 +99,9 @@ public:
 
     // UID, size, flags and header text of the message with that UID
     // (NoSuchMessage when there is none), or of every message with a UID in
-    // [firstUid, lastUid] (lastUid 0: no upper bound) in one round trip.
+    // [firstUid, lastUid] (lastUid 0: no upper bound): in one round trip, or
+    // in a mailbox of more than 1000 messages a UID SEARCH of the range and
+    // one round trip per 1000 of its messages, so no answer grows too large.
     std::unique_ptr<CcxEmailBundle> FetchHeaders(uint64_t uid);
     std::unique_ptr<CcxEmailBundle> FetchHeaders(uint64_t firstUid, uint64_t lastUid);
     // The whole message with that UID; NoSuchMessage when there is none.

@@ -27,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 struct _mailstream;
 
@@ -61,6 +62,12 @@ public:
     // Bytes the current answer may still bring.
     uint64_t remaining() const;
 
+    // Short IMAP literals of the current answer that held a NUL byte, each as
+    // the text before its first NUL: what a C string made of it would say.
+    // A name that reads like one of these was cut by the parser.
+    std::vector<std::string> cutLiterals() const;
+    void noteCutLiteral(std::string prefix);
+
 private:
     std::atomic<bool> m_cancelled{false};
     std::atomic<bool> m_addressRejected{false};
@@ -69,6 +76,7 @@ private:
     std::string m_error;
     std::atomic<uint64_t> m_budget{UINT64_MAX};
     std::atomic<uint64_t> m_used{0};
+    std::vector<std::string> m_cutLiterals;
 };
 
 struct Endpoint {

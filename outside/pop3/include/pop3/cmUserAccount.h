@@ -19,7 +19,7 @@ public:
     void setUrl(const std::string &server);
     void setUrlPort(int port);
     void setUserPwd(const std::string &password);
-    void support_ssl(bool ssl); // implicit TLS, certificate and host name verified
+    void support_ssl(bool ssl); // implicit TLS; without it STLS when offered; verified either way
 
     struct Settings {
         std::string server;

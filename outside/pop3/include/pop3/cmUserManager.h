@@ -20,10 +20,17 @@
 // is stored), an "older" one a not yet stored message listed before it.
 // Messages larger than 256 MiB are not taken (REVC_FAILD).
 //
-// Connection: the server's certificate and name are verified for TLS; a
-// connection that fails, drops or stays silent for the time-out (60 s by
-// default) ends the job with LNK_ERROR. A job can be cancelled while it
-// waits for the server.
+// Connection: with the account's SSL flag the job uses implicit TLS;
+// without it, STLS whenever the server offers it (CAPA), and a plain login
+// only when it offers none. The server's certificate and name are verified
+// on either path; a refused upgrade, a failed handshake or a refused
+// certificate ends the job with LNK_ERROR, never falling back to plain
+// text. A connection that fails, drops or stays silent for the time-out
+// (60 s by default) ends the job with LNK_ERROR at once. QUIT, which commits
+// deletions, is sent only at the successful end of a job: a failing job and
+// a destroyed session just close the connection. Lines longer than 16 MiB
+// and answers larger than 256 MiB end the job. Passwords are never logged.
+// A job can be cancelled while it waits for the server.
 //
 // Ownership: add_account takes the account (and so its handler);
 // delete_account and the destructor cancel the account's jobs, wait for the

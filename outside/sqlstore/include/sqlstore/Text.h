@@ -1,5 +1,6 @@
 #pragma once
-// Text rules shared by SQL and C++ code: the GB18030 collation and upper().
+// Text rules shared by SQL and C++ code: the GB18030 collation and upper(),
+// both from the text library (textcodec/TextOrder.h).
 
 #include <string>
 #include <string_view>

@@ -12,6 +12,12 @@
 // When a conversation ends the server closes that connection and waits for
 // the next one.
 //
+// TLS: a conversation given a certificate and key speaks TLS from the start
+// (implicitTls) or after a ReplyThenTls step (STARTTLS, STLS): the reply goes
+// out in plain, then the server makes the handshake and the rest of the
+// conversation is encrypted. A client that refuses the handshake ends the
+// conversation.
+//
 // A step may name the line it expects: the client's line must begin with it
 // ("{tag}" again stands for the first word). Any other line fails the running
 // test, naming the step, and the server closes the connection at once, so the
@@ -26,7 +32,7 @@
 namespace scripted {
 
 struct Step {
-    enum Action { Reply, ReplyThenClose, Stall };
+    enum Action { Reply, ReplyThenClose, Stall, ReplyThenTls };
 
     // A step that takes any line.
     Step(std::string reply, Action action = Reply)
@@ -48,8 +54,27 @@ struct Step {
 };
 
 struct Conversation {
+    Conversation(std::string greeting, std::vector<Step> steps)
+        : greeting(std::move(greeting))
+        , steps(std::move(steps))
+    {
+    }
+    // The same over TLS with the given certificate and key (PEM).
+    static Conversation tls(std::string certificate, std::string key, bool implicitTls, std::string greeting,
+                            std::vector<Step> steps)
+    {
+        Conversation c(std::move(greeting), std::move(steps));
+        c.certificate = std::move(certificate);
+        c.key = std::move(key);
+        c.implicitTls = implicitTls;
+        return c;
+    }
+
     std::string greeting;
     std::vector<Step> steps;
+    std::string certificate;
+    std::string key;
+    bool implicitTls = false;
 };
 
 class ScriptedServer {

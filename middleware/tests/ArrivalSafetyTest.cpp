@@ -1,0 +1,332 @@
+// The arrival path under failure: content files that cannot be written, a
+// batch rolled back, a process killed inside a batch, temporary files left
+// by a kill, and the index that keeps the look-up of each arrival one seek.
+
+#include "StorageFixture.h"
+
+#include "store/ArrivalSteps.h"
+#include "store/MailSchema.h"
+
+#include <sqlstore/Database.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+std::string message(const std::string &subject)
+{
+    return "From: Ann <ann@x.com>\r\nTo: bob@x.com\r\nSubject: " + subject
+        + "\r\nDate: Mon, 6 Mar 2023 10:00:00 +0000\r\n\r\nThe text of " + subject + ".\r\n";
+}
+
+MailArrival arrival(int kind, unsigned folder, const std::string &uid, const std::string &subject)
+{
+    MailArrival a;
+    a.text = kind == 1 ? message(subject) : message(subject).substr(0, message(subject).find("\r\n\r\n") + 4);
+    a.desc.iKind = kind;
+    a.desc.iFolderID = static_cast<int>(folder);
+    a.desc.iMode = kind == 1 ? 1 : 2;
+    a.desc.iSize = static_cast<int>(a.text.size());
+    a.desc.sUID = uid;
+    return a;
+}
+
+bool exists(const std::string &path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// Files below `dir`, at any depth.
+int countFiles(const std::string &dir)
+{
+    int n = 0;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        n += it->is_regular_file() ? 1 : 0;
+    return n;
+}
+
+void runSql(const std::string &file, const std::vector<std::string> &statements)
+{
+    sqlstore::Database raw(sqlstore::Options{file});
+    ASSERT_EQ(raw.open(), sqlstore::OpenResult::Opened);
+    auto tx = raw.write();
+    for (const std::string &sql : statements)
+        ASSERT_TRUE(tx.exec(sql)) << sql;
+    ASSERT_TRUE(tx.commit());
+}
+
+// The step a forked child kills itself at.
+ArrivalStep g_killStep = ArrivalStep::Staged;
+size_t g_killAt = 0;
+
+void killAtStep(ArrivalStep step, size_t n)
+{
+    if (step == g_killStep && n == g_killAt)
+        ::raise(SIGKILL);
+}
+
+} // namespace
+
+class ArrivalSafety : public StorageFixture {
+protected:
+    void SetUp() override
+    {
+        StorageFixture::SetUp();
+        account = addAccount("a@x.com", PROTOCOL_POP3);
+        inbox = systemFolder(account, FOLDER_TYPE_INBOX);
+    }
+
+    // The mail of the inbox with that UID, 0 when there is none.
+    unsigned idOf(const std::string &uid)
+    {
+        int id = 0;
+        return store->getTamsinid(inbox, uid, id) == 0 ? static_cast<unsigned>(id) : 0u;
+    }
+
+    std::string textOf(unsigned id)
+    {
+        std::string text;
+        store->readMailContent(id, text);
+        return text;
+    }
+
+    std::vector<unsigned> headersOnly()
+    {
+        std::vector<unsigned> ids;
+        store->getOnlyDownLoadHead(account, ids);
+        return ids;
+    }
+
+    std::string storage() { return m_dir.path() + "/storage"; }
+
+    unsigned account = 0, inbox = 0;
+    NotifyRecorder notes{{15}};
+};
+
+// With no storage folder to write in (a file in its place), nothing is
+// reported stored and no row is left that a receive pass would take for a
+// stored mail; a header, which has no content file, is still stored.
+TEST_F(ArrivalSafety, AContentFileThatCannotBeWrittenStoresNothing)
+{
+    const MailArrival known = arrival(2, inbox, "7", "Known");
+    MailDesc knownBody = known.desc;
+    ASSERT_GT(store->addNewMail(known.text, &known.desc), 0);
+    notes.events.clear();
+    std::filesystem::remove_all(storage());
+    std::ofstream(storage()).put('x');
+
+    const MailArrival whole = arrival(1, inbox, "1", "Lost");
+    EXPECT_EQ(store->addNewMail(whole.text, &whole.desc), CCMIStorage::ARRIVAL_CONTENT_NOT_WRITTEN);
+    EXPECT_EQ(idOf("1"), 0u);
+    EXPECT_EQ(store->MailImport(whole.text, &whole.desc, nullptr, false), CCMIStorage::ARRIVAL_CONTENT_NOT_WRITTEN);
+    // The body of a known header: the mail stays as it was.
+    knownBody.iKind = 1;
+    EXPECT_EQ(store->addNewMail(message("Known"), &knownBody), CCMIStorage::ARRIVAL_CONTENT_NOT_WRITTEN);
+    EXPECT_EQ(headersOnly(), (std::vector<unsigned>{idOf("7")}));
+
+    std::vector<MailArrival> batch{arrival(1, inbox, "2", "Lost too"), arrival(2, inbox, "3", "Header")};
+    EXPECT_EQ(store->addNewMails(batch), 1);
+    EXPECT_EQ(batch[0].result, CCMIStorage::ARRIVAL_CONTENT_NOT_WRITTEN);
+    EXPECT_EQ(idOf("2"), 0u);
+    EXPECT_GT(batch[1].result, 0);
+    EXPECT_EQ(static_cast<unsigned>(batch[1].result), idOf("3"));
+    ASSERT_EQ(notes.events.size(), 1u);
+    EXPECT_EQ(notes.events[0].mail.mailId, idOf("3"));
+
+    std::list<CMailInfo> all;
+    db->getAllMails(all);
+    EXPECT_EQ(all.size(), 2u);  // the two headers only
+}
+
+// A batch is stored whole before any of it is announced, in the order given;
+// a UID that comes twice is one mail, and a refused arrival does not keep the
+// others out.
+TEST_F(ArrivalSafety, ABatchIsCommittedThenAnnounced)
+{
+    std::vector<MailArrival> batch{arrival(1, inbox, "a", "First"), arrival(1, inbox, "b", "Second"),
+                                   arrival(1, 0, "c", "No folder"), arrival(1, inbox, "a", "First again")};
+    bool committedAtNotice = true;
+    struct Probe {
+        CCMIStorage *store;
+        unsigned inbox;
+        bool *committed;
+    } probe{store, inbox, &committedAtNotice};
+    auto onStored = [](int, void *data, void *context) {
+        auto *p = static_cast<Probe *>(context);
+        const unsigned id = static_cast<NotifyFolderMail *>(data)->mailId;
+        // Another thread reads only what is committed.
+        std::thread reader([p, id] {
+            std::string text;
+            *p->committed = *p->committed && p->store->isLoadComplete(id) && p->store->readMailContent(id, text) == 0
+                && !text.empty();
+            int found = 0;
+            *p->committed = *p->committed && p->store->getTamsinid(p->inbox, "b", found) == 0;
+        });
+        reader.join();
+    };
+    AddNotify(15, onStored, &probe);
+    const int stored = store->addNewMails(batch);
+    DeleteNotify(onStored, &probe);
+
+    EXPECT_EQ(stored, 3);
+    EXPECT_TRUE(committedAtNotice);
+    EXPECT_EQ(batch[2].result, -20);
+    EXPECT_EQ(batch[3].result, batch[0].result);
+    EXPECT_EQ(textOf(idOf("a")), message("First again"));
+    EXPECT_EQ(textOf(idOf("b")), message("Second"));
+    ASSERT_EQ(notes.events.size(), 2u);
+    EXPECT_EQ(notes.events[0].mail.mailId, static_cast<unsigned>(batch[0].result));
+    EXPECT_EQ(notes.events[1].mail.mailId, static_cast<unsigned>(batch[1].result));
+    ASSERT_EQ(rules.calls.size(), 2u);
+}
+
+// A batch whose commit fails is stored not at all: its content files go with
+// it, and the ids it had are given to the next mails without its texts.
+TEST_F(ArrivalSafety, ARolledBackBatchLeavesNoFile)
+{
+    // A reference checked only at the commit, broken by the second mail.
+    runSql(m_dir.path() + "/tamsin.fdb",
+           {"CREATE TABLE Poison(ref INTEGER REFERENCES CMailInfo(uDbMailUid) DEFERRABLE INITIALLY DEFERRED)",
+            "CREATE TRIGGER poison AFTER INSERT ON CMailInfo WHEN NEW.sSubject='poison' "
+            "BEGIN INSERT INTO Poison VALUES(1000000); END"});
+    std::vector<MailArrival> batch{arrival(1, inbox, "1", "one"), arrival(1, inbox, "2", "poison"),
+                                   arrival(1, inbox, "3", "three")};
+    EXPECT_EQ(store->addNewMails(batch), 0);
+    EXPECT_EQ(batch[0].result, -21);
+    EXPECT_EQ(batch[1].result, -21);
+    EXPECT_EQ(batch[2].result, -21);
+    EXPECT_TRUE(notes.events.empty());
+    EXPECT_TRUE(rules.calls.empty());
+    EXPECT_EQ(countFiles(storage() + "/all"), 0);
+
+    std::vector<MailArrival> headers{arrival(2, inbox, "4", "four"), arrival(2, inbox, "5", "five"),
+                                     arrival(2, inbox, "6", "six")};
+    EXPECT_EQ(store->addNewMails(headers), 3);
+    for (const MailArrival &a : headers) {
+        EXPECT_FALSE(store->isLoadComplete(static_cast<unsigned>(a.result))) << a.desc.sUID;
+        EXPECT_EQ(textOf(static_cast<unsigned>(a.result)), "");
+    }
+    EXPECT_EQ(headersOnly().size(), 3u);
+}
+
+// A receive pass killed at any step of a batch: after the restart every mail
+// of the batch is either not stored, or stored with its own text, or a header
+// whose body the next pass fetches; no temporary file is left, and a mail
+// given an id that the killed batch had used shows no text of that batch.
+TEST_F(ArrivalSafety, AKilledBatchLeavesWholeMailsOrNone)
+{
+    struct Case {
+        const char *name;
+        ArrivalStep step;
+        size_t at;
+        bool committed;
+    };
+    const Case cases[] = {
+        {"mid-write", ArrivalStep::Staged, 2, false},
+        {"files durable", ArrivalStep::Durable, 4, false},
+        {"rows half written", ArrivalStep::Placed, 2, false},
+        {"before commit", ArrivalStep::RowsWritten, 5, false},
+        {"before announcing", ArrivalStep::Committed, 5, true},
+    };
+    int round = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string tag = std::to_string(round++) + "-";
+        std::vector<MailArrival> batch;
+        for (int n = 0; n < 4; ++n)
+            batch.push_back(arrival(1, inbox, tag + std::to_string(n), tag + "mail " + std::to_string(n)));
+        batch.push_back(arrival(2, inbox, tag + "h", tag + "header"));
+
+        db->closeDataBase();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            db->openDataBase();
+            g_killStep = c.step;
+            g_killAt = c.at;
+            SetArrivalStepHook(killAtStep);
+            store->addNewMails(batch);
+            ::_exit(3);  // the step was never reached
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        ASSERT_TRUE(db->openDataBase());
+        reopenStore();
+
+        const std::vector<unsigned> heads = headersOnly();
+        for (const MailArrival &a : batch) {
+            const unsigned id = idOf(a.desc.sUID);
+            if (id == 0) {
+                EXPECT_FALSE(c.committed) << a.desc.sUID;
+                continue;
+            }
+            const bool listed = std::find(heads.begin(), heads.end(), id) != heads.end();
+            if (a.desc.iKind == 2)
+                EXPECT_TRUE(listed) << a.desc.sUID;
+            else
+                EXPECT_EQ(textOf(id), a.text) << a.desc.sUID;
+        }
+        std::vector<MailArrival> next{arrival(2, inbox, tag + "next", tag + "next"),
+                                      arrival(2, inbox, tag + "next2", tag + "next2")};
+        ASSERT_EQ(store->addNewMails(next), 2);
+        for (const MailArrival &a : next)
+            EXPECT_FALSE(store->isLoadComplete(static_cast<unsigned>(a.result)));
+        EXPECT_EQ(SweepMailTemporaries(), 0);
+    }
+}
+
+TEST_F(ArrivalSafety, TemporaryFilesLeftByAKillAreRemovedWhenTheStoreOpens)
+{
+    const MailArrival a = arrival(1, inbox, "1", "kept");
+    const int id = store->addNewMail(a.text, &a.desc);
+    ASSERT_GT(id, 0);
+    std::string path;
+    ASSERT_TRUE(store->getMailSavaPath(static_cast<unsigned>(id), path));
+    const std::string single = path + ".Ab3xYz";
+    const std::string staged = storage() + "/all/staged.q1W2e3";
+    std::ofstream(single).put('x');
+    std::ofstream(staged).put('x');
+
+    reopenStore();
+    EXPECT_FALSE(exists(single));
+    EXPECT_FALSE(exists(staged));
+    EXPECT_EQ(textOf(static_cast<unsigned>(id)), a.text);
+}
+
+// The look-up of every arrival is served by the (folder, UID) index, also in a
+// store made before the index existed.
+TEST_F(ArrivalSafety, TheArrivalLookUpIsOneIndexSeek)
+{
+    auto plan = [] {
+        std::string detail;
+        auto tx = GetDataBase()->read();
+        auto st = tx.query("EXPLAIN QUERY PLAN " + MailSelectWithoutText()
+                               + " WHERE uFolderID=? AND sMailUid=? ORDER BY uDbMailUid LIMIT 1",
+                           3, std::string("42"));
+        while (st.next())
+            detail += st.get<std::string>(3) + "\n";
+        return detail;
+    };
+    for (int n = 0; n < 50; ++n)
+        storeMail(inbox, std::to_string(n));
+    EXPECT_NE(plan().find("USING INDEX CMailInfo_uFolderID_sMailUid (uFolderID=? AND sMailUid=?)"),
+              std::string::npos)
+        << plan();
+    EXPECT_EQ(plan().find("TEMP B-TREE"), std::string::npos) << plan();
+
+    db->closeDataBase();
+    runSql(m_dir.path() + "/tamsin.fdb", {"DROP INDEX CMailInfo_uFolderID_sMailUid"});
+    ASSERT_TRUE(db->openDataBase());
+    EXPECT_NE(plan().find("CMailInfo_uFolderID_sMailUid"), std::string::npos) << plan();
+}

@@ -1,0 +1,113 @@
+#include "HttpTestServer.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QSaveFile>
+
+#include <stdexcept>
+
+namespace testsupport {
+
+std::string HttpRequestSeen::header(const char *name) const
+{
+    return headers.value(QString::fromUtf8(name)).toString().toStdString();
+}
+
+bool HttpRequestSeen::hasHeader(const char *name) const
+{
+    return headers.contains(QString::fromUtf8(name));
+}
+
+namespace {
+
+const char *kindName(HttpTestServer::Certificate certificate)
+{
+    switch (certificate) {
+    case HttpTestServer::Certificate::OtherCa: return "other-ca";
+    case HttpTestServer::Certificate::OtherHost: return "other-host";
+    case HttpTestServer::Certificate::Expired: return "expired";
+    case HttpTestServer::Certificate::Trusted: break;
+    }
+    return "trusted";
+}
+
+} // namespace
+
+HttpTestServer::HttpTestServer(const std::string &folder, bool tls, Certificate certificate)
+    : m_folder(folder)
+    , m_tls(tls)
+{
+    writeRoutes();
+    QStringList args{QStringLiteral(WEBCLIENT_HTTP_FIXTURE), QString::fromStdString(folder + "/routes.json"),
+                     QString::fromStdString(folder + "/requests.log")};
+    if (tls)
+        args << QStringLiteral("--tls") << QString::fromStdString(folder) << QString::fromLatin1(kindName(certificate));
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(QStringLiteral("/usr/bin/python3"), args);
+    if (!m_process.waitForStarted(10000))
+        throw std::runtime_error("cannot start the HTTP test server");
+    while (m_port == 0) {
+        if (!m_process.canReadLine() && !m_process.waitForReadyRead(10000))
+            throw std::runtime_error("the HTTP test server did not start listening");
+        const QByteArray line = m_process.readLine().trimmed();
+        if (line.startsWith("PORT "))
+            m_port = line.mid(5).toInt();
+    }
+}
+
+HttpTestServer::~HttpTestServer()
+{
+    m_process.kill();
+    m_process.waitForFinished(5000);
+}
+
+void HttpTestServer::route(const std::string &path, const QJsonObject &answer)
+{
+    m_routes.insert(QString::fromStdString(path), answer);
+    writeRoutes();
+}
+
+void HttpTestServer::writeRoutes()
+{
+    // Renamed into place, so the server never reads half a file.
+    QSaveFile file(QString::fromStdString(m_folder + "/routes.json"));
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(m_routes).toJson()) < 0 ||
+        !file.commit())
+        throw std::runtime_error("cannot write the HTTP test server's routes");
+}
+
+std::string HttpTestServer::url(const std::string &path) const
+{
+    return (m_tls ? "https://localhost:" : "http://127.0.0.1:") + std::to_string(m_port) + path;
+}
+
+std::string HttpTestServer::caFile() const
+{
+    return m_folder + "/ca.pem";
+}
+
+int HttpTestServer::connections() const
+{
+    QFile log(QString::fromStdString(m_folder + "/connections.log"));
+    if (!log.open(QIODevice::ReadOnly))
+        return 0;
+    return static_cast<int>(log.readAll().count('\n'));
+}
+
+std::vector<HttpRequestSeen> HttpTestServer::requests() const
+{
+    std::vector<HttpRequestSeen> seen;
+    QFile log(QString::fromStdString(m_folder + "/requests.log"));
+    if (!log.open(QIODevice::ReadOnly))
+        return seen;
+    while (!log.atEnd()) {
+        const QJsonObject o = QJsonDocument::fromJson(log.readLine()).object();
+        if (o.isEmpty())
+            continue;
+        seen.push_back({o.value("method").toString().toStdString(), o.value("path").toString().toStdString(),
+                        o.value("headers").toObject(), o.value("body").toString().toStdString()});
+    }
+    return seen;
+}
+
+} // namespace testsupport
