@@ -219,10 +219,8 @@ TEST_F(WorkFacade, DescriptionCodesSetTheirTexts)
 {
     const int folder = store->addMailFolder(static_cast<unsigned>(imapInbox), "Sub", PROTOCOL_IMAP, FOLDER_TYPE_USER, 96);
     ASSERT_GT(folder, 0);
-    const QString subPath = QString::fromStdString(
-        store->serverPath2LocalPath(store->getImapLocalPath(static_cast<unsigned>(folder)).toStdString()));
-    ASSERT_TRUE(subPath.startsWith("/"));
-    const QString shownPath = subPath.mid(1);
+    // The server path "INBOX/Sub" is shown as "/收件箱/Sub", without its leading slash.
+    const QString shownPath = QString::fromUtf8("收件箱/Sub");
 
     const int id = NewWorkInfo(imapInbox, "byte", 0, 0);
     QSharedPointer<WorkInfo> item = WorkInfoAt(id);
