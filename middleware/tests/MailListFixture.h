@@ -7,6 +7,8 @@
 
 #include "mail/imaillist/CMailListEngine.h"
 
+#include <sqlstore/DateTime.h>
+
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -17,15 +19,7 @@
 // Local time of the fixed zone as a stamp.
 inline std::int64_t LocalStamp(int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
 {
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    tm.tm_isdst = -1;
-    return static_cast<std::int64_t>(std::mktime(&tm));
+    return sqlstore::DateTime::fromLocal(year, month, day, hour, minute, second).stamp();
 }
 
 inline void UseFixedTimeZone()

@@ -2,8 +2,9 @@
 
 #include "mail/imaillist/MailListBands.h"
 
+#include <sqlstore/DateTime.h>
+
 #include <array>
-#include <ctime>
 #include <limits>
 
 namespace {
@@ -15,20 +16,7 @@ const char *const kWeekdayNames[] = {"星期一", "星期二", "星期三", "星
 // the month before, month 0 December of the year before).
 std::int64_t localMidnight(int year, int month, int day)
 {
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_isdst = -1;
-    return static_cast<std::int64_t>(std::mktime(&tm));
-}
-
-std::tm localDate(std::int64_t stamp)
-{
-    const std::time_t t = static_cast<std::time_t>(stamp);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    return tm;
+    return sqlstore::DateTime::fromLocal(year, month, day).stamp();
 }
 
 } // namespace
@@ -38,11 +26,11 @@ std::vector<MailListDateBand> MailListDateBands(std::int64_t now)
     const std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
     const std::int64_t highest = std::numeric_limits<std::int64_t>::max();
 
-    const std::tm today = localDate(now);
-    const int year = today.tm_year + 1900;
-    const int month = today.tm_mon + 1;
-    const int day = today.tm_mday;
-    const int weekday = today.tm_wday == 0 ? 7 : today.tm_wday;  // 1 Monday .. 7 Sunday
+    const sqlstore::DateTime today(static_cast<std::int32_t>(now));
+    const int year = today.year();
+    const int month = today.month();
+    const int day = today.day();
+    const int weekday = today.dayOfWeek() == 1 ? 7 : today.dayOfWeek() - 1;  // 1 Monday .. 7 Sunday
 
     std::vector<MailListDateBand> bands;
     std::int64_t upper = highest;
@@ -57,10 +45,10 @@ std::vector<MailListDateBand> MailListDateBands(std::int64_t now)
     const std::int64_t lastWeek = localMidnight(year, month, day - (weekday - 1) - 7);
     bands.push_back({"上周", lastWeek, monday});
 
-    const std::tm lw = localDate(lastWeek);
-    const std::int64_t first = localMidnight(lw.tm_year + 1900, lw.tm_mon + 1, 1);
-    if (lw.tm_year == today.tm_year && lw.tm_mon == today.tm_mon) {
-        const std::int64_t previous = localMidnight(lw.tm_year + 1900, lw.tm_mon, 1);
+    const sqlstore::DateTime lw(static_cast<std::int32_t>(lastWeek));
+    const std::int64_t first = localMidnight(lw.year(), lw.month(), 1);
+    if (lw.year() == year && lw.month() == month) {
+        const std::int64_t previous = localMidnight(lw.year(), lw.month() - 1, 1);
         bands.push_back({"本月", first, lastWeek});
         bands.push_back({"上个月", previous, first});
         bands.push_back({"更早", lowest, previous});
