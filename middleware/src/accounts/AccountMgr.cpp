@@ -13,6 +13,7 @@
 #include "kelvane/IMailFolder.h"
 #include "kelvane/IMailList.h"
 #include "kelvane/IWork.h"
+#include "kelvane/NotifyCodes.h"
 #include "kelvane/NotifyIdList.h"
 #include "transport/AutoReceiveTimerMap.h"
 #include "transport/IPOPReceiver.h"
@@ -39,9 +40,6 @@
 #define ACCOUNT_LOG(...) CLogWapper scopedLog("AccountMgr", "account_mgr", __LINE__, __func__, __VA_ARGS__)
 
 namespace {
-
-const int kNotifyFolderTree = 2;
-const int kFolderTreeChanged = 3;
 
 const char kKeyWeight[] = "账户权重设置";
 const char kKeyId[] = "账户ID";

@@ -1,13 +1,33 @@
-// The background-work facade as the account manager calls it: the account of
-// a work item of the base library's registry.
+// The background-work facade: the registry as the task list reads it, the
+// stop commands, and the description texts every job sets.
 
 #include "kelvane/IWork.h"
 
-#include "kelvane/IMailFolder.h"
+#include "kelvane/AccountMgr.h"
+#include "kelvane/CCMIStorage.h"
+#include "kelvane/IMailSender.h"
+#include "kelvane/NotifyCodes.h"
+#include "kelvane/UDiskMail.h"
+#include "transport/IPOPReceiver.h"
 
-#include "base/WorkInfo.h"
+#include "base/Notify.h"
+
+#include <QCoreApplication>
 
 #include <mutex>
+
+namespace {
+
+std::atomic<int> g_successCount{0};
+std::atomic<int> g_failCount{0};
+std::atomic<int> g_cancelCount{0};
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("IWork", text);
+}
+
+} // namespace
 
 IWork *IWork::m_pInstance = nullptr;
 
@@ -15,9 +35,31 @@ IWork *IWork::instance()
 {
     static std::mutex creation;
     std::lock_guard<std::mutex> lock(creation);
-    if (!m_pInstance)
+    if (!m_pInstance) {
         m_pInstance = new IWork;
+        AddNotify(kNotifyWorkItem, &IWork::notify, m_pInstance);
+    }
     return m_pInstance;
+}
+
+int IWork::totalNumber()
+{
+    return WorkInfoTotalNumberWithAccount();
+}
+
+int IWork::successNumber()
+{
+    return g_successCount;
+}
+
+int IWork::failNumber()
+{
+    return g_failCount;
+}
+
+int IWork::cancelNumber()
+{
+    return g_cancelCount;
 }
 
 int IWork::account(int workId)
@@ -25,7 +67,149 @@ int IWork::account(int workId)
     QSharedPointer<WorkInfo> item = WorkInfoAt(workId);
     if (!item)
         return -1;
-    if (item->accountId < 0)
-        item->accountId = IMailFolder::Instance()->firstLevelMailFolder(item->folderId);
+    if (item->accountId == -1)
+        item->accountId = AccountMgr::Instance()->toAccountID(item->folderId);
     return item->accountId;
+}
+
+int IWork::currentWorkStatus(int index)
+{
+    QSharedPointer<WorkInfo> item = WorkInfoAt(index);
+    return item ? item->status.load() : 2;
+}
+
+QString IWork::currentWorkDescription(int index)
+{
+    QSharedPointer<WorkInfo> item = WorkInfoAt(index);
+    return item ? item->getDescription() : tr("error");
+}
+
+int IWork::currentProgress(int index, int &done, int &total, QString &unit)
+{
+    QSharedPointer<WorkInfo> item = WorkInfoAt(index);
+    if (!item) {
+        done = 0;
+        total = 0;
+        return 0;
+    }
+    done = item->done;
+    total = item->total;
+    unit = item->unit;
+    return 0;
+}
+
+QString IWork::currentTitleDescription()
+{
+    QSharedPointer<WorkInfo> item = WorkInfoAt(m_lastWorkId);
+    return item ? item->getDescription() : QString("");
+}
+
+void IWork::stop(int index, bool silent)
+{
+    QSharedPointer<WorkInfo> item = WorkInfoAt(index);
+    if (!item)
+        return;
+    if (item->kind != 1) {
+        const int accountId = account(index);
+        if (AccountMgr::Instance()->IsImap(accountId))
+            item->stop();
+        else
+            IPOPReceiver::instance()->cancel(accountId, index);
+        return;
+    }
+    int running = 1;
+    if (!item->status.compare_exchange_strong(running, 3))
+        return;
+    if (!silent)
+        IMailSender::instance()->stopCurrentSend(index);
+}
+
+void IWork::stopAll()
+{
+    for (int i = 0; i < WorkInfoTotalNumberWithAccount(); ++i)
+        stop(i, false);
+    IMailSender::instance()->stopCurrentSend(0);
+}
+
+void IWork::recount()
+{
+    const int n = WorkInfoTotalNumber();
+    int success = 0, fail = 0, cancel = 0;
+    for (int i = 0; i < n; ++i) {
+        QSharedPointer<WorkInfo> item = WorkInfoAt(i);
+        if (!item)
+            continue;
+        switch (item->status.load()) {
+        case 0: ++success; break;
+        case 2: ++fail; break;
+        case 3: ++cancel; break;
+        default: break;
+        }
+    }
+    g_successCount = success;
+    g_failCount = fail;
+    g_cancelCount = cancel;
+}
+
+void IWork::notify(int code, void *data, void *context)
+{
+    if (!context)
+        return;
+    auto *self = static_cast<IWork *>(context);
+    if (data)
+        self->m_lastWorkId = *static_cast<int *>(data);
+    if (code != kWorkCreated && code != kWorkChanged)
+        return;
+    recount();
+    NotifyIdList list;
+    list.operation = code == kWorkCreated ? 0 : 4;
+    ExecNotify(kNotifyWorkList, kWorkListChanged, &list);
+}
+
+// The text of a description code; "" for the codes that clear it.
+static QString workDescription(int code, int a, int b)
+{
+    const bool udisk = (code == 2 || code == 3 || code == 6) && IsRunningFromUDisk();
+    switch (code) {
+    case 2:
+        return udisk ? tr("Checking Cloud Status Now") : QString::fromUtf8("正在收取邮件");
+    case 3:
+        if (udisk)
+            return tr("Sync Old Email Now");
+        return QString::fromUtf8("正在同步") + QString::fromStdString(AccountMgr::Instance()->GetAccountName(a));
+    case 4: return QString::fromUtf8("正在检查新邮件");
+    case 5: return QString::fromUtf8("正在收取邮件");
+    case 6: {
+        if (udisk)
+            return tr("Sync Old Email Now");
+        CCMIStorage *store = CCMIStorage::getInstance();
+        std::string path = store->serverPath2LocalPath(
+            store->getImapLocalPath(static_cast<unsigned>(b)).toStdString());
+        if (!path.empty() && path[0] == '/')
+            path.erase(0, 1);
+        return QString::fromUtf8("正在收取\"") + QString::fromStdString(path) + QString("\"");
+    }
+    case 7: return tr("update flag for emails now");
+    case 8: return tr("moving emails now");
+    case 9: return tr("uploading emails now");
+    case 10: return tr("importing emails now");
+    case 11: return QString::fromUtf8("收取邮件出现错误，请检查您的设置和网络");
+    case 12: return tr("Password Error!Please change your password");
+    case 13: return tr("Account Locked");
+    case 14: return QString::fromUtf8("正在导入邮件");
+    case 15: return QString::fromUtf8("请检查您选择导入的邮件");
+    case 16: return QString::fromUtf8("正在导出邮件");
+    case 17: return QString::fromUtf8("请检查您选择导出的邮件");
+    case 19: return tr("mail send error");
+    case 20: return tr("mail send success");
+    case 21: return QString::fromUtf8("正在发送第%1封邮件,共%2封").arg(a).arg(b);
+    default: return QString("");
+    }
+}
+
+void SetWorkDescription(QSharedPointer<WorkInfo> item, int code, int a, int b)
+{
+    if (!item)
+        return;
+    item->setDescription(workDescription(code, a, b));
 }

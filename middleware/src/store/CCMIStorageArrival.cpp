@@ -5,6 +5,7 @@
 
 #include "kelvane/AccountMgr.h"
 #include "kelvane/IFilterRule.h"
+#include "kelvane/NotifyCodes.h"
 #include "kelvane/NotifyFolderMail.h"
 #include "kelvane/UDiskMail.h"
 #include "store/ArrivalSteps.h"
@@ -23,9 +24,6 @@
 
 namespace {
 
-const int kNotifyStored = 15;
-const int kStoredMail = 0;
-const int kStoredUnreadMail = 1;
 const int kUDiskFreeSpaceMiB = 500;
 
 struct ParserDeleter {

@@ -1,20 +1,10 @@
 #include "kelvane/CTagMail.h"
 
 #include "kelvane/CCMIStorage.h"
+#include "kelvane/NotifyCodes.h"
 #include "kelvane/NotifyIdList.h"
 
 #include "base/Notify.h"
-
-namespace {
-
-const int kNotifyMailList = 3;
-const int kMailListChanged = 1;
-const int kNotifyMail = 1;
-const int kReadStarChanged = 15;
-const int kNotifyFolderTree = 2;
-const int kFolderTreeChanged = 3;
-
-} // namespace
 
 CTagMail *CTagMail::instance()
 {

@@ -6,7 +6,7 @@
 #include "kelvane/IMailReceiver.h"
 #include "kelvane/NotifyIdList.h"
 #include "kelvane/UnsyncCountData.h"
-#include "mail/WorkDescription.h"
+#include "kelvane/IWork.h"
 #include "transport/ImapAgentCallback.h"
 
 #include "base/Notify.h"

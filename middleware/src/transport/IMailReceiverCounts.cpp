@@ -7,7 +7,7 @@
 #include "kelvane/CCMIStorage.h"
 #include "kelvane/IMailFolder.h"
 #include "kelvane/UnsyncCountData.h"
-#include "mail/WorkDescription.h"
+#include "kelvane/IWork.h"
 #include "transport/CImapNumberControl.h"
 #include "transport/IPOPReceiver.h"
 #include "transport/UnsyncCountThreads.h"

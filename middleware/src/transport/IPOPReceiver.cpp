@@ -36,6 +36,10 @@ void IPOPReceiver::deleteAccountNotify()
     m_context = nullptr;
 }
 
+void IPOPReceiver::cancel(int, int)
+{
+}
+
 std::string IPOPReceiver::mailListPath(int accountId)
 {
     const std::string program = ProgramFolder();

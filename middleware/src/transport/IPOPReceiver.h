@@ -21,6 +21,9 @@ public:
     // "<program folder>/maillist/<id>", made when missing (also when that
     // fails); empty when the program folder is unknown.
     virtual std::string mailListPath(int accountId);
+    // Cancels the account's POP3 job of that work number (the work facade's
+    // stop). Nothing runs until the POP3 receiving is built.
+    virtual void cancel(int accountId, int workId);
 
     // What the receiver facade hands over. Receives the account's mail (with
     // `older` mails not yet received, -1 all); 0 started.

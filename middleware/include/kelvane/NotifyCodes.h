@@ -1,0 +1,130 @@
+#pragma once
+// The vocabulary of the notification bus (base/Notify.h): every type and
+// code that the core and the program post or listen for, and the records
+// their data pointers carry. Records are built on the sender's stack and are
+// valid only during the ExecNotify call; a listener that needs one later
+// copies it (the GUI into a queued signal). Several types reuse a code
+// number with another meaning, so a listener checks the type it registered
+// for as well as the code.
+
+#include "kelvane/NotifyFolderMail.h"
+#include "kelvane/NotifyIdList.h"
+
+#if __has_include("kelvane/LoginFailData.h")
+#include "kelvane/LoginFailData.h"
+#endif
+#if __has_include("kelvane/UnsyncCountData.h")
+#include "kelvane/UnsyncCountData.h"
+#endif
+
+#include <QMetaType>
+
+#include <utility>
+#include <vector>
+
+// Types, each followed by its codes.
+
+// Logins. Data: LoginFailData.
+inline constexpr int kNotifyLogin = 0;
+inline constexpr int kLoginRejected = 18;      // a server or the web service refused a login (kind 5)
+inline constexpr int kLoginChecked = 19;       // a login check or an account creation ended (0 or -11)
+
+// Mails and the program's own events.
+inline constexpr int kNotifyMail = 1;
+inline constexpr int kMailBodyReady = 12;      // int*: the mail id (also when the fetch failed)
+inline constexpr int kNewMailAnnounced = 14;   // NewMailData
+inline constexpr int kReadStarChanged = 15;    // null
+inline constexpr int kImportProgress = 16;     // QString*: progress of the older client's import
+inline constexpr int kImportFinished = 17;     // QString*: its final text
+inline constexpr int kPop3Online = 25;         // bool*: true online
+
+// The folder tree. Data: NotifyIdList, 0 reload, 1 added, 3 removed, 4 renamed or recounted.
+inline constexpr int kNotifyFolderTree = 2;
+inline constexpr int kFolderTreeChanged = 3;
+
+// The shown mail list.
+inline constexpr int kNotifyMailList = 3;
+inline constexpr int kMailListChanged = 1;     // NotifyIdList: 0 reload, 1 new mail, 3 removed, 4 flags
+inline constexpr int kUnsyncCountShown = 2;    // int*: the folder whose older-mail count changed
+
+// Background work and web sessions.
+inline constexpr int kNotifyWorkList = 4;
+inline constexpr int kWorkListChanged = 28;    // NotifyIdList without ids: 0 added, 4 changed
+inline constexpr int kSessionFailed = 29;      // QString*: the message
+
+// Contacts' CSV import and export; data: a record whose first int is the result.
+inline constexpr int kNotifyContactsFile = 5;
+inline constexpr int kContactsImported = 20;   // non-zero when contacts were imported
+inline constexpr int kContactsExported = 21;   // 0 success, 1 failure
+
+// The removable disk.
+inline constexpr int kNotifyUDisk = 6;
+inline constexpr int kUDiskFreeSpace = 4;      // the disk's free-space record
+inline constexpr int kUDiskFreeSpaceFailed = 5;
+inline constexpr int kUDiskInstallFailed = 6;
+inline constexpr int kUDiskRemoved = 7;
+inline constexpr int kUDiskProgress = 8;       // the five-int progress record
+inline constexpr int kUDiskLowSpace = 9;       // 500 MiB or less free
+inline constexpr int kUDiskNetwork = 10;       // bool*: true reachable
+
+// Sending.
+inline constexpr int kNotifySend = 7;
+inline constexpr int kSendOffline = 25;        // a send failed on a removable disk without network
+
+// Synchronisation.
+inline constexpr int kNotifySync = 8;
+inline constexpr int kSyncChanged = 0;         // SyncChangeData (operations 1, 3, 4)
+inline constexpr int kAgentAccount = 33;       // int*: the account the IMAP agent reported
+
+// Work items; data: int*, the work id.
+inline constexpr int kNotifyWorkItem = 9;
+inline constexpr int kWorkCreated = 36;
+inline constexpr int kWorkChanged = 37;
+
+// Older mail not downloaded yet.
+inline constexpr int kNotifyUnsync = 10;
+inline constexpr int kUnsyncCountChanged = 30; // UnsyncCountData
+
+// Contact messages (none are posted).
+inline constexpr int kNotifyContact = 11;
+
+// The corporate directory.
+inline constexpr int kNotifyDepartment = 12;
+inline constexpr int kDepartmentsRemoved = 35; // the sync's department record
+
+// Calendar data (none are posted on this type by the core).
+inline constexpr int kNotifyCalendarData = 13;
+inline constexpr int kCalendarDataFirst = 38;
+inline constexpr int kCalendarDataLast = 41;
+
+// Calendars.
+inline constexpr int kNotifyCalendar = 14;
+inline constexpr int kCalendarGroupsChanged = 22; // NotifyIdList of calendar ids, may be empty
+inline constexpr int kCalendarReload = 23;        // null
+inline constexpr int kCalendarReminderDue = 24;   // null
+
+// Mails stored by the receive threads.
+inline constexpr int kNotifyStored = 15;
+inline constexpr int kStoredMail = 0;          // NotifyFolderMail
+inline constexpr int kStoredUnreadMail = 1;    // NotifyFolderMail: unread, into an inbox or user folder
+inline constexpr int kAccountMailStored = 33;  // int*: the account of a receive pass that stored mail
+
+// The backup program.
+inline constexpr int kNotifyBackup = 16;
+inline constexpr int kBackupProgress = 11;     // int*: percentage
+
+// Data of (1,14): an account's new mails. The ids are given only when at
+// most two were collected; the count always.
+struct NewMailData {
+    int accountId = 0;
+    std::vector<int> mailIds;
+    int mailCount = 0;
+};
+Q_DECLARE_METATYPE(NewMailData)
+
+// Data of (8,0): mails added (1), removed (3) or re-flagged (4) by a
+// synchronisation, as (folder id, mail id) pairs.
+struct SyncChangeData {
+    int operation = 0;
+    std::vector<std::pair<int, int>> mails;
+};

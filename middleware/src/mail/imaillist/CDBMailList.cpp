@@ -1,0 +1,319 @@
+// The mail-list engine's queries and groupings.
+
+#include "mail/imaillist/CDBMailList.h"
+
+#include "mail/imaillist/MailListBands.h"
+#include "store/CTamsin.h"
+#include "store/MailSchema.h"
+#include "util/CoreUtil.h"
+
+#include <sqlstore/Database.h>
+#include <sqlstore/Text.h>
+
+#include <log4cpp/Category.hh>
+
+#include <algorithm>
+#include <ctime>
+#include <unordered_map>
+
+namespace {
+
+// Covers what every grouping but recipients reads and the usual searches
+// (sender, subject), so a load walks this index and never the mail rows,
+// which hold the plain text.
+const char kIndexName[] = "CMailInfo_mailList";
+const char kIndexSql[] = "CREATE INDEX IF NOT EXISTS CMailInfo_mailList ON CMailInfo"
+                         "(uFolderID, iDelFalg, cMailTime, uMailSize, iMailStatus, uHaveAttach, sSender, sSubject)";
+
+#define MAILLIST_LIKE(field) "upper(" field ") LIKE '%' || upper(?) || '%'"
+
+// The condition of a scope with its number of bound texts; null for a scope
+// outside 0..4, which adds no condition.
+const char *searchCondition(SearchScope_e scope, int &texts)
+{
+    texts = 1;
+    switch (scope) {
+    case SEARCH_SENDER: return MAILLIST_LIKE("sSender");
+    case SEARCH_RECEIVER: return MAILLIST_LIKE("sReceiver");
+    case SEARCH_SUBJECT: return MAILLIST_LIKE("sSubject");
+    case SEARCH_ATTACHMENT: return MAILLIST_LIKE("sAttachName");
+    case SEARCH_ALL:
+        texts = 5;
+        return "(" MAILLIST_LIKE("sReceiver") " OR " MAILLIST_LIKE("sSender") " OR " MAILLIST_LIKE(
+            "sSubject") " OR " MAILLIST_LIKE("sAttachName") " OR " MAILLIST_LIKE("sPlainText") ")";
+    }
+    texts = 0;
+    return nullptr;
+}
+
+#undef MAILLIST_LIKE
+
+// Newest first: time, then mail id, both descending; oldest first the reverse.
+void sortByTime(std::vector<CDBMailList::Row> &rows, bool newestFirst)
+{
+    std::sort(rows.begin(), rows.end(), [newestFirst](const CDBMailList::Row &a, const CDBMailList::Row &b) {
+        if (a.time != b.time)
+            return newestFirst ? a.time > b.time : a.time < b.time;
+        return newestFirst ? a.id > b.id : a.id < b.id;
+    });
+}
+
+// "By name bytes" as the Windows client ordered them (GBK), through their
+// GB18030 encodings; texts that encode alike are told apart by their UTF-8
+// bytes so that distinct names stay distinct groups.
+bool gbLess(const std::string &a, const std::string &b)
+{
+    const int c = sqlstore::compareGb18030(a, b);
+    return c != 0 ? c < 0 : a < b;
+}
+
+} // namespace
+
+CDBMailList::CDBMailList() : m_db(nullptr) {}
+
+CDBMailList::CDBMailList(sqlstore::Database *db) : m_db(db) {}
+
+void CDBMailList::SetSearchInfo(bool on, const SearchList &conditions)
+{
+    m_conditions.clear();
+    m_search = on;
+    if (on)
+        m_conditions = conditions;
+}
+
+void CDBMailList::setClock(std::function<std::int64_t()> now)
+{
+    m_now = std::move(now);
+}
+
+static sqlstore::Database *mailDatabase(sqlstore::Database *given)
+{
+    if (given)
+        return given;
+    sqlstore::Database *db = GetDataBase();
+    if (!db->isOpen())
+        CTamsin::getInstance()->openDataBase();
+    return db;
+}
+
+bool CDBMailList::QueryCurretMailFolderSortType(int folderId, int &code)
+{
+    sqlstore::Database *db = mailDatabase(m_db);
+    auto tx = db->read();
+    auto st = tx.query("SELECT iSortType FROM CMailFolderInfo WHERE uFolderId=?", static_cast<std::uint32_t>(folderId));
+    if (!st.next())
+        return false;
+    const int stored = st.get<int>(0);
+    code = stored == 2 ? 0 : stored;
+    return st.ok();
+}
+
+bool CDBMailList::IsAccount(int folderId, int &type)
+{
+    mailDatabase(m_db);
+    return CTamsin::getInstance()->getFolderType(static_cast<unsigned>(folderId), type);
+}
+
+void CDBMailList::ensureIndex()
+{
+    sqlstore::Database *db = mailDatabase(m_db);
+    {
+        auto tx = db->read();
+        auto st = tx.query("SELECT 1 FROM sqlite_master WHERE type='index' AND name=?", kIndexName);
+        if (st.next())
+            return;
+        if (!st.ok())
+            return;
+    }
+    auto tx = db->write();
+    if (!tx.exec(kIndexSql) || !tx.commit())
+        KelvaneLog().warn("mail list: the listing index could not be made; lists are read from the rows");
+}
+
+bool CDBMailList::readRows(int folderId, Field field, std::vector<Row> &rows)
+{
+    rows.clear();
+    ensureIndex();
+
+    std::string sql = "SELECT uDbMailUid, cMailTime";
+    switch (field) {
+    case Field::None: break;
+    case Field::Status: sql += ", iMailStatus"; break;
+    case Field::Attach: sql += ", uHaveAttach"; break;
+    case Field::Size: sql += ", uMailSize"; break;
+    case Field::Sender: sql += ", sSender"; break;
+    case Field::Receiver: sql += ", sReceiver"; break;
+    case Field::Subject: sql += ", sSubject"; break;
+    }
+    sql += " FROM CMailInfo WHERE uFolderID=? AND iDelFalg!=2";
+    std::vector<const std::string *> texts;
+    if (m_search) {
+        for (const auto &condition : m_conditions) {
+            int count = 0;
+            const char *text = searchCondition(condition.second, count);
+            if (!text)
+                continue;
+            sql += " AND ";
+            sql += text;
+            for (int i = 0; i < count; ++i)
+                texts.push_back(&condition.first);
+        }
+    }
+
+    sqlstore::Database *db = mailDatabase(m_db);
+    auto tx = db->read();
+    auto st = tx.prepare(sql);
+    st.bind(1, static_cast<std::uint32_t>(folderId));
+    int parameter = 2;
+    for (const std::string *text : texts)
+        st.bind(parameter++, *text);
+    while (st.next()) {
+        Row row;
+        row.id = st.get<int>(0);
+        row.time = st.get<std::int32_t>(1);
+        if (field == Field::Status || field == Field::Attach)
+            row.value = st.get<std::int64_t>(2);
+        else if (field == Field::Size)
+            row.value = st.get<std::int32_t>(2);  // compared as a signed 32-bit size
+        else if (field != Field::None)
+            st.get(2, row.text);
+        rows.push_back(std::move(row));
+    }
+    if (!st.ok() || !tx.commit()) {
+        KelvaneLog().error("mail list: reading folder %d failed: %s", folderId, st.error().message.c_str());
+        rows.clear();
+        return false;
+    }
+    return true;
+}
+
+bool CDBMailList::GetGroups(int folderId, int code, MailListGroups &groups)
+{
+    groups.clear();
+    bool ok = true;
+    switch (code) {
+    case 0: case 1: ok = GetReadStatusGroup(folderId, code == 0, groups); break;
+    case 32: case 33: ok = GetAttachmentGroup(folderId, code == 32, groups); break;
+    case 48: case 49: ok = GetTextGroup(folderId, Field::Sender, code == 48, groups); break;
+    case 64: case 65: ok = GetTextGroup(folderId, Field::Receiver, code == 64, groups); break;
+    case 80: case 81: ok = GetTextGroup(folderId, Field::Subject, code == 80, groups); break;
+    case 96: case 97: ok = GetTimeGroup(folderId, groups, code == 96 ? 2 : 1); break;
+    case 112: case 113: ok = GetSizeGroup(folderId, groups, code == 112 ? 1 : 2); break;
+    default: break;  // no query: an empty list
+    }
+    if (!ok)
+        groups.clear();
+    return ok;
+}
+
+// Two fixed groups: `first` holds the rows the test picks, in list order
+// the descending codes show `first` before `second`.
+static void twoGroups(std::vector<CDBMailList::Row> &rows, bool descending, const char *first, const char *second,
+                      bool (*inFirst)(const CDBMailList::Row &), MailListGroups &groups)
+{
+    sortByTime(rows, true);
+    std::vector<int> a, b;
+    for (const auto &row : rows)
+        (inFirst(row) ? a : b).push_back(row.id);
+    std::pair<std::string, std::vector<int>> ga{first, std::move(a)}, gb{second, std::move(b)};
+    if (!descending)
+        std::swap(ga, gb);
+    for (auto *g : {&ga, &gb})
+        if (!g->second.empty())
+            groups.push_back(std::move(*g));
+}
+
+bool CDBMailList::GetReadStatusGroup(int folderId, bool descending, MailListGroups &groups)
+{
+    std::vector<Row> rows;
+    if (!readRows(folderId, Field::Status, rows))
+        return false;
+    // "已读" sorts after "未读" in GBK, so the descending code shows it first.
+    twoGroups(rows, descending, "已读", "未读", [](const Row &r) { return r.value != 0; }, groups);
+    return true;
+}
+
+bool CDBMailList::GetAttachmentGroup(int folderId, bool descending, MailListGroups &groups)
+{
+    std::vector<Row> rows;
+    if (!readRows(folderId, Field::Attach, rows))
+        return false;
+    twoGroups(rows, descending, "有附件", "无附件", [](const Row &r) { return r.value != 0; }, groups);
+    return true;
+}
+
+bool CDBMailList::GetTextGroup(int folderId, Field field, bool descending, MailListGroups &groups)
+{
+    std::vector<Row> rows;
+    if (!readRows(folderId, field, rows))
+        return false;
+    sortByTime(rows, true);
+    // Collected by hash first, then only the distinct names are ordered.
+    std::unordered_map<std::string, std::size_t> position;
+    MailListGroups collected;
+    for (auto &row : rows) {
+        auto it = position.find(row.text);
+        if (it == position.end()) {
+            it = position.emplace(row.text, collected.size()).first;
+            collected.emplace_back(std::move(row.text), std::vector<int>());
+        }
+        collected[it->second].second.push_back(row.id);
+    }
+    std::sort(collected.begin(), collected.end(), [descending](const auto &a, const auto &b) {
+        return descending ? gbLess(b.first, a.first) : gbLess(a.first, b.first);
+    });
+    groups = std::move(collected);
+    return true;
+}
+
+bool CDBMailList::GetTimeGroup(int folderId, MailListGroups &groups, int order)
+{
+    m_timeOrder = order;
+    const std::int64_t now = m_now ? m_now() : static_cast<std::int64_t>(std::time(nullptr));
+    std::vector<MailListDateBand> bands = MailListDateBands(now);
+    std::vector<Row> rows;
+    if (!readRows(folderId, Field::None, rows))
+        return false;
+    const bool newestFirst = order != 1;
+    sortByTime(rows, newestFirst);
+    if (!newestFirst)
+        std::reverse(bands.begin(), bands.end());
+    MailListGroups all;
+    for (const auto &band : bands)
+        all.emplace_back(band.name, std::vector<int>());
+    // Rows and bands run in the same direction, so one walk fills them.
+    std::size_t b = 0;
+    for (const auto &row : rows) {
+        while (row.time < bands[b].from || row.time >= bands[b].to)
+            ++b;
+        all[b].second.push_back(row.id);
+    }
+    for (auto &group : all)
+        if (!group.second.empty())
+            groups.push_back(std::move(group));
+    return true;
+}
+
+bool CDBMailList::GetSizeGroup(int folderId, MailListGroups &groups, int order)
+{
+    std::vector<Row> rows;
+    if (!readRows(folderId, Field::Size, rows))
+        return false;
+    if (order == 1) {
+        std::sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) {
+            return a.value != b.value ? a.value < b.value : a.id < b.id;
+        });
+    } else {
+        sortByTime(rows, true);
+    }
+    std::vector<std::vector<int>> bands(kMailListSizeBands);
+    for (const auto &row : rows)
+        bands[static_cast<std::size_t>(MailListSizeBand(static_cast<std::int32_t>(row.value)))].push_back(row.id);
+    // 112 shows the largest band first, 113 the smallest.
+    for (int i = 0; i < kMailListSizeBands; ++i) {
+        const int band = order == 1 ? kMailListSizeBands - 1 - i : i;
+        if (!bands[static_cast<std::size_t>(band)].empty())
+            groups.emplace_back(MailListSizeBandName(band), std::move(bands[static_cast<std::size_t>(band)]));
+    }
+    return true;
+}
