@@ -118,6 +118,13 @@ int find(const std::vector<Event> &list, int code, const std::string &commandOrU
     return -1;
 }
 
+// Waits until the scripted server has been sent `lines` lines.
+void waitForLines(const scripted::ScriptedServer &server, size_t lines)
+{
+    for (int i = 0; i < 200 && server.received().size() < lines; ++i)
+        std::this_thread::sleep_for(50ms);
+}
+
 class MailAgent : public ::testing::Test {
 protected:
     void SetUp() override
@@ -354,8 +361,7 @@ TEST_F(MailAgent, ComparesUidsAndFlagsWhereTheServerLacksCondstore)
     ASSERT_EQ(countOf(eventsUntil(key, [](const std::vector<Event> &l) { return countOf(l, 1) >= 1; }), 1), 1u)
         << ::testing::PrintToString(server.received());
     // The baseline is set before the second hand-over starts the next look.
-    for (int i = 0; i < 200 && server.received().size() < 8; ++i)
-        std::this_thread::sleep_for(50ms);
+    waitForLines(server, 8);
     ASSERT_EQ(handOver(key, "pass", server.port()), 0);
     const auto seen = eventsUntil(key, [](const std::vector<Event> &l) { return countOf(l, 9) + countOf(l, 11) >= 3; });
     std::vector<std::tuple<int, std::string, std::string, int>> got;
@@ -431,6 +437,74 @@ TEST_F(MailAgent, SurvivesItsServerStoppingAndComingBack)
     // Nothing changed on the server: the outage makes no folder or mail events.
     for (const Event &e : back)
         EXPECT_TRUE(e.code == 1 || e.code == 8) << "code " << e.code << " " << e.command;
+}
+
+TEST_F(MailAgent, AnUnchangedFolderCostsOneShortCommandWithCondstore)
+{
+    // Every line the agent sends is checked: a look at an unchanged folder of
+    // 100,000 messages is one EXAMINE, never a listing of its flags.
+    const std::string greeting = "* OK [CAPABILITY IMAP4rev1 ENABLE CONDSTORE QRESYNC] hi\r\n";
+    const auto look = [](const std::string &modSeq, std::vector<scripted::Step> work) {
+        std::vector<scripted::Step> steps{
+            scripted::Step::on("{tag} LOGIN", "{tag} OK logged in\r\n"),
+            scripted::Step::on("{tag} LIST", "* LIST () \"/\" INBOX\r\n{tag} OK done\r\n"),
+            scripted::Step::on("{tag} ENABLE QRESYNC", "* ENABLED QRESYNC\r\n{tag} OK done\r\n"),
+            scripted::Step::on("{tag} EXAMINE INBOX (CONDSTORE)",
+                               "* 100000 EXISTS\r\n* OK [UIDVALIDITY 7] v\r\n* OK [UIDNEXT 100001] n\r\n"
+                               "* OK [HIGHESTMODSEQ " + modSeq + "] m\r\n{tag} OK [READ-ONLY] done\r\n"),
+        };
+        steps.insert(steps.end(), work.begin(), work.end());
+        steps.push_back(scripted::Step::on("{tag} LOGOUT", "* BYE bye\r\n{tag} OK done\r\n"));
+        return steps;
+    };
+    scripted::ScriptedServer server({
+        scripted::Conversation(greeting, look("555", {})), // the baseline
+        scripted::Conversation(greeting, look("555", {})), // nothing changed
+        scripted::Conversation(greeting, look("560", {
+            scripted::Step::on("{tag} SELECT INBOX", "* 99998 EXISTS\r\n{tag} OK [READ-WRITE] done\r\n"),
+            scripted::Step::on("{tag} UID FETCH 1:100000 (UID FLAGS) (CHANGEDSINCE 555 VANISHED)",
+                               "* VANISHED (EARLIER) 41:42\r\n* 7 FETCH (UID 7 FLAGS (\\Seen) MODSEQ (560))\r\n"
+                               "{tag} OK done\r\n"),
+        })),
+    });
+    const std::string key = "user@127.0.0.1";
+    size_t lines = 0;
+    for (size_t expected : {5u, 5u, 7u}) {
+        ASSERT_EQ(handOver(key, "pass", server.port()), 0);
+        lines += expected;
+        waitForLines(server, lines);
+        ASSERT_EQ(server.received().size(), lines) << ::testing::PrintToString(server.received());
+    }
+    const auto seen = eventsUntil(key, [](const std::vector<Event> &l) { return countOf(l, 11) >= 2; });
+    std::vector<std::tuple<int, std::string, int>> got;
+    for (const Event &e : seen)
+        got.emplace_back(e.code, e.uid, e.value);
+    const std::vector<std::tuple<int, std::string, int>> expected{
+        {1, "", -1}, {1, "", -1}, {1, "", -1}, {9, "41", -1}, {9, "42", -1}, {11, "7", 1}, {11, "7", 4},
+    };
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(seen.back().folderPath, "INBOX");
+}
+
+TEST_F(MailAgent, UnInitDoesNotWaitForASlowAnswerToTheFolderWork)
+{
+    scripted::ScriptedServer server("* OK [CAPABILITY IMAP4rev1] hi\r\n", {
+        scripted::Step::on("{tag} LOGIN", "{tag} OK logged in\r\n"),
+        scripted::Step::on("{tag} LIST", "* LIST () \"/\" INBOX\r\n{tag} OK done\r\n"),
+        scripted::Step::on("{tag} CAPABILITY", "* CAPABILITY IMAP4rev1\r\n{tag} OK done\r\n"),
+        scripted::Step::on("{tag} STATUS INBOX", "* STATUS INBOX (MESSAGES 3 UIDVALIDITY 7 UIDNEXT 4)\r\n{tag} OK done\r\n"),
+        scripted::Step::on("{tag} SELECT INBOX", "* 3 EXISTS\r\n{tag} OK done\r\n"),
+        scripted::Step("", scripted::Step::Stall), // the flag listing gets no answer
+    });
+    ASSERT_EQ(handOver("user@127.0.0.1", "pass", server.port()), 0);
+    waitForLines(server, 6);
+    ASSERT_EQ(server.received().size(), 6u);
+    const auto start = std::chrono::steady_clock::now();
+    agent->UnInit();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    std::lock_guard<std::mutex> lock(eventsMutex);
+    ASSERT_EQ(events.size(), 1u); // the listing; an aborted look is no account error
+    EXPECT_EQ(events[0].code, 1);
 }
 
 TEST_F(MailAgent, UnInitDoesNotWaitForASlowServer)
