@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
 
 namespace {
@@ -314,6 +315,38 @@ struct CcxSocketImap::Impl {
         return true;
     }
 
+    // STATUS of a mailbox (its server name): the values of `atts` the answer
+    // gave; nothing, with the error set, when it failed or gave no count.
+    std::map<int, uint32_t> statusOf(const std::string &server, const std::string &name, std::initializer_list<int> wanted)
+    {
+        std::map<int, uint32_t> values;
+        mailimap_status_att_list *atts = mailimap_status_att_list_new_empty();
+        bool built = atts != nullptr;
+        for (int att : wanted)
+            built = built && mailimap_status_att_list_add(atts, att) == MAILIMAP_NO_ERROR;
+        if (!built) {
+            if (atts)
+                mailimap_status_att_list_free(atts);
+            fail(CcxImapConnectionLost, "out of memory");
+            return values;
+        }
+        mailimap_mailbox_data_status *data = nullptr;
+        const int r = mailimap_status(imap, server.c_str(), atts, &data);
+        mailimap_status_att_list_free(atts);
+        if (!check(r, "STATUS " + name))
+            return values;
+        if (data) {
+            forEach<mailimap_status_info>(data->st_info_list,
+                                          [&](mailimap_status_info *info) { values[info->st_att] = info->st_value; });
+            mailimap_mailbox_data_status_free(data);
+        }
+        if (!values.count(MAILIMAP_STATUS_ATT_MESSAGES)) {
+            fail(CcxImapConnectionLost, "the server's STATUS answer for " + name + " holds no message count");
+            values.clear();
+        }
+        return values;
+    }
+
     // Without implicit TLS: STARTTLS whenever the server offers it, verified
     // as implicit TLS is; a refusal or a failed handshake ends the
     // connection, never a fall-back to plain text.
@@ -538,29 +571,11 @@ std::optional<uint64_t> CcxSocketImap::StatusOfMailbox(const std::string &name)
     std::string server;
     if (!d->ready() || !d->toServer(name, server))
         return std::nullopt;
-    mailimap_status_att_list *atts = mailimap_status_att_list_new_empty();
-    if (!atts || mailimap_status_att_list_add(atts, MAILIMAP_STATUS_ATT_MESSAGES) != MAILIMAP_NO_ERROR) {
-        if (atts)
-            mailimap_status_att_list_free(atts);
-        d->fail(CcxImapConnectionLost, "out of memory");
+    const std::map<int, uint32_t> values = d->statusOf(server, name, {MAILIMAP_STATUS_ATT_MESSAGES});
+    const auto messages = values.find(MAILIMAP_STATUS_ATT_MESSAGES);
+    if (messages == values.end())
         return std::nullopt;
-    }
-    mailimap_mailbox_data_status *data = nullptr;
-    const int r = mailimap_status(d->imap, server.c_str(), atts, &data);
-    mailimap_status_att_list_free(atts);
-    if (!d->check(r, "STATUS " + name))
-        return std::nullopt;
-    std::optional<uint64_t> messages;
-    if (data) {
-        forEach<mailimap_status_info>(data->st_info_list, [&](mailimap_status_info *info) {
-            if (info->st_att == MAILIMAP_STATUS_ATT_MESSAGES)
-                messages = info->st_value;
-        });
-        mailimap_mailbox_data_status_free(data);
-    }
-    if (!messages)
-        d->fail(CcxImapConnectionLost, "the server's STATUS answer for " + name + " holds no message count");
-    return messages;
+    return messages->second;
 }
 
 bool CcxSocketImap::CreateMailbox(const std::string &name)
@@ -1079,45 +1094,17 @@ std::optional<ImapFolderStatus> ImapWatchConnection::Status(const std::string &n
         // A server that leaves out what the STATUS tells.
         d->status->resetBudget(kMaxAnswerBytes);
     }
-    mailimap_status_att_list *atts = mailimap_status_att_list_new_empty();
-    const bool built = atts && mailimap_status_att_list_add(atts, MAILIMAP_STATUS_ATT_MESSAGES) == MAILIMAP_NO_ERROR
-                       && mailimap_status_att_list_add(atts, MAILIMAP_STATUS_ATT_UIDVALIDITY) == MAILIMAP_NO_ERROR
-                       && mailimap_status_att_list_add(atts, MAILIMAP_STATUS_ATT_UIDNEXT) == MAILIMAP_NO_ERROR;
-    if (!built) {
-        if (atts)
-            mailimap_status_att_list_free(atts);
-        d->fail(CcxImapConnectionLost, "out of memory");
+    const std::map<int, uint32_t> values = d->statusOf(
+        server, name, {MAILIMAP_STATUS_ATT_MESSAGES, MAILIMAP_STATUS_ATT_UIDVALIDITY, MAILIMAP_STATUS_ATT_UIDNEXT});
+    if (values.empty())
         return std::nullopt;
-    }
-    mailimap_mailbox_data_status *data = nullptr;
-    const int r = mailimap_status(d->imap, server.c_str(), atts, &data);
-    mailimap_status_att_list_free(atts);
-    if (!d->check(r, "STATUS " + name))
-        return std::nullopt;
-    bool hasMessages = false;
-    if (data) {
-        forEach<mailimap_status_info>(data->st_info_list, [&](mailimap_status_info *info) {
-            switch (info->st_att) {
-            case MAILIMAP_STATUS_ATT_MESSAGES:
-                result.messages = info->st_value;
-                hasMessages = true;
-                break;
-            case MAILIMAP_STATUS_ATT_UIDVALIDITY:
-                result.uidValidity = info->st_value;
-                break;
-            case MAILIMAP_STATUS_ATT_UIDNEXT:
-                result.uidNext = info->st_value;
-                break;
-            default:
-                break;
-            }
-        });
-        mailimap_mailbox_data_status_free(data);
-    }
-    if (!hasMessages) {
-        d->fail(CcxImapConnectionLost, "the server's STATUS answer for " + name + " holds no message count");
-        return std::nullopt;
-    }
+    const auto value = [&](int att) {
+        const auto it = values.find(att);
+        return it == values.end() ? 0u : it->second;
+    };
+    result.messages = value(MAILIMAP_STATUS_ATT_MESSAGES);
+    result.uidValidity = value(MAILIMAP_STATUS_ATT_UIDVALIDITY);
+    result.uidNext = value(MAILIMAP_STATUS_ATT_UIDNEXT);
     return result;
 }
 

@@ -248,6 +248,13 @@ void mailAgent::Impl::reportFolderChanges(Watcher &w, const Settings &s,
         folders[entry.first].uidValidity = entry.second;
     }
     for (const FolderChange &change : compareFolderListings(validityBefore, validityNow)) {
+        // The receiver finds the names between double quotes: a name holding
+        // one would name another folder. Such a folder is left to the listing.
+        if (change.name.find('"') != std::string::npos || change.newName.find('"') != std::string::npos) {
+            imapLog().info("mail agent: %s: a folder change with a double quote in its name is left to the listing",
+                           s.key.c_str());
+            continue;
+        }
         ImapAgentEvent event;
         event.number = static_cast<int>(s.eventId);
         int code = 0;

@@ -5,16 +5,19 @@
 // How it works: every account handed over with ImapAutoRListAcct gets its own
 // thread and connection. The thread looks at the account right away and
 // then, with timed receive on, every interval; with timed receive off it
-// looks once per hand-over. A look lists the folders with one STATUS each
-// (messages, UIDVALIDITY, UIDNEXT and, where the server offers CONDSTORE,
-// HIGHESTMODSEQ) and compares with the last look. The first look sets the
+// looks once per hand-over. A look lists the folders with one short command
+// each (STATUS for messages, UIDVALIDITY and UIDNEXT; where the server offers
+// CONDSTORE, EXAMINE, whose answer also tells HIGHESTMODSEQ) and compares
+// with the last look. The first look sets the
 // baseline and reports only the listing. Later looks report, in this order:
 //   2, 3, 4  a folder created, renamed or deleted on the server: the object
 //            is an ImapAgentEvent whose command is
 //              Create Folder "name"   Rename Folder "old" "new"
 //              Delete Folder "name"
 //            (server names with "/" between levels, as the server gave them,
-//            modified UTF-7 or not), the extra an int status, always 0.
+//            modified UTF-7 or not), the extra an int status, always 0. A
+//            name with a double quote in it cannot be told so: its change is
+//            left to the listing.
 //            A vanished and an appeared folder with the same UIDVALIDITY,
 //            claimed by no other folder, are a rename; anything doubtful
 //            (two folders with one UIDVALIDITY, a folder whose UIDVALIDITY
@@ -33,7 +36,7 @@
 // passes fetch them.
 //
 // Cost: with QRESYNC (CONDSTORE with expunge reporting) an unchanged folder
-// costs the STATUS of the listing and nothing else; a changed one a SELECT
+// costs the EXAMINE of the listing and nothing else; a changed one a SELECT
 // and one UID FETCH ... (CHANGEDSINCE ... VANISHED) of what changed. What is
 // kept per folder is UIDVALIDITY, UIDNEXT and HIGHESTMODSEQ. Without QRESYNC
 // the UIDs and flags of the folder are kept and compared with a full
@@ -45,9 +48,10 @@
 // store already holds, and a wrong count would overwrite the one the server
 // folder numbering establishes.
 //
-// Failures are reported as event 8 with an error code, once per change from
-// working to failing (also when the connection drops in the middle of the
-// per-folder work; what was looked at before stays looked at):
+// Failures are reported as event 8 with an error code, once per outage: a
+// connection dropped in the middle of a look (7) and the failed connects
+// after it (6) are one report; a refused login is always reported. What was
+// looked at before a failure stays looked at; the rest is looked at next time.
 //   1  the server refuses the account itself (locked or disabled)
 //   2  wrong user name or password; the account is then not tried again
 //      until it is handed over anew (a new password), so a wrong password
@@ -66,6 +70,9 @@
 // lock of its own. After UnInit returns no callback runs or starts; UnInit
 // stops every connection at once, even in the middle of a slow answer. It
 // must not be called from inside the callback.
+//
+// Tests may shorten the interval's minute with the environment variable
+// ORVANA_AGENT_MINUTE_MS (milliseconds, at least 10).
 
 #include "imap/MailBox.h"
 
