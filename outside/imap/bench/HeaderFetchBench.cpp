@@ -9,7 +9,13 @@
 // FETCH per 1000 messages for a larger one), imaplib's batch fetch (plain
 // text, one UID FETCH), and the engine's one-UID-at-a-time fetch with a NOOP
 // before each, the way the receive pass walks new mail.
+//
+// Then what the mail agent's look at the same unchanged folder costs (one
+// EXAMINE with CONDSTORE, which tells HIGHESTMODSEQ unchanged), beside the
+// full UID FETCH 1:* (FLAGS) listing it replaces, and the look after one flag
+// change (SELECT and one UID FETCH ... CHANGEDSINCE ... VANISHED).
 
+#include "ImapWatchConnection.h"
 #include "imap/CcxSocketImap.h"
 #include "testservers/TestServers.h"
 
@@ -18,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -123,6 +130,55 @@ int main(int argc, char **argv)
         std::printf("  %-44s %9.0f messages/s  (%d messages, %.3f s)\n", "engine, NOOP + UID FETCH per message",
                     fetched / perUid, fetched, perUid);
         imap.Logout();
+
+        // The agent's look at the unchanged folder, against the full listing.
+        ImapWatchConnection watch;
+        if (!watch.Connect(servers.host(), servers.imapPort()) || !watch.Login(me.login, me.password)
+            || !watch.enableQresync()) {
+            std::fprintf(stderr, "no QRESYNC session: %s\n", watch.lastErrorText().c_str());
+            return 1;
+        }
+        std::vector<ImapMessageFlags> flags;
+        std::vector<uint32_t> vanished;
+        double look = 1e9;
+        double listing = 1e9;
+        double changed = 1e9;
+        size_t listed = 0;
+        size_t reported = 0;
+        for (int round = 0; round < 5; ++round) {
+            auto start = Clock::now();
+            const auto before = watch.Status("INBOX", true);
+            look = std::min(look, seconds(start));
+            if (!before || !before->hasModSeq) {
+                std::fprintf(stderr, "no HIGHESTMODSEQ: %s\n", watch.lastErrorText().c_str());
+                return 1;
+            }
+            start = Clock::now();
+            if (!watch.SelectMailbox("INBOX") || !watch.FetchFlags(1, 0, 0, false, flags, vanished)) {
+                std::fprintf(stderr, "flag listing failed: %s\n", watch.lastErrorText().c_str());
+                return 1;
+            }
+            listing = std::min(listing, seconds(start));
+            listed = flags.size();
+            // One message re-flagged: the look finds it by its mod-sequence.
+            watch.SetFlag(1 + round, "FLAGGED", 1);
+            start = Clock::now();
+            const auto after = watch.Status("INBOX", true);
+            if (!after || !watch.SelectMailbox("INBOX")
+                || !watch.FetchFlags(1, before->uidNext - 1, before->highestModSeq, true, flags, vanished)) {
+                std::fprintf(stderr, "changed look failed: %s\n", watch.lastErrorText().c_str());
+                return 1;
+            }
+            changed = std::min(changed, seconds(start));
+            reported = flags.size();
+        }
+        watch.Logout();
+        std::printf("\nmail agent, one look at an unchanged folder of %d messages\n", count);
+        std::printf("  %-58s %8.2f ms\n", "EXAMINE (CONDSTORE): HIGHESTMODSEQ unchanged, nothing more", look * 1000);
+        std::printf("  %-58s %8.2f ms  (%zu messages)\n", "replaces SELECT + UID FETCH 1:* (FLAGS), the full listing",
+                    listing * 1000, listed);
+        std::printf("  %-58s %8.2f ms  (%zu message)\n", "after one flag change: + UID FETCH CHANGEDSINCE VANISHED",
+                    changed * 1000, reported);
         servers.resetMailbox(me);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -1,6 +1,7 @@
 #include "imap/CcxSocketImap.h"
 
 #include "ImapLog.h"
+#include "ImapWatchConnection.h"
 #include "SearchCriteria.h"
 #include "mailnet/NetStream.h"
 
@@ -9,6 +10,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <map>
 #include <set>
 
 namespace {
@@ -24,6 +28,8 @@ constexpr uint64_t kMaxLineBytes = 16ull << 20;
 // Longest mailbox name and most mailboxes taken from a listing.
 constexpr size_t kMaxMailboxName = 1024;
 constexpr size_t kMaxMailboxes = 20000;
+// Most expunged UIDs taken from one VANISHED answer (its ranges are expanded).
+constexpr size_t kMaxVanished = 1000000;
 
 std::string upper(std::string text)
 {
@@ -122,6 +128,8 @@ struct CcxSocketImap::Impl {
     bool delimiterKnown = false;
     bool selected = false;
     std::set<uint32_t> deletedUids; // \Deleted set by this connection in the selected mailbox
+    bool capabilitiesAfterLogin = false; // asked anew after login (mail agent)
+    bool qresyncEnabled = false;
     int error = CcxImapNoError;
     std::string errorText;
 
@@ -144,6 +152,8 @@ struct CcxSocketImap::Impl {
         selected = false;
         delimiterKnown = false;
         deletedUids.clear();
+        capabilitiesAfterLogin = false;
+        qresyncEnabled = false;
     }
 
     bool fail(int code, const std::string &text)
@@ -303,6 +313,38 @@ struct CcxSocketImap::Impl {
         if (caps)
             mailimap_capability_data_free(caps);
         return true;
+    }
+
+    // STATUS of a mailbox (its server name): the values of `atts` the answer
+    // gave; nothing, with the error set, when it failed or gave no count.
+    std::map<int, uint32_t> statusOf(const std::string &server, const std::string &name, std::initializer_list<int> wanted)
+    {
+        std::map<int, uint32_t> values;
+        mailimap_status_att_list *atts = mailimap_status_att_list_new_empty();
+        bool built = atts != nullptr;
+        for (int att : wanted)
+            built = built && mailimap_status_att_list_add(atts, att) == MAILIMAP_NO_ERROR;
+        if (!built) {
+            if (atts)
+                mailimap_status_att_list_free(atts);
+            fail(CcxImapConnectionLost, "out of memory");
+            return values;
+        }
+        mailimap_mailbox_data_status *data = nullptr;
+        const int r = mailimap_status(imap, server.c_str(), atts, &data);
+        mailimap_status_att_list_free(atts);
+        if (!check(r, "STATUS " + name))
+            return values;
+        if (data) {
+            forEach<mailimap_status_info>(data->st_info_list,
+                                          [&](mailimap_status_info *info) { values[info->st_att] = info->st_value; });
+            mailimap_mailbox_data_status_free(data);
+        }
+        if (!values.count(MAILIMAP_STATUS_ATT_MESSAGES)) {
+            fail(CcxImapConnectionLost, "the server's STATUS answer for " + name + " holds no message count");
+            values.clear();
+        }
+        return values;
     }
 
     // Without implicit TLS: STARTTLS whenever the server offers it, verified
@@ -529,29 +571,11 @@ std::optional<uint64_t> CcxSocketImap::StatusOfMailbox(const std::string &name)
     std::string server;
     if (!d->ready() || !d->toServer(name, server))
         return std::nullopt;
-    mailimap_status_att_list *atts = mailimap_status_att_list_new_empty();
-    if (!atts || mailimap_status_att_list_add(atts, MAILIMAP_STATUS_ATT_MESSAGES) != MAILIMAP_NO_ERROR) {
-        if (atts)
-            mailimap_status_att_list_free(atts);
-        d->fail(CcxImapConnectionLost, "out of memory");
+    const std::map<int, uint32_t> values = d->statusOf(server, name, {MAILIMAP_STATUS_ATT_MESSAGES});
+    const auto messages = values.find(MAILIMAP_STATUS_ATT_MESSAGES);
+    if (messages == values.end())
         return std::nullopt;
-    }
-    mailimap_mailbox_data_status *data = nullptr;
-    const int r = mailimap_status(d->imap, server.c_str(), atts, &data);
-    mailimap_status_att_list_free(atts);
-    if (!d->check(r, "STATUS " + name))
-        return std::nullopt;
-    std::optional<uint64_t> messages;
-    if (data) {
-        forEach<mailimap_status_info>(data->st_info_list, [&](mailimap_status_info *info) {
-            if (info->st_att == MAILIMAP_STATUS_ATT_MESSAGES)
-                messages = info->st_value;
-        });
-        mailimap_mailbox_data_status_free(data);
-    }
-    if (!messages)
-        d->fail(CcxImapConnectionLost, "the server's STATUS answer for " + name + " holds no message count");
-    return messages;
+    return messages->second;
 }
 
 bool CcxSocketImap::CreateMailbox(const std::string &name)
@@ -980,4 +1004,177 @@ std::string CcxSocketImap::lastErrorText() const
 void CcxSocketImap::Abort()
 {
     d->status->cancel();
+}
+
+// What the mail agent asks beyond the public operations (ImapWatchConnection.h).
+
+bool ImapWatchConnection::hasCondstore()
+{
+    if (!d->ready())
+        return false;
+    // The capabilities after login may differ from the greeting's; a server
+    // that did not repeat them with its OK is asked once.
+    if (d->hasCapability("CONDSTORE"))
+        return true;
+    if (!d->capabilitiesAfterLogin) {
+        d->capabilitiesAfterLogin = true;
+        if (!d->refreshCapabilities())
+            return false;
+    }
+    return d->hasCapability("CONDSTORE");
+}
+
+bool ImapWatchConnection::enableQresync()
+{
+    if (d->qresyncEnabled)
+        return true;
+    if (!hasCondstore() || !d->hasCapability("QRESYNC") || !d->hasCapability("ENABLE"))
+        return false;
+    char *name = strdup("QRESYNC");
+    struct mailimap_capability *cap = name ? mailimap_capability_new(MAILIMAP_CAPABILITY_NAME, nullptr, name) : nullptr;
+    clist *list = cap ? clist_new() : nullptr;
+    if (!cap || !list || clist_append(list, cap) != 0) {
+        if (list)
+            clist_free(list);
+        if (cap)
+            mailimap_capability_free(cap);
+        else
+            free(name);
+        d->fail(CcxImapConnectionLost, "out of memory");
+        return false;
+    }
+    mailimap_capability_data *wanted = mailimap_capability_data_new(list);
+    if (!wanted) {
+        forEach<struct mailimap_capability>(list, [](struct mailimap_capability *c) { mailimap_capability_free(c); });
+        clist_free(list);
+        d->fail(CcxImapConnectionLost, "out of memory");
+        return false;
+    }
+    mailimap_capability_data *enabled = nullptr;
+    d->status->resetBudget(kMaxAnswerBytes);
+    const int r = mailimap_enable(d->imap, wanted, &enabled);
+    mailimap_capability_data_free(wanted);
+    if (!d->check(r, "ENABLE QRESYNC"))
+        return false;
+    if (enabled) {
+        forEach<struct mailimap_capability>(enabled->cap_list, [&](struct mailimap_capability *c) {
+            if (c->cap_type == MAILIMAP_CAPABILITY_NAME && c->cap_data.cap_name && upper(c->cap_data.cap_name) == "QRESYNC")
+                d->qresyncEnabled = true;
+        });
+        mailimap_capability_data_free(enabled);
+    }
+    return d->qresyncEnabled;
+}
+
+std::optional<ImapFolderStatus> ImapWatchConnection::Status(const std::string &name, bool withModSeq)
+{
+    std::string server;
+    if (!d->ready() || !d->toServer(name, server))
+        return std::nullopt;
+    ImapFolderStatus result;
+    if (withModSeq) {
+        // libetpan drops HIGHESTMODSEQ from a STATUS answer, but reads it from
+        // the answer to EXAMINE, which is as short and names the same numbers.
+        d->selected = false;
+        d->deletedUids.clear();
+        uint64_t modSeq = 0;
+        if (!d->check(mailimap_examine_condstore(d->imap, server.c_str(), &modSeq), "EXAMINE " + name))
+            return std::nullopt;
+        d->selected = true;
+        // 0 is a mailbox that keeps no mod-sequences (NOMODSEQ).
+        result.highestModSeq = modSeq;
+        result.hasModSeq = modSeq != 0;
+        const mailimap_selection_info *info = d->imap->imap_selection_info;
+        if (info && info->sel_has_exists && info->sel_uidvalidity && info->sel_uidnext) {
+            result.messages = info->sel_exists;
+            result.uidValidity = info->sel_uidvalidity;
+            result.uidNext = info->sel_uidnext;
+            return result;
+        }
+        // A server that leaves out what the STATUS tells.
+        d->status->resetBudget(kMaxAnswerBytes);
+    }
+    const std::map<int, uint32_t> values = d->statusOf(
+        server, name, {MAILIMAP_STATUS_ATT_MESSAGES, MAILIMAP_STATUS_ATT_UIDVALIDITY, MAILIMAP_STATUS_ATT_UIDNEXT});
+    if (values.empty())
+        return std::nullopt;
+    const auto value = [&](int att) {
+        const auto it = values.find(att);
+        return it == values.end() ? 0u : it->second;
+    };
+    result.messages = value(MAILIMAP_STATUS_ATT_MESSAGES);
+    result.uidValidity = value(MAILIMAP_STATUS_ATT_UIDVALIDITY);
+    result.uidNext = value(MAILIMAP_STATUS_ATT_UIDNEXT);
+    return result;
+}
+
+bool ImapWatchConnection::FetchFlags(uint32_t first, uint32_t last, uint64_t changedSince, bool vanished,
+                                     std::vector<ImapMessageFlags> &flags, std::vector<uint32_t> &vanishedUids)
+{
+    flags.clear();
+    vanishedUids.clear();
+    if (!d->ready(true, true))
+        return false;
+    if (first == 0 || (last && last < first))
+        return d->succeed(); // an empty range
+    if (vanished && (!changedSince || !d->qresyncEnabled))
+        return d->fail(CcxImapBadArgument, "VANISHED needs QRESYNC and a mod-sequence");
+    mailimap_set *set = mailimap_set_new_interval(first, last);
+    mailimap_fetch_type *type = set ? mailimap_fetch_type_new_fetch_att_list_empty() : nullptr;
+    if (!type || mailimap_fetch_type_new_fetch_att_list_add(type, mailimap_fetch_att_new_uid())
+        || mailimap_fetch_type_new_fetch_att_list_add(type, mailimap_fetch_att_new_flags())) {
+        if (type)
+            mailimap_fetch_type_free(type);
+        if (set)
+            mailimap_set_free(set);
+        return d->fail(CcxImapConnectionLost, "out of memory");
+    }
+    const std::string what = "UID FETCH " + std::to_string(first) + ":" + (last ? std::to_string(last) : "*")
+                             + " (FLAGS)" + (changedSince ? " CHANGEDSINCE" : "");
+    clist *result = nullptr;
+    mailimap_qresync_vanished *gone = nullptr;
+    d->status->resetBudget(kMaxAnswerBytes);
+    int r;
+    if (vanished)
+        r = mailimap_uid_fetch_qresync(d->imap, set, type, changedSince, &result, &gone);
+    else if (changedSince)
+        r = mailimap_uid_fetch_changedsince(d->imap, set, type, changedSince, &result);
+    else
+        r = mailimap_uid_fetch(d->imap, set, type, &result);
+    mailimap_fetch_type_free(type);
+    mailimap_set_free(set);
+    if (!d->check(r, what)) {
+        if (result)
+            mailimap_fetch_list_free(result);
+        if (gone)
+            mailimap_qresync_vanished_free(gone);
+        return false;
+    }
+    const auto inRange = [&](uint64_t uid) { return uid >= first && (!last || uid <= last); };
+    std::set<uint32_t> taken;
+    forEach<mailimap_msg_att>(result, [&](mailimap_msg_att *msg) {
+        const FetchedMessage m = readMessage(msg);
+        if (m.uid && inRange(m.uid) && taken.insert(static_cast<uint32_t>(m.uid)).second)
+            flags.push_back({static_cast<uint32_t>(m.uid), m.seen, m.flagged});
+    });
+    if (result)
+        mailimap_fetch_list_free(result);
+    if (gone) {
+        if (gone->qr_known_uids)
+            forEach<mailimap_set_item>(gone->qr_known_uids->set_list, [&](mailimap_set_item *item) {
+                const uint32_t from = std::min(item->set_first, item->set_last);
+                const uint32_t to = std::max(item->set_first, item->set_last);
+                // A range is bounded by the asked range, so a lying answer
+                // cannot make the agent walk four billion UIDs.
+                const uint32_t low = std::max(from, first);
+                const uint32_t high = last ? std::min(to, last) : to;
+                for (uint64_t uid = low; uid <= high && vanishedUids.size() < kMaxVanished; ++uid)
+                    vanishedUids.push_back(static_cast<uint32_t>(uid));
+            });
+        mailimap_qresync_vanished_free(gone);
+    }
+    std::sort(flags.begin(), flags.end(), [](const ImapMessageFlags &a, const ImapMessageFlags &b) { return a.uid < b.uid; });
+    std::sort(vanishedUids.begin(), vanishedUids.end());
+    vanishedUids.erase(std::unique(vanishedUids.begin(), vanishedUids.end()), vanishedUids.end());
+    return d->succeed();
 }

@@ -1,14 +1,15 @@
 #include "imap/mailAgent.h"
 
-#include "imap/CcxSocketImap.h"
-
+#include "FolderChanges.h"
 #include "ImapLog.h"
+#include "ImapWatchConnection.h"
 
 #include <log4cpp/Category.hh>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -22,6 +23,40 @@ constexpr int kUnreachable = 6;
 constexpr int kServerFailed = 7;
 constexpr int kTimeoutSeconds = 60;
 constexpr int kMaxMinutes = 366 * 24 * 60; // longer intervals wait a year
+constexpr int kFolderCreated = 2;
+constexpr int kFolderRenamed = 3;
+constexpr int kFolderDeleted = 4;
+constexpr int kMailExpunged = 9;
+constexpr int kMailFlagChanged = 11;
+constexpr int kNowRead = 1;
+constexpr int kNowUnread = 2;
+constexpr int kNowStarred = 3;
+constexpr int kNowNotStarred = 4;
+
+// The length of the interval's minute: a test may shorten it through
+// ORVANA_AGENT_MINUTE_MS (at least 10 ms).
+std::chrono::milliseconds minuteLength()
+{
+    const char *text = std::getenv("ORVANA_AGENT_MINUTE_MS");
+    if (text && *text) {
+        char *end = nullptr;
+        const long ms = std::strtol(text, &end, 10);
+        if (end && !*end && ms >= 10)
+            return std::chrono::milliseconds(ms);
+    }
+    return std::chrono::minutes(1);
+}
+
+// What the agent remembers of one folder between two looks. With QRESYNC
+// the server tells what changed since `modSeq`, so three numbers are all;
+// without it the UIDs and flags are kept to compare against.
+struct FolderMemory {
+    uint32_t uidValidity = 0;
+    uint32_t uidNext = 0;
+    uint64_t modSeq = 0;
+    bool baseline = false;
+    std::vector<ImapMessageFlags> flags; // by UID; only without QRESYNC
+};
 
 struct Settings {
     std::string key;
@@ -47,6 +82,9 @@ struct mailAgent::Impl {
         bool changed = true; // new settings: list now
         bool stop = false;
         CcxSocketImap *active = nullptr;
+        // Touched by the watcher's own thread only.
+        bool listedBefore = false;
+        std::map<std::string, FolderMemory> folders;
     };
 
     std::mutex mutex; // accounts, callback, initialised, event id
@@ -75,13 +113,35 @@ struct mailAgent::Impl {
     }
 
     void run(Watcher &w);
-    // One listing; 0 when reported, else the error code of event 8.
+    // One look at the account; 0 when done, else the error code of event 8.
     int listOnce(Watcher &w, const Settings &s);
+    void reportFolderChanges(Watcher &w, const Settings &s, const std::map<std::string, ImapFolderStatus> &now);
+    // The changes of one folder's mails since the last look; false when the
+    // connection failed.
+    bool lookAtFolder(ImapWatchConnection &imap, bool qresync, const Settings &s, const std::string &name,
+                      const ImapFolderStatus &now, FolderMemory &memory);
+
+    static bool stopping(Watcher &w)
+    {
+        std::lock_guard<std::mutex> lock(w.mutex);
+        return w.stop;
+    }
+
+    void reportMail(int code, const Settings &s, const std::string &folder, uint32_t uid, const char *what,
+                    int *change)
+    {
+        ImapAgentEvent event;
+        event.uid = QString::number(uid);
+        event.number = static_cast<int>(s.eventId);
+        event.folderPath = QString::fromUtf8(folder.c_str());
+        event.command = QString::fromLatin1(what) + QString::number(uid);
+        report(code, &event, s.key, change);
+    }
 };
 
 int mailAgent::Impl::listOnce(Watcher &w, const Settings &s)
 {
-    CcxSocketImap imap;
+    ImapWatchConnection imap;
     imap.setSsl(s.ssl);
     imap.setTimeout(kTimeoutSeconds);
     {
@@ -117,24 +177,187 @@ int mailAgent::Impl::listOnce(Watcher &w, const Settings &s)
     std::unique_ptr<CcxImapMailBox> list = imap.ListMailboxes(std::string());
     if (!list)
         return kServerFailed;
+    const bool condstore = imap.hasCondstore();
+    const bool qresync = condstore && imap.enableQresync();
+    if (imap.GetError() == CcxImapConnectionLost)
+        return kServerFailed;
     MailBox box;
+    std::map<std::string, ImapFolderStatus> statuses;
     for (int i = 0; i < list->get_Count(); ++i) {
         const std::string name = list->getName(i);
-        const std::optional<uint64_t> count = imap.StatusOfMailbox(name);
-        if (!count && imap.GetError() == CcxImapConnectionLost)
+        const std::optional<ImapFolderStatus> status = imap.Status(name, condstore);
+        if (!status && imap.GetError() == CcxImapConnectionLost)
             return kServerFailed;
-        // A folder the server lists stays in the map even when its count is
+        // A folder the server lists stays in the map even when its state is
         // unknown: a missing folder would be taken as deleted.
-        box.add(name, 1, count ? static_cast<int64_t>(*count) : 0);
+        statuses[name] = status ? *status : ImapFolderStatus{};
+        box.add(name, 1, status ? static_cast<int64_t>(status->messages) : 0);
+    }
+    if (stopping(w))
+        return 0;
+    // Folder events first: the listing's own synchronisation would take a
+    // renamed folder for a deleted one.
+    reportFolderChanges(w, s, statuses);
+    report(1, &box, s.key, nullptr);
+
+    for (const auto &entry : statuses) {
+        if (stopping(w))
+            return 0;
+        FolderMemory &memory = w.folders[entry.first];
+        if (!lookAtFolder(imap, qresync, s, entry.first, entry.second, memory)) {
+            if (imap.GetError() == CcxImapConnectionLost)
+                return kServerFailed;
+            // A folder the server will not show now is looked at next time.
+            imapLog().info("mail agent: %s: %s", s.key.c_str(), imap.lastErrorText().c_str());
+        }
     }
     imap.Logout();
-    {
-        std::lock_guard<std::mutex> lock(w.mutex);
-        if (w.stop)
-            return 0;
-    }
-    report(1, &box, s.key, nullptr);
     return 0;
+}
+
+void mailAgent::Impl::reportFolderChanges(Watcher &w, const Settings &s,
+                                           const std::map<std::string, ImapFolderStatus> &now)
+{
+    std::map<std::string, uint32_t> validityNow;
+    for (const auto &entry : now) {
+        uint32_t validity = entry.second.uidValidity;
+        // A folder whose state the server did not tell keeps what was known.
+        const auto known = w.folders.find(entry.first);
+        if (validity == 0 && known != w.folders.end())
+            validity = known->second.uidValidity;
+        validityNow[entry.first] = validity;
+    }
+    if (!w.listedBefore) {
+        // The first look sets the baseline and reports nothing.
+        w.listedBefore = true;
+        w.folders.clear();
+        for (const auto &entry : validityNow)
+            w.folders[entry.first].uidValidity = entry.second;
+        return;
+    }
+    std::map<std::string, uint32_t> validityBefore;
+    for (const auto &entry : w.folders)
+        validityBefore[entry.first] = entry.second.uidValidity;
+
+    std::map<std::string, FolderMemory> folders;
+    for (const auto &entry : validityNow) {
+        const auto known = w.folders.find(entry.first);
+        if (known != w.folders.end() && (known->second.uidValidity == entry.second || known->second.uidValidity == 0
+                                         || entry.second == 0))
+            folders[entry.first] = known->second;
+        folders[entry.first].uidValidity = entry.second;
+    }
+    for (const FolderChange &change : compareFolderListings(validityBefore, validityNow)) {
+        // The receiver finds the names between double quotes: a name holding
+        // one would name another folder. Such a folder is left to the listing.
+        if (change.name.find('"') != std::string::npos || change.newName.find('"') != std::string::npos) {
+            imapLog().info("mail agent: %s: a folder change with a double quote in its name is left to the listing",
+                           s.key.c_str());
+            continue;
+        }
+        ImapAgentEvent event;
+        event.number = static_cast<int>(s.eventId);
+        int code = 0;
+        switch (change.kind) {
+        case FolderChange::Created:
+            code = kFolderCreated;
+            event.command = QString::fromUtf8(("Create Folder \"" + change.name + "\"").c_str());
+            event.folderPath = QString::fromUtf8(change.name.c_str());
+            folders[change.name] = FolderMemory{};
+            folders[change.name].uidValidity = validityNow[change.name];
+            break;
+        case FolderChange::Renamed:
+            code = kFolderRenamed;
+            event.command = QString::fromUtf8(("Rename Folder \"" + change.name + "\" \"" + change.newName + "\"").c_str());
+            event.folderPath = QString::fromUtf8(change.newName.c_str());
+            // The renamed folder keeps its mails and what is known of them.
+            folders[change.newName] = w.folders[change.name];
+            break;
+        case FolderChange::Deleted:
+            code = kFolderDeleted;
+            event.command = QString::fromUtf8(("Delete Folder \"" + change.name + "\"").c_str());
+            event.folderPath = QString::fromUtf8(change.name.c_str());
+            break;
+        }
+        int status = 0;
+        report(code, &event, s.key, &status);
+    }
+    w.folders.swap(folders);
+}
+
+bool mailAgent::Impl::lookAtFolder(ImapWatchConnection &imap, bool qresync, const Settings &s, const std::string &name,
+                                   const ImapFolderStatus &now, FolderMemory &memory)
+{
+    if (now.uidValidity == 0 || now.uidNext == 0)
+        return true; // nothing known of the folder now: looked at next time
+    const bool withModSeq = now.hasModSeq && qresync;
+    // Unchanged since the last look: the STATUS of the listing says it.
+    if (memory.baseline && now.hasModSeq && memory.modSeq == now.highestModSeq) {
+        memory.uidNext = now.uidNext;
+        return true;
+    }
+    std::vector<ImapMessageFlags> flags;
+    std::vector<uint32_t> vanished;
+    if (!memory.baseline) {
+        memory.flags.clear();
+        if (!withModSeq && now.messages > 0) {
+            if (!imap.SelectMailbox(name) || !imap.FetchFlags(1, 0, 0, false, flags, vanished))
+                return false;
+            memory.flags = std::move(flags);
+        }
+        memory.uidNext = now.uidNext;
+        memory.modSeq = now.highestModSeq;
+        memory.baseline = true;
+        return true;
+    }
+
+    const uint32_t lastKnown = memory.uidNext > 1 ? memory.uidNext - 1 : 0;
+    if (withModSeq) {
+        // Only what changed since the last look: flags of the messages known
+        // then, and the UIDs expunged since.
+        if (lastKnown > 0 && memory.modSeq > 0) {
+            if (!imap.SelectMailbox(name) || !imap.FetchFlags(1, lastKnown, memory.modSeq, true, flags, vanished))
+                return false;
+            for (uint32_t uid : vanished)
+                reportMail(kMailExpunged, s, name, uid, "UIDExpunge UID=", nullptr);
+            for (const ImapMessageFlags &f : flags) {
+                // The server tells the flags now, not which of them changed:
+                // both are applied, which changes nothing that is right already.
+                int read = f.seen ? kNowRead : kNowUnread;
+                reportMail(kMailFlagChanged, s, name, f.uid, "UIDFlagChange UID=", &read);
+                int star = f.flagged ? kNowStarred : kNowNotStarred;
+                reportMail(kMailFlagChanged, s, name, f.uid, "UIDFlagChange UID=", &star);
+            }
+        }
+        memory.flags.clear();
+    } else {
+        if (now.messages > 0 && (!imap.SelectMailbox(name) || !imap.FetchFlags(1, 0, 0, false, flags, vanished)))
+            return false;
+        // Both lists are ordered by UID.
+        auto was = memory.flags.begin();
+        auto is = flags.begin();
+        while (was != memory.flags.end()) {
+            while (is != flags.end() && is->uid < was->uid)
+                ++is;
+            if (is == flags.end() || is->uid != was->uid) {
+                reportMail(kMailExpunged, s, name, was->uid, "UIDExpunge UID=", nullptr);
+            } else {
+                if (is->seen != was->seen) {
+                    int read = is->seen ? kNowRead : kNowUnread;
+                    reportMail(kMailFlagChanged, s, name, was->uid, "UIDFlagChange UID=", &read);
+                }
+                if (is->flagged != was->flagged) {
+                    int star = is->flagged ? kNowStarred : kNowNotStarred;
+                    reportMail(kMailFlagChanged, s, name, was->uid, "UIDFlagChange UID=", &star);
+                }
+            }
+            ++was;
+        }
+        memory.flags = std::move(flags);
+    }
+    memory.uidNext = now.uidNext;
+    memory.modSeq = now.highestModSeq;
+    return true;
 }
 
 void mailAgent::Impl::run(Watcher &w)
@@ -147,7 +370,7 @@ void mailAgent::Impl::run(Watcher &w)
             std::unique_lock<std::mutex> lock(w.mutex);
             if (!w.changed) {
                 if (w.settings.timed && !passwordRefused)
-                    w.wake.wait_for(lock, std::chrono::minutes(w.settings.minutes),
+                    w.wake.wait_for(lock, minuteLength() * w.settings.minutes,
                                     [&] { return w.stop || w.changed; });
                 else
                     w.wake.wait(lock, [&] { return w.stop || w.changed; });
@@ -167,7 +390,11 @@ void mailAgent::Impl::run(Watcher &w)
             if (w.stop)
                 return; // an aborted listing is no failure of the account
         }
-        if (error != 0 && error != lastError) {
+        // One report per outage: a connection that drops in the middle of a
+        // look (7) and then cannot be made (6) is one outage. A refused
+        // account asks something of the user and is always told.
+        const bool userMustAct = error == kWrongPassword || error == kAccountRefused;
+        if (error != 0 && error != lastError && (lastError == 0 || userMustAct)) {
             imapLog().info("mail agent: %s failed with code %d", s.key.c_str(), error);
             int code = error;
             report(8, nullptr, s.key, &code);
