@@ -2,7 +2,7 @@
 
 #include "accounts/LoginProbe.h"
 
-#include "WebClientEnv.h"
+#include "web/WebClientEnv.h"
 
 #include <cstdlib>
 
