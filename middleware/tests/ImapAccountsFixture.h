@@ -8,7 +8,7 @@
 
 #include "kelvane/IMailReceiver.h"
 #include "kelvane/LoginFailData.h"
-#include "kelvane/NotifyFolderMail.h"
+#include "kelvane/NotifyCodes.h"
 #include "kelvane/UnsyncCountData.h"
 #include "transport/CImapNumberControl.h"
 
@@ -89,8 +89,14 @@ private:
         if (data) {
             if (e.type == 2 && code == 3)
                 e.ids = *static_cast<NotifyIdList *>(data);
-            else if (e.type == 8 && code == 0)
-                e.mail = *static_cast<NotifyFolderMail *>(data);
+            else if (e.type == 8 && code == 0) {
+                const auto &sync = *static_cast<SyncChangeData *>(data);
+                e.mail.op = sync.operation;
+                if (!sync.mails.empty()) {
+                    e.mail.folderId = static_cast<unsigned>(sync.mails.front().first);
+                    e.mail.mailId = static_cast<unsigned>(sync.mails.front().second);
+                }
+            }
             else if (e.type == 10 && code == 30)
                 e.count = *static_cast<UnsyncCountData *>(data);
             else if (e.type == 0 && code == 18)

@@ -129,7 +129,7 @@ private:
         Event e{slot->type, code, data != nullptr, {}, {}};
         if (data && (slot->type == 2 || slot->type == 3))
             e.ids = *static_cast<NotifyIdList *>(data);
-        if (data && (slot->type == 8 || slot->type == 15))
+        if (data && slot->type == 15)
             e.mail = *static_cast<NotifyFolderMail *>(data);
         std::lock_guard<std::mutex> lock(slot->owner->m_mutex);
         slot->owner->events.push_back(e);

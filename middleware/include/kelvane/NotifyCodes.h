@@ -7,15 +7,10 @@
 // number with another meaning, so a listener checks the type it registered
 // for as well as the code.
 
+#include "kelvane/LoginFailData.h"
 #include "kelvane/NotifyFolderMail.h"
 #include "kelvane/NotifyIdList.h"
-
-#if __has_include("kelvane/LoginFailData.h")
-#include "kelvane/LoginFailData.h"
-#endif
-#if __has_include("kelvane/UnsyncCountData.h")
 #include "kelvane/UnsyncCountData.h"
-#endif
 
 #include <QMetaType>
 

@@ -7,7 +7,7 @@
 #include "kelvane/CCMIStorage.h"
 #include "kelvane/LoginFailData.h"
 #include "kelvane/MailAccount.h"
-#include "kelvane/NotifyFolderMail.h"
+#include "kelvane/NotifyCodes.h"
 #include "kelvane/NotifyIdList.h"
 #include "kelvane/UnsyncCountData.h"
 #include "transport/ImapUtf7.h"
@@ -205,32 +205,42 @@ void FindEventMail(const QString &address, const ImapAgentEvent &event, unsigned
     mailId = static_cast<unsigned>(id);
 }
 
+// (8,0) with the one (folder, mail) pair of the event; (0, 0) when the
+// mail is not in the store.
+void PostSyncChange(int operation, unsigned folderId, unsigned mailId)
+{
+    SyncChangeData data;
+    data.operation = operation;
+    data.mails.emplace_back(static_cast<int>(folderId), static_cast<int>(mailId));
+    ExecNotify(kNotifySync, kSyncChanged, &data);
+}
+
 void MailDeleted(const QString &address, const ImapAgentEvent &event)
 {
-    NotifyFolderMail data;
-    data.op = 3;
-    FindEventMail(address, event, data.folderId, data.mailId);
-    if (data.mailId)
-        CCMIStorage::getInstance()->deleteMail(data.mailId);
-    ExecNotify(8, 0, &data);
+    unsigned folderId = 0;
+    unsigned mailId = 0;
+    FindEventMail(address, event, folderId, mailId);
+    if (mailId)
+        CCMIStorage::getInstance()->deleteMail(mailId);
+    PostSyncChange(3, folderId, mailId);
 }
 
 void MailFlagged(const QString &address, const ImapAgentEvent &event, void *extra)
 {
-    NotifyFolderMail data;
-    data.op = 4;
-    FindEventMail(address, event, data.folderId, data.mailId);
-    if (data.mailId && extra) {
+    unsigned folderId = 0;
+    unsigned mailId = 0;
+    FindEventMail(address, event, folderId, mailId);
+    if (mailId && extra) {
         CCMIStorage *store = CCMIStorage::getInstance();
         switch (*static_cast<int *>(extra)) {
-        case 1: store->setRead(data.mailId, true); break;
-        case 2: store->setRead(data.mailId, false); break;
-        case 3: store->setStar(data.mailId, true); break;
-        case 4: store->setStar(data.mailId, false); break;
+        case 1: store->setRead(mailId, true); break;
+        case 2: store->setRead(mailId, false); break;
+        case 3: store->setStar(mailId, true); break;
+        case 4: store->setStar(mailId, false); break;
         default: break;
         }
     }
-    ExecNotify(8, 0, &data);
+    PostSyncChange(4, folderId, mailId);
 }
 
 // The UID right after the marker, when the command holds one.
