@@ -4,7 +4,7 @@
 
 #include "web/WebClientEnv.h"
 
-#include <cstdlib>
+#include <algorithm>
 
 namespace {
 
@@ -95,7 +95,7 @@ int LoginProbe::perform(const std::string &user, const std::string &password, bo
     m_body.clear();
     m_error.clear();
 
-    const char *extraCa = std::getenv("ORVANA_EXTRA_CA_FILE");
+    const std::string extraCa = webclient::ExtraCaFile();
     CURLcode rc = CURLE_OK;
     auto set = [&](CURLoption option, auto value) {
         if (rc == CURLE_OK)
@@ -118,8 +118,8 @@ int LoginProbe::perform(const std::string &user, const std::string &password, bo
     set(CURLOPT_XFERINFODATA, static_cast<void *>(this));
     set(CURLOPT_SSL_VERIFYPEER, 1L);
     set(CURLOPT_SSL_VERIFYHOST, 2L);
-    if (extraCa && *extraCa) {
-        set(CURLOPT_CAINFO, extraCa);
+    if (!extraCa.empty()) {
+        set(CURLOPT_CAINFO, extraCa.c_str());
         set(CURLOPT_CAPATH, kSystemCaPath);
     }
     // Implicit TLS must be TLS; on a plain port TLS is taken whenever offered.
