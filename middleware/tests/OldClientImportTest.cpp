@@ -385,12 +385,16 @@ TEST_F(OldClientImport, BadProfilesEndTheRunWithOneFinalText)
     }
 }
 
-TEST_F(OldClientImport, AnAbsoluteProfilePathIsRead)
+TEST_F(OldClientImport, AnAbsoluteProfilePathAndABackslashedDirectoryAreRead)
 {
     const std::string elsewhere = m_dir.path() + "/elsewhere";
     writeFile(brisa + "/profiles.ini", "[Profile0]\nIsRelative=0\nPath=" + elsewhere + "\n");
+    // The directory as the older client writes it: backslashes, doubled.
+    QString directory = QString::fromStdString(elsewhere + "/Mail");
+    directory.replace('/', "\\\\");
     writeFile(elsewhere + "/prefs.js", "user_pref(\"mail.server.server1.name\", \"a@example.test\");\n"
-                                       "user_pref(\"mail.server.server1.directory\", \"" + elsewhere + "/Mail\");\n");
+                                       "user_pref(\"mail.server.server1.directory\", \"" +
+                                           directory.toStdString() + "\");\n");
     writeFile(elsewhere + "/Mail/Inbox", mbox({message(1)}));
     writeFile(elsewhere + "/Mail/Inbox.msf", "summary");
 
