@@ -6,6 +6,7 @@
 
 #include "kelvane/KelvaneGlobal.h"
 
+#include <QString>
 #include <QStringList>
 
 #include <string>
@@ -28,6 +29,15 @@ public:
     // The folder's type as the store keeps it (1 account root, 3 inbox, ...,
     // 10 user folder).
     virtual int GetType(int folderId);
+
+    // Asks for a folder of that name under the parent, for the parent's
+    // account. -1 when the parent belongs to no account, else 0. This facade
+    // starts nothing: its callers also make the folder in the store.
+    virtual int Add(int parentId, const QString &name)
+    {
+        Q_UNUSED(name);
+        return firstLevelMailFolder(parentId) == -1 ? -1 : 0;
+    }
 
 protected:
     IMailFolder() = default;
