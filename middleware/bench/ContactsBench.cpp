@@ -107,7 +107,7 @@ int main(int argc, char **argv)
                     columnNames[c], rows, firstCount, passes * rows / lookupMs / 1000.0, sum % 1000);
     }
 
-    for (const char *text : {"a", "ann"}) {
+    for (const char *text : {"a", "Ann"}) {
         start = Clock::now();
         const unsigned hits = contacts->getAllContact(QString::fromUtf8(text), 0);
         std::printf("completion \"%s\": %u hits in %.1f ms\n", text, hits, msSince(start));

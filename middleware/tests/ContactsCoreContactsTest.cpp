@@ -152,6 +152,20 @@ TEST_F(ContactsCoreFolderList, OneQueryPerFolderColumnAndLetterRebuiltAfterSwitc
     EXPECT_EQ(queries().list, start + 6);
 }
 
+TEST_F(ContactsCoreFolderList, RowLookupAfterAColumnSwitchWithoutACountStaysInsideTheList)
+{
+    QList<QString> letters;
+    contacts.sortByColumn(eSortEmail);
+    ASSERT_EQ(contacts.getContactCountByFolderID(folder, letters, false), 3); // e-mail list: 3 ids
+    contacts.showByChar("B");
+    contacts.sortByColumn(eSortName);
+    ASSERT_EQ(contacts.getContactCountByFolderID(folder, letters, false), 1); // name list for "B": 1 id
+    contacts.sortByColumn(eSortEmail);
+    contacts.sortByColumn(eSortEmail); // e-mail column, flag 0: rows counted from the end
+    for (int row = 1; row < 4; ++row)
+        EXPECT_EQ(contacts.getContactIdByFolderID(folder, row), kNoRow) << row;
+}
+
 TEST_F(ContactsCoreFolderList, SearchIgnoresLatinCaseAndShowByCharLeavesIt)
 {
     RecordingListener<IContactInfoMessageNotify> listener;
@@ -237,18 +251,32 @@ TEST_F(ContactsCoreGroups, AdditionsAfterACountKeepEveryRowInsideTheMembers)
     unsigned group = contacts.newContactGroup();
     unsigned first = static_cast<unsigned>(addContact("G1", "g1@example.org"));
     unsigned second = static_cast<unsigned>(addContact("G2", "g2@example.org"));
+    unsigned third = static_cast<unsigned>(addContact("G3", "g3@example.org"));
+    int added = 0;
+    ASSERT_TRUE(ab->addContactToGroup(group, first, added));
+    ASSERT_TRUE(ab->addContactToGroup(group, second, added));
 
-    EXPECT_EQ(contacts.getContactCountByGroupID(group, true), 0);
-    contacts.addContactToGroup(group, first);
-    contacts.addContactToGroup(group, first);
-    ASSERT_EQ(contacts.getContactCountByGroupID(group, true), 1) << "the same contact counts once";
-    EXPECT_EQ(contacts.getContactIdByGroupID(group, 0), first);
-
-    contacts.addContactToGroup(group, second);
+    // Count N with the members not yet read, then one addition: every row
+    // up to N must be a member.
     ASSERT_EQ(contacts.getContactCountByGroupID(group, true), 2);
-    QSet<unsigned> members{contacts.getContactIdByGroupID(group, 0), contacts.getContactIdByGroupID(group, 1)};
-    EXPECT_EQ(members, (QSet<unsigned>{first, second}));
-    EXPECT_EQ(contacts.getContactIdByGroupID(group, 2), 0u);
+    contacts.addContactToGroup(group, third);
+    contacts.addContactToGroup(group, third);
+    ASSERT_EQ(contacts.getContactCountByGroupID(group, true), 3) << "the same contact counts once";
+    QSet<unsigned> members;
+    for (unsigned row = 0; row < 3; ++row)
+        members.insert(contacts.getContactIdByGroupID(group, row));
+    EXPECT_EQ(members, (QSet<unsigned>{first, second, third}));
+    EXPECT_EQ(contacts.getContactIdByGroupID(group, 3), 0u);
+    EXPECT_EQ(contacts.getContactIdByGroupID(group, 1000), 0u);
+
+    // With the members read, a further addition is listed too.
+    unsigned fourth = static_cast<unsigned>(addContact("G4", "g4@example.org"));
+    contacts.addContactToGroup(group, fourth);
+    ASSERT_EQ(contacts.getContactCountByGroupID(group, true), 4);
+    members.clear();
+    for (unsigned row = 0; row < 4; ++row)
+        members.insert(contacts.getContactIdByGroupID(group, row));
+    EXPECT_EQ(members, (QSet<unsigned>{first, second, third, fourth}));
 }
 
 TEST_F(ContactsCoreGroups, ARemovalFromAnotherGroupLeavesTheHeldGroupsCount)

@@ -6,7 +6,9 @@
 #include "base/Notify.h"
 #include "platform/cmXmlConfig.h"
 
+#include <atomic>
 #include <deque>
+#include <thread>
 #include <map>
 #include <set>
 
@@ -94,6 +96,28 @@ TEST_F(ContactsCoreGroupFolders, DepartmentNotificationDropsTheNamedEntriesOnly)
     EXPECT_EQ(queries().children, asked + 2);
     ExecNotify(12, 99, nullptr);
     EXPECT_EQ(first.messages.size(), 5u);
+}
+
+TEST_F(ContactsCoreGroupFolders, DirectoryThreadDropsEntriesWhileTheTreeIsWalked)
+{
+    // The directory sync thread drops child entries while the GUI thread
+    // counts and walks them; the map is only touched under its lock.
+    const unsigned children = folders->getChildGroupFolderCount(0);
+    ASSERT_GT(children, 0u);
+    std::atomic<bool> done{false};
+    std::thread directory([&] {
+        std::set<int> removed{0, -1};
+        for (int i = 0; i < 2000 && !done; ++i)
+            ExecNotify(12, 35, &removed);
+    });
+    for (int i = 0; i < 2000; ++i) {
+        const unsigned count = folders->getChildGroupFolderCount(0);
+        const unsigned id = folders->getGroupFolderID(0, static_cast<unsigned>(i) % (children + 1));
+        EXPECT_TRUE(count == children || count == 0) << count;
+        EXPECT_TRUE(id != 0u) << "a folder id or -2";
+    }
+    done = true;
+    directory.join();
 }
 
 TEST_F(ContactsCoreGroupFolders, FolderChangesThroughTheFacadeRenewTheLocalBooksChildren)

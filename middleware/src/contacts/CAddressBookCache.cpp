@@ -188,7 +188,10 @@ unsigned CAddressBookCache::folderRow(int row) const
     const std::vector<unsigned> &ids = m_lists[column].ids;
     const long n = m_listCount;
     const long s = static_cast<long>(ids.size());
-    if (row < 0 || row >= s || s < n)
+    // Beyond the count as well as beyond the list: after a column switch
+    // without a new count the list may be longer than the count, and the
+    // reversed position n - 1 - row would fall before its start.
+    if (row < 0 || row >= n || row >= s)
         return kNoRow;
     // Flag 0 lists names and folders ascending, addresses and phones
     // descending; flag 1 the reverse.

@@ -4,6 +4,7 @@
 #include "kelvane/IContactInfo.h"
 
 #include "contacts/CAddressBookCache.h"
+#include "contacts/ContactsListeners.h"
 
 #include "base/CTrans.h"
 #include "base/Notify.h"
@@ -42,15 +43,7 @@ void IContactInfo::unregisterCallBack(IContactInfoMessageNotify *listener)
 
 void IContactInfo::sendMessage(int code, int value)
 {
-    // With two or more listeners only the second is told: the address-book
-    // page registers after its host window and is the one that must react.
-    const int count = m_listeners.size();
-    if (count >= 2) {
-        m_listeners.at(1)->onMessage(code, value);
-        return;
-    }
-    for (int i = 0; i < count; ++i)
-        m_listeners.at(i)->onMessage(code, value);
+    sendToListeners(m_listeners, code, value);
 }
 
 unsigned int IContactInfo::newContact()

@@ -4,6 +4,7 @@
 #include "kelvane/IGroupFolderInfo.h"
 
 #include "contacts/CAddressBookCache.h"
+#include "contacts/ContactsListeners.h"
 
 #include "base/CTrans.h"
 #include "base/Notify.h"
@@ -50,15 +51,7 @@ void IGroupFolderInfo::unregisterCallBack(IGroupInfoMessageNotify *listener)
 
 void IGroupFolderInfo::sendMessage(int code, int value)
 {
-    // With two or more listeners only the second is told, as the contacts
-    // facade does.
-    const int count = m_listeners.size();
-    if (count >= 2) {
-        m_listeners.at(1)->onMessage(code, value);
-        return;
-    }
-    for (int i = 0; i < count; ++i)
-        m_listeners.at(i)->onMessage(code, value);
+    sendToListeners(m_listeners, code, value);
 }
 
 unsigned int IGroupFolderInfo::newGroupFolderId()
@@ -90,7 +83,7 @@ int IGroupFolderInfo::getLocalABItemId()
 QString IGroupFolderInfo::getGroupFolderName(unsigned int id)
 {
     if (id == 0)
-        return QString::fromLocal8Bit("本地通讯录");
+        return QString::fromUtf8("本地通讯录"); // the local code page is UTF-8 here, whatever the locale
     std::string name;
     CAddressBookCache::local()->GetFolderNameByID(static_cast<int>(id), name);
     return CTrans::StdString2QString_local(name);
