@@ -219,9 +219,10 @@ protected:
         if (code == 29)
             self->errors.append(*static_cast<QString *>(data));
         if (code == 18) {
-            const auto *fail = static_cast<LoginFailData *>(data);
-            self->refusals.push_back({fail->accountId, fail->code});
-            self->refusalTexts.append(fail->text);
+            // By position: account id, code, text.
+            const auto &[accountId, kind, text] = *static_cast<LoginFailData *>(data);
+            self->refusals.push_back({accountId, kind});
+            self->refusalTexts.append(text);
         }
     }
     bool logged(const QString &part) const { return s_log.join(QLatin1Char('\n')).contains(part); }
@@ -241,6 +242,15 @@ protected:
     {
         session->sendLogin(FakeAccounts::kAccount);
         ASSERT_TRUE(waitUntil([this] { return session->state() != 15; }));
+    }
+    // Answers a login with session id "s", everything else from `rest`.
+    void afterLogin(std::function<Answer(const Hit &)> rest)
+    {
+        server.script = [rest](const Hit &hit) {
+            if (hit.path == "/api/login")
+                return Answer{Answer::Reply, loginAnswer("SID=s"), 0};
+            return rest(hit);
+        };
     }
     // Waits until the queue is empty and nothing is on the wire.
     bool drained(int ms = 5000)

@@ -27,9 +27,14 @@ TEST_F(CalendarSessionHttp, MadeFromTheAccountsServiceEntry)
     EXPECT_EQ(accounts.asked, QStringList{QStringLiteral("ann@example.com")});
     EXPECT_EQ(session->login(), 4);
 
+    // Without a host every post fails at once, and nothing waits for it.
     accounts.host.clear();
     CalendarSession noHost(FakeAccounts::kAccount);
     EXPECT_EQ(noHost.state(), 14);
+    noHost.sendLogin(FakeAccounts::kAccount);
+    EXPECT_TRUE(waitUntil([&noHost] { return noHost.state() != 15; }));
+    EXPECT_NE(noHost.state(), 2);
+    EXPECT_EQ(noHost.pendingCount(), 0);
 }
 
 TEST_F(CalendarSessionHttp, PostsXmlAndCarriesTheCookieAfterLogin)
@@ -106,11 +111,9 @@ TEST_F(CalendarSessionHttp, UnusableCookieIsNoLogin)
 
 TEST_F(CalendarSessionHttp, QueueRefusesDoublesAndLeavesInOrderOneAtATime)
 {
-    server.script = [](const Hit &hit) {
-        if (hit.path == "/api/login")
-            return Answer{Answer::Reply, loginAnswer("SID=s"), 0};
+    afterLogin([](const Hit &hit) {
         return Answer{Answer::Reply, serviceAnswer(""), 50};
-    };
+    });
     const QSharedPointer<Request> first = deleteRequest(1);
     EXPECT_EQ(session->addRequest(first), 0);
     EXPECT_EQ(session->addRequest(first), -1);
@@ -184,13 +187,11 @@ TEST_F(CalendarSessionHttp, LoginTimeOutsAreRetriedThreeTimesThenLeft)
 
 TEST_F(CalendarSessionHttp, ServiceErrorIsReportedAndTheQueueMoves)
 {
-    server.script = [](const Hit &hit) {
-        if (hit.path == "/api/login")
-            return Answer{Answer::Reply, loginAnswer("SID=s"), 0};
+    afterLogin([](const Hit &hit) {
         if (hit.field("gid") == QLatin1String("1"))
             return Answer{Answer::Reply, serviceAnswer("", 9, "quota full"), 0};
         return Answer{Answer::Reply, serviceAnswer(""), 0};
-    };
+    });
     session->addRequest(deleteRequest(1));
     session->addRequest(deleteRequest(2));
     logIn();
@@ -202,11 +203,9 @@ TEST_F(CalendarSessionHttp, ServiceErrorIsReportedAndTheQueueMoves)
 
 TEST_F(CalendarSessionHttp, SessionErrorResetsTheStateAndSendsNothingMore)
 {
-    server.script = [](const Hit &hit) {
-        if (hit.path == "/api/login")
-            return Answer{Answer::Reply, loginAnswer("SID=s"), 0};
+    afterLogin([](const Hit &hit) {
         return Answer{Answer::Reply, serviceAnswer("", 3, "expired"), 0};
-    };
+    });
     session->addRequest(deleteRequest(1));
     session->addRequest(deleteRequest(2));
     logIn();
@@ -224,13 +223,11 @@ TEST_F(CalendarSessionHttp, SessionErrorResetsTheStateAndSendsNothingMore)
 
 TEST_F(CalendarSessionHttp, StalledRequestTimesOutAndTheNextGoes)
 {
-    server.script = [](const Hit &hit) {
-        if (hit.path == "/api/login")
-            return Answer{Answer::Reply, loginAnswer("SID=s"), 0};
+    afterLogin([](const Hit &hit) {
         if (hit.field("gid") == QLatin1String("1"))
             return Answer{Answer::Stall, {}, 0};
         return Answer{Answer::Reply, serviceAnswer(""), 0};
-    };
+    });
     session->setTransferTimeout(300);
     session->addRequest(deleteRequest(1));
     session->addRequest(deleteRequest(2));
@@ -247,11 +244,9 @@ TEST_F(CalendarSessionHttp, StalledRequestTimesOutAndTheNextGoes)
 
 TEST_F(CalendarSessionHttp, NetworkErrorsAreLoggedAndTheQueueMoves)
 {
-    server.script = [](const Hit &hit) {
-        if (hit.path == "/api/login")
-            return Answer{Answer::Reply, loginAnswer("SID=s"), 0};
+    afterLogin([](const Hit &hit) {
         return Answer{Answer::Close, {}, 0};
-    };
+    });
     session->addRequest(deleteRequest(1));
     session->addRequest(deleteRequest(2));
     logIn();

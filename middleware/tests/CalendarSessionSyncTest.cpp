@@ -294,23 +294,29 @@ TEST_F(CalendarSessionChanges, ReachTheStoreOnlyWithTheServicesAnswer)
     EXPECT_FALSE(CalendarDB::getCalendarDataByNodeID(trips->nodeId, gone));
 }
 
-TEST_F(CalendarSessionChanges, RefusedChangeIsNotStored)
+TEST_F(CalendarSessionChanges, RefusedOrUnreadableChangeIsNotStored)
 {
-    server.script = [](const Hit &hit) {
-        if (hit.path == "/api/login")
-            return Answer{Answer::Reply, loginAnswer("SID=s"), 0};
-        return Answer{Answer::Reply, serviceAnswer("", 6, "no rights"), 0};
-    };
+    // A refusal, and a gid that is no number: neither reaches the store.
+    afterLogin([](const Hit &hit) {
+        if (hit.field("name") == QLatin1String("Nope"))
+            return Answer{Answer::Reply, serviceAnswer("", 6, "no rights"), 0};
+        return Answer{Answer::Reply, serviceAnswer("<gid>12a</gid>"), 0};
+    });
     logIn();
-    auto calendar = QSharedPointer<CalendarData>::create();
-    calendar->name = QStringLiteral("Nope");
-    ASSERT_EQ(session->createCalendar(calendar), 0);
+    for (const char *name : {"Nope", "Odd"}) {
+        auto calendar = QSharedPointer<CalendarData>::create();
+        calendar->name = QString::fromLatin1(name);
+        ASSERT_EQ(session->createCalendar(calendar), 0);
+    }
     ASSERT_TRUE(drained());
-    EXPECT_EQ(errors, QStringList{QStringLiteral("no rights")});
+    ASSERT_EQ(errors.size(), 2);
+    EXPECT_EQ(errors[0], QStringLiteral("no rights"));
     std::vector<QSharedPointer<CalendarData>> top;
     CalendarDB::getCalendarNode_subNode(0, top);
-    for (const auto &node : top)
+    for (const auto &node : top) {
         EXPECT_NE(node->name, QStringLiteral("Nope"));
+        EXPECT_NE(node->name, QStringLiteral("Odd"));
+    }
     EXPECT_EQ(session->createCalendar(QSharedPointer<CalendarData>()), -1);
 }
 
