@@ -1,0 +1,31 @@
+// The account look-ups of the web sessions.
+#include "calendar/SessionAccounts.h"
+
+#include "kelvane/AccountMgr.h"
+
+namespace {
+SessionAccounts *g_installed = nullptr;
+}
+
+SessionAccounts::~SessionAccounts() = default;
+
+bool SessionAccounts::account(int accountId, MailAccount &account)
+{
+    return AccountMgr::Instance()->Get(accountId, account) == 0;
+}
+
+bool SessionAccounts::service(const QString &address, DOMAIN_INFO &entry)
+{
+    return AccountMgr::GetService(address, entry);
+}
+
+SessionAccounts *SessionAccounts::instance()
+{
+    static SessionAccounts fallback;
+    return g_installed ? g_installed : &fallback;
+}
+
+void SessionAccounts::setInstance(SessionAccounts *accounts)
+{
+    g_installed = accounts;
+}
