@@ -296,7 +296,9 @@ TEST_F(CalendarSessionHttp, UnreadableAnswersEndCleanly)
     logIn();
     ASSERT_TRUE(drained(10000));
     EXPECT_EQ(server.count("/api/calendar/delete"), 1) << "the queue went on after both";
-    EXPECT_TRUE(logged(QStringLiteral("answer over")));
+    // The big answer is dropped as it arrives, or, when it arrived whole
+    // before the first check, refused by the reader's bound.
+    EXPECT_TRUE(logged(QStringLiteral("answer over")) || logged(QStringLiteral("respond error: -1")));
     EXPECT_TRUE(logged(QStringLiteral("respond error:")));
     QVector<QSharedPointer<CalendarData>> synced;
     CalendarDB::getSyncCalendar(FakeAccounts::kAccount, synced);

@@ -141,15 +141,6 @@ private:
 
 class StorageFixture : public StoreFixture {
 protected:
-    class TestStorage : public CCMIStorage {
-    public:
-        TestStorage() : m_previous(m_spInstance) { m_spInstance = this; }
-        ~TestStorage() { m_spInstance = m_previous; }
-
-    private:
-        CCMIStorage *m_previous;
-    };
-
     void SetUp() override
     {
         StoreFixture::SetUp();

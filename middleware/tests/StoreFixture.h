@@ -3,6 +3,7 @@
 // store keeps "tamsin.fdb") and the content-file root both point into a
 // temporary folder.
 
+#include "kelvane/CCMIStorage.h"
 #include "store/CTamsin.h"
 #include "store/MailContentFile.h"
 
@@ -17,6 +18,16 @@
 
 class StoreFixture : public ::testing::Test {
 protected:
+    // A storage facade of the test's own, the process's facade while it lives.
+    class TestStorage : public CCMIStorage {
+    public:
+        TestStorage() : m_previous(m_spInstance) { m_spInstance = this; }
+        ~TestStorage() { m_spInstance = m_previous; }
+
+    private:
+        CCMIStorage *m_previous;
+    };
+
     void SetUp() override
     {
         char cwd[PATH_MAX];
