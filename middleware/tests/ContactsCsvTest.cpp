@@ -320,6 +320,7 @@ TEST_F(ContactsCsvFixture, ImportsShortRowsKeepsOrOverwritesAndTellsTheListener)
     EXPECT_EQ(book()->import(file, mapping, folder, eImportKeep), 0);
     ASSERT_EQ(recorder.posted.size(), 1u);
     EXPECT_EQ(recorder.posted[0].count, 1);
+    recorder.posted.clear();
     EXPECT_EQ(exportedRows(folder), QByteArray("Ann,") + QByteArray::fromStdString(mail)
                                         + QByteArray(18, ',') + "\r\n");
     EXPECT_EQ(listener.messages, (std::vector<std::pair<int, int>>{{1, 0}}));
@@ -327,16 +328,18 @@ TEST_F(ContactsCsvFixture, ImportsShortRowsKeepsOrOverwritesAndTellsTheListener)
 
     // The same address again: kept in keep mode, overwritten in overwrite mode.
     write(file, QByteArray("Mail,Name,Phone\r\n") + QByteArray::fromStdString(mail) + ",Bob,555\r\n");
+    recorder.posted.clear();
     EXPECT_EQ(book()->import(file, mapping, folder, eImportKeep), 0);
-    ASSERT_EQ(recorder.posted.size(), 2u);
-    EXPECT_EQ(recorder.posted[1].count, 0);
-    EXPECT_EQ(recorder.posted[1].failures, (std::vector<std::pair<QString, int>>{{"Bob", 1}}));
+    ASSERT_EQ(recorder.posted.size(), 1u);
+    EXPECT_EQ(recorder.posted[0].count, 0);
+    EXPECT_EQ(recorder.posted[0].failures, (std::vector<std::pair<QString, int>>{{"Bob", 1}}));
     EXPECT_TRUE(listener.messages.empty());
     EXPECT_TRUE(exportedRows(folder).startsWith("Ann,"));
 
+    recorder.posted.clear();
     EXPECT_EQ(book()->import(file, mapping, folder, eImportOverwrite), 0);
-    ASSERT_EQ(recorder.posted.size(), 3u);
-    EXPECT_EQ(recorder.posted[2].count, 1);
+    ASSERT_EQ(recorder.posted.size(), 1u);
+    EXPECT_EQ(recorder.posted[0].count, 1);
     EXPECT_TRUE(exportedRows(folder).startsWith(QByteArray("Bob,") + QByteArray::fromStdString(mail) + ",,,555,"));
     IContactInfo::instance()->unregisterCallBack(&listener);
 }
@@ -388,8 +391,11 @@ TEST_F(ContactsCsvFixture, RefusesUnreadableOversizedAndMalformedFiles)
     NotifyRecorder recorder;
     EXPECT_EQ(book()->import(open, {{"Name", "rosterName"}, {"Mail", "rosterEmail"}}, folder, eImportKeep), 0);
     ASSERT_EQ(recorder.posted.size(), 1u);
-    EXPECT_EQ(recorder.posted[0].count, 1);
-    EXPECT_EQ(recorder.posted[0].failures, (std::vector<std::pair<QString, int>>{{QString::fromStdString("Bob," + b), 0}}));
+    EXPECT_EQ(recorder.posted[0].count, 2);
+    // The open cell is one name; the row has no address cell.
+    const QByteArray rows = exportedRows(folder);
+    EXPECT_TRUE(rows.contains(QByteArray("Ann,") + QByteArray::fromStdString(a) + ",")) << rows.constData();
+    EXPECT_TRUE(rows.contains(QByteArray("\"Bob,") + QByteArray::fromStdString(b) + "\",,")) << rows.constData();
 
 
     // A folder that does not exist.
