@@ -3,6 +3,8 @@
 #include "transport/IPOPReceiver.h"
 
 #include "base/ProgramFolder.h"
+#include "kelvane/AccountMgr.h"
+#include "kelvane/MailAccount.h"
 
 #include <filesystem>
 #include <system_error>
@@ -73,4 +75,50 @@ void IPOPReceiver::deleteNotify(NotifyCallback)
     std::lock_guard<std::mutex> lock(m_mutex);
     m_facadeCallback = nullptr;
     m_facadeContext = nullptr;
+}
+
+bool IPOPReceiver::recordReceivedUid(int accountId, const std::string &uid)
+{
+    return pop3days::appendUid(mailListPath(accountId), uid, now());
+}
+
+void IPOPReceiver::markJobDay(int accountId)
+{
+    pop3days::touchDay(mailListPath(accountId), now());
+}
+
+void IPOPReceiver::cleanUpMailList(int accountId)
+{
+    MailAccount account;
+    if (AccountMgr::Instance()->Get(accountId, account) != 0)
+        return;
+    const std::vector<std::string> uids = m_dayFiles.cleanUp(accountId, mailListPath(accountId), account.iKeepDays);
+    if (!uids.empty())
+        startDeleteJob(accountId, uids);
+}
+
+void IPOPReceiver::onMailsDeleted(int accountId, const std::vector<std::string> &uids)
+{
+    m_dayFiles.onMailsDeleted(accountId, uids);
+}
+
+void IPOPReceiver::cleanUpAllAccounts()
+{
+    std::vector<MailAccount> accounts;
+    AccountMgr::Instance()->GetAllBySeq(accounts);
+    for (const MailAccount &account : accounts) {
+        if (!account.bPublic && account.sProtocolType == "POP")
+            cleanUpMailList(account.iID);
+    }
+}
+
+// Until the POP3 engine's delete job is bound, no delete starts; the pending
+// days stay until the next clean-up, so nothing is lost.
+void IPOPReceiver::startDeleteJob(int, const std::vector<std::string> &)
+{
+}
+
+std::time_t IPOPReceiver::now() const
+{
+    return std::time(nullptr);
 }

@@ -5,6 +5,7 @@
 // requests. The receiving itself comes later. Virtual so that tests can stand in a receiver of their own.
 
 #include "base/Notify.h"
+#include "transport/Pop3DayFiles.h"
 
 #include <mutex>
 #include <string>
@@ -35,6 +36,19 @@ public:
     virtual void addNotify(NotifyCallback callback, void *context);
     virtual void deleteNotify(NotifyCallback callback);
 
+    // Received-UID day files. Appends a stored message's UID to today's file
+    // of the account (false when refused or not written).
+    bool recordReceivedUid(int accountId, const std::string &uid);
+    // The end of a counted receive job: today's file made when missing.
+    void markJobDay(int accountId);
+    // After a receive job: the days older than the account's keep days go to
+    // one delete job on the server.
+    void cleanUpMailList(int accountId);
+    // The report of the account's delete job, with the UIDs it hands back.
+    void onMailsDeleted(int accountId, const std::vector<std::string> &uids);
+    // cleanUpMailList for every POP3 account that is not public.
+    virtual void cleanUpAllAccounts();
+
 protected:
     IPOPReceiver() = default;
     virtual ~IPOPReceiver() = default;
@@ -42,6 +56,13 @@ protected:
     IPOPReceiver &operator=(const IPOPReceiver &) = delete;
 
     static IPOPReceiver *m_pInstance;
+
+    // Starts the account's delete job on the server for these UIDs.
+    virtual void startDeleteJob(int accountId, const std::vector<std::string> &uids);
+    // The moment whose UTC date names today's day file.
+    virtual std::time_t now() const;
+
+    Pop3DayFiles m_dayFiles;
 
 private:
     std::mutex m_mutex; // the callback pair
