@@ -9,8 +9,7 @@
 #include "kelvane/MailDesc.h"
 
 #include "base/CTrans.h"
-
-#include <QFile>
+#include "store/FileUtil.h"
 
 #include <mutex>
 
@@ -66,16 +65,19 @@ void IMailFolder::import(const QStringList &paths, int folderId)
 {
     const bool imap = AccountMgr::Instance()->IsImap(firstLevelMailFolder(folderId));
     for (const QString &path : paths) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxImportBytes)
+        // Regular files only, read without waiting: a FIFO or a device named
+        // here never holds the caller.
+        const std::string name = path.toStdString();
+        int64_t size = 0;
+        std::string text;
+        if (GetFileSize64(name, size) != 0 || size > kMaxImportBytes || !ReadFileTail(name, 0, text))
             continue;
-        const QByteArray text = file.readAll();
         MailDesc desc;
         desc.iFolderID = folderId;
         desc.iKind = 1;
         desc.iMode = imap ? 2 : 1;
         desc.iSize = static_cast<int>(text.size());
-        CCMIStorage::getInstance()->MailImport(text.toStdString(), &desc, nullptr, false);
+        CCMIStorage::getInstance()->MailImport(text, &desc, nullptr, false);
     }
 }
 
