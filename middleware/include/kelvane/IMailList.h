@@ -14,6 +14,8 @@ public:
     // An account was deleted: the list lets go of a folder that is gone.
     // Always true.
     virtual bool delAccount(int accountId);
+    // Reloads the shown list when that folder is the one shown.
+    virtual void refreshMailFolder(int folderId);
 
 protected:
     IMailList() = default;

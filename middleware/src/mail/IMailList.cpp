@@ -25,3 +25,7 @@ bool IMailList::delAccount(int)
 {
     return true;
 }
+
+void IMailList::refreshMailFolder(int)
+{
+}
