@@ -70,6 +70,20 @@ bool Below(const std::string &path, const std::string &root)
                             (root.back() == '/' || path[root.size()] == '/'));
 }
 
+// The entry's name as a path below the destination. Names without the UTF-8
+// flag are read as CP437 (which shows control bytes as symbols), so the raw
+// bytes are checked as well as the converted name.
+bool EntryPath(struct zip *archive, zip_uint64_t index, std::string &relative, bool &folder)
+{
+    const char *raw = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
+    std::string ignored;
+    bool rawFolder = false;
+    if (!raw || !SafeEntryPath(raw, ignored, rawFolder))
+        return false;
+    const char *name = zip_get_name(archive, index, ZIP_FL_ENC_GUESS);
+    return name && SafeEntryPath(name, relative, folder);
+}
+
 } // namespace
 
 ZipListener::~ZipListener() = default;
@@ -246,10 +260,9 @@ bool AsyncUnZip::startUnzip(const QString &archive, const QString &destination, 
 
 bool AsyncUnZip::extract(int64_t index, const std::string &root, int64_t &total)
 {
-    const char *rawName = zip_get_name(m_reader, static_cast<zip_uint64_t>(index), ZIP_FL_ENC_GUESS);
     std::string relative;
     bool folder = false;
-    if (!rawName || !SafeEntryPath(rawName, relative, folder))
+    if (!EntryPath(m_reader, static_cast<zip_uint64_t>(index), relative, folder))
         return false;
     const QString target = QString::fromStdString(root + "/" + relative);
     if (folder)
@@ -313,8 +326,8 @@ bool AsyncUnZip::extractAll()
         zip_stat_init(&info);
         std::string relative;
         bool folder = false;
-        if (zip_stat_index(m_reader, static_cast<zip_uint64_t>(i), 0, &info) != 0 || !(info.valid & ZIP_STAT_NAME) ||
-            !SafeEntryPath(info.name, relative, folder))
+        if (zip_stat_index(m_reader, static_cast<zip_uint64_t>(i), 0, &info) != 0 ||
+            !EntryPath(m_reader, static_cast<zip_uint64_t>(i), relative, folder))
             return true;
         if (info.valid & ZIP_STAT_SIZE)
             declared += static_cast<int64_t>(info.size);
