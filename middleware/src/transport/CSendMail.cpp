@@ -130,20 +130,24 @@ bool CSendMail::addTask(const Send_MailInfo_Tag &record)
 {
     std::pair<int, int> numbers;
     {
-        std::lock_guard<std::mutex> lock(m_queueMutex);
+        std::lock_guard<std::mutex> life(m_lifeMutex);
         if (!m_bRuning) {
-            // A worker left by shutdown() has ended; it is joined before
-            // another takes its place.
+            // A worker that shutdown() ended is joined before another starts.
             if (m_worker.joinable())
                 m_worker.join();
-            m_bRuning = true;
+            {
+                std::lock_guard<std::mutex> lock(m_queueMutex);
+                m_bRuning = true;
+            }
             try {
                 m_worker = std::thread(&CSendMail::sendThread, this);
             } catch (const std::system_error &) {
+                std::lock_guard<std::mutex> lock(m_queueMutex);
                 m_bRuning = false;
                 return false;
             }
         }
+        std::lock_guard<std::mutex> lock(m_queueMutex);
         m_queue.push_back(record);
         numbers = pushPosition();
     }
@@ -166,6 +170,7 @@ void CSendMail::stopCurrent(int workId)
 
 void CSendMail::shutdown()
 {
+    std::lock_guard<std::mutex> life(m_lifeMutex);
     {
         std::lock_guard<std::mutex> lock(m_queueMutex);
         m_bRuning = false;
@@ -196,7 +201,9 @@ void CSendMail::sendThread()
         lock.unlock();
         while (!local.empty()) {
             if (!m_bRuning) {
+                // Left unsent: the mail stays a draft of status 1.
                 mail_storage_log.debug("m_bRuning==false clear send mail task");
+                popPosition();
                 local.pop_front();
                 continue;
             }
@@ -204,6 +211,12 @@ void CSendMail::sendThread()
             local.pop_front();
         }
         lock.lock();
+    }
+    // Records queued meanwhile go the same way, so a later worker starts
+    // with an empty queue and a new batch.
+    for (; !m_queue.empty(); m_queue.pop_front()) {
+        mail_storage_log.debug("m_bRuning==false clear send mail task");
+        popPosition();
     }
     mail_storage_log.debug("send mail thread safe exit");
 }

@@ -99,6 +99,8 @@ private:
 
     SendServices *services();
 
+    // Serialises starting and stopping the worker; never taken by it.
+    std::mutex m_lifeMutex;
     std::mutex m_queueMutex;
     std::condition_variable m_wake;
     std::deque<Send_MailInfo_Tag> m_queue;
