@@ -363,6 +363,8 @@ protected:
         return QDir(QString::fromStdString(m_dir.file("tmp"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     }
 
+    std::string loggedText() const { return m_log->text(); }
+
     FakeSendServices services;
     RefreshRecordingMailList mailList;
     WorkRecorder work;

@@ -103,13 +103,17 @@ TEST_F(SmtpTransfer, FailuresKeepTheDraft)
         {"closed port", false, false, true, false},
         {"untrusted SMTPS", true, false, false, true},
         {"untrusted STARTTLS", false, false, false, true},
+        {"no password", false, false, false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const Sender me = newSender(c.ssl, "fail");
         MailAccount &account = services.accounts[static_cast<int>(me.id)];
+        const bool noPassword = std::string(c.name) == "no password";
         if (c.wrongPassword)
             account.sPassword = std::string(kAccountMarker) + "-wrong";
+        if (noPassword)
+            account.sPassword.clear();
         if (c.closed)
             account.iSendPort = closedPort();
         // Untrusted: only the system's certificates are trusted.
@@ -132,6 +136,9 @@ TEST_F(SmtpTransfer, FailuresKeepTheDraft)
         EXPECT_TRUE(services.often.empty());
         EXPECT_EQ(WorkInfoAt(worksOf(id).back())->getDescription(), "mail send error");
         EXPECT_EQ(WorkInfoAt(worksOf(id).back())->status.load(), 2);
+        if (noPassword) {
+            EXPECT_NE(loggedText().find("GetUserName_Paswd error"), std::string::npos);
+        }
     }
 }
 
