@@ -298,13 +298,11 @@ void CSendMail::saveImapCopy(const Send_MailInfo_Tag &record, IMAP_MAIL_EXECUTE_
 {
     if (!AccountMgr::Instance()->IsImap(record.iAccountID))
         return;
+    // The command names the mail by its PC flag; the receive pass appends
+    // the mail's stored message, so the message is not built again here.
     IMailSender *sender = IMailSender::instance();
-    std::string message, pcFlag;
-    // The copy is the stored message: a record that cannot be built (an
-    // attachment gone) still has its command, under the mail's PC flag.
-    if (!sender->MakeMailPackage(record.iMailID, record, message, pcFlag, false))
-        pcFlag = sender->GernerateImapPCFlag(record.iMailID, record.iAccountID);
-    sender->SaveMailToImap(record.iMailID, static_cast<unsigned>(record.iAccountID), message, pcFlag, type);
+    const std::string pcFlag = sender->GernerateImapPCFlag(record.iMailID, record.iAccountID);
+    sender->SaveMailToImap(record.iMailID, static_cast<unsigned>(record.iAccountID), std::string(), pcFlag, type);
 }
 
 void CSendMail::setSendStatus(int mailId, int status)
