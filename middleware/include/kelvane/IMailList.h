@@ -14,6 +14,13 @@ public:
     // An account was deleted: the list lets go of a folder that is gone.
     // Always true.
     virtual bool delAccount(int accountId);
+    // The folder the mail list shows; 0 when there is none.
+    virtual int currentMailFolder();
+    // Shows a folder (again: reloads its list).
+    virtual void setCurrentMailFolder(int folderId);
+    // Takes a mail that was moved or deleted in the store off the shown list;
+    // whether the list held it.
+    virtual bool deleteMail(const int &mailId);
 
 protected:
     IMailList() = default;

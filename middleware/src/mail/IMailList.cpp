@@ -25,3 +25,17 @@ bool IMailList::delAccount(int)
 {
     return true;
 }
+
+int IMailList::currentMailFolder()
+{
+    return 0;
+}
+
+void IMailList::setCurrentMailFolder(int)
+{
+}
+
+bool IMailList::deleteMail(const int &)
+{
+    return false;
+}
