@@ -223,7 +223,13 @@ const WorkerRow kRows[] = {
     {"DeleteReplaysAPendingMoveFirst",
      [](FolderWorkerServer &t) {
          t.servers.addMessage(t.who, "Old", "Subject: moved away\r\n\r\nbody\r\n");
-         const unsigned uid = t.servers.messages(t.who, "Old").at(0).uid;
+         // The UID the server gives the message when it first sees it.
+         auto imap = t.client();
+         EXPECT_TRUE(imap->SelectMailbox("Old"));
+         std::unique_ptr<CcxMessageSet> all = imap->Search("ALL", true);
+         EXPECT_TRUE(all && all->getMessageSet().size() == 1u);
+         const uint64_t uid = all ? all->getMessageSet().at(0) : 0;
+         imap.reset();
          const int account = t.imapAccount();
          const int old = t.localFolder(account, "Old");
          const unsigned inbox = static_cast<unsigned>(t.store->GetAccountSystemFolderID(account, FOLDER_TYPE_INBOX));
