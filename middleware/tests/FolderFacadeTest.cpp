@@ -415,8 +415,10 @@ TEST_F(FolderWorkerRegistry, Pop3OperationsAndEveryWayOut)
     int made = -1;
     const std::vector<Row> rows = {
         {"create", [&] { return folders.Add(pop, "made"); }, 0, "Create Folder Succeed", 1},
-        {"create of a name the account has", [&] { return folders.Add(pop, "holder"); }, 2,
+        {"create of a name the account has elsewhere", [&] { return folders.Add(made, "holder"); }, 2,
          "Couldn't create folder in the mail store", -1},
+        {"create of a folder already in its place", [&] { return folders.Add(pop, "holder"); }, 0,
+         "Create Folder Succeed", 1},
         {"rename", [&] { return folders.Rename(made, "renamed"); }, 0, "Rename Folder Succeed", 4},
         {"delete of a folder with mail", [&] { return folders.Delete(holder); }, 2,
          "Couldn't delete folder: Folder Not Empty", -1},
@@ -442,7 +444,10 @@ TEST_F(FolderWorkerRegistry, Pop3OperationsAndEveryWayOut)
         EXPECT_EQ(tree[0].ids.operation, row.treeOperation) << row.what;
         if (row.treeOperation == 1) {
             ASSERT_EQ(tree[0].ids.ids.size(), 1u);
-            made = tree[0].ids.ids[0];
+            if (made == -1)
+                made = tree[0].ids.ids[0];
+            else
+                EXPECT_EQ(tree[0].ids.ids[0], holder);
             EXPECT_EQ(store->isLocalPathExist("p@example.test/made", PROTOCOL_POP3), made);
         }
         if (row.treeOperation == 3) {

@@ -106,6 +106,17 @@ private:
         return m_store->getLocalPath(static_cast<unsigned>(m_job->folderId)) + "/" + utf8Name();
     }
 
+    // The new folder's id, -1 when the store refused it. A folder of that
+    // name already in that place counts as made: the folder-tree sync (or
+    // the caller, as the older client's import does) may have stored it
+    // meanwhile.
+    int addLocally(PROTOCOL protocol)
+    {
+        const int id = m_store->addMailFolder(static_cast<unsigned>(m_job->folderId), utf8Name(), protocol,
+                                              FOLDER_TYPE_USER, kUserFolderSortType);
+        return id > 0 ? id : m_store->isLocalPathExist(newLocalPath(), protocol);
+    }
+
     void end(int status, const QString &description)
     {
         if (m_item) {
@@ -121,8 +132,7 @@ private:
     {
         switch (m_job->operation) {
         case FolderOperation::Create: {
-            const int id = m_store->addMailFolder(static_cast<unsigned>(m_job->folderId), utf8Name(), PROTOCOL_POP3,
-                                                  FOLDER_TYPE_USER, kUserFolderSortType);
+            const int id = addLocally(PROTOCOL_POP3);
             if (id <= 0) {
                 failure = tr("Couldn't create folder in the mail store");
                 return false;
@@ -195,13 +205,7 @@ private:
                                                                  : QString::fromStdString(imap.lastErrorText()));
             return false;
         }
-        int id = m_store->addMailFolder(static_cast<unsigned>(m_job->folderId), utf8Name(), PROTOCOL_IMAP,
-                                        FOLDER_TYPE_USER, kUserFolderSortType);
-        if (id <= 0) {
-            // The folder-tree sync may have stored the new server folder
-            // meanwhile: then it is there, as asked.
-            id = m_store->isLocalPathExist(localPath, PROTOCOL_IMAP);
-        }
+        const int id = addLocally(PROTOCOL_IMAP);
         if (id <= 0) {
             // The store keeps no half of it: the server's folder goes again.
             if (!imap.DeleteMailbox(path))
