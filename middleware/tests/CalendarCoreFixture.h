@@ -115,9 +115,18 @@ protected:
         return queued;
     }
 
-    // A node stored without telling the manager.
-    static int makeNode(int parent, int type, const QString &name, int accountId = 0,
-                        const QString &labelId = QString(), const QString &color = QStringLiteral("#336699"))
+    // A node stored as the store does it (its notice reaches the manager);
+    // makeHiddenNode stores one behind the manager's back.
+    int makeNode(int parent, int type, const QString &name, int accountId = 0, const QString &labelId = QString(),
+                 const QString &color = QStringLiteral("#336699"))
+    {
+        const int id = makeHiddenNode(parent, type, name, accountId, labelId, color, true);
+        posts.clear();
+        return id;
+    }
+    static int makeHiddenNode(int parent, int type, const QString &name, int accountId = 0,
+                              const QString &labelId = QString(), const QString &color = QStringLiteral("#336699"),
+                              bool notify = false)
     {
         auto record = QSharedPointer<CalendarData>::create();
         record->parentId = parent;
@@ -126,21 +135,26 @@ protected:
         record->accountId = accountId;
         record->labelId = labelId;
         record->color = color;
-        EXPECT_TRUE(CalendarDB::createCalendar(record, false)) << name.toStdString();
+        EXPECT_TRUE(CalendarDB::createCalendar(record, notify)) << name.toStdString();
         return record->nodeId;
     }
 
-    // The fresh store's local container and its local calendar.
+    // The fresh store's local container and its local calendar (the first
+    // nodes it made).
     int container()
     {
-        EXPECT_EQ(1, calendar->groupChildNumber(0));
-        return calendar->groupChildAt(0, 0);
+        EXPECT_GE(calendar->groupChildNumber(0), 1);
+        const int top = calendar->groupChildAt(0, 0);
+        EXPECT_EQ(LocalCalendarContainer, calendar->groupType(top));
+        return top;
     }
     int localCalendar()
     {
         const int top = container();
-        EXPECT_EQ(1, calendar->groupChildNumber(top));
-        return calendar->groupChildAt(top, 0);
+        EXPECT_GE(calendar->groupChildNumber(top), 1);
+        const int local = calendar->groupChildAt(top, 0);
+        EXPECT_EQ(LocalCalendar, calendar->groupType(local));
+        return local;
     }
 
     static bool waitUntil(const std::function<bool()> &done, int ms = 5000)

@@ -47,7 +47,7 @@ TEST_F(CalendarCoreTree, QueriesAnswerFromTheStoreAndKeepTheChildren)
 
     // Stored behind the manager's back: the kept children stay until the
     // store's notice drops them.
-    const int group = makeNode(top, LocalCalendarGroup, QStringLiteral("Work"));
+    const int group = makeHiddenNode(top, LocalCalendarGroup, QStringLiteral("Work"));
     EXPECT_EQ(1, calendar->groupChildNumber(top));
     EXPECT_EQ(-1, calendar->groupIndex(group));
     CalendarNodeChanges added = changes({{group, top}});
@@ -443,8 +443,8 @@ TEST_F(CalendarCoreNotices, ChangedAndRemovedNoticesRefreshTheKeptNodes)
 TEST_F(CalendarCoreNotices, NoticeFromAWorkerIsHandledOnTheManagersThread)
 {
     const int top = container();
-    const int group = makeNode(top, LocalCalendarGroup, QStringLiteral("late"));
     ASSERT_EQ(1, calendar->groupChildNumber(top));
+    const int group = makeHiddenNode(top, LocalCalendarGroup, QStringLiteral("late"));
     posts.clear();
 
     std::thread worker([&] {
