@@ -13,6 +13,8 @@
 #include "db/CalendarDB.h"
 #include "message/Message.h"
 
+#include "testsupport/EventLoop.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -23,6 +25,9 @@
 #include <memory>
 #include <thread>
 #include <vector>
+
+using testsupport::spin;
+using testsupport::waitUntil;
 
 // A facade over the test's manager.
 class TestCalendar : public ICalendar {
@@ -157,14 +162,6 @@ protected:
         return local;
     }
 
-    static bool waitUntil(const std::function<bool()> &done, int ms = 5000)
-    {
-        QDeadlineTimer deadline(ms);
-        while (!done() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return done();
-    }
-    static void spin(int ms) { waitUntil([] { return false; }, ms); }
 
     QTemporaryDir m_dir;
     RecordingAccounts accounts;
