@@ -3,6 +3,8 @@
 
 #include "CalendarCoreFixture.h"
 
+#include <chrono>
+
 namespace {
 
 using CalendarCoreReminders = CalendarCoreFixture;
@@ -101,6 +103,25 @@ TEST_F(CalendarCoreReminders, EarlierReminderTakesTheTimerAndTheFarOneComesBack)
     const auto due = calendar->allRemindActions();
     ASSERT_EQ(1, due.size());
     EXPECT_EQ(soon->actionId, due[0]->actionId);
+}
+
+TEST_F(CalendarCoreReminders, OverdueReminderKeepsItsTurnWhenOthersChange)
+{
+    const int local = localCalendar();
+    auto event = remindedIn(local, 1);
+    ASSERT_EQ(1, calendar->addAction(event));
+    // The loop is busy past the reminder; then another event changes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    auto other = remindedIn(local, 3600);
+    ASSERT_EQ(1, calendar->addAction(other));
+    EXPECT_EQ(0, count(kCalendarReminderDue));
+
+    ASSERT_TRUE(waitUntil([this] { return count(kCalendarReminderDue) > 0; }, 2000));
+    EXPECT_EQ(1, count(kCalendarReminderDue));
+    EXPECT_EQ(other->startTime.addSecs(-60), manager->nextReminderTime());
+    const auto due = calendar->allRemindActions();
+    ASSERT_EQ(1, due.size());
+    EXPECT_EQ(event->actionId, due[0]->actionId);
 }
 
 } // namespace
