@@ -7,10 +7,9 @@
 // type-14 notifications.
 //
 // Thread rule: the manager, its caches and its timer belong to the GUI thread
-// (the application's thread; a manager made elsewhere moves there at once);
-// the caches take no lock. A type-13 notice
-// posted on another thread is copied and handed to that thread (queued)
-// before it touches them.
+// (the application's thread; a manager made elsewhere moves there at once),
+// so the caches take no lock. A type-13 notice posted on another thread is
+// copied and handed to that thread (queued) before it touches them.
 //
 // Reminder timer: a single-shot QTimer armed for the next pending reminder,
 // at most one day ahead; when it expires short of the reminder it looks
