@@ -5,6 +5,8 @@
 
 #include "kelvane/KelvaneGlobal.h"
 
+#include <QVector>
+
 class KELVANE_EXPORT IMailList {
 public:
     static IMailList *instance();
@@ -14,6 +16,13 @@ public:
     // An account was deleted: the list lets go of a folder that is gone.
     // Always true.
     virtual bool delAccount(int accountId);
+    // Takes a mail another facade moved or deleted out of the shown list;
+    // whether it was listed.
+    virtual bool deleteMail(const int &mailId);
+    // Moves the mails to their accounts' deleted folders.
+    virtual void del(const QVector<int> &ids);
+    // Deletes the mails for good.
+    virtual void completelyDelete(const QVector<int> &ids);
 
 protected:
     IMailList() = default;

@@ -25,3 +25,16 @@ bool IMailList::delAccount(int)
 {
     return true;
 }
+
+bool IMailList::deleteMail(const int &)
+{
+    return false;
+}
+
+void IMailList::del(const QVector<int> &)
+{
+}
+
+void IMailList::completelyDelete(const QVector<int> &)
+{
+}
