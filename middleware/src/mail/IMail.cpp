@@ -5,6 +5,7 @@
 #include "kelvane/CCMIStorage.h"
 #include "kelvane/CTagMail.h"
 #include "kelvane/IMailList.h"
+#include "mail/AttachmentPath.h"
 #include "mail/CMailTextCache.h"
 #include "mail/EmlFileName.h"
 #include "store/FileUtil.h"
@@ -16,7 +17,6 @@
 
 #include <QFileInfo>
 
-#include <filesystem>
 #include <iterator>
 #include <list>
 #include <map>
@@ -45,39 +45,6 @@ std::string NormalisedBaseName(const std::string &name)
     std::string base = BaseName(name);
     IMail::ReplaceIllegalChar(base);
     return base;
-}
-
-// Where a part named `name` (a name from the message, so from outside) may be
-// written: the work folder and the name's safe base name. "" when the name
-// has nothing usable ("", ".", "..") or the path would resolve outside the
-// work folder (a planted link, a folder that moved).
-std::string PathInWorkFolder(const std::string &workFolder, const std::string &name, int copy = 0)
-{
-    namespace fs = std::filesystem;
-    if (workFolder.empty())
-        return std::string();
-    std::string safe = textcodec::SafeFileName(name, std::string());
-    if (safe.empty())
-        return std::string();
-    if (copy > 0) {
-        // A second part of the same name gets "name(1).ext", so it does not
-        // overwrite the first.
-        const size_t dot = safe.rfind('.');
-        const size_t at = dot == std::string::npos || dot == 0 ? safe.size() : dot;
-        safe.insert(at, "(" + std::to_string(copy) + ")");
-    }
-    std::string path = workFolder;
-    if (path.back() != '/')
-        path += '/';
-    path += safe;
-    std::error_code error;
-    const fs::path folder = fs::canonical(workFolder, error);
-    if (error)
-        return std::string();
-    const fs::path resolved = fs::weakly_canonical(path, error);
-    if (error || resolved.parent_path() != folder)
-        return std::string();
-    return path;
 }
 
 // One attachment part written by WriteAllParts.
