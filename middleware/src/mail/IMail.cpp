@@ -21,7 +21,6 @@
 #include <list>
 #include <map>
 #include <mutex>
-#include <set>
 
 namespace {
 
