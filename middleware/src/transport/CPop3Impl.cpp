@@ -27,15 +27,21 @@ CPop3Impl::CPop3Impl(IPOPReceiver *receiver) : m_receiver(receiver)
 
 CPop3Impl::~CPop3Impl() = default;
 
+cmpop3Account *CPop3Impl::find(int accountId, CLogWapper &log)
+{
+    cmpop3Account *account = m_keeper->find(accountId);
+    if (!account)
+        log.format("(): can't find user");
+    return account;
+}
+
 int CPop3Impl::recv(int accountId, int largest)
 {
     POP3_LOG("(): accountId = %d, largest = %d", accountId, largest);
     auto lock = m_keeper->lock();
-    cmpop3Account *account = m_keeper->find(accountId);
-    if (!account) {
-        scopedLog.format("(): can't find user");
+    cmpop3Account *account = find(accountId, scopedLog);
+    if (!account)
         return -1;
-    }
     int workId = NewWorkInfo(accountId, QObject::tr("package"), 0, 0);
     if (QSharedPointer<WorkInfo> item = WorkInfoAt(workId)) {
         item->done = 0;
@@ -51,11 +57,9 @@ int CPop3Impl::unRevcNo(int accountId, int kind)
 {
     POP3_LOG("(): accountId = %d, kind = %d", accountId, kind);
     auto lock = m_keeper->lock();
-    cmpop3Account *account = m_keeper->find(accountId);
-    if (!account) {
-        scopedLog.format("(): can't find user");
+    cmpop3Account *account = find(accountId, scopedLog);
+    if (!account)
         return -1;
-    }
     return Email_count(account, -1, kind);
 }
 
@@ -63,11 +67,9 @@ int CPop3Impl::del(int accountId, const std::vector<std::string> &uids)
 {
     POP3_LOG("(): accountId = %d, %zu uids", accountId, uids.size());
     auto lock = m_keeper->lock();
-    cmpop3Account *account = m_keeper->find(accountId);
-    if (!account) {
-        scopedLog.format("(): can't find user");
+    cmpop3Account *account = find(accountId, scopedLog);
+    if (!account)
         return -1;
-    }
     return Email_delete(account, -1, std::list<std::string>(uids.begin(), uids.end()));
 }
 
@@ -75,11 +77,9 @@ int CPop3Impl::cancel(int accountId, int workId)
 {
     POP3_LOG("(): accountId = %d, workId = %d", accountId, workId);
     auto lock = m_keeper->lock();
-    cmpop3Account *account = m_keeper->find(accountId);
-    if (!account) {
-        scopedLog.format("(): can't find user");
+    cmpop3Account *account = find(accountId, scopedLog);
+    if (!account)
         return -1;
-    }
     Email_cancel(account, workId);
     return 0;
 }
@@ -90,11 +90,9 @@ int CPop3Impl::stat(int accountId)
 {
     POP3_LOG("(): accountId = %d", accountId);
     auto lock = m_keeper->lock();
-    cmpop3Account *account = m_keeper->find(accountId);
-    if (!account) {
-        scopedLog.format("(): can't find user");
+    cmpop3Account *account = find(accountId, scopedLog);
+    if (!account)
         return -1;
-    }
     Email_stat(account, -1, 0);
     return 0;
 }
@@ -103,11 +101,9 @@ int CPop3Impl::list(int accountId, int number)
 {
     POP3_LOG("(): accountId = %d, number = %d", accountId, number);
     auto lock = m_keeper->lock();
-    cmpop3Account *account = m_keeper->find(accountId);
-    if (!account) {
-        scopedLog.format("(): can't find user");
+    cmpop3Account *account = find(accountId, scopedLog);
+    if (!account)
         return -1;
-    }
     Email_list(account, number, 1000, 0);
     return 0;
 }
@@ -116,11 +112,9 @@ int CPop3Impl::AutoRecvTime(int accountId, int minutes)
 {
     POP3_LOG("(): accountId = %d, minutes = %d", accountId, minutes);
     auto lock = m_keeper->lock();
-    cmpop3Account *account = m_keeper->find(accountId);
-    if (!account) {
-        scopedLog.format("(): can't find user");
+    cmpop3Account *account = find(accountId, scopedLog);
+    if (!account)
         return -1;
-    }
     setAutoRevcTime(account, minutes);
     return 0;
 }
@@ -131,11 +125,9 @@ void CPop3Impl::update(int accountId)
     std::string user;
     {
         auto lock = m_keeper->lock();
-        cmpop3Account *account = m_keeper->find(accountId);
-        if (!account) {
-            scopedLog.format("(): can't find user");
+        cmpop3Account *account = find(accountId, scopedLog);
+        if (!account)
             return;
-        }
         user = account->getUserName();
     }
     std::vector<MailAccount> accounts;

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+class CLogWapper;
 class CPop3Update;
 class IPOPReceiver;
+class cmpop3Account;
 
 class CPop3Impl : public cmUserManager {
 public:
@@ -41,6 +43,10 @@ public:
     IPOPReceiver *receiver() const { return m_receiver; }
 
 private:
+    // The account's library account, under the keeper's lock; null (and
+    // "(): can't find user" logged) when absent.
+    cmpop3Account *find(int accountId, CLogWapper &log);
+
     IPOPReceiver *const m_receiver;
     std::unique_ptr<CPop3Update> m_keeper;
 };
