@@ -224,19 +224,18 @@ TEST_F(Pop3ReceiverFixture, UpdateAppliesChangedSettings)
 {
     const testservers::Account me = servers().newAccount("popupdate");
     servers().addMessage(me, "INBOX", message("u1"));
-    const int id = addPopAccount(me, false, 30,
-                                 {{"密码", "wrong-password"}, {"收件服务器", "localhost"}, {"收件端口", "1"}});
+    // A server nothing listens on (Dovecot listens on 127.0.0.1 only).
+    const int id = addPopAccount(me, false, 30, {{"密码", "wrong-password"}, {"收件服务器", "127.0.0.2"}});
     start();
 
     ASSERT_EQ(receiver->recv(id, 0), 0);
     ASSERT_TRUE(bus.waitFor([](const Pop3Bus::Event &e) { return e.type == kNotifyWorkItem && e.status == 2; }));
     EXPECT_EQ(bus.of(kNotifyWorkItem, kWorkChanged).back().description, QString::fromUtf8("远端强制关闭一个现有连接"));
 
-    // The right server and port, still the wrong password: refused login.
+    // The right server, still the wrong password: refused login.
     MailAccount account;
     ASSERT_EQ(manager->Get(id, account), 0);
     account.sRecServer = servers().tlsName();
-    account.iRecPort = servers().pop3Port();
     ASSERT_EQ(manager->ModifyAccount(id, account), 0);
     ASSERT_EQ(manager->Save(), 0);
     bus.clear();
@@ -257,7 +256,8 @@ TEST_F(Pop3ReceiverFixture, UpdateAppliesChangedSettings)
     ASSERT_TRUE(bus.waitFor([](const Pop3Bus::Event &e) { return e.type == kNotifyWorkItem && e.status == 2; }));
     EXPECT_EQ(bus.of(kNotifyLogin, kLoginRejected).size(), 1u);
 
-    // The right password over POP3S.
+    // The right password over POP3S: port and SSL flag change together (either
+    // alone would fail).
     account.bRecSSL = true;
     account.iRecPort = servers().pop3sPort();
     ASSERT_EQ(manager->ModifyAccount(id, account), 0);
