@@ -166,7 +166,7 @@ int IMailSender::setPlainText(int, const QString &)
 
 bool IMailSender::SetTextBuffer(unsigned id, const std::string &html)
 {
-    CMailTextCache::instance()->put(id, QString(), QByteArray::fromStdString(html));
+    CMailTextCache::instance()->put(static_cast<int>(id), QString(), QByteArray::fromStdString(html));
     return true;
 }
 
