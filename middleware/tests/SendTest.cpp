@@ -4,6 +4,8 @@
 
 #include "SendFixture.h"
 
+#include "kelvane/IWork.h"
+
 #include "base/CTrans.h"
 #include "base/MailFlags.h"
 
@@ -176,7 +178,8 @@ TEST_F(SendEngine, SkipsAMailCancelledWhileQueued)
     ASSERT_EQ(sender->send(static_cast<int>(me.id), first, QString(), 0), 0);
     services.waitHeld();
     ASSERT_EQ(sender->send(static_cast<int>(me.id), second, QString(), 0), 0);
-    sender->stopCurrentSend(worksOf(second).back());
+    // Stopped from the task list: the work facade marks it, the sender skips it.
+    IWork::instance()->stop(worksOf(second).back(), false);
     EXPECT_EQ(WorkInfoAt(worksOf(second).back())->status.load(), 3);
     services.release();
     finish({first, second});
