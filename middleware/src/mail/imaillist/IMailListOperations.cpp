@@ -1,0 +1,179 @@
+// The mail-list facade: what the user does to selected mails (delete, delete
+// for good, spam, copy, move, star, read). An IMAP mail is queued for its
+// server only once its local change succeeded, so a mail that stayed where it
+// was never gets a server command built from a stale source folder.
+
+#include "kelvane/IMailList.h"
+
+#include "kelvane/AccountMgr.h"
+#include "kelvane/CCMIStorage.h"
+#include "kelvane/CMailInfo.h"
+#include "kelvane/CTagMail.h"
+#include "kelvane/StoreTypes.h"
+#include "mail/imaillist/CMailListEngine.h"
+
+#include "pop3/CLogWapper.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The mail's account, through its current folder; false when either is
+// missing.
+bool mailAccount(CCMIStorage *store, int mailId, unsigned &folder, unsigned &account)
+{
+    if (mailId <= 0 || store->getFolderId(static_cast<unsigned>(mailId), folder) != 0)
+        return false;
+    return store->getAccountId(folder, account) == 0;
+}
+
+void queueForServer(CCMIStorage *store, const std::vector<unsigned> &mailIds, IMAP_MAIL_EXECUTE_TYPE type)
+{
+    if (mailIds.empty())
+        return;
+    MAIL_IMAP_COMMAND command;
+    command.uType = static_cast<uint16_t>(type);
+    command.iValue = 1;
+    store->updateImapCommand(mailIds, command);
+}
+
+std::vector<unsigned> toUnsigned(const QVector<int> &ids)
+{
+    std::vector<unsigned> out;
+    out.reserve(static_cast<size_t>(ids.size()));
+    for (int id : ids)
+        out.push_back(static_cast<unsigned>(id));
+    return out;
+}
+
+} // namespace
+
+int IMailList::accountFolder(unsigned accountId, const char *suffix)
+{
+    const std::string name = AccountMgr::Instance()->GetAccountName(static_cast<int>(accountId));
+    if (name.empty())
+        return -1;
+    const PROTOCOL protocol = AccountMgr::Instance()->IsImap(static_cast<int>(accountId)) ? PROTOCOL_IMAP
+                                                                                           : PROTOCOL_POP3;
+    return m_store->isLocalPathExist(name + suffix, protocol);
+}
+
+void IMailList::del(const QVector<int> &mailIds)
+{
+    if (!m_attached)
+        return;
+    std::vector<unsigned> server;
+    for (int id : mailIds) {
+        unsigned folder = 0, account = 0;
+        if (!mailAccount(m_store, id, folder, account))
+            continue;
+        const int deleted = accountFolder(account, "/已删除");
+        if (deleted == -1 || m_store->moveMail(static_cast<unsigned>(id), static_cast<unsigned>(deleted)) == -1)
+            continue;
+        // A mail already in the deleted folder has nothing to move on the
+        // server: a move onto itself would give the message a new UID there.
+        if (AccountMgr::Instance()->IsImap(static_cast<int>(account)) && folder != static_cast<unsigned>(deleted))
+            server.push_back(static_cast<unsigned>(id));
+        if (!deleteMail(id))
+            m_engine->reload();
+        postListChanged(3, id);
+    }
+    queueForServer(m_store, server, IMAP_EXECUTE_MOVE);
+    setCurrentMailFolder(m_folder);
+}
+
+void IMailList::completelyDelete(const QVector<int> &mailIds)
+{
+    if (!m_attached)
+        return;
+    std::vector<unsigned> server;
+    for (int id : mailIds) {
+        unsigned folder = 0, account = 0;
+        if (!mailAccount(m_store, id, folder, account))
+            continue;
+        if (AccountMgr::Instance()->IsImap(static_cast<int>(account))) {
+            // The record stays, marked, until the server has removed it.
+            if (m_store->completeDeleteMail(static_cast<unsigned>(id)))
+                server.push_back(static_cast<unsigned>(id));
+        } else {
+            m_store->deleteMail(static_cast<unsigned>(id));
+        }
+    }
+    setCurrentMailFolder(m_folder);
+    queueForServer(m_store, server, IMAP_EXECUTE_DELETE);
+}
+
+void IMailList::spam(const QVector<int> &mailIds)
+{
+    if (!m_attached)
+        return;
+    std::vector<unsigned> server;
+    for (int id : mailIds) {
+        unsigned folder = 0, account = 0;
+        CMailInfo mail;
+        if (!mailAccount(m_store, id, folder, account) || m_store->getMail(static_cast<unsigned>(id), mail) == -1)
+            continue;
+        const int spamFolder = accountFolder(account, "/垃圾邮件");
+        const int inbox = accountFolder(account, "/收件箱");
+        if (spamFolder == -1 || inbox == -1)
+            continue;
+        // Out of the spam folder a mail goes back to the inbox.
+        const int target = mail.uFolderID == static_cast<unsigned>(spamFolder) ? inbox : spamFolder;
+        if (m_store->moveMail(static_cast<unsigned>(id), static_cast<unsigned>(target)) == -1)
+            continue;
+        if (AccountMgr::Instance()->IsImap(static_cast<int>(account)))
+            server.push_back(static_cast<unsigned>(id));
+    }
+    setCurrentMailFolder(m_folder);
+    queueForServer(m_store, server, IMAP_EXECUTE_MOVE);
+}
+
+void IMailList::copy(const QVector<int> &mailIds, int folderId)
+{
+    if (!m_attached || folderId <= 0)
+        return;
+    std::vector<unsigned> copies;
+    for (int id : mailIds) {
+        unsigned folder = 0, account = 0;
+        if (!mailAccount(m_store, id, folder, account))
+            continue;
+        const int copyId = m_store->copyMail(static_cast<unsigned>(id), static_cast<unsigned>(folderId));
+        // The server copies the new record's message: queued by the copy's id.
+        if (copyId > 0 && AccountMgr::Instance()->IsImap(static_cast<int>(account)))
+            copies.push_back(static_cast<unsigned>(copyId));
+    }
+    queueForServer(m_store, copies, IMAP_EXECUTE_COPY);
+}
+
+void IMailList::move(const QVector<int> &mailIds, int folderId)
+{
+    if (!m_attached || folderId <= 0)
+        return;
+    std::vector<unsigned> server;
+    for (int id : mailIds) {
+        unsigned folder = 0, account = 0;
+        if (!mailAccount(m_store, id, folder, account))
+            continue;
+        if (m_store->moveMail(static_cast<unsigned>(id), static_cast<unsigned>(folderId)) == -1)
+            continue;
+        if (AccountMgr::Instance()->IsImap(static_cast<int>(account)) && folder != static_cast<unsigned>(folderId))
+            server.push_back(static_cast<unsigned>(id));
+    }
+    queueForServer(m_store, server, IMAP_EXECUTE_MOVE);
+    setCurrentMailFolder(m_folder);
+}
+
+void IMailList::targetStar(const QVector<int> &mailIds, bool star)
+{
+    CLogWapper scopedLog("IMailList", __FILE__, __LINE__, "IMailList::targetStar", "()");
+    if (CTagMail *marker = CTagMail::instance())
+        marker->addTagRequest(0, star ? 0 : 1, toUnsigned(mailIds));
+}
+
+void IMailList::markReaded(const QVector<int> &mailIds, bool read)
+{
+    CLogWapper scopedLog("IMailList", __FILE__, __LINE__, "IMailList::markReaded", "()");
+    if (CTagMail *marker = CTagMail::instance())
+        marker->addTagRequest(1, read ? 0 : 1, toUnsigned(mailIds));
+}
