@@ -134,6 +134,9 @@ protected:
     virtual void startImapRefresh(int folderId);
     virtual void tellReceiver(int folderId);
 
+    // Whether the timer runs; asked on the timer's thread (tests).
+    bool timerActive() const;
+
     static IMailList *m_pInstance;
 
     // Milliseconds between timer passes.

@@ -389,6 +389,11 @@ void IMailList::stopTimer()
     QMetaObject::invokeMethod(timer, [timer] { timer->stop(); }, Qt::AutoConnection);
 }
 
+bool IMailList::timerActive() const
+{
+    return m_timer && m_timer->isActive();
+}
+
 void IMailList::postListChanged(int operation, int mailId)
 {
     NotifyIdList list;

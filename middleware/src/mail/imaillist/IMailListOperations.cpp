@@ -131,7 +131,8 @@ void IMailList::spam(const QVector<int> &mailIds)
 
 void IMailList::copy(const QVector<int> &mailIds, int folderId)
 {
-    if (!m_attached || folderId <= 0)
+    // A mail copied into a folder that does not exist would be seen nowhere.
+    if (!m_attached || folderId <= 0 || !m_store->mailFolderIsexist(folderId))
         return;
     std::vector<unsigned> copies;
     for (int id : mailIds) {
@@ -148,7 +149,8 @@ void IMailList::copy(const QVector<int> &mailIds, int folderId)
 
 void IMailList::move(const QVector<int> &mailIds, int folderId)
 {
-    if (!m_attached || folderId <= 0)
+    // A mail moved into a folder that does not exist would be lost from view.
+    if (!m_attached || folderId <= 0 || !m_store->mailFolderIsexist(folderId))
         return;
     std::vector<unsigned> server;
     for (int id : mailIds) {
