@@ -7,7 +7,6 @@
 
 #include "kelvane/AccountMgr.h"
 #include "kelvane/CCMIStorage.h"
-#include "kelvane/CMailInfo.h"
 #include "kelvane/CTagMail.h"
 #include "kelvane/StoreTypes.h"
 #include "mail/imaillist/CMailListEngine.h"
@@ -19,13 +18,23 @@
 
 namespace {
 
-// The mail's account, through its current folder; false when either is
-// missing.
-bool mailAccount(CCMIStorage *store, int mailId, unsigned &folder, unsigned &account)
+// Calls act(id, folder, account) for each mail whose current folder belongs
+// to an account; the others are skipped.
+template <typename Act>
+void forEachAccountMail(CCMIStorage *store, const QVector<int> &mailIds, Act act)
 {
-    if (mailId <= 0 || store->getFolderId(static_cast<unsigned>(mailId), folder) != 0)
-        return false;
-    return store->getAccountId(folder, account) == 0;
+    for (int id : mailIds) {
+        unsigned folder = 0, account = 0;
+        if (id <= 0 || store->getFolderId(static_cast<unsigned>(id), folder) != 0
+            || store->getAccountId(folder, account) != 0)
+            continue;
+        act(id, folder, account);
+    }
+}
+
+bool isImap(unsigned account)
+{
+    return AccountMgr::Instance()->IsImap(static_cast<int>(account));
 }
 
 void queueForServer(CCMIStorage *store, const std::vector<unsigned> &mailIds, IMAP_MAIL_EXECUTE_TYPE type)
@@ -54,8 +63,7 @@ int IMailList::accountFolder(unsigned accountId, const char *suffix)
     const std::string name = AccountMgr::Instance()->GetAccountName(static_cast<int>(accountId));
     if (name.empty())
         return -1;
-    const PROTOCOL protocol = AccountMgr::Instance()->IsImap(static_cast<int>(accountId)) ? PROTOCOL_IMAP
-                                                                                           : PROTOCOL_POP3;
+    const PROTOCOL protocol = isImap(accountId) ? PROTOCOL_IMAP : PROTOCOL_POP3;
     return m_store->isLocalPathExist(name + suffix, protocol);
 }
 
@@ -64,21 +72,18 @@ void IMailList::del(const QVector<int> &mailIds)
     if (!m_attached)
         return;
     std::vector<unsigned> server;
-    for (int id : mailIds) {
-        unsigned folder = 0, account = 0;
-        if (!mailAccount(m_store, id, folder, account))
-            continue;
+    forEachAccountMail(m_store, mailIds, [&](int id, unsigned folder, unsigned account) {
         const int deleted = accountFolder(account, "/已删除");
         if (deleted == -1 || m_store->moveMail(static_cast<unsigned>(id), static_cast<unsigned>(deleted)) == -1)
-            continue;
+            return;
         // A mail already in the deleted folder has nothing to move on the
         // server: a move onto itself would give the message a new UID there.
-        if (AccountMgr::Instance()->IsImap(static_cast<int>(account)) && folder != static_cast<unsigned>(deleted))
+        if (isImap(account) && folder != static_cast<unsigned>(deleted))
             server.push_back(static_cast<unsigned>(id));
         if (!deleteMail(id))
             m_engine->reload();
         postListChanged(3, id);
-    }
+    });
     queueForServer(m_store, server, IMAP_EXECUTE_MOVE);
     setCurrentMailFolder(m_folder);
 }
@@ -88,18 +93,15 @@ void IMailList::completelyDelete(const QVector<int> &mailIds)
     if (!m_attached)
         return;
     std::vector<unsigned> server;
-    for (int id : mailIds) {
-        unsigned folder = 0, account = 0;
-        if (!mailAccount(m_store, id, folder, account))
-            continue;
-        if (AccountMgr::Instance()->IsImap(static_cast<int>(account))) {
+    forEachAccountMail(m_store, mailIds, [&](int id, unsigned, unsigned account) {
+        if (isImap(account)) {
             // The record stays, marked, until the server has removed it.
             if (m_store->completeDeleteMail(static_cast<unsigned>(id)))
                 server.push_back(static_cast<unsigned>(id));
         } else {
             m_store->deleteMail(static_cast<unsigned>(id));
         }
-    }
+    });
     setCurrentMailFolder(m_folder);
     queueForServer(m_store, server, IMAP_EXECUTE_DELETE);
 }
@@ -109,22 +111,18 @@ void IMailList::spam(const QVector<int> &mailIds)
     if (!m_attached)
         return;
     std::vector<unsigned> server;
-    for (int id : mailIds) {
-        unsigned folder = 0, account = 0;
-        CMailInfo mail;
-        if (!mailAccount(m_store, id, folder, account) || m_store->getMail(static_cast<unsigned>(id), mail) == -1)
-            continue;
+    forEachAccountMail(m_store, mailIds, [&](int id, unsigned folder, unsigned account) {
         const int spamFolder = accountFolder(account, "/垃圾邮件");
         const int inbox = accountFolder(account, "/收件箱");
         if (spamFolder == -1 || inbox == -1)
-            continue;
+            return;
         // Out of the spam folder a mail goes back to the inbox.
-        const int target = mail.uFolderID == static_cast<unsigned>(spamFolder) ? inbox : spamFolder;
+        const int target = folder == static_cast<unsigned>(spamFolder) ? inbox : spamFolder;
         if (m_store->moveMail(static_cast<unsigned>(id), static_cast<unsigned>(target)) == -1)
-            continue;
-        if (AccountMgr::Instance()->IsImap(static_cast<int>(account)))
+            return;
+        if (isImap(account))
             server.push_back(static_cast<unsigned>(id));
-    }
+    });
     setCurrentMailFolder(m_folder);
     queueForServer(m_store, server, IMAP_EXECUTE_MOVE);
 }
@@ -135,15 +133,12 @@ void IMailList::copy(const QVector<int> &mailIds, int folderId)
     if (!m_attached || folderId <= 0 || !m_store->mailFolderIsexist(folderId))
         return;
     std::vector<unsigned> copies;
-    for (int id : mailIds) {
-        unsigned folder = 0, account = 0;
-        if (!mailAccount(m_store, id, folder, account))
-            continue;
+    forEachAccountMail(m_store, mailIds, [&](int id, unsigned, unsigned account) {
         const int copyId = m_store->copyMail(static_cast<unsigned>(id), static_cast<unsigned>(folderId));
         // The server copies the new record's message: queued by the copy's id.
-        if (copyId > 0 && AccountMgr::Instance()->IsImap(static_cast<int>(account)))
+        if (copyId > 0 && isImap(account))
             copies.push_back(static_cast<unsigned>(copyId));
-    }
+    });
     queueForServer(m_store, copies, IMAP_EXECUTE_COPY);
 }
 
@@ -153,15 +148,12 @@ void IMailList::move(const QVector<int> &mailIds, int folderId)
     if (!m_attached || folderId <= 0 || !m_store->mailFolderIsexist(folderId))
         return;
     std::vector<unsigned> server;
-    for (int id : mailIds) {
-        unsigned folder = 0, account = 0;
-        if (!mailAccount(m_store, id, folder, account))
-            continue;
+    forEachAccountMail(m_store, mailIds, [&](int id, unsigned folder, unsigned account) {
         if (m_store->moveMail(static_cast<unsigned>(id), static_cast<unsigned>(folderId)) == -1)
-            continue;
-        if (AccountMgr::Instance()->IsImap(static_cast<int>(account)) && folder != static_cast<unsigned>(folderId))
+            return;
+        if (isImap(account) && folder != static_cast<unsigned>(folderId))
             server.push_back(static_cast<unsigned>(id));
-    }
+    });
     queueForServer(m_store, server, IMAP_EXECUTE_MOVE);
     setCurrentMailFolder(m_folder);
 }

@@ -9,6 +9,7 @@
 #include "kelvane/IWork.h"
 #include "kelvane/MailAccount.h"
 #include "kelvane/NotifyCodes.h"
+#include "store/FileUtil.h"
 #include "util/CoreUtil.h"
 
 #include "base/CTrans.h"
@@ -114,23 +115,6 @@ void leaveRegistry(const QString &directory)
     }
 }
 
-bool writeAll(int fd, const std::string &text)
-{
-    const char *p = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Writes the text into a new file of the directory named after the base,
 // taking the first free "(n)". False, with nothing left behind, when no
 // file could be made and written whole.
@@ -145,7 +129,7 @@ bool writeNewFile(int dirFd, const std::string &base, const std::string &text)
             KelvaneLog().warn("mail export: cannot create a file: %s", std::strerror(errno));
             return false;
         }
-        const bool written = writeAll(fd, text);
+        const bool written = WriteAllBytes(fd, text.data(), text.size());
         const int savedErrno = errno;
         const bool closed = ::close(fd) == 0;
         if (written && closed)
