@@ -124,12 +124,17 @@ TEST_F(MailListFacade, NoReloadWhileSearchingOrAfterTheFolderChanged)
     const int sent = folder(imap, FOLDER_TYPE_SENT);
     list->setCurrentMailFolder(inbox);
 
+    const int before = mail(inbox, imap, "old news");
     list->search({{QString("nothing matches"), SEARCH_SUBJECT}});
+    EXPECT_TRUE(listed().empty());
     notes.clear();
     stored(kStoredMail, inbox, mail(inbox, imap));
     spin(3 * kInterval);
     EXPECT_EQ(notes.changesWith(1), 0);
+    list->search({{QString("Old"), SEARCH_SUBJECT}});
+    EXPECT_EQ(listed(), std::vector<int>{before});
     list->search(QString(), 0);
+    EXPECT_EQ(list->totalMailNumber(), 2);
 
     notes.clear();
     stored(kStoredMail, inbox, mail(inbox, imap));
