@@ -143,6 +143,9 @@ protected:
     int m_timerInterval = 3000;
 
 private:
+    CCMIStorage *store() const;
+    // Null for a stand-in.
+    CMailListEngine *engine() const;
     void startTimer();
     void stopTimer();
     void postListChanged(int operation, int mailId = 0);
@@ -158,8 +161,7 @@ private:
     std::atomic<bool> m_searching{false};
     std::map<int, std::vector<int>> m_newMailByFolder; // still to be announced
 
-    CCMIStorage *m_store = nullptr;
-    CMailListEngine *m_engine = nullptr;
+    CMailListEngine *m_engine = nullptr;     // a test's engine; else the process's
     std::unique_ptr<CReadImapThreadMgr> m_imapRefresh;
     QTimer *m_timer = nullptr;
     bool m_attached = false;

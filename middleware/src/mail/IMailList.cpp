@@ -58,8 +58,7 @@ IMailList::~IMailList()
 
 void IMailList::attach(CMailListEngine *engine)
 {
-    m_store = CCMIStorage::getInstance();
-    m_engine = engine ? engine : CMailListEngine::instance();
+    m_engine = engine;
     m_imapRefresh = std::make_unique<CReadImapThreadMgr>();
 
     m_timer = new QTimer;
@@ -71,78 +70,92 @@ void IMailList::attach(CMailListEngine *engine)
     AddNotify(kNotifyStored, &IMailList::mailRecvNotify, this);
 }
 
+// Neither is kept: a store or engine of a test may come and go while the
+// facade lives.
+CCMIStorage *IMailList::store() const
+{
+    return CCMIStorage::getInstance();
+}
+
+CMailListEngine *IMailList::engine() const
+{
+    if (m_engine)
+        return m_engine;
+    return m_attached ? CMailListEngine::instance() : nullptr;
+}
+
 // ---- The shown list, as the engine holds it.
 
 int IMailList::groupNumber()
 {
-    return m_engine ? m_engine->groupNumber() : 0;
+    return engine() ? engine()->groupNumber() : 0;
 }
 
 int IMailList::groupAt(int position)
 {
-    return m_engine ? m_engine->groupAt(position) : -1;
+    return engine() ? engine()->groupAt(position) : -1;
 }
 
 bool IMailList::isGroupID(int id)
 {
-    return m_engine && m_engine->isGroupID(id);
+    return engine() && engine()->isGroupID(id);
 }
 
 QString IMailList::groupName(int groupId)
 {
     std::string name;
-    if (!m_engine || !m_engine->groupName(groupId, name))
+    if (!engine() || !engine()->groupName(groupId, name))
         return QString();
     // Fixed names (read state, attachment, date and size bands) are texts of
     // the program; the others are stored field texts.
-    return m_engine->isLocalGroupName() ? CTrans::StdString2QString_local(name) : CTrans::StdString2QString(name);
+    return engine()->isLocalGroupName() ? CTrans::StdString2QString_local(name) : CTrans::StdString2QString(name);
 }
 
 int IMailList::mailNumber(int groupId)
 {
-    return m_engine ? m_engine->mailNumber(groupId) : 0;
+    return engine() ? engine()->mailNumber(groupId) : 0;
 }
 
 int IMailList::mailAt(int groupId, int position)
 {
-    return m_engine ? m_engine->mailAt(groupId, position) : 0;
+    return engine() ? engine()->mailAt(groupId, position) : 0;
 }
 
 int IMailList::group(int mailId)
 {
-    return m_engine ? m_engine->group(mailId) : -1;
+    return engine() ? engine()->group(mailId) : -1;
 }
 
 int IMailList::groupIndex(int groupId)
 {
-    return m_engine ? m_engine->groupIndex(groupId) : -1;
+    return engine() ? engine()->groupIndex(groupId) : -1;
 }
 
 int IMailList::index(int mailId)
 {
-    return m_engine ? m_engine->index(mailId) : -1;
+    return engine() ? engine()->index(mailId) : -1;
 }
 
 int IMailList::totalMailNumber()
 {
-    return m_engine ? m_engine->totalMailNumber() : 0;
+    return engine() ? engine()->totalMailNumber() : 0;
 }
 
 int IMailList::sortingColumn()
 {
-    return m_engine ? m_engine->sortingColumn() : 0;
+    return engine() ? engine()->sortingColumn() : 0;
 }
 
 bool IMailList::sortingOrder()
 {
-    return !m_engine || m_engine->sortingOrder();
+    return !engine() || engine()->sortingOrder();
 }
 
 bool IMailList::deleteMail(const int &mailId)
 {
-    if (!m_engine || !m_engine->deleteMail(mailId))
+    if (!engine() || !engine()->deleteMail(mailId))
         return false;
-    m_engine->decreaseTotal();
+    engine()->decreaseTotal();
     return true;
 }
 
@@ -157,7 +170,7 @@ int IMailList::currentMailAccountID()
 {
     const int folder = m_folder;
     unsigned account = 0;
-    if (!m_store || folder <= 0 || m_store->getAccountId(static_cast<unsigned>(folder), account) != 0)
+    if (folder <= 0 || !store() || store()->getAccountId(static_cast<unsigned>(folder), account) != 0)
         return 0;
     return static_cast<int>(account);
 }
@@ -186,12 +199,12 @@ void IMailList::setCurrentMailFolder(int folderId)
     }
 
     int type = -1;
-    if (folderId > 0 && m_store->getFolderType(static_cast<unsigned>(folderId), type) == 0
+    if (folderId > 0 && store()->getFolderType(static_cast<unsigned>(folderId), type) == 0
         && type != FOLDER_TYPE_ACCOUNT)
         startImapRefresh(folderId);
     tellReceiver(folderId);
 
-    m_engine->showFolder(folderId);
+    engine()->showFolder(folderId);
 
     if (changed) {
         startTimer();
@@ -222,31 +235,31 @@ void IMailList::tellReceiver(int folderId)
 
 void IMailList::sortBy(int column)
 {
-    if (!m_engine)
+    if (!engine())
         return;
     // The star column has no sort.
     if (column != 1)
-        m_engine->setSort(column);
+        engine()->setSort(column);
     postListChanged(0);
 }
 
 void IMailList::search(QList<std::pair<QString, SearchScope_e>> conditions)
 {
-    if (!m_engine)
+    if (!engine())
         return;
     m_searching = true;
     SearchList list;
     for (const auto &condition : conditions)
         list.emplace_back(CTrans::QString2StdString(condition.first.toUpper()), condition.second);
-    m_engine->setSearch(list);
+    engine()->setSearch(list);
     postListChanged(0);
 }
 
 void IMailList::search(const QString &, int)
 {
-    if (!m_engine)
+    if (!engine())
         return;
-    m_engine->clearSearch();
+    engine()->clearSearch();
     postListChanged(0);
     m_searching = false;
 }
@@ -258,7 +271,7 @@ bool IMailList::delAccount(int accountId)
     if (!m_attached)
         return true;
     const int shown = m_folder;
-    if (m_store->mailFolderIsexist(shown))
+    if (store()->mailFolderIsexist(shown))
         return true;
     if (m_timerStarted) {
         {
@@ -269,8 +282,8 @@ bool IMailList::delAccount(int accountId)
         stopTimer();
     }
     // The account's folders are gone, so the list comes out empty.
-    m_engine->setFolder(accountId);
-    m_engine->reload();
+    engine()->setFolder(accountId);
+    engine()->reload();
     return true;
 }
 
@@ -294,7 +307,7 @@ void IMailList::addUpdateMailData(int code, void *data, void *)
             std::lock_guard<std::mutex> lock(m_lock);
             for (auto it = m_newMailByFolder.begin(); it != m_newMailByFolder.end();) {
                 unsigned owner = 0;
-                if (m_store->getAccountId(static_cast<unsigned>(it->first), owner) != 0)
+                if (store()->getAccountId(static_cast<unsigned>(it->first), owner) != 0)
                     it = m_newMailByFolder.erase(it);
                 else
                     ++it;
@@ -309,12 +322,12 @@ void IMailList::addUpdateMailData(int code, void *data, void *)
             std::lock_guard<std::mutex> lock(m_lock);
             // The pending lists stay: the next timer pass empties them.
             if (!m_newMailIds.empty()) {
-                m_engine->reload();
+                engine()->reload();
                 reloaded = true;
             }
             for (auto it = m_newMailByFolder.begin(); it != m_newMailByFolder.end();) {
                 unsigned owner = 0;
-                if (m_store->getAccountId(static_cast<unsigned>(it->first), owner) != 0
+                if (store()->getAccountId(static_cast<unsigned>(it->first), owner) != 0
                     || static_cast<int>(owner) != account) {
                     ++it;
                     continue;
@@ -339,7 +352,7 @@ void IMailList::addUpdateMailData(int code, void *data, void *)
     if (mail.op != 1)
         return;
     // Asked before the lock is taken: the store is not read under it.
-    const bool announce = code == kStoredUnreadMail && m_store->isShowNewMail(mail.mailId);
+    const bool announce = code == kStoredUnreadMail && store()->isShowNewMail(mail.mailId);
     std::lock_guard<std::mutex> lock(m_lock);
     const int shown = m_folder;
     if (shown != 0 && static_cast<int>(mail.folderId) == shown && !m_searching) {
@@ -360,7 +373,7 @@ void IMailList::resetDate()
         if (m_operations.empty())
             return;
         mail_storage_log.debug("recv new mail");
-        m_engine->reload();
+        engine()->reload();
         m_operations.clear();
         m_newMailIds.clear();
     }

@@ -64,7 +64,7 @@ int IMailList::accountFolder(unsigned accountId, const char *suffix)
     if (name.empty())
         return -1;
     const PROTOCOL protocol = isImap(accountId) ? PROTOCOL_IMAP : PROTOCOL_POP3;
-    return m_store->isLocalPathExist(name + suffix, protocol);
+    return store()->isLocalPathExist(name + suffix, protocol);
 }
 
 void IMailList::del(const QVector<int> &mailIds)
@@ -72,19 +72,19 @@ void IMailList::del(const QVector<int> &mailIds)
     if (!m_attached)
         return;
     std::vector<unsigned> server;
-    forEachAccountMail(m_store, mailIds, [&](int id, unsigned folder, unsigned account) {
+    forEachAccountMail(store(), mailIds, [&](int id, unsigned folder, unsigned account) {
         const int deleted = accountFolder(account, "/已删除");
-        if (deleted == -1 || m_store->moveMail(static_cast<unsigned>(id), static_cast<unsigned>(deleted)) == -1)
+        if (deleted == -1 || store()->moveMail(static_cast<unsigned>(id), static_cast<unsigned>(deleted)) == -1)
             return;
         // A mail already in the deleted folder has nothing to move on the
         // server: a move onto itself would give the message a new UID there.
         if (isImap(account) && folder != static_cast<unsigned>(deleted))
             server.push_back(static_cast<unsigned>(id));
         if (!deleteMail(id))
-            m_engine->reload();
+            engine()->reload();
         postListChanged(3, id);
     });
-    queueForServer(m_store, server, IMAP_EXECUTE_MOVE);
+    queueForServer(store(), server, IMAP_EXECUTE_MOVE);
     setCurrentMailFolder(m_folder);
 }
 
@@ -93,17 +93,17 @@ void IMailList::completelyDelete(const QVector<int> &mailIds)
     if (!m_attached)
         return;
     std::vector<unsigned> server;
-    forEachAccountMail(m_store, mailIds, [&](int id, unsigned, unsigned account) {
+    forEachAccountMail(store(), mailIds, [&](int id, unsigned, unsigned account) {
         if (isImap(account)) {
             // The record stays, marked, until the server has removed it.
-            if (m_store->completeDeleteMail(static_cast<unsigned>(id)))
+            if (store()->completeDeleteMail(static_cast<unsigned>(id)))
                 server.push_back(static_cast<unsigned>(id));
         } else {
-            m_store->deleteMail(static_cast<unsigned>(id));
+            store()->deleteMail(static_cast<unsigned>(id));
         }
     });
     setCurrentMailFolder(m_folder);
-    queueForServer(m_store, server, IMAP_EXECUTE_DELETE);
+    queueForServer(store(), server, IMAP_EXECUTE_DELETE);
 }
 
 void IMailList::spam(const QVector<int> &mailIds)
@@ -111,50 +111,50 @@ void IMailList::spam(const QVector<int> &mailIds)
     if (!m_attached)
         return;
     std::vector<unsigned> server;
-    forEachAccountMail(m_store, mailIds, [&](int id, unsigned folder, unsigned account) {
+    forEachAccountMail(store(), mailIds, [&](int id, unsigned folder, unsigned account) {
         const int spamFolder = accountFolder(account, "/垃圾邮件");
         const int inbox = accountFolder(account, "/收件箱");
         if (spamFolder == -1 || inbox == -1)
             return;
         // Out of the spam folder a mail goes back to the inbox.
         const int target = folder == static_cast<unsigned>(spamFolder) ? inbox : spamFolder;
-        if (m_store->moveMail(static_cast<unsigned>(id), static_cast<unsigned>(target)) == -1)
+        if (store()->moveMail(static_cast<unsigned>(id), static_cast<unsigned>(target)) == -1)
             return;
         if (isImap(account))
             server.push_back(static_cast<unsigned>(id));
     });
     setCurrentMailFolder(m_folder);
-    queueForServer(m_store, server, IMAP_EXECUTE_MOVE);
+    queueForServer(store(), server, IMAP_EXECUTE_MOVE);
 }
 
 void IMailList::copy(const QVector<int> &mailIds, int folderId)
 {
     // A mail copied into a folder that does not exist would be seen nowhere.
-    if (!m_attached || folderId <= 0 || !m_store->mailFolderIsexist(folderId))
+    if (!m_attached || folderId <= 0 || !store()->mailFolderIsexist(folderId))
         return;
     std::vector<unsigned> copies;
-    forEachAccountMail(m_store, mailIds, [&](int id, unsigned, unsigned account) {
-        const int copyId = m_store->copyMail(static_cast<unsigned>(id), static_cast<unsigned>(folderId));
+    forEachAccountMail(store(), mailIds, [&](int id, unsigned, unsigned account) {
+        const int copyId = store()->copyMail(static_cast<unsigned>(id), static_cast<unsigned>(folderId));
         // The server copies the new record's message: queued by the copy's id.
         if (copyId > 0 && isImap(account))
             copies.push_back(static_cast<unsigned>(copyId));
     });
-    queueForServer(m_store, copies, IMAP_EXECUTE_COPY);
+    queueForServer(store(), copies, IMAP_EXECUTE_COPY);
 }
 
 void IMailList::move(const QVector<int> &mailIds, int folderId)
 {
     // A mail moved into a folder that does not exist would be lost from view.
-    if (!m_attached || folderId <= 0 || !m_store->mailFolderIsexist(folderId))
+    if (!m_attached || folderId <= 0 || !store()->mailFolderIsexist(folderId))
         return;
     std::vector<unsigned> server;
-    forEachAccountMail(m_store, mailIds, [&](int id, unsigned folder, unsigned account) {
-        if (m_store->moveMail(static_cast<unsigned>(id), static_cast<unsigned>(folderId)) == -1)
+    forEachAccountMail(store(), mailIds, [&](int id, unsigned folder, unsigned account) {
+        if (store()->moveMail(static_cast<unsigned>(id), static_cast<unsigned>(folderId)) == -1)
             return;
         if (isImap(account) && folder != static_cast<unsigned>(folderId))
             server.push_back(static_cast<unsigned>(id));
     });
-    queueForServer(m_store, server, IMAP_EXECUTE_MOVE);
+    queueForServer(store(), server, IMAP_EXECUTE_MOVE);
     setCurrentMailFolder(m_folder);
 }
 
