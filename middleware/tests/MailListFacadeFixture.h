@@ -12,8 +12,7 @@
 
 #include "base/Notify.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
+#include "testsupport/EventLoop.h"
 
 #include <functional>
 #include <memory>
@@ -211,20 +210,8 @@ protected:
         return out;
     }
 
-    // Runs the event loop until the condition holds or the time is up.
-    bool waitFor(const std::function<bool()> &condition, int ms = 3000)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!condition()) {
-            if (clock.elapsed() > ms)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        return true;
-    }
-
-    void spin(int ms) { waitFor([] { return false; }, ms); }
+    bool waitFor(const std::function<bool()> &condition) { return testsupport::waitUntil(condition, 3000); }
+    void spin(int ms) { testsupport::spin(ms); }
 
     int imap = 0;
     int pop = 0;
