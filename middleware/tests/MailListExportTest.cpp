@@ -99,8 +99,9 @@ TEST_F(MailListExport, TakenNamesGetTheNextNumber)
     // Without a file in the way the first takes the bare name.
     const std::string other = m_dir.path() + "/other";
     fs::create_directory(other);
-    exportAll({a, b}, other);
-    EXPECT_EQ(files(other), (std::set<std::string>{"Hi.eml", "Hi(1).eml"}));
+    exportAll({a, b, c}, other);
+    EXPECT_EQ(files(other), (std::set<std::string>{"Hi.eml", "Hi(1).eml", "Hi(2).eml"}));
+    EXPECT_EQ(readFile(other + "/Hi(2).eml"), "third");
 }
 
 TEST_F(MailListExport, SubjectsBecomeSafeNamesInsideTheDirectory)
