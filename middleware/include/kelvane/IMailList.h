@@ -98,7 +98,8 @@ public:
     virtual void markReaded(const QVector<int> &mailIds, bool read);
 
     // Writes the mails as .eml files into the directory on a worker, for the
-    // account of the shown folder. At most one export per directory runs.
+    // account of the shown folder. At most one export per directory runs; an
+    // empty directory (a cancelled chooser) starts nothing.
     virtual void exportTo(const QVector<int> &mailIds, const QString &directory);
     virtual void exportTo(const int &accountId, const QVector<int> &mailIds, const QString &directory);
 
