@@ -13,6 +13,9 @@ public:
     // any other number marks its item cancelled ("You canceled the task.",
     // status 3) and posts (9,37) with the number. Always true.
     virtual bool stopCurrentSend(int workNumber);
+    // Hands a stored mail whose sending failed to the send worker again; 0
+    // handed over, -1 no such account or the hand-over failed.
+    virtual int continueSend_u(int accountId, int mailId, bool encrypted);
 
 protected:
     IMailSender() = default;

@@ -37,3 +37,8 @@ bool IMailSender::stopCurrentSend(int workNumber)
     ExecNotify(kNotifyWorkItem, kWorkChanged, &number);
     return true;
 }
+
+int IMailSender::continueSend_u(int, int, bool)
+{
+    return -1;  // no send worker yet
+}

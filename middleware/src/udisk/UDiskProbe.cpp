@@ -1,0 +1,8 @@
+// The connectivity probe.
+
+#include "udisk/UDiskProbe.h"
+
+bool ConnectivityProbe()
+{
+    return true;
+}

@@ -1,0 +1,4 @@
+#pragma once
+// Whether the network is reachable.
+
+bool ConnectivityProbe();
