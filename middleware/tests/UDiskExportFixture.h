@@ -6,6 +6,8 @@
 
 #include "kelvane/NotifyCodes.h"
 #include "kelvane/UDiskMail.h"
+#include "udisk/LinuxDriveTable.h"
+#include "udisk/UDiskDeviceMonitor.h"
 #include "udisk/UDiskDriveTable.h"
 #include "udisk/UDiskExporter.h"
 #include "udisk/UDiskFileIo.h"
@@ -148,6 +150,17 @@ public:
         return 0;
     }
     void allMailUid(int, std::vector<std::string> &uids) override { uids = {"u1", "u2"}; }
+    void stopAllWork() override
+    {
+        if (onStopAll)
+            onStopAll();
+    }
+    void pop3List(int accountId, int mailCount) override
+    {
+        if (onPop3List)
+            onPop3List(accountId, mailCount);
+    }
+    void imapLoginError(int accountId, int code) override { loginErrors.push_back({accountId, code}); }
 
     static MailAccount make(int id, const std::string &address, const std::string &protocol)
     {
@@ -170,6 +183,9 @@ public:
     std::vector<std::pair<unsigned, std::vector<unsigned>>> failed;
     std::set<unsigned> encrypted;
     std::vector<Sent> sent;
+    std::function<void()> onStopAll;
+    std::function<void(int, int)> onPop3List;
+    std::vector<std::pair<int, int>> loginErrors;
 };
 
 // What the scripted exporters answer and what they were asked; shared by
@@ -281,6 +297,7 @@ public:
         UDiskMail::UDISK_INSTALL_PARAMS progress;
         CHECK_CAPACITY capacity;
         int reason = -1;
+        bool network = false;
     };
 
     UDiskRecorder() { AddNotify(kNotifyUDisk, &UDiskRecorder::onNotify, this); }
@@ -310,7 +327,7 @@ public:
     {
         std::vector<int> out;
         for (const Event &e : all())
-            if (e.code != kUDiskProgress)
+            if (e.code != kUDiskProgress && e.code != kUDiskNetwork)
                 out.push_back(e.code);
         return out;
     }
@@ -330,6 +347,8 @@ private:
             e.capacity = *static_cast<CHECK_CAPACITY *>(data);
         if (code == kUDiskInstallFailed && data)
             e.reason = *static_cast<int *>(data);
+        if (code == kUDiskNetwork && data)
+            e.network = *static_cast<bool *>(data);
         {
             std::lock_guard<std::mutex> lock(self->m_mutex);
             self->m_events.push_back(e);
@@ -346,6 +365,10 @@ class UDiskExportFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // A monitor of no volumes whose network is always there, so the
+        // process's own monitor does not start.
+        monitor = std::make_unique<UDiskDeviceMonitor>(noVolumes, 'Z');
+        monitor->setProbe([] { return true; });
         programDir = m_program.path();
         disk = m_disk.path();
         SetProgramFolder(programDir);
@@ -362,6 +385,7 @@ protected:
         udisk::SetWriteFault(0, 0);
         UDiskExporter::setFactory(nullptr);
         SetProgramFolder(std::string());
+        monitor.reset();
     }
 
     // A program folder as an installation leaves it: the desktop programs,
@@ -448,6 +472,8 @@ protected:
         return value;
     }
 
+    LinuxDriveTable noVolumes{"/nonexistent-udisk-root"};
+    std::unique_ptr<UDiskDeviceMonitor> monitor;
     testsupport::TempDir m_program;
     testsupport::TempDir m_disk;
     std::string programDir;

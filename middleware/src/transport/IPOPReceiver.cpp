@@ -2,6 +2,8 @@
 
 #include "transport/IPOPReceiver.h"
 
+#include "udisk/CPop3StatEvent.h"
+
 #include "base/ProgramFolder.h"
 #include "kelvane/AccountMgr.h"
 #include "kelvane/MailAccount.h"
@@ -121,4 +123,12 @@ void IPOPReceiver::startDeleteJob(int, const std::vector<std::string> &)
 std::time_t IPOPReceiver::now() const
 {
     return std::time(nullptr);
+}
+
+void IPOPReceiver::list(int, int)
+{
+    // Nothing can count a POP3 mailbox until the receiving is built: the
+    // pending request gets its answer at once, as no measurement.
+    CPop3StatEvent &event = CPop3StatEvent::instance();
+    event.answer(event.pending(), false, 0, 0);
 }

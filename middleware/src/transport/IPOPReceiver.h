@@ -32,6 +32,10 @@ public:
     // Asks for the account's number of mails not yet received; the answer
     // comes later as (10,30).
     virtual void unRevcNo(int accountId);
+    // Asks for the account's mail count and total size (`mailCount` the
+    // count wanted); returns at once, the answer arrives through
+    // CPop3StatEvent under the request number pending when it was asked.
+    virtual void list(int accountId, int mailCount);
     // The facade's callback pair; never called by this side.
     virtual void addNotify(NotifyCallback callback, void *context);
     virtual void deleteNotify(NotifyCallback callback);

@@ -2,34 +2,28 @@
 
 #include "udisk/UDiskDriveTable.h"
 
+#include "udisk/LinuxDriveTable.h"
+
 #include <atomic>
 
 namespace {
 
 std::atomic<UDiskDriveTable *> g_installed{nullptr};
 
-// Until the mount table is read, no drive is known.
-class NoDrives : public UDiskDriveTable {
-public:
-    bool mountPoint(char, std::string &) override { return false; }
-    bool query(char, U_STORAGE &) override { return false; }
-    int removableDrives(std::vector<U_STORAGE> &drives) override
-    {
-        drives.clear();
-        return 0;
-    }
-    char letterOf(const std::string &) override { return 0; }
-};
-
 } // namespace
 
 UDiskDriveTable::~UDiskDriveTable() = default;
 
+LinuxDriveTable &SystemDriveTable()
+{
+    static LinuxDriveTable own;
+    return own;
+}
+
 UDiskDriveTable *UDiskDriveTable::instance()
 {
-    static NoDrives own;
     UDiskDriveTable *installed = g_installed.load();
-    return installed ? installed : &own;
+    return installed ? installed : &SystemDriveTable();
 }
 
 void UDiskDriveTable::setInstance(UDiskDriveTable *table)

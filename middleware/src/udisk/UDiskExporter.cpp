@@ -22,6 +22,7 @@ void UDiskExporter::setTarget(char drive, const std::string &clientFolder)
 {
     m_drive = drive;
     m_clientFolder = clientFolder;
+    m_failed = false;
 }
 
 bool UDiskExporter::finishExport()

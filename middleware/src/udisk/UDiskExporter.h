@@ -41,6 +41,10 @@ public:
     // The disk's "config/config.ini" with exactly these accounts, in order.
     virtual bool writeConfiguration(const std::vector<int> &accountIds);
 
+    // Whether a write to the disk failed in a way that ends the installation
+    // (no space, read-only, disk gone); reported as an error already.
+    bool failed() const { return m_failed; }
+
     // Stops the running loops at their next check; a step clears it when it
     // starts (clearStop).
     void stop() { m_stopped = true; }
@@ -59,6 +63,7 @@ protected:
     char m_drive = 0;
     std::string m_clientFolder;
     std::atomic<bool> m_stopped{false};
+    bool m_failed = false;
 };
 
 // The process-wide counter of exported mails that the export's progress

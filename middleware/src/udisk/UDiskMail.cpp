@@ -5,6 +5,7 @@
 
 #include "kelvane/NotifyCodes.h"
 
+#include "udisk/UDiskDeviceMonitor.h"
 #include "udisk/UDiskDriveTable.h"
 #include "udisk/UDiskLog.h"
 #include "udisk/UDiskProbe.h"
@@ -37,7 +38,7 @@ UDiskMail *UDiskMail::instance()
     return s_instance;
 }
 
-UDiskMail::UDiskMail() : m_engine(std::make_unique<cmExport>(this))
+UDiskMail::UDiskMail() : m_engine((UDiskDeviceMonitor::ensureStarted(), std::make_unique<cmExport>(this)))
 {
     UDISK_LOG("UDiskMail::UDiskMail", "()");
 }

@@ -1,4 +1,11 @@
 #pragma once
-// Whether the network is reachable.
+// Whether the network is reachable: a TCP connection (TLS not asked) to the
+// configured address within a few seconds. The address is the "General"
+// key "connectivityurl" of "serverconfig.ini" (a URL such as
+// "http://host:port/"), else a well-known public web site.
+
+#include <string>
 
 bool ConnectivityProbe();
+// Tests point the probe elsewhere; empty returns to the configured address.
+void SetConnectivityTarget(const std::string &url);

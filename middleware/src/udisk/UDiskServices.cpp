@@ -6,6 +6,9 @@
 #include "kelvane/AccountMgr.h"
 #include "kelvane/CCMIStorage.h"
 #include "kelvane/IMailSender.h"
+#include "kelvane/IWork.h"
+#include "transport/IPOPReceiver.h"
+#include "transport/ImapAgentCallback.h"
 
 #include <atomic>
 
@@ -71,6 +74,21 @@ bool UDiskServices::isEncryptedSend(unsigned mailId)
 int UDiskServices::continueSend(unsigned accountId, unsigned mailId, bool encrypted)
 {
     return IMailSender::instance()->continueSend_u(static_cast<int>(accountId), static_cast<int>(mailId), encrypted);
+}
+
+void UDiskServices::stopAllWork()
+{
+    IWork::instance()->stopAll();
+}
+
+void UDiskServices::pop3List(int accountId, int mailCount)
+{
+    IPOPReceiver::instance()->list(accountId, mailCount);
+}
+
+void UDiskServices::imapLoginError(int accountId, int code)
+{
+    NotifyImapLoginError(accountId, code);
 }
 
 void UDiskServices::allMailUid(int accountId, std::vector<std::string> &uids)

@@ -31,6 +31,13 @@ public:
     virtual bool isEncryptedSend(unsigned mailId);
     // Hands a failed mail to the sender again; 0, -1.
     virtual int continueSend(unsigned accountId, unsigned mailId, bool encrypted);
+    // Stops every running background work.
+    virtual void stopAllWork();
+    // Asks the POP3 receiver for the account's count and size; the answer
+    // comes through CPop3StatEvent.
+    virtual void pop3List(int accountId, int mailCount);
+    // The login-failed notice of an IMAP error code.
+    virtual void imapLoginError(int accountId, int code);
     // The account's server UIDs, newest first.
     virtual void allMailUid(int accountId, std::vector<std::string> &uids);
 

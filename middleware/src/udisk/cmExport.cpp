@@ -352,6 +352,10 @@ void cmExport::runExport(Task &task)
         m_exporter->exportAccount(account.accountId, account.mailCount, ratio);
     }
     ExportCounter() = 0;
+    if (m_exporter->failed()) {
+        finish();
+        return;  // reported; the installation is undone
+    }
     // The accounts exported so far get their lists and configuration even
     // after a stop, and the client folder takes its name.
     bool ok = m_exporter->finishExport() && m_exporter->writeConfiguration(exported);

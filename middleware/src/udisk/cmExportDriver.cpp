@@ -2,10 +2,12 @@
 
 #include "udisk/cmExportDriver.h"
 
+#include "udisk/UDiskDeviceMonitor.h"
 #include "udisk/UDiskDriveTable.h"
 #include "udisk/UDiskExporter.h"
 #include "udisk/UDiskFileIo.h"
 #include "udisk/UDiskLog.h"
+#include "udisk/cmHardware.h"
 
 #include "base/ProgramFolder.h"
 
@@ -35,7 +37,8 @@ bool onVolume(char letter, const char *name, std::string &path)
 
 cmDeviceEvent::~cmDeviceEvent() = default;
 
-cmExportDriver::cmExportDriver(cmExportEvent *sink) : cmExportFile(sink), m_exporter(UDiskExporter::create(sink))
+cmExportDriver::cmExportDriver(cmExportEvent *sink)
+    : cmExportFile(sink), m_exporter(UDiskExporter::create(sink)), m_device(std::make_unique<cmUsbDisk>(this))
 {
     UDISK_LOG("cmExportDriver::cmExportDriver", "(event_ = 0x%p)", static_cast<void *>(sink));
 }
@@ -267,7 +270,8 @@ void cmExportDriver::deviceChanged(int removed, const char *letter)
 {
     if (!letter)
         return;
-    const char own = UDiskDriveTable::instance()->letterOf(ProgramFolder());
+    UDiskDeviceMonitor *monitor = UDiskDeviceMonitor::current();
+    const char own = monitor ? monitor->programLetter() : 0;
     if (own == 0 || *letter != own)
         return;
     if (!m_sink)

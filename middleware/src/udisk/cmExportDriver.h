@@ -17,6 +17,7 @@
 #include <vector>
 
 class UDiskExporter;
+class cmUsbDisk;
 
 class cmExportDriver : public cmExportFile, public cmDeviceEvent {
 public:
@@ -62,5 +63,6 @@ public:
 
 private:
     std::unique_ptr<UDiskExporter> m_exporter;
+    std::unique_ptr<cmUsbDisk> m_device;  // registered with the device monitor while the driver lives
     bool m_placedLauncher = false;
 };
