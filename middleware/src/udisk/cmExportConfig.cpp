@@ -7,6 +7,7 @@
 
 #include "platform/cmQueryConfigure.h"
 
+#include <algorithm>
 #include <memory>
 
 cmExportConfig::cmExportConfig(cmExportEvent *sink, const std::string &configFolder) : cmExportFile(sink)
@@ -63,9 +64,9 @@ bool cmExportConfig::write(const std::vector<int> &accountIds)
         cmQueryConfigure::PairList sections;
         if (check)
             check->listSections(sections);
-        ok = sections.size() == accounts.size();
-        for (size_t i = 0; ok && i < accounts.size(); ++i)
-            ok = sections[i].first == accounts[i].sAccount && sections[i].second == accounts[i].sProtocolType;
+        for (const MailAccount &account : accounts)
+            ok = ok && std::find(sections.begin(), sections.end(),
+                                 std::make_pair(account.sAccount, account.sProtocolType)) != sections.end();
     }
     if (!ok && m_sink)
         m_sink->excption_handler(0, ERR_CONFIG, "");
