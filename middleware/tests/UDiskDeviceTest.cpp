@@ -182,6 +182,8 @@ TEST(UDiskDeviceTable, LettersTypesLabelsSerialsAndSpace)
     EXPECT_FALSE(table.query('%', c));
     UDiskDriveTable::setInstance(&table);
     {
+        UDiskDeviceMonitor monitor(table, 'Z');  // so no monitor of the system starts
+        monitor.setProbe([] { return true; });
         UDiskMail facade;
         EXPECT_EQ(facade.GetDiskSerialNo('Q'), 0u);
         EXPECT_EQ(facade.GetDiskSerialNo('C'), 0xABCD1234u);

@@ -13,8 +13,6 @@ namespace {
 std::mutex g_mutex;
 std::string g_target;
 
-const char kDefaultTarget[] = "http://www.baidu.com/";
-
 } // namespace
 
 void SetConnectivityTarget(const std::string &url)
@@ -33,7 +31,7 @@ bool ConnectivityProbe()
     if (target.empty())
         target = ServiceConfig::general("connectivityurl");
     if (target.empty())
-        target = kDefaultTarget;
+        return true;  // nothing to ask: the deployment names no address
     CURL *curl = curl_easy_init();
     if (!curl)
         return false;

@@ -2,7 +2,8 @@
 // Whether the network is reachable: a TCP connection (TLS not asked) to the
 // configured address within a few seconds. The address is the "General"
 // key "connectivityurl" of "serverconfig.ini" (a URL such as
-// "http://host:port/"), else a well-known public web site.
+// "http://www.example.com/"); a deployment that names none is taken as
+// always reachable, so nothing is ever asked of an address nobody chose.
 
 #include <string>
 
