@@ -5,6 +5,7 @@
 #include "accounts/ServiceConfig.h"
 #include "kelvane/AccountMgr.h"
 #include "kelvane/CCMIStorage.h"
+#include "kelvane/IMail.h"
 #include "kelvane/IMailSender.h"
 #include "kelvane/IWork.h"
 #include "transport/IPOPReceiver.h"
@@ -67,8 +68,7 @@ void UDiskServices::failedMails(std::vector<std::pair<unsigned, std::vector<unsi
 
 bool UDiskServices::isEncryptedSend(unsigned mailId)
 {
-    // The mail facade answers from the same stored flag.
-    return CCMIStorage::getInstance()->isEncryptedSend(mailId);
+    return IMail::instance()->isEncryptedSend(static_cast<int>(mailId));
 }
 
 int UDiskServices::continueSend(unsigned accountId, unsigned mailId, bool encrypted)
