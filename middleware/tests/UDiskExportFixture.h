@@ -155,10 +155,13 @@ public:
         if (onStopAll)
             onStopAll();
     }
-    void pop3List(int accountId, int mailCount) override
+    bool pop3List(int accountId, int mailCount) override
     {
+        if (pop3Refused)
+            return false;
         if (onPop3List)
             onPop3List(accountId, mailCount);
+        return true;
     }
     void imapLoginError(int accountId, int code) override { loginErrors.push_back({accountId, code}); }
 
@@ -185,6 +188,7 @@ public:
     std::vector<Sent> sent;
     std::function<void()> onStopAll;
     std::function<void(int, int)> onPop3List;
+    bool pop3Refused = false;
     std::vector<std::pair<int, int>> loginErrors;
 };
 

@@ -5,7 +5,7 @@
 
 #include "UDiskMailExportFixture.h"
 
-#include "udisk/CPop3StatEvent.h"
+#include "transport/CPop3StatEvent.h"
 
 #include <algorithm>
 #include <chrono>
@@ -139,41 +139,50 @@ TEST_F(UDiskMailExport, Pop3UidListsOfAnAccount)
 TEST_F(UDiskMailExport, Pop3EstimateTakesOnlyTheAnswerToItsOwnRequest)
 {
     const unsigned p = account("p@nimbo.test", PROTOCOL_POP3);
+    const int id = static_cast<int>(p);
     cmExportMail::setPop3Timeout(300);
-    CPop3StatEvent &event = CPop3StatEvent::instance();
+    CPop3StatEvent *event = CPop3StatEvent::instance();
     cmExportMail exporter(nullptr);
-    int lateRequest = 0;
-    std::function<void(int)> answer;
-    services.onPop3List = [&](int, int) { answer(event.pending()); };
+    std::function<void()> answer;
+    services.onPop3List = [&](int, int) { answer(); };
     auto measure = [&](ACCOUNT_CAPACITY &entry) {
         entry = ACCOUNT_CAPACITY();
         entry.mailCount = 1000;
-        return exporter.measure(static_cast<int>(p), entry, true);
+        return exporter.measure(id, entry, true);
     };
     ACCOUNT_CAPACITY entry;
 
-    answer = [&](int request) { event.answer(request, true, 7, 7000); };
+    answer = [&] { event->answer(id, true, 7, 7000); };
     EXPECT_TRUE(measure(entry));
     EXPECT_EQ(entry.serverMailCount, 7);
     EXPECT_EQ(entry.serverBytes, 7000);
 
-    answer = [&](int request) { lateRequest = request; };  // never answers in time
+    answer = [] {};  // the server does not answer in time
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(measure(entry));
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
     EXPECT_EQ(entry.serverMailCount, 0);
 
-    event.answer(lateRequest, true, 99, 99000);  // the late answer
-    answer = [&](int) {};
-    EXPECT_FALSE(measure(entry));  // not taken for this request's
-    answer = [&](int request) { event.answer(request, true, 5, 500); };
+    // The next estimate: the late answer to the one before comes first, then
+    // its own.
+    answer = [&] {
+        event->answer(id, true, 99, 99000);
+        event->answer(id, true, 5, 500);
+    };
     EXPECT_TRUE(measure(entry));
     EXPECT_EQ(entry.serverMailCount, 5);
     EXPECT_EQ(entry.serverBytes, 500);
 
-    answer = [&](int request) { event.answer(request, false, 0, 0); };  // a failed STAT
+    answer = [&] { event->answer(id, false, 0, 0); };  // a failed STAT
     const auto failedAt = std::chrono::steady_clock::now();
     EXPECT_FALSE(measure(entry));
     EXPECT_LT(std::chrono::steady_clock::now() - failedAt, std::chrono::milliseconds(250));
     EXPECT_EQ(entry.serverMailCount, 0);
+
+    services.pop3Refused = true;  // not a POP3 account of the receiver
+    EXPECT_FALSE(measure(entry));
+    services.pop3Refused = false;
+    answer = [&] { event->answer(id, true, 3, 30); };
+    EXPECT_TRUE(measure(entry));
+    EXPECT_EQ(entry.serverMailCount, 3);
 }

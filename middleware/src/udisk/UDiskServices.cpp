@@ -81,9 +81,9 @@ void UDiskServices::stopAllWork()
     IWork::instance()->stopAll();
 }
 
-void UDiskServices::pop3List(int accountId, int mailCount)
+bool UDiskServices::pop3List(int accountId, int mailCount)
 {
-    IPOPReceiver::instance()->list(accountId, mailCount);
+    return IPOPReceiver::instance()->list(accountId, mailCount) == 0;
 }
 
 void UDiskServices::imapLoginError(int accountId, int code)

@@ -34,8 +34,8 @@ public:
     // Stops every running background work.
     virtual void stopAllWork();
     // Asks the POP3 receiver for the account's count and size; the answer
-    // comes through CPop3StatEvent.
-    virtual void pop3List(int accountId, int mailCount);
+    // comes through CPop3StatEvent. False when it could not be asked.
+    virtual bool pop3List(int accountId, int mailCount);
     // The login-failed notice of an IMAP error code.
     virtual void imapLoginError(int accountId, int code);
     // The account's server UIDs, newest first.

@@ -5,7 +5,7 @@
 
 #include "kelvane/CCMIStorage.h"
 #include "store/MailContentFile.h"
-#include "udisk/CPop3StatEvent.h"
+#include "transport/CPop3StatEvent.h"
 #include "udisk/UDiskFileIo.h"
 #include "udisk/UDiskLog.h"
 #include "udisk/UDiskServices.h"
@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <map>
 #include <sstream>
@@ -132,18 +133,20 @@ bool cmExportMail::measure(int accountId, ACCOUNT_CAPACITY &entry, bool estimate
 
 bool cmExportMail::pop3Count(int accountId, ACCOUNT_CAPACITY &entry)
 {
-    CPop3StatEvent &event = CPop3StatEvent::instance();
-    const int request = event.begin();
-    UDiskServices::instance()->pop3List(accountId, entry.mailCount);
+    CPop3StatEvent *event = CPop3StatEvent::instance();
+    const int request = event->begin(accountId);
+    entry.serverMailCount = 0;
+    entry.serverBytes = 0;
     int count = 0;
-    int64_t size = 0;
-    if (!event.wait(request, g_pop3TimeoutMs, count, size)) {
-        entry.serverMailCount = 0;
-        entry.serverBytes = 0;
+    uint64_t size = 0;
+    if (!UDiskServices::instance()->pop3List(accountId, entry.mailCount)) {
+        event->forget(request);
         return false;
     }
+    if (!event->waitFor(request, std::chrono::milliseconds(g_pop3TimeoutMs.load()), count, size))
+        return false;
     entry.serverMailCount = std::max(count, 0);
-    entry.serverBytes = std::max<int64_t>(size, 0);
+    entry.serverBytes = static_cast<int64_t>(std::min<uint64_t>(size, INT64_MAX));
     return true;
 }
 
