@@ -4,7 +4,7 @@
 #include "UDiskExportFixture.h"
 
 #include "udisk/UDiskChecks.h"
-#include "udisk/UDiskProbe.h"
+#include "util/ConnectivityProbe.h"
 #include "udisk/cmHardware.h"
 
 #include <arpa/inet.h>

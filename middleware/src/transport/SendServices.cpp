@@ -5,24 +5,17 @@
 #include "accounts/IPubControl.h"
 #include "accounts/ServiceConfig.h"
 #include "kelvane/AccountMgr.h"
+#include "util/ConnectivityProbe.h"
 
 #include "ribbonet/CABdbOperator.h"
 #include "ribbonet/CExportClass.h"
-#include "web/WebClientEnv.h"
-
-#include <curl/curl.h>
 
 #include <atomic>
-#include <memory>
 #include <vector>
 
 namespace {
 
 std::atomic<SendServices *> g_installed{nullptr};
-
-struct CurlFree {
-    void operator()(CURL *curl) const { curl_easy_cleanup(curl); }
-};
 
 } // namespace
 
@@ -49,19 +42,7 @@ void SendServices::raiseOftenContacts(const std::list<std::string> &to)
 
 bool SendServices::networkReachable()
 {
-    const std::string host = ServiceConfig::general("networkprobehost");
-    if (host.empty())
-        return true;
-    webclient::EnsureCurlGlobal();
-    std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
-    if (!curl)
-        return false;
-    const std::string url = "http://" + host + "/";
-    curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl.get(), CURLOPT_CONNECT_ONLY, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT_MS, 5000L);
-    curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
-    return curl_easy_perform(curl.get()) == CURLE_OK;
+    return ConnectivityProbe();
 }
 
 SendServices *SendServices::instance()

@@ -20,9 +20,8 @@ public:
     virtual void refreshPublicAccount(int accountId);
     // Raises the weight of the To recipients in the often-used contacts.
     virtual void raiseOftenContacts(const std::list<std::string> &to);
-    // A short connection to the host named by "networkprobehost" in
-    // serverconfig.ini [General] ("host" or "host:port", port 80 by
-    // default); true when it connects, and true when no host is configured.
+    // The connectivity probe (util/ConnectivityProbe.h): true when the
+    // configured address answers, and true when none is configured.
     virtual bool networkReachable();
 
     // The one in use: the program's own unless a test installed another

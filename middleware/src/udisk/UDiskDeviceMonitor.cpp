@@ -5,7 +5,7 @@
 #include "kelvane/NotifyCodes.h"
 
 #include "udisk/LinuxDriveTable.h"
-#include "udisk/UDiskProbe.h"
+#include "util/ConnectivityProbe.h"
 #include "udisk/cmHardware.h"
 
 #include "base/Notify.h"

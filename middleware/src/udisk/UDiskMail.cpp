@@ -8,7 +8,7 @@
 #include "udisk/UDiskDeviceMonitor.h"
 #include "udisk/UDiskDriveTable.h"
 #include "udisk/UDiskLog.h"
-#include "udisk/UDiskProbe.h"
+#include "util/ConnectivityProbe.h"
 #include "udisk/UDiskServices.h"
 #include "udisk/cmExport.h"
 #include "udisk/cmExportDriver.h"

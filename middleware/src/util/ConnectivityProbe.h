@@ -4,6 +4,8 @@
 // key "connectivityurl" of "serverconfig.ini" (a URL such as
 // "http://www.example.com/"); a deployment that names none is taken as
 // always reachable, so nothing is ever asked of an address nobody chose.
+// The send engine (a failed send on a removable disk) and the removable
+// disk's connectivity tick both ask it.
 
 #include <string>
 

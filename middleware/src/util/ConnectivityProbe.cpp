@@ -1,8 +1,9 @@
 // The connectivity probe.
 
-#include "udisk/UDiskProbe.h"
+#include "util/ConnectivityProbe.h"
 
 #include "accounts/ServiceConfig.h"
+#include "web/WebClientEnv.h"
 
 #include <curl/curl.h>
 
@@ -32,6 +33,7 @@ bool ConnectivityProbe()
         target = ServiceConfig::general("connectivityurl");
     if (target.empty())
         return true;  // nothing to ask: the deployment names no address
+    webclient::EnsureCurlGlobal();
     CURL *curl = curl_easy_init();
     if (!curl)
         return false;
