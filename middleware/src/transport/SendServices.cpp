@@ -3,7 +3,6 @@
 #include "transport/SendServices.h"
 
 #include "accounts/IPubControl.h"
-#include "accounts/ServiceConfig.h"
 #include "kelvane/AccountMgr.h"
 #include "util/ConnectivityProbe.h"
 
