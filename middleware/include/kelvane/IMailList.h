@@ -11,6 +11,10 @@ public:
 
     // The account of the folder the mail list shows; 0 when there is none.
     virtual int currentMailAccountID();
+    // The folder the mail list shows; 0 when there is none.
+    virtual int currentMailFolder();
+    // Shows that folder (with the folder already shown: reloads its list).
+    virtual void setCurrentMailFolder(int folderId);
     // An account was deleted: the list lets go of a folder that is gone.
     // Always true.
     virtual bool delAccount(int accountId);

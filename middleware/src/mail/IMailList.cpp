@@ -21,6 +21,15 @@ int IMailList::currentMailAccountID()
     return 0;
 }
 
+int IMailList::currentMailFolder()
+{
+    return 0;
+}
+
+void IMailList::setCurrentMailFolder(int)
+{
+}
+
 bool IMailList::delAccount(int)
 {
     return true;
