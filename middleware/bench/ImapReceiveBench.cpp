@@ -28,6 +28,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -149,10 +150,12 @@ int main(int argc, char **argv)
         const int rc = ImapReceivePass(id, stop);
         const double passTook = seconds(start);
         unsigned inbox = static_cast<unsigned>(store->GetAccountSystemFolderID(static_cast<unsigned>(id), FOLDER_TYPE_INBOX));
-        const unsigned stored = store->getFolderMailTotalNum(inbox);
+        std::vector<uint32_t> storedUids;
+        store->getMailsUIDInFolder(inbox, storedUids);
+        const size_t stored = storedUids.size();
 
         std::printf("\nreceive pass over %d new messages in INBOX (Dovecot on loopback)\n", count);
-        std::printf("  %-48s %8.3f s  (%u stored, result %d)\n", "receive pass, headers stored", passTook, stored, rc);
+        std::printf("  %-48s %8.3f s  (%zu stored, result %d)\n", "receive pass, headers stored", passTook, stored, rc);
         if (python > 0)
             std::printf("  %-48s %8.3f s\n", "python3 imaplib (plain), one UID FETCH 1:*", python);
         else
