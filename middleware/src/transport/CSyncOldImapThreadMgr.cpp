@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <set>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -565,8 +566,11 @@ int OldMailAccountSync::run(WorkerStop &stop)
                 continue;
             }
             entry.remaining -= 1001;
+            // A count gone stale may reach mail already stored: only what is
+            // older than the oldest stored mail is queued.
             for (uint64_t uid : found->getMessageSet())
-                entry.uids.push_back(uid);
+                if (uid < lowest)
+                    entry.uids.push_back(uid);
         }
         if (entry.fetched >= entry.target) {
             removeEntry(entry.folderId);
@@ -579,27 +583,31 @@ int OldMailAccountSync::run(WorkerStop &stop)
             block.push_back(entry.uids.back());
             entry.uids.pop_back();
         }
-        const std::deque<uint64_t> before = entry.uids;
+        std::set<uint64_t> handled;
         const int rc = StoreServerHeaders(
             imap, folder, block,
             [&](const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &missing) {
                 for (const StoredHeader &header : stored) {
+                    handled.insert(header.uid);
                     ++entry.fetched;
                     ++work->done;
                     bodies.queue(account, header.mailId);
                     PostCountDown(m_accountId, workId, entry.folderId);
                 }
-                for (uint64_t uid : missing)
+                for (uint64_t uid : missing) {
+                    handled.insert(uid);
                     RecordMissing(store, account, folder, uid);
+                }
                 return true;
             },
             &stop);
         if (rc != 0) {
             if (imap.GetError() == CcxImapConnectionLost || stop.stopped())
                 return endWith(2, 11, 6);
-            // Taken again next turn.
+            // What the failed fetch left is taken again next turn.
             for (auto it = block.rbegin(); it != block.rend(); ++it)
-                entry.uids.push_back(*it);
+                if (!handled.count(*it))
+                    entry.uids.push_back(*it);
         }
         {
             std::lock_guard<std::mutex> lock(m_mutex);

@@ -23,6 +23,9 @@ struct OldMailBodyRegistry::Impl {
     std::map<int, std::vector<unsigned>> pending;
     std::map<int, bool> wanted;
     std::map<int, bool> running;
+    // The account's login was refused: no worker starts again until the
+    // download that wanted it ends, so a wrong password costs one attempt.
+    std::map<int, bool> refused;
 
     void work(const MailAccount &account, WorkerStop &stop);
 };
@@ -56,7 +59,7 @@ void OldMailBodyRegistry::queue(const MailAccount &account, unsigned mailId)
     std::lock_guard<std::mutex> lock(impl->mutex);
     impl->pending[account.iID].push_back(mailId);
     impl->changed.notify_all();
-    if (impl->running[account.iID])
+    if (impl->running[account.iID] || impl->refused[account.iID])
         return;
     impl->wanted[account.iID] = true;
     impl->running[account.iID] = true;
@@ -70,6 +73,7 @@ void OldMailBodyRegistry::clearFlag(int accountId)
 {
     std::lock_guard<std::mutex> lock(d->mutex);
     d->wanted[accountId] = false;
+    d->refused[accountId] = false;
     d->changed.notify_all();
 }
 
@@ -94,7 +98,7 @@ void OldMailBodyRegistry::Impl::work(const MailAccount &account, WorkerStop &sto
     std::unique_ptr<CcxWinSocketImap> imap;
     std::unique_ptr<StoppableSocket> stoppable;
     unsigned selected = 0;
-    bool refused = false;
+    bool loginRefused = false;
 
     // Wakes the worker's waits when the registry changes or the stop comes.
     auto isWanted = [&] {
@@ -105,7 +109,7 @@ void OldMailBodyRegistry::Impl::work(const MailAccount &account, WorkerStop &sto
     // or no longer wanted after a failed attempt).
     auto connect = [&]() -> bool {
         while (!imap) {
-            if (stop.stopped() || refused)
+            if (stop.stopped() || loginRefused)
                 return false;
             stoppable.reset();
             auto socket = std::make_unique<CcxWinSocketImap>();
@@ -119,7 +123,7 @@ void OldMailBodyRegistry::Impl::work(const MailAccount &account, WorkerStop &sto
             }
             stoppable.reset();
             if (rc == CcxImapLoginRefused) {
-                refused = true;
+                loginRefused = true;
                 return false;
             }
             if (!isWanted() || !stop.pause(OldMailBodyRegistry::s_retryPause))
@@ -173,7 +177,7 @@ void OldMailBodyRegistry::Impl::work(const MailAccount &account, WorkerStop &sto
         return list;
     };
 
-    while (!stop.stopped() && !refused) {
+    while (!stop.stopped() && !loginRefused) {
         std::vector<unsigned> list = takeList();
         if (list.empty()) {
             std::unique_lock<std::mutex> lock(mutex);
@@ -188,7 +192,7 @@ void OldMailBodyRegistry::Impl::work(const MailAccount &account, WorkerStop &sto
                 fetch(mailId);
     }
     // The flag is clear: what was queued meanwhile is still fetched.
-    if (!stop.stopped() && !refused)
+    if (!stop.stopped() && !loginRefused)
         for (unsigned mailId : takeList())
             fetch(mailId);
     if (imap)
@@ -196,6 +200,8 @@ void OldMailBodyRegistry::Impl::work(const MailAccount &account, WorkerStop &sto
     stoppable.reset();
     std::lock_guard<std::mutex> lock(mutex);
     running[id] = false;
-    if (refused)
+    if (loginRefused) {
+        refused[id] = true;
         pending[id].clear(); // the start-up body fetch takes them at the next start
+    }
 }
