@@ -1,29 +1,163 @@
 #pragma once
-// The mail-list facade of the GUI. Declared here with what the account
-// manager asks of it; until the mail list exists no folder is shown. Virtual
-// so that tests can stand in a facade of their own.
+// The mail-list facade of the GUI: which folder the main window's mail list
+// shows, the shown list's groups and mails (forwarded to the mail-list
+// engine), sorting and search, and the user's operations on selected mails
+// (delete, delete for good, spam, star, read, copy, move, export as .eml
+// files). It listens on the bus for mails stored by the receive threads
+// (type 15), reloads the shown list from a 3000 ms timer when some of them
+// went into the shown folder, and announces an account's new mails (1,14).
+// Whenever the shown list changed it posts (3,1) with a NotifyIdList.
+//
+// Threads: the GUI calls it from its thread; receive threads post type 15 and
+// so run addUpdateMailData; worker threads of the transport, the rules and
+// the folder facade call setCurrentMailFolder, refreshMailFolder and
+// deleteMail. The timer lives on the application's main thread; other
+// threads start and stop it through queued calls. The facade's lock is taken
+// before the engine's, never after it, and nothing is posted while it is
+// held, so a listener may call back into the facade.
+//
+// Virtual so that tests and other facades' tests can stand in a facade of
+// their own; a stand-in made with the protected constructor listens to
+// nothing and loads nothing.
 
 #include "kelvane/KelvaneGlobal.h"
+#include "kelvane/SearchScope.h"
+
+#include <QList>
+#include <QString>
+#include <QVector>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+class CCMIStorage;
+class CMailListEngine;
+class CReadImapThreadMgr;
+class QTimer;
 
 class KELVANE_EXPORT IMailList {
 public:
+    // Made on the first call, listening to the bus; never destroyed.
     static IMailList *instance();
 
-    // The account of the folder the mail list shows; 0 when there is none.
-    virtual int currentMailAccountID();
-    // The folder the mail list shows; 0 when there is none.
+    // The shown list, as the engine holds it: groups have the ids -10, -11,
+    // ... in list order, mails their positive store ids.
+    virtual int groupNumber();
+    virtual int groupAt(int position);      // -1 outside the list
+    virtual bool isGroupID(int id);
+    virtual QString groupName(int groupId); // "" for an id that is not a group's
+    virtual int mailNumber(int groupId);
+    virtual int mailAt(int groupId, int position);  // 0 when there is none
+    virtual int group(int mailId);          // -1 when no group holds the mail
+    virtual int groupIndex(int groupId);
+    virtual int index(int mailId);
+    virtual int totalMailNumber();
+    // Column of the sort code (0 read state ... 8 folder); order true for
+    // descending.
+    virtual int sortingColumn();
+    virtual bool sortingOrder();
+
+    // Takes a mail that another facade moved or deleted out of the list;
+    // whether it was listed.
+    virtual bool deleteMail(const int &mailId);
+
+    // The shown folder, 0 before any.
     virtual int currentMailFolder();
-    // Shows that folder (with the folder already shown: reloads its list).
+    // The account of the shown folder; 0 when there is none.
+    virtual int currentMailAccountID();
+    // Whether the shown folder is its account's own folder.
+    virtual bool isCurrentAtAccount();
+    // Shows a folder (reloads it when it is the shown one) and posts (3,1)
+    // operation 0. Starts the shown folder's IMAP refresh.
     virtual void setCurrentMailFolder(int folderId);
+    // setCurrentMailFolder when the folder is the shown one, else nothing.
+    virtual void refreshMailFolder(int folderId);
+
+    // A header click: the same column flips the order, another starts
+    // descending; column 1 (star) has no sort. Posts (3,1) operation 0.
+    virtual void sortBy(int column);
+    // Lists only the mails that match every (text, scope) pair.
+    virtual void search(QList<std::pair<QString, SearchScope_e>> conditions);
+    // Ends the search (both arguments are ignored).
+    virtual void search(const QString &text, int scope);
+
+    // Moves the mails to their account's deleted folder.
+    virtual void del(const QVector<int> &mailIds);
+    // Deletes the mails for good (on the server too, for IMAP accounts).
+    virtual void completelyDelete(const QVector<int> &mailIds);
+    // A mail in the spam folder goes back to the inbox, any other to the
+    // spam folder.
+    virtual void spam(const QVector<int> &mailIds);
+    virtual void copy(const QVector<int> &mailIds, int folderId);
+    virtual void move(const QVector<int> &mailIds, int folderId);
+    virtual void targetStar(const QVector<int> &mailIds, bool star);
+    virtual void markReaded(const QVector<int> &mailIds, bool read);
+
+    // Writes the mails as .eml files into the directory on a worker, for the
+    // account of the shown folder. At most one export per directory runs.
+    virtual void exportTo(const QVector<int> &mailIds, const QString &directory);
+    virtual void exportTo(const int &accountId, const QVector<int> &mailIds, const QString &directory);
+
     // An account was deleted: the list lets go of a folder that is gone.
     // Always true.
     virtual bool delAccount(int accountId);
 
+    // The type-15 handler; context is the facade.
+    static void mailRecvNotify(int code, void *data, void *context);
+    // (15,0)/(15,1): a stored mail; (15,33): the end of a receive pass of an
+    // account that stored new mail.
+    virtual void addUpdateMailData(int code, void *data, void *context);
+
+    // The timer pass: reloads once when mails came into the shown folder.
+    virtual void resetDate();
+    // The timer's tick; runs resetDate of the singleton.
+    static void time_fun();
+
 protected:
-    IMailList() = default;
-    virtual ~IMailList() = default;
+    // A stand-in: listens to nothing, loads nothing.
+    IMailList();
+    virtual ~IMailList();
     IMailList(const IMailList &) = delete;
     IMailList &operator=(const IMailList &) = delete;
 
+    // Makes this a working facade: over the store and this engine (the
+    // process's engine when null), registered for type 15, with its timer
+    // on the application's main thread.
+    void attach(CMailListEngine *engine = nullptr);
+
+    // What showing a folder starts outside the list: the IMAP refresh of
+    // the folder and the receiver's current folder (tests record them).
+    virtual void startImapRefresh(int folderId);
+    virtual void tellReceiver(int folderId);
+
     static IMailList *m_pInstance;
+
+    // Milliseconds between timer passes.
+    int m_timerInterval = 3000;
+
+private:
+    void startTimer();
+    void stopTimer();
+    void postListChanged(int operation, int mailId = 0);
+    // The account's folder of that name ("/已删除" ...) under the protocol
+    // of the account; -1 when there is none.
+    int accountFolder(unsigned accountId, const char *suffix);
+
+    std::mutex m_lock;                         // the pending lists and the new-mail map
+    std::vector<int> m_newMailIds;             // stored into the shown folder since the last reload
+    std::atomic<int> m_folder{0};              // the shown folder
+    std::vector<int> m_operations;             // pending change operations (only 1)
+    std::atomic<bool> m_timerStarted{false};   // a timer was ever started and not killed
+    std::atomic<bool> m_searching{false};
+    std::map<int, std::vector<int>> m_newMailByFolder; // still to be announced
+
+    CCMIStorage *m_store = nullptr;
+    CMailListEngine *m_engine = nullptr;
+    std::unique_ptr<CReadImapThreadMgr> m_imapRefresh;
+    QTimer *m_timer = nullptr;
+    bool m_attached = false;
 };
