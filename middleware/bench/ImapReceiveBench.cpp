@@ -1,16 +1,19 @@
-// How long a receive pass takes to bring a large batch of new mail into the
-// store, beside Python's imaplib fetching the same headers bare in the same
-// run, and the IMAP engine's own range fetch.
+// How long the core takes to bring a large mailbox into the store, beside
+// Python's imaplib fetching the same headers bare in the same run, and the
+// IMAP engine's own range fetch.
 //
-//   kelvane_receive_bench [messages]   (default 10000; needs ORVANA_TEST_SERVERS,
-//                                        see run_receive_bench.sh)
+//   kelvane_receive_bench [messages] [pass|full]   (default 10000 pass; needs
+//                                    ORVANA_TEST_SERVERS, see run_receive_bench.sh)
 //
-// A numbered account with an empty INBOX gets `messages` new messages; one
-// receive pass then stores their headers (the bodies follow on a worker,
-// outside the timing).
+// pass: a numbered account with an empty INBOX gets `messages` new messages;
+// one receive pass stores their headers (the bodies follow on a worker).
+// full: a fresh account whose INBOX holds `messages` messages is numbered,
+// then all its older mail is downloaded (syncOld on the account root with
+// -1): the time until the last header is stored, then until every body is.
 
 #include "kelvane/AccountMgr.h"
 #include "kelvane/CCMIStorage.h"
+#include "kelvane/IMailReceiver.h"
 #include "transport/ImapReceivePass.h"
 #include "transport/TransportWorkers.h"
 #include "transport/WorkerStop.h"
@@ -100,11 +103,19 @@ double EngineFetch(const testservers::TestServers &servers, const testservers::A
     return best;
 }
 
+size_t StoredIn(CCMIStorage *store, unsigned folder)
+{
+    std::vector<uint32_t> uids;
+    store->getMailsUIDInFolder(folder, uids);
+    return uids.size();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
+    const bool full = argc > 2 && std::string(argv[2]) == "full";
     try {
         testservers::TestServers &servers = testservers::TestServers::instance();
         setenv("ORVANA_EXTRA_CA_FILE", servers.caFile().c_str(), 1);
@@ -133,6 +144,51 @@ int main(int argc, char **argv)
             config->setString("收件SSL", "0");
             config->setString("定时收取", "0");
         }
+        const unsigned inbox =
+            static_cast<unsigned>(store->GetAccountSystemFolderID(static_cast<unsigned>(id), FOLDER_TYPE_INBOX));
+        if (full) {
+            std::printf("seeding %d messages...\n", count);
+            for (int i = 1; i <= count; ++i)
+                servers.addMessage(who, "INBOX", message(i));
+            const double engine = EngineFetch(servers, who, count);
+            const double python = PythonFetch(servers, who, count);
+
+            // The facade numbers the new account, then downloads its older mail.
+            const auto numbering = Clock::now();
+            IMailReceiver *receiver = IMailReceiver::instance();
+            while (!receiver->isAccountReadyForDownload(id) && seconds(numbering) < 120)
+                usleep(5000);
+            const double numbered = seconds(numbering);
+            const auto start = Clock::now();
+            const int rc = receiver->syncOld(id, -1);
+            while (StoredIn(store, inbox) < static_cast<size_t>(count) && seconds(start) < 600)
+                usleep(2000);
+            const double headers = seconds(start);
+            std::vector<unsigned> missing{0};
+            while (!missing.empty() && seconds(start) < 1800) {
+                usleep(50000);
+                missing.clear();
+                store->getOnlyDownLoadHead(static_cast<unsigned>(id), missing);
+            }
+            const double bodies = seconds(start);
+
+            std::printf("\nfirst full sync of a fresh account with %d messages in INBOX (Dovecot on loopback)\n", count);
+            std::printf("  %-48s %8.3f s\n", "numbering of the account", numbered);
+            std::printf("  %-48s %8.3f s  (%zu stored, result %d)\n", "older-mail download, last header stored", headers,
+                        StoredIn(store, inbox), rc);
+            if (python > 0)
+                std::printf("  %-48s %8.3f s\n", "python3 imaplib (plain), one UID FETCH 1:*", python);
+            if (engine > 0)
+                std::printf("  %-48s %8.3f s\n", "engine (STARTTLS), FetchHeaders of the range", engine);
+            if (python > 0)
+                std::printf("  %-48s %8.2f x\n", "headers stored / imaplib", headers / python);
+            std::printf("  %-48s %8.3f s  (%zu still missing)\n", "every body stored", bodies, missing.size());
+            receiver->stopWorkers();
+            TransportWorkers::instance().stopAll(std::chrono::seconds(10));
+            servers.resetMailbox(who);
+            return 0;
+        }
+
         // Numbered while the INBOX was empty: everything after is new mail.
         store->SetImapNumControl(static_cast<unsigned>(id), 0);
         AccountMgr::Instance();
@@ -149,10 +205,7 @@ int main(int argc, char **argv)
         const auto start = Clock::now();
         const int rc = ImapReceivePass(id, stop);
         const double passTook = seconds(start);
-        unsigned inbox = static_cast<unsigned>(store->GetAccountSystemFolderID(static_cast<unsigned>(id), FOLDER_TYPE_INBOX));
-        std::vector<uint32_t> storedUids;
-        store->getMailsUIDInFolder(inbox, storedUids);
-        const size_t stored = storedUids.size();
+        const size_t stored = StoredIn(store, inbox);
 
         std::printf("\nreceive pass over %d new messages in INBOX (Dovecot on loopback)\n", count);
         std::printf("  %-48s %8.3f s  (%zu stored, result %d)\n", "receive pass, headers stored", passTook, stored, rc);

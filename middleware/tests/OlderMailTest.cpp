@@ -53,6 +53,8 @@ protected:
             servers.addMessage(big, "INBOX", message("m" + std::to_string(i)));
     }
 
+    static void TearDownTestSuite() { testservers::TestServers::instance().resetMailbox(big); }
+
     void SetUp() override
     {
         ImapReceiveFixture::SetUp();
