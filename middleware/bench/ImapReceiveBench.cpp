@@ -110,6 +110,7 @@ size_t StoredIn(CCMIStorage *store, unsigned folder)
     return uids.size();
 }
 
+
 } // namespace
 
 int main(int argc, char **argv)

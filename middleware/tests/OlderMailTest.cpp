@@ -97,11 +97,13 @@ protected:
         return out;
     }
 
+    // How much the (10,30) notices lowered the folder's count.
     int countDowns(int folderId)
     {
         int n = 0;
         for (const auto &e : bus.of(10, 30))
-            n += e.count.folderId == folderId && e.count.count == -1;
+            if (e.count.folderId == folderId && e.count.count < 0)
+                n -= e.count.count;
         return n;
     }
 
@@ -226,14 +228,14 @@ TEST_F(OldMailSync, AccountDownloadPrefersTheShownFolderStopsAndStartsAgain)
     ASSERT_TRUE(WaitUntil([&] { return !sync->isRunning(); }, 60s));
     std::vector<BusRecorder::Event> counts;
     for (const auto &e : bus.of(10, 30))
-        if (e.count.count == -1 && e.count.eventNumber == sync->workId())
+        if (e.count.count < 0 && e.count.eventNumber == sync->workId())
             counts.push_back(e);
     std::map<int, int> perFolder;
     for (const auto &e : counts)
-        ++perFolder[e.count.folderId];
+        perFolder[e.count.folderId] -= e.count.count;
     EXPECT_EQ(perFolder, (std::map<int, int>{{inbox, 29}, {a, 29}, {b, 29}})) << "each folder up to its count";
+    ASSERT_FALSE(counts.empty());
     EXPECT_EQ(counts.front().count.folderId, b) << "the shown folder goes first";
-    EXPECT_EQ(counts[28].count.folderId, b);
     for (int f : {inbox, a, b})
         EXPECT_EQ(sortedUids(f).size(), 30u);
     EXPECT_EQ(WorkInfoAt(sync->workId())->status, 0);
@@ -246,6 +248,23 @@ TEST_F(OldMailSync, AccountDownloadPrefersTheShownFolderStopsAndStartsAgain)
     ASSERT_TRUE(StopWorkInfoByWorkID(sync->workId()));
     ASSERT_TRUE(WaitUntil([&] { return !sync->isRunning(); }, 30s));
     EXPECT_EQ(WorkInfoAt(sync->workId())->status, 0);
+}
+
+TEST_F(OldMailSync, AccountDownloadOfAnEmptyFolderTakesEverythingUpToItsNumber)
+{
+    const testservers::Account who = servers.newAccount("oldempty");
+    for (int i = 1; i <= 5; ++i)
+        servers.addMessage(who, "INBOX", message("m" + std::to_string(i)));
+    const int id = addServerAccount(who, {}, 5);
+    receiver = std::make_unique<TestReceiver>();
+    const int inbox = inboxOf(id);
+    store->SetImapNumControl(static_cast<unsigned>(inbox), 5);
+    postCount(id, inbox, 5);
+    postCount(id, id, 5);
+    CSyncOldImapThreadMgr mgr;
+    ASSERT_EQ(mgr.syncOld(id, -1), 0);
+    ASSERT_TRUE(WaitUntil([&] { return !mgr.accountSync(id)->isRunning(); }, 30s));
+    EXPECT_EQ(sortedUids(inbox), (std::vector<uint32_t>{1, 2, 3, 4, 5})) << "the numbered newest one included";
 }
 
 // ---- Body workers ----------------------------------------------------------------------

@@ -47,13 +47,18 @@ void Describe(const QSharedPointer<WorkInfo> &work, int code, int a, int b)
         SetWorkDescription(work, code, a, b);
 }
 
-void PostCountDown(int accountId, int workId, int folderId)
+// `stored` older mails fewer in the folder and the account. One notice per
+// stored block: each notice rewrites "kelvane.conf", so one per mail would
+// cost a file write per header.
+void PostCountDown(int accountId, int workId, int folderId, int stored = 1)
 {
+    if (stored <= 0)
+        return;
     UnsyncCountData data;
     data.accountId = accountId;
     data.eventNumber = workId;
     data.folderId = folderId;
-    data.count = -1;
+    data.count = -stored;
     ExecNotify(kNotifyUnsync, kUnsyncCountChanged, &data);
 }
 
@@ -182,8 +187,8 @@ void CSyncOldImapThread::run()
                     if (work)
                         ++work->done;
                     bodies.queue(m_account, header.mailId);
-                    PostCountDown(accountId, -1, m_folderId);
                 }
+                PostCountDown(accountId, -1, m_folderId, static_cast<int>(stored.size()));
                 for (uint64_t uid : missing)
                     RecordMissing(store, m_account, folder, uid);
                 return true;
@@ -538,10 +543,16 @@ int OldMailAccountSync::run(WorkerStop &stop)
             const std::vector<uint32_t> local = SortedLocalUids(store, folder);
             uint64_t lowest = 0xFFFFFFFFull;
             unsigned number = 0;
-            if (!local.empty())
+            // Older mail lies below the oldest stored mail, or up to the
+            // folder's number when nothing is stored.
+            uint64_t bound = lowest + 1;
+            if (!local.empty()) {
                 lowest = local.front();
-            else if (NumberOf(store, folder, static_cast<unsigned>(m_accountId), number))
+                bound = lowest;
+            } else if (NumberOf(store, folder, static_cast<unsigned>(m_accountId), number)) {
                 lowest = number;
+                bound = uint64_t(number) + 1;
+            }
             if (entry.remaining < 1) {
                 removeEntry(entry.folderId);
                 continue;
@@ -566,10 +577,10 @@ int OldMailAccountSync::run(WorkerStop &stop)
                 continue;
             }
             entry.remaining -= 1001;
-            // A count gone stale may reach mail already stored: only what is
-            // older than the oldest stored mail is queued.
+            // A count gone stale may reach mail already stored: only older
+            // mail is queued.
             for (uint64_t uid : found->getMessageSet())
-                if (uid < lowest)
+                if (uid < bound)
                     entry.uids.push_back(uid);
         }
         if (entry.fetched >= entry.target) {
@@ -592,8 +603,8 @@ int OldMailAccountSync::run(WorkerStop &stop)
                     ++entry.fetched;
                     ++work->done;
                     bodies.queue(account, header.mailId);
-                    PostCountDown(m_accountId, workId, entry.folderId);
                 }
+                PostCountDown(m_accountId, workId, entry.folderId, static_cast<int>(stored.size()));
                 for (uint64_t uid : missing) {
                     handled.insert(uid);
                     RecordMissing(store, account, folder, uid);
