@@ -1,16 +1,15 @@
-// The calendar facade's day texts, login and the tests' own facade.
+// The calendar facade's day texts and the tests' own facade.
 
-#include "kelvane/ICalendar.h"
+#include "CalendarCoreFixture.h"
 
 #include "base/Holiday.h"
 
-#include <gtest/gtest.h>
-
 namespace {
 
-TEST(CalendarCoreFacade, DayTexts)
+using CalendarCoreFacade = CalendarCoreFixture;
+
+TEST_F(CalendarCoreFacade, DayTexts)
 {
-    ICalendar *calendar = ICalendar::instance();
     EXPECT_EQ(QString::fromUtf8("初一"), calendar->lunarCalendar(QDate(2024, 2, 10)));
     EXPECT_EQ(QString::fromUtf8("十一"), calendar->lunarCalendar(QDate(1901, 1, 1)));
     EXPECT_EQ(QString(), calendar->lunarCalendar(QDate(2051, 2, 11)));
@@ -23,30 +22,31 @@ TEST(CalendarCoreFacade, DayTexts)
     EXPECT_EQ(QString(), calendar->holiday(QDate(2024, 3, 13)));
 }
 
-TEST(CalendarCoreFacade, LoginAnswersFourAndOtherCallsKeepTheirAnswers)
+TEST_F(CalendarCoreFacade, LoginAnswersFourAndReusesTheSession)
 {
-    ICalendar *calendar = ICalendar::instance();
-    EXPECT_EQ(4, calendar->login(7));
-    EXPECT_EQ(4, calendar->login(7)); // the session made on first use is reused
+    EXPECT_EQ(4, calendar->login(kAccount));
+    EXPECT_EQ(4, calendar->login(kAccount));
+    EXPECT_EQ(CalendarSession::forAccount(kAccount), CalendarSession::forAccount(kAccount));
     EXPECT_EQ(4, calendar->login(-1));
-    EXPECT_EQ(-1, calendar->newCalendarGroup(0, QString(), 7));
 }
 
 class FakeCalendar : public ICalendar {
 public:
+    explicit FakeCalendar(CalendarMgr *manager) : ICalendar(manager) {}
     QString lunarCalendar(const QDate &) override { return QStringLiteral("fake"); }
     ~FakeCalendar() override = default;
 };
 
-TEST(CalendarCoreFacade, TestsInstallTheirOwnFacade)
+TEST_F(CalendarCoreFacade, TestsInstallTheirOwnFacade)
 {
-    ICalendar *real = ICalendar::instance();
-    FakeCalendar fake;
+    // The process's own facade is never made here: it would listen to the
+    // store beside the fixture's manager.
+    FakeCalendar fake(manager.get());
     ICalendar::setInstanceForTesting(&fake);
     EXPECT_EQ(&fake, ICalendar::instance());
     EXPECT_EQ(QStringLiteral("fake"), ICalendar::instance()->lunarCalendar(QDate(2024, 2, 10)));
-    ICalendar::setInstanceForTesting(real);
-    EXPECT_EQ(real, ICalendar::instance());
+    EXPECT_EQ(1, ICalendar::instance()->groupChildNumber(0));
+    ICalendar::setInstanceForTesting(nullptr);
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include "db/CalendarDB.h"
 #include "message/Message.h"
 
+#include "testsupport/EventLoop.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -27,6 +29,9 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+using testsupport::spin;
+using testsupport::waitUntil;
 
 struct Hit {
     QByteArray path;  // "/api/calendar/list"
@@ -227,15 +232,6 @@ protected:
     }
     bool logged(const QString &part) const { return s_log.join(QLatin1Char('\n')).contains(part); }
 
-    // Runs the event loop until `done` holds or `ms` passed.
-    static bool waitUntil(const std::function<bool()> &done, int ms = 5000)
-    {
-        QDeadlineTimer deadline(ms);
-        while (!done() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return done();
-    }
-    static void spin(int ms) { waitUntil([] { return false; }, ms); }
 
     // Logs in with the script's login answer and waits for the result.
     void logIn()

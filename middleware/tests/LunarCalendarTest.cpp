@@ -29,7 +29,8 @@ TEST(LunarCalendarDates, KnownDatesGiveLunarDateAndName)
         {QDate(1901, 2, 18), 1900, 12, 30, "三十"},
         {QDate(1901, 2, 19), 1901, 1, 1, "初一"},
         {QDate(2023, 1, 22), 2023, 1, 1, "初一"},
-        {QDate(2023, 3, 22), 2023, 2, 1, "初一"}, // first day of the leap 2nd month
+        {QDate(2023, 2, 20), 2023, 2, 1, "初一"}, // the 2nd month itself ...
+        {QDate(2023, 3, 22), 2023, 2, 1, "初一"}, // ... and its leap month, 30 days later
         {QDate(2023, 4, 20), 2023, 3, 1, "初一"},
         {QDate(2024, 2, 10), 2024, 1, 1, "初一"},
         {QDate(2051, 2, 10), 2050, 12, 29, "廿九"}, // last day of the tables

@@ -368,8 +368,7 @@ TEST_F(BodyDownload, OnDemandFetchParsesCachesAndAnnounces)
     ASSERT_GT(local, 0);
 
     CReadMailThreadMgr mgr;
-    QString charset;
-    QByteArray html;
+    CMailTextCache::Slot cached;
 
     // A stored message is parsed without a connection.
     mgr.selectMail(static_cast<unsigned>(local));
@@ -377,22 +376,22 @@ TEST_F(BodyDownload, OnDemandFetchParsesCachesAndAnnounces)
     CReadMailThread *thread = mgr.thread(static_cast<unsigned>(local));
     ASSERT_NE(thread, nullptr);
     ASSERT_TRUE(thread->wait(10000));
-    ASSERT_TRUE(CMailTextCache::instance()->get(static_cast<unsigned>(local), charset, html));
-    EXPECT_TRUE(html.contains("stored text"));
+    ASSERT_TRUE(CMailTextCache::instance()->get(local, cached));
+    EXPECT_TRUE(cached.html.contains("stored text"));
     EXPECT_EQ(server.connections(), 0);
 
     // A missing body is fetched, stored and cached.
     mgr.selectMail(fetched);
     ASSERT_TRUE(mgr.thread(fetched)->wait(10000));
-    ASSERT_TRUE(CMailTextCache::instance()->get(fetched, charset, html));
-    EXPECT_TRUE(html.contains("body 2"));
+    ASSERT_TRUE(CMailTextCache::instance()->get(static_cast<int>(fetched), cached));
+    EXPECT_TRUE(cached.html.contains("body 2"));
     EXPECT_TRUE(store->isLoadComplete(fetched));
 
     // Nothing comes back: announced, not cached.
     bus.clear();
     mgr.selectMail(absent);
     ASSERT_TRUE(mgr.thread(absent)->wait(10000));
-    EXPECT_FALSE(CMailTextCache::instance()->get(absent, charset, html));
+    EXPECT_FALSE(CMailTextCache::instance()->get(static_cast<int>(absent), cached));
     auto ready = bus.of(1, 12);
     ASSERT_EQ(ready.size(), 1u);
     EXPECT_EQ(unsigned(ready[0].number), absent);

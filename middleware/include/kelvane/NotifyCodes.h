@@ -87,9 +87,14 @@ inline constexpr int kNotifyContact = 11;
 inline constexpr int kNotifyDepartment = 12;
 inline constexpr int kDepartmentsRemoved = 35; // the sync's department record
 
-// Calendar data (none are posted on this type by the core).
+// Calendar data, posted by the calendar store (db/CalendarDB.h) after each
+// change and heard by the calendar manager.
 inline constexpr int kNotifyCalendarData = 13;
 inline constexpr int kCalendarDataFirst = 38;
+inline constexpr int kCalendarRemindersChanged = 38; // null: events or reminders changed
+inline constexpr int kCalendarsAdded = 39;           // CalendarNodeChanges*: {calendar, parent}
+inline constexpr int kCalendarsRemoved = 40;         // CalendarNodeChanges*
+inline constexpr int kCalendarsChanged = 41;         // CalendarNodeChanges*
 inline constexpr int kCalendarDataLast = 41;
 
 // Calendars.

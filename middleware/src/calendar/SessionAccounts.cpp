@@ -19,6 +19,17 @@ bool SessionAccounts::service(const QString &address, DOMAIN_INFO &entry)
     return AccountMgr::GetService(address, entry);
 }
 
+std::vector<int> SessionAccounts::accountIds()
+{
+    std::vector<MailAccount> accounts;
+    AccountMgr::Instance()->GetAllBySeq(accounts);
+    std::vector<int> ids;
+    ids.reserve(accounts.size());
+    for (const MailAccount &account : accounts)
+        ids.push_back(account.iID);
+    return ids;
+}
+
 SessionAccounts *SessionAccounts::instance()
 {
     static SessionAccounts fallback;

@@ -1,13 +1,15 @@
 #pragma once
-// What a web session asks of the account code: the account record and the
-// known service of its mail domain. The web sessions reach both only through
-// this, so tests can answer in their place (setInstance).
+// What the calendar core asks of the account code: the account record, the
+// known service of its mail domain and the list of accounts. It reaches them
+// only through this, so tests can answer in their place (setInstance).
 
 #include "kelvane/MailAccount.h"
 
 #include "platform/cmXmlConfig.h"
 
 #include <QString>
+
+#include <vector>
 
 class SessionAccounts {
 public:
@@ -18,6 +20,9 @@ public:
     // The service of the address's mail domain (the part after "@", or the
     // whole text); true when found.
     virtual bool service(const QString &address, DOMAIN_INFO &entry);
+    // The ids of all accounts in display order (ICalendar makes a session
+    // for each).
+    virtual std::vector<int> accountIds();
 
     // The one in use: the account manager and the program's service table
     // unless a test installed another (nullptr puts the default back).

@@ -122,7 +122,7 @@ void FetchMailBody(unsigned mailId, WorkerStop &stop)
         parser->getHtmlText(html, true);
         destroyIMimeParse(parser);
     }
-    CMailTextCache::instance()->put(mailId, CTrans::StdString2QString(html.charset),
+    CMailTextCache::instance()->put(static_cast<int>(mailId), CTrans::StdString2QString(html.charset),
                                     QByteArray(html.text.data(), static_cast<int>(html.text.size())));
     PostBodyReady(mailId);
 }

@@ -34,25 +34,28 @@ private:
 class CReadMailThreadMgr {
 public:
     CReadMailThreadMgr() = default;
-    ~CReadMailThreadMgr();
+    virtual ~CReadMailThreadMgr();
     CReadMailThreadMgr(const CReadMailThreadMgr &) = delete;
     CReadMailThreadMgr &operator=(const CReadMailThreadMgr &) = delete;
 
     // Starts the fetch of the mail unless it is the current one. Always 0.
-    int selectMail(unsigned mailId);
+    virtual int selectMail(unsigned mailId);
     // After a cache hit: frees the finished threads, the mail's first.
-    void releaseFinished(unsigned mailId);
+    virtual void releaseFinished(unsigned mailId);
 
     unsigned currentMail() const { return m_currentMail; }
     // The mail's thread, null when it has none (tests).
     CReadMailThread *thread(unsigned mailId) const;
 
-private:
-    void startThread(unsigned mailId);
+protected:
+    // Runs the mail's thread (tests of the facade put a recorder here).
+    virtual void startThread(unsigned mailId);
     void setPriorities();
 
-    std::map<unsigned, std::unique_ptr<CReadMailThread>> m_threads;
     unsigned m_currentMail = 0;
+
+private:
+    std::map<unsigned, std::unique_ptr<CReadMailThread>> m_threads;
 };
 
 // The body of one mail as the thread makes it (on the caller's thread):

@@ -7,6 +7,7 @@
 #include "kelvane/CTagMail.h"
 #include "kelvane/IMailReceiver.h"
 #include "transport/CReadMailThreadMgr.h"
+#include "transport/IPOPReceiver.h"
 #include "transport/ImapAgentCallback.h"
 #include "transport/OldMailBodyWorkers.h"
 #include "transport/TransportWorkers.h"
@@ -57,9 +58,11 @@ extern "C" int ShutdownKelvaneEnv()
 {
     IMailReceiver *receiver = IMailReceiver::instance();
     // Nothing of the core may run on while the process's static objects go:
-    // passes, numbering and downloads are stopped and waited for, then the
-    // body workers (bounded; a worker stuck in the network is aborted).
+    // passes, numbering, downloads and POP3 jobs are stopped and waited for,
+    // then the body workers (bounded; a worker stuck in the network is
+    // aborted).
     receiver->stopWorkers();
+    IPOPReceiver::shutdownInstance();
     OldMailBodyRegistry::accountLevel().clearAll();
     OldMailBodyRegistry::perFolder().clearAll();
     TransportWorkers::instance().stopAll(kWorkerStopLimit);
