@@ -223,34 +223,23 @@ void CSyncOldImapThread::run()
             store->deleteImapCommand(command.uCommandID);
             continue;
         }
-        imap.Noop();
-        std::unique_ptr<CcxEmailBundle> bundle = imap.FetchHeaders(uid);
-        if (!bundle)
+        // Still missing, or not fetched now: the command stays queued.
+        bool fetched = false;
+        StoreServerHeaders(
+            imap, folder, {uid},
+            [&](const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &) {
+                for (const StoredHeader &header : stored) {
+                    fetched = true;
+                    if (work)
+                        ++work->done;
+                    bodies.queue(m_account, header.mailId);
+                }
+                PostCountDown(accountId, -1, m_folderId, static_cast<int>(stored.size()));
+                return true;
+            },
+            m_stop.get());
+        if (!fetched)
             continue;
-        std::vector<MailArrival> arrivals;
-        for (int i = 0; i < bundle->get_MessageCount(); ++i) {
-            const CcxEmail *mail = bundle->GetEmail(i);
-            MailArrival arrival;
-            arrival.text = mail->getHeader();
-            arrival.desc.iKind = 2;
-            arrival.desc.iFolderID = m_folderId;
-            arrival.desc.iMode = 2;
-            arrival.desc.iSize = static_cast<int>(static_cast<uint32_t>(mail->getSizeOfMime()));
-            arrival.desc.sUID = std::to_string(mail->getUID());
-            arrival.hasExt = true;
-            arrival.ext.bSeen = mail->getSeen();
-            arrival.ext.bStar = mail->getStar();
-            arrivals.push_back(std::move(arrival));
-        }
-        store->addNewMails(arrivals);
-        for (const MailArrival &arrival : arrivals) {
-            if (work)
-                ++work->done;
-            if (arrival.result >= 0) {
-                bodies.queue(m_account, static_cast<unsigned>(arrival.result));
-                PostCountDown(accountId, -1, m_folderId);
-            }
-        }
         if (number > 0)
             --number;
         store->deleteImapCommand(command.uCommandID);
