@@ -257,12 +257,20 @@ TEST_F(AccountsFixture, AccountMgrSecretsReachNoLogAndNoStderr)
     const std::string stderrText = testing::internal::GetCapturedStderr();
     EXPECT_EQ(stderrText.find(marker), std::string::npos) << stderrText;
     log4cpp::Category::getRoot().setPriority(log4cpp::Priority::INFO);
+    // The core sets its log up when it is loaded, in the program's folder;
+    // without that, InitLog above made it in the test's folder.
     size_t logBytes = 0;
-    for (const auto &entry : std::filesystem::recursive_directory_iterator(m_dir.path() + "/log")) {
-        std::ifstream in(entry.path());
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        logBytes += text.size();
-        EXPECT_EQ(text.find(marker), std::string::npos) << entry.path();
+    const std::filesystem::path programLog =
+        std::filesystem::read_symlink("/proc/self/exe").parent_path() / "log";
+    for (const std::filesystem::path &folder : {std::filesystem::path(m_dir.path() + "/log"), programLog}) {
+        if (!std::filesystem::exists(folder))
+            continue;
+        for (const auto &entry : std::filesystem::recursive_directory_iterator(folder)) {
+            std::ifstream in(entry.path());
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            logBytes += text.size();
+            EXPECT_EQ(text.find(marker), std::string::npos) << entry.path();
+        }
     }
     EXPECT_GT(logBytes, 0u);
 }

@@ -20,6 +20,7 @@
 
 #include <QNetworkAccessManager>
 
+#include <atomic>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -77,6 +78,12 @@ public:
     ~RecordingMailList() override { m_pInstance = m_previous; }
 
     int currentMailAccountID() override { return shown; }
+    int currentMailFolder() override { return shownFolder; }
+    void setCurrentMailFolder(int folderId) override
+    {
+        shownFolder = folderId;
+        ++reloads;
+    }
     bool delAccount(int accountId) override
     {
         deleted.push_back(accountId);
@@ -84,6 +91,8 @@ public:
     }
 
     int shown = 0;
+    std::atomic<int> shownFolder{0};
+    std::atomic<int> reloads{0};
     std::vector<int> deleted;
 
 private:

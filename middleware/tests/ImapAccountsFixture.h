@@ -28,7 +28,7 @@ public:
         NotifyFolderMail mail;
         UnsyncCountData count;
         LoginFailData login;
-        int number = 0; // data of (8,33), (9,36), (9,37), (3,2)
+        int number = 0; // data of (8,33), (9,36), (9,37), (3,2), (15,33), (1,12)
     };
 
     explicit BusRecorder(std::vector<int> types = {0, 2, 3, 8, 9, 10})
@@ -101,7 +101,8 @@ private:
                 e.count = *static_cast<UnsyncCountData *>(data);
             else if (e.type == 0 && code == 18)
                 e.login = *static_cast<LoginFailData *>(data);
-            else if ((e.type == 8 && code == 33) || e.type == 9 || (e.type == 3 && code == 2))
+            else if ((e.type == 8 && code == 33) || e.type == 9 || (e.type == 3 && code == 2)
+                     || (e.type == 15 && code == 33) || (e.type == 1 && code == 12))
                 e.number = *static_cast<int *>(data);
         }
         std::lock_guard<std::mutex> lock(slot->owner->m_mutex);

@@ -36,6 +36,8 @@ public:
         return CReadMailThreadMgr::selectMail(mailId);
     }
     void releaseFinished(unsigned mailId) override { released.push_back(mailId); }
+    // No body thread runs in the facade's tests.
+    void startThread(unsigned) override {}
 
     std::vector<unsigned> selected;
     std::vector<unsigned> fetches;

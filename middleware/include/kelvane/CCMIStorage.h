@@ -222,6 +222,8 @@ public:
     bool getMailsInFolder(unsigned folderId, std::vector<int> &ids);
     bool getMailsInFolder(unsigned folderId, std::list<CMailInfo> &mails);
     bool getMailsUIDInFolder(unsigned folderId, std::vector<int> &uids);
+    // IMAP UIDs are unsigned 32-bit numbers: this one keeps them all.
+    bool getMailsUIDInFolder(unsigned folderId, std::vector<uint32_t> &uids);
     // Newest first.
     int getAllMailUid(unsigned accountId, std::vector<std::string> &uids);
     int getMailByAccountID(unsigned accountId, std::vector<unsigned> &ids);

@@ -72,6 +72,11 @@ public:
     void unSyncOldConfigDetach();
     void unSyncOldConfigDetach(const std::map<int, int> &pairs);
 
+    // Stops every thread of the facade (receive passes, numbering, counts,
+    // older-mail downloads) and waits for them; later passes do not start.
+    // The core's shut-down.
+    void stopWorkers();
+
     // A timer tick of the account: a timer pass, on the same rule as the
     // user's receive command. 0.
     int startTimerPass(int accountId);

@@ -632,6 +632,11 @@ bool CCMIStorage::getMailsUIDInFolder(unsigned folderId, std::vector<int> &uids)
     return m_pDb->getMailsUIDInFolder(folderId, uids);
 }
 
+bool CCMIStorage::getMailsUIDInFolder(unsigned folderId, std::vector<uint32_t> &uids)
+{
+    return m_pDb->getMailsUIDInFolder(folderId, uids);
+}
+
 int CCMIStorage::getAllMailUid(unsigned accountId, std::vector<std::string> &uids)
 {
     m_pDb->getAllMailUid(accountId, uids);

@@ -112,6 +112,8 @@ public:
     bool getMailsInFolder(unsigned folderId, std::vector<int> &ids);
     // The folder's server UIDs that are whole decimal numbers, as numbers.
     bool getMailsUIDInFolder(unsigned folderId, std::vector<int> &uids);
+    // The same as unsigned 32-bit numbers, so UIDs above 2^31 - 1 stay whole.
+    bool getMailsUIDInFolder(unsigned folderId, std::vector<uint32_t> &uids);
     std::string getAttachName(unsigned mailId);
     // Adds the account's mail count and total size to the two values; 0, -2
     // when the account has no mail, -1 on failure.

@@ -481,6 +481,24 @@ bool CTamsin::getMailsUIDInFolder(unsigned folderId, std::vector<int> &uids)
     });
 }
 
+bool CTamsin::getMailsUIDInFolder(unsigned folderId, std::vector<uint32_t> &uids)
+{
+    return InTransaction(m_spDb.load(), kRead, false, [&](Transaction &tx) {
+        return ForEachRow(tx, "SELECT sMailUid FROM CMailInfo WHERE uFolderID=? ORDER BY uDbMailUid",
+                          [&uids](const Statement &st) {
+                              const std::string uid = st.get<std::string>(0);
+                              if (uid.empty())
+                                  return;
+                              bool ok = false;
+                              const uint32_t n = QString::fromStdString(uid).toUInt(&ok, 10);
+                              if (ok)
+                                  uids.push_back(n);
+                          },
+                          folderId)
+            > 0;
+    });
+}
+
 std::string CTamsin::getAttachName(unsigned mailId)
 {
     return InTransaction(m_spDb.load(), kRead, std::string(), [&](Transaction &tx) {

@@ -1,11 +1,113 @@
 #pragma once
-// The download of older IMAP mail on request, and the folder the user looks
-// at (whose download goes first). Not built yet: a request starts nothing.
+// The download of older IMAP mail on request: for an ordinary folder a
+// CSyncOldImapThread fetches the headers of up to N older mails of that
+// folder; for an account's root folder an OldMailAccountSync walks all its
+// folders, preferring the one the user looks at. Both store headers block by
+// block, lower the older-mail counts with (10,30) per stored mail, hand every
+// stored mail to a body worker of the account, and record UIDs the server no
+// longer has as queued type-12 commands, which the next per-folder download
+// of that folder tries again.
+//
+// A member of the receiver facade, used from the GUI thread. It owns its
+// threads: its destructor (and stopAll) stops them and waits for them.
+
+#include "kelvane/MailAccount.h"
+
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class WorkerStop;
+
+class CSyncOldImapThread : public QThread {
+public:
+    CSyncOldImapThread(const MailAccount &account, int folderId, int number);
+    ~CSyncOldImapThread() override;
+    void stop();
+    int workId() const { return m_workId.load(); }
+
+protected:
+    void run() override;
+
+private:
+    MailAccount m_account;
+    int m_folderId;
+    int m_number;
+    std::unique_ptr<WorkerStop> m_stop;
+    std::atomic<int> m_workId{-1};
+};
+
+// One folder of an account-level download.
+struct OldMailFolderEntry {
+    int folderId = -1;
+    int target = 0;     // mails to fetch in this folder
+    int fetched = 0;
+    int remaining = 0;  // older mails of the folder; places the searched blocks
+    std::deque<uint64_t> uids; // still to fetch, highest at the back
+    int failures = 0;   // failed turns in a row
+};
+
+class OldMailAccountSync {
+public:
+    OldMailAccountSync() = default;
+    ~OldMailAccountSync();
+
+    // Starts the download of up to `count` older mails of every folder of
+    // the account; nothing while one runs.
+    void start(int rootId, int count);
+    bool isRunning() const { return m_running.load(); }
+    void setCurrentFolder(int folderId);
+    int workId() const { return m_workId.load(); }
+    // Asks the download to end and waits for it.
+    void stop();
+
+    // The pause after a failed turn, and how many failed turns in a row
+    // give a folder up.
+    static std::chrono::milliseconds s_turnPause;
+    static constexpr int kMaxFailures = 3;
+
+private:
+    int run(WorkerStop &stop);
+    void fail(int code);
+
+    std::mutex m_mutex; // the current folder and the entries
+    int m_currentFolder = -1;
+    std::vector<OldMailFolderEntry> m_entries;
+    int m_accountId = -1;
+    std::atomic<int> m_workId{-1};
+    std::atomic<bool> m_running{false};
+    std::thread m_thread;
+    std::unique_ptr<WorkerStop> m_stop;
+};
 
 class CSyncOldImapThreadMgr {
 public:
-    // Downloads up to `number` older mails of the folder (-1: all); -1 when
-    // nothing is started.
+    CSyncOldImapThreadMgr() = default;
+    ~CSyncOldImapThreadMgr();
+    CSyncOldImapThreadMgr(const CSyncOldImapThreadMgr &) = delete;
+    CSyncOldImapThreadMgr &operator=(const CSyncOldImapThreadMgr &) = delete;
+
+    // Downloads up to `number` older mails of the folder (an account root:
+    // of the whole account). 0 when started or nothing was to start, -1 when
+    // refused (the folder's download runs, the account's runs).
     int syncOld(int folderId, int number);
     void setCurrentFolder(int accountId, int folderId);
+    // Stops every download and waits for them.
+    void stopAll();
+
+    // Tests: the running or finished download of a folder or account.
+    CSyncOldImapThread *folderThread(int folderId);
+    OldMailAccountSync *accountSync(int accountId);
+
+private:
+    std::map<int, std::unique_ptr<CSyncOldImapThread>> m_threads;
+    std::map<int, std::unique_ptr<OldMailAccountSync>> m_accounts;
 };

@@ -49,6 +49,13 @@ IMailReceiver::IMailReceiver()
 IMailReceiver::~IMailReceiver()
 {
     DeleteNotify(&IMailReceiver::notify, this);
+    stopWorkers();
+    if (m_pMailRec == this)
+        m_pMailRec = nullptr;
+}
+
+void IMailReceiver::stopWorkers()
+{
     m_passes->stopAll();
     m_countThreads->stopAll();
     QMap<int, CImapNumberControl *> numbering;
@@ -60,8 +67,7 @@ IMailReceiver::~IMailReceiver()
         thread->stop();
     for (CImapNumberControl *thread : numbering)
         delete thread; // waits for it
-    if (m_pMailRec == this)
-        m_pMailRec = nullptr;
+    m_syncOld->stopAll();
 }
 
 int IMailReceiver::sync(int folderId, int number)

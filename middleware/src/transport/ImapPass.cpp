@@ -1,7 +1,8 @@
-// The pass entry. The receive and timer passes themselves are not built yet:
-// until they are, a pass ends at once with nothing received.
+// The pass entry: the receive and timer passes, unless a test put its own.
 
 #include "transport/ImapPass.h"
+
+#include "transport/ImapReceivePass.h"
 
 #include <mutex>
 
@@ -10,9 +11,9 @@ namespace {
 std::mutex g_passMutex;
 ImapPassFunction g_pass;
 
-int BuiltInPass(int, ImapPassKind, WorkerStop &)
+int BuiltInPass(int accountId, ImapPassKind kind, WorkerStop &stop)
 {
-    return 0;
+    return kind == ImapPassKind::Timer ? ImapTimerPass(accountId, stop) : ImapReceivePass(accountId, stop);
 }
 
 } // namespace

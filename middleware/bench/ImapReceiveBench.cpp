@@ -1,0 +1,231 @@
+// How long the core takes to bring a large mailbox into the store, beside
+// Python's imaplib fetching the same headers bare in the same run, and the
+// IMAP engine's own range fetch.
+//
+//   kelvane_receive_bench [messages] [pass|full]   (default 10000 pass; needs
+//                                    ORVANA_TEST_SERVERS, see run_receive_bench.sh)
+//
+// pass: a numbered account with an empty INBOX gets `messages` new messages;
+// one receive pass stores their headers (the bodies follow on a worker).
+// full: a fresh account whose INBOX holds `messages` messages is numbered,
+// then all its older mail is downloaded (syncOld on the account root with
+// -1): the time until the last header is stored, then until every body is.
+
+#include "kelvane/AccountMgr.h"
+#include "kelvane/CCMIStorage.h"
+#include "kelvane/IMailReceiver.h"
+#include "transport/ImapReceivePass.h"
+#include "transport/TransportWorkers.h"
+#include "transport/WorkerStop.h"
+
+#include "base/ProgramFolder.h"
+#include "imap/CcxSocketImap.h"
+#include "platform/cmQueryConfigure.h"
+#include "testservers/TestServers.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::time_point since)
+{
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+std::string message(int n)
+{
+    return "Return-Path: <sender" + std::to_string(n % 97) + "@example.test>\r\n"
+           "Received: from mx.example.test by imap.example.test with ESMTP id " + std::to_string(100000 + n) + "\r\n"
+           "Message-ID: <" + std::to_string(n) + ".bench@example.test>\r\n"
+           "Date: Mon, 7 Oct 2024 10:00:00 +0800\r\n"
+           "From: \"Sender " + std::to_string(n % 97) + "\" <sender" + std::to_string(n % 97) + "@example.test>\r\n"
+           "To: bench@example.test\r\n"
+           "Subject: =?UTF-8?B?5rWL6K+V6YKu5Lu2?= number " + std::to_string(n) + "\r\n"
+           "MIME-Version: 1.0\r\n"
+           "Content-Type: text/plain; charset=UTF-8\r\n"
+           "\r\n"
+           "Body of message " + std::to_string(n) + ".\r\n";
+}
+
+// imaplib's bare fetch of every header of INBOX, best of three; -1 on failure.
+double PythonFetch(const testservers::TestServers &servers, const testservers::Account &who, int count)
+{
+    const std::string script =
+        "import imaplib, sys, time\n"
+        "m = imaplib.IMAP4(sys.argv[1], int(sys.argv[2]))\n"
+        "m.login(sys.argv[3], sys.argv[4]); m.select('INBOX')\n"
+        "t = time.monotonic()\n"
+        "typ, data = m.uid('FETCH', '1:*', '(UID RFC822.SIZE FLAGS BODY.PEEK[HEADER])')\n"
+        "e = time.monotonic() - t\n"
+        "print(sum(1 for d in data if isinstance(d, tuple)), e)\n"
+        "m.logout()\n";
+    const std::string command = "/usr/bin/python3 -c \"" + script + "\" " + servers.host() + " "
+                                + std::to_string(servers.imapPort()) + " " + who.login + " " + who.password;
+    double best = -1;
+    for (int round = 0; round < 3; ++round) {
+        if (FILE *pipe = popen(command.c_str(), "r")) {
+            int fetched = 0;
+            double took = 0;
+            if (std::fscanf(pipe, "%d %lf", &fetched, &took) == 2 && fetched == count)
+                best = best < 0 ? took : std::min(best, took);
+            pclose(pipe);
+        }
+    }
+    return best;
+}
+
+// The engine's range fetch of the same headers, best of three.
+double EngineFetch(const testservers::TestServers &servers, const testservers::Account &who, int count)
+{
+    CcxSocketImap imap;
+    if (!imap.Connect(servers.host(), servers.imapPort()) || !imap.Login(who.login, who.password)
+        || !imap.SelectMailbox("INBOX"))
+        return -1;
+    double best = -1;
+    for (int round = 0; round < 3; ++round) {
+        const auto start = Clock::now();
+        auto bundle = imap.FetchHeaders(1, 0);
+        const double took = seconds(start);
+        if (bundle && bundle->get_MessageCount() == count)
+            best = best < 0 ? took : std::min(best, took);
+    }
+    imap.Logout();
+    return best;
+}
+
+size_t StoredIn(CCMIStorage *store, unsigned folder)
+{
+    std::vector<uint32_t> uids;
+    store->getMailsUIDInFolder(folder, uids);
+    return uids.size();
+}
+
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
+    const bool full = argc > 2 && std::string(argv[2]) == "full";
+    try {
+        testservers::TestServers &servers = testservers::TestServers::instance();
+        setenv("ORVANA_EXTRA_CA_FILE", servers.caFile().c_str(), 1);
+        const testservers::Account who = servers.newAccount("rbench");
+
+        char pattern[] = "/tmp/kelvane_receive_bench.XXXXXX";
+        const char *dir = mkdtemp(pattern);
+        if (!dir || chdir(dir) != 0) {
+            std::perror("work folder");
+            return 1;
+        }
+        SetProgramFolder(dir);
+        ::mkdir((std::string(dir) + "/config").c_str(), 0700);
+        CCMIStorage *store = CCMIStorage::getInstance();
+        const int id = store->addAccountFolder(who.login, PROTOCOL_IMAP);
+        {
+            std::unique_ptr<cmQueryConfigure> config(QueryConfigure(0, nullptr));
+            if (!config || !config->createSection(who.login, "IMAP")) {
+                std::fprintf(stderr, "no configuration store\n");
+                return 1;
+            }
+            config->setString("账户ID", std::to_string(id));
+            config->setString("密码", who.password);
+            config->setString("收件服务器", servers.host());
+            config->setString("收件端口", std::to_string(servers.imapPort()));
+            config->setString("收件SSL", "0");
+            config->setString("定时收取", "0");
+        }
+        const unsigned inbox =
+            static_cast<unsigned>(store->GetAccountSystemFolderID(static_cast<unsigned>(id), FOLDER_TYPE_INBOX));
+        if (full) {
+            std::printf("seeding %d messages...\n", count);
+            for (int i = 1; i <= count; ++i)
+                servers.addMessage(who, "INBOX", message(i));
+            const double engine = EngineFetch(servers, who, count);
+            const double python = PythonFetch(servers, who, count);
+
+            // The facade numbers the new account, then downloads its older mail.
+            const auto numbering = Clock::now();
+            IMailReceiver *receiver = IMailReceiver::instance();
+            while (!receiver->isAccountReadyForDownload(id) && seconds(numbering) < 120)
+                usleep(5000);
+            const double numbered = seconds(numbering);
+            const auto start = Clock::now();
+            const int rc = receiver->syncOld(id, -1);
+            while (StoredIn(store, inbox) < static_cast<size_t>(count) && seconds(start) < 600)
+                usleep(2000);
+            const double headers = seconds(start);
+            std::vector<unsigned> missing{0};
+            while (!missing.empty() && seconds(start) < 1800) {
+                usleep(50000);
+                missing.clear();
+                store->getOnlyDownLoadHead(static_cast<unsigned>(id), missing);
+            }
+            const double bodies = seconds(start);
+
+            std::printf("\nfirst full sync of a fresh account with %d messages in INBOX (Dovecot on loopback)\n", count);
+            std::printf("  %-48s %8.3f s\n", "numbering of the account", numbered);
+            std::printf("  %-48s %8.3f s  (%zu stored, result %d)\n", "older-mail download, last header stored", headers,
+                        StoredIn(store, inbox), rc);
+            if (python > 0)
+                std::printf("  %-48s %8.3f s\n", "python3 imaplib (plain), one UID FETCH 1:*", python);
+            if (engine > 0)
+                std::printf("  %-48s %8.3f s\n", "engine (STARTTLS), FetchHeaders of the range", engine);
+            if (python > 0)
+                std::printf("  %-48s %8.2f x\n", "headers stored / imaplib", headers / python);
+            std::printf("  %-48s %8.3f s  (%zu still missing)\n", "every body stored", bodies, missing.size());
+            receiver->stopWorkers();
+            TransportWorkers::instance().stopAll(std::chrono::seconds(10));
+            servers.resetMailbox(who);
+            return 0;
+        }
+
+        // Numbered while the INBOX was empty: everything after is new mail.
+        store->SetImapNumControl(static_cast<unsigned>(id), 0);
+        AccountMgr::Instance();
+
+        std::printf("seeding %d messages...\n", count);
+        for (int i = 1; i <= count; ++i)
+            servers.addMessage(who, "INBOX", message(i));
+        // Dovecot indexes the new mail and builds its header cache here,
+        // outside the timings.
+        const double engine = EngineFetch(servers, who, count);
+        const double python = PythonFetch(servers, who, count);
+
+        WorkerStop stop;
+        const auto start = Clock::now();
+        const int rc = ImapReceivePass(id, stop);
+        const double passTook = seconds(start);
+        const size_t stored = StoredIn(store, inbox);
+
+        std::printf("\nreceive pass over %d new messages in INBOX (Dovecot on loopback)\n", count);
+        std::printf("  %-48s %8.3f s  (%zu stored, result %d)\n", "receive pass, headers stored", passTook, stored, rc);
+        if (python > 0)
+            std::printf("  %-48s %8.3f s\n", "python3 imaplib (plain), one UID FETCH 1:*", python);
+        else
+            std::printf("  python3 imaplib: no result\n");
+        if (engine > 0)
+            std::printf("  %-48s %8.3f s\n", "engine (STARTTLS), FetchHeaders of the range", engine);
+        if (python > 0)
+            std::printf("  %-48s %8.2f x\n", "receive pass / imaplib", passTook / python);
+
+        const auto bodies = Clock::now();
+        TransportWorkers::instance().waitIdle(std::chrono::minutes(10));
+        std::printf("  %-48s %8.3f s\n", "bodies stored after the pass", seconds(bodies));
+        servers.resetMailbox(who);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

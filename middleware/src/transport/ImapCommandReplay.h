@@ -1,0 +1,16 @@
+#pragma once
+// The replay of an account's queued server commands at the start of a
+// receive pass: flags, then moves, copies and deletes, then appends of
+// drafts and sent mail, then uploads of imported mail. Each step opens its
+// own connection, and only when it has a command to carry out; a command that
+// succeeded is deleted from the queue, one that failed stays for the next
+// pass. Each step returns 4 when the server refused the login, else 0.
+
+class CCMIStorage;
+class MailAccount;
+
+int ReplayImapFlagCommands(const MailAccount &account, CCMIStorage *store);
+int ReplayImapServerCommands(const MailAccount &account, CCMIStorage *store);
+int ReplayImapAppendCommands(const MailAccount &account, CCMIStorage *store);
+// Progress goes to the work item `workId`.
+int ReplayImapUploadCommands(const MailAccount &account, CCMIStorage *store, int workId);

@@ -1,0 +1,81 @@
+#pragma once
+// What the receive passes, the folder refresh and the older-mail downloads
+// share: opening an account's connection, storing the headers of a list of
+// server UIDs block by block, and deleting the local mails that a folder no
+// longer holds on the server (ReconcileRemovedMails).
+//
+// Headers are fetched by UID ranges, newest block first, one NOOP per block,
+// and each block is stored in one transaction (CCMIStorage::addNewMails);
+// the next block is fetched while the last one is stored. A UID is a number
+// of its folder: every look-up here is scoped to the folder.
+
+#include "kelvane/CImapCommand.h"
+#include "kelvane/StoreTypes.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CCMIStorage;
+class CcxMessageSet;
+class CcxSocketImap;
+class MailAccount;
+class WorkerStop;
+
+// setSsl by the account's flag, Connect, Login. 0, or GetError's code (4
+// refused login, 3 locked account, 2 connection failed...).
+int OpenImapSession(CcxSocketImap &imap, const MailAccount &account);
+
+// A server UID as the store keeps it ("123"); 0 for a text that is not a
+// whole number from 1 to 4,294,967,295.
+uint64_t ParseServerUid(const std::string &text);
+
+// The UIDs named by the queued commands of that type of the account whose
+// source (or destination) folder is `folderId`.
+std::vector<uint64_t> QueuedCommandUids(CCMIStorage *store, unsigned accountId, IMAP_MAIL_EXECUTE_TYPE type,
+                                        unsigned folderId, bool byDestination);
+// Removes from `uids` the first entry equal to each of `drop`.
+template <typename T>
+void RemoveFirstEqual(std::vector<T> &uids, const std::vector<uint64_t> &drop)
+{
+    for (uint64_t uid : drop)
+        for (auto it = uids.begin(); it != uids.end(); ++it)
+            if (static_cast<uint64_t>(*it) == uid) {
+                uids.erase(it);
+                break;
+            }
+}
+
+// One header stored by StoreServerHeaders.
+struct StoredHeader {
+    unsigned mailId = 0;
+    uint64_t uid = 0;
+};
+
+// Called on a storing thread after each block's commit, in block order, with
+// the headers stored (newest first) and the UIDs of the block that the server
+// no longer had. False stops the fetching of further blocks.
+using StoredBlockFunction =
+    std::function<bool(const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &missing)>;
+
+// Fetches and stores the headers of `uids` (ascending, as a search answers)
+// of the folder selected on `imap`, as header-only arrivals of `folderId`.
+// 0 when every block was fetched; -1 when a fetch failed (imap.GetError()
+// tells why) or the stop was asked for. Blocks stored before stay stored.
+int StoreServerHeaders(CcxSocketImap &imap, unsigned folderId, const std::vector<uint64_t> &uids,
+                       const StoredBlockFunction &afterBlock, WorkerStop *stop = nullptr);
+
+// UIDs per fetched block: the engine answers up to 1000 in one round trip.
+constexpr size_t kHeaderBlock = 1000;
+
+// Deletes every stored mail of folder F whose UID (from `local`) the range
+// search `answer` does not hold, except mails that queued move, copy or
+// replace commands of the account bring into F. Posts (8,0) {3, F, mail id}
+// and reloads the shown list for each. Takes the answer and frees it.
+void ReconcileRemovedMails(std::unique_ptr<CcxMessageSet> answer, const std::vector<uint32_t> &local,
+                           CCMIStorage *store, unsigned accountId, unsigned folderId);
+
+// Posts (8,0) with a single (folder, mail) pair.
+void PostSyncChange(int operation, unsigned folderId, unsigned mailId);

@@ -1,0 +1,288 @@
+// The receive and timer passes of IMAP accounts and their body download.
+
+#include "transport/ImapReceivePass.h"
+
+#include "kelvane/AccountMgr.h"
+#include "kelvane/CCMIStorage.h"
+#include "kelvane/IWork.h"
+#include "kelvane/MailAccount.h"
+#include "kelvane/NotifyCodes.h"
+#include "transport/ImapAgentCallback.h"
+#include "transport/ImapCommandReplay.h"
+#include "transport/ImapHeaderSync.h"
+#include "transport/TransportWorkers.h"
+#include "transport/WorkerStop.h"
+
+#include "base/Notify.h"
+#include "base/WorkInfo.h"
+#include "imap/CcxWinSocketImap.h"
+
+#include <QObject>
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+// The pass's work item: status and description, and the notification that
+// reports a change ((9,37) for the receive pass, (9,36) for the timer pass).
+class PassWork {
+public:
+    PassWork(int accountId, bool timer) : m_changeCode(timer ? 36 : 37)
+    {
+        m_id = NewWorkInfo(accountId, QObject::tr("package"), 0, 0);
+        m_item = WorkInfoAt(m_id);
+    }
+
+    void set(int status, int code)
+    {
+        if (!m_item)
+            return;
+        m_item->status = status;
+        SetWorkDescription(m_item, code, -1, -1);
+    }
+    void setStatus(int status)
+    {
+        if (m_item)
+            m_item->status = status;
+    }
+    void created() { post(36); }
+    void changed() { post(m_changeCode); }
+    int id() const { return m_id; }
+
+private:
+    void post(int code)
+    {
+        int id = m_id;
+        ExecNotify(9, code, &id);
+    }
+
+    int m_id = -1;
+    QSharedPointer<WorkInfo> m_item;
+    int m_changeCode;
+};
+
+void PostAccountStored(int accountId)
+{
+    int id = accountId;
+    ExecNotify(kNotifyStored, kAccountMailStored, &id);
+}
+
+int RunPass(int accountId, bool timer, WorkerStop &stop)
+{
+    MailAccount account;
+    const bool haveAccount = AccountMgr::Instance()->Get(accountId, account) == 0;
+    CCMIStorage *store = CCMIStorage::getInstance();
+    if (timer && (!haveAccount || !store))
+        return -1;
+
+    PassWork work(accountId, timer);
+    work.set(1, timer ? 4 : 2);
+    work.created();
+    auto fail = [&](int code) {
+        work.set(2, code);
+        work.changed();
+        return -1;
+    };
+    if (!haveAccount || !store)
+        return fail(11);
+
+    if (!timer) {
+        work.changed();
+        using Step = int (*)(const MailAccount &, CCMIStorage *);
+        int refused = 0;
+        for (Step step : {Step(ReplayImapFlagCommands), Step(ReplayImapServerCommands),
+                          Step(ReplayImapAppendCommands)}) {
+            work.changed();
+            if ((refused = step(account, store)) == 4)
+                break;
+        }
+        if (refused != 4) {
+            work.changed();
+            refused = ReplayImapUploadCommands(account, store, work.id());
+        }
+        if (refused == 4) {
+            fail(1);
+            int id = accountId, code = 4;
+            NotifyImapLoginError(id, code);
+            return -1;
+        }
+    }
+
+    work.changed();
+    CcxSocketImap imap;
+    const StoppableSocket stoppable(stop, imap);
+    if (account.bRecSSL)
+        imap.setSsl(true);
+    if (!imap.Connect(account.sRecServer, account.iRecPort)) {
+        if (timer)
+            return fail(11);
+        work.setStatus(2);
+        const int error = imap.GetError();
+        if (error == CcxImapAccountLocked)
+            work.set(2, 13);
+        work.changed();
+        return -1;
+    }
+    if (!imap.Login(account.sAccount, account.sPassword)) {
+        int id = accountId;
+        int error = imap.GetError();
+        if (timer) {
+            fail(11);
+            NotifyImapLoginError(id, error);
+            return fail(11);
+        }
+        work.setStatus(2);
+        if (error == CcxImapLoginRefused) {
+            work.set(2, 12);
+            int code = 4;
+            NotifyImapLoginError(id, code);
+        } else if (error == CcxImapAccountLocked) {
+            work.set(2, 13);
+        }
+        work.changed();
+        return -1;
+    }
+
+    std::unique_ptr<CcxImapMailBox> list = imap.ListMailboxes(std::string());
+    if (!list)
+        return fail(11);
+    MapServerFolderList(account, *list);
+    {
+        NotifyIdList ids;
+        ids.operation = 0;
+        ids.ids.push_back(accountId);
+        ExecNotify(kNotifyFolderTree, kFolderTreeChanged, &ids);
+    }
+
+    unsigned number = 0;
+    if (store->GetImapNumControl(static_cast<unsigned>(accountId), number) != 0)
+        return fail(11);
+
+    std::vector<unsigned> folders;
+    store->GetAllFoldersInAccount(static_cast<unsigned>(accountId), folders);
+    std::mutex newMailMutex;
+    std::vector<unsigned> newMail;
+    for (unsigned folder : folders) {
+        if (stop.stopped())
+            return fail(11);
+        const std::string name = store->getImapLocalPath(folder).toUtf8().toStdString();
+        if (name.empty() || !imap.SelectMailbox(name)) {
+            // A folder the server will not open (a container of folders, or
+            // one deleted meanwhile) is passed over; a lost connection ends.
+            if (imap.GetError() == CcxImapConnectionLost)
+                return fail(11);
+            continue;
+        }
+        std::vector<uint32_t> local;
+        store->getMailsUIDInFolder(folder, local);
+        std::sort(local.begin(), local.end());
+        const uint64_t from = local.empty() ? uint64_t(number) + 1 : uint64_t(local.back()) + 1;
+        if (!timer && !local.empty()) {
+            const std::string range =
+                "UID " + std::to_string(local.front()) + ":" + std::to_string(local.back());
+            std::unique_ptr<CcxMessageSet> held = imap.Search(range, true);
+            if (held)
+                ReconcileRemovedMails(std::move(held), local, store, static_cast<unsigned>(accountId), folder);
+        }
+        std::unique_ptr<CcxMessageSet> found = imap.Search("UID " + std::to_string(from) + ":*", true);
+        if (!found) {
+            if (timer)
+                PostAccountStored(accountId);
+            return fail(11);
+        }
+        std::vector<uint64_t> uids = found->getMessageSet();
+        if (timer && !uids.empty()) {
+            // Mails whose move, delete or replacement is still queued are not
+            // brought back.
+            for (IMAP_MAIL_EXECUTE_TYPE type : {IMAP_EXECUTE_MOVE, IMAP_EXECUTE_DELETE, IMAP_EXECUTE_REPLACE})
+                RemoveFirstEqual(uids, QueuedCommandUids(store, static_cast<unsigned>(accountId), type, folder,
+                                                         false));
+        }
+        const int rc = StoreServerHeaders(
+            imap, folder, uids,
+            [&](const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &) {
+                std::lock_guard<std::mutex> lock(newMailMutex);
+                for (const StoredHeader &header : stored)
+                    newMail.push_back(header.mailId);
+                return true;
+            },
+            &stop);
+        if (rc != 0) {
+            if (timer)
+                PostAccountStored(accountId);
+            return fail(11);
+        }
+    }
+    imap.Logout();
+
+    PostAccountStored(accountId);
+    StartImapBodyDownload(account, newMail);
+    work.set(0, 18);
+    work.changed();
+    return 0;
+}
+
+void DownloadBodies(const MailAccount &account, std::vector<unsigned> stack, WorkerStop &stop)
+{
+    CCMIStorage *store = CCMIStorage::getInstance();
+    CcxWinSocketImap imap;
+    const StoppableSocket stoppable(stop, imap);
+    if (OpenImapSession(imap, account) != 0)
+        return;
+    unsigned selected = 0;
+    while (!stack.empty() && !stop.stopped()) {
+        const unsigned mailId = stack.back();
+        stack.pop_back();
+        unsigned folder = 0;
+        std::string uidText;
+        if (store->getFolderId(mailId, folder) != 0 || store->getMailServerUid(mailId, uidText) != 0)
+            continue;
+        const uint64_t uid = ParseServerUid(uidText);
+        if (!uid)
+            continue;
+        if (folder != selected) {
+            selected = 0;
+            const std::string name = store->getImapLocalPath(folder).toUtf8().toStdString();
+            if (name.empty() || !imap.SelectMailbox(name)) {
+                if (imap.GetError() == CcxImapConnectionLost)
+                    return;
+                continue;
+            }
+            selected = folder;
+        }
+        std::unique_ptr<QByteArray> bytes = imap.FetchUIDAsMime(uid);
+        if (!bytes) {
+            if (imap.GetError() == CcxImapConnectionLost)
+                return;
+            continue;
+        }
+        const std::string text(bytes->constData(), static_cast<size_t>(bytes->size()));
+        bytes.reset();
+        if (store->writeMailContent(mailId, text) == 0)
+            store->SaveImapBody(mailId, text);
+    }
+    imap.Logout();
+}
+
+} // namespace
+
+int ImapReceivePass(int accountId, WorkerStop &stop)
+{
+    return RunPass(accountId, false, stop);
+}
+
+int ImapTimerPass(int accountId, WorkerStop &stop)
+{
+    return RunPass(accountId, true, stop);
+}
+
+void StartImapBodyDownload(const MailAccount &account, const std::vector<unsigned> &mailIds)
+{
+    if (mailIds.empty())
+        return;
+    // A stack: the mail stored last comes first.
+    std::vector<unsigned> stack(mailIds.begin(), mailIds.end());
+    TransportWorkers::instance().start(
+        [account, stack](WorkerStop &stop) { DownloadBodies(account, stack, stop); });
+}

@@ -1,0 +1,80 @@
+// The core's start, stop and callback registration, and its log set-up when
+// the library is loaded.
+
+#include "kelvane/KelvaneEnv.h"
+
+#include "accounts/CoreCallbackTable.h"
+#include "kelvane/CTagMail.h"
+#include "kelvane/IMailReceiver.h"
+#include "transport/CReadMailThreadMgr.h"
+#include "transport/IPOPReceiver.h"
+#include "transport/ImapAgentCallback.h"
+#include "transport/OldMailBodyWorkers.h"
+#include "transport/TransportWorkers.h"
+
+#include "base/LogInit.h"
+#include "base/WorkInfo.h"
+#include "imap/mailAgent.h"
+#include "ribbonet/CExportClass.h"
+
+#include <QDebug>
+
+#include <chrono>
+#include <string>
+
+namespace {
+
+// How long the shut-down waits for the core's background workers.
+constexpr std::chrono::seconds kWorkerStopLimit(5);
+
+int InitCoreLog()
+{
+    std::string error;
+    if (LogInit::InitLog(error) != 0)
+        qDebug() << QString::fromStdString(error);
+    return 0;
+}
+
+const int g_coreLog = InitCoreLog();
+
+void RekeyAgent()
+{
+    mailAgent::GetInstance()->SetEventID(NewWorkInfo());
+}
+
+} // namespace
+
+extern "C" int StartupKelvaneEnv()
+{
+    CTagMail::instance();
+    RekeyAgent();
+    mailAgent::GetInstance()->Init();
+    mailAgent::GetInstance()->ImapRegisterCB(ImapAgentCallback);
+    StartBodyFetchThread();
+    return 0;
+}
+
+extern "C" int ShutdownKelvaneEnv()
+{
+    IMailReceiver *receiver = IMailReceiver::instance();
+    // Nothing of the core may run on while the process's static objects go:
+    // passes, numbering, downloads and POP3 jobs are stopped and waited for,
+    // then the body workers (bounded; a worker stuck in the network is
+    // aborted).
+    receiver->stopWorkers();
+    IPOPReceiver::shutdownInstance();
+    OldMailBodyRegistry::accountLevel().clearAll();
+    OldMailBodyRegistry::perFolder().clearAll();
+    TransportWorkers::instance().stopAll(kWorkerStopLimit);
+    receiver->unSyncOldConfigDetach();
+    RekeyAgent();
+    mailAgent::GetInstance()->UnInit();
+    CExportClass::deleteExportClass();
+    return 0;
+}
+
+extern "C" int RegisterKelvaneEnv(int key, NotifyCallback callback, void *context)
+{
+    CoreCallbackTable::add(key, callback, context);
+    return 0;
+}

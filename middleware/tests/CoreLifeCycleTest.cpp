@@ -1,0 +1,140 @@
+// The core's start, stop and callback registration.
+
+#include "ImapReceiveFixture.h"
+
+#include "accounts/CoreCallbackTable.h"
+#include "kelvane/KelvaneEnv.h"
+#include "transport/CSyncOldImapThreadMgr.h"
+#include "transport/ImapPass.h"
+
+#include "imap/mailAgent.h"
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Accepts connections on 127.0.0.1 and never says a word: every client
+// waits for a greeting until it is stopped.
+class SilentServer {
+public:
+    SilentServer()
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(m_listen, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        ::listen(m_listen, 16);
+        m_thread = std::thread([this] {
+            for (;;) {
+                const int fd = ::accept(m_listen, nullptr, nullptr);
+                if (fd < 0)
+                    return;
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_clients.push_back(fd);
+            }
+        });
+    }
+    ~SilentServer()
+    {
+        ::shutdown(m_listen, SHUT_RDWR);
+        ::close(m_listen);
+        m_thread.join();
+        for (int fd : m_clients)
+            ::close(fd);
+    }
+    int port() const { return m_port; }
+    int connections()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return static_cast<int>(m_clients.size());
+    }
+
+private:
+    int m_listen = -1;
+    int m_port = 0;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::vector<int> m_clients;
+};
+
+bool WaitUntilConnections(SilentServer &server, int count)
+{
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (server.connections() < count) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+void first(int, void *, void *) {}
+void second(int, void *, void *) {}
+
+using CoreLifeCycle = ImapReceiveFixture;
+
+TEST_F(CoreLifeCycle, FirstRegistrationOfAKeyWins)
+{
+    int a = 0, b = 0;
+    EXPECT_EQ(RegisterKelvaneEnv(4711, first, &a), 0);
+    EXPECT_EQ(RegisterKelvaneEnv(4711, second, &b), 0);
+    CoreCallbackTable::Entry entry;
+    ASSERT_TRUE(CoreCallbackTable::find(4711, entry));
+    EXPECT_EQ(entry.callback, &first);
+    EXPECT_EQ(entry.context, &a);
+    CoreCallbackTable::remove(4711);
+}
+
+TEST_F(CoreLifeCycle, StartWithoutAccountsThenShutDownWritesTheCounts)
+{
+    restartManager();
+    receiver = std::make_unique<TestReceiver>();
+    EXPECT_EQ(StartupKelvaneEnv(), 0);
+    EXPECT_TRUE(TransportWorkers::instance().waitIdle(10s)) << "the start-up body fetch has nothing to do";
+
+    const int id = addAccount("counted@example.test", "IMAP", unreachable());
+    restartManager();
+    postCount(id, id, 17);
+    EXPECT_EQ(ShutdownKelvaneEnv(), 0);
+    EXPECT_EQ(kelvaneConf()[id], 17);
+    // Shutting down again (no start in between) does the same steps.
+    EXPECT_EQ(ShutdownKelvaneEnv(), 0);
+}
+
+TEST_F(CoreLifeCycle, ShutdownStopsPassesDownloadsAndWorkersThatWaitOnTheServer)
+{
+    SilentServer server;
+    const int id = addAccount("stall@example.test", "IMAP",
+                              {{"密码", "pw"}, {"收件服务器", "127.0.0.1"},
+                               {"收件端口", std::to_string(server.port())}, {"收件SSL", "0"}});
+    store->SetImapNumControl(static_cast<unsigned>(id), 0);
+    restartManager();
+    // The account is not in "kelvane.conf": the facade numbers it first.
+    writeKelvaneConf({{999, 0}});
+    receiver = std::make_unique<TestReceiver>();
+    postCount(id, id, 5);
+    const int inbox = store->GetAccountSystemFolderID(static_cast<unsigned>(id), FOLDER_TYPE_INBOX);
+    postCount(id, inbox, 5);
+
+    ASSERT_EQ(receiver->syncAccount(inbox, -1), 0);           // a receive pass
+    ASSERT_EQ(receiver->syncOld(inbox, 5), 0);                // a per-folder download
+    MailAccount account;
+    ASSERT_EQ(manager->Get(id, account), 0);
+    StartImapBodyDownload(account, {1, 2});                   // a body worker
+    ASSERT_TRUE(WaitUntilConnections(server, 4)) << "with the numbering: " << server.connections();
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ShutdownKelvaneEnv(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    EXPECT_EQ(TransportWorkers::instance().running(), 0);
+}
+
+} // namespace

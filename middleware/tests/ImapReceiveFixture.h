@@ -1,0 +1,130 @@
+#pragma once
+// Accounts of the loopback Dovecot in a fresh store, for the tests of the
+// receive passes, the command replay, the folder refresh and the older-mail
+// downloads: helpers to fill the server, run a pass and read what the store
+// holds afterwards.
+
+#include "ImapAccountsFixture.h"
+
+#include "kelvane/CMailInfo.h"
+#include "transport/ImapReceivePass.h"
+#include "transport/TransportWorkers.h"
+#include "transport/WorkerStop.h"
+
+#include "imap/CcxSocketImap.h"
+#include "testservers/TestServers.h"
+
+#include <cstdlib>
+#include <list>
+#include <set>
+
+class ImapReceiveFixture : public ImapAccountsFixture {
+protected:
+    void SetUp() override
+    {
+        ImapAccountsFixture::SetUp();
+        setenv("ORVANA_EXTRA_CA_FILE", servers.caFile().c_str(), 1);
+    }
+
+    void TearDown() override
+    {
+        EXPECT_TRUE(TransportWorkers::instance().waitIdle(std::chrono::seconds(30)));
+        ImapAccountsFixture::TearDown();
+        unsetenv("ORVANA_EXTRA_CA_FILE");
+    }
+
+    // An IMAP account of the server in the store and the manager, numbered
+    // with `number` as its highest UID.
+    int addServerAccount(const testservers::Account &who, const std::string &password = {}, unsigned number = 0)
+    {
+        const int id = addAccount(who.login, "IMAP",
+                                  {{"密码", password.empty() ? who.password : password},
+                                   {"收件服务器", servers.host()},
+                                   {"收件端口", std::to_string(servers.imapPort())},
+                                   {"收件SSL", "0"},
+                                   {"定时收取", "0"}});
+        store->SetImapNumControl(static_cast<unsigned>(id), number);
+        restartManager();
+        return id;
+    }
+
+    // A manager over the accounts configured now, in place of the last one.
+    void restartManager()
+    {
+        manager.reset();
+        manager = startManager();
+    }
+
+    // Another client of the account, logged in.
+    std::unique_ptr<CcxSocketImap> client(const testservers::Account &who)
+    {
+        auto imap = std::make_unique<CcxSocketImap>();
+        EXPECT_TRUE(imap->Connect(servers.host(), servers.imapPort())) << imap->lastErrorText();
+        EXPECT_TRUE(imap->Login(who.login, who.password)) << imap->lastErrorText();
+        return imap;
+    }
+
+    static std::string message(const std::string &subject, const std::string &body = "body")
+    {
+        return "From: a@example.test\r\nTo: b@example.test\r\nSubject: " + subject + "\r\n\r\n" + body + "\r\n";
+    }
+
+    // Removes the messages with these UIDs from the server's folder.
+    void expunge(const testservers::Account &who, const std::string &folder, const std::vector<unsigned> &uids)
+    {
+        auto imap = client(who);
+        ASSERT_TRUE(imap->SelectMailbox(folder));
+        for (unsigned uid : uids)
+            ASSERT_TRUE(imap->SetFlag(uid, "DELETED", 1));
+        ASSERT_TRUE(imap->Expunge());
+        imap->Logout();
+    }
+
+    int pass(int accountId, bool timer = false)
+    {
+        WorkerStop stop;
+        return timer ? ImapTimerPass(accountId, stop) : ImapReceivePass(accountId, stop);
+    }
+
+    int folder(const testservers::Account &who, const std::string &path)
+    {
+        return store->isLocalPathExist(who.login + path, PROTOCOL_IMAP);
+    }
+
+    std::list<CMailInfo> mails(int folderId)
+    {
+        std::list<CMailInfo> out;
+        store->getMailsInFolder(static_cast<unsigned>(folderId), out);
+        return out;
+    }
+
+    std::set<std::string> uids(int folderId)
+    {
+        std::set<std::string> out;
+        for (const CMailInfo &mail : mails(folderId))
+            out.insert(mail.sMailUid);
+        return out;
+    }
+
+    // The stored mail of the folder with that server UID; 0 when none.
+    unsigned mailOf(int folderId, unsigned uid)
+    {
+        int id = 0;
+        return store->getTamsinid(static_cast<unsigned>(folderId), std::to_string(uid), id) == 0 ? unsigned(id) : 0;
+    }
+
+    static bool hasFlag(const testservers::StoredMessage &m, const std::string &flag)
+    {
+        return std::find(m.flags.begin(), m.flags.end(), flag) != m.flags.end();
+    }
+
+    // The work item that the last (9,36) created.
+    QSharedPointer<WorkInfo> lastWork()
+    {
+        auto created = bus.of(9, 36);
+        return created.empty() ? QSharedPointer<WorkInfo>() : WorkInfoAt(created.back().number);
+    }
+
+    testservers::TestServers &servers = testservers::TestServers::instance();
+    BusRecorder bus{{0, 1, 2, 3, 8, 9, 10, 15}};
+};

@@ -1,0 +1,165 @@
+// The receive and timer passes of IMAP accounts against the loopback Dovecot.
+
+#include "ImapReceiveFixture.h"
+
+#include "kelvane/IWork.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+using ImapReceivePass = ImapReceiveFixture;
+
+TEST_F(ImapReceivePass, StoresNewMailOfEveryFolderWithSizeFlagsAndBodies)
+{
+    const testservers::Account who = servers.newAccount("recv");
+    servers.addMessage(who, "INBOX", message("first"), {"\\Seen"});
+    servers.addMessage(who, "INBOX", message("second"), {"\\Flagged"});
+    // "Archive" is a container the server will not select; the pass goes on.
+    servers.addMessage(who, "Archive/2024", message("third"));
+    const int id = addServerAccount(who);
+
+    ASSERT_EQ(pass(id), 0);
+    const int inbox = folder(who, "/收件箱");
+    const int sub = folder(who, "/Archive/2024");
+    ASSERT_GT(inbox, 0);
+    ASSERT_GT(sub, 0);
+    EXPECT_GT(folder(who, "/Archive"), 0);
+
+    const std::list<CMailInfo> in = mails(inbox);
+    ASSERT_EQ(in.size(), 2u);
+    for (const CMailInfo &mail : in) {
+        const bool first = mail.sSubject == "first";
+        EXPECT_TRUE(first || mail.sSubject == "second") << mail.sSubject;
+        EXPECT_EQ(mail.uMailSize, message(first ? "first" : "second").size());
+        EXPECT_EQ(mail.iMailStatus & 1, first ? 1 : 0);
+        EXPECT_EQ(mail.uMailStar, !first);
+    }
+    ASSERT_EQ(mails(sub).size(), 1u);
+    EXPECT_EQ(mails(sub).front().sSubject, "third");
+
+    QSharedPointer<WorkInfo> work = lastWork();
+    ASSERT_TRUE(work);
+    EXPECT_EQ(work->status, 0);
+    EXPECT_EQ(work->getDescription(), QString());
+    EXPECT_FALSE(bus.of(9, 37).empty());
+    ASSERT_EQ(bus.of(15, 33).size(), 1u);
+    EXPECT_EQ(bus.of(15, 33)[0].number, id);
+    ASSERT_FALSE(bus.of(2, 3).empty());
+    EXPECT_EQ(bus.of(2, 3).back().ids.ids, std::vector<int>{id});
+
+    ASSERT_TRUE(TransportWorkers::instance().waitIdle(20s));
+    for (int f : {inbox, sub})
+        for (const CMailInfo &mail : mails(f)) {
+            EXPECT_TRUE(store->isLoadComplete(mail.uDbMailUid)) << mail.sSubject;
+            std::string text;
+            store->readMailContent(mail.uDbMailUid, text);
+            EXPECT_NE(text.find("body"), std::string::npos);
+        }
+}
+
+TEST_F(ImapReceivePass, SearchesAboveTheAccountNumberThenAboveTheNewestStored)
+{
+    const testservers::Account who = servers.newAccount("above");
+    for (int i = 1; i <= 3; ++i)
+        servers.addMessage(who, "INBOX", message("m" + std::to_string(i)));
+    const int id = addServerAccount(who, {}, 2);
+    ASSERT_EQ(pass(id), 0);
+    const int inbox = folder(who, "/收件箱");
+    EXPECT_EQ(uids(inbox), (std::set<std::string>{"3"})) << "older mail is not received";
+
+    servers.addMessage(who, "INBOX", message("m4"));
+    servers.addMessage(who, "INBOX", message("m5"));
+    ASSERT_EQ(pass(id), 0);
+    EXPECT_EQ(uids(inbox), (std::set<std::string>{"3", "4", "5"}));
+}
+
+TEST_F(ImapReceivePass, MailGoneFromTheServerIsDeletedOnlyInItsFolder)
+{
+    const testservers::Account who = servers.newAccount("gone");
+    servers.addMessage(who, "Other", message("o1"));
+    servers.addMessage(who, "Other", message("o2"));
+    for (int i = 1; i <= 3; ++i)
+        servers.addMessage(who, "INBOX", message("m" + std::to_string(i)));
+    const int id = addServerAccount(who);
+    ASSERT_EQ(pass(id), 0);
+    const int inbox = folder(who, "/收件箱");
+    const int other = folder(who, "/Other");
+    ASSERT_EQ(uids(inbox), (std::set<std::string>{"1", "2", "3"}));
+    ASSERT_EQ(uids(other), (std::set<std::string>{"1", "2"}));
+    const unsigned gone = mailOf(inbox, 2);
+
+    expunge(who, "INBOX", {2});
+    bus.clear();
+    ASSERT_EQ(pass(id), 0);
+    EXPECT_EQ(uids(inbox), (std::set<std::string>{"1", "3"}));
+    EXPECT_EQ(uids(other), (std::set<std::string>{"1", "2"})) << "the same UID in another folder is another mail";
+    auto removed = bus.of(8, 0);
+    ASSERT_EQ(removed.size(), 1u);
+    EXPECT_EQ(removed[0].mail.op, 3);
+    EXPECT_EQ(removed[0].mail.folderId, unsigned(inbox));
+    EXPECT_EQ(removed[0].mail.mailId, gone);
+    EXPECT_GE(mailList.reloads, 1);
+}
+
+TEST_F(ImapReceivePass, WrongPasswordFailsTheItemAndPostsTheLoginError)
+{
+    const testservers::Account who = servers.newAccount("badpw");
+    const int id = addServerAccount(who, "wrong");
+    EXPECT_EQ(pass(id), -1);
+    QSharedPointer<WorkInfo> work = lastWork();
+    ASSERT_TRUE(work);
+    EXPECT_EQ(work->status, 2);
+    EXPECT_EQ(work->getDescription(), QString("Password Error!Please change your password"));
+    auto refused = bus.of(0, 18);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].login.accountId, id);
+    EXPECT_EQ(refused[0].login.code, 5);
+
+    // The timer pass reports it too, and its item says receiving failed.
+    bus.clear();
+    EXPECT_EQ(pass(id, true), -1);
+    EXPECT_EQ(bus.of(0, 18).size(), 1u);
+    EXPECT_TRUE(bus.of(9, 37).empty()) << "the timer pass posts (9,36) only";
+    EXPECT_EQ(lastWork()->getDescription(), QString::fromUtf8("收取邮件出现错误，请检查您的设置和网络"));
+}
+
+TEST_F(ImapReceivePass, TimerPassLeavesMailWithAQueuedMoveOnTheServerAndPostsOnlyCreation)
+{
+    const testservers::Account who = servers.newAccount("timer");
+    for (int i = 1; i <= 3; ++i)
+        servers.addMessage(who, "INBOX", message("m" + std::to_string(i)));
+    const int id = addServerAccount(who);
+    ASSERT_EQ(pass(id, true), 0);
+    const int inbox = folder(who, "/收件箱");
+    ASSERT_EQ(uids(inbox).size(), 3u);
+
+    servers.addMessage(who, "INBOX", message("m4"));
+    servers.addMessage(who, "INBOX", message("m5"));
+    MAIL_IMAP_COMMAND move;
+    move.uType = IMAP_EXECUTE_MOVE;
+    move.uFolderID = static_cast<unsigned>(inbox);
+    move.uAccountID = static_cast<unsigned>(id);
+    move.sText = "5";
+    ASSERT_EQ(store->addImapCommand({move}), 0);
+    bus.clear();
+    ASSERT_EQ(pass(id, true), 0);
+    EXPECT_EQ(uids(inbox), (std::set<std::string>{"1", "2", "3", "4"}));
+    EXPECT_TRUE(bus.of(9, 37).empty());
+    EXPECT_GE(bus.of(9, 36).size(), 2u);
+    EXPECT_EQ(lastWork()->status, 0);
+}
+
+TEST_F(ImapReceivePass, UnreachableServerFailsTheItemWithoutLoginError)
+{
+    const int id = addAccount("nowhere@example.test", "IMAP", unreachable());
+    store->SetImapNumControl(static_cast<unsigned>(id), 0);
+    restartManager();
+    EXPECT_EQ(pass(id), -1);
+    ASSERT_TRUE(lastWork());
+    EXPECT_EQ(lastWork()->status, 2);
+    EXPECT_TRUE(bus.of(0, 18).empty());
+    EXPECT_TRUE(bus.of(15, 33).empty());
+}
+
+} // namespace

@@ -1,0 +1,220 @@
+// The replay of queued IMAP commands, checked on the server's side.
+
+#include "ImapReceiveFixture.h"
+
+#include "transport/ImapCommandReplay.h"
+
+#include <cstdio>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class ImapReplay : public ImapReceiveFixture {
+protected:
+    // An account whose INBOX holds m1..m<count> and whose "Other" holds o1,
+    // all received.
+    void receive(int count)
+    {
+        who = servers.newAccount("replay");
+        for (int i = 1; i <= count; ++i)
+            servers.addMessage(who, "INBOX", message("m" + std::to_string(i)));
+        servers.addMessage(who, "Other", message("o1"));
+        id = addServerAccount(who);
+        ASSERT_EQ(pass(id), 0);
+        ASSERT_TRUE(TransportWorkers::instance().waitIdle(20s));
+        inbox = folder(who, "/收件箱");
+        other = folder(who, "/Other");
+        ASSERT_GT(inbox, 0);
+        ASSERT_GT(other, 0);
+    }
+
+    void queue(unsigned mailId, int type, int value = 0)
+    {
+        MAIL_IMAP_COMMAND command;
+        command.uType = static_cast<uint16_t>(type);
+        command.iValue = static_cast<int16_t>(value);
+        command.uAccountID = static_cast<unsigned>(id);
+        ASSERT_EQ(store->updateImapCommand({mailId}, command), 0);
+    }
+
+    std::vector<CImapCommand> queued(int type)
+    {
+        std::vector<CImapCommand> out;
+        store->getImapCommandByAccountID(static_cast<unsigned>(id), static_cast<IMAP_MAIL_EXECUTE_TYPE>(type), out);
+        return out;
+    }
+
+    MailAccount account()
+    {
+        MailAccount a;
+        EXPECT_EQ(manager->Get(id, a), 0);
+        return a;
+    }
+
+    std::vector<std::string> subjects(const std::string &serverFolder)
+    {
+        std::vector<std::string> out;
+        for (const testservers::StoredMessage &m : servers.messages(who, serverFolder)) {
+            const size_t at = m.data.find("Subject: ");
+            out.push_back(at == std::string::npos ? "" : m.data.substr(at + 9, m.data.find('\n', at) - at - 9));
+        }
+        return out;
+    }
+
+    // A local mail of the folder with a whole message and no server UID.
+    unsigned localMail(int folderId, const std::string &subject)
+    {
+        MailDesc desc;
+        desc.iKind = 1;
+        desc.iFolderID = folderId;
+        desc.iMode = 1;
+        const int mail = store->MailImport(message(subject, "draft body"), &desc, nullptr, false);
+        EXPECT_GT(mail, 0);
+        return static_cast<unsigned>(mail);
+    }
+
+    testservers::Account who;
+    int id = 0;
+    int inbox = 0;
+    int other = 0;
+};
+
+TEST_F(ImapReplay, EveryCommandTypeReachesTheServer)
+{
+    receive(5);
+    // Flags on m1 and m2, a delete of m3, a move of m4 and a copy of m5 into Other.
+    queue(mailOf(inbox, 1), IMAP_EXECUTE_FLAGGED, 1);
+    queue(mailOf(inbox, 2), IMAP_EXECUTE_SEEN, 1);
+    queue(mailOf(inbox, 3), IMAP_EXECUTE_DELETE);
+    const unsigned moved = mailOf(inbox, 4);
+    ASSERT_EQ(store->moveMail(moved, static_cast<unsigned>(other)), int(moved));
+    queue(moved, IMAP_EXECUTE_MOVE);
+    const int copied = store->copyMail(mailOf(inbox, 5), static_cast<unsigned>(other));
+    ASSERT_GT(copied, 0);
+    queue(static_cast<unsigned>(copied), IMAP_EXECUTE_COPY);
+    // A draft saved to Other, and o1 replaced by a new version of it.
+    const unsigned draft = localMail(other, "draft");
+    queue(draft, IMAP_EXECUTE_APPEND);
+    const unsigned o1 = mailOf(other, 1);
+    ASSERT_EQ(store->writeMailContent(o1, message("o1 edited")), 0);
+    queue(o1, IMAP_EXECUTE_REPLACE);
+    // Still queued afterwards: a delete of a UID the server no longer has.
+    MAIL_IMAP_COMMAND gone;
+    gone.uType = IMAP_EXECUTE_DELETE;
+    gone.uFolderID = static_cast<unsigned>(inbox);
+    gone.uAccountID = static_cast<unsigned>(id);
+    gone.sText = "99";
+    ASSERT_EQ(store->addImapCommand({gone}), 0);
+
+    const MailAccount a = account();
+    bus.clear();
+    EXPECT_EQ(ReplayImapFlagCommands(a, store), 0);
+    EXPECT_EQ(ReplayImapServerCommands(a, store), 0);
+    EXPECT_EQ(ReplayImapAppendCommands(a, store), 0);
+
+    const auto in = servers.messages(who, "INBOX");
+    ASSERT_EQ(in.size(), 3u) << "m3 deleted and m4 moved away";
+    EXPECT_TRUE(hasFlag(in[0], "\\Flagged"));
+    EXPECT_FALSE(hasFlag(in[0], "\\Seen"));
+    EXPECT_TRUE(hasFlag(in[1], "\\Seen"));
+    EXPECT_EQ(subjects("INBOX"), (std::vector<std::string>{"m1", "m2", "m5"}));
+    EXPECT_EQ(subjects("Other"), (std::vector<std::string>{"m4", "m5", "draft", "o1 edited"}));
+
+    for (int type : {1, 2, 3, 4, 9, 10})
+        EXPECT_TRUE(queued(type).empty()) << "type " << type;
+    ASSERT_EQ(queued(IMAP_EXECUTE_DELETE).size(), 1u);
+    EXPECT_EQ(queued(IMAP_EXECUTE_DELETE)[0].sMailUid, "99");
+    // The local copies of what now lies on the server under new UIDs are
+    // gone; the next pass stores the server's.
+    for (unsigned mail : {moved, unsigned(copied), draft, o1}) {
+        CMailInfo info;
+        EXPECT_EQ(store->getMail(mail, info), -1) << mail;
+    }
+    EXPECT_EQ(bus.of(8, 0).size(), 2u) << "one (8,0) per server move or copy";
+    ASSERT_EQ(pass(id), 0);
+    EXPECT_EQ(uids(other), (std::set<std::string>{"2", "3", "4", "5"}));
+}
+
+TEST_F(ImapReplay, SaveWithALaterReplacementIsAppendedOnce)
+{
+    receive(1);
+    const unsigned draft = localMail(other, "twice");
+    queue(draft, IMAP_EXECUTE_APPEND);
+    queue(draft, IMAP_EXECUTE_REPLACE);
+    const unsigned second = localMail(other, "again");
+    queue(second, IMAP_EXECUTE_APPEND);
+    queue(second, IMAP_EXECUTE_REPLACE);
+    ASSERT_EQ(queued(IMAP_EXECUTE_APPEND).size(), 2u);
+    EXPECT_EQ(ReplayImapAppendCommands(account(), store), 0);
+    EXPECT_EQ(subjects("Other"), (std::vector<std::string>{"o1", "twice", "again"}));
+    EXPECT_TRUE(queued(IMAP_EXECUTE_APPEND).empty());
+    EXPECT_TRUE(queued(IMAP_EXECUTE_REPLACE).empty());
+}
+
+TEST_F(ImapReplay, MissingContentKeepsTheCommandAndTheDraft)
+{
+    receive(1);
+    // A draft whose content file went missing: an empty APPEND would lose it.
+    const unsigned header = localMail(other, "lost");
+    std::string path;
+    ASSERT_TRUE(store->getMailSavaPath(header, path));
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+    queue(header, IMAP_EXECUTE_APPEND);
+    EXPECT_EQ(ReplayImapAppendCommands(account(), store), 0);
+    EXPECT_EQ(queued(IMAP_EXECUTE_APPEND).size(), 1u);
+    CMailInfo info;
+    EXPECT_EQ(store->getMail(header, info), int(header));
+    EXPECT_EQ(servers.messages(who, "Other").size(), 1u);
+}
+
+TEST_F(ImapReplay, NoCommandsMakeNoConnection)
+{
+    // A refused password shows a connection: with nothing queued no step
+    // logs in, so none reports the refusal.
+    who = servers.newAccount("idle");
+    id = addServerAccount(who, "wrong");
+    const MailAccount a = account();
+    EXPECT_EQ(ReplayImapFlagCommands(a, store), 0);
+    EXPECT_EQ(ReplayImapServerCommands(a, store), 0);
+    EXPECT_EQ(ReplayImapAppendCommands(a, store), 0);
+    EXPECT_EQ(ReplayImapUploadCommands(a, store, -1), 0);
+
+    const unsigned draft = localMail(store->GetAccountSystemFolderID(static_cast<unsigned>(id), FOLDER_TYPE_DRAFTS),
+                                     "d");
+    queue(draft, IMAP_EXECUTE_APPEND);
+    EXPECT_EQ(ReplayImapAppendCommands(a, store), 4) << "a queued command logs in";
+}
+
+TEST_F(ImapReplay, RefusedLoginFailsTheReceivePassWithCode1)
+{
+    who = servers.newAccount("refuse");
+    id = addServerAccount(who, "wrong");
+    const unsigned draft = localMail(store->GetAccountSystemFolderID(static_cast<unsigned>(id), FOLDER_TYPE_DRAFTS),
+                                     "d");
+    queue(draft, IMAP_EXECUTE_APPEND);
+    EXPECT_EQ(pass(id), -1);
+    EXPECT_EQ(lastWork()->status, 2);
+    EXPECT_EQ(lastWork()->getDescription(), QString());
+    EXPECT_EQ(bus.of(0, 18).size(), 1u);
+    EXPECT_EQ(queued(IMAP_EXECUTE_APPEND).size(), 1u);
+}
+
+TEST_F(ImapReplay, UploadOfImportedMailCountsOnTheWorkItem)
+{
+    receive(1);
+    const unsigned a1 = localMail(other, "imported 1");
+    const unsigned a2 = localMail(other, "imported 2");
+    queue(a1, IMAP_EXECUTE_UPLOAD_IMPORTED);
+    queue(a2, IMAP_EXECUTE_UPLOAD_IMPORTED);
+    const int work = NewWorkInfo(id, QString("package"), 0, 0);
+    bus.clear();
+    EXPECT_EQ(ReplayImapUploadCommands(account(), store, work), 0);
+    EXPECT_EQ(subjects("Other"), (std::vector<std::string>{"o1", "imported 1", "imported 2"}));
+    EXPECT_EQ(WorkInfoAt(work)->done, 2);
+    EXPECT_EQ(WorkInfoAt(work)->total, 0);
+    EXPECT_EQ(bus.of(9, 37).size(), 2u);
+    EXPECT_TRUE(queued(IMAP_EXECUTE_UPLOAD_IMPORTED).empty());
+}
+
+} // namespace

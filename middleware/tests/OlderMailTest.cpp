@@ -1,0 +1,406 @@
+// Older IMAP mail on request, its body workers and the body downloads,
+// against the loopback Dovecot (and a scripted server where the number of
+// connections or a refusal is the point).
+
+#include "ImapReceiveFixture.h"
+
+#include "mail/CMailTextCache.h"
+#include "transport/CReadMailThreadMgr.h"
+#include "transport/CSyncOldImapThreadMgr.h"
+#include "transport/OldMailBodyWorkers.h"
+
+#include "testsupport/ScriptedServer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using scripted::ScriptedServer;
+using scripted::Step;
+
+const char *const kGreeting = "* OK [CAPABILITY IMAP4rev1 UIDPLUS] ready\r\n";
+
+Step ok(const std::string &untagged = {})
+{
+    return {untagged + "{tag} OK done\r\n"};
+}
+
+std::string bodyOf(unsigned uid)
+{
+    const std::string message = "Subject: s" + std::to_string(uid) + "\r\n\r\nbody " + std::to_string(uid) + "\r\n";
+    return "* 1 FETCH (UID " + std::to_string(uid) + " BODY[] {" + std::to_string(message.size()) + "}\r\n" + message
+           + ")\r\n{tag} OK done\r\n";
+}
+
+bool WaitUntil(const std::function<bool()> &test, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!test()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+class OlderMail : public ImapReceiveFixture {
+protected:
+    static void SetUpTestSuite()
+    {
+        // One mailbox of 2500 messages, only read by the tests.
+        testservers::TestServers &servers = testservers::TestServers::instance();
+        big = servers.newAccount("older");
+        for (int i = 1; i <= 2500; ++i)
+            servers.addMessage(big, "INBOX", message("m" + std::to_string(i)));
+    }
+
+    static void TearDownTestSuite() { testservers::TestServers::instance().resetMailbox(big); }
+
+    void SetUp() override
+    {
+        ImapReceiveFixture::SetUp();
+        OldMailBodyRegistry::s_idle = 100ms;
+        OldMailBodyRegistry::s_retryPause = 50ms;
+        OldMailAccountSync::s_turnPause = 50ms;
+    }
+
+    void TearDown() override
+    {
+        // Bodies of thousands of mails are not waited for.
+        OldMailBodyRegistry::accountLevel().clearAll();
+        OldMailBodyRegistry::perFolder().clearAll();
+        EXPECT_TRUE(TransportWorkers::instance().stopAll(20s));
+        ImapReceiveFixture::TearDown();
+    }
+
+    unsigned storeHeader(int folderId, uint64_t uid)
+    {
+        MailDesc desc;
+        desc.iKind = 2;
+        desc.iFolderID = folderId;
+        desc.iMode = 2;
+        desc.sUID = std::to_string(uid);
+        const int id = store->addNewMail("Subject: s" + desc.sUID + "\r\n\r\n", &desc);
+        EXPECT_GT(id, 0);
+        return static_cast<unsigned>(id);
+    }
+
+    int inboxOf(int accountId)
+    {
+        return store->GetAccountSystemFolderID(static_cast<unsigned>(accountId), FOLDER_TYPE_INBOX);
+    }
+
+    std::vector<uint32_t> sortedUids(int folderId)
+    {
+        std::vector<uint32_t> out;
+        store->getMailsUIDInFolder(static_cast<unsigned>(folderId), out);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    // How much the (10,30) notices lowered the folder's count.
+    int countDowns(int folderId)
+    {
+        int n = 0;
+        for (const auto &e : bus.of(10, 30))
+            if (e.count.folderId == folderId && e.count.count < 0)
+                n -= e.count.count;
+        return n;
+    }
+
+    // An IMAP account whose server is the scripted one.
+    int scriptedAccount(const ScriptedServer &server, const std::string &name)
+    {
+        const int id = addAccount(name + "@example.test", "IMAP",
+                                  {{"密码", "pw"}, {"收件服务器", "127.0.0.1"},
+                                   {"收件端口", std::to_string(server.port())}, {"收件SSL", "0"}});
+        restartManager();
+        return id;
+    }
+
+    MailAccount record(int id)
+    {
+        MailAccount a;
+        EXPECT_EQ(manager->Get(id, a), 0);
+        return a;
+    }
+
+    static testservers::Account big;
+};
+
+testservers::Account OlderMail::big;
+
+// ---- Per-folder and account-level downloads --------------------------------------------
+
+using OldMailSync = OlderMail;
+
+TEST_F(OldMailSync, BelowTheLowestStoredUidInBlocksNewestFirst)
+{
+    // Lowest stored 1500: UID 499:1499 (1001 mails), then UID 1:498 for the
+    // one more asked for.
+    const int id = addServerAccount(big);
+    const int inbox = inboxOf(id);
+    storeHeader(inbox, 1500);
+    CSyncOldImapThreadMgr mgr;
+    ASSERT_EQ(mgr.syncOld(inbox, 1002), 0);
+    EXPECT_EQ(mgr.syncOld(inbox, 5), -1) << "the folder's download runs";
+    ASSERT_TRUE(mgr.folderThread(inbox)->wait(60000));
+    const std::vector<uint32_t> uids = sortedUids(inbox);
+    ASSERT_EQ(uids.size(), 1003u);
+    EXPECT_EQ(uids.front(), 498u);
+    EXPECT_EQ(uids.back(), 1500u);
+    EXPECT_EQ(countDowns(inbox), 1002) << "each stored mail lowers the counts";
+    auto work = WorkInfoAt(mgr.folderThread(inbox)->workId());
+    ASSERT_TRUE(work);
+    EXPECT_EQ(work->status, 0);
+    ASSERT_EQ(bus.of(15, 33).size(), 1u);
+    EXPECT_EQ(bus.of(15, 33)[0].number, id);
+    EXPECT_TRUE(OldMailBodyRegistry::perFolder().hasWorker(id) || store->isLoadComplete(mailOf(inbox, 1499)));
+    // A finished download is replaced by the next request.
+    EXPECT_EQ(mgr.syncOld(inbox, 1), 0);
+    ASSERT_TRUE(mgr.folderThread(inbox)->wait(60000));
+    EXPECT_EQ(sortedUids(inbox).front(), 497u);
+}
+
+TEST_F(OldMailSync, EmptyFolderStartsAtTheTopAndKeepsToItsNumber)
+{
+    // 2500 messages, numbered at 2000: sequence 1500:2500 first, only the
+    // UIDs up to 2000 are older mail.
+    const int id = addServerAccount(big);
+    const int inbox = inboxOf(id);
+    store->SetImapNumControl(static_cast<unsigned>(inbox), 2000);
+    CSyncOldImapThreadMgr mgr;
+    ASSERT_EQ(mgr.syncOld(inbox, 600), 0);
+    ASSERT_TRUE(mgr.folderThread(inbox)->wait(60000));
+    const std::vector<uint32_t> uids = sortedUids(inbox);
+    ASSERT_EQ(uids.size(), 600u);
+    EXPECT_EQ(uids.front(), 1401u);
+    EXPECT_EQ(uids.back(), 2000u);
+}
+
+TEST_F(OldMailSync, MissingUidIsTriedAgainByTheNextDownloadOfItsFolder)
+{
+    const int id = addServerAccount(big);
+    const int inbox = inboxOf(id);
+    storeHeader(inbox, 1500);
+    MAIL_IMAP_COMMAND missing;
+    missing.uType = IMAP_EXECUTE_FOLDER_SYNC;
+    missing.uFolderID = static_cast<unsigned>(inbox);
+    missing.uAccountID = static_cast<unsigned>(id);
+    missing.sText = "7";
+    ASSERT_EQ(store->addImapCommand({missing}), 0);
+    CSyncOldImapThreadMgr mgr;
+    ASSERT_EQ(mgr.syncOld(inbox, 1), 0);
+    ASSERT_TRUE(mgr.folderThread(inbox)->wait(60000));
+    EXPECT_EQ(sortedUids(inbox), (std::vector<uint32_t>{7, 1500})) << "the replay took the one mail asked for";
+    std::vector<CImapCommand> left;
+    store->getImapCommandByFolderID(static_cast<unsigned>(inbox), IMAP_EXECUTE_FOLDER_SYNC, left);
+    EXPECT_TRUE(left.empty());
+}
+
+TEST_F(OldMailSync, AccountDownloadPrefersTheShownFolderStopsAndStartsAgain)
+{
+    const testservers::Account who = servers.newAccount("oldacct");
+    for (const char *name : {"INBOX", "A", "B"})
+        for (int i = 1; i <= 30; ++i)
+            servers.addMessage(who, name, message(std::string(name) + std::to_string(i)));
+    const int id = addServerAccount(who, {}, 30);
+    receiver = std::make_unique<TestReceiver>();
+    // The pass maps the folders (and, asking above 30, stores each folder's 30).
+    ASSERT_EQ(pass(id), 0);
+    const int inbox = inboxOf(id), a = folder(who, "/A"), b = folder(who, "/B");
+    ASSERT_GT(b, 0);
+    for (int f : {inbox, a, b})
+        postCount(id, f, 29);
+    std::vector<unsigned> all;
+    store->GetAllFoldersInAccount(static_cast<unsigned>(id), all);
+    for (unsigned f : all)
+        if (int(f) != inbox && int(f) != a && int(f) != b)
+            postCount(id, int(f), 0);
+    postCount(id, id, 87);
+    bus.clear();
+
+    CSyncOldImapThreadMgr mgr;
+    ASSERT_EQ(mgr.syncOld(id, 60), 0);
+    mgr.setCurrentFolder(id, b);
+    OldMailAccountSync *sync = mgr.accountSync(id);
+    ASSERT_NE(sync, nullptr);
+    EXPECT_EQ(mgr.syncOld(a, 5), -1) << "refused while the account's download runs";
+    ASSERT_TRUE(WaitUntil([&] { return !sync->isRunning(); }, 60s));
+    std::vector<BusRecorder::Event> counts;
+    for (const auto &e : bus.of(10, 30))
+        if (e.count.count < 0 && e.count.eventNumber == sync->workId())
+            counts.push_back(e);
+    std::map<int, int> perFolder;
+    for (const auto &e : counts)
+        perFolder[e.count.folderId] -= e.count.count;
+    EXPECT_EQ(perFolder, (std::map<int, int>{{inbox, 29}, {a, 29}, {b, 29}})) << "each folder up to its count";
+    ASSERT_FALSE(counts.empty());
+    EXPECT_EQ(counts.front().count.folderId, b) << "the shown folder goes first";
+    for (int f : {inbox, a, b})
+        EXPECT_EQ(sortedUids(f).size(), 30u);
+    EXPECT_EQ(WorkInfoAt(sync->workId())->status, 0);
+
+    // Ended: a new request starts it again; stopped through its work item,
+    // it ends early.
+    const int firstWork = sync->workId();
+    ASSERT_EQ(mgr.syncOld(id, -1), 0);
+    EXPECT_NE(sync->workId(), firstWork);
+    ASSERT_TRUE(StopWorkInfoByWorkID(sync->workId()));
+    ASSERT_TRUE(WaitUntil([&] { return !sync->isRunning(); }, 30s));
+    EXPECT_EQ(WorkInfoAt(sync->workId())->status, 0);
+}
+
+TEST_F(OldMailSync, AccountDownloadOfAnEmptyFolderTakesEverythingUpToItsNumber)
+{
+    const testservers::Account who = servers.newAccount("oldempty");
+    for (int i = 1; i <= 5; ++i)
+        servers.addMessage(who, "INBOX", message("m" + std::to_string(i)));
+    const int id = addServerAccount(who, {}, 5);
+    receiver = std::make_unique<TestReceiver>();
+    const int inbox = inboxOf(id);
+    store->SetImapNumControl(static_cast<unsigned>(inbox), 5);
+    postCount(id, inbox, 5);
+    postCount(id, id, 5);
+    CSyncOldImapThreadMgr mgr;
+    ASSERT_EQ(mgr.syncOld(id, -1), 0);
+    ASSERT_TRUE(WaitUntil([&] { return !mgr.accountSync(id)->isRunning(); }, 30s));
+    EXPECT_EQ(sortedUids(inbox), (std::vector<uint32_t>{1, 2, 3, 4, 5})) << "the numbered newest one included";
+}
+
+// ---- Body workers ----------------------------------------------------------------------
+
+using OldMailBodyWorker = OlderMail;
+
+TEST_F(OldMailBodyWorker, QueuedMailsShareOneConnectionAndAreFetchedAfterTheFlagGoes)
+{
+    ScriptedServer server(kGreeting, {ok(), ok("* 3 EXISTS\r\n"), Step::on("{tag} UID FETCH 1 ", bodyOf(1)),
+                                      Step::on("{tag} UID FETCH 2 ", bodyOf(2)),
+                                      Step::on("{tag} UID FETCH 3 ", bodyOf(3)), ok("* BYE\r\n")});
+    const int id = scriptedAccount(server, "worker");
+    const int inbox = inboxOf(id);
+    const unsigned m1 = storeHeader(inbox, 1), m2 = storeHeader(inbox, 2), m3 = storeHeader(inbox, 3);
+    OldMailBodyRegistry &registry = OldMailBodyRegistry::perFolder();
+    registry.queue(record(id), m1);
+    ASSERT_TRUE(WaitUntil([&] { return store->isLoadComplete(m1); }, 10s));
+    std::this_thread::sleep_for(150ms); // the worker waits for more
+    registry.queue(record(id), m2);
+    registry.queue(record(id), m3);
+    registry.clearFlag(id);
+    ASSERT_TRUE(WaitUntil([&] { return !registry.hasWorker(id); }, 10s));
+    EXPECT_TRUE(store->isLoadComplete(m2));
+    EXPECT_TRUE(store->isLoadComplete(m3));
+    EXPECT_EQ(server.connections(), 1);
+    std::string text;
+    store->readMailContent(m3, text);
+    EXPECT_NE(text.find("body 3"), std::string::npos);
+}
+
+TEST_F(OldMailBodyWorker, RefusedLoginCostsOneAttempt)
+{
+    ScriptedServer server(kGreeting, {Step::on("{tag} LOGIN", "{tag} NO [AUTHENTICATIONFAILED] wrong\r\n")});
+    const int id = scriptedAccount(server, "refused");
+    const int inbox = inboxOf(id);
+    OldMailBodyRegistry &registry = OldMailBodyRegistry::accountLevel();
+    registry.queue(record(id), storeHeader(inbox, 1));
+    registry.queue(record(id), storeHeader(inbox, 2));
+    ASSERT_TRUE(WaitUntil([&] { return !registry.hasWorker(id); }, 10s)) << "no loop while the flag is set";
+    EXPECT_EQ(server.connections(), 1);
+    registry.clearFlag(id);
+}
+
+// ---- Body download -------------------------------------------------------------------------
+
+using BodyDownload = OlderMail;
+
+TEST_F(BodyDownload, StartupFetchFillsImapBodiesOnlyOverOneLoginPerAccount)
+{
+    const testservers::Account who = servers.newAccount("startup");
+    for (int i = 1; i <= 3; ++i)
+        servers.addMessage(who, "INBOX", message("m" + std::to_string(i), "text " + std::to_string(i)));
+    const int id = addServerAccount(who);
+    const int inbox = inboxOf(id);
+    std::vector<unsigned> imapMails;
+    for (unsigned uid = 1; uid <= 3; ++uid)
+        imapMails.push_back(storeHeader(inbox, uid));
+    // A refused account is tried once, not once per mail.
+    ScriptedServer refusing(kGreeting, {Step::on("{tag} LOGIN", "{tag} NO [AUTHENTICATIONFAILED] wrong\r\n")});
+    const int bad = scriptedAccount(refusing, "badstart");
+    storeHeader(inboxOf(bad), 1);
+    storeHeader(inboxOf(bad), 2);
+    const int pop = addAccount("popstart@example.test", "POP");
+    restartManager();
+    MailDesc desc;
+    desc.iKind = 2;
+    desc.iFolderID = inboxOf(pop);
+    desc.iMode = 1;
+    desc.sUID = "p1";
+    const int popMail = store->addNewMail("Subject: pop\r\n\r\n", &desc);
+    ASSERT_GT(popMail, 0);
+
+    WorkerStop stop;
+    BodyFetchThreadProc(stop);
+    for (unsigned mail : imapMails)
+        EXPECT_TRUE(store->isLoadComplete(mail)) << mail;
+    std::string text;
+    store->readMailContent(imapMails[1], text);
+    EXPECT_NE(text.find("text 2"), std::string::npos);
+    EXPECT_FALSE(store->isLoadComplete(static_cast<unsigned>(popMail)));
+    EXPECT_EQ(refusing.connections(), 1);
+}
+
+TEST_F(BodyDownload, OnDemandFetchParsesCachesAndAnnounces)
+{
+    ScriptedServer server({scripted::Conversation{kGreeting, {ok(), ok("* 2 EXISTS\r\n"),
+                                                              Step::on("{tag} UID FETCH 2 ", bodyOf(2)),
+                                                              ok("* BYE\r\n")}},
+                           scripted::Conversation{kGreeting, {ok(), ok("* 2 EXISTS\r\n"),
+                                                              Step::on("{tag} UID FETCH 9 ", "{tag} OK done\r\n"),
+                                                              ok("* BYE\r\n")}}});
+    const int id = scriptedAccount(server, "ondemand");
+    const int inbox = inboxOf(id);
+    const unsigned fetched = storeHeader(inbox, 2);
+    const unsigned absent = storeHeader(inbox, 9);
+    MailDesc desc;
+    desc.iKind = 1;
+    desc.iFolderID = inbox;
+    desc.iMode = 1;
+    const int local = store->MailImport("Subject: here\r\n\r\nstored text\r\n", &desc, nullptr, false);
+    ASSERT_GT(local, 0);
+
+    CReadMailThreadMgr mgr;
+    CMailTextCache::Slot cached;
+
+    // A stored message is parsed without a connection.
+    mgr.selectMail(static_cast<unsigned>(local));
+    mgr.selectMail(static_cast<unsigned>(local));
+    CReadMailThread *thread = mgr.thread(static_cast<unsigned>(local));
+    ASSERT_NE(thread, nullptr);
+    ASSERT_TRUE(thread->wait(10000));
+    ASSERT_TRUE(CMailTextCache::instance()->get(local, cached));
+    EXPECT_TRUE(cached.html.contains("stored text"));
+    EXPECT_EQ(server.connections(), 0);
+
+    // A missing body is fetched, stored and cached.
+    mgr.selectMail(fetched);
+    ASSERT_TRUE(mgr.thread(fetched)->wait(10000));
+    ASSERT_TRUE(CMailTextCache::instance()->get(static_cast<int>(fetched), cached));
+    EXPECT_TRUE(cached.html.contains("body 2"));
+    EXPECT_TRUE(store->isLoadComplete(fetched));
+
+    // Nothing comes back: announced, not cached.
+    bus.clear();
+    mgr.selectMail(absent);
+    ASSERT_TRUE(mgr.thread(absent)->wait(10000));
+    EXPECT_FALSE(CMailTextCache::instance()->get(static_cast<int>(absent), cached));
+    auto ready = bus.of(1, 12);
+    ASSERT_EQ(ready.size(), 1u);
+    EXPECT_EQ(unsigned(ready[0].number), absent);
+
+    // A cache hit frees every finished thread.
+    mgr.releaseFinished(fetched);
+    EXPECT_EQ(mgr.thread(fetched), nullptr);
+    EXPECT_EQ(mgr.thread(absent), nullptr);
+    EXPECT_EQ(mgr.thread(static_cast<unsigned>(local)), nullptr);
+}
+
+} // namespace
