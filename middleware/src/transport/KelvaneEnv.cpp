@@ -6,6 +6,7 @@
 #include "accounts/CoreCallbackTable.h"
 #include "kelvane/CTagMail.h"
 #include "kelvane/IMailReceiver.h"
+#include "kelvane/IMailSender.h"
 #include "transport/CReadMailThreadMgr.h"
 #include "transport/IPOPReceiver.h"
 #include "transport/ImapAgentCallback.h"
@@ -58,11 +59,13 @@ extern "C" int ShutdownKelvaneEnv()
 {
     IMailReceiver *receiver = IMailReceiver::instance();
     // Nothing of the core may run on while the process's static objects go:
-    // passes, numbering, downloads and POP3 jobs are stopped and waited for,
-    // then the body workers (bounded; a worker stuck in the network is
+    // passes, numbering, downloads, POP3 jobs and the send worker (its
+    // transfer aborted, queued mails left as drafts) are stopped and waited
+    // for, then the body workers (bounded; a worker stuck in the network is
     // aborted).
     receiver->stopWorkers();
     IPOPReceiver::shutdownInstance();
+    IMailSender::instance()->shutdown();
     OldMailBodyRegistry::accountLevel().clearAll();
     OldMailBodyRegistry::perFolder().clearAll();
     TransportWorkers::instance().stopAll(kWorkerStopLimit);
