@@ -1,0 +1,135 @@
+#include "shell/ShellServices.h"
+
+#include "kelvane/AccountMgr.h"
+#include "kelvane/CCMIStorage.h"
+#include "kelvane/CConfigMgr.h"
+#include "kelvane/ICalendar.h"
+#include "kelvane/IMailFolder.h"
+#include "kelvane/IMailReceiver.h"
+#include "kelvane/IWork.h"
+
+#include <QCoreApplication>
+
+namespace {
+ShellServices *installed = nullptr;
+} // namespace
+
+ShellServices::~ShellServices() = default;
+
+ShellServices *ShellServices::instance()
+{
+    static ShellServices core;
+    return installed ? installed : &core;
+}
+
+void ShellServices::install(ShellServices *services)
+{
+    installed = services;
+}
+
+std::vector<MailAccount> ShellServices::accounts()
+{
+    std::vector<MailAccount> all;
+    if (AccountMgr *mgr = AccountMgr::Instance())
+        mgr->GetAllBySeq(all);
+    return all;
+}
+
+bool ShellServices::account(int accountId, MailAccount &account)
+{
+    AccountMgr *mgr = AccountMgr::Instance();
+    return mgr && mgr->Get(accountId, account) == 0;
+}
+
+void ShellServices::saveAccount(int accountId, const MailAccount &account)
+{
+    if (AccountMgr *mgr = AccountMgr::Instance()) {
+        mgr->ModifyAccount(accountId, account);
+        mgr->Save();
+    }
+}
+
+QString ShellServices::accountDisplayName(int accountId)
+{
+    AccountMgr *mgr = AccountMgr::Instance();
+    return mgr ? mgr->displayName(accountId) : QString();
+}
+
+int ShellServices::accountOfFolder(int folderId)
+{
+    IMailFolder *folders = IMailFolder::Instance();
+    return folders ? folders->firstLevelMailFolder(folderId) : -1;
+}
+
+QString ShellServices::folderName(int folderId)
+{
+    CCMIStorage *store = CCMIStorage::getInstance();
+    if (!store || folderId <= 0)
+        return QString();
+    return QString::fromStdString(store->mailFolderName(static_cast<unsigned>(folderId)));
+}
+
+QString ShellServices::lockPassword()
+{
+    AccountMgr *mgr = AccountMgr::Instance();
+    return mgr ? mgr->getLockPassword() : QString();
+}
+
+QString ShellServices::setting(const QString &key)
+{
+    CConfigMgr *config = CConfigMgr::instance();
+    return config ? config->get(key) : QString();
+}
+
+void ShellServices::setSetting(const QString &key, const QString &value)
+{
+    if (CConfigMgr *config = CConfigMgr::instance())
+        config->set(key, value);
+}
+
+QString ShellServices::item(int item)
+{
+    CConfigMgr *config = CConfigMgr::instance();
+    return config ? config->get(static_cast<CConfigMgr::SET_ITEM>(item)) : QString();
+}
+
+int ShellServices::unSyncOldNumber(int folderId)
+{
+    return IMailReceiver::instance()->unSyncOldNumber(folderId);
+}
+
+bool ShellServices::isCollecting(int folderId)
+{
+    const QSharedPointer<WorkInfo> work = IMailReceiver::instance()->workInfo(folderId);
+    return work && work->status == 1;
+}
+
+void ShellServices::syncOld(int folderId, int number)
+{
+    IMailReceiver::instance()->syncOld(folderId, number);
+}
+
+void ShellServices::receiveAgain(int accountId)
+{
+    IMailReceiver::instance()->syncAccount(accountId, -1);
+    if (ICalendar *calendar = ICalendar::instance())
+        calendar->login(accountId);
+}
+
+int ShellServices::openEmlFile(const QString &path)
+{
+    // The mail facade that shows a message from outside the store is not
+    // part of the core yet; the file is then offered as an attachment.
+    Q_UNUSED(path);
+    return -1;
+}
+
+int ShellServices::workTotal()
+{
+    return IWork::instance()->totalNumber();
+}
+
+void ShellServices::quit()
+{
+    QCoreApplication::quit();
+}

@@ -1,0 +1,102 @@
+#pragma once
+// A recording stand-in for the core behind the shell, installed for one
+// test, and helpers that answer the modal dialogs a test runs into.
+
+#include "shell/ShellServices.h"
+
+#include "basewidgets/Dialog.h"
+
+#include <QImage>
+#include <QMap>
+#include <QString>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+class RecordingServices : public ShellServices {
+public:
+    RecordingServices() { ShellServices::install(this); }
+    ~RecordingServices() override { ShellServices::install(nullptr); }
+
+    std::vector<MailAccount> accounts() override { return accountList; }
+    bool account(int accountId, MailAccount &out) override
+    {
+        for (const MailAccount &a : accountList)
+            if (a.iID == accountId) {
+                out = a;
+                return true;
+            }
+        return false;
+    }
+    void saveAccount(int accountId, const MailAccount &a) override { saved.push_back({accountId, a}); }
+    QString accountDisplayName(int accountId) override { return QStringLiteral("Account %1").arg(accountId); }
+    int accountOfFolder(int folderId) override { return folderId; }
+    QString folderName(int folderId) override { return QStringLiteral("Inbox %1").arg(folderId); }
+    QString lockPassword() override { return password; }
+    QString setting(const QString &key) override { return settings.value(key); }
+    void setSetting(const QString &key, const QString &value) override { settings[key] = value; }
+    QString item(int number) override { return items.value(number); }
+    int unSyncOldNumber(int) override { return oldNumber; }
+    bool isCollecting(int) override { return collecting; }
+    void syncOld(int folderId, int number) override { collected.push_back({folderId, number}); }
+    void receiveAgain(int accountId) override { receivedAgain.push_back(accountId); }
+    int openEmlFile(const QString &path) override
+    {
+        opened << path;
+        return emlId;
+    }
+    int workTotal() override { return 0; }
+    void quit() override { ++quits; }
+
+    std::vector<MailAccount> accountList;
+    std::vector<std::pair<int, MailAccount>> saved;
+    QString password;
+    QMap<QString, QString> settings;
+    QMap<int, QString> items;
+    int oldNumber = 0;
+    bool collecting = false;
+    std::vector<std::pair<int, int>> collected;
+    std::vector<int> receivedAgain;
+    QStringList opened;
+    int emlId = -1;
+    int quits = 0;
+};
+
+// Answers every modal dialog with `answer` while it lives and records the
+// class name of each dialog answered.
+class DialogAnswers {
+public:
+    explicit DialogAnswers(std::function<int(QDialog *)> answer) : m_answer(std::move(answer))
+    {
+        SetDialogHook([this](QDialog *dialog) {
+            seen << QString::fromLatin1(dialog->metaObject()->className());
+            dialog->done(m_answer(dialog));
+        });
+    }
+    ~DialogAnswers() { SetDialogHook(DialogHook()); }
+
+    QStringList seen;
+
+private:
+    std::function<int(QDialog *)> m_answer;
+};
+
+inline bool OneColour(const QImage &image)
+{
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != first)
+                return false;
+    return true;
+}
+
+inline MailAccount MakeAccount(int id, const char *address)
+{
+    MailAccount account;
+    account.iID = id;
+    account.sAccount = address;
+    account.sPassword = "secret";
+    return account;
+}
