@@ -2,11 +2,12 @@
 // The address-book page of the main window (a labelled page until the
 // address-book window is built) with its own page switch.
 
-#include <QObject>
 #include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
 
-class PageNavigation;
-class QWidget;
+#include "basewidgets/PageNavigation.h"
 
 class AddressBook : public QObject {
     Q_OBJECT
@@ -21,6 +22,7 @@ signals:
 
 private:
     AddressBook() = default;
-    QWidget *m_page = nullptr;
-    PageNavigation *m_navigation = nullptr;
+    // The page belongs to the window that shows it; a new window gets a new page.
+    QPointer<QWidget> m_page;
+    QPointer<PageNavigation> m_navigation;
 };
