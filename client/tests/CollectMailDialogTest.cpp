@@ -36,7 +36,8 @@ INSTANTIATE_TEST_SUITE_P(Table, CollectMailDialogCounts,
     ::testing::Values(CountCase{50, {"50"}}, CountCase{100, {"100"}}, CountCase{250, {"100", "200", "250"}},
                       CountCase{650, {"100", "200", "300", "400", "500", "600", "650"}},
                       CountCase{700, {"100", "200", "300", "400", "500", "600"}},
-                      CountCase{1050, {"100", "200", "300", "400", "500", "600", "1050"}}));
+                      CountCase{1050, {"100", "200", "300", "400", "500", "600", "1050"}}),
+    [](const ::testing::TestParamInfo<CountCase> &info) { return "Number" + std::to_string(info.param.number); });
 
 TEST(CollectMailDialog, CollectAllAnswersMinusOneWhateverTheBoxShows)
 {

@@ -338,6 +338,7 @@ void MainWindow::onTrayActivated(QSystemTrayIcon::ActivationReason reason)
     const bool locked = services->setting(QStringLiteral("isLock")) == QLatin1String("true");
     if (reason == QSystemTrayIcon::Trigger) {
         if ((!passwordSet || !locked) && m_hasBeenShown) {
+            mainlog.info("MainWindow::onTrayActivated show");
             if (isMinimized()) {
                 showNormal();
                 QWidget::showNormal();
@@ -421,8 +422,15 @@ void MainWindow::unlockClient()
 void MainWindow::showUnlockDialog()
 {
     QAction *lock = Action(kLockAction);
-    if (!lock->isEnabled())
+    if (!lock->isEnabled()) {
+        // Asked again while it runs: the running dialog comes forward.
+        if (m_unlockDialog) {
+            mainlog.info("MainWindow::showUnlockDialog raised");
+            m_unlockDialog->raise();
+            m_unlockDialog->activateWindow();
+        }
         return;
+    }
     lock->setEnabled(false);
     runUnlockDialog();
     lock->setEnabled(true);
@@ -434,6 +442,7 @@ void MainWindow::runUnlockDialog()
     int result;
     {
         LockoutPwdDialog dialog(1);
+        m_unlockDialog = &dialog;
         result = dialog.exec();
     }
     if (result == QDialog::Accepted)

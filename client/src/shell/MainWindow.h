@@ -10,6 +10,7 @@
 
 #include "kelvane/NotifyCodes.h"
 
+#include <QPointer>
 #include <QSet>
 #include <QSystemTrayIcon>
 
@@ -17,6 +18,7 @@
 
 class HandOverServer;
 class LeftNavigation;
+class LockoutPwdDialog;
 class MailList;
 class MailReader;
 class Messagebox;
@@ -132,4 +134,5 @@ private:
     bool m_hasBeenShown = false;
     Messagebox *m_capacityWarningBox = nullptr;
     std::unique_ptr<HandOverServer> m_handOver;
+    QPointer<LockoutPwdDialog> m_unlockDialog;
 };

@@ -13,6 +13,7 @@
 
 #include "base/LogInit.h"
 #include "base/Notify.h"
+#include "base/ProgramFolder.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -44,13 +45,13 @@ int main(int argc, char *argv[])
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
 
+    CrashReport::install(QString::fromStdString(ProgramFolder()), GetAppTitle());
     QCoreApplication::addLibraryPath(QStringLiteral("./plugins"));
     // Qt sees only the program's own path: the user's arguments are ours, and
     // the platform comes from QT_QPA_PLATFORM.
     int qtArgc = 1;
     char *qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
-    CrashReport::install(QCoreApplication::applicationDirPath(), GetAppTitle());
     QCoreApplication::addLibraryPath(QCoreApplication::applicationDirPath() + QStringLiteral("/plugins"));
     QDir::setCurrent(QCoreApplication::applicationDirPath());
 
