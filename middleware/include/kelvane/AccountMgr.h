@@ -91,6 +91,9 @@ public:
 
     // Hands every IMAP account to the mail agent's folder listing; 0.
     int SetAutoReceive();
+    // The automatic receive timers; the POP3 receiver starts those of the
+    // accounts it does not receive for when it takes the accounts in.
+    AutoReceiveTimerMap *autoReceiveTimers() { return m_pAutoTimers.get(); }
 
     // ---- Adding accounts. Results: -10 accepted (the outcome comes as
     // (0,19)), -11 no server settings for the domain, -12 the account exists,

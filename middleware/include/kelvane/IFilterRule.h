@@ -1,27 +1,64 @@
 #pragma once
-// The filter rules of the user's accounts. Declared here with what the mail
-// store asks of them: to run the rules on one newly received POP3 mail. Until
-// the rule engine exists no rule matches. Virtual so that tests can stand in
-// an engine of their own.
+// The filter rules of the user's accounts. Each account has an ordered list
+// of rules; a rule tests a mail's sender, recipients, subject and size and
+// moves the mail to a folder or deletes it for good. The store runs the
+// rules on every new arrival (FilterWithSingleMail, on the storing thread);
+// the rule dialogs read and save an account's rules and run them once over
+// a folder (exec, on a thread of its own).
+//
+// One engine for the process. Each folder run keeps its own folder and
+// thread, so runs may overlap; nothing else is shared between calls. The
+// engine joins its runs before it goes. Virtual where the store's tests
+// stand in an engine of their own.
 
+#include "kelvane/FilterRuleData.h"
 #include "kelvane/KelvaneGlobal.h"
 
+#include <QList>
+
+#include <memory>
 #include <string>
 
 class KELVANE_EXPORT IFilterRule {
 public:
+    // Made on the first call; never freed.
     static IFilterRule *getInstance();
 
-    // Applies the rules of the folder's account to the mail; a rule that
-    // moves the mail sets `folderId` to its new folder.
+    // Appends the account's rules in their order. 0, -2 the account has
+    // none, -3 the store failed (nothing appended).
+    int all(int accountId, QList<FilterRuleData> &rules);
+    // Replaces the account's rules by the list, in one transaction: each
+    // record is stored under its own accountId with the sequence numbers
+    // 1, 2, 3 ... of the list's order. 0 (-2 for an empty list when the
+    // account had no rules); -3 when anything failed, and then the rules
+    // stay as they were.
+    int save(int accountId, QList<FilterRuleData> rules);
+    // Runs the rules of the folder's account over every mail of the folder,
+    // on a new thread. 0, -3 when the thread cannot be started.
+    int exec(int folderId);
+
+    // Applies the rules of the folder's account to the mail on the calling
+    // thread; a rule that moves the mail sets `folderId` to its new folder.
+    // The rules read's code (0 whether or not a rule acted), -1 when the
+    // folder belongs to no account, -2 no rules, -3 the store failed.
     virtual int FilterWithSingleMail(int &folderId, unsigned mailId, const std::string &sender,
                                      const std::string &receiver, const std::string &subject, unsigned size);
 
 protected:
-    IFilterRule() = default;
-    virtual ~IFilterRule() = default;
+    IFilterRule();
+    virtual ~IFilterRule();
     IFilterRule(const IFilterRule &) = delete;
     IFilterRule &operator=(const IFilterRule &) = delete;
 
+    // Waits for every folder run started so far.
+    void joinRuns();
+
     static IFilterRule *m_pInstance;
+
+private:
+    struct Runs;
+    // One folder run: the thread's result.
+    int runFolder(int folderId);
+
+    std::unique_ptr<Runs> m_runs;
 };

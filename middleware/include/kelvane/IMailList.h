@@ -98,7 +98,8 @@ public:
     virtual void markReaded(const QVector<int> &mailIds, bool read);
 
     // Writes the mails as .eml files into the directory on a worker, for the
-    // account of the shown folder. At most one export per directory runs.
+    // account of the shown folder. At most one export per directory runs; an
+    // empty directory (a cancelled chooser) starts nothing.
     virtual void exportTo(const QVector<int> &mailIds, const QString &directory);
     virtual void exportTo(const int &accountId, const QVector<int> &mailIds, const QString &directory);
 
@@ -134,12 +135,18 @@ protected:
     virtual void startImapRefresh(int folderId);
     virtual void tellReceiver(int folderId);
 
+    // Whether the timer runs; asked on the timer's thread (tests).
+    bool timerActive() const;
+
     static IMailList *m_pInstance;
 
     // Milliseconds between timer passes.
     int m_timerInterval = 3000;
 
 private:
+    CCMIStorage *store() const;
+    // Null for a stand-in.
+    CMailListEngine *engine() const;
     void startTimer();
     void stopTimer();
     void postListChanged(int operation, int mailId = 0);
@@ -155,8 +162,7 @@ private:
     std::atomic<bool> m_searching{false};
     std::map<int, std::vector<int>> m_newMailByFolder; // still to be announced
 
-    CCMIStorage *m_store = nullptr;
-    CMailListEngine *m_engine = nullptr;
+    CMailListEngine *m_engine = nullptr;     // a test's engine; else the process's
     std::unique_ptr<CReadImapThreadMgr> m_imapRefresh;
     QTimer *m_timer = nullptr;
     bool m_attached = false;

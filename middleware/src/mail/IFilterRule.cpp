@@ -1,9 +1,176 @@
-// The filter rules as the mail store calls them; no rule matches until the
-// rule engine takes this place.
+// The filter-rule engine: rules read and saved for the dialogs, applied to
+// arriving mail and run over a folder.
 
 #include "kelvane/IFilterRule.h"
 
+#include "kelvane/CCMIStorage.h"
+#include "kelvane/IMailList.h"
+#include "kelvane/NotifyCodes.h"
+#include "kelvane/NotifyIdList.h"
+#include "mail/imaillist/CMailListEngine.h"
+#include "store/MailSchema.h"
+
+#include "base/CTrans.h"
+#include "base/Notify.h"
+
+#include <sqlstore/Database.h>
+
+#include <atomic>
+#include <list>
 #include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const char kRuleOrder[] = "order by uSeqNum";
+
+// One mail as the rules see it; texts as stored (UTF-8).
+struct FilterTask {
+    unsigned mailId = 0;
+    std::string recipients;
+    std::string sender;
+    std::string subject;
+    unsigned size = 0;
+};
+
+void ReplaceAll(std::string &text, const std::string &from, const std::string &to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+// Position of `pattern` in `text`, ASCII letters compared without case
+// (other bytes as they are); -1 when absent or either is empty.
+long ContainsIgnoreCase(const std::string &text, const std::string &pattern)
+{
+    if (text.empty() || pattern.empty())
+        return -1;
+    const size_t at = CTrans::toLower(text).find(CTrans::toLower(pattern));
+    return at == std::string::npos ? -1 : static_cast<long>(at);
+}
+
+std::string Trimmed(const std::string &text)
+{
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return std::string();
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// The part of a sender or recipient pattern that is searched for: the
+// address of "Name <address>", else the pattern itself up to a ">"; the
+// display name when the brackets are empty.
+std::string RuleAddress(const std::string &pattern)
+{
+    const size_t open = pattern.find('<');
+    if (open == std::string::npos)
+        return pattern.substr(0, pattern.find('>'));
+    const size_t close = pattern.find('>', open);
+    const std::string address =
+        Trimmed(pattern.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1));
+    return address.empty() ? Trimmed(pattern.substr(0, open)) : address;
+}
+
+// Whether any address of the ";"-separated `addresses` contains the address
+// part of any ";"-separated pattern.
+bool AddressCondition(const std::string &addresses, const std::string &patterns)
+{
+    const std::vector<std::string> wanted = CTrans::StringSplit(patterns, ";");
+    for (const std::string &address : CTrans::StringSplit(addresses, ";"))
+        for (const std::string &pattern : wanted)
+            if (!pattern.empty() && ContainsIgnoreCase(address, RuleAddress(pattern)) >= 0)
+                return true;
+    return false;
+}
+
+bool SubjectCondition(const std::string &subject, const std::string &patterns)
+{
+    if (subject.empty())
+        return false;
+    for (const std::string &piece : CTrans::StringSplit(patterns, ";"))
+        if (ContainsIgnoreCase(subject, piece) >= 0)
+            return true;
+    return false;
+}
+
+bool Matches(const CRuleInfo &rule, const FilterTask &task)
+{
+    std::string senders = rule.sSenderRule;
+    std::string recipients = rule.sRecipentRule;
+    std::string subjects = rule.sSubjectRule;
+    // The full-width semicolon of Chinese input methods separates too.
+    for (std::string *text : {&senders, &recipients, &subjects})
+        ReplaceAll(*text, "\xEF\xBC\x9B", ";");
+
+    const bool all = rule.uRuleType == 0;
+    // With "all", a condition that is switched off holds; with "any" it
+    // does not.
+    auto test = [all](bool enabled, auto holds) { return enabled ? holds() : all; };
+    const bool sender = test(rule.uEnableSender, [&] { return AddressCondition(task.sender, senders); });
+    const bool recipient = test(rule.uEnableRecipent, [&] { return AddressCondition(task.recipients, recipients); });
+    const bool subject = test(rule.uEnableSubject, [&] { return SubjectCondition(task.subject, subjects); });
+    const bool size = test(rule.uEnableSize, [&] {
+        // Both bounds inclusive; in 64 bits, so a large limit cannot wrap.
+        const uint64_t limit = static_cast<uint64_t>(rule.uSize) * 1024;
+        return rule.uSizeLess ? task.size <= limit : task.size >= limit;
+    });
+    return all ? sender && recipient && subject && size : sender || recipient || subject || size;
+}
+
+// The mail left the shown list: take it out, or reload the list when it was
+// not there, and tell the GUI.
+void MailLeftList(unsigned mailId)
+{
+    const int id = static_cast<int>(mailId);
+    if (!IMailList::instance()->deleteMail(id))
+        CMailListEngine::instance()->reload();
+    NotifyIdList note;
+    note.operation = 3;
+    ExecNotify(kNotifyMailList, kMailListChanged, &note);
+}
+
+// Applies the rules in order until one moves or deletes the mail; a mail
+// moved by a rule has `folderId` set to its new folder.
+void FilterMailWithRules(const FilterTask &task, const std::list<CRuleInfo> &rules, int &folderId)
+{
+    CCMIStorage *store = CCMIStorage::getInstance();
+    for (const CRuleInfo &rule : rules) {
+        if (!rule.uEnableRule || !Matches(rule, task))
+            continue;
+        if (rule.uResultType == 0) {
+            // A destination that is gone (the folder was deleted after the
+            // rule was saved) is a failed move: the mail stays where it is
+            // rather than vanishing into a folder no list shows.
+            const bool moved = store->mailFolderIsexist(static_cast<int>(rule.uMoveFolderID)) &&
+                               store->moveMail(task.mailId, rule.uMoveFolderID) != -1;
+            if (!moved) {
+                store->SetMailStatus(task.mailId, MAIL_FIELD_DEL_FLAG, 1u);
+                continue;
+            }
+            folderId = static_cast<int>(rule.uMoveFolderID);
+            MailLeftList(task.mailId);
+            return;
+        }
+        if (rule.uResultType == 1) {
+            store->completeDeleteMail(task.mailId);
+            MailLeftList(task.mailId);
+            return;
+        }
+    }
+}
+
+} // namespace
+
+// Every folder run the engine started: its thread, and whether it is done.
+struct IFilterRule::Runs {
+    struct Run {
+        std::thread thread;
+        std::atomic<bool> done{false};
+    };
+    std::mutex mutex;
+    std::list<std::unique_ptr<Run>> list;
+};
 
 IFilterRule *IFilterRule::m_pInstance = nullptr;
 
@@ -16,8 +183,172 @@ IFilterRule *IFilterRule::getInstance()
     return m_pInstance;
 }
 
-int IFilterRule::FilterWithSingleMail(int &, unsigned, const std::string &, const std::string &,
-                                      const std::string &, unsigned)
+IFilterRule::IFilterRule() : m_runs(std::make_unique<Runs>()) {}
+
+IFilterRule::~IFilterRule()
 {
+    joinRuns();
+}
+
+void IFilterRule::joinRuns()
+{
+    std::list<std::unique_ptr<Runs::Run>> runs;
+    {
+        std::lock_guard<std::mutex> lock(m_runs->mutex);
+        runs.swap(m_runs->list);
+    }
+    for (auto &run : runs)
+        run->thread.join();
+}
+
+int IFilterRule::all(int accountId, QList<FilterRuleData> &rules)
+{
+    std::list<CRuleInfo> rows;
+    const int rc = CCMIStorage::getInstance()->getRuleInfo(static_cast<unsigned>(accountId), rows, kRuleOrder);
+    if (rc == -3)
+        return rc;
+    for (const CRuleInfo &row : rows) {
+        FilterRuleData rule;
+        rule.accountId = static_cast<int>(row.uAccountID);
+        rule.name = CTrans::StdString2QString(row.sRuleName);
+        rule.enable = row.uEnableRule;
+        rule.seqNum = static_cast<int>(row.uSeqNum);
+        rule.senderRule = CTrans::StdString2QString(row.sSenderRule);
+        rule.recipientRule = CTrans::StdString2QString(row.sRecipentRule);
+        rule.subjectRule = CTrans::StdString2QString(row.sSubjectRule);
+        rule.size = row.uSize;
+        rule.sizeLess = row.uSizeLess;
+        rule.enableSender = row.uEnableSender;
+        rule.enableRecipient = row.uEnableRecipent;
+        rule.enableSubject = row.uEnableSubject;
+        rule.enableSize = row.uEnableSize;
+        rule.ruleType = row.uRuleType;
+        rule.resultType = row.uResultType;
+        rule.moveFolderId = static_cast<int>(row.uMoveFolderID);
+        rule.hasMove = row.uHasMove;
+        rule.execHistory = row.uExecHistory;
+        rules.append(rule);
+    }
+    return rc;
+}
+
+int IFilterRule::save(int accountId, QList<FilterRuleData> rules)
+{
+    CCMIStorage *store = CCMIStorage::getInstance();
+    try {
+        // The delete and the adds are one transaction (the store's own nest
+        // in it): a failing add leaves the old rules, not half of the new.
+        sqlstore::Database *db = GetDataBase();
+        if (!db)
+            return -3;
+        sqlstore::Transaction tx = db->write();
+        if (!tx.ok())
+            return -3;
+        const int deleted = store->deleteRuleInfo(static_cast<unsigned>(accountId));
+        if (deleted == -3)
+            return -3;
+        uint32_t seqNum = 0;
+        for (const FilterRuleData &rule : rules) {
+            CRuleInfo row;
+            row.uAccountID = static_cast<uint32_t>(rule.accountId);
+            row.sRuleName = CTrans::QString2StdString(rule.name);
+            row.uEnableRule = rule.enable;
+            row.uSeqNum = ++seqNum;
+            row.sSenderRule = CTrans::QString2StdString(rule.senderRule);
+            row.sRecipentRule = CTrans::QString2StdString(rule.recipientRule);
+            row.sSubjectRule = CTrans::QString2StdString(rule.subjectRule);
+            row.uSize = rule.size;
+            row.uSizeLess = rule.sizeLess;
+            row.uEnableSender = rule.enableSender;
+            row.uEnableRecipent = rule.enableRecipient;
+            row.uEnableSubject = rule.enableSubject;
+            row.uEnableSize = rule.enableSize;
+            row.uRuleType = rule.ruleType;
+            row.uResultType = rule.resultType;
+            row.uMoveFolderID = static_cast<uint32_t>(rule.moveFolderId);
+            row.uHasMove = rule.hasMove;
+            row.uExecHistory = rule.execHistory;
+            if (store->addRuleInfo(row) != 0) {
+                tx.rollback();
+                return -3;
+            }
+        }
+        if (!tx.commit())
+            return -3;
+        return rules.isEmpty() ? deleted : 0;
+    } catch (...) {
+        return -3;
+    }
+}
+
+int IFilterRule::exec(int folderId)
+{
+    std::lock_guard<std::mutex> lock(m_runs->mutex);
+    // Runs that have ended are joined here, so the list stays short.
+    for (auto it = m_runs->list.begin(); it != m_runs->list.end();) {
+        if ((*it)->done) {
+            (*it)->thread.join();
+            it = m_runs->list.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    try {
+        auto run = std::make_unique<Runs::Run>();
+        Runs::Run *self = run.get();
+        run->thread = std::thread([this, self, folderId] {
+            runFolder(folderId);
+            self->done = true;
+        });
+        m_runs->list.push_back(std::move(run));
+    } catch (...) {
+        return -3;
+    }
     return 0;
+}
+
+int IFilterRule::runFolder(int folderId)
+{
+    try {
+        CCMIStorage *store = CCMIStorage::getInstance();
+        unsigned account = 0;
+        if (store->getAccountId(static_cast<unsigned>(folderId), account) != 0)
+            return -1;
+        std::list<CRuleInfo> rules;
+        const int rc = store->getRuleInfo(account, rules, kRuleOrder);
+        if (rc == -2 || rc == -3)
+            return rc;
+        std::vector<int> ids;
+        store->getMailsInFolder(static_cast<unsigned>(folderId), ids);
+        for (int id : ids) {
+            CMailInfo mail;
+            if (store->getMail(static_cast<unsigned>(id), mail) == -1)
+                continue;
+            const FilterTask task{mail.uDbMailUid, mail.sReceiver, mail.sSender, mail.sSubject, mail.uMailSize};
+            int folder = folderId;
+            FilterMailWithRules(task, rules, folder);
+        }
+        return rc;
+    } catch (...) {
+        return -3;
+    }
+}
+
+int IFilterRule::FilterWithSingleMail(int &folderId, unsigned mailId, const std::string &sender,
+                                      const std::string &receiver, const std::string &subject, unsigned size)
+{
+    try {
+        CCMIStorage *store = CCMIStorage::getInstance();
+        unsigned account = 0;
+        if (store->getAccountId(static_cast<unsigned>(folderId), account) != 0)
+            return -1;
+        std::list<CRuleInfo> rules;
+        const int rc = store->getRuleInfo(account, rules, kRuleOrder);
+        if (rc == -2 || rc == -3)
+            return rc;
+        FilterMailWithRules(FilterTask{mailId, receiver, sender, subject, size}, rules, folderId);
+        return rc;
+    } catch (...) {
+        return -3;
+    }
 }

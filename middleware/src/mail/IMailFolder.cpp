@@ -1,28 +1,112 @@
-// The folder facade as the account manager calls it: the account folder
-// above a folder, found by walking up the store's parents, and a new
-// account's folder tree.
+// The folder facade: the store's folder tree as the GUI reads it, the
+// changes made at once (mark read, clear), and the starts of the folder
+// operation and import workers.
 
 #include "kelvane/IMailFolder.h"
 
 #include "kelvane/AccountMgr.h"
 #include "kelvane/CCMIStorage.h"
-#include "kelvane/MailDesc.h"
+#include "kelvane/IMailList.h"
+#include "kelvane/IWork.h"
+#include "kelvane/NotifyCodes.h"
+#include "mail/EmlImportThread.h"
+#include "mail/FolderOperationThread.h"
+#include "mail/imaillist/CMailListEngine.h"
+#include "util/KeyedWorkers.h"
 
 #include "base/CTrans.h"
-#include "store/FileUtil.h"
+#include "base/Notify.h"
+#include "base/WorkInfo.h"
 
+#include <QCoreApplication>
+
+#include <climits>
 #include <mutex>
 
 namespace {
 
 // Deeper chains than this are taken as broken (a loop of parents).
 const int kMaxFolderDepth = 256;
-// A larger file is not taken for a message.
-const qint64 kMaxImportBytes = 256LL * 1024 * 1024;
+// User folders nest down to this level (an account folder is level 1).
+const int kMaxFolderLevel = 6;
+// Description codes of the work item (SetWorkDescription).
+const int kImportingMails = 14;
+const int kCheckSelectedMails = 15;
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("IMailFolder", text);
+}
+
+CCMIStorage *store()
+{
+    return CCMIStorage::getInstance();
+}
+
+// The parent of a folder; -1 when the store does not know the folder, 0 for
+// the root.
+int parentOf(int id)
+{
+    const unsigned parent = store()->mailFolderParent(static_cast<unsigned>(id));
+    return parent == UINT_MAX ? -1 : static_cast<int>(parent);
+}
+
+// The folder's type; -1 when the store does not know the folder.
+int typeOf(int id)
+{
+    if (id == -1 || parentOf(id) == -1)
+        return -1;
+    return store()->mailFolderType(static_cast<unsigned>(id));
+}
+
+void postWork(int code, int workId)
+{
+    ExecNotify(kNotifyWorkItem, code, &workId);
+}
+
+void postIds(int type, int code, int operation)
+{
+    NotifyIdList list;
+    list.operation = operation;
+    ExecNotify(type, code, &list);
+}
+
+std::vector<unsigned> mailsOf(int folderId)
+{
+    std::vector<int> ids;
+    store()->getMailsInFolder(static_cast<unsigned>(folderId), ids);
+    return std::vector<unsigned>(ids.begin(), ids.end());
+}
+
+void queueImapCommand(const std::vector<unsigned> &mails, IMAP_MAIL_EXECUTE_TYPE type)
+{
+    if (mails.empty())
+        return;
+    MAIL_IMAP_COMMAND command;
+    command.uType = static_cast<uint16_t>(type);
+    command.iValue = 1;
+    store()->updateImapCommand(mails, command);
+}
+
+// A mail that left the folder leaves the shown list too.
+void takeOffShownList(unsigned mailId)
+{
+    if (!IMailList::instance()->deleteMail(static_cast<int>(mailId)))
+        CMailListEngine::instance()->reload();
+    postIds(kNotifyMailList, kMailListChanged, 3);
+}
+
+void reloadShownList()
+{
+    IMailList *list = IMailList::instance();
+    list->setCurrentMailFolder(list->currentMailFolder());
+}
 
 } // namespace
 
 IMailFolder *IMailFolder::m_pInstance = nullptr;
+KeyedWorkers &IMailFolder::m_thdFolOpr = *new KeyedWorkers;
+KeyedWorkers &IMailFolder::m_thdImport = *new KeyedWorkers;
 
 IMailFolder *IMailFolder::Instance()
 {
@@ -33,55 +117,379 @@ IMailFolder *IMailFolder::Instance()
     return m_pInstance;
 }
 
+// ---- The tree ------------------------------------------------------------------------
+
+int IMailFolder::ChildNumber(int id) const
+{
+    return store()->mailFolderChildNumber(static_cast<unsigned>(id));
+}
+
+int IMailFolder::ChildAt(int id, int index)
+{
+    if (index < 0)
+        return -1;
+    return store()->mailFolderChildAt(static_cast<unsigned>(id), static_cast<unsigned>(index));
+}
+
+QString IMailFolder::GetName(int id)
+{
+    return QString::fromUtf8(store()->mailFolderName(static_cast<unsigned>(id)).c_str());
+}
+
+int IMailFolder::GetParent(int id)
+{
+    return parentOf(id);
+}
+
+int IMailFolder::GetType(int folderId)
+{
+    return typeOf(folderId);
+}
+
+int IMailFolder::UnReadedNumber(int id)
+{
+    return static_cast<int>(store()->mailFolderUnReadNumber(static_cast<unsigned>(id)));
+}
+
+int IMailFolder::mailNumber(int id)
+{
+    return static_cast<int>(mailsOf(id).size());
+}
+
+int IMailFolder::index(int id) const
+{
+    const int parent = parentOf(id);
+    if (parent == -1)
+        return -1;
+    const int count = ChildNumber(parent);
+    for (int i = 0; i < count; ++i)
+        if (store()->mailFolderChildAt(static_cast<unsigned>(parent), static_cast<unsigned>(i)) == id)
+            return i;
+    return -1;
+}
+
+bool IMailFolder::isExist(int id)
+{
+    return store()->mailFolderIsexist(id);
+}
+
+int IMailFolder::GetAccountSystemFolderID(unsigned accountId, int type)
+{
+    return store()->GetAccountSystemFolderID(accountId, type);
+}
+
+int IMailFolder::inboxID(int accountId)
+{
+    return GetAccountSystemFolderID(static_cast<unsigned>(accountId), FOLDER_TYPE_INBOX);
+}
+
 int IMailFolder::firstLevelMailFolder(int folderId)
 {
     if (folderId == -1 || folderId == 1)
         return -1;
-    CCMIStorage *store = CCMIStorage::getInstance();
-    unsigned current = static_cast<unsigned>(folderId);
+    int current = folderId;
     for (int step = 0; step < kMaxFolderDepth; ++step) {
-        if (!store->mailFolderIsexist(static_cast<int>(current)))
-            return -1;
-        const unsigned parent = store->mailFolderParent(current);
+        const int parent = parentOf(current);
         if (parent == 1)
-            return static_cast<int>(current);
-        if (parent == 0 || parent == current)
+            return current;
+        if (parent <= 0 || parent == current)
             return -1;
         current = parent;
     }
     return -1;
 }
 
+int IMailFolder::sencondLevelMailFolder(int id)
+{
+    const int account = firstLevelMailFolder(id);
+    if (account == -1 || id == account)
+        return -1;
+    int current = id;
+    for (int step = 0; step < kMaxFolderDepth; ++step) {
+        const int parent = parentOf(current);
+        if (parent == account)
+            return current;
+        if (parent <= 0)
+            return -1;
+        current = parent;
+    }
+    return -1;
+}
+
+int IMailFolder::level(int id)
+{
+    if (id == -1)
+        return -1;
+    if (id == 1)
+        return 0;
+    int parent = parentOf(id);
+    for (int depth = 1; depth < kMaxFolderDepth; ++depth) {
+        if (parent == 1)
+            return depth;
+        if (parent <= 0)
+            return -1;
+        parent = parentOf(parent);
+    }
+    return -1;
+}
+
+bool IMailFolder::canNewChildFolder(int id)
+{
+    if (isAccountFolder(id))
+        return true;
+    const int second = sencondLevelMailFolder(id);
+    if (second == -1 || isSystem(second))
+        return false;
+    const int depth = level(id);
+    return depth != -1 && depth < kMaxFolderLevel;
+}
+
+bool IMailFolder::isShowRecipientColumn()
+{
+    const int second = sencondLevelMailFolder(IMailList::instance()->currentMailFolder());
+    if (second == -1)
+        return false;
+    const int type = typeOf(second);
+    return type == FOLDER_TYPE_DRAFTS || type == FOLDER_TYPE_SENT;
+}
+
+bool IMailFolder::isShowSenderColumn()
+{
+    return !isShowRecipientColumn();
+}
+
+bool IMailFolder::isAccountFolder(int id)
+{
+    return typeOf(id) == FOLDER_TYPE_ACCOUNT;
+}
+
+bool IMailFolder::isSystem(int id)
+{
+    const int type = typeOf(id);
+    return type >= FOLDER_TYPE_INBOX && type <= FOLDER_TYPE_SPAM;
+}
+
+bool IMailFolder::isUsual(int id)
+{
+    const int type = typeOf(id);
+    return type == 2 || type == 8 || type == 9;
+}
+
+bool IMailFolder::isAccountDefined(int id)
+{
+    return typeOf(id) == FOLDER_TYPE_USER;
+}
+
+bool IMailFolder::isTrash(int id)
+{
+    return typeOf(id) == FOLDER_TYPE_DELETED;
+}
+
+bool IMailFolder::isSpamType(int id)
+{
+    return typeOf(id) == FOLDER_TYPE_SPAM;
+}
+
+bool IMailFolder::needShowUnreadedNumber(int id)
+{
+    switch (typeOf(id)) {
+    case FOLDER_TYPE_INBOX:
+    case FOLDER_TYPE_SENT:
+    case FOLDER_TYPE_DELETED:
+    case FOLDER_TYPE_SPAM:
+    case 8:
+    case FOLDER_TYPE_USER:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IMailFolder::isDeletedFolder(int)
+{
+    return false;
+}
+
+bool IMailFolder::isEmpty(int id)
+{
+    return ChildNumber(id) == 0;
+}
+
+// ---- Folder operations ---------------------------------------------------------------
+
+int IMailFolder::Add(int parentId, const QString &name)
+{
+    return startFolderOperation(FolderOperation::Create, parentId, name);
+}
+
+int IMailFolder::Rename(int id, const QString &name)
+{
+    return startFolderOperation(FolderOperation::Rename, id, name);
+}
+
+int IMailFolder::Delete(int id)
+{
+    return startFolderOperation(FolderOperation::Delete, id, QString());
+}
+
+int IMailFolder::startFolderOperation(int operation, int folderId, const QString &name)
+{
+    unsigned account = 0;
+    if (folderId == -1 || store()->getAccountId(static_cast<unsigned>(folderId), account) != 0)
+        return -1;
+    // A "/" would make the server read the name as a path of several levels.
+    if (operation != FolderOperation::Delete && (name.isEmpty() || name.contains(QLatin1Char('/'))))
+        return -1;
+
+    int workId = -1;
+    const KeyedWorkers::Start started = m_thdFolOpr.start(static_cast<int>(account), [&] {
+        static const char *const running[] = {"", "Create Folder Now", "Delete Folder Now", "Rename Folder Now"};
+        workId = NewWorkInfo(static_cast<int>(account), tr("package"), 0, 0);
+        if (QSharedPointer<WorkInfo> item = WorkInfoAt(workId)) {
+            item->status = 1;
+            item->setDescription(tr(running[operation]));
+        }
+        postWork(kWorkCreated, workId);
+        auto job = std::make_shared<std::unique_ptr<FolderOperation>>(std::make_unique<FolderOperation>());
+        FolderOperation &op = **job;
+        op.operation = operation;
+        op.accountId = static_cast<int>(account);
+        op.folderId = folderId;
+        op.name = name;
+        op.workId = workId;
+        return std::function<void()>([job] { FolderOperationThread(std::move(*job)); });
+    });
+    if (started == KeyedWorkers::Start::NoThread) {
+        if (QSharedPointer<WorkInfo> item = WorkInfoAt(workId)) {
+            item->setDescription(tr("Resource Out"));
+            item->status = 2;
+        }
+        postWork(kWorkChanged, workId);
+    }
+    return 0;
+}
+
+// ---- Changes at once -------------------------------------------------------------------
+
+void IMailFolder::markReaded(int id)
+{
+    const std::vector<unsigned> mails = mailsOf(id);
+    if (mails.empty())
+        return;
+    unsigned account = 0;
+    if (store()->getAccountId(static_cast<unsigned>(id), account) == 0
+        && AccountMgr::Instance()->IsImap(static_cast<int>(account)))
+        queueImapCommand(mails, IMAP_EXECUTE_SEEN);
+    if (!store()->setRead(mails, true))
+        return;
+    postIds(kNotifyMailList, kMailListChanged, 4);
+    ExecNotify(kNotifyMail, kReadStarChanged, nullptr);
+    postIds(kNotifyFolderTree, kFolderTreeChanged, 0);
+}
+
+// The deleted-mail folder is found by its type, not by the account's name
+// and "/已删除": a public account's folders are stored under its numbered
+// address, which the account's name leaves out.
+void IMailFolder::clear(int id)
+{
+    unsigned account = 0;
+    if (store()->getAccountId(static_cast<unsigned>(id), account) != 0)
+        return;
+    const int trash = store()->GetAccountSystemFolderID(account, FOLDER_TYPE_DELETED);
+    if (trash == -1 || trash == id)
+        return;
+    const std::vector<unsigned> mails = mailsOf(id);
+    if (mails.empty())
+        return;
+    // Only the mails the store moved have anything to do on the server: a
+    // command for a mail that stayed would name a stale source folder.
+    std::vector<unsigned> moved;
+    for (unsigned mail : mails) {
+        if (store()->moveMail(mail, static_cast<unsigned>(trash)) == -1)
+            continue;
+        moved.push_back(mail);
+        takeOffShownList(mail);
+    }
+    queueImapCommand(moved, IMAP_EXECUTE_MOVE);
+    reloadShownList();
+}
+
+void IMailFolder::completelyClear(int id)
+{
+    const std::vector<unsigned> mails = mailsOf(id);
+    if (mails.empty())
+        return;
+    std::vector<unsigned> deleted;
+    for (unsigned mail : mails) {
+        if (!store()->completeDeleteMail(mail))
+            continue;
+        deleted.push_back(mail);
+        takeOffShownList(mail);
+    }
+    queueImapCommand(deleted, IMAP_EXECUTE_DELETE);
+    reloadShownList();
+}
+
+// ---- Import --------------------------------------------------------------------------
+
+void IMailFolder::import(const QStringList &paths, int folderId)
+{
+    if (paths.isEmpty())
+        return;
+    int workId = -1;
+    const KeyedWorkers::Start started = m_thdImport.start(folderId, [&] {
+        // Every import has its work item, also on a removable disk: the
+        // worker reports through it.
+        unsigned account = 0;
+        const int owner = store()->getAccountId(static_cast<unsigned>(folderId), account) == 0
+                              ? static_cast<int>(account)
+                              : folderId;
+        workId = NewWorkInfo(owner, tr("package"), 0, 0);
+        QSharedPointer<WorkInfo> item = WorkInfoAt(workId);
+        if (item) {
+            item->status = 1;
+            item->total = paths.size();
+        }
+        SetWorkDescription(item, kImportingMails, -1, -1);
+        postWork(kWorkCreated, workId);
+        auto job = std::make_shared<std::unique_ptr<EmlImportJob>>(std::make_unique<EmlImportJob>());
+        (*job)->files = paths;
+        (*job)->folderId = folderId;
+        (*job)->workId = workId;
+        return std::function<void()>([job] { EmlImportThread(std::move(*job)); });
+    });
+    if (started == KeyedWorkers::Start::NoThread) {
+        QSharedPointer<WorkInfo> item = WorkInfoAt(workId);
+        SetWorkDescription(item, kCheckSelectedMails, -1, -1);
+        if (item)
+            item->status = 2;
+        postWork(kWorkChanged, workId);
+    }
+}
+
 int IMailFolder::addAccountFolder(const std::string &address, const std::string &protocol)
 {
     const std::string lower = CTrans::toLower(protocol);
     const PROTOCOL value = lower == "imap" ? PROTOCOL_IMAP : lower == "pop" ? PROTOCOL_POP3 : PROTOCOL_NONE;
-    return CCMIStorage::getInstance()->addAccountFolder(address, value);
+    return store()->addAccountFolder(address, value);
 }
 
-// Until the folder facade's worker takes this place the files are stored one
-// after another on the caller's thread.
-void IMailFolder::import(const QStringList &paths, int folderId)
+// ---- Kept for the GUI's calls; they do nothing --------------------------------------
+
+void IMailFolder::setGeneralOpen(bool)
 {
-    const bool imap = AccountMgr::Instance()->IsImap(firstLevelMailFolder(folderId));
-    for (const QString &path : paths) {
-        // Regular files only, read without waiting: a FIFO or a device named
-        // here never holds the caller.
-        const std::string name = path.toStdString();
-        int64_t size = 0;
-        std::string text;
-        if (GetFileSize64(name, size) != 0 || size > kMaxImportBytes || !ReadFileTail(name, 0, text))
-            continue;
-        MailDesc desc;
-        desc.iFolderID = folderId;
-        desc.iKind = 1;
-        desc.iMode = imap ? 2 : 1;
-        desc.iSize = static_cast<int>(text.size());
-        CCMIStorage::getInstance()->MailImport(text, &desc, nullptr, false);
-    }
 }
 
-int IMailFolder::GetType(int folderId)
+void IMailFolder::PrintAllFolderInfoToLog()
 {
-    return CCMIStorage::getInstance()->mailFolderType(static_cast<unsigned>(folderId));
+}
+
+int IMailFolder::CompleteDelete(int)
+{
+    return 0;
+}
+
+int IMailFolder::MoveToInbox(int)
+{
+    return 0;
 }

@@ -1,11 +1,29 @@
-// The mail-list facade: the shown folder and the list readers.
+// The mail-list facade: the shown folder, the list readers, sorting and
+// search, the bus handler of stored mails and the timer that reloads the
+// shown list. The operations on selected mails are in
+// imaillist/IMailListOperations.cpp, the export in imaillist/MailExport.cpp.
 
 #include "kelvane/IMailList.h"
 
+#include "kelvane/AccountMgr.h"
+#include "kelvane/CCMIStorage.h"
+#include "kelvane/IMailReceiver.h"
+#include "kelvane/NotifyCodes.h"
+#include "kelvane/StoreTypes.h"
 #include "mail/imaillist/CMailListEngine.h"
 #include "transport/CReadImapThreadMgr.h"
 
+#include "base/CTrans.h"
+#include "base/LogInit.h"
+#include "base/Notify.h"
+
+#include <QCoreApplication>
+#include <QThread>
 #include <QTimer>
+
+#include <log4cpp/Category.hh>
+
+#include <algorithm>
 
 IMailList *IMailList::m_pInstance = nullptr;
 
@@ -13,75 +31,387 @@ IMailList *IMailList::instance()
 {
     static std::mutex creation;
     std::lock_guard<std::mutex> lock(creation);
-    if (!m_pInstance)
-        m_pInstance = new IMailList;
+    if (!m_pInstance) {
+        auto *facade = new IMailList;
+        facade->attach();
+        m_pInstance = facade;
+    }
     return m_pInstance;
 }
 
 IMailList::IMailList() = default;
 
-IMailList::~IMailList() = default;
+IMailList::~IMailList()
+{
+    if (!m_attached)
+        return;
+    DeleteNotify(&IMailList::mailRecvNotify, this);
+    // The timer lives on the main thread; a queued start still on its way
+    // dies with it.
+    if (m_timer) {
+        if (m_timer->thread() == QThread::currentThread())
+            delete m_timer;
+        else
+            m_timer->deleteLater();
+    }
+}
 
 void IMailList::attach(CMailListEngine *engine)
 {
-    m_engine = engine ? engine : CMailListEngine::instance();
+    m_engine = engine;
+    m_imapRefresh = std::make_unique<CReadImapThreadMgr>();
+
+    m_timer = new QTimer;
+    if (QCoreApplication *app = QCoreApplication::instance())
+        m_timer->moveToThread(app->thread());
+    QObject::connect(m_timer, &QTimer::timeout, m_timer, [this] { resetDate(); });
+
     m_attached = true;
+    AddNotify(kNotifyStored, &IMailList::mailRecvNotify, this);
 }
 
-int IMailList::groupNumber() { return m_engine ? m_engine->groupNumber() : 0; }
-int IMailList::groupAt(int position) { return m_engine ? m_engine->groupAt(position) : -1; }
-bool IMailList::isGroupID(int id) { return m_engine && m_engine->isGroupID(id); }
-QString IMailList::groupName(int) { return QString(); }
-int IMailList::mailNumber(int groupId) { return m_engine ? m_engine->mailNumber(groupId) : 0; }
-int IMailList::mailAt(int groupId, int position) { return m_engine ? m_engine->mailAt(groupId, position) : 0; }
-int IMailList::group(int mailId) { return m_engine ? m_engine->group(mailId) : -1; }
-int IMailList::groupIndex(int groupId) { return m_engine ? m_engine->groupIndex(groupId) : -1; }
-int IMailList::index(int mailId) { return m_engine ? m_engine->index(mailId) : -1; }
-int IMailList::totalMailNumber() { return m_engine ? m_engine->totalMailNumber() : 0; }
-int IMailList::sortingColumn() { return m_engine ? m_engine->sortingColumn() : 0; }
-bool IMailList::sortingOrder() { return !m_engine || m_engine->sortingOrder(); }
-bool IMailList::deleteMail(const int &) { return false; }
-int IMailList::currentMailFolder() { return m_folder; }
-int IMailList::currentMailAccountID() { return 0; }
-bool IMailList::isCurrentAtAccount() { return false; }
-void IMailList::setCurrentMailFolder(int folderId) { m_folder = folderId; }
+// Neither is kept: a store or engine of a test may come and go while the
+// facade lives.
+CCMIStorage *IMailList::store() const
+{
+    return CCMIStorage::getInstance();
+}
+
+CMailListEngine *IMailList::engine() const
+{
+    if (m_engine)
+        return m_engine;
+    return m_attached ? CMailListEngine::instance() : nullptr;
+}
+
+// ---- The shown list, as the engine holds it.
+
+int IMailList::groupNumber()
+{
+    return engine() ? engine()->groupNumber() : 0;
+}
+
+int IMailList::groupAt(int position)
+{
+    return engine() ? engine()->groupAt(position) : -1;
+}
+
+bool IMailList::isGroupID(int id)
+{
+    return engine() && engine()->isGroupID(id);
+}
+
+QString IMailList::groupName(int groupId)
+{
+    std::string name;
+    if (!engine() || !engine()->groupName(groupId, name))
+        return QString();
+    // Fixed names (read state, attachment, date and size bands) are texts of
+    // the program; the others are stored field texts.
+    return engine()->isLocalGroupName() ? CTrans::StdString2QString_local(name) : CTrans::StdString2QString(name);
+}
+
+int IMailList::mailNumber(int groupId)
+{
+    return engine() ? engine()->mailNumber(groupId) : 0;
+}
+
+int IMailList::mailAt(int groupId, int position)
+{
+    return engine() ? engine()->mailAt(groupId, position) : 0;
+}
+
+int IMailList::group(int mailId)
+{
+    return engine() ? engine()->group(mailId) : -1;
+}
+
+int IMailList::groupIndex(int groupId)
+{
+    return engine() ? engine()->groupIndex(groupId) : -1;
+}
+
+int IMailList::index(int mailId)
+{
+    return engine() ? engine()->index(mailId) : -1;
+}
+
+int IMailList::totalMailNumber()
+{
+    return engine() ? engine()->totalMailNumber() : 0;
+}
+
+int IMailList::sortingColumn()
+{
+    return engine() ? engine()->sortingColumn() : 0;
+}
+
+bool IMailList::sortingOrder()
+{
+    return !engine() || engine()->sortingOrder();
+}
+
+bool IMailList::deleteMail(const int &mailId)
+{
+    if (!engine() || !engine()->deleteMail(mailId))
+        return false;
+    engine()->decreaseTotal();
+    return true;
+}
+
+// ---- The shown folder.
+
+int IMailList::currentMailFolder()
+{
+    return m_folder;
+}
+
+int IMailList::currentMailAccountID()
+{
+    const int folder = m_folder;
+    unsigned account = 0;
+    if (folder <= 0 || !store() || store()->getAccountId(static_cast<unsigned>(folder), account) != 0)
+        return 0;
+    return static_cast<int>(account);
+}
+
+bool IMailList::isCurrentAtAccount()
+{
+    const int account = currentMailAccountID();
+    return account > 0 && AccountMgr::Instance()->mailFolder(account) == m_folder;
+}
+
+void IMailList::setCurrentMailFolder(int folderId)
+{
+    if (!m_attached) {
+        m_folder = folderId;
+        return;
+    }
+    const int shown = m_folder;
+    const bool changed = folderId != shown;
+    if (changed && m_timerStarted) {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_operations.clear();
+            m_newMailIds.clear();
+        }
+        stopTimer();
+    }
+
+    int type = -1;
+    if (folderId > 0 && store()->getFolderType(static_cast<unsigned>(folderId), type) == 0
+        && type != FOLDER_TYPE_ACCOUNT)
+        startImapRefresh(folderId);
+    tellReceiver(folderId);
+
+    engine()->showFolder(folderId);
+
+    if (changed) {
+        startTimer();
+        m_folder = folderId;
+    }
+    postListChanged(0);
+}
+
 void IMailList::refreshMailFolder(int folderId)
 {
     if (folderId == m_folder)
         setCurrentMailFolder(folderId);
 }
-void IMailList::sortBy(int) {}
-void IMailList::search(QList<std::pair<QString, SearchScope_e>>) {}
-void IMailList::search(const QString &, int) {}
-void IMailList::del(const QVector<int> &) {}
-void IMailList::completelyDelete(const QVector<int> &) {}
-void IMailList::spam(const QVector<int> &) {}
-void IMailList::copy(const QVector<int> &, int) {}
-void IMailList::move(const QVector<int> &, int) {}
-void IMailList::targetStar(const QVector<int> &, bool) {}
-void IMailList::markReaded(const QVector<int> &, bool) {}
-void IMailList::exportTo(const QVector<int> &, const QString &) {}
-void IMailList::exportTo(const int &, const QVector<int> &, const QString &) {}
-bool IMailList::delAccount(int) { return true; }
-void IMailList::mailRecvNotify(int code, void *data, void *context)
-{
-    if (context)
-        static_cast<IMailList *>(context)->addUpdateMailData(code, data, context);
-}
-void IMailList::addUpdateMailData(int, void *, void *) {}
-void IMailList::resetDate() {}
-void IMailList::time_fun()
-{
-    if (m_pInstance)
-        m_pInstance->resetDate();
-}
+
 void IMailList::startImapRefresh(int folderId)
 {
     if (m_imapRefresh)
         m_imapRefresh->setCurrentFolder(folderId);
 }
-void IMailList::tellReceiver(int) {}
-void IMailList::startTimer() {}
-void IMailList::stopTimer() {}
-void IMailList::postListChanged(int, int) {}
-int IMailList::accountFolder(unsigned, const char *) { return -1; }
+
+void IMailList::tellReceiver(int folderId)
+{
+    if (IMailReceiver *receiver = IMailReceiver::instance())
+        receiver->setCurrentFolder(folderId);
+}
+
+// ---- Sorting and search.
+
+void IMailList::sortBy(int column)
+{
+    if (!engine())
+        return;
+    // The star column has no sort.
+    if (column != 1)
+        engine()->setSort(column);
+    postListChanged(0);
+}
+
+void IMailList::search(QList<std::pair<QString, SearchScope_e>> conditions)
+{
+    if (!engine())
+        return;
+    m_searching = true;
+    SearchList list;
+    for (const auto &condition : conditions)
+        list.emplace_back(CTrans::QString2StdString(condition.first.toUpper()), condition.second);
+    engine()->setSearch(list);
+    postListChanged(0);
+}
+
+void IMailList::search(const QString &, int)
+{
+    if (!engine())
+        return;
+    engine()->clearSearch();
+    postListChanged(0);
+    m_searching = false;
+}
+
+// ---- An account went.
+
+bool IMailList::delAccount(int accountId)
+{
+    if (!m_attached)
+        return true;
+    const int shown = m_folder;
+    if (store()->mailFolderIsexist(shown))
+        return true;
+    if (m_timerStarted) {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_operations.clear();
+            m_newMailIds.clear();
+        }
+        stopTimer();
+    }
+    // The account's folders are gone, so the list comes out empty.
+    engine()->setFolder(accountId);
+    engine()->reload();
+    return true;
+}
+
+// ---- Stored mails and the timer.
+
+void IMailList::mailRecvNotify(int code, void *data, void *context)
+{
+    if (context)
+        static_cast<IMailList *>(context)->addUpdateMailData(code, data, context);
+}
+
+void IMailList::addUpdateMailData(int code, void *data, void *)
+{
+    if (!m_attached || !data)
+        return;
+
+    if (code == kAccountMailStored) {
+        const int account = *static_cast<const int *>(data);
+        if (!AccountMgr::Instance()->IsExist(account)) {
+            // Announcements of accounts that are gone are dropped.
+            std::lock_guard<std::mutex> lock(m_lock);
+            for (auto it = m_newMailByFolder.begin(); it != m_newMailByFolder.end();) {
+                unsigned owner = 0;
+                if (store()->getAccountId(static_cast<unsigned>(it->first), owner) != 0)
+                    it = m_newMailByFolder.erase(it);
+                else
+                    ++it;
+            }
+            return;
+        }
+
+        bool reloaded = false;
+        NewMailData announced;
+        announced.accountId = account;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            // The pending lists stay: the next timer pass empties them.
+            if (!m_newMailIds.empty()) {
+                engine()->reload();
+                reloaded = true;
+            }
+            for (auto it = m_newMailByFolder.begin(); it != m_newMailByFolder.end();) {
+                unsigned owner = 0;
+                if (store()->getAccountId(static_cast<unsigned>(it->first), owner) != 0
+                    || static_cast<int>(owner) != account) {
+                    ++it;
+                    continue;
+                }
+                if (announced.mailIds.size() < 2)
+                    announced.mailIds.insert(announced.mailIds.end(), it->second.begin(), it->second.end());
+                announced.mailCount += static_cast<int>(it->second.size());
+                it = m_newMailByFolder.erase(it);
+            }
+        }
+        if (reloaded)
+            postListChanged(1);
+        if (announced.mailCount == 0)
+            return;
+        if (announced.mailIds.size() > 2)
+            announced.mailIds.clear();
+        ExecNotify(kNotifyMail, kNewMailAnnounced, &announced);
+        return;
+    }
+
+    const NotifyFolderMail mail = *static_cast<const NotifyFolderMail *>(data);
+    if (mail.op != 1)
+        return;
+    // Asked before the lock is taken: the store is not read under it.
+    const bool announce = code == kStoredUnreadMail && store()->isShowNewMail(mail.mailId);
+    std::lock_guard<std::mutex> lock(m_lock);
+    const int shown = m_folder;
+    if (shown != 0 && static_cast<int>(mail.folderId) == shown && !m_searching) {
+        if (std::find(m_operations.begin(), m_operations.end(), 1) == m_operations.end())
+            m_operations.push_back(1);
+        m_newMailIds.push_back(static_cast<int>(mail.mailId));
+    }
+    if (announce)
+        m_newMailByFolder[static_cast<int>(mail.folderId)].push_back(static_cast<int>(mail.mailId));
+}
+
+void IMailList::resetDate()
+{
+    if (!m_attached)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_operations.empty())
+            return;
+        mail_storage_log.debug("recv new mail");
+        engine()->reload();
+        m_operations.clear();
+        m_newMailIds.clear();
+    }
+    postListChanged(1);
+}
+
+void IMailList::time_fun()
+{
+    if (m_pInstance)
+        m_pInstance->resetDate();
+}
+
+// Started and stopped on the timer's own thread; from any other thread the
+// call is queued there.
+void IMailList::startTimer()
+{
+    m_timerStarted = true;
+    QTimer *timer = m_timer;
+    const int interval = m_timerInterval;
+    QMetaObject::invokeMethod(timer, [timer, interval] { timer->start(interval); }, Qt::AutoConnection);
+}
+
+void IMailList::stopTimer()
+{
+    QTimer *timer = m_timer;
+    QMetaObject::invokeMethod(timer, [timer] { timer->stop(); }, Qt::AutoConnection);
+}
+
+bool IMailList::timerActive() const
+{
+    return m_timer && m_timer->isActive();
+}
+
+void IMailList::postListChanged(int operation, int mailId)
+{
+    NotifyIdList list;
+    list.operation = operation;
+    if (operation == 3)
+        list.ids.push_back(mailId);
+    ExecNotify(kNotifyMailList, kMailListChanged, &list);
+}

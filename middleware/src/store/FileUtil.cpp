@@ -6,9 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-bool writeAll(int fd, const char *data, size_t size)
+bool WriteAllBytes(int fd, const char *data, size_t size)
 {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
@@ -22,6 +20,8 @@ bool writeAll(int fd, const char *data, size_t size)
     }
     return true;
 }
+
+namespace {
 
 // Fills a temporary file beside `path` through `fill`, flushes it to the disk
 // and renames it over `path`. On any failure the temporary file goes and
@@ -153,7 +153,7 @@ bool CopyStorageFile(const std::string &from, const std::string &to)
                     continue;
                 return false;
             }
-            if (!writeAll(out, buf, static_cast<size_t>(n)))
+            if (!WriteAllBytes(out, buf, static_cast<size_t>(n)))
                 return false;
         }
     });
@@ -180,7 +180,7 @@ int GetFileSize64(const std::string &path, int64_t &size)
 
 bool WriteFileAtomic(const std::string &path, const char *data, size_t size)
 {
-    return replaceFile(path, [data, size](int fd) { return writeAll(fd, data, size); });
+    return replaceFile(path, [data, size](int fd) { return WriteAllBytes(fd, data, size); });
 }
 
 bool WriteTemporaryFile(std::string &pattern, const char *data, size_t size)
@@ -188,7 +188,7 @@ bool WriteTemporaryFile(std::string &pattern, const char *data, size_t size)
     const int fd = ::mkostemp(&pattern[0], O_CLOEXEC);
     if (fd < 0)
         return false;
-    bool ok = writeAll(fd, data, size);
+    bool ok = WriteAllBytes(fd, data, size);
     const int failErrno = errno;
     if (::close(fd) != 0)
         ok = false;

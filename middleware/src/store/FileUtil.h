@@ -22,6 +22,10 @@ std::string GetFileNameOfPath(const std::string &path);
 // -1 when the file cannot be opened.
 int GetFileSize64(const std::string &path, int64_t &size);
 
+// Writes all of `data` to the descriptor, going on after short writes and
+// interruptions; false on failure (errno tells why).
+bool WriteAllBytes(int fd, const char *data, size_t size);
+
 // Writes `data` to a temporary file beside `path`, flushes it to the disk and
 // renames it over `path`, so a failure at any point leaves the previous file
 // as it was. False on failure (errno tells why).

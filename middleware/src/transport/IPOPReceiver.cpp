@@ -1,66 +1,119 @@
-// The POP3 receiver's part that the account manager uses.
+// The core's entry to POP3 receiving and the owner of the received-UID day files.
 
 #include "transport/IPOPReceiver.h"
+
+#include "transport/CPop3Impl.h"
 
 #include "base/ProgramFolder.h"
 #include "kelvane/AccountMgr.h"
 #include "kelvane/MailAccount.h"
+#include "pop3/CLogWapper.h"
 
+#include <chrono>
 #include <filesystem>
 #include <system_error>
+#include <thread>
+
+#define POP3_LOG(...) CLogWapper scopedLog("CPop3Reciver", "Pop3Reciver", __LINE__, __func__, __VA_ARGS__)
 
 IPOPReceiver *IPOPReceiver::m_pInstance = nullptr;
 
 IPOPReceiver *IPOPReceiver::instance()
 {
-    static std::mutex creation;
-    std::lock_guard<std::mutex> lock(creation);
-    if (!m_pInstance)
+    // Recursive: starting the manager reads the account manager, whose own
+    // start may ask for this receiver again (and gets it, not yet started).
+    static std::recursive_mutex creation;
+    std::lock_guard<std::recursive_mutex> lock(creation);
+    if (!m_pInstance) {
         m_pInstance = new IPOPReceiver;
+        m_pInstance->start();
+    }
     return m_pInstance;
 }
 
-void IPOPReceiver::update(const std::vector<int> &)
+IPOPReceiver::~IPOPReceiver()
 {
+    shutdown();
 }
 
-void IPOPReceiver::addAccountNotify(NotifyCallback callback, void *context)
+void IPOPReceiver::start()
+{
+    auto manager = std::make_shared<CPop3Impl>(this);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_manager = std::move(manager);
+}
+
+void IPOPReceiver::shutdown()
+{
+    std::shared_ptr<CPop3Impl> manager;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        manager.swap(m_manager);
+    }
+    // A job's handler may hold the manager for a moment (queueing a delete
+    // job); the last reference must go here, where ending the library's jobs
+    // waits for the running ones.
+    while (manager && manager.use_count() > 1)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    manager.reset();
+}
+
+void IPOPReceiver::shutdownInstance()
+{
+    if (IPOPReceiver *receiver = m_pInstance)
+        receiver->shutdown();
+}
+
+std::shared_ptr<CPop3Impl> IPOPReceiver::manager() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_callback = callback;
-    m_context = context;
+    return m_manager;
 }
 
-void IPOPReceiver::deleteAccountNotify()
+int IPOPReceiver::recv(int accountId, int largest)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_callback = nullptr;
-    m_context = nullptr;
+    POP3_LOG("(): accountId = %d, largest = %d", accountId, largest);
+    const auto pop = manager();
+    return pop ? pop->recv(accountId, largest < 0 ? -1 : largest) : -1;
 }
 
-void IPOPReceiver::cancel(int, int)
+void IPOPReceiver::unRevcNo(int accountId)
 {
+    POP3_LOG("(): accountId = %d", accountId);
+    if (const auto pop = manager())
+        pop->unRevcNo(accountId, -1);
 }
 
-std::string IPOPReceiver::mailListPath(int accountId)
+void IPOPReceiver::cancel(int accountId, int workId)
 {
-    const std::string program = ProgramFolder();
-    if (program.empty())
-        return std::string();
-    const std::string path = program + "/maillist/" + std::to_string(accountId);
-    std::error_code error;
-    std::filesystem::create_directories(path, error);
-    return path;
+    POP3_LOG("(): accountId = %d, workId = %d", accountId, workId);
+    if (const auto pop = manager())
+        pop->cancel(accountId, workId);
 }
 
-// Until POP3 receiving is built, a request starts nothing and no count comes.
-int IPOPReceiver::recv(int, int)
+int IPOPReceiver::list(int accountId, int number)
 {
-    return 0;
+    POP3_LOG("(): accountId = %d, number = %d", accountId, number);
+    const auto pop = manager();
+    return pop ? pop->list(accountId, number) : -1;
 }
 
-void IPOPReceiver::unRevcNo(int)
+void IPOPReceiver::update(const std::vector<int> &accountIds)
 {
+    POP3_LOG("(): %zu accounts", accountIds.size());
+    const auto pop = manager();
+    if (!pop)
+        return;
+    for (int id : accountIds)
+        pop->update(id);
+    pop->flush();
+}
+
+void IPOPReceiver::flush()
+{
+    POP3_LOG("()");
+    if (const auto pop = manager())
+        pop->flush();
 }
 
 void IPOPReceiver::addNotify(NotifyCallback callback, void *context)
@@ -77,6 +130,31 @@ void IPOPReceiver::deleteNotify(NotifyCallback)
     m_facadeContext = nullptr;
 }
 
+void IPOPReceiver::addAccountNotify(NotifyCallback callback, void *context)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_callback = callback;
+    m_context = context;
+}
+
+void IPOPReceiver::deleteAccountNotify()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_callback = nullptr;
+    m_context = nullptr;
+}
+
+std::string IPOPReceiver::mailListPath(int accountId)
+{
+    const std::string program = ProgramFolder();
+    if (program.empty())
+        return std::string();
+    const std::string path = program + "/maillist/" + std::to_string(accountId);
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    return path;
+}
+
 bool IPOPReceiver::recordReceivedUid(int accountId, const std::string &uid)
 {
     return pop3days::appendUid(mailListPath(accountId), uid, now());
@@ -89,6 +167,7 @@ void IPOPReceiver::markJobDay(int accountId)
 
 void IPOPReceiver::cleanUpMailList(int accountId)
 {
+    POP3_LOG("(): accountId = %d", accountId);
     MailAccount account;
     if (AccountMgr::Instance()->Get(accountId, account) != 0)
         return;
@@ -99,11 +178,13 @@ void IPOPReceiver::cleanUpMailList(int accountId)
 
 void IPOPReceiver::onMailsDeleted(int accountId, const std::vector<std::string> &uids)
 {
+    POP3_LOG("(): accountId = %d, %zu handed back", accountId, uids.size());
     m_dayFiles.onMailsDeleted(accountId, uids);
 }
 
 void IPOPReceiver::cleanUpAllAccounts()
 {
+    POP3_LOG("()");
     std::vector<MailAccount> accounts;
     AccountMgr::Instance()->GetAllBySeq(accounts);
     for (const MailAccount &account : accounts) {
@@ -112,10 +193,12 @@ void IPOPReceiver::cleanUpAllAccounts()
     }
 }
 
-// Until the POP3 engine's delete job is bound, no delete starts; the pending
-// days stay until the next clean-up, so nothing is lost.
-void IPOPReceiver::startDeleteJob(int, const std::vector<std::string> &)
+// A delete job that cannot start leaves the days pending: the next clean-up
+// lists them again, so nothing is lost.
+void IPOPReceiver::startDeleteJob(int accountId, const std::vector<std::string> &uids)
 {
+    if (const auto pop = manager())
+        pop->del(accountId, uids);
 }
 
 std::time_t IPOPReceiver::now() const

@@ -2,6 +2,8 @@
 // Small services of the MIME library: content types, random numbers, mail
 // dates, string and file helpers, safe file names (codecs: the text library).
 
+#include "textcodec/TextHelpers.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -44,12 +46,8 @@ uint64_t FileSizeOf(FILE *file);
 size_t ReadFileBytes(FILE *file, char *buffer, size_t count);
 int CloseFile(FILE *file);
 
-// Each of \ / : * ? " < > | becomes '_'.
-void SanitizeFileName(std::string &name);
-// A name that is safe as one file in a folder: the last path component only,
-// SanitizeFileName, control characters replaced, "", "." and ".." refused (the
-// fallback is used), cut to at most `maxBytes` keeping the extension and whole
-// UTF-8 characters.
-std::string SafeFileName(const std::string &name, const std::string &fallback, size_t maxBytes = 200);
+// Safe file names come from the text library, where the mail core finds them too.
+using textcodec::SafeFileName;
+using textcodec::SanitizeFileName;
 
 } // namespace quarlen

@@ -572,4 +572,39 @@ std::string ToLowerAscii(std::string text)
     return text;
 }
 
+// ---- file names -----------------------------------------------------------
+
+void SanitizeFileName(std::string &name)
+{
+    for (char &c : name)
+        if (std::strchr("\\/:*?\"<>|", c) && c != '\0')
+            c = '_';
+}
+
+std::string SafeFileName(const std::string &name, const std::string &fallback, size_t maxBytes)
+{
+    const size_t slash = name.find_last_of("/\\");
+    std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+    SanitizeFileName(base);
+    for (char &c : base)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '_';
+    const size_t first = base.find_first_not_of(" \t");
+    const size_t last = base.find_last_not_of(" \t");
+    base = first == std::string::npos ? std::string() : base.substr(first, last - first + 1);
+    if (base.empty() || base == "." || base == "..")
+        base = fallback;
+    if (base.size() <= maxBytes)
+        return base;
+    // Too long for the file system: cut the stem, keep a short extension.
+    std::string extension;
+    const size_t dot = base.rfind('.');
+    if (dot != std::string::npos && dot > 0 && base.size() - dot <= 16)
+        extension = base.substr(dot);
+    std::string stem = base.substr(0, maxBytes - extension.size());
+    TruncateUtf8(&stem[0], stem.size());
+    stem.resize(std::strlen(stem.c_str()));
+    return stem + extension;
+}
+
 } // namespace textcodec

@@ -75,6 +75,16 @@ size_t TruncateGbk(char *text);
 // charset.
 long FindTrailingAscii(const char *text, size_t length, const char *charset);
 
+// --- file names -------------------------------------------------------------
+
+// Each of \ / : * ? " < > | becomes '_'.
+void SanitizeFileName(std::string &name);
+// A name that is safe as one file in a folder: the last path component only,
+// SanitizeFileName, control characters replaced, "", "." and ".." refused (the
+// fallback is used), cut to at most `maxBytes` keeping the extension and whole
+// UTF-8 characters.
+std::string SafeFileName(const std::string &name, const std::string &fallback, size_t maxBytes = 200);
+
 // --- comparisons ------------------------------------------------------------
 
 // Difference of the first differing characters after ASCII lower-casing.

@@ -1,0 +1,107 @@
+#pragma once
+// One mail at a time, by its store id, for the GUI: header fields and flags,
+// the rendered body from the cache of recent bodies (a miss starts the
+// mail's body thread and answers at once), attachments written to files of
+// the MIME library's work folder, .eml files opened and exported, read and
+// star marks and deletion. Almost everything forwards to the store.
+//
+// Called on the GUI thread (isEncryptedSend also on the removable-disk
+// export's worker). Absent mails are no error: the accessors answer empty
+// values (0, "", false, a null time, nothing appended).
+
+#include "kelvane/KelvaneGlobal.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CCMIStorage;
+class CReadMailThreadMgr;
+
+class KELVANE_EXPORT IMail {
+public:
+    // Made on the first call; never freed.
+    static IMail *instance();
+
+    // True when id > 0.
+    bool IsMailID(int id);
+    // The type of the mail's folder is drafts (4), spam (7).
+    bool isDraft(int id);
+    bool isSpam(int id);
+    // 0 when the mail or its folder is absent.
+    int getMailFolderType(int id);
+    int Folder(int id);
+    QString Subject(int id);
+    QString Sender(int id);
+    QDateTime Time(int id);
+    int Size(int id);
+    // Appends the non-empty ";"-separated pieces of the recipient text.
+    void Recipients(int id, QList<QString> &out);
+    // Appends every piece, empty ones included; likewise Cc and Bcc.
+    void RecipientsName(int id, QList<QString> &out);
+    void CCRecipients(int id, QList<QString> &out);
+    void BccRecipients(int id, QList<QString> &out);
+    // The addresses already sent one by one (";"-separated).
+    void GroupSingleSentList(int id, QString &out);
+    bool isGroupSingleSend(int id);
+    bool isEncryptedSend(int id);
+    bool isStar(int id);
+    bool isReaded(int id);
+    // Through the read/star marker, which also queues the IMAP flag and
+    // tells the GUI.
+    void SetStar(int id, bool star);
+    void SetReaded(int id, bool read);
+    // To the deleted folder, or for good, through the mail list. Always true.
+    bool Delete(int id);
+    bool CompleteDelete(int id);
+
+    // The body: 0 with the cached html and its charset, or 1 (both left as
+    // they were) after starting the mail's body thread, which posts (1,12)
+    // when it is done; the reader then asks again. Never waits.
+    int Text(int id, QByteArray &html, QString &charset);
+    int htmlText(int id, QByteArray &html, QString &charset) { return Text(id, html, charset); }
+    // The stored message text; "" when there is none.
+    QString message(int id);
+
+    int AttachmentNumber(int id);
+    // Names and sizes (when `sizes` is given) of the stored attachment rows.
+    void Attachment(int id, QList<QString> &names, QList<qint64> *sizes);
+    // Writes attachment `index` into the MIME work folder: its path, or "".
+    QString GetAttachment(int id, int index);
+    // The files to attach when forwarding: a composed mail's local files
+    // that still exist; otherwise every attachment written by the parser.
+    void GetAttachment(int id, QList<QString> &paths);
+    // Writes every attachment part of the stored message into the work
+    // folder and appends the paths written; the outcome of the last part.
+    bool GetAttachListFromMime(int id, std::vector<std::string> &paths);
+
+    // Stores an .eml file as a hidden temporary mail: its id, -1 when the
+    // file cannot be read or holds no mail.
+    int openEmlFile(const QString path);
+    bool isTempMail(int id);
+    // Writes the stored message into `dir` as "<subject>.eml" (replaced
+    // whole, never half-written): 1, or -1 on any failure.
+    int Export(int id, const QString dir);
+
+    // Each of \ / : * ? " < > | becomes "_".
+    static void ReplaceIllegalChar(std::string &name);
+
+protected:
+    // The body threads are the transport's; tests give a recording one.
+    explicit IMail(std::unique_ptr<CReadMailThreadMgr> readMgr);
+    virtual ~IMail();
+    IMail(const IMail &) = delete;
+    IMail &operator=(const IMail &) = delete;
+
+    static IMail *m_pInstance;
+
+private:
+    CCMIStorage *store() const;
+
+    std::unique_ptr<CReadMailThreadMgr> m_readMgr;
+};

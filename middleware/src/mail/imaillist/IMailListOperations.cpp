@@ -1,0 +1,173 @@
+// The mail-list facade: what the user does to selected mails (delete, delete
+// for good, spam, copy, move, star, read). An IMAP mail is queued for its
+// server only once its local change succeeded, so a mail that stayed where it
+// was never gets a server command built from a stale source folder.
+
+#include "kelvane/IMailList.h"
+
+#include "kelvane/AccountMgr.h"
+#include "kelvane/CCMIStorage.h"
+#include "kelvane/CTagMail.h"
+#include "kelvane/StoreTypes.h"
+#include "mail/imaillist/CMailListEngine.h"
+
+#include "pop3/CLogWapper.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Calls act(id, folder, account) for each mail whose current folder belongs
+// to an account; the others are skipped.
+template <typename Act>
+void forEachAccountMail(CCMIStorage *store, const QVector<int> &mailIds, Act act)
+{
+    for (int id : mailIds) {
+        unsigned folder = 0, account = 0;
+        if (id <= 0 || store->getFolderId(static_cast<unsigned>(id), folder) != 0
+            || store->getAccountId(folder, account) != 0)
+            continue;
+        act(id, folder, account);
+    }
+}
+
+bool isImap(unsigned account)
+{
+    return AccountMgr::Instance()->IsImap(static_cast<int>(account));
+}
+
+void queueForServer(CCMIStorage *store, const std::vector<unsigned> &mailIds, IMAP_MAIL_EXECUTE_TYPE type)
+{
+    if (mailIds.empty())
+        return;
+    MAIL_IMAP_COMMAND command;
+    command.uType = static_cast<uint16_t>(type);
+    command.iValue = 1;
+    store->updateImapCommand(mailIds, command);
+}
+
+std::vector<unsigned> toUnsigned(const QVector<int> &ids)
+{
+    std::vector<unsigned> out;
+    out.reserve(static_cast<size_t>(ids.size()));
+    for (int id : ids)
+        out.push_back(static_cast<unsigned>(id));
+    return out;
+}
+
+} // namespace
+
+int IMailList::accountFolder(unsigned accountId, const char *suffix)
+{
+    const std::string name = AccountMgr::Instance()->GetAccountName(static_cast<int>(accountId));
+    if (name.empty())
+        return -1;
+    const PROTOCOL protocol = isImap(accountId) ? PROTOCOL_IMAP : PROTOCOL_POP3;
+    return store()->isLocalPathExist(name + suffix, protocol);
+}
+
+void IMailList::del(const QVector<int> &mailIds)
+{
+    if (!m_attached)
+        return;
+    std::vector<unsigned> server;
+    forEachAccountMail(store(), mailIds, [&](int id, unsigned folder, unsigned account) {
+        const int deleted = accountFolder(account, "/已删除");
+        if (deleted == -1 || store()->moveMail(static_cast<unsigned>(id), static_cast<unsigned>(deleted)) == -1)
+            return;
+        // A mail already in the deleted folder has nothing to move on the
+        // server: a move onto itself would give the message a new UID there.
+        if (isImap(account) && folder != static_cast<unsigned>(deleted))
+            server.push_back(static_cast<unsigned>(id));
+        if (!deleteMail(id))
+            engine()->reload();
+        postListChanged(3, id);
+    });
+    queueForServer(store(), server, IMAP_EXECUTE_MOVE);
+    setCurrentMailFolder(m_folder);
+}
+
+void IMailList::completelyDelete(const QVector<int> &mailIds)
+{
+    if (!m_attached)
+        return;
+    std::vector<unsigned> server;
+    forEachAccountMail(store(), mailIds, [&](int id, unsigned, unsigned account) {
+        if (isImap(account)) {
+            // The record stays, marked, until the server has removed it.
+            if (store()->completeDeleteMail(static_cast<unsigned>(id)))
+                server.push_back(static_cast<unsigned>(id));
+        } else {
+            store()->deleteMail(static_cast<unsigned>(id));
+        }
+    });
+    setCurrentMailFolder(m_folder);
+    queueForServer(store(), server, IMAP_EXECUTE_DELETE);
+}
+
+void IMailList::spam(const QVector<int> &mailIds)
+{
+    if (!m_attached)
+        return;
+    std::vector<unsigned> server;
+    forEachAccountMail(store(), mailIds, [&](int id, unsigned folder, unsigned account) {
+        const int spamFolder = accountFolder(account, "/垃圾邮件");
+        const int inbox = accountFolder(account, "/收件箱");
+        if (spamFolder == -1 || inbox == -1)
+            return;
+        // Out of the spam folder a mail goes back to the inbox.
+        const int target = folder == static_cast<unsigned>(spamFolder) ? inbox : spamFolder;
+        if (store()->moveMail(static_cast<unsigned>(id), static_cast<unsigned>(target)) == -1)
+            return;
+        if (isImap(account))
+            server.push_back(static_cast<unsigned>(id));
+    });
+    setCurrentMailFolder(m_folder);
+    queueForServer(store(), server, IMAP_EXECUTE_MOVE);
+}
+
+void IMailList::copy(const QVector<int> &mailIds, int folderId)
+{
+    // A mail copied into a folder that does not exist would be seen nowhere.
+    if (!m_attached || folderId <= 0 || !store()->mailFolderIsexist(folderId))
+        return;
+    std::vector<unsigned> copies;
+    forEachAccountMail(store(), mailIds, [&](int id, unsigned, unsigned account) {
+        const int copyId = store()->copyMail(static_cast<unsigned>(id), static_cast<unsigned>(folderId));
+        // The server copies the new record's message: queued by the copy's id.
+        if (copyId > 0 && isImap(account))
+            copies.push_back(static_cast<unsigned>(copyId));
+    });
+    queueForServer(store(), copies, IMAP_EXECUTE_COPY);
+}
+
+void IMailList::move(const QVector<int> &mailIds, int folderId)
+{
+    // A mail moved into a folder that does not exist would be lost from view.
+    if (!m_attached || folderId <= 0 || !store()->mailFolderIsexist(folderId))
+        return;
+    std::vector<unsigned> server;
+    forEachAccountMail(store(), mailIds, [&](int id, unsigned folder, unsigned account) {
+        if (store()->moveMail(static_cast<unsigned>(id), static_cast<unsigned>(folderId)) == -1)
+            return;
+        if (isImap(account) && folder != static_cast<unsigned>(folderId))
+            server.push_back(static_cast<unsigned>(id));
+    });
+    queueForServer(store(), server, IMAP_EXECUTE_MOVE);
+    setCurrentMailFolder(m_folder);
+}
+
+void IMailList::targetStar(const QVector<int> &mailIds, bool star)
+{
+    CLogWapper scopedLog("IMailList", __FILE__, __LINE__, "IMailList::targetStar", "()");
+    if (CTagMail *marker = CTagMail::instance())
+        marker->addTagRequest(0, star ? 0 : 1, toUnsigned(mailIds));
+}
+
+void IMailList::markReaded(const QVector<int> &mailIds, bool read)
+{
+    CLogWapper scopedLog("IMailList", __FILE__, __LINE__, "IMailList::markReaded", "()");
+    if (CTagMail *marker = CTagMail::instance())
+        marker->addTagRequest(1, read ? 0 : 1, toUnsigned(mailIds));
+}

@@ -1,0 +1,460 @@
+// The filter rules on a seeded temporary store: what a rule matches (as a
+// table), the order in which rules act, the sentence of the rule dialog,
+// saving, and the rules run on arriving mail and over a folder.
+
+#include "MailFacadeFixture.h"
+
+#include "kelvane/FilterRuleData.h"
+#include "kelvane/NotifyCodes.h"
+#include "store/MailSchema.h"
+
+#include <sqlstore/Database.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+
+class FilterRuleFixture : public MailFacadeFixture {
+protected:
+    void SetUp() override
+    {
+        MailFacadeFixture::SetUp();
+        work = static_cast<unsigned>(store->addMailFolder(account, "Work", PROTOCOL_POP3, FOLDER_TYPE_USER, 97));
+        ASSERT_GT(static_cast<int>(work), 0);
+    }
+
+    // An enabled rule of the account that moves every mail to Work.
+    CRuleInfo moveRule() const
+    {
+        CRuleInfo rule;
+        rule.uAccountID = account;
+        rule.sRuleName = "rule";
+        rule.uEnableRule = true;
+        rule.uResultType = 0;
+        rule.uMoveFolderID = work;
+        return rule;
+    }
+
+    void addRule(CRuleInfo rule)
+    {
+        rule.uSeqNum = ++m_seqNum;
+        ASSERT_EQ(store->addRuleInfo(rule), 0);
+    }
+
+    unsigned addInboxMail(const std::string &sender, const std::string &to, const std::string &subject,
+                          unsigned size, unsigned folder = 0)
+    {
+        CMailInfo row;
+        row.uFolderID = folder ? folder : inbox;
+        row.uLastFolderID = row.uFolderID;
+        row.uAccountFolderID = account;
+        row.sSender = sender;
+        row.sReceiver = to;
+        row.sSubject = subject;
+        row.uMailSize = size;
+        row.cMailTime = sqlstore::DateTime(1000);
+        const int id = db->addMail(row);
+        EXPECT_GT(id, 0);
+        return static_cast<unsigned>(id);
+    }
+
+    TestFilterRule engine;
+    unsigned work = 0;
+
+private:
+    unsigned m_seqNum = 0;
+};
+
+// ---- What a rule matches ----------------------------------------------------
+
+class FilterRuleMatch : public FilterRuleFixture {};
+
+TEST_F(FilterRuleMatch, ConditionsAsATable)
+{
+    struct Case {
+        const char *what;
+        std::function<void(CRuleInfo &)> rule;
+        std::string sender, to, subject;
+        unsigned size;
+        bool moved;
+    };
+    const auto sizeRule = [](bool less) {
+        return [less](CRuleInfo &r) {
+            r.uEnableSize = true;
+            r.uSize = 100;
+            r.uSizeLess = less;
+        };
+    };
+    const auto senderRule = [](const std::string &text) {
+        return [text](CRuleInfo &r) {
+            r.uEnableSender = true;
+            r.sSenderRule = text;
+        };
+    };
+    const auto subjectRule = [](const std::string &text) {
+        return [text](CRuleInfo &r) {
+            r.uEnableSubject = true;
+            r.sSubjectRule = text;
+        };
+    };
+    const Case cases[] = {
+        {"at least 100 KB, 102400 bytes", sizeRule(false), "a@x.org", "b@x.org", "s", 102400, true},
+        {"at most 100 KB, 102400 bytes", sizeRule(true), "a@x.org", "b@x.org", "s", 102400, true},
+        {"at least 100 KB, 102399 bytes", sizeRule(false), "a@x.org", "b@x.org", "s", 102399, false},
+        {"at most 100 KB, 102401 bytes", sizeRule(true), "a@x.org", "b@x.org", "s", 102401, false},
+        {"full-width semicolon separates", senderRule("x@y.org；bob@x.org"), "bob@x.org", "c@x.org", "s", 1, true},
+        {"half-width semicolon separates", senderRule("x@y.org;bob@x.org"), "Bob <bob@x.org>", "c", "s", 1, true},
+        {"address in brackets, any name, any case", senderRule("Bob <bob@x.org>"), "Robert <BOB@X.ORG>", "c", "s", 1,
+         true},
+        {"only the address part is searched", senderRule("Bob <bob@x.org>"), "Bob <alice@x.org>", "c", "s", 1, false},
+        {"one of several senders", senderRule("bob@x.org"), "ann@x.org;bob@x.org", "c", "s", 1, true},
+        {"recipient among several",
+         [](CRuleInfo &r) {
+             r.uEnableRecipent = true;
+             r.sRecipentRule = "carl@x.com";
+         },
+         "a@x.org", "bob@x.com;Carl <carl@x.com>", "s", 1, true},
+        {"all: no condition matches every mail", [](CRuleInfo &) {}, "a@x.org", "b", "s", 1, true},
+        {"any: no condition matches no mail", [](CRuleInfo &r) { r.uRuleType = 1; }, "a@x.org", "b", "s", 1, false},
+        {"Chinese subject pattern", subjectRule("发票"), "a@x.org", "b", "本月发票已开", 1, true},
+        {"Chinese subject without the pattern", subjectRule("合同"), "a@x.org", "b", "本月发票已开", 1, false},
+        {"subject pattern in another case", subjectRule("invoice"), "a@x.org", "b", "Your INVOICE", 1, true},
+        {"empty subject never matches", subjectRule("x"), "a@x.org", "b", "", 1, false},
+        {"all: sender holds, subject does not",
+         [](CRuleInfo &r) {
+             r.uEnableSender = true;
+             r.sSenderRule = "a@x.org";
+             r.uEnableSubject = true;
+             r.sSubjectRule = "nothing";
+         },
+         "a@x.org", "b", "hello", 1, false},
+        {"any: subject holds, sender does not",
+         [](CRuleInfo &r) {
+             r.uRuleType = 1;
+             r.uEnableSender = true;
+             r.sSenderRule = "z@z.org";
+             r.uEnableSubject = true;
+             r.sSubjectRule = "hel";
+         },
+         "a@x.org", "b", "hello", 1, true},
+        {"a disabled rule does nothing", [](CRuleInfo &r) { r.uEnableRule = false; }, "a@x.org", "b", "s", 1, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(store->deleteRuleInfo(account) == -3, false);
+        CRuleInfo rule = moveRule();
+        c.rule(rule);
+        addRule(rule);
+        const unsigned id = addInboxMail(c.sender, c.to, c.subject, c.size);
+        int folder = static_cast<int>(inbox);
+        EXPECT_EQ(engine.FilterWithSingleMail(folder, id, c.sender, c.to, c.subject, c.size), 0);
+        const unsigned expected = c.moved ? work : inbox;
+        EXPECT_EQ(folder, static_cast<int>(expected));
+        EXPECT_EQ(mailOf(id).uFolderID, expected);
+    }
+}
+
+// Each rule starts from its own condition results.
+TEST_F(FilterRuleMatch, RulesDoNotShareConditionResults)
+{
+    CRuleInfo bySender = moveRule();
+    bySender.uEnableSender = true;
+    bySender.sSenderRule = "boss@x.org";
+    CRuleInfo bySubject = moveRule();
+    bySubject.uEnableSubject = true;
+    bySubject.sSubjectRule = "urgent";
+    addRule(bySender);
+    addRule(bySubject);
+    const unsigned id = addInboxMail("a@x.org", "b", "hello", 1);
+    int folder = static_cast<int>(inbox);
+    engine.FilterWithSingleMail(folder, id, "a@x.org", "b", "hello", 1);
+    EXPECT_EQ(mailOf(id).uFolderID, inbox);
+}
+
+// ---- Order of the rules and what they do --------------------------------------
+
+class FilterRuleOrder : public FilterRuleFixture {};
+
+TEST_F(FilterRuleOrder, ASuccessfulMoveStopsTheRules)
+{
+    NotifyRecorder notes({kNotifyMailList});
+    addRule(moveRule());
+    CRuleInfo deleteAll = moveRule();
+    deleteAll.uResultType = 1;
+    addRule(deleteAll);
+    const unsigned id = addInboxMail("a@x.org", "b", "s", 1);
+    int folder = static_cast<int>(inbox);
+    EXPECT_EQ(engine.FilterWithSingleMail(folder, id, "a@x.org", "b", "s", 1), 0);
+    EXPECT_EQ(folder, static_cast<int>(work));
+    EXPECT_EQ(mailOf(id).uFolderID, work);
+    EXPECT_EQ(mailOf(id).iDelFalg, 0);
+    EXPECT_EQ(mailList.removed, std::vector<int>{static_cast<int>(id)});
+    ASSERT_EQ(notes.order(), std::vector<std::string>{"3,1"});
+    EXPECT_EQ(notes.events[0].ids.operation, 3);
+    EXPECT_TRUE(notes.events[0].ids.ids.empty());
+}
+
+TEST_F(FilterRuleOrder, AFailedMoveMarksTheMailAndTheNextRuleActs)
+{
+    CRuleInfo nowhere = moveRule();
+    nowhere.uMoveFolderID = 9999;  // a folder deleted after the rule was saved
+    addRule(nowhere);
+    addRule(moveRule());
+    const unsigned id = addInboxMail("a@x.org", "b", "s", 1);
+    int folder = static_cast<int>(inbox);
+    EXPECT_EQ(engine.FilterWithSingleMail(folder, id, "a@x.org", "b", "s", 1), 0);
+    EXPECT_EQ(mailOf(id).iDelFalg, 1);
+    EXPECT_EQ(mailOf(id).uFolderID, work);
+    EXPECT_EQ(folder, static_cast<int>(work));
+}
+
+TEST_F(FilterRuleOrder, DeleteForGoodHidesTheMailWhereItIs)
+{
+    NotifyRecorder notes({kNotifyMailList});
+    mailList.listed = false;  // not in the shown list: the list reloads
+    CRuleInfo deleteAll = moveRule();
+    deleteAll.uResultType = 1;
+    addRule(deleteAll);
+    addRule(moveRule());
+    const unsigned id = addInboxMail("a@x.org", "b", "s", 1);
+    int folder = static_cast<int>(inbox);
+    EXPECT_EQ(engine.FilterWithSingleMail(folder, id, "a@x.org", "b", "s", 1), 0);
+    EXPECT_EQ(mailOf(id).iDelFalg, 2);
+    EXPECT_EQ(mailOf(id).uFolderID, inbox);
+    EXPECT_EQ(folder, static_cast<int>(inbox));
+    EXPECT_EQ(notes.order(), std::vector<std::string>{"3,1"});
+}
+
+TEST_F(FilterRuleOrder, WithoutRulesOrAccountNothingIsApplied)
+{
+    const unsigned id = addInboxMail("a@x.org", "b", "s", 1);
+    int folder = static_cast<int>(inbox);
+    EXPECT_EQ(engine.FilterWithSingleMail(folder, id, "a@x.org", "b", "s", 1), -2);
+    int noAccount = 9999;
+    addRule(moveRule());
+    EXPECT_EQ(engine.FilterWithSingleMail(noAccount, id, "a@x.org", "b", "s", 1), -1);
+    EXPECT_EQ(mailOf(id).uFolderID, inbox);
+}
+
+// ---- The sentence of the rule dialog --------------------------------------------
+
+class FilterRuleDescription : public FilterRuleFixture {};
+
+TEST_F(FilterRuleDescription, SentencesAsATable)
+{
+    const QString opening = QString::fromUtf8("如果邮件到达时,如果");
+    struct Case {
+        const char *what;
+        std::function<void(FilterRuleData &)> rule;
+        QString sentence;
+    };
+    const Case cases[] = {
+        {"two senders, move",
+         [this](FilterRuleData &r) {
+             r.senderRule = "a@x;b@y";
+             r.enableSender = true;
+             r.moveFolderId = static_cast<int>(work);
+         },
+         QString::fromUtf8("如果邮件到达时,如果发件人包含a@x等\r\n则 放入Work文件夹")},
+        {"one recipient, delete",
+         [](FilterRuleData &r) {
+             r.recipientRule = "c@z;";
+             r.enableRecipient = true;
+             r.resultType = 1;
+         },
+         opening + QString::fromUtf8("收件人包含c@z\r\n则 直接删除")},
+        {"switched-off sender is not shown",
+         [](FilterRuleData &r) {
+             r.senderRule = "a@x";
+             r.subjectRule = "发票;账单";
+             r.enableSubject = true;
+             r.resultType = 1;
+         },
+         opening + QString::fromUtf8("标题包含发票等\r\n则 直接删除")},
+        {"at most",
+         [](FilterRuleData &r) {
+             r.size = 50;
+             r.sizeLess = true;
+             r.enableSize = true;
+             r.resultType = 1;
+         },
+         opening + QString::fromUtf8("邮件大小小于50KB\r\n则 直接删除")},
+        {"at least, no action",
+         [](FilterRuleData &r) {
+             r.size = 2048;
+             r.enableSize = true;
+             r.resultType = 5;
+         },
+         opening + QString::fromUtf8("邮件大小大于2048KB\r\n")},
+        {"a sender text of separators only",
+         [](FilterRuleData &r) {
+             r.senderRule = ";;";
+             r.enableSender = true;
+             r.resultType = 1;
+         },
+         opening + QString::fromUtf8("则 直接删除")},
+    };
+    for (const Case &c : cases) {
+        FilterRuleData rule;
+        c.rule(rule);
+        EXPECT_EQ(rule.description(), c.sentence) << c.what;
+    }
+}
+
+// ---- Reading and saving -----------------------------------------------------------
+
+class FilterRuleSave : public FilterRuleFixture {
+protected:
+    static FilterRuleData record(int accountId, const char *name)
+    {
+        FilterRuleData r;
+        r.accountId = accountId;
+        r.name = QString::fromUtf8(name);
+        r.seqNum = 7;
+        return r;
+    }
+
+    std::vector<std::pair<std::string, unsigned>> rowsOf(unsigned accountId)
+    {
+        std::list<CRuleInfo> rows;
+        store->getRuleInfo(accountId, rows, "order by uSeqNum");
+        std::vector<std::pair<std::string, unsigned>> out;
+        for (const CRuleInfo &row : rows)
+            out.emplace_back(row.sRuleName, row.uSeqNum);
+        return out;
+    }
+};
+
+TEST_F(FilterRuleSave, RecordsAreNumberedInListOrderUnderTheirOwnAccount)
+{
+    const unsigned other = addAccount("ann@y.com", PROTOCOL_POP3);
+    CRuleInfo old = moveRule();
+    old.sRuleName = "old";
+    addRule(old);
+
+    FilterRuleData first = record(static_cast<int>(account), "规则一");
+    first.enable = false;
+    first.senderRule = QString::fromUtf8("张三 <zs@x.cn>；b@y");
+    first.recipientRule = "r@x";
+    first.subjectRule = QString::fromUtf8("发票");
+    first.size = 300;
+    first.sizeLess = true;
+    first.enableSender = first.enableRecipient = first.enableSubject = first.enableSize = true;
+    first.ruleType = 1;
+    first.resultType = 1;
+    first.moveFolderId = static_cast<int>(work);
+    first.hasMove = first.execHistory = true;
+    const QList<FilterRuleData> list{first, record(static_cast<int>(other), "r2"),
+                                     record(static_cast<int>(account), "r3")};
+    EXPECT_EQ(engine.save(static_cast<int>(account), list), 0);
+
+    using Rows = std::vector<std::pair<std::string, unsigned>>;
+    EXPECT_EQ(rowsOf(account), (Rows{{"规则一", 1}, {"r3", 3}}));
+    EXPECT_EQ(rowsOf(other), (Rows{{"r2", 2}}));
+
+    QList<FilterRuleData> read;
+    EXPECT_EQ(engine.all(static_cast<int>(account), read), 0);
+    ASSERT_EQ(read.size(), 2);
+    const FilterRuleData &r = read[0];
+    EXPECT_EQ(r.accountId, static_cast<int>(account));
+    EXPECT_EQ(r.name, first.name);
+    EXPECT_FALSE(r.enable);
+    EXPECT_EQ(r.seqNum, 1);
+    EXPECT_EQ(r.senderRule, first.senderRule);
+    EXPECT_EQ(r.recipientRule, first.recipientRule);
+    EXPECT_EQ(r.subjectRule, first.subjectRule);
+    EXPECT_EQ(r.size, 300u);
+    EXPECT_TRUE(r.sizeLess && r.enableSender && r.enableRecipient && r.enableSubject && r.enableSize);
+    EXPECT_EQ(r.ruleType, 1);
+    EXPECT_EQ(r.resultType, 1);
+    EXPECT_EQ(r.moveFolderId, static_cast<int>(work));
+    EXPECT_TRUE(r.hasMove && r.execHistory);
+    EXPECT_EQ(read[1].name, "r3");
+}
+
+TEST_F(FilterRuleSave, AFailedSaveKeepsTheOldRules)
+{
+    CRuleInfo one = moveRule();
+    one.sRuleName = "old1";
+    CRuleInfo two = moveRule();
+    two.sRuleName = "old2";
+    addRule(one);
+    addRule(two);
+    {
+        // The database refuses one of the new rows, as a full disk would.
+        sqlstore::Transaction tx = GetDataBase()->write();
+        ASSERT_TRUE(tx.exec("CREATE TRIGGER refuse_rule BEFORE INSERT ON CRuleInfo WHEN NEW.sRuleName = 'bad' "
+                            "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        ASSERT_TRUE(tx.commit());
+    }
+    const QList<FilterRuleData> list{record(static_cast<int>(account), "new1"),
+                                     record(static_cast<int>(account), "bad")};
+    EXPECT_EQ(engine.save(static_cast<int>(account), list), -3);
+    using Rows = std::vector<std::pair<std::string, unsigned>>;
+    EXPECT_EQ(rowsOf(account), (Rows{{"old1", 1}, {"old2", 2}}));
+
+    // Saving nothing for an account without rules.
+    const unsigned other = addAccount("ann@y.com", PROTOCOL_POP3);
+    EXPECT_EQ(engine.save(static_cast<int>(other), {}), -2);
+    QList<FilterRuleData> read;
+    EXPECT_EQ(engine.all(static_cast<int>(other), read), -2);
+    EXPECT_TRUE(read.isEmpty());
+}
+
+// ---- End to end ---------------------------------------------------------------------
+
+class FilterRuleEndToEnd : public FilterRuleFixture {};
+
+TEST_F(FilterRuleEndToEnd, AnArrivingMailEndsInTheRulesFolder)
+{
+    CRuleInfo fromAnn = moveRule();
+    fromAnn.uEnableSender = true;
+    fromAnn.sSenderRule = "ann@x.com";
+    addRule(fromAnn);
+    NotifyRecorder notes({kNotifyMailList, kNotifyStored});
+
+    MailDesc desc;
+    desc.iFolderID = static_cast<int>(inbox);
+    desc.iMode = 1;
+    desc.sUID = "uid-1";
+    const std::string text = "From: Ann <ann@x.com>\r\nTo: bob@x.com\r\nSubject: Hi\r\n"
+                             "Date: Mon, 6 Mar 2023 10:00:00 +0000\r\n\r\nHello.\r\n";
+    desc.iSize = static_cast<int>(text.size());
+    const int id = store->addNewMail(text, &desc);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(mailOf(static_cast<unsigned>(id)).uFolderID, work);
+    ASSERT_EQ(notes.order(), (std::vector<std::string>{"3,1", "15,1"}));
+    EXPECT_EQ(notes.events[0].ids.operation, 3);
+    EXPECT_EQ(notes.events[1].mail.folderId, work);
+}
+
+TEST_F(FilterRuleEndToEnd, ExecRunsOverAFolderOnAThreadOfItsOwn)
+{
+    CRuleInfo invoices = moveRule();
+    invoices.uEnableSubject = true;
+    invoices.sSubjectRule = "invoice";
+    addRule(invoices);
+    const unsigned lists = static_cast<unsigned>(store->addMailFolder(account, "Lists", PROTOCOL_POP3, 10, 97));
+    const unsigned a = addInboxMail("a@x.org", "b", "invoice 1", 1);
+    const unsigned b = addInboxMail("a@x.org", "b", "Invoice 2", 1);
+    const unsigned c = addInboxMail("a@x.org", "b", "hello", 1);
+    const unsigned d = addInboxMail("a@x.org", "b", "old invoice", 1, lists);
+
+    // Two runs at once, each with its own folder.
+    EXPECT_EQ(engine.exec(static_cast<int>(inbox)), 0);
+    EXPECT_EQ(engine.exec(static_cast<int>(lists)), 0);
+    engine.joinRuns();
+
+    EXPECT_EQ(mailOf(a).uFolderID, work);
+    EXPECT_EQ(mailOf(b).uFolderID, work);
+    EXPECT_EQ(mailOf(c).uFolderID, inbox);
+    EXPECT_EQ(mailOf(d).uFolderID, work);
+    ASSERT_FALSE(mailList.threads.empty());
+    EXPECT_EQ(mailList.threads.count(std::this_thread::get_id()), 0u);
+}
+
+TEST(FilterRuleInstance, OneEngineServesTheProcess)
+{
+    EXPECT_EQ(IFilterRule::getInstance(), IFilterRule::getInstance());
+}
