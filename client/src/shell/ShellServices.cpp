@@ -1,9 +1,9 @@
 #include "shell/ShellServices.h"
 
 #include "kelvane/AccountMgr.h"
-#include "kelvane/CCMIStorage.h"
 #include "kelvane/CConfigMgr.h"
 #include "kelvane/ICalendar.h"
+#include "kelvane/IMail.h"
 #include "kelvane/IMailFolder.h"
 #include "kelvane/IMailReceiver.h"
 #include "kelvane/IWork.h"
@@ -63,10 +63,8 @@ int ShellServices::accountOfFolder(int folderId)
 
 QString ShellServices::folderName(int folderId)
 {
-    CCMIStorage *store = CCMIStorage::getInstance();
-    if (!store || folderId <= 0)
-        return QString();
-    return QString::fromStdString(store->mailFolderName(static_cast<unsigned>(folderId)));
+    IMailFolder *folders = IMailFolder::Instance();
+    return folders ? folders->GetName(folderId) : QString();
 }
 
 QString ShellServices::lockPassword()
@@ -118,10 +116,8 @@ void ShellServices::receiveAgain(int accountId)
 
 int ShellServices::openEmlFile(const QString &path)
 {
-    // The mail facade that shows a message from outside the store is not
-    // part of the core yet; the file is then offered as an attachment.
-    Q_UNUSED(path);
-    return -1;
+    IMail *mail = IMail::instance();
+    return mail ? mail->openEmlFile(path) : -1;
 }
 
 int ShellServices::workTotal()
