@@ -46,9 +46,42 @@ public:
         opened << path;
         return emlId;
     }
-    int workTotal() override { return 0; }
+    int workTotal() override { return int(work.size()); }
+    int workEnded() override
+    {
+        int ended = 0;
+        for (const WorkRow &row : work)
+            ended += row.status != 1;
+        return ended;
+    }
+    QString workAccountAddress(int row) override { return at(row).address; }
+    QString workDescription(int row) override { return at(row).description; }
+    void workProgress(int row, int &done, int &total, QString &unit) override
+    {
+        done = at(row).done;
+        total = at(row).total;
+        unit = at(row).unit;
+    }
+    int workStatus(int row) override { return at(row).status; }
+    QString workTitleDescription() override { return title; }
+    void stopWork(int row) override { stopped.push_back(row); }
+    void stopAllWork() override { ++stopAlls; }
     void quit() override { ++quits; }
 
+    struct WorkRow {
+        QString address;
+        QString description;
+        int done = 0;
+        int total = 0;
+        QString unit;
+        int status = 1;
+    };
+    WorkRow at(int row) const { return row >= 0 && row < int(work.size()) ? work[size_t(row)] : WorkRow{{}, "error", 0, 0, {}, 2}; }
+
+    std::vector<WorkRow> work;
+    QString title;
+    std::vector<int> stopped;
+    int stopAlls = 0;
     std::vector<MailAccount> accountList;
     std::vector<std::pair<int, MailAccount>> saved;
     QString password;

@@ -70,6 +70,7 @@ void MainWindow::setTrayAvailableForTests(int available)
 
 MainWindow::MainWindow()
 {
+    InitShellResources();
     setObjectName(QStringLiteral("MainWindow"));
     m_hasTray = s_trayForTests >= 0 ? s_trayForTests != 0 : QSystemTrayIcon::isSystemTrayAvailable();
     m_trayIcon.setIcon(QIcon(QStringLiteral(":/rs/mainframe/program.ico")));

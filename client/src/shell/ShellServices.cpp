@@ -8,11 +8,27 @@
 #include "kelvane/IMailReceiver.h"
 #include "kelvane/IWork.h"
 
+#include "base/CTrans.h"
+
 #include <QCoreApplication>
 
 namespace {
 ShellServices *installed = nullptr;
 } // namespace
+
+static void initResourcesOnce()
+{
+    // The resources live in a static library: without these references the
+    // linker would leave them out of the program.
+    Q_INIT_RESOURCE(orvana);
+    Q_INIT_RESOURCE(translations);
+}
+
+void InitShellResources()
+{
+    static const bool done = (initResourcesOnce(), true);
+    Q_UNUSED(done);
+}
 
 ShellServices::~ShellServices() = default;
 
@@ -123,6 +139,50 @@ int ShellServices::openEmlFile(const QString &path)
 int ShellServices::workTotal()
 {
     return IWork::instance()->totalNumber();
+}
+
+int ShellServices::workEnded()
+{
+    IWork *work = IWork::instance();
+    return work->successNumber() + work->failNumber() + work->cancelNumber();
+}
+
+QString ShellServices::workAccountAddress(int row)
+{
+    MailAccount found;
+    if (!account(IWork::instance()->account(row), found))
+        return QString();
+    return CTrans::StdString2QString(found.sAccount);
+}
+
+QString ShellServices::workDescription(int row)
+{
+    return IWork::instance()->currentWorkDescription(row);
+}
+
+void ShellServices::workProgress(int row, int &done, int &total, QString &unit)
+{
+    IWork::instance()->currentProgress(row, done, total, unit);
+}
+
+int ShellServices::workStatus(int row)
+{
+    return IWork::instance()->currentWorkStatus(row);
+}
+
+QString ShellServices::workTitleDescription()
+{
+    return IWork::instance()->currentTitleDescription();
+}
+
+void ShellServices::stopWork(int row)
+{
+    IWork::instance()->stop(row, false);
+}
+
+void ShellServices::stopAllWork()
+{
+    IWork::instance()->stopAll();
 }
 
 void ShellServices::quit()

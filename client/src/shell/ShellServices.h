@@ -10,6 +10,10 @@
 
 #include <vector>
 
+// Registers the program's compiled-in resources (pictures, style sheets,
+// translations); the windows call it, once is enough, more is harmless.
+void InitShellResources();
+
 class ShellServices {
 public:
     virtual ~ShellServices();
@@ -47,8 +51,17 @@ public:
     // The id under which the core holds the message of an .eml file, -1
     // when it cannot take it.
     virtual int openEmlFile(const QString &path);
-    // Background work items of the task list.
+    // Background work items of the task list; rows are work numbers.
     virtual int workTotal();
+    // Items that ended: finished, failed and cancelled together.
+    virtual int workEnded();
+    virtual QString workAccountAddress(int row);
+    virtual QString workDescription(int row);
+    virtual void workProgress(int row, int &done, int &total, QString &unit);
+    virtual int workStatus(int row);
+    virtual QString workTitleDescription();
+    virtual void stopWork(int row);
+    virtual void stopAllWork();
 
     // Ends the event loop (the exit sequence of main follows).
     virtual void quit();

@@ -4,6 +4,7 @@
 #include "shell/CrashReport.h"
 #include "shell/MainWindow.h"
 #include "shell/MyProxyStyle.h"
+#include "shell/ShellServices.h"
 #include "shell/StartUp.h"
 
 #include "kelvane/IMailReceiver.h"
@@ -55,6 +56,7 @@ int main(int argc, char *argv[])
     QCoreApplication::addLibraryPath(QCoreApplication::applicationDirPath() + QStringLiteral("/plugins"));
     QDir::setCurrent(QCoreApplication::applicationDirPath());
 
+    InitShellResources();
     QTranslator translator;
     translator.load(QStringLiteral(":/rs/zh_CN.qm"));
     app.installTranslator(&translator);
