@@ -1,24 +1,131 @@
 #pragma once
-// The send facade, as the work facade uses it: stopping a send. The sending
-// itself comes with the sender; virtual so that tests can stand in a sender
-// of their own.
+// The send facade of the GUI: a mail being written is an ordinary mail of the
+// store (a draft, named by its mail id), and every setter writes straight
+// into the store. send() builds the message on the caller's thread, keeps it
+// as the draft's content in the account's drafts folder and queues the mail
+// to the send engine, whose worker thread sends it over SMTP or SMTPS; the
+// outcome arrives through the mail's work item and its send status (1 queued
+// or saved, 2 failed, 3 sent, 4 cancelled). A failed or cancelled send leaves
+// the mail in the drafts folder.
+//
+// Also builds every message text the client sends or keeps
+// (MakeMailPackage), records the IMAP commands that put a draft or a sent
+// mail on the server, and stops sends. Results: 0 success, -1 failure, or the
+// store's result where a setter passes it on.
+//
+// Threads: the setters, send and the re-sends run on the GUI thread; the
+// engine's worker calls MakeMailPackage, GernerateImapPCFlag and
+// SaveMailToImap. shutdown() stops the worker and joins it (the core's
+// shutdown calls it). Virtual where tests stand in a sender of their own.
 
 #include "kelvane/KelvaneGlobal.h"
+#include "kelvane/MailAccount.h"
+#include "kelvane/SendMailInfo.h"
+#include "kelvane/StoreTypes.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+class CSendMail;
 
 class KELVANE_EXPORT IMailSender {
 public:
+    // (code, data, text): saveDraft calls it with 32, a pointer to its
+    // result and "save draft success." or "save draft failed.".
+    using NotifyFunc = void (*)(int code, void *data, void *text);
+
     static IMailSender *instance();
 
-    // 0, or the work number of the send running now, stops that transfer;
-    // any other number marks its item cancelled ("You canceled the task.",
-    // status 3) and posts (9,37) with the number. Always true.
-    virtual bool stopCurrentSend(int workNumber);
+    // ---- Draft setters (the store's results) --------------------------
+    int New();
+    int setGroupSingleSend(int id, bool on);
+    int setEncryptedSend(int id, bool on);
+    int setEncryptedPwd(int id, const QString &password);
+    int setSender(int id, const QString &sender);
+    int setSubject(int id, const QString &subject);
+    int setCurrentTime(int id);
+    int setRecipients(int id, const QList<QString> &to);
+    int setCCRecipients(int id, const QList<QString> &cc);
+    int setBccRecipients(int id, const QList<QString> &bcc);
+    int addAttachment(int id, const QString &path);
+    int deleteAllAttachment(int id);
+    int deleteAttachment(int id, const QString &name);
+    int renameAttachment(int id, const QString &oldName, const QString &newName);
+    // The text cache first, then the mail's content.
+    int setHtmlText(int id, const QString &html);
+    // Does nothing; -1.
+    int setPlainText(int id, const QString &text);
+    bool SetTextBuffer(unsigned id, const std::string &html);
+    bool SetSize(unsigned id, unsigned size);
+    // Stores the callback; the context is not used.
+    void addNotify(NotifyFunc callback, void *context);
+    // The attachment names, each followed by "|", into the mail's attachment
+    // name field; nothing without attachments. 0.
+    int addAttachNameList(int id);
+    // The HTML body of a stored message; 1.
+    int getHtmlText(std::string mime, std::string &html);
+
+    // ---- Drafts and sending (account id first) -------------------------
+    // Keeps the draft (its HTML given) in the account's drafts folder and,
+    // unless it is a group single send, queues its server copy.
+    int saveDraft(int account, int id, std::string &html);
+    // Queues the draft for sending: 0 queued, -1 not (no such account, or
+    // the worker cannot start). The last argument is not used.
+    int send(int account, int id, const QString &password, int unused);
+    // Sends a stored mail again (its stored password when encrypted).
+    int continueSend(int account, int id, bool encrypted);
+    // The same from the stored message, without writing a draft; 0 and
+    // nothing queued when the mail has no content.
+    int continueSend_u(int account, int id, bool encrypted);
+    // Into the drafts folder with the message as its content; 1.
+    int SaveAsDraftMail(int account, int id, std::string &message);
+
+    // A work number of a send item (not a mail id). 0, or the send running
+    // now, stops that send: its transfer is aborted, its packing cancelled;
+    // any other number marks that waiting item cancelled, and the worker
+    // skips it. Always true.
+    virtual bool stopCurrentSend(int workId);
+    // Stops the send worker and waits for it: the running transfer is
+    // aborted, records still queued stay unsent drafts. Safe to call more
+    // than once; a later send starts the worker again.
+    void shutdown();
+
+    // ---- Building blocks ------------------------------------------------
+    void makeSendMailInfo(int id, Send_MailInfo_Tag &record);
+    bool GetAccountInfo(int account, MailAccount &out);
+    void SetSendMailInfoByAccountInfo(Send_MailInfo_Tag &record, const MailAccount &account);
+    bool SendMail(const MailAccount &account, const Send_MailInfo_Tag &record);
+    // The message text of the record. forWire: the form sent over SMTP (no
+    // "X-ExtendFlag", no Bcc header); otherwise the form kept as a draft or
+    // server copy. False when no composer can be made or an attachment
+    // cannot be read (then the outputs are left as they were).
+    bool MakeMailPackage(int id, const Send_MailInfo_Tag &record, std::string &message, std::string &pcFlag,
+                         bool forWire);
+    // The mail's PC flag, made and kept the first time.
+    std::string GernerateImapPCFlag(int id, int account);
+    // Queues the IMAP command of the type for the mail of an IMAP account
+    // (1 keep as a draft on the server, 2 put into the server's sent folder).
+    void SaveMailToImap(int id, unsigned account, std::string message, std::string pcFlag,
+                        IMAP_MAIL_EXECUTE_TYPE type);
+    std::string GernerateImapServerPath(const std::string &localPath, const std::string &accountName);
 
 protected:
-    IMailSender() = default;
-    virtual ~IMailSender() = default;
+    IMailSender();
+    virtual ~IMailSender();
     IMailSender(const IMailSender &) = delete;
     IMailSender &operator=(const IMailSender &) = delete;
 
+    // The engine, made on first use.
+    CSendMail *engine();
+
     static IMailSender *m_pInstance;
+
+private:
+    std::once_flag m_engineOnce;
+    std::unique_ptr<CSendMail> m_pEngine;
+    NotifyFunc m_pNotify = nullptr;
 };
