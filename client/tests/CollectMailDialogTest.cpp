@@ -66,12 +66,5 @@ TEST(CollectMailDialog, Screenshot)
 {
     RecordingServices services;
     NumberSelectionDialog dialog(7, 1050);
-    dialog.show();
-    QApplication::processEvents();
-    const QImage image = dialog.grab().toImage();
-    ASSERT_FALSE(image.isNull());
-    EXPECT_FALSE(OneColour(image));
-    const QDir dir(QStringLiteral(ORVANA_SCREENSHOT_DIR));
-    ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
-    EXPECT_TRUE(image.save(dir.filePath(QStringLiteral("collect-mail.png"))));
+    Shoot(&dialog, QStringLiteral("collect-mail"));
 }

@@ -464,11 +464,5 @@ TEST_F(MainWindowFixture, Screenshot)
     window.show();
     QApplication::processEvents();
     window.mailList()->mailListView()->setSelectedIds({1, 2, 3});
-    QApplication::processEvents();
-    const QImage image = window.grab().toImage();
-    ASSERT_FALSE(image.isNull());
-    EXPECT_FALSE(OneColour(image));
-    const QDir shots(QStringLiteral(ORVANA_SCREENSHOT_DIR));
-    ASSERT_TRUE(shots.mkpath(QStringLiteral(".")));
-    EXPECT_TRUE(image.save(shots.filePath(QStringLiteral("main-window.png"))));
+    Shoot(&window, QStringLiteral("main-window"));
 }

@@ -6,9 +6,14 @@
 
 #include "basewidgets/Dialog.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QImage>
+#include <QWidget>
 #include <QMap>
 #include <QString>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <utility>
@@ -123,6 +128,20 @@ inline bool OneColour(const QImage &image)
             if (image.pixel(x, y) != first)
                 return false;
     return true;
+}
+
+// Shows the widget, checks that it draws more than one colour and saves its
+// picture as build/<type>/screenshots/<name>.png for people to look at.
+inline void Shoot(QWidget *widget, const QString &name)
+{
+    widget->show();
+    QApplication::processEvents();
+    const QImage image = widget->grab().toImage();
+    ASSERT_FALSE(image.isNull()) << name.toStdString();
+    EXPECT_FALSE(OneColour(image)) << name.toStdString();
+    const QDir dir(QStringLiteral(ORVANA_SCREENSHOT_DIR));
+    ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
+    EXPECT_TRUE(image.save(dir.filePath(name + QStringLiteral(".png")))) << name.toStdString();
 }
 
 inline MailAccount MakeAccount(int id, const char *address)

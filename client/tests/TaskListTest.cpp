@@ -162,11 +162,5 @@ TEST(TaskList, Screenshot)
     services.title = "Receiving new mail";
     Work work;
     work.resize(760, 220);
-    work.show();
-    QApplication::processEvents();
-    const QImage image = work.grab().toImage();
-    EXPECT_FALSE(OneColour(image));
-    const QDir dir(QStringLiteral(ORVANA_SCREENSHOT_DIR));
-    ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
-    EXPECT_TRUE(image.save(dir.filePath(QStringLiteral("task-list.png"))));
+    Shoot(&work, QStringLiteral("task-list"));
 }
