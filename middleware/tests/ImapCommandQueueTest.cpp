@@ -255,7 +255,8 @@ TEST_F(StartFromRemovableDisk, MailsOfTheDeleteListGoAndSoDoesTheList)
     const unsigned inbox = systemFolder(account, FOLDER_TYPE_INBOX);
     const unsigned listed = storeMail(inbox, "u1");
     const unsigned kept = storeMail(inbox, "u3");
-    writeList("u1,u2,,");
+    // Database ids: a UID, an id of no mail and empty items are passed over.
+    writeList(std::to_string(listed) + ",u3,999999,,");
     SetUDiskChecks([] { return true; }, nullptr);
     TestStorage atStart;  // the start from the disk runs the clean-up
     CMailInfo mail;
@@ -264,7 +265,7 @@ TEST_F(StartFromRemovableDisk, MailsOfTheDeleteListGoAndSoDoesTheList)
     EXPECT_FALSE(IsPathExist(listFile()));
 }
 
-TEST_F(StartFromRemovableDisk, ListsWithoutUidsAndMissingListsAreHandled)
+TEST_F(StartFromRemovableDisk, ListsWithoutIdsAndMissingListsAreHandled)
 {
     EXPECT_FALSE(store->clearNimboUDisk());  // no list
     writeList(",,,");

@@ -138,6 +138,11 @@ public:
     // after three attempts, -10 check started.
     int Login(const QString &email, const QString &password, const std::string &protocol);
 
+    // Writes the account into the configuration group (its section, made
+    // when missing) with that order weight; the USB-disk export writes the
+    // disk's configuration with it. False when a write is refused.
+    bool set_account(cmQueryConfigure &config, const MailAccount &account, int weight);
+
     // The client lock password in clear text; empty when none is set.
     QString getLockPassword();
     // 0 stored, -1 the store refused it, -2 enciphering failed, -3 the
@@ -175,7 +180,6 @@ private:
     int loadAcc();
     void get_account(cmQueryConfigure &config, const std::string &name, const std::string &type, unsigned weight,
                      std::vector<MailAccount> &into);
-    bool set_account(cmQueryConfigure &config, const MailAccount &account, int weight);
     int Delete(const std::string &address, const std::string &protocol);
     // The list position of the id, -1 when absent; under m_mutex.
     int getIdPos(int id) const;

@@ -298,8 +298,9 @@ public:
     int deleteAuthorityInfo(unsigned accountId);
 
     bool commitDatabase();
-    // At start from a removable disk: deletes the mails whose UIDs the disk's
-    // "NimboUFILE" lists, then the file.
+    // At start from a removable disk: deletes the mails whose database ids
+    // the disk's "NimboUFILE" lists (decimal, each followed by ","), then
+    // the file.
     bool clearNimboUDisk();
 
 protected:

@@ -203,18 +203,25 @@ bool CCMIStorage::clearNimboUDisk()
     path += "NimboUFILE";
     if (!IsPathExist(path))
         return false;
-    std::string word;
-    {
-        std::ifstream file(path, std::ios::binary);
-        file >> word;
-    }
-    if (word.empty())
-        return false;
-    bool result = true;
-    for (const std::string &uid : CTrans::StringSplit(word, ",")) {
-        int mailId = 0;
-        if (!uid.empty() && getTamsinid(uid, mailId) == 0)
-            result = deleteMail(static_cast<unsigned>(mailId));
+    // The installation lists the database ids of the mails it left off the
+    // disk, each followed by ","; the copied store has the same ids. The
+    // list is at most a few bytes per stored mail.
+    std::string list;
+    int64_t length = -1;
+    if (ReadFileRegion(path, list, 0, length) == 0 || list.find_first_not_of(" \t\r\n") == std::string::npos)
+        return false;  // nothing readable: the list stays for the next start
+    const bool read = list.size() < (64u << 20);
+    bool result = read;
+    if (read) {
+        for (const std::string &item : CTrans::StringSplit(list, ",")) {
+            if (item.empty() || item.size() > 10 || item.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            const unsigned long id = std::stoul(item);
+            CMailInfo mail;
+            if (id == 0 || id > UINT32_MAX || getMail(static_cast<unsigned>(id), mail) < 0)
+                continue;
+            result = deleteMail(static_cast<unsigned>(id)) && result;
+        }
     }
     RemoveFile(path);
     return result;

@@ -91,10 +91,7 @@ void CPop3Reciver::Email_excption_callback(int workId, int code, const std::stri
     POP3_LOG("(): accountId = %d, workId = %d, code = %d, text = %s", m_accountId, workId, code, text.c_str());
     if (code == STAT_FAILD) {
         // The waiter learns that no answer comes, not an earlier account's.
-        CPop3StatEvent *stat = CPop3StatEvent::instance();
-        stat->setCount(0);
-        stat->setSize(0, 0);
-        stat->signal();
+        CPop3StatEvent::instance()->answer(m_accountId, false, 0, 0);
     }
     const QSharedPointer<WorkInfo> item = WorkInfoAt(workId);
     if (m_bNotify && item) {
@@ -187,10 +184,8 @@ long CPop3Reciver::Email_receive_callback(int workId, int type, void *data, long
         uint32_t words[2] = {0, 0};
         if (data)
             std::memcpy(words, data, sizeof words);
-        CPop3StatEvent *stat = CPop3StatEvent::instance();
-        stat->setCount(static_cast<int>(size));
-        stat->setSize(words[0], words[1]);
-        stat->signal();
+        CPop3StatEvent::instance()->answer(m_accountId, true, static_cast<int>(size),
+                                           (static_cast<uint64_t>(words[1]) << 32) | words[0]);
         break;
     }
     case RECV_LIST: {
@@ -204,10 +199,7 @@ long CPop3Reciver::Email_receive_callback(int workId, int type, void *data, long
             std::memcpy(&entrySize, bytes + i * 16 + 8, sizeof entrySize);
             total += entrySize;
         }
-        CPop3StatEvent *stat = CPop3StatEvent::instance();
-        stat->setCount(static_cast<int>(count));
-        stat->setSize(static_cast<uint32_t>(total & 0xffffffffu), static_cast<uint32_t>(total >> 32));
-        stat->signal();
+        CPop3StatEvent::instance()->answer(m_accountId, true, static_cast<int>(count), total);
         break;
     }
     case RECV_COUNT:

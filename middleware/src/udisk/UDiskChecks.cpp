@@ -1,12 +1,30 @@
-// The removable-disk checks other parts of the core make. Until the USB-disk
-// code is built the client never counts as running from a removable disk.
+// The removable-disk checks other parts of the core make: whether the
+// program runs from a removable volume, and the free-space guard.
 
 #include "kelvane/UDiskMail.h"
 #include "udisk/UDiskChecks.h"
 
+#include "kelvane/NotifyCodes.h"
+#include "udisk/UDiskDriveTable.h"
+#include "udisk/UDiskServices.h"
+
+#include "base/Notify.h"
+#include "base/ProgramFolder.h"
+
 #include <mutex>
 
 namespace {
+
+// The program's volume, when the drive table can tell it.
+bool programVolume(U_STORAGE &storage)
+{
+    const std::string folder = ProgramFolder();
+    if (folder.empty())
+        return false;
+    UDiskDriveTable *table = UDiskDriveTable::instance();
+    const char letter = table->letterOf(folder);
+    return letter != 0 && table->query(letter, storage);
+}
 
 std::mutex g_mutex;
 std::function<bool()> g_isRunning;
@@ -28,7 +46,10 @@ bool IsRunningFromUDisk()
         std::lock_guard<std::mutex> lock(g_mutex);
         check = g_isRunning;
     }
-    return check ? check() : false;
+    if (check)
+        return check();
+    U_STORAGE storage;
+    return programVolume(storage) && storage.driveType == 2;
 }
 
 void CheckUDiskFreeSpace(int mib)
@@ -38,6 +59,15 @@ void CheckUDiskFreeSpace(int mib)
         std::lock_guard<std::mutex> lock(g_mutex);
         check = g_checkFreeSpace;
     }
-    if (check)
+    if (check) {
         check(mib);
+        return;
+    }
+    U_STORAGE storage;
+    // Below the limit, not at it: the installation's own test counts the
+    // limit itself as low.
+    if (programVolume(storage) && storage.driveType == 2 && storage.freeBytes < 500ULL * 1024 * 1024) {
+        UDiskServices::instance()->stopAllWork();
+        ExecNotify(kNotifyUDisk, kUDiskLowSpace, nullptr);
+    }
 }
