@@ -229,7 +229,8 @@ TEST_F(ShellStartUp, AfterSigkillTheNextStartIsAFirstInstance)
     EXPECT_TRUE(waitForLog("log module configure OK", 2)) << log().toStdString();
     EXPECT_FALSE(next->waitForFinished(1000)) << "it runs as the instance, not as a second start";
     EXPECT_EQ(runSecond({}), 0);
-    EXPECT_TRUE(waitForLog("MainWindow::onTrayActivated show")) << "and listens for later starts";
+    EXPECT_TRUE(waitForLog("MainWindow::onTrayActivated show")) << "and listens for later starts\n"
+                                                                << log().toStdString();
 }
 
 TEST_F(ShellStartUp, SigsegvLeavesOneReport)
