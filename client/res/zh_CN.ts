@@ -1,0 +1,34 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN">
+<context>
+    <name>MainWindow</name>
+    <message><source>Show Main Window</source><translation>显示主窗口</translation></message>
+    <message><source>Minimization</source><translation>最小化</translation></message>
+    <message><source>Lock Client</source><translation>锁定客户端</translation></message>
+    <message><source>Unlock Password</source><translation>解锁密码</translation></message>
+    <message><source>Quit</source><translation>退出</translation></message>
+    <message><source>tips</source><translation>提示</translation></message>
+    <message><source>tip</source><translation>提示</translation></message>
+    <message><source>Lock code has been removed</source><translation>锁定密码已清除</translation></message>
+    <message><source>Is being collected, please wait!</source><translation>正在收取，请稍候！</translation></message>
+    <message><source>Receive mail fail</source><translation>收取邮件失败</translation></message>
+    <message><source>Server not existent!</source><translation>服务器不存在！</translation></message>
+    <message><source>Timeout!</source><translation>超时！</translation></message>
+    <message><source>Server error!</source><translation>服务器错误！</translation></message>
+    <message><source>account not existent!</source><translation>账户不存在！</translation></message>
+    <message><source>account locked!</source><translation>账户被锁定！</translation></message>
+    <message><source>unknown error!</source><translation>未知错误！</translation></message>
+    <message><source>You chose </source><translation>您选择了 </translation></message>
+    <message><source> mails, a total of </source><translation> 封邮件，共 </translation></message>
+    <message><source>.</source><translation>。</translation></message>
+</context>
+<context>
+    <name>NumberSelectionDialog</name>
+    <message><source>Collect Mail</source><translation>收取邮件</translation></message>
+    <message><source>In %1,there are %2 mails not received.</source><translation>%1 中有 %2 封邮件未收取。</translation></message>
+    <message><source>Collect All</source><translation>全部收取</translation></message>
+    <message><source>Collect Recently</source><translation>收取最近</translation></message>
+    <message><source>mails</source><translation>封</translation></message>
+</context>
+</TS>

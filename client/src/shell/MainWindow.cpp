@@ -1,0 +1,606 @@
+#include "shell/MainWindow.h"
+
+#include "browse/LeftNavigation.h"
+#include "browse/MailFolder.h"
+#include "browse/MailFolderModel.h"
+#include "browse/MailList.h"
+#include "browse/MailListModel.h"
+#include "browse/MailListView.h"
+#include "browse/MailReader.h"
+#include "browse/MailReaderWindow.h"
+#include "compose/MailWriterWindow.h"
+#include "contacts/AddressBook.h"
+#include "settings/LockoutPwdDialog.h"
+#include "settings/SysSettingDialog.h"
+#include "shell/HandOverServer.h"
+#include "shell/NewMailTip.h"
+#include "shell/NumberSelectionDialog.h"
+#include "shell/ShellServices.h"
+#include "shell/ToolBar.h"
+#include "shell/Work.h"
+#include "shell/WorkTitleBar.h"
+
+#include "basewidgets/Action.h"
+#include "basewidgets/Messagebox.h"
+#include "basewidgets/PageNavigation.h"
+#include "basewidgets/TextUtil.h"
+#include "basewidgets/TitleBar.h"
+
+#include "base/LogInit.h"
+#include "base/Notify.h"
+
+#include <log4cpp/Category.hh>
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMutex>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace {
+
+MainWindow *s_instance = nullptr;
+int s_trayForTests = -1;
+
+const int kLockAction = 25;
+const int kPreviewAction = 19;
+
+} // namespace
+
+MainWindow *MainWindow::instance()
+{
+    static QMutex mutex;
+    QMutexLocker locker(&mutex);
+    if (!s_instance)
+        s_instance = new MainWindow;
+    return s_instance;
+}
+
+void MainWindow::setTrayAvailableForTests(int available)
+{
+    s_trayForTests = available;
+}
+
+MainWindow::MainWindow()
+{
+    InitShellResources();
+    setObjectName(QStringLiteral("MainWindow"));
+    m_hasTray = s_trayForTests >= 0 ? s_trayForTests != 0 : QSystemTrayIcon::isSystemTrayAvailable();
+    m_trayIcon.setIcon(QIcon(QStringLiteral(":/rs/mainframe/program.ico")));
+    createWidgets();
+    initUi();
+    initConnections();
+    QMetaObject::invokeMethod(this, "initAfterShown", Qt::QueuedConnection);
+}
+
+MainWindow::~MainWindow()
+{
+    DeleteNotify(&MainWindow::notifyCallback, this);
+    m_trayIcon.hide();
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+void MainWindow::createWidgets()
+{
+    m_titleBar = new TitleBar(this, 62, 10);
+    m_titleBar->setTitleBarFlag(1017);
+    m_titleBar->setObjectName(QStringLiteral("m_titleBar"));
+    m_toolBar = new ToolBar;
+    m_leftNavigation = new LeftNavigation;
+    m_mailList = new MailList;
+    m_mailReader = new MailReader;
+
+    // The bus calls back on the sender's thread from the moment of
+    // registration; the queued roads to the GUI thread exist before it.
+    connect(this, &MainWindow::sigNotify, this, &MainWindow::handleNotify, Qt::QueuedConnection);
+    connect(this, &MainWindow::sigNewMail, this, [](NewMailData data) { NewMailTip::showText(data); },
+            Qt::QueuedConnection);
+    connect(this, &MainWindow::sigSessionMessage, this, &MainWindow::showSessionMessage, Qt::QueuedConnection);
+    for (int type : {kNotifyMail, kNotifyLogin, kNotifySend, kNotifyUDisk, kNotifyWorkList})
+        AddNotify(type, &MainWindow::notifyCallback, this);
+
+    m_previewStack = new QStackedWidget;
+    m_previewLabel = new QLabel;
+    m_previewLabel->setObjectName(QStringLiteral("previewLabel"));
+    m_previewLabel->setAlignment(Qt::AlignCenter);
+    m_workTitleBar = new WorkTitleBar(1);
+    m_workPanel = new Work;
+    m_clientWidget = new QStackedWidget;
+    m_clientWidget->setObjectName(QStringLiteral("m_clientWidget"));
+    m_trayIcon.setToolTip(GetAppTitle());
+}
+
+void MainWindow::initUi()
+{
+    setStyleSheet(ReadAllText(QStringLiteral(":/rs/mainwindow.qss")));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(10, 10, 10, 10);
+    layout->setSpacing(0);
+    layout->addWidget(m_titleBar);
+    layout->addWidget(m_clientWidget, 1);
+
+    auto *mailPage = new QssWidget;
+    mailPage->setObjectName(QStringLiteral("mailWidget"));
+    auto *mailLayout = new QVBoxLayout(mailPage);
+    mailLayout->setSpacing(0);
+    mailLayout->setContentsMargins(0, 0, 0, 0);
+    mailLayout->addWidget(m_toolBar);
+
+    auto *mainSplitter = new QSplitter(Qt::Horizontal);
+    mainSplitter->setObjectName(QStringLiteral("mainSplitter"));
+    mainSplitter->setChildrenCollapsible(false);
+    mainSplitter->addWidget(m_leftNavigation);
+    auto *right = new QWidget;
+    auto *rightLayout = new QVBoxLayout(right);
+    rightLayout->setSpacing(0);
+    rightLayout->setContentsMargins(0, 8, 8, 8);
+    auto *rightSplitter = new QSplitter(Qt::Vertical);
+    rightSplitter->setObjectName(QStringLiteral("rightSplitter"));
+    rightSplitter->setChildrenCollapsible(false);
+    rightSplitter->addWidget(m_mailList);
+    m_previewStack->addWidget(m_mailReader);
+    m_previewStack->addWidget(m_previewLabel);
+    rightSplitter->addWidget(m_previewStack);
+    rightLayout->addWidget(rightSplitter, 1);
+    rightLayout->addWidget(m_workTitleBar);
+    mainSplitter->addWidget(right);
+    mainSplitter->setSizes({200, width() - 200});
+    mainSplitter->setStretchFactor(1, 1);
+    mailLayout->addWidget(mainSplitter, 1);
+
+    m_workPanel->setParent(this);
+    m_workPanel->hide();
+
+    m_clientWidget->addWidget(mailPage);
+    m_clientWidget->addWidget(AddressBook::instance()->getMainWindow());
+    resize(1000, 680);
+}
+
+void MainWindow::initConnections()
+{
+    connect(m_workPanel, SIGNAL(sigStatusChanged(int,int)), m_mailReader, SLOT(slotWorkStatus(int,int)));
+    connect(m_titleBar, &TitleBar::sigStartClicked, m_toolBar, [this] { m_toolBar->setPage(0); });
+    connect(m_titleBar, &TitleBar::sigFolderClicked, m_toolBar, [this] { m_toolBar->setPage(1); });
+    connect(m_titleBar, &TitleBar::sigViewClicked, m_toolBar, [this] { m_toolBar->setPage(2); });
+    connect(m_titleBar, &TitleBar::sigSettingClicked, m_toolBar, [this] { m_toolBar->setPage(3); });
+    connect(m_toolBar, &ToolBar::sigRespondTriggered, this, [this] { openReply(1); });
+    connect(m_toolBar, &ToolBar::sigRespondAllTriggered, this, [this] { openReply(2); });
+    connect(m_toolBar, &ToolBar::sigForwardTriggered, this, [this] { openReply(3); });
+    connect(Action(kPreviewAction), &QAction::changed, this, &MainWindow::onPreviewActionChanged);
+    AddressBook *book = AddressBook::instance();
+    connect(book, SIGNAL(sigClickedSendMail(QList<int>)), this, SLOT(slotCreatNewMailWriterWin(QList<int>)));
+    connect(book, SIGNAL(sigClickedSendOneMail(QString)), this, SLOT(slotCreatNewMailWriterWin(QString)));
+    connect(m_mailList->mailListView(), &MailListView::sigMailSelectionChanged, this,
+            &MainWindow::onMailSelectionChanged);
+    connect(m_workTitleBar, &WorkTitleBar::sigExpandClicked, this, [this] {
+        if (ShellServices::instance()->workTotal() != 0) {
+            m_workPanel->show();
+            placeWorkPanel();
+        }
+    });
+    connect(&m_trayIcon, &QSystemTrayIcon::activated, this, &MainWindow::onTrayActivated);
+
+    m_trayMenu = new QMenu(this);
+    m_trayIcon.setContextMenu(m_trayMenu);
+    m_trayMenu->addAction(tr("Show Main Window"), this,
+                          [this] { emit m_trayIcon.activated(QSystemTrayIcon::Trigger); });
+    m_trayMenu->addAction(tr("Minimization"), this, [this] {
+        if (isVisible())
+            showMinimized();
+    });
+    QAction *lock = Action(kLockAction, tr("Lock Client"));
+    m_trayMenu->addAction(lock);
+    connect(lock, &QAction::triggered, this, &MainWindow::onLockActionTriggered);
+    m_trayMenu->addAction(tr("Quit"), this, [] { ShellServices::instance()->quit(); });
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    connect(m_leftNavigation->mailFolder(), &MailFolder::sigSelectionChanged, m_mailList, &MailList::resetSearchEdit);
+    connectPageNavigation(m_leftNavigation->pageNavigation());
+    connectPageNavigation(book->pageNavigation());
+}
+
+void MainWindow::connectPageNavigation(PageNavigation *navigation)
+{
+    connect(navigation, &PageNavigation::sigMailClicked, this, [this] {
+        m_clientWidget->setCurrentIndex(0);
+        m_titleBar->setTitleBarFlag(1017);
+    });
+    connect(navigation, &PageNavigation::sigAddressBookClicked, this, [this] {
+        m_clientWidget->setCurrentIndex(1);
+        m_titleBar->setTitleBarFlag(57);
+        m_workPanel->hide();
+    });
+}
+
+bool MainWindow::listenForHandOver(const QString &name)
+{
+    m_handOver = std::make_unique<HandOverServer>();
+    connect(m_handOver.get(), &HandOverServer::showRequested, this, [this] {
+        mainlog.info("MainWindow: a second start asks for the window");
+        emit m_trayIcon.activated(ShellServices::instance()->setting(QStringLiteral("isLock")) == QLatin1String("true")
+                                      ? QSystemTrayIcon::DoubleClick
+                                      : QSystemTrayIcon::Trigger);
+    });
+    connect(m_handOver.get(), &HandOverServer::pathReceived, this, [this](const QString &path) {
+        mainlog.info("MainWindow: a second start hands over %s", path.toUtf8().constData());
+        onOpenExternalFile(path);
+    });
+    return m_handOver->listen(name);
+}
+
+void MainWindow::initAfterShown()
+{
+    m_previewStack->setCurrentIndex(1);
+    m_leftNavigation->mailFolder()->initAfterShown();
+    m_mailList->mailListView()->initAfterShown();
+    if (m_hasTray)
+        m_trayIcon.show();
+    m_leftNavigation->pageNavigation()->gotoMailPage();
+    if (ShellServices::instance()->setting(QStringLiteral("CONFIGFILE_MAIL_PREVIEW")) == QLatin1String("false"))
+        m_previewStack->hide();
+}
+
+void MainWindow::show()
+{
+    m_hasBeenShown = true;
+    QWidget::show();
+}
+
+void MainWindow::showMaximized()
+{
+    m_titleBar->showMaximized();
+}
+
+void MainWindow::showNormal()
+{
+    m_titleBar->showNormal();
+}
+
+bool MainWindow::isMaximized() const
+{
+    return m_titleBar->isMaximized();
+}
+
+void MainWindow::openReply(int writeType)
+{
+    const std::set<int> &selected = m_mailList->mailListView()->selectedIds();
+    const int mailId = selected.empty() ? 0 : *selected.begin();
+    if (MailWriterWindow *writer = MailWriterWindow::findOrCreateWindow(mailId, writeType)) {
+        writer->showMaximized();
+        writer->activateWindow();
+    }
+}
+
+void MainWindow::onMailSelectionChanged()
+{
+    if (!Action(kPreviewAction)->isEnabled())
+        return;
+    const MailListModel::SelectionSummary summary =
+        MailListModel::instance()->selectionSummary(m_mailList->mailListView()->selectedIds());
+    m_previewStack->setCurrentIndex(1);
+    if (summary.count == 1) {
+        m_previewStack->setCurrentIndex(0);
+        m_mailReader->setMailId(summary.firstId);
+    } else if (summary.count == 0) {
+        m_previewLabel->setText(QString());
+    } else {
+        m_previewLabel->setText(tr("You chose ") + QString::number(summary.count) + tr(" mails, a total of ")
+                                + GetHumanSize(summary.size) + tr("."));
+    }
+}
+
+void MainWindow::onPreviewActionChanged()
+{
+    if (Action(kPreviewAction)->isEnabled()) {
+        if (m_previewStack->isHidden()) {
+            m_previewStack->show();
+            emit m_mailList->mailListView()->sigMailSelectionChanged();
+        }
+        ShellServices::instance()->setSetting(QStringLiteral("CONFIGFILE_MAIL_PREVIEW"), QStringLiteral("true"));
+    } else {
+        m_previewStack->hide();
+        ShellServices::instance()->setSetting(QStringLiteral("CONFIGFILE_MAIL_PREVIEW"), QStringLiteral("false"));
+    }
+}
+
+void MainWindow::placeWorkPanel()
+{
+    const int n = m_leftNavigation->width();
+    const int h = m_workPanel->height();
+    if (!isMaximized()) {
+        m_workPanel->setFixedWidth(width() - n - 20);
+        m_workPanel->move(n + 6, height() - h - 15);
+    } else {
+        m_workPanel->setFixedWidth(width() - n);
+        m_workPanel->move(n - 4, height() - h - 5);
+    }
+    m_workPanel->raise();
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    StretchWidget::resizeEvent(event);
+    if (m_workPanel && m_workPanel->isVisible())
+        placeWorkPanel();
+}
+
+void MainWindow::onTrayActivated(QSystemTrayIcon::ActivationReason reason)
+{
+    ShellServices *services = ShellServices::instance();
+    const bool passwordSet = !services->lockPassword().isEmpty();
+    const bool locked = services->setting(QStringLiteral("isLock")) == QLatin1String("true");
+    if (reason == QSystemTrayIcon::Trigger) {
+        if ((!passwordSet || !locked) && m_hasBeenShown) {
+            mainlog.info("MainWindow::onTrayActivated show");
+            if (isMinimized()) {
+                showNormal();
+                QWidget::showNormal();
+                activateWindow();
+            } else if (isVisible()) {
+                raise();
+                activateWindow();
+            } else {
+                show();
+                activateWindow();
+            }
+        }
+    } else if (reason == QSystemTrayIcon::DoubleClick) {
+        if (passwordSet && locked)
+            showUnlockDialog();
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    const QString close = ShellServices::instance()->item(2).trimmed();
+    if (close.isEmpty() || close == QLatin1String("false")) {
+        // Without a tray a hidden window could not be found again.
+        if (m_hasTray)
+            hide();
+        else
+            showMinimized();
+        event->ignore();
+        return;
+    }
+    MailWriterWindow::closeAll();
+    MailReaderWindow::closeAll();
+    SysSettingDialog::closeInstance();
+    event->accept();
+    ShellServices::instance()->quit();
+}
+
+void MainWindow::lockClient()
+{
+    for (QWindow *window : QGuiApplication::allWindows())
+        window->hide();
+    const QString lockText = tr("Lock Client");
+    const QString quitText = tr("Quit");
+    for (QAction *action : m_trayMenu->actions()) {
+        if (action->text() == lockText)
+            action->setText(tr("Unlock Password"));
+        else if (action->text() != quitText)
+            action->setVisible(false);
+    }
+    m_trayIcon.setIcon(QIcon(QStringLiteral(":/rs/mainframe/icon_lock.png")));
+    ShellServices::instance()->setSetting(QStringLiteral("isLock"), QStringLiteral("true"));
+    if (!m_hasTray) {
+        // No tray to come back through: the unlock dialog opens at once, once
+        // the caller is done with the lock action.
+        QTimer::singleShot(0, this, [this] {
+            if (ShellServices::instance()->setting(QStringLiteral("isLock")) == QLatin1String("true"))
+                showUnlockDialog();
+        });
+    }
+}
+
+void MainWindow::unlockClient()
+{
+    for (QWindow *window : QGuiApplication::allWindows()) {
+        const QString name = window->objectName();
+        if (name == QLatin1String("QMenuClassWindow") || name == QLatin1String("QComboBoxPrivateContainerClassWindow")
+            || name == QLatin1String("WContactInfoDialogClassWindow") || (window->flags() & Qt::Popup) == Qt::Popup)
+            continue;
+        window->show();
+    }
+    const QString unlockText = tr("Unlock Password");
+    for (QAction *action : m_trayMenu->actions()) {
+        if (action->text() == unlockText)
+            action->setText(tr("Lock Client"));
+        action->setVisible(true);
+    }
+    ShellServices::instance()->setSetting(QStringLiteral("isLock"), QStringLiteral("false"));
+    m_trayIcon.setIcon(QIcon(QStringLiteral(":/rs/mainframe/program.ico")));
+}
+
+void MainWindow::showUnlockDialog()
+{
+    QAction *lock = Action(kLockAction);
+    if (!lock->isEnabled()) {
+        // Asked again while it runs: the running dialog comes forward.
+        if (m_unlockDialog) {
+            mainlog.info("MainWindow::showUnlockDialog raised");
+            m_unlockDialog->raise();
+            m_unlockDialog->activateWindow();
+        }
+        return;
+    }
+    lock->setEnabled(false);
+    runUnlockDialog();
+    lock->setEnabled(true);
+}
+
+void MainWindow::runUnlockDialog()
+{
+    mainlog.info("MainWindow::showUnlockDialog");
+    int result;
+    {
+        LockoutPwdDialog dialog(1);
+        m_unlockDialog = &dialog;
+        result = dialog.exec();
+    }
+    if (result == QDialog::Accepted)
+        unlockClient();
+    else if (result == LockoutPwdDialog::kRemoveLock)
+        runRemoveLockDialog();
+}
+
+void MainWindow::runRemoveLockDialog()
+{
+    int result;
+    {
+        LockoutPwdDialog dialog(2);
+        result = dialog.exec();
+    }
+    if (result == QDialog::Accepted) {
+        Messagebox::warning(tr("tips"), tr("Lock code has been removed"));
+        unlockClient();
+    } else {
+        runUnlockDialog();
+    }
+}
+
+void MainWindow::onLockActionTriggered()
+{
+    ShellServices *services = ShellServices::instance();
+    if (services->lockPassword().isEmpty()) {
+        QAction *lock = Action(kLockAction);
+        lock->setEnabled(false);
+        int result;
+        {
+            LockoutPwdDialog dialog(0);
+            result = dialog.exec();
+        }
+        if (result == QDialog::Accepted)
+            lockClient();
+        lock->setEnabled(true);
+        return;
+    }
+    const QString state = services->setting(QStringLiteral("isLock"));
+    if (state.isEmpty() || state == QLatin1String("false"))
+        lockClient();
+    else
+        showUnlockDialog();
+}
+
+void MainWindow::collectOldMail(int folderId)
+{
+    ShellServices *services = ShellServices::instance();
+    const int n = services->unSyncOldNumber(folderId);
+    if (n > 0) {
+        m_pendingCollectFolders.remove(folderId);
+        if (services->isCollecting(folderId)) {
+            Messagebox::information(tr("tip"), tr("Is being collected, please wait!"));
+            return;
+        }
+        const int limit = services->item(28).toInt();
+        if (n > limit) {
+            NumberSelectionDialog dialog(folderId, n);
+            if (dialog.exec() == QMessageBox::Ok)
+                services->syncOld(folderId, dialog.count());
+        } else {
+            services->syncOld(folderId, n);
+        }
+    } else if (n < 0) {
+        m_pendingCollectFolders.insert(folderId);
+    } else {
+        m_pendingCollectFolders.remove(folderId);
+    }
+}
+
+void MainWindow::collectOldMailIfPending(int folderId)
+{
+    if (m_pendingCollectFolders.contains(folderId))
+        collectOldMail(folderId);
+}
+
+void MainWindow::selectFolder(int folderId)
+{
+    m_leftNavigation->mailFolder()->setCurrentIndex(MailFolderModel::instance()->folderIndex(folderId));
+}
+
+bool MainWindow::onOpenExternalFile(const QString &path)
+{
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        mainlog.crit("MainWindow::onOpenExternalFile File %s does not exist!", path.toUtf8().constData());
+        return false;
+    }
+    const int id = ShellServices::instance()->openEmlFile(path);
+    if (id == -1) {
+        if (MailWriterWindow *writer = MailWriterWindow::createWindowWithAttachments({path})) {
+            writer->show();
+            writer->activateWindow();
+        }
+        return false;
+    }
+    if (MailReaderWindow *reader = MailReaderWindow::showMail(id)) {
+        reader->show();
+        reader->activateWindow();
+        return true;
+    }
+    return false;
+}
+
+void MainWindow::openArguments(const QStringList &arguments)
+{
+    const QString path = arguments.size() > 1 ? arguments.at(1) : QString();
+    if (onOpenExternalFile(path))
+        hide();
+}
+
+void MainWindow::slotCreatNewMailWriterWin(QList<int> contactIds)
+{
+    if (MailWriterWindow *writer = MailWriterWindow::createWindow()) {
+        writer->setRecipientContacts(contactIds);
+        writer->showMaximized();
+        writer->activateWindow();
+    }
+}
+
+void MainWindow::slotCreatNewMailWriterWin(QString email)
+{
+    if (MailWriterWindow *writer = MailWriterWindow::createWindow()) {
+        writer->setRecipientAddress(email);
+        writer->showMaximized();
+        writer->activateWindow();
+    }
+}
+
+void MainWindow::saveStateOnExit()
+{
+    MainWindow *window = s_instance;
+    if (!window)
+        return;
+    if (window->m_handOver)
+        window->m_handOver->close();
+    window->m_trayIcon.hide();
+    const QModelIndex current = window->m_leftNavigation->mailFolder()->currentIndex();
+    ShellServices::instance()->setSetting(QStringLiteral("MailFolder_CURRENTINDEX"),
+                                          QString::number(current.data(Qt::UserRole).toInt()));
+}
+
+int MainWindow::triggerShow(const QStringList &arguments, const QString &serverName)
+{
+    QString path = arguments.size() > 1 ? arguments.at(1) : QString();
+    if (!path.isEmpty()) {
+        // The running instance works in its own folder: a relative path is
+        // resolved here, where the user gave it.
+        path = QFileInfo(path).absoluteFilePath();
+        const QByteArray bytes = path.toUtf8();
+        if (bytes.size() >= HandOverServer::kMaxMessage) {
+            mainlog.crit("MainWindow::triggerShow emlPath too long!");
+            return 0;
+        }
+        HandOverServer::sendHandOver(serverName, bytes);
+        return 0;
+    }
+    HandOverServer::sendHandOver(serverName, QByteArrayLiteral("SHOW"));
+    return 0;
+}

@@ -1,0 +1,138 @@
+#pragma once
+// The one top-level window of the program: title bar, tool bar, the mail page
+// (folders, mail list, preview, task list) and the address-book page; it owns
+// the tray icon, the client lock, the offer to collect older mail, the
+// opening of .eml files handed over by a second start, and the main window's
+// side of the notification bus. Made once by main through instance(); the
+// other windows reach it there. GUI thread only, except notifyCallback.
+
+#include "basewidgets/StretchWidget.h"
+
+#include "kelvane/NotifyCodes.h"
+
+#include <QPointer>
+#include <QSet>
+#include <QSystemTrayIcon>
+
+#include <memory>
+
+class HandOverServer;
+class LeftNavigation;
+class LockoutPwdDialog;
+class MailList;
+class MailReader;
+class Messagebox;
+class QLabel;
+class QMenu;
+class QStackedWidget;
+class TitleBar;
+class ToolBar;
+class Work;
+class WorkTitleBar;
+
+class MainWindow : public StretchWidget {
+    Q_OBJECT
+public:
+    // The program's window, made (hidden) by the first call; never deleted.
+    static MainWindow *instance();
+    // A window of its own, for tests; the program uses instance().
+    MainWindow();
+    ~MainWindow() override;
+
+    void show();
+    void showMaximized();
+    void showNormal();
+    bool isMaximized() const;
+
+    ToolBar *toolBar() const { return m_toolBar; }
+    LeftNavigation *leftNavigation() const { return m_leftNavigation; }
+    MailList *mailList() const { return m_mailList; }
+    MailReader *mailReader() const { return m_mailReader; }
+    QStackedWidget *previewStack() const { return m_previewStack; }
+    QLabel *previewLabel() const { return m_previewLabel; }
+    Work *workPanel() const { return m_workPanel; }
+    QMenu *trayMenu() const { return m_trayMenu; }
+    QIcon trayIcon() const { return m_trayIcon.icon(); }
+    bool hasBeenShown() const { return m_hasBeenShown; }
+    const QSet<int> &pendingCollectFolders() const { return m_pendingCollectFolders; }
+
+    void lockClient();
+    void unlockClient();
+    void showUnlockDialog();
+
+    void collectOldMail(int folderId);
+    void collectOldMailIfPending(int folderId);
+    void selectFolder(int folderId);
+
+    // Opens an .eml file named by the first argument; hides the window when
+    // the mail opened in a reader window.
+    void openArguments(const QStringList &arguments);
+    bool onOpenExternalFile(const QString &path);
+
+    // Starts answering second starts of the program (HandOverServer).
+    bool listenForHandOver(const QString &name);
+    static void saveStateOnExit();
+    // A second start's hand-over to the running instance: the .eml path of
+    // the first argument, or a request to show the window. Always 0.
+    static int triggerShow(const QStringList &arguments, const QString &serverName);
+
+    // Whether the desktop offers a tray; tests choose it (the default asks
+    // QSystemTrayIcon once per window).
+    static void setTrayAvailableForTests(int available);
+
+    static void notifyCallback(int code, void *data, void *context);
+
+signals:
+    void sigNotify(int event, LoginFailData data, void *content);
+    void sigNewMail(NewMailData data);
+    void sigNetNotify(int iEvent);
+    // A web-service message posted from any thread, shown on the GUI thread.
+    void sigSessionMessage(QString text);
+
+public slots:
+    void slotCreatNewMailWriterWin(QList<int> contactIds);
+    void slotCreatNewMailWriterWin(QString email);
+    void slotNetNotify(int iEvent);
+    void onTrayActivated(QSystemTrayIcon::ActivationReason reason);
+    void onLockActionTriggered();
+    void onMailSelectionChanged();
+    void onPreviewActionChanged();
+    void handleNotify(int event, LoginFailData data, void *content);
+
+protected slots:
+    void initAfterShown();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createWidgets();
+    void initUi();
+    void initConnections();
+    void connectPageNavigation(class PageNavigation *navigation);
+    void placeWorkPanel();
+    void runUnlockDialog();
+    void runRemoveLockDialog();
+    void showSessionMessage(const QString &text);
+    void openReply(int writeType);
+
+    TitleBar *m_titleBar = nullptr;
+    ToolBar *m_toolBar = nullptr;
+    LeftNavigation *m_leftNavigation = nullptr;
+    MailList *m_mailList = nullptr;
+    MailReader *m_mailReader = nullptr;
+    QStackedWidget *m_previewStack = nullptr;
+    QLabel *m_previewLabel = nullptr;
+    WorkTitleBar *m_workTitleBar = nullptr;
+    Work *m_workPanel = nullptr;
+    QStackedWidget *m_clientWidget = nullptr;
+    QSet<int> m_pendingCollectFolders;
+    QSystemTrayIcon m_trayIcon;
+    QMenu *m_trayMenu = nullptr;
+    bool m_hasTray = false;
+    bool m_hasBeenShown = false;
+    Messagebox *m_capacityWarningBox = nullptr;
+    std::unique_ptr<HandOverServer> m_handOver;
+    QPointer<LockoutPwdDialog> m_unlockDialog;
+};

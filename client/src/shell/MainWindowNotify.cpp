@@ -1,0 +1,147 @@
+// The main window's side of the notification bus: what the core reports on
+// its own threads, carried to the GUI thread.
+#include "shell/MainWindow.h"
+
+#include "browse/MailReader.h"
+#include "browse/MailReaderWindow.h"
+#include "compose/MailWriterWindow.h"
+#include "settings/SysSettingDialog.h"
+#include "shell/ShellServices.h"
+
+#include "basewidgets/Messagebox.h"
+#include "basewidgets/ReloginDialog.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+QString loginFailureText(int kind)
+{
+    switch (kind) {
+    case 0: return MainWindow::tr("Server not existent!");
+    case 1: return MainWindow::tr("Timeout!");
+    case 2: return MainWindow::tr("Server error!");
+    case 3: return MainWindow::tr("account not existent!");
+    case 4: return MainWindow::tr("account locked!");
+    default: return MainWindow::tr("unknown error!");
+    }
+}
+
+} // namespace
+
+// Runs on the sender's thread. It touches no widget: everything reaches the
+// GUI thread through the window's queued signals. The window is the
+// registration's context, so a post that arrives while the window is still
+// being built needs no lock.
+void MainWindow::notifyCallback(int code, void *data, void *context)
+{
+    auto *window = static_cast<MainWindow *>(context);
+    LoginFailData record;
+    switch (code) {
+    case 18:
+        if (data)
+            record = *static_cast<const LoginFailData *>(data);
+        break;
+    case 12:
+        if (data)
+            record.accountId = *static_cast<const int *>(data);
+        break;
+    case 29:
+        // Shown on the GUI thread with its own copy of the text.
+        if (data)
+            emit window->sigSessionMessage(*static_cast<const QString *>(data));
+        break;
+    case 9:
+        emit window->sigNetNotify(3);
+        break;
+    case 10:
+        if (data)
+            emit window->sigNetNotify(*static_cast<const bool *>(data) ? 2 : 1);
+        break;
+    case 25:
+        if (!data)
+            emit window->sigNetNotify(0);
+        break;
+    case 7:
+        emit window->sigNetNotify(4);
+        break;
+    case 14:
+        if (data)
+            emit window->sigNewMail(*static_cast<const NewMailData *>(data));
+        return;
+    default:
+        if (!data)
+            return;
+        break;
+    }
+    emit window->sigNotify(code, record, window);
+}
+
+void MainWindow::showSessionMessage(const QString &text)
+{
+    Messagebox::critical(tr(""), text, QMessageBox::Ok);
+}
+
+void MainWindow::handleNotify(int event, LoginFailData data, void *content)
+{
+    Q_UNUSED(content);
+    ShellServices *services = ShellServices::instance();
+    if (event == 18) {
+        if (data.code != 5) {
+            Messagebox::critical(tr("Receive mail fail"), loginFailureText(data.code), QMessageBox::Ok,
+                                 QMessageBox::Ok);
+            return;
+        }
+        MailAccount account;
+        if (!services->account(data.accountId, account))
+            return;
+        ReloginDialog dialog;
+        dialog.setAccount(QString::fromStdString(account.sAccount));
+        if (account.bPublic)
+            dialog.setMemberAccount(QString::fromStdString(account.sPriMailAddr));
+        if (dialog.exec() != QMessageBox::Ok)
+            return;
+        const std::string password = dialog.password().toStdString();
+        if (account.bPublic)
+            account.sPriPassword = password;
+        else
+            account.sPassword = password;
+        services->saveAccount(data.accountId, account);
+        services->receiveAgain(data.accountId);
+    } else if (event == 12) {
+        const int id = data.accountId;
+        if (m_mailReader->mailId() == id)
+            m_mailReader->setMailId(id);
+        if (MailReaderWindow *window = MailReaderWindow::findWindow(id))
+            window->setMailId(id);
+    }
+}
+
+void MainWindow::slotNetNotify(int iEvent)
+{
+    if (!m_hasBeenShown)
+        return;
+    switch (iEvent) {
+    case 0:
+        Messagebox::information(tr("tips"), tr("offline send email"));
+        break;
+    case 3:
+        if (!m_capacityWarningBox) {
+            m_capacityWarningBox = new Messagebox(Messagebox::Warning, tr("tips"),
+                                                  tr("capacity have full, should clear data"), QMessageBox::Ok,
+                                                  QMessageBox::Ok);
+            m_capacityWarningBox->setModal(false);
+        }
+        m_capacityWarningBox->show();
+        break;
+    case 4:
+        MailWriterWindow::closeAll();
+        MailReaderWindow::closeAll();
+        SysSettingDialog::closeInstance();
+        ShellServices::instance()->quit();
+        break;
+    default:
+        // 1 and 2 concern the USB-disk edition's failed mails only.
+        break;
+    }
+}

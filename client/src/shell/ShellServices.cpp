@@ -1,0 +1,191 @@
+#include "shell/ShellServices.h"
+
+#include "kelvane/AccountMgr.h"
+#include "kelvane/CConfigMgr.h"
+#include "kelvane/ICalendar.h"
+#include "kelvane/IMail.h"
+#include "kelvane/IMailFolder.h"
+#include "kelvane/IMailReceiver.h"
+#include "kelvane/IWork.h"
+
+#include "base/CTrans.h"
+
+#include <QCoreApplication>
+
+namespace {
+ShellServices *installed = nullptr;
+} // namespace
+
+static void initResourcesOnce()
+{
+    // The resources live in a static library: without these references the
+    // linker would leave them out of the program.
+    Q_INIT_RESOURCE(orvana);
+    Q_INIT_RESOURCE(translations);
+}
+
+void InitShellResources()
+{
+    static const bool done = (initResourcesOnce(), true);
+    Q_UNUSED(done);
+}
+
+ShellServices::~ShellServices() = default;
+
+ShellServices *ShellServices::instance()
+{
+    static ShellServices core;
+    return installed ? installed : &core;
+}
+
+void ShellServices::install(ShellServices *services)
+{
+    installed = services;
+}
+
+std::vector<MailAccount> ShellServices::accounts()
+{
+    std::vector<MailAccount> all;
+    if (AccountMgr *mgr = AccountMgr::Instance())
+        mgr->GetAllBySeq(all);
+    return all;
+}
+
+bool ShellServices::account(int accountId, MailAccount &account)
+{
+    AccountMgr *mgr = AccountMgr::Instance();
+    return mgr && mgr->Get(accountId, account) == 0;
+}
+
+void ShellServices::saveAccount(int accountId, const MailAccount &account)
+{
+    if (AccountMgr *mgr = AccountMgr::Instance()) {
+        mgr->ModifyAccount(accountId, account);
+        mgr->Save();
+    }
+}
+
+QString ShellServices::accountDisplayName(int accountId)
+{
+    AccountMgr *mgr = AccountMgr::Instance();
+    return mgr ? mgr->displayName(accountId) : QString();
+}
+
+int ShellServices::accountOfFolder(int folderId)
+{
+    IMailFolder *folders = IMailFolder::Instance();
+    return folders ? folders->firstLevelMailFolder(folderId) : -1;
+}
+
+QString ShellServices::folderName(int folderId)
+{
+    IMailFolder *folders = IMailFolder::Instance();
+    return folders ? folders->GetName(folderId) : QString();
+}
+
+QString ShellServices::lockPassword()
+{
+    AccountMgr *mgr = AccountMgr::Instance();
+    return mgr ? mgr->getLockPassword() : QString();
+}
+
+QString ShellServices::setting(const QString &key)
+{
+    CConfigMgr *config = CConfigMgr::instance();
+    return config ? config->get(key) : QString();
+}
+
+void ShellServices::setSetting(const QString &key, const QString &value)
+{
+    if (CConfigMgr *config = CConfigMgr::instance())
+        config->set(key, value);
+}
+
+QString ShellServices::item(int item)
+{
+    CConfigMgr *config = CConfigMgr::instance();
+    return config ? config->get(static_cast<CConfigMgr::SET_ITEM>(item)) : QString();
+}
+
+int ShellServices::unSyncOldNumber(int folderId)
+{
+    return IMailReceiver::instance()->unSyncOldNumber(folderId);
+}
+
+bool ShellServices::isCollecting(int folderId)
+{
+    const QSharedPointer<WorkInfo> work = IMailReceiver::instance()->workInfo(folderId);
+    return work && work->status == 1;
+}
+
+void ShellServices::syncOld(int folderId, int number)
+{
+    IMailReceiver::instance()->syncOld(folderId, number);
+}
+
+void ShellServices::receiveAgain(int accountId)
+{
+    IMailReceiver::instance()->syncAccount(accountId, -1);
+    if (ICalendar *calendar = ICalendar::instance())
+        calendar->login(accountId);
+}
+
+int ShellServices::openEmlFile(const QString &path)
+{
+    IMail *mail = IMail::instance();
+    return mail ? mail->openEmlFile(path) : -1;
+}
+
+int ShellServices::workTotal()
+{
+    return IWork::instance()->totalNumber();
+}
+
+int ShellServices::workEnded()
+{
+    IWork *work = IWork::instance();
+    return work->successNumber() + work->failNumber() + work->cancelNumber();
+}
+
+QString ShellServices::workAccountAddress(int row)
+{
+    MailAccount found;
+    if (!account(IWork::instance()->account(row), found))
+        return QString();
+    return CTrans::StdString2QString(found.sAccount);
+}
+
+QString ShellServices::workDescription(int row)
+{
+    return IWork::instance()->currentWorkDescription(row);
+}
+
+void ShellServices::workProgress(int row, int &done, int &total, QString &unit)
+{
+    IWork::instance()->currentProgress(row, done, total, unit);
+}
+
+int ShellServices::workStatus(int row)
+{
+    return IWork::instance()->currentWorkStatus(row);
+}
+
+QString ShellServices::workTitleDescription()
+{
+    return IWork::instance()->currentTitleDescription();
+}
+
+void ShellServices::stopWork(int row)
+{
+    IWork::instance()->stop(row, false);
+}
+
+void ShellServices::stopAllWork()
+{
+    IWork::instance()->stopAll();
+}
+
+void ShellServices::quit()
+{
+    QCoreApplication::quit();
+}

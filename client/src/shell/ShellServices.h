@@ -1,0 +1,68 @@
+#pragma once
+// What the main window and the start-up ask of the core: accounts, settings,
+// the lock password, older mail, receiving and opening .eml files. One
+// object answers for the whole program; tests install a recording one of
+// their own. GUI thread only.
+
+#include "kelvane/MailAccount.h"
+
+#include <QString>
+
+#include <vector>
+
+// Registers the program's compiled-in resources (pictures, style sheets,
+// translations); the windows call it, once is enough, more is harmless.
+void InitShellResources();
+
+class ShellServices {
+public:
+    virtual ~ShellServices();
+
+    // The installed services, the core's own when none was installed.
+    static ShellServices *instance();
+    // Installs `services` (not owned); null returns to the core's own.
+    static void install(ShellServices *services);
+
+    // Accounts in the user's order; empty when none exists.
+    virtual std::vector<MailAccount> accounts();
+    // False (and `account` untouched) when the id names no account.
+    virtual bool account(int accountId, MailAccount &account);
+    // Replaces the stored account record and writes the account list.
+    virtual void saveAccount(int accountId, const MailAccount &account);
+    virtual QString accountDisplayName(int accountId);
+    // The account root above a folder; -1 when none.
+    virtual int accountOfFolder(int folderId);
+    virtual QString folderName(int folderId);
+    virtual QString lockPassword();
+
+    // Free keys and numbered items of the settings.
+    virtual QString setting(const QString &key);
+    virtual void setSetting(const QString &key, const QString &value);
+    virtual QString item(int item);
+
+    // Older mail of a folder still on the server: -1 while not yet known.
+    virtual int unSyncOldNumber(int folderId);
+    // Whether a receive job of the folder's account is running now.
+    virtual bool isCollecting(int folderId);
+    virtual void syncOld(int folderId, int number);
+    // After a new password: receive the account now and log the calendar in again.
+    virtual void receiveAgain(int accountId);
+
+    // The id under which the core holds the message of an .eml file, -1
+    // when it cannot take it.
+    virtual int openEmlFile(const QString &path);
+    // Background work items of the task list; rows are work numbers.
+    virtual int workTotal();
+    // Items that ended: finished, failed and cancelled together.
+    virtual int workEnded();
+    virtual QString workAccountAddress(int row);
+    virtual QString workDescription(int row);
+    virtual void workProgress(int row, int &done, int &total, QString &unit);
+    virtual int workStatus(int row);
+    virtual QString workTitleDescription();
+    virtual void stopWork(int row);
+    virtual void stopAllWork();
+
+    // Ends the event loop (the exit sequence of main follows).
+    virtual void quit();
+};

@@ -1,0 +1,39 @@
+#pragma once
+// The task list's title bar: the description of the latest work item, and
+// the collapse button (mode 0, on the panel) or no button (mode 1, the
+// collapsed bar at the foot of the main window). Follows (4,28).
+
+#include "basewidgets/QssWidget.h"
+
+class QLabel;
+class QPushButton;
+
+class WorkTitleBar : public QssWidget {
+    Q_OBJECT
+public:
+    explicit WorkTitleBar(int mode, QWidget *parent = nullptr);
+    ~WorkTitleBar() override;
+
+    QLabel *textLabel() const { return m_textLabel; }
+    QPushButton *collapseButton() const { return m_collapse; }
+    QPushButton *expandButton() const { return m_expand; }
+
+public slots:
+    void updateText();
+
+signals:
+    void sigCollapseClicked();
+    void sigExpandClicked();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    static void notifyCallback(int code, void *data, void *context);
+
+    QLabel *m_iconLabel;
+    QLabel *m_textLabel;
+    int m_mode;
+    QPushButton *m_collapse;
+    QPushButton *m_expand;
+};

@@ -1,0 +1,102 @@
+// The main program: start-up as a single instance, the core around the
+// event loop, and the exit sequence.
+#include "browse/MailFolderModel.h"
+#include "shell/CrashReport.h"
+#include "shell/MainWindow.h"
+#include "shell/MyProxyStyle.h"
+#include "shell/ShellServices.h"
+#include "shell/StartUp.h"
+
+#include "kelvane/IMailReceiver.h"
+#include "kelvane/IWork.h"
+
+#include "basewidgets/TextUtil.h"
+
+#include "base/LogInit.h"
+#include "base/Notify.h"
+#include "base/ProgramFolder.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QTranslator>
+
+#include <string>
+
+namespace {
+
+// The core's singletons come up on first use; these are the ones that must
+// run before the window listens (receiving and the task list).
+void startCore()
+{
+    IWork::instance();
+    IMailReceiver::instance();
+}
+
+void stopCore()
+{
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+
+    CrashReport::install(QString::fromStdString(ProgramFolder()), GetAppTitle());
+    QCoreApplication::addLibraryPath(QStringLiteral("./plugins"));
+    // Qt sees only the program's own path: the user's arguments are ours, and
+    // the platform comes from QT_QPA_PLATFORM.
+    int qtArgc = 1;
+    char *qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
+    QCoreApplication::addLibraryPath(QCoreApplication::applicationDirPath() + QStringLiteral("/plugins"));
+    QDir::setCurrent(QCoreApplication::applicationDirPath());
+
+    InitShellResources();
+    QTranslator translator;
+    translator.load(QStringLiteral(":/rs/zh_CN.qm"));
+    app.installTranslator(&translator);
+    QTranslator qtTranslator;
+    qtTranslator.load(QStringLiteral(":/rs/qt_zh_CN.qm"));
+    app.installTranslator(&qtTranslator);
+
+    QString styleSheet;
+    QFile common(QStringLiteral(":/qss/common.qss"));
+    if (common.open(QIODevice::ReadOnly))
+        styleSheet = QString::fromLocal8Bit(common.readAll());
+    styleSheet += ReadAllText(QStringLiteral(":/qss/dialog.qss"));
+    app.setStyleSheet(styleSheet);
+    app.setStyle(new MyProxyStyle);
+
+    std::string logError;
+    if (LogInit::InitLog(logError) != 0)
+        qDebug() << QString::fromStdString(logError);
+    qInstallMessageHandler(StartUp::messageToLog);
+    qDebug() << "main" << "libraryPaths:" << QCoreApplication::libraryPaths();
+
+    StartUp::InstanceMarkers markers;
+    if (!markers.acquire())
+        return MainWindow::triggerShow(arguments, StartUp::handOverName());
+
+    startCore();
+    MainWindow *window = MainWindow::instance();
+    if (!window->listenForHandOver(StartUp::handOverName()))
+        qWarning() << "main" << "no hand-over socket; second starts cannot reach this instance";
+    if (StartUp::openMainWindow(window, arguments) != 0) {
+        DeleteAllNotify();
+        stopCore();
+        return -1;
+    }
+
+    const int result = app.exec();
+    Q_UNUSED(result);
+    DeleteAllNotify();
+    MailFolderModel::dump();
+    MainWindow::saveStateOnExit();
+    stopCore();
+    return 0;
+}

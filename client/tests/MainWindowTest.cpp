@@ -1,0 +1,468 @@
+// The main window: start without an account, the client lock, the tray,
+// closing, the preview pane, the older-mail offer and .eml files.
+#include "ShellFakes.h"
+
+#include "browse/MailList.h"
+#include "browse/MailListModel.h"
+#include "browse/MailListView.h"
+#include "browse/MailReader.h"
+#include "browse/MailReaderWindow.h"
+#include "compose/MailWriterWindow.h"
+#include "settings/LockoutPwdDialog.h"
+#include "settings/NewAccountDlg.h"
+#include "settings/SysSettingDialog.h"
+#include "shell/MainWindow.h"
+#include "shell/ToolBar.h"
+#include "shell/NumberSelectionDialog.h"
+#include "shell/StartUp.h"
+
+#include "basewidgets/Action.h"
+#include "basewidgets/ComboBox.h"
+#include "basewidgets/Messagebox.h"
+#include "basewidgets/TextUtil.h"
+
+#include "testsupport/TempDir.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+namespace {
+
+class MainWindowFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MainWindow::setTrayAvailableForTests(1);
+        Action(25)->setEnabled(true);
+        Action(19)->setEnabled(true);
+    }
+    void TearDown() override
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            widget->hide();
+        MainWindow::setTrayAvailableForTests(-1);
+    }
+
+    QStringList trayTexts(MainWindow &window, bool visibleOnly)
+    {
+        QStringList texts;
+        for (QAction *action : window.trayMenu()->actions())
+            if (!visibleOnly || action->isVisible())
+                texts << action->text();
+        return texts;
+    }
+
+    RecordingServices services;
+};
+
+bool visibleNamed(const QString &name)
+{
+    for (QWindow *window : QGuiApplication::allWindows())
+        if (window->objectName() == name)
+            return window->isVisible();
+    return false;
+}
+
+} // namespace
+
+TEST_F(MainWindowFixture, StartWithoutAccountEndsWithMinusOneWhenTheDialogIsRefused)
+{
+    MainWindow window;
+    DialogAnswers answers([](QDialog *) { return QMessageBox::Cancel; });
+    EXPECT_EQ(StartUp::openMainWindow(&window, {"Orvana"}), -1);
+    EXPECT_EQ(answers.seen, QStringList{"NewAccountDlg"});
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(Action(25)->isEnabled()) << "no lock while there is no account";
+}
+
+TEST_F(MainWindowFixture, StartWithoutAccountShowsTheWindowWhenTheDialogIsAccepted)
+{
+    MainWindow window;
+    DialogAnswers answers([](QDialog *) { return QMessageBox::Ok; });
+    EXPECT_EQ(StartUp::openMainWindow(&window, {"Orvana"}), 0);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.hasBeenShown());
+    EXPECT_TRUE(Action(25)->isEnabled());
+}
+
+TEST_F(MainWindowFixture, StartWithAnAccountOffersItsOlderMailOnlyAfterTheFirstAccountDialog)
+{
+    services.accountList = {MakeAccount(4, "a@example.com")};
+    services.oldNumber = 30;
+    services.items[28] = "100";
+    MainWindow window;
+    EXPECT_EQ(StartUp::openMainWindow(&window, {"Orvana"}), 0);
+    EXPECT_TRUE(services.collected.empty()) << "an existing account is not offered again";
+}
+
+TEST_F(MainWindowFixture, StartWithLockPasswordLocksAndAsksAtOnce)
+{
+    services.accountList = {MakeAccount(4, "a@example.com")};
+    services.password = "pw";
+    MainWindow window;
+    DialogAnswers answers([](QDialog *) { return QDialog::Rejected; });
+    EXPECT_EQ(StartUp::openMainWindow(&window, {"Orvana"}), 0);
+    EXPECT_EQ(answers.seen, QStringList{"LockoutPwdDialog"});
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(services.settings["isLock"], "true");
+}
+
+TEST_F(MainWindowFixture, LockHidesEveryWindowAndUnlockShowsThemExceptPopups)
+{
+    MainWindow window;
+    window.show();
+    QWidget hiddenBefore;
+    hiddenBefore.setObjectName("hiddenBefore");
+    hiddenBefore.show();
+    hiddenBefore.hide();
+    QWidget dialogLike;
+    dialogLike.setObjectName("dialogLike");
+    dialogLike.show();
+    QMenu menu;
+    menu.addAction("x");
+    menu.popup(QPoint(10, 10));
+    QComboBox combo;
+    combo.addItems({"a", "b"});
+    combo.show();
+    combo.showPopup();
+    QApplication::processEvents();
+
+    window.lockClient();
+    for (QWindow *w : QGuiApplication::allWindows())
+        EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+    EXPECT_EQ(services.settings["isLock"], "true");
+    EXPECT_EQ(trayTexts(window, true), (QStringList{"Unlock Password", "Quit"}));
+
+    window.unlockClient();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(dialogLike.isVisible());
+    EXPECT_TRUE(hiddenBefore.isVisible()) << "windows hidden before the lock come back too";
+    EXPECT_FALSE(menu.isVisible());
+    EXPECT_FALSE(visibleNamed("QComboBoxPrivateContainerClassWindow"));
+    EXPECT_EQ(services.settings["isLock"], "false");
+    EXPECT_EQ(trayTexts(window, true), (QStringList{"Show Main Window", "Minimization", "Lock Client", "Quit"}));
+}
+
+TEST_F(MainWindowFixture, TrayClicksFollowTheLock)
+{
+    MainWindow window;
+    window.onTrayActivated(QSystemTrayIcon::Trigger);
+    EXPECT_FALSE(window.isVisible()) << "never shown by main yet";
+    window.show();
+    window.hide();
+
+    // No password: a single click shows the window even when "isLock" says locked.
+    services.settings["isLock"] = "true";
+    window.onTrayActivated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(window.isVisible());
+    {
+        DialogAnswers answers([](QDialog *) { return QDialog::Rejected; });
+        window.onTrayActivated(QSystemTrayIcon::DoubleClick);
+        EXPECT_TRUE(answers.seen.isEmpty()) << "no unlock dialog without a password";
+    }
+
+    // Password and lock: a single click does nothing, a double click asks.
+    services.password = "pw";
+    window.lockClient();
+    window.onTrayActivated(QSystemTrayIcon::Trigger);
+    EXPECT_FALSE(window.isVisible());
+    DialogAnswers answers([](QDialog *d) {
+        EXPECT_EQ(static_cast<LockoutPwdDialog *>(d)->mode(), 1);
+        return int(QDialog::Accepted);
+    });
+    window.onTrayActivated(QSystemTrayIcon::DoubleClick);
+    EXPECT_EQ(answers.seen, QStringList{"LockoutPwdDialog"});
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(services.settings["isLock"], "false");
+}
+
+TEST_F(MainWindowFixture, UnlockDialogNeverRunsTwice)
+{
+    services.password = "pw";
+    MainWindow window;
+    window.show();
+    window.lockClient();
+    int nested = 0;
+    DialogAnswers answers([&](QDialog *) {
+        EXPECT_FALSE(Action(25)->isEnabled());
+        window.showUnlockDialog(); // a second road while the first runs
+        ++nested;
+        return int(QDialog::Rejected);
+    });
+    window.showUnlockDialog();
+    EXPECT_EQ(nested, 1);
+    EXPECT_EQ(answers.seen.size(), 1);
+    EXPECT_TRUE(Action(25)->isEnabled());
+    EXPECT_EQ(services.settings["isLock"], "true") << "cancelled: still locked";
+}
+
+TEST_F(MainWindowFixture, RemoveLockRoad)
+{
+    services.password = "pw";
+    MainWindow window;
+    window.show();
+    window.lockClient();
+    // Unlock dialog -> remove, refused -> unlock dialog again -> remove, accepted.
+    std::vector<int> script{LockoutPwdDialog::kRemoveLock, QDialog::Rejected, LockoutPwdDialog::kRemoveLock,
+                            QDialog::Accepted, QMessageBox::Ok};
+    QStringList modes;
+    size_t step = 0;
+    DialogAnswers answers([&](QDialog *d) {
+        if (auto *lock = qobject_cast<LockoutPwdDialog *>(d))
+            modes << QString::number(lock->mode());
+        else if (auto *box = qobject_cast<Messagebox *>(d))
+            modes << box->text();
+        return step < script.size() ? script[step++] : int(QDialog::Rejected);
+    });
+    window.showUnlockDialog();
+    EXPECT_EQ(modes, (QStringList{"1", "2", "1", "2", "Lock code has been removed"}));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(services.settings["isLock"], "false");
+}
+
+TEST_F(MainWindowFixture, LockActionSetsAPasswordFirstThenLocks)
+{
+    MainWindow window;
+    window.show();
+    {
+        DialogAnswers answers([](QDialog *d) {
+            EXPECT_EQ(static_cast<LockoutPwdDialog *>(d)->mode(), 0);
+            return int(QDialog::Rejected);
+        });
+        Action(25)->trigger();
+        EXPECT_EQ(answers.seen.size(), 1);
+        EXPECT_TRUE(window.isVisible()) << "no password set: not locked";
+        EXPECT_TRUE(Action(25)->isEnabled());
+    }
+    services.password = "pw";
+    Action(25)->trigger();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(Action(25)->text(), "Unlock Password");
+}
+
+TEST_F(MainWindowFixture, WithoutTrayLockingOpensTheUnlockDialogAtOnce)
+{
+    MainWindow::setTrayAvailableForTests(0);
+    services.password = "pw";
+    MainWindow window;
+    window.show();
+    DialogAnswers answers([](QDialog *) { return int(QDialog::Accepted); });
+    window.lockClient();
+    QTest::qWait(20);
+    EXPECT_EQ(answers.seen, QStringList{"LockoutPwdDialog"});
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(MainWindowFixture, ClosingHidesOrQuits)
+{
+    {
+        MainWindow window;
+        window.show();
+        window.close();
+        EXPECT_FALSE(window.isVisible()) << "item 2 absent: hidden to the tray";
+        EXPECT_EQ(services.quits, 0);
+    }
+    {
+        MainWindow::setTrayAvailableForTests(0);
+        MainWindow window;
+        window.show();
+        QCloseEvent event;
+        QApplication::sendEvent(&window, &event);
+        EXPECT_FALSE(event.isAccepted());
+        EXPECT_TRUE(window.isMinimized() || window.windowState() & Qt::WindowMinimized)
+            << "without a tray the window is minimised, not hidden";
+        MainWindow::setTrayAvailableForTests(1);
+    }
+    {
+        services.items[2] = "true";
+        MailWriterWindow *writer = MailWriterWindow::createWindow();
+        writer->show();
+        MailReaderWindow *reader = MailReaderWindow::showMail(42);
+        reader->show();
+        const int writerCloses = MailWriterWindow::closeAllCalls();
+        const int readerCloses = MailReaderWindow::closeAllCalls();
+        MainWindow window;
+        window.show();
+        QCloseEvent event;
+        QApplication::sendEvent(&window, &event);
+        EXPECT_TRUE(event.isAccepted());
+        EXPECT_EQ(services.quits, 1);
+        EXPECT_EQ(MailWriterWindow::closeAllCalls(), writerCloses + 1);
+        EXPECT_EQ(MailReaderWindow::closeAllCalls(), readerCloses + 1);
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(MailWriterWindow::windows().isEmpty());
+        EXPECT_EQ(MailReaderWindow::findWindow(42), nullptr);
+    }
+}
+
+TEST_F(MainWindowFixture, PreviewFollowsTheSelection)
+{
+    MainWindow window;
+    QApplication::processEvents(); // initAfterShown
+    MailListModel::instance()->setMailSize(1, 1024);
+    MailListModel::instance()->setMailSize(2, 2048);
+    MailListModel::instance()->setMailSize(3, 1024);
+    MailListView *view = window.mailList()->mailListView();
+
+    view->setSelectedIds({1, 2, 3});
+    EXPECT_EQ(window.previewStack()->currentIndex(), 1);
+    EXPECT_EQ(window.previewLabel()->text(), "You chose 3 mails, a total of " + GetHumanSize(4096) + ".");
+    view->setSelectedIds({2});
+    EXPECT_EQ(window.previewStack()->currentIndex(), 0);
+    EXPECT_EQ(window.mailReader()->mailId(), 2);
+    view->setSelectedIds({});
+    EXPECT_EQ(window.previewStack()->currentIndex(), 1);
+    EXPECT_EQ(window.previewLabel()->text(), "");
+
+    // Preview switched off: selections leave the pane alone.
+    Action(19)->setEnabled(false);
+    EXPECT_TRUE(window.previewStack()->isHidden());
+    EXPECT_EQ(services.settings["CONFIGFILE_MAIL_PREVIEW"], "false");
+    const int loads = window.mailReader()->loads();
+    view->setSelectedIds({3});
+    EXPECT_EQ(window.mailReader()->loads(), loads);
+    EXPECT_EQ(window.previewStack()->currentIndex(), 1);
+    Action(19)->setEnabled(true);
+    EXPECT_FALSE(window.previewStack()->isHidden());
+    EXPECT_EQ(window.mailReader()->mailId(), 3) << "the preview catches up when switched on";
+    EXPECT_EQ(services.settings["CONFIGFILE_MAIL_PREVIEW"], "true");
+}
+
+TEST_F(MainWindowFixture, PreviewStartsHiddenWhenSwitchedOff)
+{
+    services.settings["CONFIGFILE_MAIL_PREVIEW"] = "false";
+    MainWindow window;
+    QApplication::processEvents();
+    EXPECT_TRUE(window.previewStack()->isHidden());
+}
+
+TEST_F(MainWindowFixture, CollectOldMail)
+{
+    MainWindow window;
+    services.items[28] = "200";
+
+    services.oldNumber = 0;
+    window.collectOldMail(5);
+    EXPECT_TRUE(services.collected.empty());
+
+    services.oldNumber = -1;
+    window.collectOldMail(5);
+    EXPECT_TRUE(window.pendingCollectFolders().contains(5)) << "count not known yet: asked later";
+    window.collectOldMailIfPending(6);
+    EXPECT_TRUE(services.collected.empty());
+
+    services.oldNumber = 150; // below the limit: no question
+    window.collectOldMailIfPending(5);
+    EXPECT_FALSE(window.pendingCollectFolders().contains(5));
+    ASSERT_EQ(services.collected.size(), 1u);
+    EXPECT_EQ(services.collected[0], std::make_pair(5, 150));
+
+    services.oldNumber = 0; // known to be 0: forgotten
+    window.collectOldMail(7);
+    services.oldNumber = -1;
+    window.collectOldMail(7);
+    services.oldNumber = 0;
+    window.collectOldMail(7);
+    EXPECT_FALSE(window.pendingCollectFolders().contains(7));
+
+    services.collected.clear();
+    services.oldNumber = 450; // above the limit: the dialog asks
+    {
+        DialogAnswers answers([](QDialog *d) {
+            auto *dialog = qobject_cast<NumberSelectionDialog *>(d);
+            dialog->countBox()->setCurrentIndex(2);
+            return int(QMessageBox::Ok);
+        });
+        window.collectOldMail(5);
+        EXPECT_EQ(answers.seen, QStringList{"NumberSelectionDialog"});
+    }
+    {
+        DialogAnswers answers([](QDialog *d) {
+            qobject_cast<NumberSelectionDialog *>(d)->allButton()->setChecked(true);
+            return int(QMessageBox::Ok);
+        });
+        window.collectOldMail(5);
+    }
+    {
+        DialogAnswers answers([](QDialog *) { return int(QMessageBox::Cancel); });
+        window.collectOldMail(5);
+    }
+    EXPECT_EQ(services.collected, (std::vector<std::pair<int, int>>{{5, 300}, {5, -1}}));
+
+    services.collected.clear();
+    services.collecting = true; // running: only the box
+    DialogAnswers answers([](QDialog *d) {
+        EXPECT_EQ(qobject_cast<Messagebox *>(d)->text(), "Is being collected, please wait!");
+        return int(QMessageBox::Ok);
+    });
+    window.collectOldMail(5);
+    EXPECT_EQ(answers.seen, QStringList{"Messagebox"});
+    EXPECT_TRUE(services.collected.empty());
+}
+
+TEST_F(MainWindowFixture, OpeningEmlFiles)
+{
+    testsupport::TempDir dir;
+    const QString path = QString::fromStdString(dir.file("note.eml"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Subject: hi\r\n\r\nbody\r\n");
+    file.close();
+
+    MainWindow window;
+    window.show();
+    window.openArguments({"Orvana", path + ".missing"});
+    EXPECT_TRUE(services.opened.isEmpty()) << "a missing file only logs";
+    EXPECT_TRUE(window.isVisible());
+
+    services.emlId = -1; // the core cannot take it: a new mail with it attached
+    EXPECT_FALSE(window.onOpenExternalFile(path));
+    ASSERT_FALSE(MailWriterWindow::windows().isEmpty());
+    EXPECT_EQ(MailWriterWindow::windows().last()->attachments(), QStringList{path});
+    MailWriterWindow::closeAll();
+
+    services.emlId = 77;
+    window.openArguments({"Orvana", path});
+    MailReaderWindow *reader = MailReaderWindow::findWindow(77);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_TRUE(reader->isVisible());
+    EXPECT_FALSE(window.isVisible()) << "the main window steps back behind the opened mail";
+    reader->close();
+}
+
+TEST_F(MainWindowFixture, RepliesUseTheFirstSelectedMail)
+{
+    MainWindow window;
+    emit window.toolBar()->sigRespondTriggered();
+    ASSERT_FALSE(MailWriterWindow::windows().isEmpty());
+    EXPECT_EQ(MailWriterWindow::windows().last()->mailId(), 0);
+    EXPECT_EQ(MailWriterWindow::windows().last()->writeType(), 1);
+    window.mailList()->mailListView()->setSelectedIds({9, 12});
+    emit window.toolBar()->sigForwardTriggered();
+    EXPECT_EQ(MailWriterWindow::windows().last()->mailId(), 9);
+    EXPECT_EQ(MailWriterWindow::windows().last()->writeType(), 3);
+    MailWriterWindow::closeAll();
+}
+
+TEST_F(MainWindowFixture, Screenshot)
+{
+    services.accountList = {MakeAccount(4, "someone@example.com")};
+    MainWindow window;
+    window.resize(1000, 680);
+    window.show();
+    QApplication::processEvents();
+    window.mailList()->mailListView()->setSelectedIds({1, 2, 3});
+    Shoot(&window, QStringLiteral("main-window"));
+}

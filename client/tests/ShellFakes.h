@@ -1,0 +1,154 @@
+#pragma once
+// A recording stand-in for the core behind the shell, installed for one
+// test, and helpers that answer the modal dialogs a test runs into.
+
+#include "shell/ShellServices.h"
+
+#include "basewidgets/Dialog.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QWidget>
+#include <QMap>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+class RecordingServices : public ShellServices {
+public:
+    RecordingServices() { ShellServices::install(this); }
+    ~RecordingServices() override { ShellServices::install(nullptr); }
+
+    std::vector<MailAccount> accounts() override { return accountList; }
+    bool account(int accountId, MailAccount &out) override
+    {
+        for (const MailAccount &a : accountList)
+            if (a.iID == accountId) {
+                out = a;
+                return true;
+            }
+        return false;
+    }
+    void saveAccount(int accountId, const MailAccount &a) override { saved.push_back({accountId, a}); }
+    QString accountDisplayName(int accountId) override { return QStringLiteral("Account %1").arg(accountId); }
+    int accountOfFolder(int folderId) override { return folderId; }
+    QString folderName(int folderId) override { return QStringLiteral("Inbox %1").arg(folderId); }
+    QString lockPassword() override { return password; }
+    QString setting(const QString &key) override { return settings.value(key); }
+    void setSetting(const QString &key, const QString &value) override { settings[key] = value; }
+    QString item(int number) override { return items.value(number); }
+    int unSyncOldNumber(int) override { return oldNumber; }
+    bool isCollecting(int) override { return collecting; }
+    void syncOld(int folderId, int number) override { collected.push_back({folderId, number}); }
+    void receiveAgain(int accountId) override { receivedAgain.push_back(accountId); }
+    int openEmlFile(const QString &path) override
+    {
+        opened << path;
+        return emlId;
+    }
+    int workTotal() override { return int(work.size()); }
+    int workEnded() override
+    {
+        int ended = 0;
+        for (const WorkRow &row : work)
+            ended += row.status != 1;
+        return ended;
+    }
+    QString workAccountAddress(int row) override { return at(row).address; }
+    QString workDescription(int row) override { return at(row).description; }
+    void workProgress(int row, int &done, int &total, QString &unit) override
+    {
+        done = at(row).done;
+        total = at(row).total;
+        unit = at(row).unit;
+    }
+    int workStatus(int row) override { return at(row).status; }
+    QString workTitleDescription() override { return title; }
+    void stopWork(int row) override { stopped.push_back(row); }
+    void stopAllWork() override { ++stopAlls; }
+    void quit() override { ++quits; }
+
+    struct WorkRow {
+        QString address;
+        QString description;
+        int done = 0;
+        int total = 0;
+        QString unit;
+        int status = 1;
+    };
+    WorkRow at(int row) const { return row >= 0 && row < int(work.size()) ? work[size_t(row)] : WorkRow{{}, "error", 0, 0, {}, 2}; }
+
+    std::vector<WorkRow> work;
+    QString title;
+    std::vector<int> stopped;
+    int stopAlls = 0;
+    std::vector<MailAccount> accountList;
+    std::vector<std::pair<int, MailAccount>> saved;
+    QString password;
+    QMap<QString, QString> settings;
+    QMap<int, QString> items;
+    int oldNumber = 0;
+    bool collecting = false;
+    std::vector<std::pair<int, int>> collected;
+    std::vector<int> receivedAgain;
+    QStringList opened;
+    int emlId = -1;
+    int quits = 0;
+};
+
+// Answers every modal dialog with `answer` while it lives and records the
+// class name of each dialog answered.
+class DialogAnswers {
+public:
+    explicit DialogAnswers(std::function<int(QDialog *)> answer) : m_answer(std::move(answer))
+    {
+        SetDialogHook([this](QDialog *dialog) {
+            seen << QString::fromLatin1(dialog->metaObject()->className());
+            dialog->done(m_answer(dialog));
+        });
+    }
+    ~DialogAnswers() { SetDialogHook(DialogHook()); }
+
+    QStringList seen;
+
+private:
+    std::function<int(QDialog *)> m_answer;
+};
+
+inline bool OneColour(const QImage &image)
+{
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != first)
+                return false;
+    return true;
+}
+
+// Shows the widget, checks that it draws more than one colour and saves its
+// picture as build/<type>/screenshots/<name>.png for people to look at.
+inline void Shoot(QWidget *widget, const QString &name)
+{
+    widget->show();
+    QApplication::processEvents();
+    const QImage image = widget->grab().toImage();
+    ASSERT_FALSE(image.isNull()) << name.toStdString();
+    EXPECT_FALSE(OneColour(image)) << name.toStdString();
+    const QDir dir(QStringLiteral(ORVANA_SCREENSHOT_DIR));
+    ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
+    EXPECT_TRUE(image.save(dir.filePath(name + QStringLiteral(".png")))) << name.toStdString();
+}
+
+inline MailAccount MakeAccount(int id, const char *address)
+{
+    MailAccount account;
+    account.iID = id;
+    account.sAccount = address;
+    account.sPassword = "secret";
+    return account;
+}
