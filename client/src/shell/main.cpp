@@ -9,6 +9,7 @@
 
 #include "kelvane/IMailReceiver.h"
 #include "kelvane/IWork.h"
+#include "kelvane/KelvaneEnv.h"
 
 #include "basewidgets/TextUtil.h"
 
@@ -26,16 +27,20 @@
 
 namespace {
 
-// The core's singletons come up on first use; these are the ones that must
-// run before the window listens (receiving and the task list).
+// The core is started before the window listens: its life cycle (mail agent,
+// the start-up body fetch), then the singletons the window asks at once
+// (receiving and the task list).
 void startCore()
 {
+    StartupKelvaneEnv();
     IWork::instance();
     IMailReceiver::instance();
 }
 
+// Every way out stops the core's workers before static objects go.
 void stopCore()
 {
+    ShutdownKelvaneEnv();
 }
 
 } // namespace
