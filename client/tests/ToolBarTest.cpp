@@ -10,7 +10,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -197,6 +199,19 @@ TEST(MainToolBar, OfflineMigrationQuitsOnlyWhenTheBackupProgramStarted)
         EXPECT_EQ(texts[0], "0:Need to exit the client to continue the process");
         EXPECT_TRUE(texts[1].startsWith("4:")) << texts[1].toStdString();
         EXPECT_EQ(services.quits, 0);
+    }
+    {
+        // A backup program that starts: the client quits without an error box.
+        QFile program(QCoreApplication::applicationDirPath() + QStringLiteral("/hollin"));
+        ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+        program.write("#!/bin/sh\nexit 0\n");
+        program.close();
+        program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        DialogAnswers answers([](QDialog *) { return int(QMessageBox::Ok); });
+        migrate->click();
+        program.remove();
+        EXPECT_EQ(answers.seen, QStringList({"Messagebox"}));
+        EXPECT_EQ(services.quits, 1);
     }
 }
 
