@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 QPushButton *Button(ToolBar &bar, const char *name)
@@ -224,4 +227,142 @@ TEST(MainToolBar, ScreenshotsOfTheFourPages)
         bar.setPage(page);
         Shoot(&bar, QStringLiteral("toolbar-page%1").arg(page));
     }
+}
+
+namespace {
+
+// Wizard steps whose dialog results a test presets (taken in order, the
+// last one repeated) and whose calls it records.
+struct RecordingWizard : UDiskWizardSteps {
+    RecordingWizard() { ToolBar::setUDiskWizardSteps(this); }
+    ~RecordingWizard() override { ToolBar::setUDiskWizardSteps(nullptr); }
+
+    static int next(std::vector<int> &results, int &calls)
+    {
+        const int result = results[std::min(size_t(calls), results.size() - 1)];
+        ++calls;
+        return result;
+    }
+    bool serviceAccountExists() override { return serviceAccount; }
+    void stopAllWork() override { ++stops; }
+    int agreement() override { return next(agreementResults, agreements); }
+    int selectDrive(char &drive) override
+    {
+        drive = 'F';
+        return next(driveResults, drives);
+    }
+    bool clientOnDisk(char) override { return history; }
+    int selectAccounts() override { return next(accountResults, accountLists); }
+    bool online() override { return isOnline; }
+    void install(char drive, int mode, bool online) override { installs.push_back({drive, mode, online}); }
+    int copyProgress() override { return copyResult; }
+    void cancel() override { ++cancels; }
+
+    struct Install {
+        char drive;
+        int mode;
+        bool online;
+    };
+    bool serviceAccount = true;
+    bool history = false;
+    bool isOnline = true;
+    std::vector<int> agreementResults{QDialog::Accepted};
+    std::vector<int> driveResults{QMessageBox::Ok};
+    std::vector<int> accountResults{QMessageBox::Ok};
+    int copyResult = QMessageBox::Ok;
+    int stops = 0, agreements = 0, drives = 0, accountLists = 0, cancels = 0;
+    std::vector<Install> installs;
+};
+
+} // namespace
+
+TEST(MainToolBarUDisk, WithoutAnAccountOfTheServiceOnlyAddingOneIsOffered)
+{
+    RecordingServices services;
+    ToolBar bar;
+    for (int answer : {int(QMessageBox::Cancel), int(QMessageBox::Ok)}) {
+        RecordingWizard wizard;
+        wizard.serviceAccount = false;
+        QStringList texts;
+        DialogAnswers answers([&texts, answer](QDialog *dialog) {
+            if (auto *box = qobject_cast<Messagebox *>(dialog)) {
+                texts << QString::number(box->kind()) + QLatin1Char(':') + box->text() + QLatin1Char(':') +
+                             box->button(QMessageBox::Ok)->text();
+                return answer;
+            }
+            return 0;
+        });
+        Button(bar, "m_pExportUDisk")->click();
+        EXPECT_EQ(texts, QStringList({"2:now havn't Nimbo mail account:add account"}));
+        EXPECT_EQ(answers.seen.size(), answer == QMessageBox::Ok ? 2 : 1);
+        EXPECT_EQ(wizard.agreements + wizard.stops + wizard.drives, 0);
+        EXPECT_TRUE(wizard.installs.empty());
+    }
+}
+
+TEST(MainToolBarUDisk, BranchesOfTheWizard)
+{
+    struct Case {
+        const char *name;
+        std::vector<int> agreement, drive, accounts;
+        bool history;
+        int historyAnswer;  // what the history question returns (0: closed)
+        bool online;
+        int copy;
+        int agreements, drives, accountLists, installs, mode, cancels;
+    };
+    const int Acc = QDialog::Accepted, Ok = QMessageBox::Ok, No = QMessageBox::No, Save = QMessageBox::Save,
+              Cancel = QMessageBox::Cancel;
+    const Case cases[] = {
+        {"plain install", {Acc}, {Ok}, {Ok}, false, 0, true, Ok, 1, 1, 1, 1, 2, 0},
+        {"agreement refused", {0}, {Ok}, {Ok}, false, 0, true, Ok, 1, 0, 0, 0, -1, 0},
+        {"last step on drives", {Acc}, {No, Ok}, {Ok}, false, 0, true, Ok, 2, 2, 1, 1, 2, 0},
+        {"last step on accounts", {Acc}, {Ok}, {Save, Ok}, false, 0, true, Ok, 1, 2, 2, 1, 2, 0},
+        {"history kept", {Acc}, {Ok}, {Ok}, true, Ok, true, Ok, 1, 1, 1, 1, 0, 0},
+        {"history covered", {Acc}, {Ok}, {Ok}, true, Save, true, Ok, 1, 1, 1, 1, 1, 0},
+        {"history question closed", {Acc}, {Ok}, {Ok}, true, 0, true, Ok, 1, 1, 0, 0, -1, 0},
+        {"copy cancelled", {Acc}, {Ok}, {Ok}, false, 0, true, Cancel, 1, 1, 1, 1, 2, 1},
+        {"accounts cancelled", {Acc}, {Ok}, {Cancel}, false, 0, true, Ok, 1, 1, 1, 0, -1, 0},
+    };
+    RecordingServices services;
+    ToolBar bar;
+    for (const Case &c : cases) {
+        RecordingWizard wizard;
+        wizard.agreementResults = c.agreement;
+        wizard.driveResults = c.drive;
+        wizard.accountResults = c.accounts;
+        wizard.history = c.history;
+        wizard.isOnline = c.online;
+        wizard.copyResult = c.copy;
+        DialogAnswers answers([&c](QDialog *) { return c.historyAnswer; });
+        bar.slotInstallUDisk();
+        EXPECT_EQ(wizard.agreements, c.agreements) << c.name;
+        EXPECT_EQ(wizard.stops, c.agreements) << c.name;
+        EXPECT_EQ(wizard.drives, c.drives) << c.name;
+        EXPECT_EQ(wizard.accountLists, c.accountLists) << c.name;
+        ASSERT_EQ(int(wizard.installs.size()), c.installs) << c.name;
+        if (c.installs) {
+            EXPECT_EQ(wizard.installs[0].drive, 'F') << c.name;
+            EXPECT_EQ(wizard.installs[0].mode, c.mode) << c.name;
+        }
+        EXPECT_EQ(wizard.cancels, c.cancels) << c.name;
+    }
+}
+
+TEST(MainToolBarUDisk, OfflineInstallWarnsAndGoesOn)
+{
+    RecordingServices services;
+    ToolBar bar;
+    RecordingWizard wizard;
+    wizard.isOnline = false;
+    QStringList texts;
+    DialogAnswers answers([&texts](QDialog *dialog) {
+        if (auto *box = qobject_cast<Messagebox *>(dialog))
+            texts << box->text();
+        return int(QMessageBox::Ok);
+    });
+    bar.slotInstallUDisk();
+    EXPECT_EQ(texts, QStringList({"current off line"}));
+    ASSERT_EQ(wizard.installs.size(), 1u);
+    EXPECT_FALSE(wizard.installs[0].online);
 }

@@ -28,6 +28,8 @@ namespace {
 
 const char kPreviewKey[] = "CONFIGFILE_MAIL_PREVIEW";
 
+UDiskWizardSteps *wizardSteps = nullptr;
+
 // One page of the strip. Items: a widget, a gap of `gap` pixels, or two
 // buttons stacked.
 class PageBuilder {
@@ -364,9 +366,74 @@ void ToolBar::slot_userGuide()
     }
 }
 
+void ToolBar::setUDiskWizardSteps(UDiskWizardSteps *steps)
+{
+    wizardSteps = steps;
+}
+
 void ToolBar::slotInstallUDisk()
 {
-    // The USB-disk installation dialogs are not part of this program yet.
+    UDiskWizardSteps *steps = wizardSteps;
+    if (!steps)
+        return;
+    int result = -1;
+    if (steps->serviceAccountExists()) {
+        steps->stopAllWork();
+        result = steps->agreement();
+    } else {
+        Messagebox box(Messagebox::Information, tr("tips"), tr("now havn't Nimbo mail account"),
+                       QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
+        box.setBtnText(QMessageBox::Ok, tr("add account"));
+        if (box.exec() == QMessageBox::Ok) {
+            NewAccountDlg dialog;
+            const std::vector<MailAccount> accounts =
+                dialog.exec() == QDialog::Accepted ? ShellServices::instance()->accounts() : std::vector<MailAccount>();
+            if (!accounts.empty())
+                if (MainWindow *window = MainWindow::instance())
+                    window->collectOldMail(accounts.back().iID);
+        }
+        return;
+    }
+    if (result != QDialog::Accepted)
+        return;
+    for (;;) {
+        char drive = 0;
+        const int selected = steps->selectDrive(drive);
+        if (selected == QMessageBox::No) {
+            slotInstallUDisk();
+            return;
+        }
+        if (selected != QMessageBox::Ok)
+            return;
+        int mode = 2;
+        if (steps->clientOnDisk(drive)) {
+            Messagebox box(Messagebox::Question, tr("tips"), tr("it's have history data, vover it?"),
+                           QMessageBox::Ok | QMessageBox::Save, QMessageBox::Ok);
+            box.setBtnText(QMessageBox::Ok, tr("jump"));
+            box.setBtnText(QMessageBox::Save, tr("cover"));
+            const int answer = box.exec();
+            // Closing the question chooses nothing: the wizard ends rather than
+            // guess a mode that might overwrite the disk's data.
+            if (answer == QMessageBox::Ok)
+                mode = 0;
+            else if (answer == QMessageBox::Save)
+                mode = 1;
+            else
+                return;
+        }
+        const int accounts = steps->selectAccounts();
+        if (accounts == QMessageBox::Save)
+            continue;
+        if (accounts != QMessageBox::Ok)
+            return;
+        const bool online = steps->online();
+        if (!online)
+            Messagebox::warning(tr("tips"), tr("current off line"), QMessageBox::Ok, QMessageBox::Ok);
+        steps->install(drive, mode, online);
+        if (steps->copyProgress() == QMessageBox::Cancel)
+            steps->cancel();
+        return;
+    }
 }
 
 void ToolBar::startUpdater()
