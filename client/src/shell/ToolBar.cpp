@@ -1,23 +1,460 @@
 #include "shell/ToolBar.h"
 
-#include <QVariant>
-#include <QLabel>
+#include "shell/MainWindow.h"
+#include "shell/ShellServices.h"
+
+#include "compose/MailWriterWindow.h"
+#include "settings/NewAccountDlg.h"
+#include "settings/SysSettingDialog.h"
+
+#include "basewidgets/Action.h"
+#include "basewidgets/Messagebox.h"
+#include "basewidgets/QssWidget.h"
+#include "basewidgets/TextUtil.h"
+#include "basewidgets/WidgetUtil.h"
+
+#include "kelvane/IMailReceiver.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QProcess>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const char kPreviewKey[] = "CONFIGFILE_MAIL_PREVIEW";
+
+UDiskWizardSteps *wizardSteps = nullptr;
+
+// One page of the strip. Items: a widget, a gap of `gap` pixels, or two
+// buttons stacked.
+class PageBuilder {
+public:
+    PageBuilder() : m_page(new QssWidget), m_layout(new QHBoxLayout(m_page))
+    {
+        m_layout->setSpacing(0);
+        m_layout->setContentsMargins(0, 0, 0, 0);
+    }
+    PageBuilder &gap()
+    {
+        m_layout->addSpacing(20);
+        return *this;
+    }
+    PageBuilder &add(QWidget *widget)
+    {
+        m_layout->addWidget(widget);
+        return *this;
+    }
+    PageBuilder &stacked(QWidget *top, QWidget *bottom)
+    {
+        auto *column = new QVBoxLayout;
+        column->setSpacing(0);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(top);
+        column->addWidget(bottom);
+        m_layout->addLayout(column);
+        return *this;
+    }
+    QWidget *finish()
+    {
+        m_layout->addStretch();
+        return m_page;
+    }
+
+private:
+    QWidget *m_page;
+    QHBoxLayout *m_layout;
+};
+
+// The program folder's outside tools (the updater, the backup program).
+QString ProgramPath(const char *name)
+{
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(name);
+}
+
+void SyncAccount(int accountId)
+{
+    if (IMailReceiver *receiver = IMailReceiver::instance())
+        receiver->syncAccount(accountId, -1);
+}
+
+} // namespace
 
 ToolBar::ToolBar(QWidget *parent) : QStackedWidget(parent)
 {
     setObjectName(QStringLiteral("toolBar"));
-    const QStringList pages{tr("Start"), tr("Folder"), tr("View"), tr("Setting")};
-    for (const QString &page : pages) {
-        auto *label = new QLabel(page);
-        label->setProperty("placeholder", QVariant(true));
-        label->setAlignment(Qt::AlignCenter);
-        addWidget(label);
+    InitShellResources();
+
+    m_receiveMailButton = makeButton("m_receiveMailButton", tr("Receive Mail"));
+    m_dropdownButton = makeButton("m_dropdownButton", QString());
+    m_writeMailButton = makeButton("m_writeMailButton", tr("Write Mail"));
+    m_replyButton = makeButton("m_replyButton", tr("Reply"));
+    m_replyAllButton = makeButton("m_replyAllButton", tr("Reply All"));
+    m_forwardButton = makeButton("m_forwardButton", tr("Formard"));
+    m_deleteButton = makeButton("m_deleteButton", tr("Delete"));
+    m_completelyDeleteButton = makeButton("m_completelyDeleteButton", tr("Completely Delete"));
+    m_spamButton = makeButton("m_spamButton", tr("Spam"));
+    m_readedMarkButton = makeButton("m_readedMarkButton", tr("Readed/Unreaded"));
+    m_targetStarButton = makeButton("m_targetStarButton", tr("Target Star"));
+    m_moveButton = makeButton("m_moveButton", tr("Move"));
+    m_pDeleteAllButton = makeButton("m_pDeleteAllButton", tr("Completely Delete"));
+    m_pUserSetting = makeButton("m_pUserSetting", tr("user setting"));
+    m_attackmentButton = makeButton("m_attackmentButton", tr("attackment"));
+    m_ruleButton = makeButton("m_ruleButton", tr("Accommodation Distribution"));
+    m_attachmentManageButton = makeButton("m_attachmentManageButton", tr("Attachment Manage"));
+
+    m_newfolderButton = makeButton("m_newfolderButton", tr("New folder"));
+    m_renameFolderButton = makeButton("m_renameFolderButton", tr("rename"));
+    m_deleteFolderButton = makeButton("m_deleteFolderButton", tr("delete"));
+    m_allmarkreadedButton = makeButton("m_allmarkreadedButton", tr("all mark readed"));
+    m_clearFolderButton = makeButton("m_clearFolderButton", tr("clear folder"));
+    m_importButton = makeButton("m_importButton", tr("import mail"));
+    m_exportButton = makeButton("m_exportButton", tr("export mail"));
+
+    m_updownlayoutButton = makeButton("m_updownlayoutButton", tr("up down layout"));
+    m_onlylistButton = makeButton("m_onlylistButton", tr("only list"));
+    m_newwindowopenButton = makeButton("m_newwindowopenButton", tr("new window open"));
+
+    m_accountSettingButton = makeButton("m_accountSettingButton", tr("account setting"));
+    m_systemSettingButton = makeButton("m_systemSettingButton", tr("system setting"));
+    m_aboutButton = makeButton("m_aboutButton", tr("about"));
+    m_checkUpdateButton = makeButton("m_checkUpdateButton", tr("check update"));
+    m_pExportUDisk = makeButton("m_pExportUDisk", tr("export udisk"));
+    m_offlineMigrationButton = makeButton("m_offlineMigrationButton", tr("Offline Migration"));
+
+    m_receiveMailButton->setMouseTracking(true);
+    m_receiveMailButton->setAttribute(Qt::WA_Hover);
+    m_receiveMailButton->installEventFilter(this);
+    m_dropdownButton->setCheckable(true);
+
+    m_viewGroup = new QButtonGroup(this);
+    m_viewGroup->setExclusive(true);
+    for (QPushButton *button : {m_updownlayoutButton, m_onlylistButton}) {
+        button->setCheckable(true);
+        button->setAutoExclusive(true);
+        m_viewGroup->addButton(button);
     }
-    setFixedHeight(64);
+
+    setStyleSheet(ReadAllText(QStringLiteral(":/rs/toolbar.qss")));
+    buildPages();
+    connectButtons();
+
+    m_updownlayoutButton->setChecked(true);
+    if (ShellServices::instance()->setting(QLatin1String(kPreviewKey)) == QLatin1String("false")) {
+        m_onlylistButton->setChecked(true);
+        emit m_onlylistButton->clicked(true);
+    }
+    setCurrentIndex(0);
+}
+
+QWidget *ToolBar::createSeparator()
+{
+    auto *separator = new QssWidget;
+    separator->setObjectName(QStringLiteral("Separator"));
+    separator->setFixedSize(1, 50);
+    return separator;
+}
+
+QPushButton *ToolBar::makeButton(const char *objectName, const QString &text)
+{
+    auto *button = new QPushButton(text);
+    button->setObjectName(QLatin1String(objectName));
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+void ToolBar::follow(QPushButton *button, int action)
+{
+    QAction *shared = Action(action);
+    connect(shared, &QAction::changed, button, [button, shared] { button->setEnabled(shared->isEnabled()); });
+}
+
+void ToolBar::buildPages()
+{
+    addWidget(PageBuilder()
+                  .gap().add(m_receiveMailButton).add(m_dropdownButton)
+                  .gap().add(m_writeMailButton).gap().add(createSeparator())
+                  .gap().add(m_replyButton).gap().add(m_replyAllButton).gap().add(m_forwardButton).gap()
+                  .add(createSeparator())
+                  .gap().add(m_deleteButton).gap().stacked(m_completelyDeleteButton, m_spamButton)
+                  .gap().add(m_pDeleteAllButton).gap().add(m_pUserSetting).gap().add(createSeparator())
+                  .gap().add(m_readedMarkButton).gap().add(m_targetStarButton).gap().add(m_moveButton)
+                  .gap().add(m_attackmentButton).add(m_ruleButton).gap().add(m_attachmentManageButton).gap()
+                  .finish());
+    addWidget(PageBuilder()
+                  .gap().add(m_newfolderButton).gap().add(createSeparator())
+                  .gap().add(m_renameFolderButton).gap().add(m_deleteFolderButton).gap().add(createSeparator())
+                  .gap().add(m_allmarkreadedButton).gap().add(m_clearFolderButton)
+                  .stacked(m_importButton, m_exportButton)
+                  .finish());
+    addWidget(PageBuilder()
+                  .gap().add(m_updownlayoutButton).gap().add(m_onlylistButton).gap().add(createSeparator())
+                  .gap().add(m_newwindowopenButton).gap()
+                  .finish());
+    addWidget(PageBuilder()
+                  .gap().add(m_accountSettingButton).gap().add(m_systemSettingButton)
+                  .gap().add(m_aboutButton).gap().add(m_checkUpdateButton).gap().add(createSeparator())
+                  .gap().add(m_pExportUDisk).gap().add(m_offlineMigrationButton)
+                  .finish());
+
+    // Built and wired, but this edition does not show them.
+    for (QPushButton *hidden : {m_pDeleteAllButton, m_pUserSetting, m_attackmentButton, m_ruleButton,
+                                m_attachmentManageButton, m_clearFolderButton})
+        hidden->hide();
+}
+
+void ToolBar::connectButtons()
+{
+    // Buttons that simply trigger their shared action.
+    const std::pair<QPushButton *, int> triggers[] = {
+        {m_deleteButton, 3},     {m_completelyDeleteButton, 4}, {m_spamButton, 5},
+        {m_pDeleteAllButton, 4}, {m_newfolderButton, 12},       {m_renameFolderButton, 13},
+        {m_deleteFolderButton, 14}, {m_allmarkreadedButton, 15}, {m_importButton, 17},
+        {m_exportButton, 18},    {m_newwindowopenButton, 20},
+    };
+    for (const auto &entry : triggers) {
+        QAction *shared = Action(entry.second);
+        connect(entry.first, &QPushButton::clicked, shared, [shared] { shared->trigger(); });
+    }
+    // The mark commands read their data; none means "toggle the selection".
+    for (const auto &entry : {std::make_pair(m_readedMarkButton, 6), std::make_pair(m_targetStarButton, 7)}) {
+        QAction *shared = Action(entry.second);
+        connect(entry.first, &QPushButton::clicked, shared, [shared] {
+            shared->setData(QVariant());
+            shared->trigger();
+        });
+    }
+
+    const std::pair<QPushButton *, int> followers[] = {
+        {m_replyButton, 0},        {m_replyAllButton, 1},        {m_forwardButton, 2},
+        {m_deleteButton, 3},       {m_completelyDeleteButton, 4}, {m_spamButton, 5},
+        {m_readedMarkButton, 6},   {m_targetStarButton, 7},      {m_moveButton, 8},
+        {m_pDeleteAllButton, 4},   {m_ruleButton, 10},           {m_newfolderButton, 12},
+        {m_renameFolderButton, 13}, {m_deleteFolderButton, 14},  {m_allmarkreadedButton, 15},
+        {m_importButton, 17},      {m_exportButton, 18},         {m_newwindowopenButton, 20},
+    };
+    for (const auto &entry : followers)
+        follow(entry.first, entry.second);
+    QAction *spam = Action(5);
+    connect(spam, &QAction::changed, m_spamButton, [this, spam] {
+        const QString text = spam->text().trimmed();
+        if (!text.isEmpty())
+            m_spamButton->setText(text);
+    });
+
+    connect(m_receiveMailButton, &QPushButton::clicked, this, &ToolBar::soltRevicedMail);
+    connect(m_dropdownButton, &QPushButton::clicked, this, &ToolBar::slotDropdownClicked);
+    connect(m_writeMailButton, &QPushButton::clicked, this, &ToolBar::slotWriteButtonClicked);
+    connect(m_replyButton, &QPushButton::clicked, this, &ToolBar::sigRespondTriggered);
+    connect(m_replyAllButton, &QPushButton::clicked, this, &ToolBar::sigRespondAllTriggered);
+    connect(m_forwardButton, &QPushButton::clicked, this, &ToolBar::sigForwardTriggered);
+    connect(m_moveButton, &QPushButton::clicked, this, &ToolBar::slotMoveClicked);
+    connect(m_pUserSetting, &QPushButton::clicked, this, &ToolBar::slot_userGuide);
+
+    m_ruleMenu.addAction(tr("Create Distribution Rule"), this, [] { emit Action(11)->triggered(false); });
+    m_ruleMenu.addAction(tr("Manager Rule"));
+    connect(m_ruleButton, &QPushButton::clicked, this, [this] {
+        m_ruleMenu.exec(mapToGlobal(m_ruleButton->geometry().bottomLeft()));
+    });
+
+    connect(m_updownlayoutButton, &QPushButton::clicked, this, [] { Action(19)->setEnabled(true); });
+    connect(m_onlylistButton, &QPushButton::clicked, this, [] { Action(19)->setEnabled(false); });
+
+    connect(m_accountSettingButton, &QPushButton::clicked, this, &ToolBar::slotAccountSetting);
+    connect(m_systemSettingButton, &QPushButton::clicked, this, [] {
+        SysSettingDialog *dialog = SysSettingDialog::instance();
+        dialog->showNormal();
+        dialog->activateWindow();
+    });
+    connect(m_checkUpdateButton, &QPushButton::clicked, this, &ToolBar::startUpdater);
+    connect(m_pExportUDisk, &QPushButton::clicked, this, &ToolBar::slotInstallUDisk);
+    connect(m_offlineMigrationButton, &QPushButton::clicked, this, &ToolBar::startBackup);
+}
+
+bool ToolBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_receiveMailButton) {
+        if (event->type() == QEvent::HoverEnter) {
+            m_dropdownButton->setChecked(true);
+            return false;
+        }
+        if (event->type() == QEvent::HoverLeave) {
+            m_dropdownButton->setChecked(false);
+            return false;
+        }
+    }
+    return QStackedWidget::eventFilter(watched, event);
 }
 
 void ToolBar::setPage(int index)
 {
     if (index >= 0 && index < count())
         setCurrentIndex(index);
+}
+
+void ToolBar::soltRevicedMail()
+{
+    if (IMailReceiver *receiver = IMailReceiver::instance())
+        receiver->receiveMail();
+}
+
+void ToolBar::slotSyncAll()
+{
+    if (IMailReceiver *receiver = IMailReceiver::instance())
+        receiver->syncAllAccount(-1);
+}
+
+void ToolBar::slotSyncAccount()
+{
+    const std::vector<MailAccount> accounts = ShellServices::instance()->accounts();
+    if (!accounts.empty())
+        SyncAccount(accounts.front().iID);
+}
+
+void ToolBar::slotDropdownClicked()
+{
+    QMenu menu;
+    menu.addAction(tr("Receive for all accounts"), this, &ToolBar::slotSyncAll);
+    menu.addSeparator();
+    for (const MailAccount &account : ShellServices::instance()->accounts()) {
+        const QString address = QString::fromStdString(account.sAccount);
+        const int accountId = account.iID;
+        menu.addAction(AccountIcon(address), QStringLiteral("     ") + address, this,
+                       [accountId] { SyncAccount(accountId); });
+    }
+    menu.exec(m_dropdownButton->mapToGlobal(QPoint(-m_receiveMailButton->width(), m_dropdownButton->height())));
+}
+
+void ToolBar::slotMoveClicked()
+{
+    QMenu menu;
+    menu.addAction(Action(8));
+    menu.addAction(Action(9));
+    menu.exec(m_moveButton->mapToGlobal(QPoint(0, m_moveButton->height())));
+}
+
+void ToolBar::slotWriteButtonClicked()
+{
+    if (MailWriterWindow *window = MailWriterWindow::createWindow()) {
+        window->showMaximized();
+        window->activateWindow();
+    }
+}
+
+void ToolBar::slotAccountSetting()
+{
+    // The account settings dialog is not part of this program yet.
+}
+
+void ToolBar::slot_userGuide()
+{
+    NewAccountDlg dialog;
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_pUserSetting->hide();
+    const std::vector<MailAccount> accounts = ShellServices::instance()->accounts();
+    qDebug() << "ToolBar::slot_userGuide" << "MailAccount number:" << accounts.size();
+    if (accounts.empty())
+        return;
+    if (MainWindow *window = MainWindow::instance()) {
+        window->show();
+        window->collectOldMail(accounts.back().iID);
+    }
+}
+
+void ToolBar::setUDiskWizardSteps(UDiskWizardSteps *steps)
+{
+    wizardSteps = steps;
+}
+
+void ToolBar::slotInstallUDisk()
+{
+    UDiskWizardSteps *steps = wizardSteps;
+    if (!steps)
+        return;
+    int result = -1;
+    if (steps->serviceAccountExists()) {
+        steps->stopAllWork();
+        result = steps->agreement();
+    } else {
+        Messagebox box(Messagebox::Information, tr("tips"), tr("now havn't Nimbo mail account"),
+                       QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
+        box.setBtnText(QMessageBox::Ok, tr("add account"));
+        if (box.exec() == QMessageBox::Ok) {
+            NewAccountDlg dialog;
+            const std::vector<MailAccount> accounts =
+                dialog.exec() == QDialog::Accepted ? ShellServices::instance()->accounts() : std::vector<MailAccount>();
+            if (!accounts.empty())
+                if (MainWindow *window = MainWindow::instance())
+                    window->collectOldMail(accounts.back().iID);
+        }
+        return;
+    }
+    if (result != QDialog::Accepted)
+        return;
+    for (;;) {
+        char drive = 0;
+        const int selected = steps->selectDrive(drive);
+        if (selected == QMessageBox::No) {
+            slotInstallUDisk();
+            return;
+        }
+        if (selected != QMessageBox::Ok)
+            return;
+        int mode = 2;
+        if (steps->clientOnDisk(drive)) {
+            Messagebox box(Messagebox::Question, tr("tips"), tr("it's have history data, vover it?"),
+                           QMessageBox::Ok | QMessageBox::Save, QMessageBox::Ok);
+            box.setBtnText(QMessageBox::Ok, tr("jump"));
+            box.setBtnText(QMessageBox::Save, tr("cover"));
+            const int answer = box.exec();
+            // Closing the question chooses nothing: the wizard ends rather than
+            // guess a mode that might overwrite the disk's data.
+            if (answer == QMessageBox::Ok)
+                mode = 0;
+            else if (answer == QMessageBox::Save)
+                mode = 1;
+            else
+                return;
+        }
+        const int accounts = steps->selectAccounts();
+        if (accounts == QMessageBox::Save)
+            continue;
+        if (accounts != QMessageBox::Ok)
+            return;
+        const bool online = steps->online();
+        if (!online)
+            Messagebox::warning(tr("tips"), tr("current off line"), QMessageBox::Ok, QMessageBox::Ok);
+        steps->install(drive, mode, online);
+        if (steps->copyProgress() == QMessageBox::Cancel)
+            steps->cancel();
+        return;
+    }
+}
+
+void ToolBar::startUpdater()
+{
+    // No question is asked; a missing updater shows nothing.
+    QProcess::startDetached(ProgramPath("ludrow"), QStringList());
+}
+
+void ToolBar::startBackup()
+{
+    const QMessageBox::StandardButton answer =
+        Messagebox::question(tr("tip"), tr("Need to exit the client to continue the process"),
+                             QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
+    if (answer != QMessageBox::Ok)
+        return;
+    // The client quits only once the backup program runs: quitting after a
+    // failed start would leave the user with neither program.
+    const QString program = ProgramPath("hollin");
+    if (!QProcess::startDetached(program, QStringList())) {
+        Messagebox::critical(tr("tip"), tr("The backup program could not be started: %1").arg(program));
+        return;
+    }
+    ShellServices::instance()->quit();
 }

@@ -1,20 +1,115 @@
 #pragma once
-// The main tool bar: a stack of four command pages chosen by the title
-// bar's tabs.
+// The main tool bar: four command pages (mail, folder, view, settings) chosen
+// by the main window's title-bar tabs. Buttons that stand for a shared action
+// follow that action's enabled state; the rest open menus, dialogs or the
+// outside programs. One instance, owned by the main window.
 
+#include <QButtonGroup>
+#include <QMenu>
 #include <QStackedWidget>
+
+// What the USB-disk installation wizard asks of the core and of its own
+// dialogs (agreement, drive selection, account list, copy progress). Results
+// are those of the dialogs: QDialog::Accepted or QMessageBox::StandardButton.
+class UDiskWizardSteps {
+public:
+    virtual ~UDiskWizardSteps() = default;
+    // An account of the service's own mail domain exists.
+    virtual bool serviceAccountExists() = 0;
+    virtual void stopAllWork() = 0;
+    virtual int agreement() = 0;
+    // Ok with `drive` set, No for "last step".
+    virtual int selectDrive(char &drive) = 0;
+    virtual bool clientOnDisk(char drive) = 0;
+    // Ok for "install", Save for "last step".
+    virtual int selectAccounts() = 0;
+    virtual bool online() = 0;
+    // Mode 0 keeps the data on the disk, 1 overwrites it, 2 the disk has none.
+    virtual void install(char drive, int mode, bool online) = 0;
+    virtual int copyProgress() = 0;
+    virtual void cancel() = 0;
+};
+
+class QAction;
+class QPushButton;
+class QWidget;
 
 class ToolBar : public QStackedWidget {
     Q_OBJECT
 public:
     explicit ToolBar(QWidget *parent = nullptr);
 
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // The wizard's steps (not owned); without them "export udisk" does nothing.
+    static void setUDiskWizardSteps(UDiskWizardSteps *steps);
+
 public slots:
     // Pages 0 to 3; any other index does nothing.
     void setPage(int index);
+
+    void soltRevicedMail();
+    void slotSyncAll();
+    void slotDropdownClicked();
+    void slotMoveClicked();
+    void slotWriteButtonClicked();
+    void slotAccountSetting();
+    void slot_userGuide();
+    void slotInstallUDisk();
+    void slotSyncAccount();
 
 signals:
     void sigRespondTriggered();
     void sigRespondAllTriggered();
     void sigForwardTriggered();
+
+private:
+    static QWidget *createSeparator();
+    QPushButton *makeButton(const char *objectName, const QString &text);
+    // Keeps `button` enabled exactly while shared action `action` is.
+    void follow(QPushButton *button, int action);
+    void buildPages();
+    void connectButtons();
+    void startUpdater();
+    void startBackup();
+
+    QMenu m_ruleMenu;
+    QButtonGroup *m_viewGroup = nullptr;
+
+    QPushButton *m_receiveMailButton = nullptr;
+    QPushButton *m_dropdownButton = nullptr;
+    QPushButton *m_writeMailButton = nullptr;
+    QPushButton *m_replyButton = nullptr;
+    QPushButton *m_replyAllButton = nullptr;
+    QPushButton *m_forwardButton = nullptr;
+    QPushButton *m_deleteButton = nullptr;
+    QPushButton *m_completelyDeleteButton = nullptr;
+    QPushButton *m_spamButton = nullptr;
+    QPushButton *m_readedMarkButton = nullptr;
+    QPushButton *m_targetStarButton = nullptr;
+    QPushButton *m_moveButton = nullptr;
+    QPushButton *m_pDeleteAllButton = nullptr;
+    QPushButton *m_pUserSetting = nullptr;
+    QPushButton *m_attackmentButton = nullptr;
+    QPushButton *m_ruleButton = nullptr;
+    QPushButton *m_attachmentManageButton = nullptr;
+
+    QPushButton *m_newfolderButton = nullptr;
+    QPushButton *m_renameFolderButton = nullptr;
+    QPushButton *m_deleteFolderButton = nullptr;
+    QPushButton *m_allmarkreadedButton = nullptr;
+    QPushButton *m_clearFolderButton = nullptr;
+    QPushButton *m_importButton = nullptr;
+    QPushButton *m_exportButton = nullptr;
+
+    QPushButton *m_updownlayoutButton = nullptr;
+    QPushButton *m_onlylistButton = nullptr;
+    QPushButton *m_newwindowopenButton = nullptr;
+
+    QPushButton *m_accountSettingButton = nullptr;
+    QPushButton *m_systemSettingButton = nullptr;
+    QPushButton *m_aboutButton = nullptr;
+    QPushButton *m_checkUpdateButton = nullptr;
+    QPushButton *m_pExportUDisk = nullptr;
+    QPushButton *m_offlineMigrationButton = nullptr;
 };
