@@ -9,6 +9,8 @@
 
 #include "basewidgets/WidgetUtil.h"
 
+#include "base/Notify.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -19,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -291,4 +294,25 @@ TEST_F(NewMailTipTest, Screenshot)
 {
     NewMailTip::showText(Mails(4, {11}, 1));
     Shoot(NewMailTip::shown().first(), QStringLiteral("new-mail-tip"));
+}
+
+// The core's announcement, posted from a worker thread, reaches the pop-ups
+// through the main window's callback on the GUI thread.
+TEST_F(NewMailTipTest, AnAnnouncementFromAWorkerThreadShowsAPopUpOnTheGuiThread)
+{
+    MainWindow::setTrayAvailableForTests(1);
+    {
+        MainWindow window;
+        std::thread worker([] {
+            NewMailData data = Mails(4, {11, 12}, 2);
+            ExecNotify(kNotifyMail, kNewMailAnnounced, &data);
+        });
+        worker.join();
+        EXPECT_TRUE(NewMailTip::shown().isEmpty()) << "nothing shown from the worker thread";
+        QTest::qWait(50);
+        ASSERT_EQ(ShownMails(), (std::vector<int>{11, 12}));
+        for (NewMailTip *tip : NewMailTip::shown())
+            EXPECT_EQ(tip->thread(), QCoreApplication::instance()->thread());
+    }
+    MainWindow::setTrayAvailableForTests(-1);
 }
