@@ -268,6 +268,12 @@ TEST(NewMailTipInput, TheApplicationsInputIsSeenOnce)
     QTest::qWait(20);
     EXPECT_EQ(seen, 1);
     EXPECT_FALSE(watcher.isWatching());
+
+    // Under X11 the server's idle time, elsewhere the application's events.
+    if (QGuiApplication::platformName() == "xcb")
+        EXPECT_NE(dynamic_cast<XssInputWatcher *>(DefaultInputWatcher()), nullptr);
+    else
+        EXPECT_NE(dynamic_cast<AppInputWatcher *>(DefaultInputWatcher()), nullptr);
 }
 
 TEST_F(NewMailTipTest, ClickOpensTheInboxOrTheMail)

@@ -5,6 +5,8 @@
 
 #include <QObject>
 
+class QTimer;
+
 #include <functional>
 
 class InputWatcher {
@@ -33,3 +35,30 @@ protected:
 private:
     std::function<void()> m_seen;
 };
+
+// Watches the X server's idle time (XScreenSaver extension): input to any
+// program counts. Polls while watching; the idle time falling is the input.
+class XssInputWatcher : public QObject, public InputWatcher {
+    Q_OBJECT
+public:
+    // Null when there is no X display with the extension.
+    static XssInputWatcher *create();
+    ~XssInputWatcher() override;
+    void watch(std::function<void()> seen) override;
+    bool isWatching() const override;
+
+private:
+    explicit XssInputWatcher(void *display);
+    void poll();
+    // Milliseconds since the last input anywhere; -1 when unknown.
+    long idle() const;
+
+    void *m_display;
+    QTimer *m_timer;
+    long m_lastIdle = -1;
+    std::function<void()> m_seen;
+};
+
+// The watcher the pop-ups use: the X server's idle time under X11, else the
+// application's own events. Made on the first call; never freed.
+InputWatcher *DefaultInputWatcher();

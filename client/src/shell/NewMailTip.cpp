@@ -84,8 +84,7 @@ void NewMailTipServices::playSound()
 
 InputWatcher *NewMailTipServices::inputWatcher()
 {
-    static AppInputWatcher watcher;
-    return &watcher;
+    return DefaultInputWatcher();
 }
 
 NewMailTip::NewMailTip(QWidget *parent)
