@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <limits>
+
 using namespace tamsin;
 
 namespace {
@@ -463,24 +465,6 @@ bool CTamsin::getMailsInFolder(unsigned folderId, std::vector<int> &ids)
     });
 }
 
-bool CTamsin::getMailsUIDInFolder(unsigned folderId, std::vector<int> &uids)
-{
-    return InTransaction(m_spDb.load(), kRead, false, [&](Transaction &tx) {
-        return ForEachRow(tx, "SELECT sMailUid FROM CMailInfo WHERE uFolderID=? ORDER BY uDbMailUid",
-                          [&uids](const Statement &st) {
-                              const std::string uid = st.get<std::string>(0);
-                              if (uid.empty())
-                                  return;
-                              bool ok = false;
-                              const int n = QString::fromStdString(uid).toInt(&ok, 10);
-                              if (ok)
-                                  uids.push_back(n);
-                          },
-                          folderId)
-            > 0;
-    });
-}
-
 bool CTamsin::getMailsUIDInFolder(unsigned folderId, std::vector<uint32_t> &uids)
 {
     return InTransaction(m_spDb.load(), kRead, false, [&](Transaction &tx) {
@@ -497,6 +481,17 @@ bool CTamsin::getMailsUIDInFolder(unsigned folderId, std::vector<uint32_t> &uids
                           folderId)
             > 0;
     });
+}
+
+bool CTamsin::getMailsUIDInFolder(unsigned folderId, std::vector<int> &uids)
+{
+    // The signed form leaves out UIDs above the int range.
+    std::vector<uint32_t> all;
+    const bool found = getMailsUIDInFolder(folderId, all);
+    for (const uint32_t uid : all)
+        if (uid <= static_cast<uint32_t>(std::numeric_limits<int>::max()))
+            uids.push_back(static_cast<int>(uid));
+    return found;
 }
 
 std::string CTamsin::getAttachName(unsigned mailId)
