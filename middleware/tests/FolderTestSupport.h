@@ -4,6 +4,8 @@
 // asks of it, a recorder of the notifications the facade and its workers
 // post, and a gate that holds a worker at one of its work-item posts.
 
+#include "RecordingBus.h"
+
 #include "kelvane/IMailFolder.h"
 #include "kelvane/IMailList.h"
 #include "kelvane/NotifyCodes.h"
@@ -67,43 +69,19 @@ private:
 };
 
 // Every notification of types 1, 2, 3, 8 and 9 in order, with its data.
-class FolderBus {
+struct FolderBusEvent {
+    int type = 0;
+    int code = 0;
+    bool hasData = false;
+    NotifyIdList ids;      // (2,3), (3,1)
+    SyncChangeData sync;   // (8,0)
+    int number = 0;        // (9,36), (9,37): the work id
+};
+
+class FolderBus : public RecordingBus<FolderBusEvent> {
 public:
-    struct Event {
-        int type = 0;
-        int code = 0;
-        bool hasData = false;
-        NotifyIdList ids;      // (2,3), (3,1)
-        SyncChangeData sync;   // (8,0)
-        int number = 0;        // (9,36), (9,37): the work id
-    };
+    FolderBus() : RecordingBus({1, 2, 3, 8, 9}, &decode) {}
 
-    FolderBus()
-    {
-        for (int type : {1, 2, 3, 8, 9})
-            m_slots.push_back(Slot{this, type});
-        for (Slot &slot : m_slots)
-            AddNotify(slot.type, &FolderBus::onNotify, &slot);
-    }
-    ~FolderBus()
-    {
-        for (Slot &slot : m_slots)
-            DeleteNotify(&FolderBus::onNotify, &slot);
-    }
-
-    std::vector<Event> events()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_events;
-    }
-    std::vector<Event> of(int type, int code)
-    {
-        std::vector<Event> out;
-        for (const Event &e : events())
-            if (e.type == type && e.code == code)
-                out.push_back(e);
-        return out;
-    }
     // "type,code" of each event of the types given.
     std::vector<std::string> order(std::vector<int> types)
     {
@@ -120,40 +98,18 @@ public:
         const std::vector<Event> made = of(9, 36);
         return made.empty() ? -1 : made.back().number;
     }
-    void clear()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_events.clear();
-    }
 
 private:
-    struct Slot {
-        FolderBus *owner;
-        int type;
-    };
-
-    static void onNotify(int code, void *data, void *context)
+    static void decode(Event &e, void *data)
     {
-        auto *slot = static_cast<Slot *>(context);
-        Event e;
-        e.type = slot->type;
-        e.code = code;
-        e.hasData = data != nullptr;
-        if (data) {
-            if ((e.type == 2 && code == 3) || (e.type == 3 && code == 1))
-                e.ids = *static_cast<NotifyIdList *>(data);
-            else if (e.type == 8 && code == 0)
-                e.sync = *static_cast<SyncChangeData *>(data);
-            else if (e.type == 9)
-                e.number = *static_cast<int *>(data);
-        }
-        std::lock_guard<std::mutex> lock(slot->owner->m_mutex);
-        slot->owner->m_events.push_back(e);
+        e.hasData = true;
+        if ((e.type == 2 && e.code == 3) || (e.type == 3 && e.code == 1))
+            e.ids = *static_cast<NotifyIdList *>(data);
+        else if (e.type == 8 && e.code == 0)
+            e.sync = *static_cast<SyncChangeData *>(data);
+        else if (e.type == 9)
+            e.number = *static_cast<int *>(data);
     }
-
-    std::vector<Slot> m_slots;
-    std::mutex m_mutex;
-    std::vector<Event> m_events;
 };
 
 // Holds the worker of a work item at its first (9,37) until released, so a

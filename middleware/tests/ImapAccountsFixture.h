@@ -5,6 +5,7 @@
 // facade hands it, and a recorder of the notifications these parts post.
 
 #include "AccountsFixture.h"
+#include "RecordingBus.h"
 
 #include "kelvane/IMailReceiver.h"
 #include "kelvane/LoginFailData.h"
@@ -19,101 +20,42 @@
 #include <thread>
 
 // Every notification of the watched types with a copy of its data.
-class BusRecorder {
+struct BusRecorderEvent {
+    int type = 0;
+    int code = 0;
+    NotifyIdList ids;
+    NotifyFolderMail mail;
+    UnsyncCountData count;
+    LoginFailData login;
+    int number = 0; // data of (8,33), (9,36), (9,37), (3,2), (15,33), (1,12)
+};
+
+class BusRecorder : public RecordingBus<BusRecorderEvent> {
 public:
-    struct Event {
-        int type = 0;
-        int code = 0;
-        NotifyIdList ids;
-        NotifyFolderMail mail;
-        UnsyncCountData count;
-        LoginFailData login;
-        int number = 0; // data of (8,33), (9,36), (9,37), (3,2), (15,33), (1,12)
-    };
-
-    explicit BusRecorder(std::vector<int> types = {0, 2, 3, 8, 9, 10})
-    {
-        for (int type : types)
-            m_slots.push_back(std::make_unique<Slot>(Slot{this, type}));
-        for (auto &slot : m_slots)
-            AddNotify(slot->type, &BusRecorder::onNotify, slot.get());
-    }
-    ~BusRecorder()
-    {
-        for (auto &slot : m_slots)
-            DeleteNotify(&BusRecorder::onNotify, slot.get());
-    }
-
-    std::vector<Event> events()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_events;
-    }
-    std::vector<Event> of(int type, int code)
-    {
-        std::vector<Event> out;
-        for (const Event &e : events())
-            if (e.type == type && e.code == code)
-                out.push_back(e);
-        return out;
-    }
-    void clear()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_events.clear();
-    }
-    // Waits until an event satisfies the test.
-    bool waitFor(const std::function<bool(const Event &)> &test, std::chrono::milliseconds limit)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, limit, [&] {
-            for (const Event &e : m_events)
-                if (test(e))
-                    return true;
-            return false;
-        });
-    }
+    explicit BusRecorder(std::vector<int> types = {0, 2, 3, 8, 9, 10}) : RecordingBus(types, &decode) {}
 
 private:
-    struct Slot {
-        BusRecorder *owner;
-        int type;
-    };
-
-    static void onNotify(int code, void *data, void *context)
+    static void decode(Event &e, void *data)
     {
-        auto *slot = static_cast<Slot *>(context);
-        Event e;
-        e.type = slot->type;
-        e.code = code;
-        if (data) {
-            if (e.type == 2 && code == 3)
-                e.ids = *static_cast<NotifyIdList *>(data);
-            else if (e.type == 8 && code == 0) {
-                const auto &sync = *static_cast<SyncChangeData *>(data);
-                e.mail.op = sync.operation;
-                if (!sync.mails.empty()) {
-                    e.mail.folderId = static_cast<unsigned>(sync.mails.front().first);
-                    e.mail.mailId = static_cast<unsigned>(sync.mails.front().second);
-                }
+        const int code = e.code;
+        if (e.type == 2 && code == 3)
+            e.ids = *static_cast<NotifyIdList *>(data);
+        else if (e.type == 8 && code == 0) {
+            const auto &sync = *static_cast<SyncChangeData *>(data);
+            e.mail.op = sync.operation;
+            if (!sync.mails.empty()) {
+                e.mail.folderId = static_cast<unsigned>(sync.mails.front().first);
+                e.mail.mailId = static_cast<unsigned>(sync.mails.front().second);
             }
-            else if (e.type == 10 && code == 30)
-                e.count = *static_cast<UnsyncCountData *>(data);
-            else if (e.type == 0 && code == 18)
-                e.login = *static_cast<LoginFailData *>(data);
-            else if ((e.type == 8 && code == 33) || e.type == 9 || (e.type == 3 && code == 2)
-                     || (e.type == 15 && code == 33) || (e.type == 1 && code == 12))
-                e.number = *static_cast<int *>(data);
         }
-        std::lock_guard<std::mutex> lock(slot->owner->m_mutex);
-        slot->owner->m_events.push_back(e);
-        slot->owner->m_changed.notify_all();
+        else if (e.type == 10 && code == 30)
+            e.count = *static_cast<UnsyncCountData *>(data);
+        else if (e.type == 0 && code == 18)
+            e.login = *static_cast<LoginFailData *>(data);
+        else if ((e.type == 8 && code == 33) || e.type == 9 || (e.type == 3 && code == 2)
+                 || (e.type == 15 && code == 33) || (e.type == 1 && code == 12))
+            e.number = *static_cast<int *>(data);
     }
-
-    std::vector<std::unique_ptr<Slot>> m_slots;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<Event> m_events;
 };
 
 // What the facade hands the POP3 receiver.

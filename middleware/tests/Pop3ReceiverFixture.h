@@ -5,6 +5,7 @@
 // the notifications of POP3 receiving with the work item's state at each.
 
 #include "AccountsFixture.h"
+#include "RecordingBus.h"
 #include "StorageFixture.h"
 
 #include "kelvane/NotifyCodes.h"
@@ -62,118 +63,62 @@ private:
 
 // Notifications of POP3 receiving with copies of their data; for work items
 // also the item's description and status when it was posted.
-class Pop3Bus {
+struct Pop3BusEvent {
+    int type = 0;
+    int code = 0;
+    int number = 0;          // work id of type 9, account of (15,33), folder of (8,0)
+    int mailId = 0;          // (8,0)
+    UnsyncCountData count;   // (10,30)
+    LoginFailData login;     // (0,18)
+    QString description;     // type 9
+    int status = -1;         // type 9
+    bool online = false;     // (1,25)
+};
+
+class Pop3Bus : public RecordingBus<Pop3BusEvent> {
 public:
-    struct Event {
-        int type = 0;
-        int code = 0;
-        int number = 0;          // work id of type 9, account of (15,33), folder of (8,0)
-        int mailId = 0;          // (8,0)
-        UnsyncCountData count;   // (10,30)
-        LoginFailData login;     // (0,18)
-        QString description;     // type 9
-        int status = -1;         // type 9
-        bool online = false;     // (1,25)
-    };
+    Pop3Bus() : RecordingBus({0, 1, 8, 9, 10, 15}, &decode) {}
 
-    Pop3Bus()
-    {
-        for (int type : {0, 1, 8, 9, 10, 15})
-            m_slots.push_back(std::make_unique<Slot>(Slot{this, type}));
-        for (auto &slot : m_slots)
-            AddNotify(slot->type, &Pop3Bus::onNotify, slot.get());
-    }
-    ~Pop3Bus()
-    {
-        for (auto &slot : m_slots)
-            DeleteNotify(&Pop3Bus::onNotify, slot.get());
-    }
-
-    std::vector<Event> events()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_events;
-    }
-    std::vector<Event> of(int type, int code)
-    {
-        std::vector<Event> out;
-        for (const Event &e : events())
-            if (e.type == type && e.code == code)
-                out.push_back(e);
-        return out;
-    }
-    void clear()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_events.clear();
-    }
     // Waits until `count` receive jobs of the account have ended ((15,33)).
     bool waitJobsDone(int accountId, size_t count, std::chrono::seconds limit = std::chrono::seconds(30))
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, limit, [&] {
-            size_t n = 0;
-            for (const Event &e : m_events)
-                n += e.type == kNotifyStored && e.code == kAccountMailStored && e.number == accountId;
-            return n >= count;
-        });
-    }
-    bool waitFor(const std::function<bool(const Event &)> &match, std::chrono::seconds limit = std::chrono::seconds(30))
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, limit, [&] {
-            for (const Event &e : m_events)
-                if (match(e))
-                    return true;
-            return false;
-        });
+        return waitUntil(
+            [&](const std::vector<Event> &events) {
+                size_t n = 0;
+                for (const Event &e : events)
+                    n += e.type == kNotifyStored && e.code == kAccountMailStored && e.number == accountId;
+                return n >= count;
+            },
+            limit);
     }
 
 private:
-    struct Slot {
-        Pop3Bus *owner;
-        int type;
-    };
-
-    static void onNotify(int code, void *data, void *context)
+    static void decode(Event &e, void *data)
     {
-        auto *slot = static_cast<Slot *>(context);
-        Event e;
-        e.type = slot->type;
-        e.code = code;
-        if (data) {
-            if (e.type == kNotifyWorkItem) {
-                e.number = *static_cast<int *>(data);
-                if (QSharedPointer<WorkInfo> item = WorkInfoAt(e.number)) {
-                    e.description = item->getDescription();
-                    e.status = item->status;
-                }
-            } else if (e.type == kNotifyStored && code == kAccountMailStored) {
-                e.number = *static_cast<int *>(data);
-            } else if (e.type == kNotifySync && code == kSyncChanged) {
-                const auto &change = *static_cast<SyncChangeData *>(data);
-                e.number = change.operation;
-                if (!change.mails.empty()) {
-                    e.number = change.mails.front().first;
-                    e.mailId = change.mails.front().second;
-                }
-            } else if (e.type == kNotifyUnsync && code == kUnsyncCountChanged) {
-                e.count = *static_cast<UnsyncCountData *>(data);
-            } else if (e.type == kNotifyLogin && code == kLoginRejected) {
-                e.login = *static_cast<LoginFailData *>(data);
-            } else if (e.type == kNotifyMail && code == kPop3Online) {
-                e.online = *static_cast<bool *>(data);
+        const int code = e.code;
+        if (e.type == kNotifyWorkItem) {
+            e.number = *static_cast<int *>(data);
+            if (QSharedPointer<WorkInfo> item = WorkInfoAt(e.number)) {
+                e.description = item->getDescription();
+                e.status = item->status;
             }
+        } else if (e.type == kNotifyStored && code == kAccountMailStored) {
+            e.number = *static_cast<int *>(data);
+        } else if (e.type == kNotifySync && code == kSyncChanged) {
+            const auto &change = *static_cast<SyncChangeData *>(data);
+            e.number = change.operation;
+            if (!change.mails.empty()) {
+                e.number = change.mails.front().first;
+                e.mailId = change.mails.front().second;
+            }
+        } else if (e.type == kNotifyUnsync && code == kUnsyncCountChanged) {
+            e.count = *static_cast<UnsyncCountData *>(data);
+        } else if (e.type == kNotifyLogin && code == kLoginRejected) {
+            e.login = *static_cast<LoginFailData *>(data);
+        } else if (e.type == kNotifyMail && code == kPop3Online) {
+            e.online = *static_cast<bool *>(data);
         }
-        std::lock_guard<std::mutex> lock(slot->owner->m_mutex);
-        slot->owner->m_events.push_back(e);
-        slot->owner->m_changed.notify_all();
     }
-
-    std::vector<std::unique_ptr<Slot>> m_slots;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<Event> m_events;
 };
 
 class Pop3ReceiverFixture : public AccountsFixture {
