@@ -73,6 +73,9 @@ signals:
     void sigNotify(LoginFailData data);
 
 public slots:
+    // Leaving without "finish" while the check runs hands its account over
+    // for removal once the check succeeds.
+    void done(int result) override;
     void onNotify(LoginFailData data);
     void slotTextChanged();
     void slotCreate();
@@ -82,7 +85,6 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void done(int result) override;
 
     // Fills the servers and ports from the server list (or from the domain)
     // for the shown server type.
