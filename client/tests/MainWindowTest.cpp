@@ -1,6 +1,8 @@
 // The main window: start without an account, the client lock, the tray,
-// closing, the preview pane, the older-mail offer and .eml files.
+// closing, the preview pane, the older-mail offer and .eml files; over a
+// fresh mail store.
 #include "ShellFakes.h"
+#include "StorageFixture.h"
 
 #include "browse/MailList.h"
 #include "browse/MailListModel.h"
@@ -39,10 +41,11 @@
 
 namespace {
 
-class MainWindowFixture : public ::testing::Test {
+class MainWindowFixture : public StorageFixture {
 protected:
     void SetUp() override
     {
+        StorageFixture::SetUp();
         MainWindow::setTrayAvailableForTests(1);
         Action(25)->setEnabled(true);
         Action(19)->setEnabled(true);
@@ -52,6 +55,18 @@ protected:
         for (QWidget *widget : QApplication::topLevelWidgets())
             widget->hide();
         MainWindow::setTrayAvailableForTests(-1);
+        StorageFixture::TearDown();
+    }
+
+    // A stored mail of that size.
+    int mailOfSize(unsigned size)
+    {
+        CMailInfo mail;
+        mail.uFolderID = 5;
+        mail.uMailSize = size;
+        const int id = db->addMail(mail);
+        EXPECT_GT(id, 0);
+        return id;
     }
 
     QStringList trayTexts(MainWindow &window, bool visibleOnly)
@@ -311,17 +326,17 @@ TEST_F(MainWindowFixture, PreviewFollowsTheSelection)
 {
     MainWindow window;
     QApplication::processEvents(); // initAfterShown
-    MailListModel::instance()->setMailSize(1, 1024);
-    MailListModel::instance()->setMailSize(2, 2048);
-    MailListModel::instance()->setMailSize(3, 1024);
+    const int one = mailOfSize(1024);
+    const int two = mailOfSize(2048);
+    const int three = mailOfSize(1024);
     MailListView *view = window.mailList()->mailListView();
 
-    view->setSelectedIds({1, 2, 3});
+    view->setSelectedIds({one, two, three});
     EXPECT_EQ(window.previewStack()->currentIndex(), 1);
     EXPECT_EQ(window.previewLabel()->text(), "You chose 3 mails, a total of " + GetHumanSize(4096) + ".");
-    view->setSelectedIds({2});
+    view->setSelectedIds({two});
     EXPECT_EQ(window.previewStack()->currentIndex(), 0);
-    EXPECT_EQ(window.mailReader()->mailId(), 2);
+    EXPECT_EQ(window.mailReader()->mailId(), two);
     view->setSelectedIds({});
     EXPECT_EQ(window.previewStack()->currentIndex(), 1);
     EXPECT_EQ(window.previewLabel()->text(), "");
@@ -331,12 +346,12 @@ TEST_F(MainWindowFixture, PreviewFollowsTheSelection)
     EXPECT_TRUE(window.previewStack()->isHidden());
     EXPECT_EQ(services.settings["CONFIGFILE_MAIL_PREVIEW"], "false");
     const int loads = window.mailReader()->loads();
-    view->setSelectedIds({3});
+    view->setSelectedIds({three});
     EXPECT_EQ(window.mailReader()->loads(), loads);
     EXPECT_EQ(window.previewStack()->currentIndex(), 1);
     Action(19)->setEnabled(true);
     EXPECT_FALSE(window.previewStack()->isHidden());
-    EXPECT_EQ(window.mailReader()->mailId(), 3) << "the preview catches up when switched on";
+    EXPECT_EQ(window.mailReader()->mailId(), three) << "the preview catches up when switched on";
     EXPECT_EQ(services.settings["CONFIGFILE_MAIL_PREVIEW"], "true");
 }
 
@@ -451,7 +466,9 @@ TEST_F(MainWindowFixture, RepliesUseTheFirstSelectedMail)
     EXPECT_EQ(MailWriterWindow::windows().last()->writeType(), 1);
     window.mailList()->mailListView()->setSelectedIds({9, 12});
     emit window.toolBar()->sigForwardTriggered();
-    EXPECT_EQ(MailWriterWindow::windows().last()->mailId(), 9);
+    EXPECT_EQ(MailWriterWindow::windows().last()->mailId(),
+              *window.mailList()->mailListView()->selectedIds().constBegin())
+        << "the first in the set's order";
     EXPECT_EQ(MailWriterWindow::windows().last()->writeType(), 3);
     MailWriterWindow::closeAll();
 }
