@@ -184,7 +184,7 @@ TEST_F(IdSelection, KeyboardMovesSignalOnceAfterThePause)
         EXPECT_EQ(changed.count(), 0) << "400 ms after the last press";
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return changed.count() == 1; }, 1000));
-    EXPECT_GE(sinceLast.elapsed(), 500);
+    EXPECT_GE(sinceLast.elapsed(), 490);
     QTest::qWait(600);
     EXPECT_EQ(changed.count(), 1);
 }

@@ -29,6 +29,7 @@ IdSelectionModel::IdSelectionModel(QAbstractItemView *view, int folderId)
 {
     m_timer.setInterval(kKeyPause);
     m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);  // a coarse timer may end 5% early
     connect(&m_timer, &QTimer::timeout, this, &IdSelectionModel::sigSelectionChanged);
     view->installEventFilter(this);
     view->viewport()->installEventFilter(this);
