@@ -1,8 +1,6 @@
 // The main window: start without an account, the client lock, the tray,
-// closing, the preview pane, the older-mail offer and .eml files; over a
-// fresh mail store.
+// closing, the preview pane, the older-mail offer and .eml files.
 #include "ShellFakes.h"
-#include "StorageFixture.h"
 
 #include "browse/MailList.h"
 #include "browse/MailListModel.h"
@@ -17,6 +15,9 @@
 #include "shell/ToolBar.h"
 #include "shell/NumberSelectionDialog.h"
 #include "shell/StartUp.h"
+
+#include "kelvane/CCMIStorage.h"
+#include "store/CTamsin.h"
 
 #include "basewidgets/Action.h"
 #include "basewidgets/ComboBox.h"
@@ -41,11 +42,10 @@
 
 namespace {
 
-class MainWindowFixture : public StorageFixture {
+class MainWindowFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        StorageFixture::SetUp();
         MainWindow::setTrayAvailableForTests(1);
         Action(25)->setEnabled(true);
         Action(19)->setEnabled(true);
@@ -55,16 +55,16 @@ protected:
         for (QWidget *widget : QApplication::topLevelWidgets())
             widget->hide();
         MainWindow::setTrayAvailableForTests(-1);
-        StorageFixture::TearDown();
     }
 
-    // A stored mail of that size.
+    // A mail of that size in the program's store (of the test environment).
     int mailOfSize(unsigned size)
     {
+        CCMIStorage::getInstance();
         CMailInfo mail;
         mail.uFolderID = 5;
         mail.uMailSize = size;
-        const int id = db->addMail(mail);
+        const int id = CTamsin::getInstance()->addMail(mail);
         EXPECT_GT(id, 0);
         return id;
     }
