@@ -44,4 +44,13 @@
     <message><source>import mail sum count</source><translation>导入邮件总数</translation></message>
     <message><source>import fail count</source><translation>导入失败邮件数</translation></message>
 </context>
+<context>
+    <name>MailListModel</name>
+    <message><source>Sender</source><translation>发件人</translation></message>
+    <message><source>Recipients</source><translation>收件人</translation></message>
+    <message><source>Subject</source><translation>主题</translation></message>
+    <message><source>Time</source><translation>时间</translation></message>
+    <message><source>Size</source><translation>大小</translation></message>
+    <message><source>folder</source><translation>文件夹</translation></message>
+</context>
 </TS>
