@@ -59,9 +59,10 @@ function(orvana_add_test name)
     # runs after it has defined the discovered tests.
     if(T_XVFB)
         set(platform xcb)
-        list(APPEND props PROCESSORS 2)
+        set(processors 2)
     else()
         set(platform offscreen)
+        set(processors 1)
     endif()
     set(env QT_QPA_PLATFORM=${platform} XDG_RUNTIME_DIR=${ORVANA_TEST_RUNTIME_DIR}
         ORVANA_TEST_SERVERS=${ORVANA_TEST_SERVERS_DIR})
@@ -70,7 +71,8 @@ function(orvana_add_test name)
         "if(${name}_TESTS)\n"
         "  set_tests_properties(\${${name}_TESTS} PROPERTIES\n"
         "    ENVIRONMENT [==[${env}]==]\n"
-        "    LABELS [==[${labels}]==])\n"
+        "    LABELS [==[${labels}]==]\n"
+        "    PROCESSORS ${processors})\n"
         "endif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()

@@ -85,9 +85,17 @@ bool isInside(const QString &canonicalFile, const QString &folder)
 
 } // namespace
 
+// Qt Quick, which draws WebEngine's pages, keeps compiled shaders in the
+// user's cache folder; the views leave no file behind, those included.
+static void keepShadersInMemory()
+{
+    QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
+}
+
 void InitHtmlViews()
 {
     registerScheme();
+    keepShadersInMemory();
     if (!QCoreApplication::instance())
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
@@ -111,6 +119,7 @@ QWebEngineProfile *HtmlProfile::profile()
     if (s_profile || !isAvailable())
         return s_profile;
     registerScheme();
+    keepShadersInMemory();
     // No storage name: off the record, cache and cookies in memory only.
     s_profile = new QWebEngineProfile(QCoreApplication::instance());
     s_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);

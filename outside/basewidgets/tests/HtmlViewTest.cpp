@@ -12,7 +12,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
-#include <QSet>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,12 +23,13 @@
 
 namespace {
 
-QSet<QString> filesUnder(const QString &folder)
+QStringList filesUnder(const QString &folder)
 {
-    QSet<QString> files;
+    QStringList files;
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext())
-        files << it.next();
+        files << it.next().mid(folder.size());
+    files.sort();
     return files;
 }
 
@@ -99,7 +99,7 @@ TEST_F(HtmlViewTest, HostileMailRunsNothingLoadsNothingAndWritesNothing)
 
     const QString program = QCoreApplication::applicationDirPath();
     const QStringList before = QDir(program).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    const QSet<QString> homesBefore = filesUnder(m_root.path());
+    const QStringList homesBefore = filesUnder(m_root.path());
 
     HtmlView view;
     if (std::getenv("HTMLVIEW_WITHOUT_GUARD"))  // shows that the test can fail
@@ -129,12 +129,16 @@ TEST_F(HtmlViewTest, HostileMailRunsNothingLoadsNothingAndWritesNothing)
     click(view, "script");
     click(view, "web");
     click(view, "file");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return asked.size() == 1; }));
     answer = QMessageBox::Ok;
     click(view, "file");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return asked.size() == 2; }));
     QTest::qWait(300);
     SetDialogHook({});
-    EXPECT_EQ(desktop, (QList<QUrl>{QUrl(QString("http://127.0.0.1:%1/link").arg(listener.serverPort())),
-                                    QUrl("file:///etc/passwd")}));
+    QStringList opened;
+    for (const QUrl &url : desktop)
+        opened << url.toString();
+    EXPECT_EQ(opened, (QStringList{QString("http://127.0.0.1:%1/link").arg(listener.serverPort()), "file:///etc/passwd"}));
     ASSERT_EQ(asked.size(), 2);
     EXPECT_TRUE(asked[0].contains("file:///etc/passwd"));
     EXPECT_EQ(script(view, "document.title").toString(), "Original");
@@ -150,7 +154,7 @@ TEST_F(HtmlViewTest, HostileMailRunsNothingLoadsNothingAndWritesNothing)
     QCoreApplication::processEvents();
     EXPECT_EQ(connections, 0);
     EXPECT_FALSE(listener.hasPendingConnections());
-    EXPECT_EQ(filesUnder(m_root.path()), homesBefore);
+    EXPECT_EQ(filesUnder(m_root.path()).join('\n').toStdString(), homesBefore.join('\n').toStdString());
     EXPECT_EQ(QDir(program).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
 }
 
