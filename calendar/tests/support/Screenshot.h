@@ -1,0 +1,33 @@
+#pragma once
+// Pictures of the calendar's windows for people to look at, in the build
+// folder's screenshots/; each must show more than one colour.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+inline bool holdsOneColour(const QImage &image)
+{
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != first)
+                return false;
+    return true;
+}
+
+// Shows `widget`, grabs it and saves "<name>.png".
+inline void shoot(QWidget *widget, const QString &name)
+{
+    widget->show();
+    QCoreApplication::processEvents();
+    const QImage image = widget->grab().toImage();
+    ASSERT_FALSE(image.isNull()) << name.toStdString();
+    EXPECT_FALSE(holdsOneColour(image)) << name.toStdString();
+    const QDir dir(QStringLiteral(ORVANA_SCREENSHOT_DIR));
+    ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
+    EXPECT_TRUE(image.save(dir.filePath(name + QStringLiteral(".png")))) << name.toStdString();
+}
