@@ -56,6 +56,7 @@ void measure(const char *name, int rounds)
 {
     Month page;
     page.resize(1000, 700);
+    page.setDate(kShown);
     page.show();
     QCoreApplication::processEvents();
     QImage image(page.size(), QImage::Format_ARGB32_Premultiplied);
@@ -117,6 +118,23 @@ int main(int argc, char **argv)
             core.facade()->addAction(action);
         });
         measure("real core", rounds);
+        // What the cells ask of the core in one layout, without widgets.
+        std::vector<double> queries;
+        for (int round = 0; round < rounds; ++round) {
+            queries.push_back(timed([&] {
+                ICalendar *calendar = core.facade();
+                calendar->setMonthViewRange(kFirst, kFirst.addDays(41));
+                for (int i = 0; i < 42; ++i) {
+                    const QDate day = kFirst.addDays(i);
+                    calendar->holiday(day);
+                    calendar->lunarCalendar(day);
+                    const auto actions = calendar->allActionsByDate(day);
+                    for (int k = 0; k < std::min(3, int(actions.size())); ++k)
+                        calendar->actionCalendar(actions.at(k));
+                }
+            }));
+        }
+        std::printf("real core  the cells' calls alone: median %.1f ms\n", median(queries));
     }
     return 0;
 }

@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -64,6 +65,7 @@ protected:
         item->show();
         QCoreApplication::processEvents();
         item->setDate(day);
+        QCoreApplication::processEvents();
         return item;
     }
 
@@ -286,7 +288,10 @@ TEST_F(FennwickMonthCells, WheelOverAGreyedCellTurnsTheMonth)
     const QPoint at(10, 10);
     QWheelEvent event(at, greyed->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
-    QApplication::sendEvent(greyed, &event);
+    // As from the window system (sendEvent would clear the mark): it travels
+    // up to the page.
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    qApp->notify(greyed, &event);
     EXPECT_EQ(7, page.date().month());
 }
 

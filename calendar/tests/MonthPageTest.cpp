@@ -171,6 +171,7 @@ TEST_F(FennwickMonthPage, ReloadsOncePerNotificationOnTheGuiThread)
     ActionMonthView grid;
     grid.setDate(QDate(2025, 6, 15));
     spin(20);
+    const QDate selected = grid.date();
     calendar.clearCalls();
 
     std::thread worker([] { ExecNotify(kNotifyCalendar, kCalendarReload, nullptr); });
@@ -179,7 +180,7 @@ TEST_F(FennwickMonthPage, ReloadsOncePerNotificationOnTheGuiThread)
     spin(50);
     EXPECT_EQ(1, calendar.count(QStringLiteral("setMonthViewRange")));
     EXPECT_EQ(QThread::currentThread(), calendar.rangeThread.load());
-    EXPECT_EQ(QDate(2025, 6, 15), grid.date());
+    EXPECT_EQ(selected, grid.date());
 
     calendar.clearCalls();
     ExecNotify(kNotifyCalendar, kCalendarGroupsChanged, nullptr);
