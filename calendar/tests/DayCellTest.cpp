@@ -4,7 +4,6 @@
 // page's picture.
 #include "FakeCalendar.h"
 #include "RealCalendar.h"
-#include "Screenshot.h"
 
 #include "editor/NewActivitiesWindow.h"
 #include "month/ActionDayItem.h"
@@ -21,6 +20,7 @@
 #include "basewidgets/WidgetUtil.h"
 
 #include "testsupport/EventLoop.h"
+#include "testsupport/Screenshot.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -344,5 +344,5 @@ TEST(FennwickMonthRealCore, ThreeDayActivityIsOneBarAndThePageIsPictured)
     }
     EXPECT_EQ(bar[0]->mapToGlobal(QPoint()).x() + bar[0]->width(), bar[1]->mapToGlobal(QPoint()).x());
 
-    shoot(&page, QStringLiteral("calendar-month"));
+    testsupport::shoot(&page, QStringLiteral("calendar-month"));
 }

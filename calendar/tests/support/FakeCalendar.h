@@ -112,9 +112,12 @@ public:
     {
         record(QStringLiteral("modifyAction ") + (action ? action->subject : QString()));
     }
+    // Recorded, and the activity leaves the day tables.
     void deleteAction(QSharedPointer<CalendarActionData> action) override
     {
         record(QStringLiteral("deleteAction ") + (action ? action->subject : QString()));
+        for (auto &list : days)
+            list.removeAll(action);
     }
     void setCurrentGroup(int id) override
     {

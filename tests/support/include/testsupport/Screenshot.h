@@ -1,6 +1,7 @@
 #pragma once
-// Pictures of the calendar's windows for people to look at, in the build
-// folder's screenshots/; each must show more than one colour.
+// Pictures of windows for people to look at, in the build folder's
+// screenshots/ (the test target defines ORVANA_SCREENSHOT_DIR); each must
+// show more than one colour, so a window that draws nothing fails.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -8,6 +9,8 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+namespace testsupport {
 
 inline bool holdsOneColour(const QImage &image)
 {
@@ -31,3 +34,5 @@ inline void shoot(QWidget *widget, const QString &name)
     ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
     EXPECT_TRUE(image.save(dir.filePath(name + QStringLiteral(".png")))) << name.toStdString();
 }
+
+} // namespace testsupport
