@@ -84,8 +84,9 @@ TEST_F(FennwickPopupCard, PlacedBesideItsTargetInsideThePage)
         auto *arrow = card->findChild<QLabel *>(QStringLiteral("arrowLabel"));
         EXPECT_EQ(QRect(c.left ? 325 : 0, 50 + lift, 10, 16), arrow->geometry());
         EXPECT_EQ(c.left ? 0 : 9, card->findChild<QWidget *>(QStringLiteral("tooltipsWidget"))->x());
-        if (std::string(c.name) == "near the bottom")
+        if (std::string(c.name) == "near the bottom") {
             EXPECT_GT(lift, 0);
+        }
         card->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(guard.isNull());
