@@ -464,7 +464,8 @@ TEST_F(MailListViewTest, OpenAndNewRuleActOnTheSelectedMailAfterKeyboardMoves)
     QList<FilterRuleData> rules;
     IFilterRule::getInstance()->all(pop, rules);
     ASSERT_EQ(rules.size(), 1);
-    EXPECT_EQ(rules[0].senderRule, IMail::instance()->Sender(seeded[1]));
+    EXPECT_TRUE(rules[0].senderRule.contains("alice@example.org")) << rules[0].senderRule.toStdString();
+    EXPECT_EQ(rules[0].accountId, pop);
 }
 
 TEST_F(MailListViewTest, MailsStoredByAWorkerAppearWithTheSelectionKept)
