@@ -11,7 +11,7 @@
 // Chinese subjects); folder (default: a new folder under /tmp) holds the
 // database and is kept only when given.
 
-#include "BenchMailSeed.h"
+#include "BenchSupport.h"
 
 #include "browse/IdSelectionModel.h"
 #include "browse/MailList.h"
@@ -40,23 +40,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-long rssKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-    return -1;
-}
-
+using Clock = BenchClock;
 // Runs the view's queued rebuild (what the bus's (3,1) scheduled).
 void runQueuedReset()
 {
@@ -72,20 +56,8 @@ int main(int argc, char **argv)
     const unsigned count = argc > 1 ? static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10)) : 100000u;
     std::string dir = argc > 2 ? argv[2] : std::string();
     const bool keep = !dir.empty();
-    if (dir.empty()) {
-        char name[] = "/tmp/orvana-maillist-XXXXXX";
-        if (!::mkdtemp(name)) {
-            std::perror("mkdtemp");
-            return 1;
-        }
-        dir = name;
-    }
-    std::filesystem::create_directories(dir);
-    if (::chdir(dir.c_str()) != 0) {
-        std::perror("chdir");
+    if (!EnterBenchFolder(dir, "/tmp/orvana-maillist-XXXXXX"))
         return 1;
-    }
-    SetProgramFolder(dir);
     QApplication app(argc, argv);
     InitShellResources();
     app.setStyleSheet(ReadAllText(QStringLiteral(":/qss/common.qss")));

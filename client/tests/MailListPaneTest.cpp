@@ -40,16 +40,6 @@ protected:
         pane.reset();
         SeededMailList::TearDown();
     }
-    void settle()
-    {
-        for (int i = 0; i < 3; ++i)
-            QApplication::processEvents();
-    }
-    void showFolder(int folderId)
-    {
-        list->setCurrentMailFolder(folderId);
-        settle();
-    }
     QString name(int folderId) { return IMailFolder::Instance()->GetName(folderId); }
     QString title() { return pane->titleLabel()->text(); }
     bool buttonShown() { return pane->collectMailButton()->isVisibleTo(pane.get()); }

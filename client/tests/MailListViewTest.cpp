@@ -72,17 +72,6 @@ protected:
         SeededMailList::TearDown();
     }
 
-    // Runs what the bus queued for the view (its reset after a list change).
-    void settle()
-    {
-        for (int i = 0; i < 3; ++i)
-            QApplication::processEvents();
-    }
-    void showFolder(int folderId)
-    {
-        list->setCurrentMailFolder(folderId);
-        settle();
-    }
 
     QPoint at(int id, int x = 200)
     {

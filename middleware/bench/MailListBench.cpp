@@ -10,7 +10,7 @@
 // (default: a new folder under /tmp) holds the database and is kept only
 // when given.
 
-#include "BenchMailSeed.h"
+#include "BenchSupport.h"
 
 #include "kelvane/CCMIStorage.h"
 #include "mail/imaillist/CMailListEngine.h"
@@ -33,23 +33,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-long rssKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-    return -1;
-}
-
+using Clock = BenchClock;
 // Opens the folder as the list does and reads the fields the first 50 rows
 // show; the time from the open until they are known.
 double openFirstRows(CMailListEngine &engine, unsigned folder, int &rows)
@@ -79,20 +63,8 @@ int main(int argc, char **argv)
     const unsigned count = argc > 1 ? static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10)) : 100000u;
     std::string dir = argc > 2 ? argv[2] : std::string();
     const bool keep = !dir.empty();
-    if (dir.empty()) {
-        char name[] = "/tmp/kelvane-maillist-XXXXXX";
-        if (!::mkdtemp(name)) {
-            std::perror("mkdtemp");
-            return 1;
-        }
-        dir = name;
-    }
-    std::filesystem::create_directories(dir);
-    if (::chdir(dir.c_str()) != 0) {
-        std::perror("chdir");
+    if (!EnterBenchFolder(dir, "/tmp/kelvane-maillist-XXXXXX"))
         return 1;
-    }
-    SetProgramFolder(dir);
     if (!CTamsin::getInstance()->openDataBase()) {
         std::fprintf(stderr, "cannot open the mail database in %s\n", dir.c_str());
         return 1;

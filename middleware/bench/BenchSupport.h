@@ -1,20 +1,69 @@
 #pragma once
-// The mails the mail-list benchmarks seed into one folder: dates over the
-// last two years, a few thousand senders with Chinese names, Chinese and
-// English subjects, sizes up to 3 MB, a third unread, a fifth with
-// attachments, and a plain text of about `textBytes` each. The same seed
-// gives the same mails.
+// What the mail-list benchmarks share: a clock, the resident memory, and
+// the mails they seed into one folder.
 
 #include "store/CTamsin.h"
 
+#include "base/ProgramFolder.h"
+
 #include <sqlstore/DateTime.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <list>
 #include <random>
 #include <string>
+#include <unistd.h>
 
+using BenchClock = std::chrono::steady_clock;
+
+inline double msSince(BenchClock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(BenchClock::now() - start).count();
+}
+
+// The process's resident memory in KiB; -1 when unknown.
+inline long rssKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
+
+// Makes `dir` (a new folder under /tmp from `pattern`, "...-XXXXXX", when it
+// is empty) the current folder and the program folder, where the store
+// keeps its database. False, with a message, when that fails.
+inline bool EnterBenchFolder(std::string &dir, const char *pattern)
+{
+    if (dir.empty()) {
+        std::string name = pattern;
+        if (!::mkdtemp(name.data())) {
+            std::perror("mkdtemp");
+            return false;
+        }
+        dir = name;
+    }
+    std::filesystem::create_directories(dir);
+    if (::chdir(dir.c_str()) != 0) {
+        std::perror("chdir");
+        return false;
+    }
+    SetProgramFolder(dir);
+    return true;
+}
+
+// Dates over the last two years, a few thousand senders with Chinese names,
+// Chinese and English subjects, sizes up to 3 MB, a third unread, a fifth
+// with attachments, and a plain text of about `textBytes` each. The same
+// seed gives the same mails.
 inline void SeedBenchMails(unsigned folder, unsigned count, std::size_t textBytes = 4000)
 {
     static const char *const family[] = {"王", "李", "张", "刘", "陈", "杨", "赵", "黄", "周", "吴",
