@@ -142,4 +142,37 @@
     <message><source>tip</source><translation>提示</translation></message>
     <message><source>Are you sure you want to delete it?</source><translation>确定要删除吗？</translation></message>
 </context>
+<context>
+    <name>AboutDialog</name>
+    <message><source>About</source><translation>关于</translation></message>
+    <message><source>version:</source><translation>版本号：</translation></message>
+    <message><source>copyright</source><translation>版权</translation></message>
+</context>
+<context>
+    <name>LockoutPwdDialog</name>
+    <message><source>System Lock Password</source><translation>系统锁定密码</translation></message>
+    <message><source>Relieve Lock</source><translation>解除锁定</translation></message>
+    <message><source>Remove Lock</source><translation>清除锁定</translation></message>
+    <message><source>Change Lock Password</source><translation>修改锁定密码</translation></message>
+    <message><source>Password lock for locking the client in order to protect the important information.</source><translation>锁定密码用于锁定客户端，以保护重要信息。</translation></message>
+    <message><source>Please enter the lock password to unlock.</source><translation>请输入锁定密码以解除锁定。</translation></message>
+    <message><source>Please select a mail account for validation.</source><translation>请选择一个邮箱账户进行验证。</translation></message>
+    <message><source>Input password:</source><translation>输入密码：</translation></message>
+    <message><source>Please enter a password within 20</source><translation>请输入20位以内的密码</translation></message>
+    <message><source>Confirm password:</source><translation>确认密码：</translation></message>
+    <message><source>Lock password:</source><translation>锁定密码：</translation></message>
+    <message><source>Mail Account:</source><translation>邮箱账户：</translation></message>
+    <message><source>Mail Password:</source><translation>邮箱密码：</translation></message>
+    <message><source>Old password:</source><translation>原密码：</translation></message>
+    <message><source>New password:</source><translation>新密码：</translation></message>
+    <message><source>remove</source><translation>清除</translation></message>
+    <message><source>return</source><translation>返回</translation></message>
+    <message><source>Password length of 6 to 20 characters</source><translation>密码长度为6到20个字符</translation></message>
+    <message><source>Verify password input, please input again</source><translation>两次输入的密码不一致，请重新输入</translation></message>
+    <message><source>Set Lock Password error.Error code:%1</source><translation>设置锁定密码失败。错误码：%1</translation></message>
+    <message><source>The password is error,please repeat input!</source><translation>密码错误，请重新输入！</translation></message>
+    <message><source>The original password mistake, please enter again</source><translation>原密码错误，请重新输入</translation></message>
+    <message><source>tips</source><translation>提示</translation></message>
+    <message><source>Change lock password success</source><translation>修改锁定密码成功</translation></message>
+</context>
 </TS>
