@@ -175,4 +175,41 @@
     <message><source>tips</source><translation>提示</translation></message>
     <message><source>Change lock password success</source><translation>修改锁定密码成功</translation></message>
 </context>
+<context>
+    <name>ToolBar</name>
+    <message><source>Receive Mail</source><translation>收信</translation></message>
+    <message><source>Write Mail</source><translation>写信</translation></message>
+    <message><source>Reply</source><translation>回复</translation></message>
+    <message><source>Reply All</source><translation>全部回复</translation></message>
+    <message><source>Formard</source><translation>转发</translation></message>
+    <message><source>Delete</source><translation>删除</translation></message>
+    <message><source>Completely Delete</source><translation>彻底删除</translation></message>
+    <message><source>Spam</source><translation>垃圾邮件</translation></message>
+    <message><source>Readed/Unreaded</source><translation>已读/未读</translation></message>
+    <message><source>Target Star</source><translation>标星</translation></message>
+    <message><source>Move</source><translation>移动</translation></message>
+    <message><source>user setting</source><translation>添加账户</translation></message>
+    <message><source>attackment</source><translation>附件</translation></message>
+    <message><source>Accommodation Distribution</source><translation>收信规则</translation></message>
+    <message><source>Attachment Manage</source><translation>附件管理</translation></message>
+    <message><source>New folder</source><translation>新建文件夹</translation></message>
+    <message><source>rename</source><translation>重命名</translation></message>
+    <message><source>delete</source><translation>删除</translation></message>
+    <message><source>all mark readed</source><translation>全部标为已读</translation></message>
+    <message><source>clear folder</source><translation>清空文件夹</translation></message>
+    <message><source>import mail</source><translation>导入邮件</translation></message>
+    <message><source>export mail</source><translation>导出邮件</translation></message>
+    <message><source>up down layout</source><translation>上下布局</translation></message>
+    <message><source>only list</source><translation>仅列表</translation></message>
+    <message><source>new window open</source><translation>新窗口打开</translation></message>
+    <message><source>account setting</source><translation>账户设置</translation></message>
+    <message><source>system setting</source><translation>系统设置</translation></message>
+    <message><source>about</source><translation>关于</translation></message>
+    <message><source>check update</source><translation>检查更新</translation></message>
+    <message><source>export udisk</source><translation>导出U盘</translation></message>
+    <message><source>Offline Migration</source><translation>离线迁移</translation></message>
+    <message><source>Create Distribution Rule</source><translation>创建收信规则</translation></message>
+    <message><source>Manager Rule</source><translation>管理规则</translation></message>
+    <message><source>Receive for all accounts</source><translation>收取所有账户</translation></message>
+</context>
 </TS>
