@@ -212,4 +212,40 @@
     <message><source>Manager Rule</source><translation>管理规则</translation></message>
     <message><source>Receive for all accounts</source><translation>收取所有账户</translation></message>
 </context>
+<context>
+    <name>SysSettingDialog</name>
+    <message><source>System Settings</source><translation>系统设置</translation></message>
+    <message><source>Convention</source><translation>常规</translation></message>
+    <message><source>Write</source><translation>写信</translation></message>
+    <message><source>Signature</source><translation>签名</translation></message>
+    <message><source>Advanced</source><translation>高级</translation></message>
+    <message><source>Convention:</source><translation>常规：</translation></message>
+    <message><source>Program Settings:</source><translation>程序设置：</translation></message>
+    <message><source>Close the main window:</source><translation>关闭主窗口：</translation></message>
+    <message><source>MinimzieToTray:</source><translation>最小化到托盘：</translation></message>
+    <message><source>exit program:</source><translation>退出程序：</translation></message>
+    <message><source>Reroru Email Notifier:</source><translation>新邮件提醒：</translation></message>
+    <message><source>Popup window to remind</source><translation>弹窗提醒</translation></message>
+    <message><source>Play Sound</source><translation>播放声音</translation></message>
+    <message><source>Set to the default email client</source><translation>设置为默认邮件客户端</translation></message>
+    <message><source>PowerBoot</source><translation>开机自动启动</translation></message>
+    <message><source>Write:</source><translation>写信：</translation></message>
+    <message><source>Writing style:</source><translation>写信样式：</translation></message>
+    <message><source>Font:</source><translation>字体：</translation></message>
+    <message><source>Restore Defaults</source><translation>恢复默认值</translation></message>
+    <message><source>Reply/forward:</source><translation>回复/转发：</translation></message>
+    <message><source>Automatic reply reference the original message</source><translation>回复时自动引用原始邮件</translation></message>
+    <message><source>Reply/forward prefix:</source><translation>回复/转发前缀：</translation></message>
+    <message><source>Re:/Fw:</source><translation>Re:/Fw:</translation></message>
+    <message><source>Save:</source><translation>保存：</translation></message>
+    <message><source>Every</source><translation>每隔</translation></message>
+    <message><source>minutes automatically save draft</source><translation>分钟自动保存草稿</translation></message>
+    <message><source>Signature:</source><translation>签名：</translation></message>
+    <message><source>To enable the signature</source><translation>启用签名</translation></message>
+    <message><source>Advanced:</source><translation>高级：</translation></message>
+    <message><source>Start the password lock to lock in the client</source><translation>启动锁定密码以锁定客户端</translation></message>
+    <message><source>Change Lock Pwd</source><translation>修改锁定密码</translation></message>
+    <message><source>tips</source><translation>提示</translation></message>
+    <message><source>Lock code has been removed</source><translation>锁定密码已经移除</translation></message>
+</context>
 </TS>
