@@ -203,6 +203,8 @@ void MainWindow::initConnections()
     QApplication::setQuitOnLastWindowClosed(false);
 
     connect(m_leftNavigation->mailFolder(), &MailFolder::sigSelectionChanged, m_mailList, &MailList::resetSearchEdit);
+    connect(m_leftNavigation->mailFolder(), &MailFolder::sigReceiveMail, m_toolBar, &ToolBar::soltRevicedMail);
+    connect(m_leftNavigation->mailFolder(), &MailFolder::sigAccountSetting, m_toolBar, &ToolBar::slotAccountSetting);
     connectPageNavigation(m_leftNavigation->pageNavigation());
     connectPageNavigation(book->pageNavigation());
 }
