@@ -277,6 +277,16 @@ int ImapTimerPass(int accountId, WorkerStop &stop)
     return RunPass(accountId, true, stop);
 }
 
+int RefuseImapReceivePass(int accountId)
+{
+    PassWork work(accountId, false);
+    work.set(1, 2);
+    work.created();
+    work.set(2, 11);
+    work.changed();
+    return -1;
+}
+
 void StartImapBodyDownload(const MailAccount &account, const std::vector<unsigned> &mailIds)
 {
     if (mailIds.empty())
