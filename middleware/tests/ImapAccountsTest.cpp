@@ -414,7 +414,7 @@ TEST_F(MailReceiverFacade, NotReadyAccountRefusesTheReceiveWithAFailedWorkItem)
 {
     const int notReady = addAccount("later@example.test", "IMAP", unreachable());
     start();
-    bus.clear();
+    BusRecorder bus({kNotifyWorkItem});
     EXPECT_EQ(receiver->syncAccount(notReady, -1), -1);
     mailList.shown = notReady;
     EXPECT_EQ(receiver->receiveMail(), -1);
