@@ -131,8 +131,14 @@ bool AddUnfinishedRange(CcxSocketImap &imap, CCMIStorage *store, unsigned folder
     if (!held)
         return imap.GetError() != CcxImapConnectionLost;
     for (uint64_t uid : held->getMessageSet())
-        if (uid >= low && uid <= high && !std::binary_search(local.begin(), local.end(), static_cast<uint32_t>(uid)))
+        if (uid >= low && uid <= high)
             uids.push_back(uid);
+    // What the folder holds is not fetched again (a search "n:*" answers the newest mail
+    // even when it is below n).
+    const auto stored = [&local](uint64_t uid) {
+        return uid <= 0xFFFFFFFFull && std::binary_search(local.begin(), local.end(), static_cast<uint32_t>(uid));
+    };
+    uids.erase(std::remove_if(uids.begin(), uids.end(), stored), uids.end());
     std::sort(uids.begin(), uids.end());
     uids.erase(std::unique(uids.begin(), uids.end()), uids.end());
     return true;
