@@ -5,10 +5,12 @@
 #include "shell/ShellServices.h"
 
 #include "basewidgets/Dialog.h"
+#include "basewidgets/FileChooser.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QList>
 #include <QWidget>
 #include <QMap>
 #include <QString>
@@ -118,6 +120,25 @@ public:
 
 private:
     std::function<int(QDialog *)> m_answer;
+};
+
+// Answers the file and folder choosers while it lives: each gets the next
+// list of `answers` (a cancel once they run out); records every request.
+class FileChoices {
+public:
+    explicit FileChoices(QList<QStringList> answers) : m_answers(std::move(answers))
+    {
+        SetFileChooserHook([this](const FileChooserRequest &request) {
+            asked.append(request);
+            return m_answers.isEmpty() ? QStringList() : m_answers.takeFirst();
+        });
+    }
+    ~FileChoices() { SetFileChooserHook(FileChooserHook()); }
+
+    QList<FileChooserRequest> asked;
+
+private:
+    QList<QStringList> m_answers;
 };
 
 inline bool OneColour(const QImage &image)
