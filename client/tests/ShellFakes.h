@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QKeyEvent>
 #include <QList>
 #include <QWidget>
 #include <QMap>
@@ -140,6 +141,19 @@ public:
 private:
     QList<QStringList> m_answers;
 };
+
+// Types `text` into a widget key by key as a keyboard would; unlike
+// QTest::keyClicks it takes letters beyond ASCII (Chinese names).
+inline void TypeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, c.unicode() < 128 ? int(c.toUpper().unicode()) : int(Qt::Key_unknown),
+                        Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, press.key(), Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QApplication::sendEvent(widget, &release);
+    }
+}
 
 inline bool OneColour(const QImage &image)
 {
