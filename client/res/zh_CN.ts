@@ -32,6 +32,19 @@
     <message><source>mails</source><translation>封</translation></message>
 </context>
 <context>
+    <name>ImportDialog</name>
+    <message><source>Import Old Mail</source><translation>导入老邮件</translation></message>
+    <message><source>Click Start button to import old mails</source><translation>点击【开始】按钮，导入老邮件</translation></message>
+    <message><source>Start</source><translation>开始</translation></message>
+    <message><source>Stop</source><translation>停止</translation></message>
+    <message><source>tip</source><translation>提示</translation></message>
+</context>
+<context>
+    <name>ImportOldVersionMailThread</name>
+    <message><source>import mail sum count</source><translation>导入邮件总数</translation></message>
+    <message><source>import fail count</source><translation>导入失败邮件数</translation></message>
+</context>
+<context>
     <name>MailListModel</name>
     <message><source>Sender</source><translation>发件人</translation></message>
     <message><source>Recipients</source><translation>收件人</translation></message>
