@@ -107,7 +107,7 @@ RichTextEdit::RichTextEdit(QWidget *parent)
 
     for (int size : QFontDatabase::standardSizes())
         m_comboSize->addItem(QString::number(size));
-    QFont font(QLatin1String(kFamily));
+    QFont font{QLatin1String(kFamily)};
     font.setPixelSize(12);
     m_textEdit->setFont(font);
     fontChanged(m_textEdit->font());
@@ -244,8 +244,8 @@ void RichTextEdit::connectTools()
         m_textEdit->redo();
         m_textEdit->setFocus();
     });
-    connect(m_comboFont, QOverload<const QString &>::of(&QComboBox::activated), this, &RichTextEdit::slotTextFamily);
-    connect(m_comboSize, QOverload<const QString &>::of(&QComboBox::activated), this, &RichTextEdit::slotTextSize);
+    connect(m_comboFont, &QComboBox::textActivated, this, &RichTextEdit::slotTextFamily);
+    connect(m_comboSize, &QComboBox::textActivated, this, &RichTextEdit::slotTextSize);
     connect(m_textBoldBtn, &QPushButton::clicked, this, &RichTextEdit::slotTextBold);
     connect(m_textItalicBtn, &QPushButton::clicked, this, &RichTextEdit::slotTextItalic);
     connect(m_textUnderlineBtn, &QPushButton::clicked, this, &RichTextEdit::slotTextUnderline);

@@ -163,8 +163,10 @@ SysSettingDialog::SysSettingDialog()
     : Dialog(tr("System Settings"), QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Apply, QMessageBox::Ok)
 {
     InitShellResources();
-    setStyleSheet(styleSheet() + ReadAllText(QStringLiteral(":/rs/syssettingdlg.qss")));
     buildPage();
+    // After the page: the tab bar's own style is then wrapped by the sheet.
+    setStyleSheet(styleSheet() + ReadAllText(QStringLiteral(":/rs/syssettingdlg.qss")));
+    setFixedSize(800, 580);
     wireButtons();
     // The palette is shared with the signature editor: only type 2 is the swatch's.
     connect(CustomColor::getInstance(), &CustomColor::sigSelectColor, this, [this](int type) {
@@ -178,18 +180,26 @@ SysSettingDialog::SysSettingDialog()
 
 void SysSettingDialog::buildPage()
 {
-    m_tabBar = named(new QTabBar, "m_tabBar");
+    m_tabBar = named(new QTabBar(contentWidget()), "m_tabBar");
     m_tabBar->setShape(QTabBar::RoundedWest);
     m_tabBar->setExpanding(false);
-    m_tabBar->setStyle(new CustomTabStyle);
-    m_tabBar->style()->setParent(m_tabBar);
+    // The dialog owns the style: the tab bar goes with the page before it.
+    auto *tabStyle = new CustomTabStyle;
+    tabStyle->setParent(this);
+    m_tabBar->setStyle(tabStyle);
     for (const QString &tab : {tr("Convention"), tr("Write"), tr("Signature"), tr("Advanced")})
         m_tabBar->addTab(tab);
+    m_tabBar->setStyleSheet(QStringLiteral(
+        "QTabBar::tab { width: 140px; height: 40px; background: #f2f3f7; border: none; color: #333333; }"
+        "QTabBar::tab:selected { background: #ffffff; color: #2e94d1; }"));
     m_scrollArea = named(new QScrollArea, "m_scrollArea");
     m_scrollArea->setWidgetResizable(true);
     m_scrollArea->verticalScrollBar()->setTracking(true);
     auto *page = named(new QssWidget, "scrollWidget");
-    page->setStyleSheet(QStringLiteral("QssWidget#scrollWidget{background:#ffffff;min-width:638px;max-width:638px;}"));
+    QPalette white = page->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    page->setPalette(white);
+    page->setAutoFillBackground(true);
 
     auto *body = new QHBoxLayout(contentWidget());
     body->setContentsMargins(0, 0, 0, 0);
@@ -235,6 +245,7 @@ void SysSettingDialog::buildPage()
     m_accountComboBox = named(new ComboBox, "m_accountComboBox");
     m_signRichTextEdit = named(new RichTextEdit, "m_signRichTextEdit");
     m_signRichTextEdit->hideExtendedTools();
+    m_signRichTextEdit->setFixedSize(520, 300);
     m_isUseSign = named(new QCheckBox, "m_isUseSign");
     m_isSetLockPwd = named(new QCheckBox, "m_isSetLockPwd");
     m_changeLockPwdBtn = named(new QPushButton(tr("Change Lock Pwd")), "m_changeLockPwdBtn");
