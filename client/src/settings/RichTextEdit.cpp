@@ -14,6 +14,7 @@
 #include "basewidgets/CustomTable.h"
 #include "basewidgets/HyperLinksDialog.h"
 #include "basewidgets/TextUtil.h"
+#include "basewidgets/WidgetUtil.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -64,6 +65,8 @@ RichTextEdit::RichTextEdit(QWidget *parent)
     : QssWidget(parent)
 {
     InitShellResources();
+    // The stored family stays "Microsoft YaHei"; it is shown in the interface font.
+    QFont::insertSubstitution(QLatin1String(kFamily), GetCommonFont().family());
     setObjectName(QStringLiteral("RichTextEdit"));
     setStyleSheet(ReadAllText(QLatin1String(kStyleSheet)));
     buildTools();

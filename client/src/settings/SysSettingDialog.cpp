@@ -16,6 +16,7 @@
 #include "basewidgets/Messagebox.h"
 #include "basewidgets/QssWidget.h"
 #include "basewidgets/TextUtil.h"
+#include "basewidgets/WidgetUtil.h"
 
 #include "base/CTrans.h"
 
@@ -163,6 +164,8 @@ SysSettingDialog::SysSettingDialog()
     : Dialog(tr("System Settings"), QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Apply, QMessageBox::Ok)
 {
     InitShellResources();
+    // The stored family stays "Microsoft YaHei"; it is shown in the interface font.
+    QFont::insertSubstitution(QLatin1String(kFamily), GetCommonFont().family());
     buildPage();
     // After the page: the tab bar's own style is then wrapped by the sheet.
     setStyleSheet(styleSheet() + ReadAllText(QStringLiteral(":/rs/syssettingdlg.qss")));
