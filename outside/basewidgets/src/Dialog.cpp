@@ -2,7 +2,6 @@
 #include "basewidgets/TitleBar.h"
 #include "basewidgets/QssWidget.h"
 #include "basewidgets/WidgetUtil.h"
-#include "DialogHook.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
