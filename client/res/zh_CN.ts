@@ -88,4 +88,66 @@
     <message><source>NimboYonder</source><translation>Nimbo U盘版</translation></message>
     <message><source>have %1 mail not download</source><translation>还有 %1 封邮件未下载，确定跳过吗？</translation></message>
 </context>
+<context>
+    <name>StartUp</name>
+    <message><source>tip</source><translation>提示</translation></message>
+    <message><source>Nimbo mailbox PC client is running, please close and then start the U disk version!</source><translation>Nimbo 邮箱电脑客户端正在运行，请关闭后再启动U盘版！</translation></message>
+</context>
+<context>
+    <name>GuideDialog</name>
+    <message><source>Nimbo udisk</source><translation>Nimbo U盘版</translation></message>
+    <message><source>next step</source><translation>下一步</translation></message>
+</context>
+<context>
+    <name>LoginDialog</name>
+    <message><source>Nimboudisk</source><translation>Nimbo U盘版</translation></message>
+    <message><source>input phone number</source><translation>请输入手机号码</translation></message>
+    <message><source>login</source><translation>登录</translation></message>
+    <message><source>password is empty</source><translation>手机号码不能为空</translation></message>
+    <message><source>phone number shuold 11</source><translation>手机号码应为11位</translation></message>
+    <message><source>account creation already under way</source><translation>账号正在创建中，请稍候</translation></message>
+    <message><source>phone number is not valid</source><translation>手机号码无效</translation></message>
+</context>
+<context>
+    <name>UDiskAutoLoginDialog</name>
+    <message><source>udisk version</source><translation>（U盘版）</translation></message>
+    <message><source>login</source><translation>登录</translation></message>
+    <message><source>release this computer</source><translation>解除此电脑</translation></message>
+</context>
+<context>
+    <name>UDiskLoginDialog</name>
+    <message><source>Nimboudisk</source><translation>Nimbo U盘版</translation></message>
+    <message><source>login</source><translation>登录</translation></message>
+    <message><source>remeber password</source><translation>记住此电脑</translation></message>
+    <message><source>forget password</source><translation>忘记密码</translation></message>
+    <message><source>passwd not empty</source><translation>密码不能为空</translation></message>
+    <message><source>password is wrong%1</source><translation>密码错误，还可尝试 %1 次</translation></message>
+    <message><source>reach login failed count limit</source><translation>密码错误次数过多，程序已锁定至 </translation></message>
+    <message><source>account not existent!</source><translation>账户不存在！</translation></message>
+</context>
+<context>
+    <name>UDiskPasswdWrongDialog</name>
+    <message><source>tips</source><translation>提示</translation></message>
+    <message><source>not modify password</source><translation>未修改过密码？</translation></message>
+    <message><source>search password</source><translation>找回密码</translation></message>
+    <message><source>dear user, you mail %1 password is wrong</source><translation>尊敬的用户，您的邮箱 %1 密码可能已在服务器端修改，请重新设置本地密码。</translation></message>
+</context>
+<context>
+    <name>UDiskCapacityDialog</name>
+    <message><source>inline sync</source><translation>在线同步</translation></message>
+    <message><source>count cloud data</source><translation>正在统计云端数据</translation></message>
+    <message><source>sync now</source><translation>立即同步</translation></message>
+    <message><source>sync data num:%1</source><translation>同步邮件数：%1</translation></message>
+    <message><source>count wrong</source><translation>统计失败</translation></message>
+    <message><source>free sizee</source><translation>可用空间：</translation></message>
+    <message><source>total size</source><translation>所需空间：</translation></message>
+    <message><source>capacity shortage</source><translation>（空间不足）</translation></message>
+</context>
+<context>
+    <name>UDiskSendAllDialog</name>
+    <message><source>tips</source><translation>提示</translation></message>
+    <message><source>send %1 all mail</source><translation>有 %1 封邮件发送失败，是否全部重新发送？</translation></message>
+    <message><source>No Remind</source><translation>不再提醒</translation></message>
+    <message><source>send all</source><translation>全部发送</translation></message>
+</context>
 </TS>

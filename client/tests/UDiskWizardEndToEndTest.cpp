@@ -34,6 +34,17 @@ protected:
     {
         UDiskMailExport::SetUp();
         a = account("a@nimbo.test", PROTOCOL_POP3);
+        // The program folder's configuration holds the running client's accounts.
+        {
+            std::unique_ptr<cmQueryConfigure> config(
+                QueryConfigure(0, (programDir + "/config/config.ini").c_str()));
+            ASSERT_TRUE(config);
+            cmQueryConfigure::PairList sections;
+            config->listSections(sections);
+            for (const auto &section : sections)
+                config->del_user(section.first, section.second);
+            ASSERT_TRUE(services.writeAccount(*config, services.list[0], 1));
+        }
         for (int k = 0; k < 6; ++k)
             mails.push_back(mail(a, std::to_string(k), 100 + k, "Subject: m\r\n\r\n" + std::string(6000, 'x')));
         recording.domain = "nimbo.test";
@@ -79,8 +90,9 @@ protected:
                 ++outcome.pages;
                 auto *status = copy->findChild<QLabel *>(QStringLiteral("m_pGressLab"));
                 auto *reason = copy->findChild<QLabel *>(QStringLiteral("m_pReasonLab"));
-                QTest::qWaitFor(
+                const bool ended = QTest::qWaitFor(
                     [&] { return status->text() == "install finish" || status->text() == "install failed"; }, 60000);
+                EXPECT_TRUE(ended) << status->text().toStdString();
                 outcome.status = status->text();
                 outcome.reason = reason->isVisible() ? reason->text() : QString();
                 return QMessageBox::Cancel;
@@ -162,8 +174,8 @@ TEST_F(UDiskWizardEndToEnd, AFullDiskFailsAndKeepsTheFormerClient)
     EXPECT_EQ(outcome.status, "install failed") << (mounted ? "tmpfs" : "write seam");
     EXPECT_EQ(outcome.reason, "the disk is full");
     expectFormerClientBack();
+    // The same disk with room enough.
     if (mounted) {
-        // The same disk with room enough.
         ASSERT_EQ(::mount("tmpfs", disk.c_str(), "tmpfs", MS_REMOUNT, "size=16m"), 0);
     }
     expectInstalled();
@@ -186,8 +198,9 @@ TEST_F(UDiskWizardEndToEnd, AReadOnlyDiskFailsAndKeepsTheFormerClient)
     EXPECT_EQ(outcome.status, "install failed");
     EXPECT_EQ(outcome.reason, "the disk is read-only");
     expectFormerClientBack();
-    if (mounted)
+    if (mounted) {
         ASSERT_EQ(::mount("tmpfs", disk.c_str(), "tmpfs", MS_REMOUNT, "size=16m"), 0);
+    }
     expectInstalled();
 }
 

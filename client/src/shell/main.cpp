@@ -96,7 +96,7 @@ int main(int argc, char *argv[])
 
     StartUp::InstanceMarkers markers;
     if (!markers.acquire())
-        return MainWindow::triggerShow(arguments, StartUp::handOverName());
+        return StartUp::secondStart(markers, arguments);
 
     startCore();
 #ifndef ORVANA_UDISK_EDITION

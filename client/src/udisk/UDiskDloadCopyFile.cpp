@@ -106,7 +106,7 @@ UDiskDloadCopyFile::UDiskDloadCopyFile(QWidget *parent)
     m_pJumpBtn->hide();
     m_pTipsLab->hide();
     m_pReasonLab->hide();
-    setStyleSheet(ReadAllText(QStringLiteral(":/rs/udiskdloadcopyfile.qss")));
+    setStyleSheet(styleSheet() + ReadAllText(QStringLiteral(":/rs/udiskdloadcopyfile.qss")));
     getTitleBar()->setPopuParam(true);
 
     m_pGressLab->setText(tr("ready now:"));

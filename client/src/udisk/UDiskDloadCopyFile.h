@@ -14,7 +14,7 @@
 
 #include "basewidgets/Dialog.h"
 
-#include "kelvane/UDiskMail.h"
+#include "udisk/UDiskMetaTypes.h"
 
 #include <memory>
 
