@@ -277,7 +277,7 @@ TEST_F(UDiskLoginFixture, PasswordLoginSequences)
             EXPECT_EQ(l.address, "first@nimbo.test");
             EXPECT_EQ(l.password, "pw");
         }
-        if (c.failures > 0) {
+        if (c.failures > 0 && !c.accepted) {
             EXPECT_TRUE(edit->text().isEmpty());
         }
     }

@@ -86,7 +86,8 @@ DetectionDevicesWget::DetectionDevicesWget(QWidget *parent)
 
     auto *middle = new QHBoxLayout(m_pMiddleWget);
     middle->setSpacing(0);
-    middle->setContentsMargins(50, 140, 20, 140);
+    middle->setContentsMargins(50, 100, 20, 100);
+    m_pPicLab->setFixedSize(32, 32);
     middle->addWidget(m_pPicLab);
     middle->addSpacing(10);
     middle->addWidget(m_pTipsLab, 1);
@@ -95,6 +96,7 @@ DetectionDevicesWget::DetectionDevicesWget(QWidget *parent)
     if (QWidget *buttonRow = findChild<QWidget *>(QStringLiteral("bottomWidget")))
         buttonRow->hide();
     setStyleSheet(ReadAllText(QStringLiteral(":/rs/detectiondeviceswget.qss")));
+    setFixedSize(500, 380);
     getTitleBar()->setPopuParam(true);
 
     m_pDetectionBtn->setText(tr("redetection"));

@@ -19,6 +19,7 @@ GuideDialog::GuideDialog(QWidget *parent) : QDialog(parent), m_pNextStepBtn(new 
     m_titleBar->setObjectName(QStringLiteral("titlebar"));
     m_pNextStepBtn->setObjectName(QStringLiteral("m_pNextStepBtn"));
     m_pNextStepBtn->setFlat(true);
+    m_pNextStepBtn->setMinimumSize(80, 26);
 
     auto *bottom = new QHBoxLayout;
     bottom->addItem(new QSpacerItem(1, 1, QSizePolicy::Expanding, QSizePolicy::Fixed));
@@ -36,6 +37,7 @@ GuideDialog::GuideDialog(QWidget *parent) : QDialog(parent), m_pNextStepBtn(new 
     m_pNextStepBtn->setText(tr("next step"));
     connect(m_pNextStepBtn, &QPushButton::clicked, this, &QDialog::accept);
     setStyleSheet(ReadAllText(QStringLiteral(":/rs/guidedialog.qss")));
+    setFixedSize(500, 380);
 }
 
 int GuideDialog::exec()

@@ -8,6 +8,7 @@ class QPushButton;
 class UdishTitleBar;
 
 class GuideDialog : public QDialog {
+    Q_OBJECT
 public:
     explicit GuideDialog(QWidget *parent = nullptr);
 

@@ -56,10 +56,12 @@ LoginDialog::LoginDialog(QWidget *parent)
     page->addWidget(m_tipLabel);
     page->addSpacing(16);
     page->addWidget(m_loginButton);
-    page->addSpacing(115);
+    page->addSpacing(90);
     page->setSpacing(0);
     page->setContentsMargins(100, 0, 100, 0);
 
+    setFixedSize(500, 340);
+    m_picLabel->setFixedSize(45, 34);
     if (QWidget *buttonRow = findChild<QWidget *>(QStringLiteral("bottomWidget")))
         buttonRow->hide();
     connect(m_loginButton, &QPushButton::clicked, this, &LoginDialog::slot_login);

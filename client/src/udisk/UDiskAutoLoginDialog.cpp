@@ -56,6 +56,8 @@ UDiskAutoLoginDialog::UDiskAutoLoginDialog(QWidget *parent)
     page->setSpacing(0);
     page->setContentsMargins(100, 0, 100, 40);
 
+    setFixedSize(500, 340);
+    m_pLogoLab->setFixedSize(260, 32);
     if (QWidget *buttonRow = findChild<QWidget *>(QStringLiteral("bottomWidget")))
         buttonRow->hide();
     m_pTipsLab->setText(tr("udisk version"));

@@ -102,6 +102,8 @@ UDiskCapacityDialog::UDiskCapacityDialog(int mailCount, QWidget *parent)
     if (!accounts.empty())
         textLabel()->setText(QString::fromUtf8(accounts.front().sAccount.c_str()));
 
+    setMinimumSize(410, 240);
+    m_pGifLab->setFixedSize(40, 40);
     m_pCapacityWget->hide();
     m_errorLab->hide();
     m_pSyncBtn->hide();

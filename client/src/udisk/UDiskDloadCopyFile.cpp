@@ -73,11 +73,15 @@ UDiskDloadCopyFile::UDiskDloadCopyFile(QWidget *parent)
     m_pProgressLab->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_pReasonLab->setWordWrap(true);
     m_pGifLab->setMovie(m_movie.get());
+    m_pBackGroundLab->setFixedSize(120, 101);
+    m_pGifLab->setFixedSize(120, 101);
+    m_pGifLab->setAlignment(Qt::AlignCenter);
+    m_pUsbLab->setFixedSize(51, 110);
     m_movie->start();
 
     auto *pictures = new QHBoxLayout;
     pictures->setSpacing(0);
-    pictures->setContentsMargins(45, 50, 45, 50);
+    pictures->setContentsMargins(45, 30, 45, 20);
     pictures->addWidget(m_pBackGroundLab);
     pictures->addSpacing(40);
     pictures->addWidget(m_pGifLab);
@@ -107,6 +111,7 @@ UDiskDloadCopyFile::UDiskDloadCopyFile(QWidget *parent)
     m_pTipsLab->hide();
     m_pReasonLab->hide();
     setStyleSheet(styleSheet() + ReadAllText(QStringLiteral(":/rs/udiskdloadcopyfile.qss")));
+    setFixedSize(500, 380);
     getTitleBar()->setPopuParam(true);
 
     m_pGressLab->setText(tr("ready now:"));

@@ -1,5 +1,5 @@
 #pragma once
-// Paints a drive of the wizard's drive page as a 105 x 190 tile: the disk
+// Paints a drive of the wizard's drive page as a 145 x 190 tile: the disk
 // picture, the drive's name, its free and its total space; the selected
 // tile on a light background with a blue outline.
 

@@ -56,6 +56,7 @@ UDiskInstallWget::UDiskInstallWget(QWidget *parent)
     page->addLayout(bottom);
 
     setStyleSheet(ReadAllText(QStringLiteral(":/rs/udiskinstallwget.qss")));
+    setFixedSize(500, 380);
 
     m_pUserDealBtn->setText(tr("Nimboudisk user deal"));
     m_pCancelBtn->setText(tr("cancel"));

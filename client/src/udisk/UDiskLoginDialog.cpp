@@ -88,9 +88,15 @@ UDiskLoginDialog::UDiskLoginDialog(const QString &accountName, QWidget *parent)
     Row(m_accountRow, m_pAccPicLab, m_pAccNameLab);
     Row(m_passwordRow, m_pPassWdPicLab, m_pPssWdEdit);
 
-    auto *tips = new QHBoxLayout;
-    tips->addWidget(m_pTipLab, 1);
-    tips->addWidget(m_rememberBox);
+    // The tip takes a line of its own: the lock's text with its end time is
+    // longer than the room beside the box.
+    m_pTipLab->setWordWrap(true);
+    auto *tips = new QVBoxLayout;
+    tips->addWidget(m_pTipLab);
+    auto *box = new QHBoxLayout;
+    box->addStretch();
+    box->addWidget(m_rememberBox);
+    tips->addLayout(box);
     tips->setSpacing(0);
     tips->setContentsMargins(0, 0, 0, 10);
 
@@ -109,15 +115,18 @@ UDiskLoginDialog::UDiskLoginDialog(const QString &accountName, QWidget *parent)
     link->addItem(new QSpacerItem(1, 1, QSizePolicy::Expanding, QSizePolicy::Fixed));
     link->addWidget(m_pForgetBtn);
     link->setSpacing(0);
-    link->setContentsMargins(0, 0, 0, 0);
+    link->setContentsMargins(0, 0, 20, 0);
 
     auto *page = new QVBoxLayout(contentWidget());
     page->addLayout(form);
-    page->addSpacing(30);
+    page->addSpacing(10);
     page->addLayout(link);
     page->setSpacing(0);
     page->setContentsMargins(0, 0, 0, 20);
 
+    setFixedSize(500, 340);
+    m_pAccPicLab->setFixedSize(45, 32);
+    m_pPassWdPicLab->setFixedSize(45, 32);
     if (QWidget *buttonRow = findChild<QWidget *>(QStringLiteral("bottomWidget")))
         buttonRow->hide();
     m_pAccNameLab->setText(m_accountName);

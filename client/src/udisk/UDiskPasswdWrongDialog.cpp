@@ -47,6 +47,7 @@ UDiskPasswdWrongDialog::UDiskPasswdWrongDialog(QWidget *parent)
     page->setSpacing(0);
     page->setContentsMargins(30, 1, 30, 15);
 
+    setFixedSize(410, 210);
     connect(m_pForgetPswd, &QPushButton::clicked, this, &UDiskPasswdWrongDialog::slotForgetPasswd);
     m_pTipsLab->setText(tr("not modify password"));
     m_pForgetPswd->setText(tr("search password"));

@@ -65,6 +65,7 @@ UDiskSelectUserList::UDiskSelectUserList(QWidget *parent)
     if (QWidget *buttonRow = findChild<QWidget *>(QStringLiteral("bottomWidget")))
         buttonRow->hide();
     setStyleSheet(ReadAllText(QStringLiteral(":/rs/udiskselectuserlist.qss")));
+    setFixedSize(500, 380);
     getTitleBar()->setPopuParam(true);
 
     UDiskAccountListModel *model = m_pListView->accountModel();

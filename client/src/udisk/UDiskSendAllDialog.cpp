@@ -36,6 +36,7 @@ UDiskSendAllDialog::UDiskSendAllDialog(int count, QWidget *parent)
     m_pCheckBox->setText(tr("No Remind"));
     setBtnText(QMessageBox::Ok, tr("send all"));
     setStyleSheet(styleSheet() + ReadAllText(QStringLiteral(":/rs/udisksendalldialog.qss")));
+    setMinimumSize(410, 190);
     connect(m_pCheckBox, &QCheckBox::clicked, this, &UDiskSendAllDialog::slotNotRemind);
 }
 
