@@ -149,5 +149,12 @@
     <message><source>send %1 all mail</source><translation>有 %1 封邮件发送失败，是否全部重新发送？</translation></message>
     <message><source>No Remind</source><translation>不再提醒</translation></message>
     <message><source>send all</source><translation>全部发送</translation></message>
+    <name>MailListModel</name>
+    <message><source>Sender</source><translation>发件人</translation></message>
+    <message><source>Recipients</source><translation>收件人</translation></message>
+    <message><source>Subject</source><translation>主题</translation></message>
+    <message><source>Time</source><translation>时间</translation></message>
+    <message><source>Size</source><translation>大小</translation></message>
+    <message><source>folder</source><translation>文件夹</translation></message>
 </context>
 </TS>

@@ -5,10 +5,13 @@
 #include "shell/ShellServices.h"
 
 #include "basewidgets/Dialog.h"
+#include "basewidgets/FileChooser.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QKeyEvent>
+#include <QList>
 #include <QWidget>
 #include <QMap>
 #include <QString>
@@ -156,6 +159,38 @@ public:
 private:
     std::function<int(QDialog *)> m_answer;
 };
+
+// Answers the file and folder choosers while it lives: each gets the next
+// list of `answers` (a cancel once they run out); records every request.
+class FileChoices {
+public:
+    explicit FileChoices(QList<QStringList> answers) : m_answers(std::move(answers))
+    {
+        SetFileChooserHook([this](const FileChooserRequest &request) {
+            asked.append(request);
+            return m_answers.isEmpty() ? QStringList() : m_answers.takeFirst();
+        });
+    }
+    ~FileChoices() { SetFileChooserHook(FileChooserHook()); }
+
+    QList<FileChooserRequest> asked;
+
+private:
+    QList<QStringList> m_answers;
+};
+
+// Types `text` into a widget key by key as a keyboard would; unlike
+// QTest::keyClicks it takes letters beyond ASCII (Chinese names).
+inline void TypeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, c.unicode() < 128 ? int(c.toUpper().unicode()) : int(Qt::Key_unknown),
+                        Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, press.key(), Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QApplication::sendEvent(widget, &release);
+    }
+}
 
 inline bool OneColour(const QImage &image)
 {

@@ -1,11 +1,11 @@
+// The left column of the mail page.
 #include "browse/LeftNavigation.h"
 
 #include "browse/MailFolder.h"
 
 #include "basewidgets/PageNavigation.h"
+#include "basewidgets/TextUtil.h"
 
-#include <QVariant>
-#include <QLabel>
 #include <QVBoxLayout>
 
 LeftNavigation::LeftNavigation(QWidget *parent)
@@ -13,14 +13,10 @@ LeftNavigation::LeftNavigation(QWidget *parent)
 {
     setObjectName(QStringLiteral("leftNavigation"));
     setMinimumWidth(160);
+    setStyleSheet(ReadAllText(QStringLiteral(":/rs/leftnavigation.qss")));
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(0, 8, 0, 8);
     layout->setSpacing(0);
-    auto *label = new QLabel(tr("Folders"));
-    label->setProperty("placeholder", QVariant(true));
-    label->setAlignment(Qt::AlignCenter);
-    label->setMinimumHeight(28);
-    layout->addWidget(label);
     layout->addWidget(m_mailFolder, 1);
     layout->addWidget(m_pageNavigation);
 }

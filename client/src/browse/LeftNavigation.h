@@ -1,5 +1,6 @@
 #pragma once
-// The left column of the mail page: the folder tree above the page switch.
+// The left column of the mail page: the folder tree above the page switch
+// (mail page, address book).
 
 #include "basewidgets/QssWidget.h"
 

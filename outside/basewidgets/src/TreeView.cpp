@@ -65,8 +65,10 @@ void TreeView::scheduleReset(const std::vector<int> *deletedIds)
     bool schedule = false;
     {
         std::lock_guard<std::mutex> lock(m_pendingMutex);
-        if (deletedIds)
+        if (deletedIds) {
             m_deletedIds.insert(m_deletedIds.end(), deletedIds->begin(), deletedIds->end());
+            m_removalPending = true;
+        }
         schedule = !m_resetPending;
         m_resetPending = true;
     }
@@ -85,15 +87,19 @@ void TreeView::onModelReset()
 void TreeView::runPendingReset()
 {
     std::vector<int> deleted;
+    bool removal = false;
     {
         std::lock_guard<std::mutex> lock(m_pendingMutex);
         m_resetPending = false;
         deleted.swap(m_deletedIds);
+        removal = m_removalPending;
+        m_removalPending = false;
     }
     m_inReset = true;
     resetModel();
     m_inReset = false;
-    if (!deleted.empty())
+    // A removal that names no ids (a folder delete posts none) is reported too.
+    if (removal)
         emit sigItemDeleted(deleted);
 }
 

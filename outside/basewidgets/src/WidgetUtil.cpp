@@ -1,8 +1,8 @@
 #include "basewidgets/WidgetUtil.h"
+#include "basewidgets/FileChooser.h"
 #include "basewidgets/Messagebox.h"
 #include "FileSave.h"
 
-#include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QDir>
@@ -141,7 +141,7 @@ QIcon FileIcon(const QString &path)
 bool SaveAs(const QString &path)
 {
     const QString proposed = QDir(lastFolder()).filePath(QFileInfo(path).fileName());
-    const QString target = QFileDialog::getSaveFileName(nullptr, QObject::tr("Save As"), proposed);
+    const QString target = ChooseSaveFileName(nullptr, QObject::tr("Save As"), proposed);
     if (target.isEmpty())
         return false;
     lastFolder() = QFileInfo(target).absolutePath();
@@ -159,7 +159,7 @@ bool SaveAs(const QStringList &paths)
         return false;
     if (paths.size() == 1)
         return SaveAs(paths.first());
-    const QString folder = QFileDialog::getExistingDirectory(nullptr, QObject::tr("Save To Folder"), lastFolder());
+    const QString folder = ChooseDirectory(nullptr, QObject::tr("Save To Folder"), lastFolder());
     if (folder.isEmpty())
         return false;
     lastFolder() = folder;

@@ -168,6 +168,12 @@ TEST(BaseWidgetsTreeView, RemovedIdsFollowTheReset)
     postFromWorker(0, {});
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.resets == 2; }, 2000));
     EXPECT_EQ(seen.size(), 1u);
+
+    // A removal without ids (a deleted folder is posted so) is still one.
+    postFromWorker(3, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() == 2; }, 2000));
+    EXPECT_EQ(seen[1].first, 3);
+    EXPECT_TRUE(seen[1].second.empty());
 }
 
 TEST(BaseWidgetsTreeView, NoCallbackAfterTheViewIsDestroyedWhileAThreadKeepsPosting)

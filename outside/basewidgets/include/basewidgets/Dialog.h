@@ -63,7 +63,8 @@ private:
 // Test seam: while a hook is set, every modal Dialog, Messagebox and
 // ListDialog hands itself to it once its event loop runs, so a test can answer
 // it (click a button, call done()). No hook is set by default; an empty
-// function removes it.
+// function removes it. The file and folder choosers have a seam of their
+// own (SetFileChooserHook, FileChooser.h).
 using DialogHook = std::function<void(QDialog *)>;
 void SetDialogHook(DialogHook hook);
 // Runs the hook for `dialog` once the event loop it is about to enter runs;

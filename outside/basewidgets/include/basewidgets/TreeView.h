@@ -5,7 +5,7 @@
 // resetModel(); several of these that arrive before the GUI thread gets to
 // them give one reset. The data of the bound pair is a
 // NotifyIdList (or null): for operation 3 (removed) sigItemDeleted carries the
-// removed ids after the reset.
+// removed ids after the reset (none when the post named none).
 //
 // The models behind these views emit no change signals, so the view keeps its
 // state (expanded rows, current row) as keys of the rows, not as model
@@ -94,6 +94,7 @@ private:
     // Filled by the bus callback on the posting thread, drained on the GUI thread.
     std::mutex m_pendingMutex;
     bool m_resetPending = false;
+    bool m_removalPending = false;
     std::vector<int> m_deletedIds;
 };
 

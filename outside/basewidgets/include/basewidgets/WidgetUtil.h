@@ -41,7 +41,8 @@ QIcon FileIcon(const QString &path);
 
 // Asks where to save the file at `path` (proposing its file name) and copies
 // it there. False when the user cancelled or the copy failed (a message box
-// says so); the target is written whole or not at all.
+// says so); the target is written whole or not at all. Both ask through the
+// choosers of FileChooser.h.
 bool SaveAs(const QString &path);
 // Asks for a folder and copies every file of `paths` into it; a name already
 // taken there gets " (1)", " (2)", ... before its extension. False when the

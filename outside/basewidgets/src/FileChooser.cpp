@@ -1,0 +1,67 @@
+// The file and folder choosers and their test hook.
+#include "basewidgets/FileChooser.h"
+
+#include <QFileDialog>
+
+namespace {
+
+FileChooserHook &hook()
+{
+    static FileChooserHook h;
+    return h;
+}
+
+QStringList ask(const FileChooserRequest &request)
+{
+    if (hook())
+        return hook()(request);
+    switch (request.kind) {
+    case FileChooserKind::OpenFile: {
+        const QString file = QFileDialog::getOpenFileName(request.parent, request.caption, request.path, request.filter);
+        return file.isEmpty() ? QStringList() : QStringList{file};
+    }
+    case FileChooserKind::OpenFiles:
+        return QFileDialog::getOpenFileNames(request.parent, request.caption, request.path, request.filter);
+    case FileChooserKind::SaveFile: {
+        const QString file = QFileDialog::getSaveFileName(request.parent, request.caption, request.path, request.filter);
+        return file.isEmpty() ? QStringList() : QStringList{file};
+    }
+    case FileChooserKind::Directory: {
+        const QString folder = QFileDialog::getExistingDirectory(request.parent, request.caption, request.path);
+        return folder.isEmpty() ? QStringList() : QStringList{folder};
+    }
+    }
+    return QStringList();
+}
+
+QString first(const QStringList &paths)
+{
+    return paths.isEmpty() ? QString() : paths.first();
+}
+
+} // namespace
+
+QString ChooseOpenFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
+{
+    return first(ask({FileChooserKind::OpenFile, parent, caption, dir, filter}));
+}
+
+QStringList ChooseOpenFileNames(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
+{
+    return ask({FileChooserKind::OpenFiles, parent, caption, dir, filter});
+}
+
+QString ChooseSaveFileName(QWidget *parent, const QString &caption, const QString &proposed, const QString &filter)
+{
+    return first(ask({FileChooserKind::SaveFile, parent, caption, proposed, filter}));
+}
+
+QString ChooseDirectory(QWidget *parent, const QString &caption, const QString &dir)
+{
+    return first(ask({FileChooserKind::Directory, parent, caption, dir, QString()}));
+}
+
+void SetFileChooserHook(FileChooserHook h)
+{
+    hook() = std::move(h);
+}
