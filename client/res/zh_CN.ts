@@ -149,6 +149,37 @@
     <message><source>send %1 all mail</source><translation>有 %1 封邮件发送失败，是否全部重新发送？</translation></message>
     <message><source>No Remind</source><translation>不再提醒</translation></message>
     <message><source>send all</source><translation>全部发送</translation></message>
+</context>
+<context>
+    <name>AddressBar</name>
+    <message><source>Cut</source><translation>剪切</translation></message>
+    <message><source>Copy</source><translation>复制</translation></message>
+    <message><source>Paste</source><translation>粘贴</translation></message>
+    <message><source>Delete</source><translation>删除</translation></message>
+    <message><source>SelectAll</source><translation>全选</translation></message>
+</context>
+<context>
+    <name>AddressLineEdit</name>
+    <message><source>Cut</source><translation>剪切</translation></message>
+    <message><source>Copy</source><translation>复制</translation></message>
+    <message><source>Paste</source><translation>粘贴</translation></message>
+    <message><source>Delete</source><translation>删除</translation></message>
+    <message><source>SelectAll</source><translation>全选</translation></message>
+</context>
+<context>
+    <name>CustomTextEdit</name>
+    <message><source>Cut</source><translation>剪切</translation></message>
+    <message><source>Copy</source><translation>复制</translation></message>
+    <message><source>Paste</source><translation>粘贴</translation></message>
+    <message><source>Delete</source><translation>删除</translation></message>
+    <message><source>SelectAll</source><translation>全选</translation></message>
+</context>
+<context>
+    <name>AddressListModel</name>
+    <message><source>&lt;</source><translation>&lt;</translation></message>
+    <message><source>&gt;</source><translation>&gt;</translation></message>
+</context>
+<context>
     <name>ImportDialog</name>
     <message><source>Import Old Mail</source><translation>导入老邮件</translation></message>
     <message><source>Click Start button to import old mails</source><translation>点击【开始】按钮，导入老邮件</translation></message>
