@@ -109,7 +109,7 @@ protected:
         cache = std::make_unique<TestTextCache>();
         mail = std::make_unique<TestMail>();
         inbox = static_cast<int>(store->GetAccountSystemFolderID(static_cast<unsigned>(own), FOLDER_TYPE_INBOX));
-        drafts = static_cast<int>(store->GetAccountSystemFolderID(static_cast<unsigned>(own), FOLDER_TYPE_DRAFT));
+        drafts = static_cast<int>(store->GetAccountSystemFolderID(static_cast<unsigned>(own), FOLDER_TYPE_DRAFTS));
     }
 
     void TearDown() override

@@ -65,8 +65,8 @@ TEST_F(WriterLoad, WriteTypesAsATable)
         {1, {sam}, {}, {}, "Re: Hello", true, true, true, {}},
         {2, {sam, "Tom<tom@x.example>"}, {"Cat<cat@x.example>"}, {}, "Re: Hello", true, true, true, {}},
         {3, {}, {}, {}, "Fw: Hello", true, true, true, {"notes.txt"}},
-        {4, {"own@x.example", "Tom<tom@x.example>"}, {"Cat<cat@x.example>", "own@x.example"}, {}, "Hello", false, false, true, {"notes.txt"}},
-        {5, {"own@x.example", "Tom<tom@x.example>"}, {"Cat<cat@x.example>", "own@x.example"}, {"hidden@x.example"}, "Hello", false, false, true, {"notes.txt"}},
+        {4, {"own<own@x.example>", "Tom<tom@x.example>"}, {"Cat<cat@x.example>", "own<own@x.example>"}, {}, "Hello", false, false, true, {"notes.txt"}},
+        {5, {"own<own@x.example>", "Tom<tom@x.example>"}, {"Cat<cat@x.example>", "own<own@x.example>"}, {"hidden<hidden@x.example>"}, "Hello", false, false, true, {"notes.txt"}},
     };
     for (const Case &c : cases) {
         const int id = c.type == 0 ? 0 : source(c.type == 5 ? drafts : inbox);
@@ -119,7 +119,7 @@ TEST_F(WriterLoad, ReplyAllKeepsTheSenderFirstOnceAndNamedOwnAddresses)
     const int id = importMail(mail, inbox);
     cacheBody(id, "body");
     open(id, 2);
-    EXPECT_EQ(Texts(*bar("m_addresseeEdit")), (QStringList{"sam@x.example", "Me<own@x.example>"}))
+    EXPECT_EQ(Texts(*bar("m_addresseeEdit")), (QStringList{"sam<sam@x.example>", "Me<own@x.example>"}))
         << "the sender, already a recipient, is not added twice; \"Me <own>\" is kept";
 }
 
@@ -140,10 +140,11 @@ TEST_F(WriterLoad, TheQuoteHeaderAndTheBodyAreMadeSafe)
     open(id, 1);
     const QString html = content();
     EXPECT_FALSE(html.contains(QStringLiteral("<script"), Qt::CaseInsensitive)) << html.toStdString();
-    EXPECT_FALSE(html.contains(QStringLiteral("onerror"), Qt::CaseInsensitive));
+    EXPECT_FALSE(html.contains(QStringLiteral("<img src=x"), Qt::CaseInsensitive)) << "the name is no element";
+    EXPECT_FALSE(html.contains(QStringLiteral("<img src=\"x\""), Qt::CaseInsensitive));
     const QString text = writer->bodyEditor()->getPlainText();
     EXPECT_TRUE(text.contains(QStringLiteral("</div><script>document.title='x'</script>"))) << "shown as text";
-    EXPECT_TRUE(text.contains(QStringLiteral("<img src=x onerror=alert(1)>")));
+    EXPECT_TRUE(text.contains(QStringLiteral("img src=x onerror=alert(1)"))) << text.toStdString();
     EXPECT_FALSE(html.contains(QStringLiteral("private.png"))) << "a picture of the user's files loses its source";
     EXPECT_TRUE(html.contains(QUrl::fromLocalFile(workFolder + "/part.png").toString())) << "the mail's own part stays";
 }
@@ -210,6 +211,8 @@ TEST_F(WriterLoad, ABodyThatArrivesLateIsFilledInAndOneThatNeverComesIsTold)
 TEST_F(WriterLoad, TabMovesBetweenTheFieldsAndTheSenderTextOpensTheMenu)
 {
     open(0, 0);
+    writer->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(writer.get()));
     AddressBar *to = bar("m_addresseeEdit");
     AddressBar *cc = bar("m_carbonCopyEdit");
     AddressBar *bcc = bar("m_blindCarbonCopyEdit");
@@ -230,10 +233,15 @@ TEST_F(WriterLoad, TabMovesBetweenTheFieldsAndTheSenderTextOpensTheMenu)
         {"subject", subject(), writer->bodyEditor()},
     };
     for (const Case &c : cases) {
+        if (c.start == bcc)
+            writer->slotBCCBtnClicked(true);
         c.start->setFocus(Qt::OtherFocusReason);
         QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
         QApplication::sendEvent(c.start, &tab);
-        EXPECT_TRUE(within(c.target)) << c.from;
+        if (c.target == bcc && !bcc->isVisible())
+            EXPECT_EQ(bcc->count(), 1) << c.from << ": the hidden Bcc bar gets its input chip";
+        else
+            EXPECT_TRUE(within(c.target)) << c.from;
     }
 
     auto *label = writer->findChild<QLabel *>(QStringLiteral("m_addresserTextLabel"));

@@ -40,6 +40,7 @@
 
 #include <log4cpp/Category.hh>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -489,8 +490,19 @@ void MailWriter::loadMail(int writeType)
         for (const QString &r : to)
             held = held || ChangeEmailToStandardAddress(r, true) == senderKey;
         QList<QString> list = held ? to : QList<QString>{sender} + to;
-        list.removeAll(own);
-        cc.removeAll(own);
+        // The own address goes; the store gives a mail's addresses as
+        // "user<user@domain>" when they came without a name, so a name that
+        // is only the address's user part is no name. "Me <own@x>" stays.
+        const QString ownKey = ChangeEmailToStandardAddress(own, true);
+        auto isOwn = [&ownKey](const QString &entry) {
+            if (ownKey.isEmpty() || ChangeEmailToStandardAddress(entry, true) != ownKey)
+                return false;
+            const QString name = MailAddressName(entry).trimmed();
+            return name.isEmpty() || name.compare(ownKey.section(QLatin1Char('@'), 0, 0), Qt::CaseInsensitive) == 0
+                || name.compare(ownKey, Qt::CaseInsensitive) == 0;
+        };
+        list.erase(std::remove_if(list.begin(), list.end(), isOwn), list.end());
+        cc.erase(std::remove_if(cc.begin(), cc.end(), isOwn), cc.end());
         m_addresseeEdit->addAddressList(list);
         m_carbonCopyEdit->addAddressList(cc);
         m_subjectEdit->setPlainText(QStringLiteral("%1 %2").arg(replyPrefix, subject));

@@ -36,7 +36,9 @@ QWebViewEdit::FontSource &fontSource()
     return source;
 }
 
-int g_waitMs = kWebWaitMs;
+// A large mail takes WebEngine a while to load and hand back.
+constexpr int kEditorWaitMs = 30000;
+int g_waitMs = kEditorWaitMs;
 
 // A text as a JavaScript string literal.
 QString js(const QString &text)
@@ -128,6 +130,7 @@ bool isPicture(const QString &path)
 class QWebViewEdit::Private {
 public:
     bool loaded = false;
+    bool loading = false;
     bool modified = false;
     bool caretPlaced = false;
     QStringList pending;
@@ -140,6 +143,7 @@ QWebViewEdit::QWebViewEdit(QWidget *parent) : HtmlView(parent), d(std::make_uniq
     installInputFilter(this);
     if (htmlPage()) {
         connect(htmlPage(), &QWebEnginePage::loadFinished, this, [this](bool) {
+            d->loading = false;
             d->loaded = true;
             runScript(QString::fromLatin1(kEditable));
             applyPicturePolicy();
@@ -173,12 +177,12 @@ QString QWebViewEdit::pictureFolder()
     return folder;
 }
 
-void QWebViewEdit::allowPictures(const QString &html)
+void QWebViewEdit::allowPictures(const QString &html, const PicturePolicy &keep)
 {
     // Asked before the content is shown: the layer serves a local picture
     // only once it was allowed.
     for (const QString &path : localPictures(html))
-        if (isPicture(path))
+        if (isPicture(path) && (!keep || keep(path)))
             HtmlProfile::allowFile(path);
 }
 
@@ -197,8 +201,9 @@ bool QWebViewEdit::ask(const QString &script, QVariant *result)
 {
     if (!htmlPage())
         return false;
-    if (!d->loaded && !WebWaitForLoad(htmlPage(), g_waitMs))
-        return false;
+    // A load that ended with blocked parts reports failure but has a document.
+    if (d->loading)
+        WebWaitForLoad(htmlPage(), g_waitMs);
     if (!d->loaded)
         return false;
     return WebRunScript(htmlPage(), script, result, g_waitMs);
@@ -208,6 +213,9 @@ void QWebViewEdit::applyPicturePolicy()
 {
     if (!d->policy || !htmlPage())
         return;
+    // Taken before waiting: the page may report another load meanwhile.
+    const PicturePolicy policy = std::move(d->policy);
+    d->policy = PicturePolicy();
     QVariant sources;
     if (!WebRunScript(htmlPage(),
                       QStringLiteral("Array.from(document.images).map(function (i) { return i.getAttribute('src') || ''; })"),
@@ -218,10 +226,9 @@ void QWebViewEdit::applyPicturePolicy()
         const QString src = value.toString().trimmed();
         const QUrl url(src);
         if (url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) == 0
-            && !d->policy(url.toLocalFile()))
+            && !policy(url.toLocalFile()))
             refused << src;
     }
-    d->policy = PicturePolicy();
     if (refused.isEmpty())
         return;
     QStringList literals;
@@ -235,13 +242,16 @@ void QWebViewEdit::applyPicturePolicy()
 
 void QWebViewEdit::setContent(const QString &html, const PicturePolicy &keepPicture)
 {
-    if (htmlPage() && !d->loaded && !d->pending.isEmpty())
+    // One load at a time: the end of an earlier one must not be taken for
+    // the end of this one.
+    if (htmlPage() && d->loading)
         WebWaitForLoad(htmlPage(), g_waitMs);
-    allowPictures(html);
+    allowPictures(html, keepPicture);
     d->loaded = false;
     d->pending.clear();
     d->caretPlaced = false;
     d->policy = keepPicture;
+    d->loading = htmlPage() != nullptr;
     showHtml(html);
 }
 
@@ -254,19 +264,24 @@ void QWebViewEdit::insertHtml(const QString &html)
 {
     allowPictures(html);
     d->modified = true;
+    // Through the DOM: the editing command's insertHTML merges an inserted
+    // block into the paragraph after it and drops its spans, which would
+    // take the signature block's ids (and the quote's frame) apart.
     // Until the user places the caret, what the program inserts goes to the
     // start of the body, in front of what it inserted before: a signature
     // inserted after a quote stands above it.
     runScript(QStringLiteral("(function (html, atStart) {"
                              " var body = document.body; if (!body) return false;"
-                             " body.contentEditable = 'true'; body.focus();"
-                             " var sel = window.getSelection();"
+                             " body.contentEditable = 'true';"
+                             " var sel = window.getSelection(), r;"
                              " if (atStart || !sel.rangeCount || !body.contains(sel.anchorNode)) {"
-                             "   var r = document.createRange(); r.setStart(body, 0); r.collapse(true);"
-                             "   sel.removeAllRanges(); sel.addRange(r); }"
-                             " document.execCommand('insertHTML', false, html);"
-                             " if (atStart) { var s = document.createRange(); s.setStart(body, 0); s.collapse(true);"
-                             "   sel.removeAllRanges(); sel.addRange(s); }"
+                             "   r = document.createRange(); r.setStart(body, 0); r.collapse(true);"
+                             " } else { r = sel.getRangeAt(0); r.deleteContents(); }"
+                             " var fragment = r.createContextualFragment(html), last = fragment.lastChild;"
+                             " r.insertNode(fragment);"
+                             " var caret = document.createRange();"
+                             " if (atStart || !last) { caret.setStart(body, 0); } else { caret.setStartAfter(last); }"
+                             " caret.collapse(true); sel.removeAllRanges(); sel.addRange(caret);"
                              " return true; })(%1, %2)")
                   .arg(js(html), d->caretPlaced ? QStringLiteral("false") : QStringLiteral("true")));
 }

@@ -25,8 +25,10 @@
 
 namespace {
 
+// Runs a script once the editor has applied what it was asked so far.
 QVariant Script(QWebViewEdit &editor, const QString &text)
 {
+    editor.getPlainText();
     QVariant result;
     EXPECT_TRUE(WebRunScript(editor.htmlPage(), text, &result)) << text.toStdString();
     return result;
@@ -46,7 +48,7 @@ protected:
         editor.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
     }
-    void TearDown() override { QWebViewEdit::setWaitMs(kWebWaitMs); }
+    void TearDown() override { QWebViewEdit::setWaitMs(30000); }
 
     // The content once the document shows `html`.
     QString roundTrip(const QString &html)
@@ -124,7 +126,8 @@ TEST_F(QWebViewEditTest, InsertsAtTheCaretAndSwapsTheSignatureBlock)
     editor.setContent(QStringLiteral("<p>text</p>"));
     editor.insertHtml(block);
     ASSERT_TRUE(editor.clearElement(QStringLiteral("div[id=SIGNNAME7]")));
-    ASSERT_TRUE(editor.clearElement(QStringLiteral("span[id=_ORVANANAME7]")));
+    ASSERT_TRUE(editor.clearElement(QStringLiteral("span[id=_ORVANANAME7]")))
+        << Script(editor, QStringLiteral("document.body.innerHTML")).toString().toStdString();
     ASSERT_TRUE(editor.appendInsideElement(
         QStringLiteral("span[id=_ORVANANAME7]"),
         QStringLiteral("<div id='SIGNNAME7'><hr id='OvSigSeperator'></div><div>new@y.com</div>")));
@@ -252,7 +255,9 @@ TEST_F(QWebViewEditTest, FilesBecomeAttachmentsAndAPastedPictureAFile)
     QMimeData dropped;
     dropped.setUrls({QUrl::fromLocalFile("/tmp/a.txt"), QUrl::fromLocalFile("/tmp/b c.pdf"),
                      QUrl(QStringLiteral("https://example.com/x"))});
+    editor.getPlainText();  // loaded, WebEngine's input widget in place
     QWidget *input = editor.inputWidget();
+    ASSERT_NE(input, &editor);
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(input, &enter);
     QDropEvent drop(QPoint(10, 10), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);

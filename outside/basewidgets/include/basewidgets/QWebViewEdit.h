@@ -41,7 +41,7 @@ public:
     void setContent(const QString &html, const PicturePolicy &keepPicture = PicturePolicy());
     void setHtml(const QString &html);
     // Inserts `html` at the caret (the start of the body before the user
-    // placed it), undoably; marks the document modified.
+    // placed it) and marks the document modified.
     void insertHtml(const QString &html);
 
     // The whole document as one well-formed HTML file (UTF-8 charset,
@@ -90,7 +90,7 @@ private:
     void runScript(const QString &script);
     bool ask(const QString &script, QVariant *result);
     void applyPicturePolicy();
-    void allowPictures(const QString &html);
+    void allowPictures(const QString &html, const PicturePolicy &keep = PicturePolicy());
     void pasteClipboard();
 
     class Private;
