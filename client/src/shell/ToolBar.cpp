@@ -4,8 +4,11 @@
 #include "shell/ShellServices.h"
 
 #include "compose/MailWriterWindow.h"
+#include "settings/ADRuleManagerDialog.h"
+#include "settings/AboutDialog.h"
 #include "settings/NewAccountDlg.h"
 #include "settings/SysSettingDialog.h"
+#include "settings/UserSetDlg.h"
 
 #include "basewidgets/Action.h"
 #include "basewidgets/Messagebox.h"
@@ -256,7 +259,10 @@ void ToolBar::connectButtons()
     connect(m_pUserSetting, &QPushButton::clicked, this, &ToolBar::slot_userGuide);
 
     m_ruleMenu.addAction(tr("Create Distribution Rule"), this, [] { emit Action(11)->triggered(false); });
-    m_ruleMenu.addAction(tr("Manager Rule"));
+    m_ruleMenu.addAction(tr("Manager Rule"), this, [] {
+        ADRuleManagerDialog dialog;
+        dialog.exec();
+    });
     connect(m_ruleButton, &QPushButton::clicked, this, [this] {
         m_ruleMenu.exec(mapToGlobal(m_ruleButton->geometry().bottomLeft()));
     });
@@ -269,6 +275,10 @@ void ToolBar::connectButtons()
         SysSettingDialog *dialog = SysSettingDialog::instance();
         dialog->showNormal();
         dialog->activateWindow();
+    });
+    connect(m_aboutButton, &QPushButton::clicked, this, [] {
+        AboutDialog box;
+        box.exec();
     });
     connect(m_checkUpdateButton, &QPushButton::clicked, this, &ToolBar::startUpdater);
     connect(m_pExportUDisk, &QPushButton::clicked, this, &ToolBar::slotInstallUDisk);
@@ -347,7 +357,9 @@ void ToolBar::slotWriteButtonClicked()
 
 void ToolBar::slotAccountSetting()
 {
-    // The account settings dialog is not part of this program yet.
+    const std::vector<MailAccount> accounts = ShellServices::instance()->accounts();
+    UserSetDlg dialog(accounts.empty() ? QString() : QString::fromUtf8(accounts.front().sAccount.c_str()));
+    dialog.exec();
 }
 
 void ToolBar::slot_userGuide()
