@@ -31,4 +31,48 @@
     <message><source>Collect Recently</source><translation>收取最近</translation></message>
     <message><source>mails</source><translation>封</translation></message>
 </context>
+<context>
+    <name>MailFolder</name>
+    <message><source>New folder</source><translation>新建文件夹</translation></message>
+    <message><source>Rename</source><translation>重命名</translation></message>
+    <message><source>Delete</source><translation>删除</translation></message>
+    <message><source>Mark all readed</source><translation>全部标为已读</translation></message>
+    <message><source>Clear folder</source><translation>清空文件夹</translation></message>
+    <message><source>Import mail</source><translation>导入邮件</translation></message>
+    <message><source>Spam</source><translation>垃圾邮件</translation></message>
+    <message><source>Non Spam</source><translation>非垃圾邮件</translation></message>
+    <message><source>receive mail</source><translation>收取邮件</translation></message>
+    <message><source>account setting</source><translation>账户设置</translation></message>
+    <message><source>tip</source><translation>提示</translation></message>
+    <message><source>Please enter the name of the new folder.</source><translation>请输入新文件夹的名称。</translation></message>
+    <message><source>Please enter the name of the folder.</source><translation>请输入文件夹的名称。</translation></message>
+    <message><source>Could not delete the folder that included sub folders.</source><translation>不能删除包含子文件夹的文件夹。</translation></message>
+    <message><source>Please delete the folder in the mail first, then delete this folder.</source><translation>请先删除文件夹中的邮件，再删除此文件夹。</translation></message>
+    <message><source>Are you sure you want to completely delete all the mails in this folder?</source><translation>确定要彻底删除此文件夹中的全部邮件吗？</translation></message>
+    <message><source>Are you sure you want to delete all the mails in this folder?</source><translation>确定要删除此文件夹中的全部邮件吗？</translation></message>
+    <message><source>Mails will be moved to deleted folder.</source><translation>邮件将被移到已删除文件夹。</translation></message>
+    <message><source>Select one or more files to import</source><translation>选择要导入的一个或多个文件</translation></message>
+</context>
+<context>
+    <name>FileDialog</name>
+    <message><source>New Folder</source><translation>新建文件夹</translation></message>
+    <message><source>Select Folder</source><translation>选择文件夹</translation></message>
+    <message><source>Copy Mail</source><translation>复制邮件</translation></message>
+    <message><source>Move Mail</source><translation>移动邮件</translation></message>
+    <message><source>Rename Folder</source><translation>重命名文件夹</translation></message>
+    <message><source>Select Parent Mail Folder:</source><translation>选择上级文件夹：</translation></message>
+    <message><source>Select Mail Folder:</source><translation>选择文件夹：</translation></message>
+    <message><source>Select Copy Mail Folder:</source><translation>选择复制到的文件夹：</translation></message>
+    <message><source>Select Move Dest Mail Folder:</source><translation>选择移动到的文件夹：</translation></message>
+    <message><source>New Mail Folder Name:</source><translation>文件夹名称：</translation></message>
+</context>
+<context>
+    <name>DeleteDialog</name>
+    <message><source>tip</source><translation>提示</translation></message>
+    <message><source>Do you want to Delete </source><translation>是否删除 </translation></message>
+    <message><source>and its child folder)?</source><translation>及其子文件夹？</translation></message>
+    <message><source>Its mail will:</source><translation>其中的邮件：</translation></message>
+    <message><source>Move to Inbox</source><translation>移到收件箱</translation></message>
+    <message><source>Delete together</source><translation>一并删除</translation></message>
+</context>
 </TS>
