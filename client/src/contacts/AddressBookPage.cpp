@@ -195,6 +195,7 @@ AddressBookPage::AddressBookPage(QWidget *parent)
     contacts()->registerCallBack(this);
     folders()->registerCallBack(this);
     refresh();
+    m_readSinceShown = true;
 }
 
 AddressBookPage::~AddressBookPage()
@@ -220,8 +221,15 @@ void AddressBookPage::onMessage(int, int)
 void AddressBookPage::showEvent(QShowEvent *event)
 {
     QssWidget::showEvent(event);
-    Quiet quiet(m_quiet);
-    contacts()->needRefresh();
+    // The first show follows the construction's read; later ones read again.
+    if (m_readSinceShown) {
+        m_readSinceShown = false;
+        return;
+    }
+    {
+        Quiet quiet(m_quiet);
+        contacts()->needRefresh();
+    }
     refresh();
 }
 

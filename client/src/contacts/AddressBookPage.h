@@ -122,6 +122,7 @@ private:
 
     int m_folder = kLocalBook;
     QString m_letter = QStringLiteral("ALL");
+    bool m_readSinceShown = false;     // the constructor's read stands for the first show
     bool m_quiet = false;              // the page's own facade calls: their messages are not news
     std::atomic<bool> m_refreshQueued{false};
 };
