@@ -32,6 +32,15 @@
     <message><source>mails</source><translation>封</translation></message>
 </context>
 <context>
+    <name>MailListModel</name>
+    <message><source>Sender</source><translation>发件人</translation></message>
+    <message><source>Recipients</source><translation>收件人</translation></message>
+    <message><source>Subject</source><translation>主题</translation></message>
+    <message><source>Time</source><translation>时间</translation></message>
+    <message><source>Size</source><translation>大小</translation></message>
+    <message><source>folder</source><translation>文件夹</translation></message>
+</context>
+<context>
     <name>MailFolder</name>
     <message><source>New folder</source><translation>新建文件夹</translation></message>
     <message><source>Rename</source><translation>重命名</translation></message>

@@ -16,6 +16,9 @@
 #include "shell/NumberSelectionDialog.h"
 #include "shell/StartUp.h"
 
+#include "kelvane/CCMIStorage.h"
+#include "store/CTamsin.h"
+
 #include "basewidgets/Action.h"
 #include "basewidgets/ComboBox.h"
 #include "basewidgets/Messagebox.h"
@@ -52,6 +55,18 @@ protected:
         for (QWidget *widget : QApplication::topLevelWidgets())
             widget->hide();
         MainWindow::setTrayAvailableForTests(-1);
+    }
+
+    // A mail of that size in the program's store (of the test environment).
+    int mailOfSize(unsigned size)
+    {
+        CCMIStorage::getInstance();
+        CMailInfo mail;
+        mail.uFolderID = 5;
+        mail.uMailSize = size;
+        const int id = CTamsin::getInstance()->addMail(mail);
+        EXPECT_GT(id, 0);
+        return id;
     }
 
     QStringList trayTexts(MainWindow &window, bool visibleOnly)
@@ -311,17 +326,17 @@ TEST_F(MainWindowFixture, PreviewFollowsTheSelection)
 {
     MainWindow window;
     QApplication::processEvents(); // initAfterShown
-    MailListModel::instance()->setMailSize(1, 1024);
-    MailListModel::instance()->setMailSize(2, 2048);
-    MailListModel::instance()->setMailSize(3, 1024);
+    const int one = mailOfSize(1024);
+    const int two = mailOfSize(2048);
+    const int three = mailOfSize(1024);
     MailListView *view = window.mailList()->mailListView();
 
-    view->setSelectedIds({1, 2, 3});
+    view->setSelectedIds({one, two, three});
     EXPECT_EQ(window.previewStack()->currentIndex(), 1);
     EXPECT_EQ(window.previewLabel()->text(), "You chose 3 mails, a total of " + GetHumanSize(4096) + ".");
-    view->setSelectedIds({2});
+    view->setSelectedIds({two});
     EXPECT_EQ(window.previewStack()->currentIndex(), 0);
-    EXPECT_EQ(window.mailReader()->mailId(), 2);
+    EXPECT_EQ(window.mailReader()->mailId(), two);
     view->setSelectedIds({});
     EXPECT_EQ(window.previewStack()->currentIndex(), 1);
     EXPECT_EQ(window.previewLabel()->text(), "");
@@ -331,12 +346,12 @@ TEST_F(MainWindowFixture, PreviewFollowsTheSelection)
     EXPECT_TRUE(window.previewStack()->isHidden());
     EXPECT_EQ(services.settings["CONFIGFILE_MAIL_PREVIEW"], "false");
     const int loads = window.mailReader()->loads();
-    view->setSelectedIds({3});
+    view->setSelectedIds({three});
     EXPECT_EQ(window.mailReader()->loads(), loads);
     EXPECT_EQ(window.previewStack()->currentIndex(), 1);
     Action(19)->setEnabled(true);
     EXPECT_FALSE(window.previewStack()->isHidden());
-    EXPECT_EQ(window.mailReader()->mailId(), 3) << "the preview catches up when switched on";
+    EXPECT_EQ(window.mailReader()->mailId(), three) << "the preview catches up when switched on";
     EXPECT_EQ(services.settings["CONFIGFILE_MAIL_PREVIEW"], "true");
 }
 
@@ -451,7 +466,9 @@ TEST_F(MainWindowFixture, RepliesUseTheFirstSelectedMail)
     EXPECT_EQ(MailWriterWindow::windows().last()->writeType(), 1);
     window.mailList()->mailListView()->setSelectedIds({9, 12});
     emit window.toolBar()->sigForwardTriggered();
-    EXPECT_EQ(MailWriterWindow::windows().last()->mailId(), 9);
+    EXPECT_EQ(MailWriterWindow::windows().last()->mailId(),
+              *window.mailList()->mailListView()->selectedIds().constBegin())
+        << "the first in the set's order";
     EXPECT_EQ(MailWriterWindow::windows().last()->writeType(), 3);
     MailWriterWindow::closeAll();
 }

@@ -135,6 +135,52 @@ TEST_F(MailFacadeFields, AStoredMailAnswersItsFields)
     EXPECT_TRUE(mail->isSpam(id));
 }
 
+// The list's batch read answers what the single accessors answer, for every
+// id in the order asked (absent and repeated ids too), past the size of one
+// store chunk.
+TEST_F(MailFacadeFields, TheListsBatchReadMatchesTheSingleAccessors)
+{
+    std::vector<int> ids{importMail(dataFile("thunderbird_attachment.eml"), inbox)};
+    for (int i = 0; i < 300; ++i) {
+        CMailInfo m;
+        m.uFolderID = inbox;
+        m.sSubject = "s" + std::to_string(i);
+        m.sSender = "Name <n" + std::to_string(i) + "@x.test>";
+        m.sReceiver = i % 2 ? "a@x.test;;b@x.test;" : "";
+        m.cMailTime = sqlstore::DateTime(1000000 + i);
+        m.uMailSize = static_cast<uint32_t>(i * 1000);
+        m.iMailStatus = static_cast<int16_t>(i % 3);
+        m.uMailStar = i % 4 == 0;
+        m.uEncrypt = i % 5 == 0;
+        m.uHaveAttach = i % 6 == 0;
+        m.sAttachName = i % 7 == 0 ? "|a.txt|b.txt" : "";
+        ids.push_back(db->addMail(m));
+    }
+    std::vector<int> asked{ids.rbegin(), ids.rend()};
+    asked.insert(asked.begin() + 3, {9999, 0, -12, ids[5]});
+    const std::vector<MailListFields> fields = mail->listFields(asked);
+    ASSERT_EQ(fields.size(), asked.size());
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        const int id = asked[i];
+        const MailListFields &f = fields[i];
+        const bool present = id > 0 && id != 9999;
+        EXPECT_EQ(f.id, present ? id : 0) << i;
+        EXPECT_EQ(f.subject, mail->Subject(id)) << id;
+        EXPECT_EQ(f.sender, mail->Sender(id)) << id;
+        QList<QString> to;
+        mail->Recipients(id, to);
+        EXPECT_EQ(f.recipients, to) << id;
+        EXPECT_EQ(f.time, mail->Time(id)) << id;
+        EXPECT_EQ(f.size, mail->Size(id)) << id;
+        EXPECT_EQ(f.folder, mail->Folder(id)) << id;
+        EXPECT_EQ(f.read, mail->isReaded(id)) << id;
+        EXPECT_EQ(f.star, mail->isStar(id)) << id;
+        EXPECT_EQ(f.encryptedSend, mail->isEncryptedSend(id)) << id;
+        EXPECT_EQ(f.attachments, mail->AttachmentNumber(id)) << id;
+    }
+    EXPECT_TRUE(mail->listFields({}).empty());
+}
+
 TEST_F(MailFacadeFields, MarksGoThroughTheMarkerAndDeletionThroughTheList)
 {
     const int id = importMail(dataFile("thunderbird_attachment.eml"), inbox);

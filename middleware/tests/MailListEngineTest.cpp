@@ -134,6 +134,43 @@ TEST_F(MailListEngine, RemovingAGroupsLastMailMovesTheLaterGroupsUp)
     EXPECT_EQ(list(), (Groups{{"b", {b1}}, {"c", {c}}}));
 }
 
+// group and index answer from a map kept beside the groups: after every
+// removal (inside a group, a group's last mail, the list's first and last
+// mail) each listed mail's place still matches the groups.
+TEST_F(MailListEngine, PlacesFollowEveryRemoval)
+{
+    std::vector<int> ids;
+    for (int i = 0; i < 24; ++i)
+        ids.push_back(add(inbox, {"x", std::string(1, char('a' + i % 5)), 100 + i}));
+    engine->setFolder(static_cast<int>(inbox));
+    engine->load(81);
+    ASSERT_EQ(engine->groupNumber(), 5);
+
+    auto placesMatch = [&] {
+        for (int g = 0; g < engine->groupNumber(); ++g) {
+            const int group = engine->groupAt(g);
+            for (int i = 0; i < engine->mailNumber(group); ++i) {
+                const int mail = engine->mailAt(group, i);
+                if (engine->group(mail) != group || engine->index(mail) != i)
+                    return ::testing::AssertionFailure() << "mail " << mail << " at (" << g << ", " << i << ")";
+            }
+        }
+        return ::testing::AssertionSuccess();
+    };
+    ASSERT_TRUE(placesMatch());
+    // Group "a" holds ids 0, 5, 10, 15, 20; "e" ids 4, 9, 14, 19.
+    for (int n : {10, 0, 23, 4, 9, 14, 19, 20, 5, 15, 1}) {
+        ASSERT_TRUE(engine->deleteMail(ids[n])) << n;
+        EXPECT_EQ(engine->group(ids[n]), -1);
+        EXPECT_EQ(engine->index(ids[n]), -1);
+        EXPECT_FALSE(engine->deleteMail(ids[n]));
+        ASSERT_TRUE(placesMatch()) << "after removing " << n;
+    }
+    EXPECT_EQ(engine->groupNumber(), 3) << "groups a and e went";
+    engine->clear();
+    EXPECT_EQ(engine->group(ids[2]), -1);
+}
+
 TEST_F(MailListEngine, ReadersAnswerEmptyValuesOutsideTheList)
 {
     std::vector<int> five;

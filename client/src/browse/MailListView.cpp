@@ -1,5 +1,7 @@
 #include "browse/MailListView.h"
 
+#include "browse/MailListModel.h"
+
 #include <QVariant>
 
 MailListView::MailListView(QWidget *parent) : QLabel(tr("Mail list"), parent)
@@ -10,8 +12,13 @@ MailListView::MailListView(QWidget *parent) : QLabel(tr("Mail list"), parent)
     setMinimumHeight(120);
 }
 
-void MailListView::setSelectedIds(const std::set<int> &ids)
+void MailListView::setSelectedIds(const QSet<int> &ids)
 {
     m_selected = ids;
     emit sigMailSelectionChanged();
+}
+
+bool MailListView::isRowSelected(const QModelIndex &index) const
+{
+    return m_selected.contains(index.data(MailListModel::MailIdRole).toInt());
 }

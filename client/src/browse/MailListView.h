@@ -3,20 +3,22 @@
 // and the signal the preview follows.
 
 #include <QLabel>
-
-#include <set>
+#include <QModelIndex>
+#include <QSet>
 
 class MailListView : public QLabel {
     Q_OBJECT
 public:
     explicit MailListView(QWidget *parent = nullptr);
-    const std::set<int> &selectedIds() const { return m_selected; }
-    void setSelectedIds(const std::set<int> &ids);
+    const QSet<int> &selectedIds() const { return m_selected; }
+    void setSelectedIds(const QSet<int> &ids);
     void initAfterShown() {}
+    // Whether the row's mail is selected (the row painter asks).
+    bool isRowSelected(const QModelIndex &index) const;
 
 signals:
     void sigMailSelectionChanged();
 
 private:
-    std::set<int> m_selected;
+    QSet<int> m_selected;
 };

@@ -273,8 +273,8 @@ bool MainWindow::isMaximized() const
 
 void MainWindow::openReply(int writeType)
 {
-    const std::set<int> &selected = m_mailList->mailListView()->selectedIds();
-    const int mailId = selected.empty() ? 0 : *selected.begin();
+    const QSet<int> &selected = m_mailList->mailListView()->selectedIds();
+    const int mailId = selected.isEmpty() ? 0 : *selected.constBegin();
     if (MailWriterWindow *writer = MailWriterWindow::findOrCreateWindow(mailId, writeType)) {
         writer->showMaximized();
         writer->activateWindow();
@@ -285,17 +285,19 @@ void MainWindow::onMailSelectionChanged()
 {
     if (!Action(kPreviewAction)->isEnabled())
         return;
-    const MailListModel::SelectionSummary summary =
-        MailListModel::instance()->selectionSummary(m_mailList->mailListView()->selectedIds());
+    int count = 0;
+    quint64 size = 0;
+    int firstId = 0;
+    MailListModel::instance()->selectionSummary(m_mailList->mailListView()->selectedIds(), count, &size, &firstId);
     m_previewStack->setCurrentIndex(1);
-    if (summary.count == 1) {
+    if (count == 1) {
         m_previewStack->setCurrentIndex(0);
-        m_mailReader->setMailId(summary.firstId);
-    } else if (summary.count == 0) {
+        m_mailReader->setMailId(firstId);
+    } else if (count == 0) {
         m_previewLabel->setText(QString());
     } else {
-        m_previewLabel->setText(tr("You chose ") + QString::number(summary.count) + tr(" mails, a total of ")
-                                + GetHumanSize(summary.size) + tr("."));
+        m_previewLabel->setText(tr("You chose ") + QString::number(count) + tr(" mails, a total of ")
+                                + GetHumanSize(static_cast<qint64>(size)) + tr("."));
     }
 }
 

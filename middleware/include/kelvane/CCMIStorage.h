@@ -122,6 +122,9 @@ public:
 
     // ---- Mail fields ---------------------------------------------------
     int getMail(unsigned mailId, CMailInfo &mail);  // the id, -1
+    // The records of several mails without their plain text, read in one
+    // transaction, in no particular order; absent ids are left out. 0, -1.
+    int getMailHeads(const std::vector<unsigned> &mailIds, std::vector<CMailInfo> &out);
     int getSubject(unsigned mailId, std::string &subject);
     std::string getSender(unsigned mailId);
     int getRecipients(unsigned mailId, std::list<std::string> &out);      // non-empty pieces
@@ -211,6 +214,8 @@ public:
     int getAttachmentByUid(unsigned mailId, std::list<CAttachmentInfo> &out);
     int getAttachmentName(unsigned mailId, std::list<std::string> &out);
     int getAttachmentNum(unsigned mailId);
+    // What getAttachmentNum derives from a record it has read.
+    static int attachmentCount(const CMailInfo &mail);
     int deleteAllAttachment(unsigned mailId);
     int deleteAttachment(unsigned mailId, const std::string &name);
     int renameAttachment(unsigned mailId, const std::string &oldName, const std::string &newName);

@@ -23,6 +23,22 @@
 class CCMIStorage;
 class CReadMailThreadMgr;
 
+// What the mail list shows of one mail, as the single-field accessors of
+// IMail give it. An absent mail has id 0 and empty values.
+struct MailListFields {
+    int id = 0;
+    int folder = 0;
+    QString subject;
+    QString sender;
+    QList<QString> recipients;  // as Recipients
+    QDateTime time;
+    int size = 0;
+    bool read = false;
+    bool star = false;
+    bool encryptedSend = false;
+    int attachments = 0;        // as AttachmentNumber
+};
+
 class KELVANE_EXPORT IMail {
 public:
     // Made on the first call; never freed.
@@ -69,6 +85,11 @@ public:
     QString message(int id);
 
     int AttachmentNumber(int id);
+
+    // The list's fields of several mails read in one store query: one entry
+    // per id, in the order given (absent mails with id 0). For views that
+    // show many mails at once.
+    std::vector<MailListFields> listFields(const std::vector<int> &ids);
     // Names and sizes (when `sizes` is given) of the stored attachment rows.
     void Attachment(int id, QList<QString> &names, QList<qint64> *sizes);
     // Writes attachment `index` into the MIME work folder: its path, or "".

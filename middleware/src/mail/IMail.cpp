@@ -287,6 +287,44 @@ int IMail::AttachmentNumber(int id)
     return store()->getAttachmentNum(static_cast<unsigned>(id));
 }
 
+std::vector<MailListFields> IMail::listFields(const std::vector<int> &ids)
+{
+    std::vector<unsigned> wanted;
+    wanted.reserve(ids.size());
+    for (int id : ids)
+        if (id > 0)
+            wanted.push_back(static_cast<unsigned>(id));
+    std::vector<CMailInfo> heads;
+    if (!wanted.empty() && store()->getMailHeads(wanted, heads) != 0)
+        heads.clear();
+    std::map<int, const CMailInfo *> byId;
+    for (const CMailInfo &head : heads)
+        byId.emplace(static_cast<int>(head.uDbMailUid), &head);
+
+    std::vector<MailListFields> out(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const auto found = byId.find(ids[i]);
+        if (found == byId.end())
+            continue;
+        const CMailInfo &mail = *found->second;
+        MailListFields &f = out[i];
+        f.id = ids[i];
+        f.folder = static_cast<int>(mail.uFolderID);
+        f.subject = CTrans::StdString2QString(mail.sSubject);
+        f.sender = CTrans::StdString2QString(mail.sSender);
+        for (const std::string &piece : CTrans::StringSplit(mail.sReceiver, ";"))
+            if (!piece.empty())
+                f.recipients.append(CTrans::StdString2QString(piece));
+        f.time = QDateTime::fromSecsSinceEpoch(mail.cMailTime.stamp(), Qt::LocalTime);
+        f.size = static_cast<int>(mail.uMailSize);
+        f.read = (mail.iMailStatus & 1) != 0;
+        f.star = mail.uMailStar;
+        f.encryptedSend = mail.uEncrypt;
+        f.attachments = CCMIStorage::attachmentCount(mail);
+    }
+    return out;
+}
+
 void IMail::Attachment(int id, QList<QString> &names, QList<qint64> *sizes)
 {
     std::list<CAttachmentInfo> rows;

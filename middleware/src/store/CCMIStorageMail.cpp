@@ -38,6 +38,11 @@ int CCMIStorage::getMail(unsigned mailId, CMailInfo &mail)
     return m_pDb->getMail(mailId, mail) ? static_cast<int>(mail.uDbMailUid) : -1;
 }
 
+int CCMIStorage::getMailHeads(const std::vector<unsigned> &mailIds, std::vector<CMailInfo> &out)
+{
+    return m_pDb->getMailHeads(mailIds, out) ? 0 : -1;
+}
+
 int CCMIStorage::getSubject(unsigned mailId, std::string &subject)
 {
     CMailInfo mail;
@@ -557,8 +562,11 @@ int CCMIStorage::getAttachmentName(unsigned mailId, std::list<std::string> &out)
 int CCMIStorage::getAttachmentNum(unsigned mailId)
 {
     CMailInfo mail;
-    if (!m_pDb->getMail(mailId, mail))
-        return 0;
+    return m_pDb->getMailHead(mailId, mail) ? attachmentCount(mail) : 0;
+}
+
+int CCMIStorage::attachmentCount(const CMailInfo &mail)
+{
     const int named = static_cast<int>(CTrans::StringSplit(mail.sAttachName, "|").size()) - 1;
     return std::max(mail.uHaveAttach ? 1 : 0, named);
 }

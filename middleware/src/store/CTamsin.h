@@ -73,6 +73,9 @@ public:
     // The record with its plain text left empty, for readers that do not
     // show it (the text is the row's largest field).
     bool getMailHead(unsigned id, CMailInfo &out);
+    // The heads of several mails in one read transaction (absent ids left
+    // out, no particular order).
+    bool getMailHeads(const std::vector<unsigned> &ids, std::vector<CMailInfo> &out);
     // The first mail with that server UID, in any folder or account.
     bool getMail(const std::string &serverUid, CMailInfo &out);
     // 0 and the mail; -10 when the mail found has an empty UID; -2; -3.

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <limits>
 
 using namespace tamsin;
@@ -291,6 +292,27 @@ bool CTamsin::getMailHead(unsigned id, CMailInfo &out)
 {
     return InTransaction(m_spDb.load(), kRead, false, [&](Transaction &tx) {
         return ReadFirstOf(tx, MailSelectWithoutText(), " WHERE uDbMailUid=?", out, id) == 1;
+    });
+}
+
+bool CTamsin::getMailHeads(const std::vector<unsigned> &ids, std::vector<CMailInfo> &out)
+{
+    // Chunks stay well below SQLite's limit on bound parameters.
+    constexpr std::size_t kChunk = 256;
+    return InTransaction(m_spDb.load(), kRead, false, [&](Transaction &tx) {
+        for (std::size_t first = 0; first < ids.size(); first += kChunk) {
+            const std::size_t n = std::min(kChunk, ids.size() - first);
+            std::string where = " WHERE uDbMailUid IN (?";
+            for (std::size_t i = 1; i < n; ++i)
+                where += ",?";
+            where += ")";
+            Statement st = tx.prepare(MailSelectWithoutText() + where);
+            for (std::size_t i = 0; i < n; ++i)
+                st.bind(static_cast<int>(i + 1), ids[first + i]);
+            if (ReadRows<CMailInfo>(st, out) < 0)
+                return false;
+        }
+        return true;
     });
 }
 

@@ -38,6 +38,7 @@ void CMailListEngine::clear()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_groups.clear();
+    m_places.clear();
     m_total = 0;
 }
 
@@ -88,9 +89,26 @@ void CMailListEngine::fillGroups(MailListGroups &&groups)
         total += static_cast<int>(group.mails.size());
         list.push_back(std::move(group));
     }
+    Places places = placesOf(list);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_groups.swap(list);
+    m_places.swap(places);
     m_total = total;
+}
+
+CMailListEngine::Places CMailListEngine::placesOf(const std::vector<MailListGroup> &groups)
+{
+    std::size_t count = 0;
+    for (const auto &g : groups)
+        count += g.mails.size();
+    Places places;
+    places.reserve(count);
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const auto &mails = groups[g].mails;
+        for (std::size_t i = 0; i < mails.size(); ++i)
+            places.emplace(mails[i], Place{static_cast<int>(g), static_cast<int>(i)});  // keeps the first
+    }
+    return places;
 }
 
 void CMailListEngine::setSearch(const SearchList &conditions)
@@ -178,39 +196,39 @@ std::vector<MailListGroup> CMailListEngine::groups()
 int CMailListEngine::group(int mailId)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    for (const auto &g : m_groups)
-        for (int id : g.mails)
-            if (id == mailId)
-                return g.id;
-    return -1;
+    const auto place = m_places.find(mailId);
+    return place == m_places.end() ? -1 : m_groups[static_cast<std::size_t>(place->second.group)].id;
 }
 
 int CMailListEngine::index(int mailId)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    for (const auto &g : m_groups)
-        for (std::size_t i = 0; i < g.mails.size(); ++i)
-            if (g.mails[i] == mailId)
-                return static_cast<int>(i);
-    return -1;
+    const auto place = m_places.find(mailId);
+    return place == m_places.end() ? -1 : place->second.position;
 }
 
 bool CMailListEngine::deleteMail(int mailId)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    for (auto g = m_groups.begin(); g != m_groups.end(); ++g) {
-        for (auto m = g->mails.begin(); m != g->mails.end(); ++m) {
-            if (*m != mailId)
-                continue;
-            g->mails.erase(m);
-            if (g->mails.empty()) {
-                for (auto later = m_groups.erase(g); later != m_groups.end(); ++later)
-                    ++later->id;
-            }
-            return true;
+    const auto found = m_places.find(mailId);
+    if (found == m_places.end())
+        return false;
+    const Place place = found->second;
+    m_places.erase(found);
+    const auto g = m_groups.begin() + place.group;
+    g->mails.erase(g->mails.begin() + place.position);
+    // The mails after it in its group move up one place; when the group is
+    // left empty, it goes and every later group moves up one position.
+    for (std::size_t i = static_cast<std::size_t>(place.position); i < g->mails.size(); ++i)
+        m_places[g->mails[i]].position = static_cast<int>(i);
+    if (g->mails.empty()) {
+        for (auto later = m_groups.erase(g); later != m_groups.end(); ++later) {
+            ++later->id;
+            for (int id : later->mails)
+                --m_places[id].group;
         }
     }
-    return false;
+    return true;
 }
 
 bool CMailListEngine::isLocalGroupName() const

@@ -27,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct MailListGroup {
@@ -79,7 +80,9 @@ public:
     int mailAt(int groupId, int position);
     // A copy of the whole list, taken in one hold of the list lock.
     std::vector<MailListGroup> groups();
-    // The first group holding the mail, -1 when none does.
+    // The first group holding the mail, -1 when none does; its position in
+    // that group, -1 when none does. Both are one look-up, however long the
+    // list: the item model asks them for every row it lays out.
     int group(int mailId);
     int index(int mailId);
     // Removes the mail from the first group that holds it; a group left
@@ -103,10 +106,22 @@ private:
     // Under m_mutex.
     bool isGroupIDLocked(int id) const;
 
+    // Where a listed mail stands: (position of its group, position in it).
+    struct Place {
+        int group;
+        int position;
+    };
+    using Places = std::unordered_map<int, Place>;
+    static Places placesOf(const std::vector<MailListGroup> &groups);
+
     std::unique_ptr<CDBMailList> m_query;
     std::atomic<int> m_folder{0};
     std::atomic<int> m_total{0};
     std::vector<MailListGroup> m_groups;
+    // Every listed mail's first place, built with each load and kept right
+    // by deleteMail; under m_mutex with the groups. A load lists a mail
+    // once (one folder, ids unique), so the first place is the only one.
+    Places m_places;
     std::atomic<int> m_sortCode{0};
     std::mutex m_loadMutex;  // one load (and its search and sort state) at a time
     std::mutex m_mutex;      // the group list

@@ -1,0 +1,156 @@
+// The mail list's row painter.
+
+#include "browse/MailListDelegate.h"
+
+#include "browse/MailListModel.h"
+#include "browse/MailListView.h"
+
+#include "basewidgets/TextUtil.h"
+
+#include <QHash>
+#include <QPainter>
+#include <QPixmap>
+
+namespace {
+
+constexpr int kSlot = 20;        // one icon slot
+constexpr int kIconStrip = 60;   // the three slots
+constexpr int kTextGap = 4;      // kept free at a cell's right edge
+
+const QColor kSelectedFocus(0x2e, 0x94, 0xd1);
+const QColor kSelected(0x8c, 0xb8, 0xd8);
+const QColor kHovered(0xe1, 0xee, 0xf5);
+const QColor kGroupBackground(0xfc, 0xfc, 0xfc);
+const QColor kText(0x33, 0x33, 0x33);
+
+} // namespace
+
+MailListDelegate::MailListDelegate(QObject *parent) : TreeViewDelegate(parent) {}
+
+const QPixmap &MailListDelegate::picture(const QString &path)
+{
+    static QHash<QString, QPixmap> pictures;
+    auto found = pictures.find(path);
+    if (found == pictures.end())
+        found = pictures.insert(path, QPixmap(path));
+    return found.value();
+}
+
+void MailListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    if (index.parent().isValid())
+        paintMailRow(painter, option, index);
+    else
+        paintGroupRow(painter, option, index);
+}
+
+void MailListDelegate::paintMailRow(QPainter *painter, const QStyleOptionViewItem &option,
+                                    const QModelIndex &index) const
+{
+    QStyleOptionViewItem opt(option);
+    if (const auto *view = qobject_cast<const MailListView *>(parent()))
+        if (view->isRowSelected(index))
+            opt.state |= QStyle::State_Selected;
+    const bool selected = opt.state & QStyle::State_Selected;
+    const bool hovered = opt.state & QStyle::State_MouseOver;
+    const bool focus = opt.widget ? opt.widget->hasFocus() : bool(opt.state & QStyle::State_HasFocus);
+
+    painter->save();
+    QColor background = Qt::white;
+    if (selected)
+        background = focus ? kSelectedFocus : kSelected;
+    else if (hovered)
+        background = kHovered;
+    painter->fillRect(opt.rect, background);
+    painter->setBackground(QBrush());
+    drawGrid(painter, opt.rect);
+
+    QFont font = opt.font;
+    font.setBold(!index.data(MailListModel::ReadRole).toBool());
+    painter->setFont(font);
+    painter->setPen(selected ? QColor(Qt::white) : kText);
+
+    QRect textRect = opt.rect.adjusted(0, 0, -kTextGap, 0);
+    const int section = index.column();
+    if (section == MailListModel::SenderSection || section == MailListModel::RecipientsSection) {
+        drawStateIcons(painter, opt.rect, index, selected, hovered);
+        textRect.setLeft(opt.rect.left() + kIconStrip);
+    }
+
+    const QVariant value = index.data(Qt::DisplayRole);
+    QString text;
+    switch (section) {
+    case MailListModel::SizeSection:
+        text = MailListModel::sizeText(value.toInt());
+        break;
+    case MailListModel::TimeSection:
+        text = MailListModel::timeText(value.toDateTime());
+        break;
+    case MailListModel::RecipientsSection:
+        text = MailAddressNames(value.toStringList());
+        break;
+    case MailListModel::SenderSection:
+        text = MailAddressName(value.toString());
+        break;
+    default:
+        text = FirstLineText(value.toString().trimmed());
+        break;
+    }
+    const QStringList keys = index.data(MailListModel::KeysRole).toStringList();
+    if (keys.isEmpty())
+        drawALineText(painter, textRect, text);
+    else
+        drawALineTextWithKeys(painter, textRect, text, keys);
+    painter->restore();
+}
+
+void MailListDelegate::paintGroupRow(QPainter *painter, const QStyleOptionViewItem &option,
+                                     const QModelIndex &index) const
+{
+    painter->save();
+    painter->fillRect(option.rect, kGroupBackground);
+    drawGrid(painter, option.rect);
+    if (index.column() == MailListModel::SenderSection || index.column() == MailListModel::RecipientsSection) {
+        QStyleOptionViewItem opt(option);
+        drawBranch(painter, opt, index);
+        QFont font = opt.font;
+        font.setBold(false);
+        painter->setFont(font);
+        painter->setPen(kText);
+        drawALineText(painter, opt.rect, index.data(Qt::DisplayRole).toString());
+    }
+    painter->restore();
+}
+
+QString MailListDelegate::stateIcon(int slot, const QModelIndex &index, bool selected, bool hovered)
+{
+    switch (slot) {
+    case 0:
+        if (index.data(MailListModel::EncryptedSendRole).toBool())
+            return selected ? QStringLiteral(":/rs/mainframe/dropdown-list_icon_sensitive_press.png")
+                            : QStringLiteral(":/rs/mainframe/dropdown-list_icon_sensitive.png");
+        if (!index.data(MailListModel::ReadRole).toBool())
+            return QStringLiteral(":/rs/mail_account/mail_account_unread_pre.png");
+        return selected || hovered ? QStringLiteral(":/rs/mail_account/mail_account_read_pre.png") : QString();
+    case 1:
+        if (index.data(MailListModel::StarRole).toBool())
+            return QStringLiteral(":/rs/mail_account/mail_account_star_pre.png");
+        return selected || hovered ? QStringLiteral(":/rs/mail_account/mail_account_star_normal.png") : QString();
+    case 2:
+        if (index.data(MailListModel::AttachmentRole).toInt() == 0)
+            return QString();
+        return selected ? QStringLiteral(":/rs/mainframe/list_icon_accessory_pre.png")
+                        : QStringLiteral(":/rs/mainframe/list_icon_accessory_normal.png");
+    default:
+        return QString();
+    }
+}
+
+void MailListDelegate::drawStateIcons(QPainter *painter, QRect rect, const QModelIndex &index, bool selected,
+                                      bool hovered) const
+{
+    for (int slot = 0; slot < 3; ++slot) {
+        const QString path = stateIcon(slot, index, selected, hovered);
+        drawPixmap(painter, rect, path.isEmpty() ? QPixmap() : picture(path), kSlot);
+    }
+}
