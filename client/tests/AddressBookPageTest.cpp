@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QTranslator>
 
+#include <thread>
+
 namespace {
 
 using AddressBookPageTest = AddressBookFixture;
@@ -342,4 +344,29 @@ TEST_F(AddressBookPageTest, Screenshot)
     Shoot(page.get(), QStringLiteral("address-book"));
     page.reset();
     QCoreApplication::removeTranslator(&translator);
+}
+
+TEST_F(AddressBookPageTest, FollowsChangesTheCoreDoesNotAnnounceAndDirectorySyncs)
+{
+    const int group = newGroup(QStringLiteral("Quiet changes"));
+    makePage();
+    page->show();
+    page->selectFolder(group);
+    ASSERT_EQ(page->contactModel()->rowCount(), 0);
+
+    // The writer raises often-used contacts without a message: the page reads
+    // the book again when it is shown again.
+    newContact(QStringLiteral("Otto Often"), QStringLiteral("otto@often.test"), QString(), group);
+    page->hide();
+    page->show();
+    EXPECT_EQ(page->contactModel()->rowCount(), 1);
+
+    // The directory sync tells the group-folder facade's listener on its own
+    // thread; the page reads again on the GUI thread.
+    newContact(QStringLiteral("Sync Later"), QStringLiteral("sync@later.test"), QString(), group);
+    std::thread sync([] { IGroupFolderInfo::instance()->handleCorpListMsg(34, nullptr, nullptr); });
+    sync.join();
+    EXPECT_EQ(page->contactModel()->rowCount(), 1) << "nothing read on the sync thread";
+    ASSERT_TRUE(testsupport::waitUntil([&] { return page->contactModel()->rowCount() == 2; }));
+    EXPECT_EQ(page->folderCount(group), 2);
 }
