@@ -4,7 +4,8 @@
 find_package(Threads REQUIRED)
 find_package(Qt5 5.15 REQUIRED COMPONENTS
     Core Gui Widgets Network Multimedia PrintSupport Test Svg Xml)
-find_package(Qt5WebKitWidgets REQUIRED)
+# Every HTML view is a Qt WebEngine view (outside/basewidgets).
+find_package(Qt5 5.15 REQUIRED COMPONENTS WebEngineWidgets)
 # libcurl is the GnuTLS flavour: libetpan-dev cannot live beside the OpenSSL one.
 find_package(CURL REQUIRED)
 find_package(SQLite3 REQUIRED)

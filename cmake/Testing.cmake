@@ -1,10 +1,14 @@
 # orvana_add_test: one GoogleTest program registered with CTest, test by test.
 #
 #   orvana_add_test(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>]
-#                   [QT] [GUI] [SERVERS])
+#                   [QT] [GUI] [XVFB] [SERVERS])
 #
 #   QT       main() creates a QCoreApplication (an event loop for queued calls, timers).
 #   GUI      main() creates a QApplication; offscreen when no display is set.
+#   XVFB     a GUI test that holds Qt WebEngine views: each run gets an Xvfb
+#            display of its own (cmake/xvfb-test.sh), software rendering, and
+#            the Chromium sandbox off when running as root. WebEngine costs
+#            about 200 MB per program, so CTest runs fewer of them at once.
 #   SERVERS  needs the loopback Dovecot and SMTP sink (the "servers" fixture,
 #            label "servers"); ORVANA_TEST_SERVERS names the folder that
 #            describes them (see tests/servers).
@@ -21,10 +25,15 @@ file(MAKE_DIRECTORY "${ORVANA_TEST_RUNTIME_DIR}")
 file(CHMOD "${ORVANA_TEST_RUNTIME_DIR}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 
 function(orvana_add_test name)
-    cmake_parse_arguments(T "QT;GUI;SERVERS" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(T "QT;GUI;XVFB;SERVERS" "" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${ORVANA_TEST_BIN_DIR}")
-    if(T_GUI)
+    if(T_XVFB)
+        target_link_libraries(${name} PRIVATE orvana_test_main_web)
+        # Discovery and every test run through the wrapper.
+        set_target_properties(${name} PROPERTIES
+            CROSSCOMPILING_EMULATOR "${CMAKE_SOURCE_DIR}/cmake/xvfb-test.sh")
+    elseif(T_GUI)
         target_link_libraries(${name} PRIVATE orvana_test_main_gui)
     elseif(T_QT)
         target_link_libraries(${name} PRIVATE orvana_test_main_qt)
@@ -48,14 +57,22 @@ function(orvana_add_test name)
     # gtest_discover_tests flattens list-valued PROPERTIES (three variables
     # would become one), so the list-valued ones are set by a script CTest
     # runs after it has defined the discovered tests.
-    set(env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=${ORVANA_TEST_RUNTIME_DIR}
+    if(T_XVFB)
+        set(platform xcb)
+        set(processors 2)
+    else()
+        set(platform offscreen)
+        set(processors 1)
+    endif()
+    set(env QT_QPA_PLATFORM=${platform} XDG_RUNTIME_DIR=${ORVANA_TEST_RUNTIME_DIR}
         ORVANA_TEST_SERVERS=${ORVANA_TEST_SERVERS_DIR})
     set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
     file(WRITE "${script}"
         "if(${name}_TESTS)\n"
         "  set_tests_properties(\${${name}_TESTS} PROPERTIES\n"
         "    ENVIRONMENT [==[${env}]==]\n"
-        "    LABELS [==[${labels}]==])\n"
+        "    LABELS [==[${labels}]==]\n"
+        "    PROCESSORS ${processors})\n"
         "endif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()

@@ -11,6 +11,7 @@
 #include "kelvane/IWork.h"
 #include "kelvane/KelvaneEnv.h"
 
+#include "basewidgets/HtmlProfile.h"
 #include "basewidgets/TextUtil.h"
 
 #include "base/LogInit.h"
@@ -57,6 +58,7 @@ int main(int argc, char *argv[])
     // the platform comes from QT_QPA_PLATFORM.
     int qtArgc = 1;
     char *qtArgv[] = {argv[0], nullptr};
+    InitHtmlViews();
     QApplication app(qtArgc, qtArgv);
     QCoreApplication::addLibraryPath(QCoreApplication::applicationDirPath() + QStringLiteral("/plugins"));
     QDir::setCurrent(QCoreApplication::applicationDirPath());

@@ -1,14 +1,24 @@
 // gtest main for widget tests. Without any display it falls back to the
 // offscreen platform, so the binary also runs where no X server exists.
+// Built with ORVANA_TEST_WEB it prepares Qt WebEngine as well: software
+// rendering (Xvfb has no GPU), no Chromium sandbox when running as root
+// (Chromium refuses that), OpenGL contexts shared before the application.
 #include <QApplication>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <unistd.h>
 
 int main(int argc, char **argv)
 {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
+#ifdef ORVANA_TEST_WEB
+    setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 0);
+    if (geteuid() == 0)
+        setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+#endif
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -1,0 +1,70 @@
+#pragma once
+// The view of the HTML-view layer: a QWebEngineView holding an HtmlPage on
+// the shared profile, for mail bodies and the composer's editor. Without
+// WebEngine (HtmlProfile::isAvailable() false) it is a blank widget that
+// still remembers what it was given, so panes built on it work everywhere.
+//
+//   HtmlView view;                      // InitHtmlViews() ran in main()
+//   view.showHtml(html);                // links go to OpenLink (LinkPolicy.h)
+//   WebWaitForLoad(view.htmlPage());    // or connect loadFinished
+//   WebRunScript(view.htmlPage(), "document.body.innerText", &text);
+
+#include "basewidgets/HtmlPage.h"
+
+#include <QList>
+#include <QPointer>
+#include <QSize>
+#include <QWebEngineView>
+
+class HtmlView : public QWebEngineView {
+    Q_OBJECT
+public:
+    explicit HtmlView(QWidget *parent = nullptr);
+    ~HtmlView() override;
+
+    // The view's page; null without WebEngine. Use this, never page(),
+    // which would make a page on WebEngine's default profile.
+    HtmlPage *htmlPage() const { return m_page; }
+
+    // Shows `html` (HtmlPage::showHtml); "" gives an empty page.
+    void showHtml(const QString &html);
+    // The text handed to showHtml last.
+    QString shownHtml() const { return m_html; }
+
+    // Whether a clicked link goes to OpenLink (on by default); linkClicked
+    // is emitted either way.
+    void setOpensLinks(bool open) { m_opensLinks = open; }
+
+    // `filter` sees the events of the view and of the widget WebEngine puts
+    // inside it, which takes the mouse, wheel and key events (that widget is
+    // made anew when the page's renderer restarts). Context menus reach the
+    // filter on the view itself, once WebEngine knows what was clicked
+    // (QWebEnginePage::contextMenuData); unhandled, no menu opens.
+    void installInputFilter(QObject *filter);
+    // The widget that takes input now: WebEngine's, else the view.
+    QWidget *inputWidget() const;
+
+    // The size of the whole document; WebEngine reports it a little after
+    // the load (contentsSizeChanged).
+    QSize contentsSize() const;
+
+signals:
+    void linkClicked(const QUrl &url);
+    void contentsSizeChanged(const QSize &size);
+
+protected:
+    bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    void filterInputWidget();
+
+    HtmlPage *m_page = nullptr;
+    QString m_html;
+    bool m_opensLinks = true;
+    QList<QPointer<QObject>> m_filters;
+    QPointer<QWidget> m_filtered;
+};

@@ -1,0 +1,22 @@
+#pragma once
+// What a click on a link of an HTML view does. Web and mail links (http,
+// https, ftp, mailto) go to the desktop; javascript: links never run; any
+// other link (file:, a program's scheme, ...) is shown to the user, who is
+// asked first. The only way a mail's link leaves the program.
+
+#include <QUrl>
+
+#include <functional>
+
+class QWidget;
+
+// Follows the link by the rules above; true when the desktop was handed it.
+bool OpenLink(const QUrl &url, QWidget *parent = nullptr);
+
+// Hands a URL to the desktop (QDesktopServices::openUrl) unless a test
+// installed its own opener; true when it was taken.
+bool OpenWithDesktop(const QUrl &url);
+// Tests: every later hand-over to the desktop goes to `opener` instead;
+// an empty function restores the desktop.
+using DesktopOpener = std::function<bool(const QUrl &)>;
+void SetDesktopOpener(DesktopOpener opener);

@@ -1,0 +1,116 @@
+// The view of the HTML-view layer.
+#include "basewidgets/HtmlView.h"
+
+#include "basewidgets/HtmlProfile.h"
+#include "basewidgets/LinkPolicy.h"
+
+#include <QChildEvent>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+
+HtmlView::HtmlView(QWidget *parent) : QWebEngineView(parent)
+{
+    if (!HtmlProfile::isAvailable()) {
+        setAcceptDrops(false);
+        return;
+    }
+    m_page = new HtmlPage(this);
+    setPage(m_page);
+    connect(m_page, &HtmlPage::linkClicked, this, [this](const QUrl &url) {
+        emit linkClicked(url);
+        if (m_opensLinks)
+            OpenLink(url, this);
+    });
+    connect(m_page, &QWebEnginePage::contentsSizeChanged, this,
+            [this](const QSizeF &size) { emit contentsSizeChanged(size.toSize()); });
+}
+
+HtmlView::~HtmlView() = default;
+
+void HtmlView::showHtml(const QString &html)
+{
+    m_html = html;
+    if (m_page)
+        m_page->showHtml(html);
+}
+
+void HtmlView::installInputFilter(QObject *filter)
+{
+    if (!filter)
+        return;
+    m_filters << filter;
+    installEventFilter(filter);
+    if (m_filtered)
+        m_filtered->installEventFilter(filter);
+    filterInputWidget();
+}
+
+QWidget *HtmlView::inputWidget() const
+{
+    return m_page && focusProxy() ? focusProxy() : const_cast<HtmlView *>(this);
+}
+
+QSize HtmlView::contentsSize() const
+{
+    return m_page ? m_page->contentsSize().toSize() : QSize();
+}
+
+void HtmlView::filterInputWidget()
+{
+    QWidget *input = m_page ? focusProxy() : nullptr;
+    if (!input || input == m_filtered)
+        return;
+    m_filtered = input;
+    for (const QPointer<QObject> &filter : m_filters)
+        if (filter)
+            input->installEventFilter(filter);
+}
+
+bool HtmlView::event(QEvent *event)
+{
+    const bool handled = QWebEngineView::event(event);
+    // WebEngine puts its input widget in when a page is first drawn and
+    // again after its renderer restarted.
+    if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished ||
+        event->type() == QEvent::LayoutRequest)
+        filterInputWidget();
+    return handled;
+}
+
+// Without WebEngine the base class would make a page on the default
+// profile, which cannot start there: the plain widget's handling only.
+void HtmlView::showEvent(QShowEvent *event)
+{
+    if (m_page)
+        QWebEngineView::showEvent(event);
+    else
+        QWidget::showEvent(event);
+}
+
+void HtmlView::hideEvent(QHideEvent *event)
+{
+    if (m_page)
+        QWebEngineView::hideEvent(event);
+    else
+        QWidget::hideEvent(event);
+}
+
+void HtmlView::closeEvent(QCloseEvent *event)
+{
+    if (m_page)
+        QWebEngineView::closeEvent(event);
+    else
+        QWidget::closeEvent(event);
+}
+
+void HtmlView::contextMenuEvent(QContextMenuEvent *event)
+{
+    // WebEngine calls this directly once it knows what was clicked; sending
+    // the event lets the view's filters offer their menu. WebEngine's own
+    // menu (back, reload, view source...) never opens.
+    if (!m_page)
+        return;
+    QContextMenuEvent menu(event->reason(), event->pos(), event->globalPos(), event->modifiers());
+    QCoreApplication::sendEvent(this, &menu);
+    event->accept();
+}

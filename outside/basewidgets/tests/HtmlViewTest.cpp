@@ -1,0 +1,261 @@
+// The HTML views over Qt WebEngine (run on Xvfb): what a hostile mail can do
+// (nothing), pages of any size and charset, the refused navigations, the
+// link policy's seams and the waits.
+#include "basewidgets/Dialog.h"
+#include "basewidgets/HtmlProfile.h"
+#include "basewidgets/HtmlView.h"
+#include "basewidgets/LinkPolicy.h"
+#include "basewidgets/Messagebox.h"
+#include "basewidgets/WebWait.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QImage>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWebEngineProfile>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+QStringList filesUnder(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next().mid(folder.size());
+    files.sort();
+    return files;
+}
+
+QVariant script(HtmlView &view, const QString &text)
+{
+    QVariant result;
+    EXPECT_TRUE(WebRunScript(view.htmlPage(), text, &result)) << text.toStdString();
+    return result;
+}
+
+// Clicks the element of that id the way a user does, with the mouse.
+void click(HtmlView &view, const QString &id)
+{
+    const QVariantList box =
+        script(view, QStringLiteral("(function(){var r = document.getElementById('%1').getBoundingClientRect();"
+                                    "return [r.left + r.width / 2, r.top + r.height / 2];})()")
+                   .arg(id))
+            .toList();
+    ASSERT_EQ(box.size(), 2);
+    QTest::mouseClick(view.inputWidget(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(int(box[0].toDouble()), int(box[1].toDouble())));
+}
+
+class HtmlViewTest : public ::testing::Test {
+protected:
+    // The homes of everything WebEngine could write, before its profile
+    // exists (each test is a process of its own).
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_root.isValid());
+        for (const char *name : {"HOME", "TMPDIR", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
+            const QString folder = m_root.filePath(QString::fromLatin1(name));
+            QDir().mkpath(folder);
+            setenv(name, folder.toLocal8Bit().constData(), 1);
+        }
+        SetDesktopOpener([this](const QUrl &url) {
+            desktop << url;
+            return true;
+        });
+    }
+    void TearDown() override { SetDesktopOpener({}); }
+
+    QTemporaryDir m_root;
+    QList<QUrl> desktop;
+};
+
+TEST_F(HtmlViewTest, HostileMailRunsNothingLoadsNothingAndWritesNothing)
+{
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
+    int connections = 0;
+    QObject::connect(&listener, &QTcpServer::newConnection, [&] { ++connections; });
+
+    QTemporaryDir place;
+    const QString work = place.filePath("work");
+    QDir().mkpath(work);
+    ASSERT_TRUE(QImage(7, 5, QImage::Format_RGB32).save(work + "/part.png"));
+    ASSERT_TRUE(QImage(9, 9, QImage::Format_RGB32).save(place.filePath("outside.png")));
+    HtmlProfile::allowFolder(work);
+
+    QFile fixture(QStringLiteral(HTMLVIEW_TEST_DATA "/hostile.html"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    QString html = QString::fromUtf8(fixture.readAll());
+    html.replace("@PORT@", QString::number(listener.serverPort()))
+        .replace("@OUTSIDE@", place.filePath("outside.png"))
+        .replace("@WORK@", work + "/part.png");
+
+    const QString program = QCoreApplication::applicationDirPath();
+    const QStringList before = QDir(program).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QStringList homesBefore = filesUnder(m_root.path());
+
+    HtmlView view;
+    if (std::getenv("HTMLVIEW_WITHOUT_GUARD"))  // shows that the test can fail
+        view.htmlPage()->profile()->setUrlRequestInterceptor(nullptr);
+    view.resize(800, 900);
+    view.show();
+    view.showHtml(html);
+    ASSERT_TRUE(WebWaitForLoad(view.htmlPage()));
+    const QUrl body = view.htmlPage()->contentUrl();
+    QTest::qWait(2000);
+
+    EXPECT_EQ(view.htmlPage()->url(), body) << "the refresh navigated";
+    EXPECT_EQ(script(view, "document.title").toString(), "Original");
+    EXPECT_EQ(script(view, "document.getElementById('text').textContent").toString(), "A hostile mail");
+    EXPECT_EQ(script(view, "document.getElementById('cid').naturalWidth").toInt(), 7);
+    EXPECT_EQ(script(view, "document.getElementById('outside').naturalWidth").toInt(), 0);
+    EXPECT_EQ(script(view, "document.getElementById('remote').naturalWidth").toInt(), 0);
+
+    // Links: a script link does nothing, a web link goes to the desktop, a
+    // file link asks first (answered Cancel, then Ok).
+    QStringList asked;
+    QMessageBox::StandardButton answer = QMessageBox::Cancel;
+    SetDialogHook([&](QDialog *dialog) {
+        asked << qobject_cast<Messagebox *>(dialog)->text();
+        dialog->done(answer);
+    });
+    click(view, "script");
+    click(view, "web");
+    click(view, "file");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return asked.size() == 1; }));
+    answer = QMessageBox::Ok;
+    click(view, "file");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return asked.size() == 2; }));
+    QTest::qWait(300);
+    SetDialogHook({});
+    QStringList opened;
+    for (const QUrl &url : desktop)
+        opened << url.toString();
+    EXPECT_EQ(opened, (QStringList{QString("http://127.0.0.1:%1/link").arg(listener.serverPort()), "file:///etc/passwd"}));
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_TRUE(asked[0].contains("file:///etc/passwd"));
+    EXPECT_EQ(script(view, "document.title").toString(), "Original");
+    EXPECT_EQ(view.htmlPage()->url(), body);
+
+    // A refresh to a data: download neither navigates nor saves anything.
+    view.showHtml("<meta http-equiv=\"refresh\" content=\"0;url=data:application/octet-stream;base64,QUJD\">"
+                  "<p id=\"text\">second</p>");
+    ASSERT_TRUE(WebWaitForLoad(view.htmlPage()));
+    QTest::qWait(1000);
+    EXPECT_EQ(script(view, "document.getElementById('text').textContent").toString(), "second");
+
+    QCoreApplication::processEvents();
+    EXPECT_EQ(connections, 0);
+    EXPECT_FALSE(listener.hasPendingConnections());
+    EXPECT_EQ(filesUnder(m_root.path()).join('\n').toStdString(), homesBefore.join('\n').toStdString());
+    EXPECT_EQ(QDir(program).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+}
+
+TEST_F(HtmlViewTest, PagesOfAnySizeAndCharsetShowWhole)
+{
+    HtmlView view;
+    view.resize(600, 400);
+    view.show();
+    // Beyond setHtml's 2 MB, with a <meta> that claims another charset.
+    QString html = QString::fromUtf8("<html><head><meta charset=\"gb2312\"></head><body><p id=\"first\">中文邮件</p>");
+    const QString filler = QStringLiteral("<p>filler filler filler filler filler filler filler</p>");
+    while (html.size() < 3 * 1024 * 1024)
+        html += filler;
+    html += "<p id=\"last\">end</p></body></html>";
+    view.showHtml(html);
+    ASSERT_TRUE(WebWaitForLoad(view.htmlPage()));
+    EXPECT_EQ(script(view, "document.getElementById('first').textContent").toString(), QString::fromUtf8("中文邮件"));
+    EXPECT_EQ(script(view, "document.getElementById('last').textContent").toString(), "end");
+    EXPECT_EQ(view.shownHtml(), html);
+
+    QString text;
+    ASSERT_TRUE(WebToHtml(view.htmlPage(), text));
+    EXPECT_TRUE(text.contains(QString::fromUtf8("中文邮件")));
+}
+
+TEST_F(HtmlViewTest, OnlyOwnLoadsAndAnchorsNavigate)
+{
+    HtmlView view;
+    view.setOpensLinks(false);
+    QList<QUrl> clicked;
+    QObject::connect(&view, &HtmlView::linkClicked, [&](const QUrl &url) { clicked << url; });
+    view.resize(600, 3000);
+    view.show();
+    view.showHtml("<p><a id=\"jump\" href=\"#end\">jump</a> <a id=\"new\" target=\"_blank\" "
+                  "href=\"https://example.com/new\">new window</a></p>"
+                  "<form action=\"https://example.com/post\" method=\"post\"><input id=\"send\" type=\"submit\"></form>"
+                  "<p id=\"end\">end</p>");
+    ASSERT_TRUE(WebWaitForLoad(view.htmlPage()));
+    const QUrl body = view.htmlPage()->contentUrl();
+    click(view, "jump");
+    click(view, "new");
+    click(view, "send");
+    QTest::qWait(500);
+    EXPECT_EQ(clicked, (QList<QUrl>{QUrl("https://example.com/new")}));
+    EXPECT_TRUE(desktop.isEmpty()) << "links were switched off";
+    EXPECT_EQ(view.htmlPage()->url().adjusted(QUrl::RemoveFragment), body);
+
+    // A reload is the page's own load; the served text goes with the page.
+    view.htmlPage()->triggerAction(QWebEnginePage::Reload);
+    EXPECT_TRUE(WebWaitForLoad(view.htmlPage()));
+    view.showHtml("");
+    ASSERT_TRUE(WebWaitForLoad(view.htmlPage()));
+    EXPECT_TRUE(HtmlProfile::published(body).isNull());
+    EXPECT_EQ(script(view, "document.body.textContent").toString(), "");
+}
+
+TEST_F(HtmlViewTest, WaitsEndWhenThePageGoes)
+{
+    auto *view = new HtmlView;
+    view->showHtml("<p>x</p>");
+    ASSERT_TRUE(WebWaitForLoad(view->htmlPage()));
+    QTimer::singleShot(50, [view] { delete view; });
+    // A script that never ends would hold the wait until its time-out; the
+    // page's deletion ends it at once.
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_FALSE(WebWaitForLoad(view->htmlPage(), 5000));
+    EXPECT_LT(waited.elapsed(), 4000);
+    EXPECT_FALSE(WebRunScript(nullptr, "1"));
+}
+
+TEST(HtmlProfileTest, LocalPicturesOnlyFromAllowedPlaces)
+{
+    QTemporaryDir place;
+    const QString work = place.filePath("work");
+    QDir().mkpath(work + "/sub");
+    for (const QString &name : {work + "/a.png", work + "/sub/b.png", place.filePath("c.png"), place.filePath("d.png")})
+        ASSERT_TRUE(QImage(2, 2, QImage::Format_RGB32).save(name));
+    ASSERT_TRUE(QFile::link(place.filePath("c.png"), work + "/link.png"));
+    QDir().mkpath(place.filePath("work-other"));
+    ASSERT_TRUE(QImage(2, 2, QImage::Format_RGB32).save(place.filePath("work-other/e.png")));
+    HtmlProfile::allowFolder(work);
+    HtmlProfile::allowFile(place.filePath("d.png"));
+
+    const struct {
+        QString path;
+        bool allowed;
+    } cases[] = {
+        {work + "/a.png", true},
+        {work + "/sub/b.png", true},
+        {work + "/sub/../a.png", true},
+        {work + "/../c.png", false},
+        {work + "/link.png", false},  // a link out of the folder
+        {place.filePath("work-other/e.png"), false},  // a name that only begins alike
+        {place.filePath("d.png"), true},
+        {work, false},  // the folder itself
+        {"work/a.png", false},  // relative
+        {work + "/missing.png", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(HtmlProfile::isAllowedLocalFile(c.path), c.allowed) << c.path.toStdString();
+}
+
+} // namespace
