@@ -6,6 +6,7 @@
 #include "compose/MailWriterWindow.h"
 #include "settings/NewAccountDlg.h"
 #include "settings/SysSettingDialog.h"
+#include "settings/UserSetDlg.h"
 
 #include "basewidgets/Action.h"
 #include "basewidgets/Messagebox.h"
@@ -347,7 +348,9 @@ void ToolBar::slotWriteButtonClicked()
 
 void ToolBar::slotAccountSetting()
 {
-    // The account settings dialog is not part of this program yet.
+    const std::vector<MailAccount> accounts = ShellServices::instance()->accounts();
+    UserSetDlg dialog(accounts.empty() ? QString() : QString::fromUtf8(accounts.front().sAccount.c_str()));
+    dialog.exec();
 }
 
 void ToolBar::slot_userGuide()
