@@ -9,6 +9,8 @@
 
 #include "basewidgets/Messagebox.h"
 
+#include "testsupport/EventLoop.h"
+
 #include <QApplication>
 #include <QTest>
 
@@ -52,14 +54,9 @@ protected:
         return texts;
     }
 
-    // Waits until `done` holds, at most `ms`.
+    // Waits until `done` holds, at most `ms` (a login check takes seconds).
     static bool waitUntil(const std::function<bool()> &done, int ms = 15000)
     {
-        for (int waited = 0; waited < ms; waited += 20) {
-            if (done())
-                return true;
-            QTest::qWait(20);
-        }
-        return done();
+        return testsupport::waitUntil(done, ms);
     }
 };

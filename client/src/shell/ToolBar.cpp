@@ -4,6 +4,7 @@
 #include "shell/ShellServices.h"
 
 #include "compose/MailWriterWindow.h"
+#include "settings/ADRuleManagerDialog.h"
 #include "settings/NewAccountDlg.h"
 #include "settings/SysSettingDialog.h"
 #include "settings/UserSetDlg.h"
@@ -257,7 +258,10 @@ void ToolBar::connectButtons()
     connect(m_pUserSetting, &QPushButton::clicked, this, &ToolBar::slot_userGuide);
 
     m_ruleMenu.addAction(tr("Create Distribution Rule"), this, [] { emit Action(11)->triggered(false); });
-    m_ruleMenu.addAction(tr("Manager Rule"));
+    m_ruleMenu.addAction(tr("Manager Rule"), this, [] {
+        ADRuleManagerDialog dialog;
+        dialog.exec();
+    });
     connect(m_ruleButton, &QPushButton::clicked, this, [this] {
         m_ruleMenu.exec(mapToGlobal(m_ruleButton->geometry().bottomLeft()));
     });
