@@ -21,6 +21,7 @@
 
 #include <csignal>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -120,6 +121,11 @@ protected:
         env.insert("XDG_DATA_HOME", m_folder + "/xdg-data");
         env.insert("XDG_CACHE_HOME", m_folder + "/xdg-cache");
         env.insert("HOME", m_folder);
+        // The reader's web views: software rendering on Xvfb, and Chromium
+        // refuses its sandbox to root (tests run as root).
+        env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+        if (geteuid() == 0)
+            env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
         process->setProcessEnvironment(env);
         process->setWorkingDirectory(m_folder);
         process->setProcessChannelMode(QProcess::ForwardedChannels);

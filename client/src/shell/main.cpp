@@ -1,6 +1,7 @@
 // The main program: start-up as a single instance, the core around the
 // event loop, and the exit sequence.
 #include "browse/MailFolderModel.h"
+#include "browse/MailHeader.h"
 #include "shell/CrashReport.h"
 #include "shell/MainWindow.h"
 #include "shell/MyProxyStyle.h"
@@ -90,6 +91,7 @@ int main(int argc, char *argv[])
         return MainWindow::triggerShow(arguments, StartUp::handOverName());
 
     startCore();
+    MailHeader::installContactCards();
     MainWindow *window = MainWindow::instance();
     if (!window->listenForHandOver(StartUp::handOverName()))
         qWarning() << "main" << "no hand-over socket; second starts cannot reach this instance";
