@@ -30,6 +30,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -241,10 +242,14 @@ void MailReader::connectParts()
         const int id = mailId();
         IMail::instance()->SetStar(id, !IMail::instance()->isStar(id));
     });
-    // The animation keeps turning while the label shows.
+    // The animation keeps turning while the label shows; restarted from the
+    // event loop, so a picture that cannot be read cannot recurse.
     connect(m_loadingMovie, &QMovie::stateChanged, this, [this](QMovie::MovieState state) {
-        if (state != QMovie::Running && m_loadingLabel->isVisible())
-            m_loadingMovie->start();
+        if (state != QMovie::Running && m_loadingLabel->isVisible() && m_loadingMovie->isValid())
+            QTimer::singleShot(0, m_loadingMovie, [this] {
+                if (m_loadingLabel->isVisible() && m_loadingMovie->state() != QMovie::Running)
+                    m_loadingMovie->start();
+            });
     });
     connect(MailListModel::instance(), &MailListModel::sigKeysChanged, this, &MailReader::updateKeys);
     connect(m_horizontalScrollBar, &QScrollBar::valueChanged, this, [this](int value) {
@@ -270,7 +275,13 @@ void MailReader::setMailId(int id)
         return;
     if (id == mailId() && m_pending == 0)
         return;
+    // A group row of the list is no mail: the pane keeps what it shows.
+    if (list->isGroupID(id)) {
+        m_pending = 0;
+        return;
+    }
     if (id != mailId()) {
+        m_deliveredNoticeFor = 0;
         m_accountAddress.clear();
         m_mailId = id;
         MailAccount account;
@@ -279,7 +290,7 @@ void MailReader::setMailId(int id)
         m_mailHeader->setAccountAddress(m_accountAddress);
         m_accountId = account.iID;
     }
-    if (id == 0 || id == -1 || list->isGroupID(id)) {
+    if (id == 0 || id == -1) {
         m_pending = 0;
         return;
     }
@@ -355,6 +366,13 @@ void MailReader::showGroupSingleSendBar(int id)
 {
     IMail *mail = IMail::instance();
     const int folderType = mail->getMailFolderType(id);
+    // The notice that every copy went out stays while this mail is shown,
+    // also when its body arrives and the pane is built again.
+    if (id == m_deliveredNoticeFor) {
+        m_tipsLabel->show();
+        return;
+    }
+    m_deliveredNoticeFor = 0;
     if (!mail->isGroupSingleSend(id) || (folderType != kFolderDrafts && folderType != kFolderSent)) {
         m_tipsLabel->hide();
         m_keepSendBtn->hide();
@@ -370,6 +388,7 @@ void MailReader::showGroupSingleSendBar(int id)
         m_tipsLabel->setText(tr("The email has been sent via mass single show separately to each recipient"));
         // Every recipient has it: the bar does not come back for this mail.
         IMailSender::instance()->setGroupSingleSend(id, false);
+        m_deliveredNoticeFor = id;
         m_tipsLabel->show();
         m_keepSendBtn->hide();
         m_rightLabel->hide();

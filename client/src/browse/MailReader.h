@@ -117,7 +117,8 @@ private:
 
     QWidget *m_content = nullptr;
     int m_loads = 0;
-    bool m_reloaded = false;  // the shown body failed once and was reloaded
+    bool m_reloaded = false;
+    int m_deliveredNoticeFor = 0;  // the mail whose all-delivered notice shows  // the shown body failed once and was reloaded
     QString m_sender;
     QString m_time;
 };
