@@ -363,3 +363,32 @@ TEST_F(MailReaderPane, ChineseMailWithAnInlinePictureShows)
     const QImage body = reader->bodyView()->grab().toImage();
     EXPECT_FALSE(OneColour(body));
 }
+
+TEST_F(MailReaderPane, TallMailsRenderToTheirEnd)
+{
+    // Up to the limit the pane scrolls the body whole; a taller mail scrolls
+    // in its own view below the header. Both show their last line.
+    for (int height : {9000, 30000}) {
+        const std::string html = "<div style=\"height:" + std::to_string(height) +
+                                 "px;background:#ffffff\">top</div><div style=\"height:60px;background:#ff0000\">end</div>";
+        const int id = importHtml("", html);
+        show(id);
+        QScrollBar *pane = reader->scrollArea()->verticalScrollBar();
+        QTest::qWait(200);
+        pane->setValue(pane->maximum());
+        if (height > 20000) {
+            EXPECT_LE(reader->bodyView()->height(), reader->scrollArea()->viewport()->height());
+            script("window.scrollTo(0, document.documentElement.scrollHeight)");
+        } else {
+            EXPECT_GT(reader->bodyView()->height(), height);
+        }
+        QTest::qWait(500);
+        const QImage shown = reader->grab().toImage();
+        bool red = false;
+        for (int y = 0; y < shown.height() && !red; y += 4)
+            for (int x = 0; x < shown.width() && !red; x += 4)
+                red = shown.pixelColor(x, y) == QColor(255, 0, 0);
+        EXPECT_TRUE(red) << height;
+        shown.save(QString(ORVANA_SCREENSHOT_DIR "/reader-tall-%1.png").arg(height));
+    }
+}

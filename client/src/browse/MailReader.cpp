@@ -62,6 +62,11 @@ QString mimeWorkFolder()
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Orvana/TempImage");
 }
 
+int buttonWidth(const QPushButton *button)
+{
+    return std::max(GetStringWidth(button->text()), button->fontMetrics().horizontalAdvance(button->text())) + 13 + 16;
+}
+
 QString addressLink(const QString &address)
 {
     return QStringLiteral("<a href=%1>%2</a>").arg(HtmlEscaped(MailAddress(address)), HtmlEscaped(MailAddressName(address)));
@@ -129,11 +134,13 @@ MailReader::MailReader(QWidget *parent) : QssWidget(parent)
 
     m_hideInfoButton = new QPushButton(tr("Hide Infomation"), m_mailHeader);
     m_hideInfoButton->setObjectName(QStringLiteral("m_hideInfoButton"));
-    m_hideInfoButton->setFixedWidth(GetStringWidth(m_hideInfoButton->text()) + 13);
+    // Room for the text in the button's own font, the arrow and the margins
+    // (the bare text width cut the label short).
+    m_hideInfoButton->setFixedWidth(buttonWidth(m_hideInfoButton));
     m_hideInfoButton->hide();
     m_showInfoButton = new QPushButton(tr("Show Infomation"), m_mailHeader);
     m_showInfoButton->setObjectName(QStringLiteral("m_showInfoButton"));
-    m_showInfoButton->setFixedWidth(GetStringWidth(m_showInfoButton->text()) + 13);
+    m_showInfoButton->setFixedWidth(buttonWidth(m_showInfoButton));
     m_showInfoButton->show();
 
     // The attachment strip: empty and hidden until it lists attachments.
