@@ -52,6 +52,7 @@ bool deleteSelected(bool needAny, bool notify, const char *sql, const A &...args
         return false;
     Notices notices;
     {
+        calstore::WriteScope written; // after the transaction below has ended
         auto tx = db->write();
         std::vector<int> ids;
         {
@@ -181,6 +182,7 @@ bool CalendarDB::updateCalendarCheckState(int id, int state)
         return false;
     Notices notices;
     {
+        calstore::WriteScope written; // after the transaction below has ended
         auto tx = db->write();
         CalendarData node;
         if (!calstore::loadNode(tx, id, node))
@@ -244,6 +246,7 @@ bool CalendarDB::setLeaderCalendarMembers(int id, const QVector<QSharedPointer<C
     auto db = database();
     if (!db)
         return false;
+    calstore::WriteScope written; // after the transaction below has ended
     auto tx = db->write();
     CalendarData node;
     if (!calstore::loadNode(tx, id, node))
@@ -267,6 +270,7 @@ bool CalendarDB::createCalendar(const QSharedPointer<CalendarData> &record, bool
     Notices notices;
     int id = 0;
     {
+        calstore::WriteScope written; // after the transaction below has ended
         auto tx = db->write();
         CalendarData parent;
         if (record->parentId != 0 && !calstore::loadNode(tx, record->parentId, parent))
@@ -291,6 +295,7 @@ bool CalendarDB::modifyCalendar(const QSharedPointer<CalendarData> &record, bool
         return false;
     Notices notices;
     {
+        calstore::WriteScope written; // after the transaction below has ended
         auto tx = db->write();
         CalendarData stored;
         if (!calstore::loadNode(tx, record->nodeId, stored))
@@ -311,6 +316,7 @@ bool CalendarDB::modifyCalendar(CalendarData &record)
         return false;
     Notices notices;
     {
+        calstore::WriteScope written; // after the transaction below has ended
         auto tx = db->write();
         CalendarData stored;
         if (!calstore::loadNode(tx, record.nodeId, stored))

@@ -2,8 +2,10 @@
 #include "CalendarStore.h"
 
 #include <QMap>
+#include <QVector>
 
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
 
 using calstore::database;
@@ -15,6 +17,24 @@ struct Range {
     QDate from;
     QDate to;
 };
+
+// The month view's range laid out once: every day of a six-week view asks
+// for its list, and laying out the range costs a query over all its events.
+// Kept until the store changes (its write version) or the range moves.
+struct LaidOut {
+    std::mutex mutex;
+    bool valid = false;
+    QDate from;
+    QDate to;
+    std::uint64_t version = 0;
+    QVector<QList<QSharedPointer<CalendarActionData>>> days;
+};
+
+LaidOut &laidOutRange()
+{
+    static LaidOut cache;
+    return cache;
+}
 
 Range &monthRange()
 {
@@ -114,8 +134,9 @@ bool shownEvents(const QDate &from, const QDate &to, QList<QSharedPointer<Calend
 
 // One row per event over the whole range: events that start earlier (and,
 // on the same day, last longer) take the upper rows; each keeps the lowest
-// row free on all its days in the range.
-QList<QSharedPointer<CalendarActionData>> laidOutDay(const QDate &from, const QDate &to, const QDate &day, bool &ok)
+// row free on all its days in the range. Answers the rows of every day of
+// the range; the records are shared between the days.
+QVector<QList<QSharedPointer<CalendarActionData>>> layOutRange(const QDate &from, const QDate &to, bool &ok)
 {
     QList<QSharedPointer<CalendarActionData>> events;
     ok = shownEvents(from, to, events);
@@ -132,7 +153,7 @@ QList<QSharedPointer<CalendarActionData>> laidOutDay(const QDate &from, const QD
     });
     const qint64 days = from.daysTo(to) + 1;
     std::vector<std::vector<bool>> used(static_cast<size_t>(days));
-    QList<QSharedPointer<CalendarActionData>> rows;
+    QVector<QList<QSharedPointer<CalendarActionData>>> rows(static_cast<int>(days));
     for (const auto &e : events) {
         const Span s = spanOf(*e);
         const qint64 a = std::max<qint64>(0, from.daysTo(s.first));
@@ -149,15 +170,44 @@ QList<QSharedPointer<CalendarActionData>> laidOutDay(const QDate &from, const QD
             if (used[d].size() <= row)
                 used[d].resize(row + 1, false);
             used[d][row] = true;
-        }
-        if (s.first <= day && day <= s.last) {
-            while (rows.size() <= static_cast<int>(row))
-                rows.append(QSharedPointer<CalendarActionData>());
-            e->dayPosition = positionOn(s, day);
-            rows[static_cast<int>(row)] = e;
+            QList<QSharedPointer<CalendarActionData>> &day = rows[static_cast<int>(d)];
+            while (day.size() <= static_cast<int>(row))
+                day.append(QSharedPointer<CalendarActionData>());
+            day[static_cast<int>(row)] = e;
         }
     }
     return rows;
+}
+
+// The rows of `day` from the laid-out range (laid out again when the store
+// or the range changed), as new records with the day's position.
+QList<QSharedPointer<CalendarActionData>> laidOutDay(const QDate &from, const QDate &to, const QDate &day, bool &ok)
+{
+    LaidOut &cache = laidOutRange();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    ok = true;
+    const std::uint64_t version = calstore::writeVersion();
+    if (!cache.valid || cache.from != from || cache.to != to || cache.version != version) {
+        cache.days = layOutRange(from, to, ok);
+        cache.valid = ok;
+        cache.from = from;
+        cache.to = to;
+        cache.version = version;
+    }
+    QList<QSharedPointer<CalendarActionData>> out;
+    const qint64 index = from.daysTo(day);
+    if (index < 0 || index >= cache.days.size())
+        return out;
+    for (const auto &e : cache.days.at(static_cast<int>(index))) {
+        if (!e) {
+            out.append(QSharedPointer<CalendarActionData>());
+            continue;
+        }
+        auto copy = QSharedPointer<CalendarActionData>::create(*e);
+        copy->dayPosition = positionOn(spanOf(*e), day);
+        out.append(copy);
+    }
+    return out;
 }
 
 } // namespace
@@ -171,6 +221,7 @@ bool CalendarDB::createAction(const QSharedPointer<CalendarActionData> &action, 
         return false;
     int id = 0;
     {
+        calstore::WriteScope written; // after the transaction below has ended
         auto tx = db->write();
         if (!calendarAccepts(tx, action->calendarId))
             return false;
@@ -195,6 +246,7 @@ bool CalendarDB::modifyAction(const QSharedPointer<CalendarActionData> &action, 
     if (!db)
         return false;
     {
+        calstore::WriteScope written; // after the transaction below has ended
         auto tx = db->write();
         Stored old;
         if (!loadReminder(tx, action->actionId, old) || !calendarAccepts(tx, action->calendarId))
@@ -219,6 +271,7 @@ bool CalendarDB::delAction(const QSharedPointer<CalendarActionData> &action)
     if (!db)
         return false;
     {
+        calstore::WriteScope written; // after the transaction below has ended
         auto tx = db->write();
         if (!tx.exec("DELETE FROM CalendarAction WHERE actionId=?", action->actionId) || tx.changes() != 1)
             return false;
@@ -330,6 +383,7 @@ bool CalendarDB::clearActionRemind(const QVector<unsigned int> &actionIds)
     if (!db)
         return false;
     {
+        calstore::WriteScope written; // after the transaction below has ended
         auto tx = db->write();
         for (unsigned int id : actionIds)
             tx.exec("UPDATE CalendarAction SET remindDone=1, remindAgain=0 WHERE actionId=?", id);

@@ -31,6 +31,7 @@ bool deleteSyncEvents(const char *sql, const std::vector<Key> &keys)
         return false;
     bool any = false;
     {
+        calstore::WriteScope written; // after the transaction below has ended
         auto tx = db->write();
         for (const Key &key : keys) {
             tx.exec(sql, key, static_cast<int>(SyncCalendar));
@@ -57,6 +58,7 @@ bool CalendarDB::syncCalendar(int accountId, const QList<QSharedPointer<Calendar
         return false;
     Notices notices;
     {
+        calstore::WriteScope written; // after the transaction below has ended
         auto tx = db->write();
         int accountNode = calstore::accountNode(tx, accountId);
         if (accountNode == 0) {
@@ -183,6 +185,7 @@ bool CalendarDB::updateOrInsertAction(const QList<QSharedPointer<CalendarActionD
     bool all = true;
     bool any = false;
     {
+        calstore::WriteScope written; // after the transaction below has ended
         auto tx = db->write();
         const qint64 now = QDateTime::currentSecsSinceEpoch();
         for (const auto &in : actions) {
@@ -245,6 +248,7 @@ bool CalendarDB::modifySyncTokenByLabelGid(const QString &calendarGid, const QSt
     auto db = database();
     if (!db)
         return false;
+    calstore::WriteScope written; // after the transaction below has ended
     auto tx = db->write();
     if (!tx.exec("UPDATE CalendarNode SET syncToken=? WHERE labelId=? AND type=?", token.toStdString(),
                  calendarGid.toStdString(), static_cast<int>(SyncCalendar)))

@@ -8,6 +8,7 @@
 #include <log4cpp/Category.hh>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <type_traits>
 
@@ -127,6 +128,7 @@ std::string schema()
 // The local container and its calendar, so that a new user can add events.
 bool seed(sqlstore::Database &db)
 {
+    calstore::WriteScope written; // after the transaction below has ended
     auto tx = db.write();
     auto st = tx.query("SELECT COUNT(*) FROM CalendarNode WHERE type=?", static_cast<int>(LocalCalendarContainer));
     const bool seeded = st.next() && st.get<int>(0) > 0;
@@ -180,6 +182,20 @@ std::shared_ptr<sqlstore::Database> openAt(const std::string &path)
 }
 
 } // namespace
+
+namespace {
+std::atomic<std::uint64_t> g_writeVersion{0};
+} // namespace
+
+std::uint64_t writeVersion()
+{
+    return g_writeVersion.load();
+}
+
+void bumpWriteVersion()
+{
+    ++g_writeVersion;
+}
 
 std::shared_ptr<sqlstore::Database> database()
 {
@@ -525,6 +541,7 @@ bool CalendarDB::open(const std::string &path)
     std::lock_guard<std::mutex> lock(s.mutex);
     s.db.reset();
     s.db = calstore::openAt(path.empty() ? ProgramFolder() + "/" + kFileName : path);
+    calstore::bumpWriteVersion();
     return s.db != nullptr;
 }
 
@@ -533,4 +550,5 @@ void CalendarDB::close()
     auto &s = calstore::state();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.db.reset();
+    calstore::bumpWriteVersion();
 }

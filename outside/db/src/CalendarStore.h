@@ -9,11 +9,26 @@
 
 #include <QDateTime>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace calstore {
+
+// Raised after every write transaction of the store has ended (committed or
+// not) and when a store is opened or closed: what was read under an older
+// value may be stale. The month view's laid-out range is kept under it.
+std::uint64_t writeVersion();
+void bumpWriteVersion();
+// Declared just before a write transaction in the same scope, so that it
+// raises the version once the transaction has ended.
+struct WriteScope {
+    WriteScope() = default;
+    ~WriteScope() { bumpWriteVersion(); }
+    WriteScope(const WriteScope &) = delete;
+    WriteScope &operator=(const WriteScope &) = delete;
+};
 
 // The open store (the default one opened on first use); null when it cannot
 // be opened.

@@ -589,6 +589,46 @@ TEST_F(CalendarStore, MonthViewKeepsAMultiDayEventInOneRow)
     EXPECT_FALSE(CalendarDB::getAllCalendarActionByDate(QDate(), list));
 }
 
+// The laid-out range is kept between day queries: every change of the
+// store, a change of the range and another store show at the next query.
+TEST_F(CalendarStore, MonthViewDayListsFollowEveryChange)
+{
+    ASSERT_TRUE(CalendarDB::setMonthViewRange(QDate(2026, 2, 23), QDate(2026, 4, 5)));
+    const int cal = localCalendar();
+    auto first = newEvent(cal, at(10, 9), at(10, 10), QStringLiteral("first"));
+    auto subjects = [](const QDate &day) {
+        QList<QSharedPointer<CalendarActionData>> list;
+        EXPECT_TRUE(CalendarDB::getAllCalendarActionByDate(day, list));
+        QStringList out;
+        for (const auto &a : list)
+            out << (a ? a->subject : QStringLiteral("-"));
+        return out;
+    };
+    const QDate day(2026, 3, 10);
+    EXPECT_EQ(subjects(day), QStringList{QStringLiteral("first")});
+
+    QList<QSharedPointer<CalendarActionData>> copy;
+    ASSERT_TRUE(CalendarDB::getAllCalendarActionByDate(day, copy));
+    copy[0]->subject = QStringLiteral("changed by a caller");
+    EXPECT_EQ(subjects(day), QStringList{QStringLiteral("first")}) << "each query gives records of its own";
+
+    auto second = newEvent(cal, at(10, 11), at(10, 12), QStringLiteral("second"));
+    EXPECT_EQ(subjects(day), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+    first->subject = QStringLiteral("renamed");
+    ASSERT_TRUE(CalendarDB::modifyAction(first));
+    EXPECT_EQ(subjects(day), (QStringList{QStringLiteral("renamed"), QStringLiteral("second")}));
+    ASSERT_TRUE(CalendarDB::delAction(second));
+    EXPECT_EQ(subjects(day), QStringList{QStringLiteral("renamed")});
+    ASSERT_TRUE(CalendarDB::updateCalendarCheckState(cal, 0));
+    EXPECT_TRUE(subjects(day).isEmpty()) << "an unticked calendar's events leave the view";
+    ASSERT_TRUE(CalendarDB::updateCalendarCheckState(cal, 2));
+    EXPECT_EQ(subjects(day), QStringList{QStringLiteral("renamed")});
+
+    ASSERT_TRUE(CalendarDB::setMonthViewRange(QDate(2026, 3, 8), QDate(2026, 3, 10)));
+    EXPECT_EQ(subjects(day), QStringList{QStringLiteral("renamed")});
+    EXPECT_TRUE(subjects(QDate(2026, 3, 11)).isEmpty());
+}
+
 TEST_F(CalendarStore, LeaderMembersAreKeptInOrder)
 {
     auto cal = newNode(container(), LocalCalendar, QStringLiteral("leader"));

@@ -1,0 +1,152 @@
+// The month page's day cell: its rows of activities and its pop-ups.
+#include "month/ActionDayItem.h"
+#include "month/ActionItem.h"
+
+#include "editor/NewActivitiesWindow.h"
+#include "popup/ActivitiesList.h"
+#include "util/CalendarStyle.h"
+
+#include "kelvane/ICalendar.h"
+
+#include "basewidgets/Action.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+ActionDayItem::ActionDayItem(QWidget *parent)
+    : DayItem(parent)
+{
+    m_layout = new QVBoxLayout(this);
+    m_layout->setSpacing(2);
+    m_layout->setContentsMargins(0, 0, 0, 4);
+    m_dayLabel = new QLabel;
+    m_dayLabel->setObjectName(QStringLiteral("m_dayLabel"));
+    m_dayLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_lunarCalendarLabel = new QLabel;
+    m_lunarCalendarLabel->setObjectName(QStringLiteral("m_lunarCalendarLabel"));
+    m_lunarCalendarLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_moreButton = new QPushButton(this);
+    m_moreButton->setObjectName(QStringLiteral("m_moreButton"));
+    m_moreButton->hide();
+    m_newAction = new QAction(tr("New Action"), this);
+    m_menu.addAction(m_newAction);
+
+    setStyleSheet(calendarStyleSheet("ActionDayItem"));
+    auto *labels = new QHBoxLayout;
+    labels->setSpacing(8);
+    labels->setContentsMargins(8, 0, 0, 0);
+    labels->addWidget(m_dayLabel);
+    labels->addWidget(m_lunarCalendarLabel);
+    m_layout->insertLayout(0, labels);
+    m_layout->addStretch();
+
+    connect(m_moreButton, &QPushButton::clicked, this, &ActionDayItem::showDayList);
+    connect(m_newAction, &QAction::triggered, this, &ActionDayItem::newAction);
+}
+
+int ActionDayItem::rowBudget() const
+{
+    return (height() - m_dayLabel->height()) / kRowHeight;
+}
+
+void ActionDayItem::setDate(const QDate &date)
+{
+    // Keep item 0, the label row; the activity buttons and spaces go.
+    for (int i = m_layout->count() - 1; i >= 1; --i) {
+        QLayoutItem *item = m_layout->takeAt(i);
+        delete item->widget();
+        delete item;
+    }
+
+    DayItem::setDate(date);
+    ICalendar *calendar = ICalendar::instance();
+    const QString holiday = calendar->holiday(date);
+    m_dayLabel->setText(text() + QStringLiteral("    ")
+                        + (holiday.isEmpty() ? calendar->lunarCalendar(date) : holiday));
+    setText(QString());
+
+    const QList<QSharedPointer<CalendarActionData>> actions = calendar->allActionsByDate(date);
+    const int rows = rowBudget();
+    const int shown = qMax(0, qMin(rows, actions.size()));
+    for (int i = 0; i < shown; ++i) {
+        const QSharedPointer<CalendarActionData> &action = actions.at(i);
+        if (!action) {
+            m_layout->addSpacing(kRowHeight);
+            continue;
+        }
+        auto *button = new ActionItem(this);
+        button->setAction(date, action);
+        m_layout->addWidget(button);
+        button->stackUnder(m_moreButton);
+        m_layout->setSpacing(2);
+    }
+    m_layout->addStretch();
+    m_moreButton->setVisible(shown < actions.size());
+    m_laidRows = rows;
+    m_laidDate = date;
+}
+
+void ActionDayItem::resizeEvent(QResizeEvent *event)
+{
+    DayItem::resizeEvent(event);
+    m_moreButton->move(width() - m_moreButton->width() - 1, height() - m_moreButton->height() - 1);
+    // The buttons follow the width through their own resize; the day is read
+    // again only when the number of rows changes.
+    if (m_laidDate != m_date || m_laidRows != rowBudget())
+        setDate(m_date);
+}
+
+void ActionDayItem::paintEvent(QPaintEvent *event)
+{
+    if (m_date == QDate::currentDate()) {
+        QPainter painter(this);
+        paintToday(&painter);
+        return;
+    }
+    DayItem::paintEvent(event);
+}
+
+bool ActionDayItem::event(QEvent *event)
+{
+    // Over a greyed cell the wheel goes on to the month page.
+    if (event->type() == QEvent::Wheel && !isEnabled()) {
+        event->ignore();
+        return false;
+    }
+    return DayItem::event(event);
+}
+
+void ActionDayItem::mouseDoubleClickEvent(QMouseEvent *)
+{
+    if (Action(21)->isEnabled())
+        newAction();
+}
+
+void ActionDayItem::contextMenuEvent(QContextMenuEvent *)
+{
+    m_newAction->setEnabled(Action(21)->isEnabled());
+    m_menu.exec(QCursor::pos());
+}
+
+void ActionDayItem::newAction()
+{
+    auto action = QSharedPointer<CalendarActionData>::create();
+    action->startTime = m_date.startOfDay();
+    action->endTime = m_date.startOfDay();
+    action->calendarId = ICalendar::instance()->currentGroup();
+    NewActivitiesWindow::open(action, false)->show();
+}
+
+void ActionDayItem::showDayList()
+{
+    auto *list = new ActivitiesList(m_date);
+    list->showAt(mapToGlobal(QPoint(m_moreButton->x() + m_moreButton->width(),
+                                    m_moreButton->y() + m_moreButton->height())));
+    list->show();
+}
