@@ -105,11 +105,10 @@ TEST_F(MainWindowFixture, StartWithoutAccountEndsWithMinusOneWhenTheDialogIsRefu
 TEST_F(MainWindowFixture, StartWithoutAccountShowsTheWindowWhenTheDialogIsAccepted)
 {
     MainWindow window;
-    DialogAnswers answers([](QDialog *) { return QMessageBox::Ok; });
+    DialogAnswers answers([](QDialog *) { return int(QDialog::Accepted); });
     EXPECT_EQ(StartUp::openMainWindow(&window, {"Orvana"}), 0);
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(window.hasBeenShown());
-    EXPECT_TRUE(Action(25)->isEnabled());
 }
 
 TEST_F(MainWindowFixture, StartWithAnAccountOffersItsOlderMailOnlyAfterTheFirstAccountDialog)

@@ -619,7 +619,9 @@ void MailListView::createRule()
     const FilterRuleData rule = dialog.ruleData();
     QList<FilterRuleData> rules;
     IFilterRule *filters = IFilterRule::getInstance();
-    filters->all(rule.accountId, rules);
+    // Rules that cannot be read are not replaced by the new rule alone.
+    if (filters->all(rule.accountId, rules) == -3)
+        return;
     rules.append(rule);
     filters->save(rule.accountId, rules);
 }
