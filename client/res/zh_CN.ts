@@ -32,6 +32,125 @@
     <message><source>mails</source><translation>封</translation></message>
 </context>
 <context>
+    <name>UDiskInstallWget</name>
+    <message><source>Nimboudisk user deal</source><translation>《Nimbo U盘版用户协议》</translation></message>
+    <message><source>cancel</source><translation>取消</translation></message>
+    <message><source>next step</source><translation>下一步</translation></message>
+    <message><source>have read and agreen</source><translation>我已阅读并同意</translation></message>
+    <message><source>NimboUDisk</source><translation>Nimbo U盘版</translation></message>
+    <message><source>are you sure quit install</source><translation>确定要退出安装吗？</translation></message>
+</context>
+<context>
+    <name>DetectionDevicesWget</name>
+    <message><source>Nimboudisk</source><translation>Nimbo U盘版</translation></message>
+    <message><source>redetection</source><translation>重新检测</translation></message>
+    <message><source>last step</source><translation>上一步</translation></message>
+    <message><source>next step</source><translation>下一步</translation></message>
+    <message><source>No device, please reDetection</source><translation>未检测到U盘，请插入后重新检测</translation></message>
+    <message><source>please select device</source><translation>请选择安装的U盘</translation></message>
+</context>
+<context>
+    <name>UDiskSelectListModel</name>
+    <message><source>free capacity%1</source><translation>可用 %1</translation></message>
+    <message><source>/total capacity%1</source><translation>共 %1</translation></message>
+</context>
+<context>
+    <name>UDiskSelectListDelegate</name>
+    <message><source>is login account</source><translation>登录账号</translation></message>
+    <message><source>set login account</source><translation>设为登录账号</translation></message>
+</context>
+<context>
+    <name>UDiskSelectUserList</name>
+    <message><source>Nimboudisk</source><translation>Nimbo U盘版</translation></message>
+    <message><source>select account, export 1000</source><translation>选择账号，每个账号导出最近1000封邮件</translation></message>
+    <message><source>mail account</source><translation>邮箱账号</translation></message>
+    <message><source>last step</source><translation>上一步</translation></message>
+    <message><source>install</source><translation>安装</translation></message>
+</context>
+<context>
+    <name>UDiskDloadCopyFile</name>
+    <message><source>Nimboudisk</source><translation>Nimbo U盘版</translation></message>
+    <message><source>ready now:</source><translation>正在准备：</translation></message>
+    <message><source>current status:(%1/%2)</source><translation>正在下载邮件：(%1/%2)</translation></message>
+    <message><source>installing udisk now</source><translation>正在安装U盘版</translation></message>
+    <message><source>copy yonder data</source><translation>正在复制邮件数据</translation></message>
+    <message><source>load security</source><translation>正在进行安全加载</translation></message>
+    <message><source>install finish</source><translation>安装完成</translation></message>
+    <message><source>finish</source><translation>完成</translation></message>
+    <message><source>install failed</source><translation>安装失败</translation></message>
+    <message><source>certain</source><translation>确定</translation></message>
+    <message><source>jump</source><translation>跳过</translation></message>
+    <message><source>wait up</source><translation>请稍候</translation></message>
+    <message><source>the disk is full</source><translation>U盘空间已满</translation></message>
+    <message><source>the disk was removed</source><translation>U盘已拔出</translation></message>
+    <message><source>the disk is read-only</source><translation>U盘为只读</translation></message>
+    <message><source>capacity have full, should clear data</source><translation>U盘空间不足，请清理数据</translation></message>
+    <message><source>NimboYonder</source><translation>Nimbo U盘版</translation></message>
+    <message><source>have %1 mail not download</source><translation>还有 %1 封邮件未下载，确定跳过吗？</translation></message>
+</context>
+<context>
+    <name>StartUp</name>
+    <message><source>tip</source><translation>提示</translation></message>
+    <message><source>Nimbo mailbox PC client is running, please close and then start the U disk version!</source><translation>Nimbo 邮箱电脑客户端正在运行，请关闭后再启动U盘版！</translation></message>
+</context>
+<context>
+    <name>GuideDialog</name>
+    <message><source>Nimbo udisk</source><translation>Nimbo U盘版</translation></message>
+    <message><source>next step</source><translation>下一步</translation></message>
+</context>
+<context>
+    <name>LoginDialog</name>
+    <message><source>Nimboudisk</source><translation>Nimbo U盘版</translation></message>
+    <message><source>input phone number</source><translation>请输入手机号码</translation></message>
+    <message><source>login</source><translation>登录</translation></message>
+    <message><source>password is empty</source><translation>手机号码不能为空</translation></message>
+    <message><source>phone number shuold 11</source><translation>手机号码应为11位</translation></message>
+    <message><source>account creation already under way</source><translation>账号正在创建中，请稍候</translation></message>
+    <message><source>phone number is not valid</source><translation>手机号码无效</translation></message>
+</context>
+<context>
+    <name>UDiskAutoLoginDialog</name>
+    <message><source>udisk version</source><translation>（U盘版）</translation></message>
+    <message><source>login</source><translation>登录</translation></message>
+    <message><source>release this computer</source><translation>解除此电脑</translation></message>
+</context>
+<context>
+    <name>UDiskLoginDialog</name>
+    <message><source>Nimboudisk</source><translation>Nimbo U盘版</translation></message>
+    <message><source>login</source><translation>登录</translation></message>
+    <message><source>remeber password</source><translation>记住此电脑</translation></message>
+    <message><source>forget password</source><translation>忘记密码</translation></message>
+    <message><source>passwd not empty</source><translation>密码不能为空</translation></message>
+    <message><source>password is wrong%1</source><translation>密码错误，还可尝试 %1 次</translation></message>
+    <message><source>reach login failed count limit</source><translation>密码错误次数过多，程序已锁定至 </translation></message>
+    <message><source>account not existent!</source><translation>账户不存在！</translation></message>
+</context>
+<context>
+    <name>UDiskPasswdWrongDialog</name>
+    <message><source>tips</source><translation>提示</translation></message>
+    <message><source>not modify password</source><translation>未修改过密码？</translation></message>
+    <message><source>search password</source><translation>找回密码</translation></message>
+    <message><source>dear user, you mail %1 password is wrong</source><translation>尊敬的用户，您的邮箱 %1 密码可能已在服务器端修改，请重新设置本地密码。</translation></message>
+</context>
+<context>
+    <name>UDiskCapacityDialog</name>
+    <message><source>inline sync</source><translation>在线同步</translation></message>
+    <message><source>count cloud data</source><translation>正在统计云端数据</translation></message>
+    <message><source>sync now</source><translation>立即同步</translation></message>
+    <message><source>sync data num:%1</source><translation>同步邮件数：%1</translation></message>
+    <message><source>count wrong</source><translation>统计失败</translation></message>
+    <message><source>free sizee</source><translation>可用空间：</translation></message>
+    <message><source>total size</source><translation>所需空间：</translation></message>
+    <message><source>capacity shortage</source><translation>（空间不足）</translation></message>
+</context>
+<context>
+    <name>UDiskSendAllDialog</name>
+    <message><source>tips</source><translation>提示</translation></message>
+    <message><source>send %1 all mail</source><translation>有 %1 封邮件发送失败，是否全部重新发送？</translation></message>
+    <message><source>No Remind</source><translation>不再提醒</translation></message>
+    <message><source>send all</source><translation>全部发送</translation></message>
+</context>
+<context>
     <name>AddressBar</name>
     <message><source>Cut</source><translation>剪切</translation></message>
     <message><source>Copy</source><translation>复制</translation></message>

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -75,6 +76,23 @@ public:
     void stopWork(int row) override { stopped.push_back(row); }
     void stopAllWork() override { ++stopAlls; }
     void quit() override { ++quits; }
+    QString serverSetting(const QString &key) override { return serverSettings.value(key); }
+    int login(const QString &address, const QString &pw, const std::string &protocol) override
+    {
+        logins.push_back({address, pw, protocol});
+        return loginResult;
+    }
+    int newAccount(const QString &address) override
+    {
+        newAccounts << address;
+        return newAccountResult;
+    }
+    QString serviceDomain() override { return domain; }
+    bool hasStoredMail(int accountId) override { return withMail.count(accountId) > 0; }
+    unsigned long diskSerialNo(char drive) override { return drive == disk ? serial : 0; }
+    char programDrive() override { return disk; }
+    int failedMailCount() override { return failedMails; }
+    void sendFailedMails() override { ++failedSends; }
 
     struct WorkRow {
         QString address;
@@ -102,6 +120,25 @@ public:
     QStringList opened;
     int emlId = -1;
     int quits = 0;
+
+    // USB-disk edition and wizard. The drive, installation and network
+    // calls are the core's own unless a test overrides them.
+    struct Login {
+        QString address;
+        QString password;
+        std::string protocol;
+    };
+    QMap<QString, QString> serverSettings;
+    std::vector<Login> logins;
+    int loginResult = -10;
+    QStringList newAccounts;
+    int newAccountResult = -10;
+    QString domain;
+    std::set<int> withMail;
+    char disk = 0;
+    unsigned long serial = 0;
+    int failedMails = 0;
+    int failedSends = 0;
 };
 
 // Answers every modal dialog with `answer` while it lives and records the
