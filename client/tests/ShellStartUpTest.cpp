@@ -1,6 +1,8 @@
 // The program as a process: each test runs copies of Orvana from a program
 // folder of its own, with private XDG folders, on an Xvfb display of the
 // suite's own, and reads what they did from the program log.
+#include "ShellFakes.h"
+
 #include "shell/CrashReport.h"
 
 #include "basewidgets/TextUtil.h"
@@ -21,7 +23,6 @@
 
 #include <csignal>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
@@ -121,11 +122,7 @@ protected:
         env.insert("XDG_DATA_HOME", m_folder + "/xdg-data");
         env.insert("XDG_CACHE_HOME", m_folder + "/xdg-cache");
         env.insert("HOME", m_folder);
-        // The reader's web views: software rendering on Xvfb, and Chromium
-        // refuses its sandbox to root (tests run as root).
-        env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
-        if (geteuid() == 0)
-            env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        AddWebEngineEnvironment(env);
         process->setProcessEnvironment(env);
         process->setWorkingDirectory(m_folder);
         process->setProcessChannelMode(QProcess::ForwardedChannels);

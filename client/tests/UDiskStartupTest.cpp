@@ -336,6 +336,7 @@ protected:
         env.insert("XDG_DATA_HOME", m_folder + "/xdg-data");
         env.insert("XDG_CACHE_HOME", m_folder + "/xdg-cache");
         env.insert("HOME", m_folder);
+        AddWebEngineEnvironment(env);
         process->setProcessEnvironment(env);
         process->setWorkingDirectory(m_folder);
         process->setProcessChannelMode(QProcess::ForwardedChannels);
