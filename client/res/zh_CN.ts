@@ -290,4 +290,110 @@
     <message><source>tip</source><translation>提示</translation></message>
     <message><source>Are you sure you want to delete it?</source><translation>确定要删除吗？</translation></message>
 </context>
+<context>
+    <name>AboutDialog</name>
+    <message><source>About</source><translation>关于</translation></message>
+    <message><source>version:</source><translation>版本号：</translation></message>
+    <message><source>copyright</source><translation>版权</translation></message>
+</context>
+<context>
+    <name>LockoutPwdDialog</name>
+    <message><source>System Lock Password</source><translation>系统锁定密码</translation></message>
+    <message><source>Relieve Lock</source><translation>解除锁定</translation></message>
+    <message><source>Remove Lock</source><translation>清除锁定</translation></message>
+    <message><source>Change Lock Password</source><translation>修改锁定密码</translation></message>
+    <message><source>Password lock for locking the client in order to protect the important information.</source><translation>锁定密码用于锁定客户端，以保护重要信息。</translation></message>
+    <message><source>Please enter the lock password to unlock.</source><translation>请输入锁定密码以解除锁定。</translation></message>
+    <message><source>Please select a mail account for validation.</source><translation>请选择一个邮箱账户进行验证。</translation></message>
+    <message><source>Input password:</source><translation>输入密码：</translation></message>
+    <message><source>Please enter a password within 20</source><translation>请输入20位以内的密码</translation></message>
+    <message><source>Confirm password:</source><translation>确认密码：</translation></message>
+    <message><source>Lock password:</source><translation>锁定密码：</translation></message>
+    <message><source>Mail Account:</source><translation>邮箱账户：</translation></message>
+    <message><source>Mail Password:</source><translation>邮箱密码：</translation></message>
+    <message><source>Old password:</source><translation>原密码：</translation></message>
+    <message><source>New password:</source><translation>新密码：</translation></message>
+    <message><source>remove</source><translation>清除</translation></message>
+    <message><source>return</source><translation>返回</translation></message>
+    <message><source>Password length of 6 to 20 characters</source><translation>密码长度为6到20个字符</translation></message>
+    <message><source>Verify password input, please input again</source><translation>两次输入的密码不一致，请重新输入</translation></message>
+    <message><source>Set Lock Password error.Error code:%1</source><translation>设置锁定密码失败。错误码：%1</translation></message>
+    <message><source>The password is error,please repeat input!</source><translation>密码错误，请重新输入！</translation></message>
+    <message><source>The original password mistake, please enter again</source><translation>原密码错误，请重新输入</translation></message>
+    <message><source>tips</source><translation>提示</translation></message>
+    <message><source>Change lock password success</source><translation>修改锁定密码成功</translation></message>
+</context>
+<context>
+    <name>ToolBar</name>
+    <message><source>Receive Mail</source><translation>收信</translation></message>
+    <message><source>Write Mail</source><translation>写信</translation></message>
+    <message><source>Reply</source><translation>回复</translation></message>
+    <message><source>Reply All</source><translation>全部回复</translation></message>
+    <message><source>Formard</source><translation>转发</translation></message>
+    <message><source>Delete</source><translation>删除</translation></message>
+    <message><source>Completely Delete</source><translation>彻底删除</translation></message>
+    <message><source>Spam</source><translation>垃圾邮件</translation></message>
+    <message><source>Readed/Unreaded</source><translation>已读/未读</translation></message>
+    <message><source>Target Star</source><translation>标星</translation></message>
+    <message><source>Move</source><translation>移动</translation></message>
+    <message><source>user setting</source><translation>添加账户</translation></message>
+    <message><source>attackment</source><translation>附件</translation></message>
+    <message><source>Accommodation Distribution</source><translation>收信规则</translation></message>
+    <message><source>Attachment Manage</source><translation>附件管理</translation></message>
+    <message><source>New folder</source><translation>新建文件夹</translation></message>
+    <message><source>rename</source><translation>重命名</translation></message>
+    <message><source>delete</source><translation>删除</translation></message>
+    <message><source>all mark readed</source><translation>全部标为已读</translation></message>
+    <message><source>clear folder</source><translation>清空文件夹</translation></message>
+    <message><source>import mail</source><translation>导入邮件</translation></message>
+    <message><source>export mail</source><translation>导出邮件</translation></message>
+    <message><source>up down layout</source><translation>上下布局</translation></message>
+    <message><source>only list</source><translation>仅列表</translation></message>
+    <message><source>new window open</source><translation>新窗口打开</translation></message>
+    <message><source>account setting</source><translation>账户设置</translation></message>
+    <message><source>system setting</source><translation>系统设置</translation></message>
+    <message><source>about</source><translation>关于</translation></message>
+    <message><source>check update</source><translation>检查更新</translation></message>
+    <message><source>export udisk</source><translation>导出U盘</translation></message>
+    <message><source>Offline Migration</source><translation>离线迁移</translation></message>
+    <message><source>Create Distribution Rule</source><translation>创建收信规则</translation></message>
+    <message><source>Manager Rule</source><translation>管理规则</translation></message>
+    <message><source>Receive for all accounts</source><translation>收取所有账户</translation></message>
+</context>
+<context>
+    <name>SysSettingDialog</name>
+    <message><source>System Settings</source><translation>系统设置</translation></message>
+    <message><source>Convention</source><translation>常规</translation></message>
+    <message><source>Write</source><translation>写信</translation></message>
+    <message><source>Signature</source><translation>签名</translation></message>
+    <message><source>Advanced</source><translation>高级</translation></message>
+    <message><source>Convention:</source><translation>常规：</translation></message>
+    <message><source>Program Settings:</source><translation>程序设置：</translation></message>
+    <message><source>Close the main window:</source><translation>关闭主窗口：</translation></message>
+    <message><source>MinimzieToTray:</source><translation>最小化到托盘：</translation></message>
+    <message><source>exit program:</source><translation>退出程序：</translation></message>
+    <message><source>Reroru Email Notifier:</source><translation>新邮件提醒：</translation></message>
+    <message><source>Popup window to remind</source><translation>弹窗提醒</translation></message>
+    <message><source>Play Sound</source><translation>播放声音</translation></message>
+    <message><source>Set to the default email client</source><translation>设置为默认邮件客户端</translation></message>
+    <message><source>PowerBoot</source><translation>开机自动启动</translation></message>
+    <message><source>Write:</source><translation>写信：</translation></message>
+    <message><source>Writing style:</source><translation>写信样式：</translation></message>
+    <message><source>Font:</source><translation>字体：</translation></message>
+    <message><source>Restore Defaults</source><translation>恢复默认值</translation></message>
+    <message><source>Reply/forward:</source><translation>回复/转发：</translation></message>
+    <message><source>Automatic reply reference the original message</source><translation>回复时自动引用原始邮件</translation></message>
+    <message><source>Reply/forward prefix:</source><translation>回复/转发前缀：</translation></message>
+    <message><source>Re:/Fw:</source><translation>Re:/Fw:</translation></message>
+    <message><source>Save:</source><translation>保存：</translation></message>
+    <message><source>Every</source><translation>每隔</translation></message>
+    <message><source>minutes automatically save draft</source><translation>分钟自动保存草稿</translation></message>
+    <message><source>Signature:</source><translation>签名：</translation></message>
+    <message><source>To enable the signature</source><translation>启用签名</translation></message>
+    <message><source>Advanced:</source><translation>高级：</translation></message>
+    <message><source>Start the password lock to lock in the client</source><translation>启动锁定密码以锁定客户端</translation></message>
+    <message><source>Change Lock Pwd</source><translation>修改锁定密码</translation></message>
+    <message><source>tips</source><translation>提示</translation></message>
+    <message><source>Lock code has been removed</source><translation>锁定密码已经移除</translation></message>
+</context>
 </TS>

@@ -45,6 +45,12 @@ public:
     int accountOfFolder(int folderId) override { return folderId; }
     QString folderName(int folderId) override { return QStringLiteral("Inbox %1").arg(folderId); }
     QString lockPassword() override { return password; }
+    int setLockPassword(const QString &p) override
+    {
+        if (lockStoreResult == 0)
+            password = p;
+        return lockStoreResult;
+    }
     QString setting(const QString &key) override { return settings.value(key); }
     void setSetting(const QString &key, const QString &value) override { settings[key] = value; }
     QString item(int number) override { return items.value(number); }
@@ -113,6 +119,7 @@ public:
     std::vector<MailAccount> accountList;
     std::vector<std::pair<int, MailAccount>> saved;
     QString password;
+    int lockStoreResult = 0;
     QMap<QString, QString> settings;
     QMap<int, QString> items;
     int oldNumber = 0;

@@ -91,6 +91,12 @@ QString ShellServices::lockPassword()
     return mgr ? mgr->getLockPassword() : QString();
 }
 
+int ShellServices::setLockPassword(const QString &password)
+{
+    AccountMgr *mgr = AccountMgr::Instance();
+    return mgr ? mgr->setLockPassword(password) : -3;
+}
+
 QString ShellServices::setting(const QString &key)
 {
     CConfigMgr *config = CConfigMgr::instance();

@@ -35,6 +35,9 @@ public:
     virtual int accountOfFolder(int folderId);
     virtual QString folderName(int folderId);
     virtual QString lockPassword();
+    // Stores the lock password (empty removes it): 0, or the store's code
+    // (-1 refused, -2 enciphering failed, -3 no settings group).
+    virtual int setLockPassword(const QString &password);
 
     // Free keys and numbered items of the settings.
     virtual QString setting(const QString &key);
