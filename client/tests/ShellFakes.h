@@ -14,13 +14,11 @@
 #include <QList>
 #include <QWidget>
 #include <QMap>
-#include <QProcessEnvironment>
 #include <QString>
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <unistd.h>
 #include <set>
 #include <utility>
 #include <vector>
@@ -199,16 +197,6 @@ inline void TypeText(QWidget *widget, const QString &text)
         QApplication::sendEvent(widget, &press);
         QApplication::sendEvent(widget, &release);
     }
-}
-
-// What a copy of the program started by a test needs for its mail views
-// (Qt WebEngine) on the test's Xvfb: software rendering, and no Chromium
-// sandbox when the tests run as root (Chromium refuses that).
-inline void AddWebEngineEnvironment(QProcessEnvironment &env)
-{
-    env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
-    if (geteuid() == 0)
-        env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
 }
 
 inline bool OneColour(const QImage &image)
