@@ -177,12 +177,12 @@ QString QWebViewEdit::pictureFolder()
     return folder;
 }
 
-void QWebViewEdit::allowPictures(const QString &html)
+void QWebViewEdit::allowPictures(const QString &html, const PicturePolicy &keep)
 {
     // Asked before the content is shown: the layer serves a local picture
     // only once it was allowed.
     for (const QString &path : localPictures(html))
-        if (isPicture(path))
+        if (isPicture(path) && (!keep || keep(path)))
             HtmlProfile::allowFile(path);
 }
 
@@ -246,7 +246,7 @@ void QWebViewEdit::setContent(const QString &html, const PicturePolicy &keepPict
     // the end of this one.
     if (htmlPage() && d->loading)
         WebWaitForLoad(htmlPage(), g_waitMs);
-    allowPictures(html);
+    allowPictures(html, keepPicture);
     d->loaded = false;
     d->pending.clear();
     d->caretPlaced = false;

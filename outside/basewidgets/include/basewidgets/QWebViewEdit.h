@@ -90,7 +90,7 @@ private:
     void runScript(const QString &script);
     bool ask(const QString &script, QVariant *result);
     void applyPicturePolicy();
-    void allowPictures(const QString &html);
+    void allowPictures(const QString &html, const PicturePolicy &keep = PicturePolicy());
     void pasteClipboard();
 
     class Private;
