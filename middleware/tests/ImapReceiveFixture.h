@@ -5,6 +5,7 @@
 // holds afterwards.
 
 #include "ImapAccountsFixture.h"
+#include "kelvane/NotifyCodes.h"
 
 #include "kelvane/CMailInfo.h"
 #include "transport/ImapReceivePass.h"
@@ -121,7 +122,7 @@ protected:
     // The work item that the last (9,36) created.
     QSharedPointer<WorkInfo> lastWork()
     {
-        auto created = bus.of(9, 36);
+        auto created = bus.of(kNotifyWorkItem, kWorkCreated);
         return created.empty() ? QSharedPointer<WorkInfo>() : WorkInfoAt(created.back().number);
     }
 

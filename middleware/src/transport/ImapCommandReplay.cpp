@@ -3,6 +3,7 @@
 #include "transport/ImapCommandReplay.h"
 
 #include "kelvane/CCMIStorage.h"
+#include "kelvane/NotifyCodes.h"
 #include "kelvane/IMailList.h"
 #include "kelvane/MailAccount.h"
 #include "transport/ImapHeaderSync.h"
@@ -244,7 +245,7 @@ int ReplayImapUploadCommands(const MailAccount &account, CCMIStorage *store, int
         if (work)
             ++work->done;
         int id = workId;
-        ExecNotify(9, 37, &id);
+        ExecNotify(kNotifyWorkItem, kWorkChanged, &id);
     }
     if (work)
         work->total = 0;
