@@ -5,7 +5,7 @@
 #include "ImapReceiveFixture.h"
 #include "kelvane/NotifyCodes.h"
 
-#include "transport/CReadImapThreadMgr.h"
+#include "transport/imap/CReadImapThreadMgr.h"
 
 #include "testsupport/ScriptedServer.h"
 

@@ -5,9 +5,9 @@
 #include "ImapAccountsFixture.h"
 #include "kelvane/NotifyCodes.h"
 
-#include "transport/ImapAgentCallback.h"
+#include "transport/imap/ImapAgentCallback.h"
 #include "transport/ImapUtf7.h"
-#include "transport/UnsyncCountThreads.h"
+#include "transport/imap/UnsyncCountThreads.h"
 
 #include "imap/CcxSocketImap.h"
 #include "imap/mailAgent.h"

@@ -6,9 +6,9 @@
 #include "kelvane/NotifyCodes.h"
 
 #include "accounts/CoreCallbackTable.h"
-#include "transport/AutoReceiveTimerMap.h"
-#include "transport/ImapAgentCallback.h"
-#include "transport/ImapPass.h"
+#include "transport/imap/AutoReceiveTimerMap.h"
+#include "transport/imap/ImapAgentCallback.h"
+#include "transport/imap/ImapPass.h"
 #include "transport/ImapUtf7.h"
 #include "transport/WorkerStop.h"
 

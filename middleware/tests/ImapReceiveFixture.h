@@ -8,7 +8,7 @@
 #include "kelvane/NotifyCodes.h"
 
 #include "kelvane/CMailInfo.h"
-#include "transport/ImapReceivePass.h"
+#include "transport/imap/ImapReceivePass.h"
 #include "transport/TransportWorkers.h"
 #include "transport/WorkerStop.h"
 

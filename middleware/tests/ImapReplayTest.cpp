@@ -3,8 +3,8 @@
 #include "ImapReceiveFixture.h"
 #include "kelvane/NotifyCodes.h"
 
-#include "transport/ImapAgentCallback.h"
-#include "transport/ImapCommandReplay.h"
+#include "transport/imap/ImapAgentCallback.h"
+#include "transport/imap/ImapCommandReplay.h"
 
 #include "imap/CcxImapMailBox.h"
 #include "testsupport/ScriptedServer.h"

@@ -6,9 +6,9 @@
 #include "kelvane/NotifyCodes.h"
 
 #include "mail/CMailTextCache.h"
-#include "transport/CReadMailThreadMgr.h"
-#include "transport/CSyncOldImapThreadMgr.h"
-#include "transport/OldMailBodyWorkers.h"
+#include "transport/imap/CReadMailThreadMgr.h"
+#include "transport/imap/CSyncOldImapThreadMgr.h"
+#include "transport/imap/OldMailBodyWorkers.h"
 
 #include "testsupport/ScriptedServer.h"
 

@@ -5,8 +5,8 @@
 #include "Pop3ReceiverFixture.h"
 
 #include "store/ArrivalSteps.h"
-#include "transport/CPop3Reciver.h"
-#include "transport/Pop3DayFiles.h"
+#include "transport/pop3/CPop3Reciver.h"
+#include "transport/pop3/Pop3DayFiles.h"
 
 #include "testsupport/LogCapture.h"
 

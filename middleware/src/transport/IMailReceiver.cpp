@@ -7,12 +7,12 @@
 #include "kelvane/CCMIStorage.h"
 #include "kelvane/IMailList.h"
 #include "kelvane/UnsyncCountData.h"
-#include "transport/CImapNumberControl.h"
-#include "transport/CSyncOldImapThreadMgr.h"
-#include "transport/IPOPReceiver.h"
-#include "transport/ImapReceivePass.h"
-#include "transport/ReceivePassRegistry.h"
-#include "transport/UnsyncCountThreads.h"
+#include "transport/imap/CImapNumberControl.h"
+#include "transport/imap/CSyncOldImapThreadMgr.h"
+#include "transport/pop3/IPOPReceiver.h"
+#include "transport/imap/ImapReceivePass.h"
+#include "transport/imap/ReceivePassRegistry.h"
+#include "transport/imap/UnsyncCountThreads.h"
 
 #include "imap/CcxFileOject.h"
 

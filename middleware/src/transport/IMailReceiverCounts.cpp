@@ -9,9 +9,9 @@
 #include "kelvane/IMailFolder.h"
 #include "kelvane/UnsyncCountData.h"
 #include "kelvane/IWork.h"
-#include "transport/CImapNumberControl.h"
-#include "transport/IPOPReceiver.h"
-#include "transport/UnsyncCountThreads.h"
+#include "transport/imap/CImapNumberControl.h"
+#include "transport/pop3/IPOPReceiver.h"
+#include "transport/imap/UnsyncCountThreads.h"
 #include "util/CoreUtil.h"
 
 #include "base/ProgramFolder.h"

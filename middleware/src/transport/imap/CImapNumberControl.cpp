@@ -1,6 +1,6 @@
 // The first numbering of an account's server folders.
 
-#include "transport/CImapNumberControl.h"
+#include "transport/imap/CImapNumberControl.h"
 
 #include "kelvane/CCMIStorage.h"
 #include "kelvane/NotifyCodes.h"
@@ -8,7 +8,7 @@
 #include "kelvane/NotifyIdList.h"
 #include "kelvane/UnsyncCountData.h"
 #include "kelvane/IWork.h"
-#include "transport/ImapAgentCallback.h"
+#include "transport/imap/ImapAgentCallback.h"
 
 #include "base/Notify.h"
 #include "imap/CcxWinSocketImap.h"

@@ -1,6 +1,6 @@
 // The send engine: queue, worker thread, work items and batch positions.
 
-#include "transport/CSendMail.h"
+#include "transport/send/CSendMail.h"
 
 #include "kelvane/AccountMgr.h"
 #include "kelvane/CCMIStorage.h"
@@ -9,8 +9,8 @@
 #include "kelvane/IWork.h"
 #include "kelvane/NotifyCodes.h"
 #include "kelvane/UDiskMail.h"
-#include "transport/CEncryptMailPacker.h"
-#include "transport/SendServices.h"
+#include "transport/send/CEncryptMailPacker.h"
+#include "transport/send/SendServices.h"
 
 #include "base/LogInit.h"
 #include "store/MailSchema.h"

@@ -1,7 +1,7 @@
 // The mail agent's events applied to the local store, and the folder-tree
 // synchronisation.
 
-#include "transport/ImapAgentCallback.h"
+#include "transport/imap/ImapAgentCallback.h"
 
 #include "accounts/CoreCallbackTable.h"
 #include "kelvane/CCMIStorage.h"

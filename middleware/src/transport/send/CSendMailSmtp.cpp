@@ -8,12 +8,12 @@
 // login exchange nor the message is ever traced: the verbose trace keeps
 // libcurl's own information lines only.
 
-#include "transport/CSendMail.h"
+#include "transport/send/CSendMail.h"
 
 #include "kelvane/CCMIStorage.h"
 #include "kelvane/IMailSender.h"
 #include "kelvane/NotifyCodes.h"
-#include "transport/SendServices.h"
+#include "transport/send/SendServices.h"
 
 #include "base/CTrans.h"
 #include "base/LogInit.h"

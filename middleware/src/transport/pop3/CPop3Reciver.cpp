@@ -1,10 +1,10 @@
 // One POP3 account's handler: received messages into the store, the job's
 // work item and the notifications of POP3 receiving.
 
-#include "transport/CPop3Reciver.h"
+#include "transport/pop3/CPop3Reciver.h"
 
-#include "transport/CPop3StatEvent.h"
-#include "transport/IPOPReceiver.h"
+#include "transport/pop3/CPop3StatEvent.h"
+#include "transport/pop3/IPOPReceiver.h"
 
 #include "kelvane/AccountMgr.h"
 #include "kelvane/CCMIStorage.h"

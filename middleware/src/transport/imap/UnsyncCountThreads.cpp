@@ -1,6 +1,6 @@
 // Counting older mail on the server.
 
-#include "transport/UnsyncCountThreads.h"
+#include "transport/imap/UnsyncCountThreads.h"
 
 #include "kelvane/CCMIStorage.h"
 #include "kelvane/NotifyCodes.h"

@@ -1,6 +1,6 @@
 // The download of older IMAP mail.
 
-#include "transport/CSyncOldImapThreadMgr.h"
+#include "transport/imap/CSyncOldImapThreadMgr.h"
 
 #include "kelvane/AccountMgr.h"
 #include "kelvane/CCMIStorage.h"
@@ -8,9 +8,9 @@
 #include "kelvane/IMailReceiver.h"
 #include "kelvane/IWork.h"
 #include "kelvane/NotifyCodes.h"
-#include "transport/ImapAgentCallback.h"
-#include "transport/ImapHeaderSync.h"
-#include "transport/OldMailBodyWorkers.h"
+#include "transport/imap/ImapAgentCallback.h"
+#include "transport/imap/ImapHeaderSync.h"
+#include "transport/imap/OldMailBodyWorkers.h"
 #include "transport/WorkerStop.h"
 #include "util/CoreUtil.h"
 

@@ -7,9 +7,9 @@
 #include "kelvane/CCMIStorage.h"
 #include "kelvane/IMailList.h"
 #include "mail/CMailTextCache.h"
-#include "transport/CSendMail.h"
+#include "transport/send/CSendMail.h"
 #include "transport/ImapUtf7.h"
-#include "transport/SendServices.h"
+#include "transport/send/SendServices.h"
 
 #include "base/CTrans.h"
 #include "base/LogInit.h"

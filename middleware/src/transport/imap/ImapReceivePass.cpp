@@ -1,15 +1,15 @@
 // The receive and timer passes of IMAP accounts and their body download.
 
-#include "transport/ImapReceivePass.h"
+#include "transport/imap/ImapReceivePass.h"
 
 #include "kelvane/AccountMgr.h"
 #include "kelvane/CCMIStorage.h"
 #include "kelvane/IWork.h"
 #include "kelvane/MailAccount.h"
 #include "kelvane/NotifyCodes.h"
-#include "transport/ImapAgentCallback.h"
-#include "transport/ImapCommandReplay.h"
-#include "transport/ImapHeaderSync.h"
+#include "transport/imap/ImapAgentCallback.h"
+#include "transport/imap/ImapCommandReplay.h"
+#include "transport/imap/ImapHeaderSync.h"
 #include "transport/TransportWorkers.h"
 #include "transport/WorkerStop.h"
 
