@@ -32,6 +32,154 @@
     <message><source>mails</source><translation>封</translation></message>
 </context>
 <context>
+    <name>UDiskInstallWget</name>
+    <message><source>Nimboudisk user deal</source><translation>《Nimbo U盘版用户协议》</translation></message>
+    <message><source>cancel</source><translation>取消</translation></message>
+    <message><source>next step</source><translation>下一步</translation></message>
+    <message><source>have read and agreen</source><translation>我已阅读并同意</translation></message>
+    <message><source>NimboUDisk</source><translation>Nimbo U盘版</translation></message>
+    <message><source>are you sure quit install</source><translation>确定要退出安装吗？</translation></message>
+</context>
+<context>
+    <name>DetectionDevicesWget</name>
+    <message><source>Nimboudisk</source><translation>Nimbo U盘版</translation></message>
+    <message><source>redetection</source><translation>重新检测</translation></message>
+    <message><source>last step</source><translation>上一步</translation></message>
+    <message><source>next step</source><translation>下一步</translation></message>
+    <message><source>No device, please reDetection</source><translation>未检测到U盘，请插入后重新检测</translation></message>
+    <message><source>please select device</source><translation>请选择安装的U盘</translation></message>
+</context>
+<context>
+    <name>UDiskSelectListModel</name>
+    <message><source>free capacity%1</source><translation>可用 %1</translation></message>
+    <message><source>/total capacity%1</source><translation>共 %1</translation></message>
+</context>
+<context>
+    <name>UDiskSelectListDelegate</name>
+    <message><source>is login account</source><translation>登录账号</translation></message>
+    <message><source>set login account</source><translation>设为登录账号</translation></message>
+</context>
+<context>
+    <name>UDiskSelectUserList</name>
+    <message><source>Nimboudisk</source><translation>Nimbo U盘版</translation></message>
+    <message><source>select account, export 1000</source><translation>选择账号，每个账号导出最近1000封邮件</translation></message>
+    <message><source>mail account</source><translation>邮箱账号</translation></message>
+    <message><source>last step</source><translation>上一步</translation></message>
+    <message><source>install</source><translation>安装</translation></message>
+</context>
+<context>
+    <name>UDiskDloadCopyFile</name>
+    <message><source>Nimboudisk</source><translation>Nimbo U盘版</translation></message>
+    <message><source>ready now:</source><translation>正在准备：</translation></message>
+    <message><source>current status:(%1/%2)</source><translation>正在下载邮件：(%1/%2)</translation></message>
+    <message><source>installing udisk now</source><translation>正在安装U盘版</translation></message>
+    <message><source>copy yonder data</source><translation>正在复制邮件数据</translation></message>
+    <message><source>load security</source><translation>正在进行安全加载</translation></message>
+    <message><source>install finish</source><translation>安装完成</translation></message>
+    <message><source>finish</source><translation>完成</translation></message>
+    <message><source>install failed</source><translation>安装失败</translation></message>
+    <message><source>certain</source><translation>确定</translation></message>
+    <message><source>jump</source><translation>跳过</translation></message>
+    <message><source>wait up</source><translation>请稍候</translation></message>
+    <message><source>the disk is full</source><translation>U盘空间已满</translation></message>
+    <message><source>the disk was removed</source><translation>U盘已拔出</translation></message>
+    <message><source>the disk is read-only</source><translation>U盘为只读</translation></message>
+    <message><source>capacity have full, should clear data</source><translation>U盘空间不足，请清理数据</translation></message>
+    <message><source>NimboYonder</source><translation>Nimbo U盘版</translation></message>
+    <message><source>have %1 mail not download</source><translation>还有 %1 封邮件未下载，确定跳过吗？</translation></message>
+</context>
+<context>
+    <name>StartUp</name>
+    <message><source>tip</source><translation>提示</translation></message>
+    <message><source>Nimbo mailbox PC client is running, please close and then start the U disk version!</source><translation>Nimbo 邮箱电脑客户端正在运行，请关闭后再启动U盘版！</translation></message>
+</context>
+<context>
+    <name>GuideDialog</name>
+    <message><source>Nimbo udisk</source><translation>Nimbo U盘版</translation></message>
+    <message><source>next step</source><translation>下一步</translation></message>
+</context>
+<context>
+    <name>LoginDialog</name>
+    <message><source>Nimboudisk</source><translation>Nimbo U盘版</translation></message>
+    <message><source>input phone number</source><translation>请输入手机号码</translation></message>
+    <message><source>login</source><translation>登录</translation></message>
+    <message><source>password is empty</source><translation>手机号码不能为空</translation></message>
+    <message><source>phone number shuold 11</source><translation>手机号码应为11位</translation></message>
+    <message><source>account creation already under way</source><translation>账号正在创建中，请稍候</translation></message>
+    <message><source>phone number is not valid</source><translation>手机号码无效</translation></message>
+</context>
+<context>
+    <name>UDiskAutoLoginDialog</name>
+    <message><source>udisk version</source><translation>（U盘版）</translation></message>
+    <message><source>login</source><translation>登录</translation></message>
+    <message><source>release this computer</source><translation>解除此电脑</translation></message>
+</context>
+<context>
+    <name>UDiskLoginDialog</name>
+    <message><source>Nimboudisk</source><translation>Nimbo U盘版</translation></message>
+    <message><source>login</source><translation>登录</translation></message>
+    <message><source>remeber password</source><translation>记住此电脑</translation></message>
+    <message><source>forget password</source><translation>忘记密码</translation></message>
+    <message><source>passwd not empty</source><translation>密码不能为空</translation></message>
+    <message><source>password is wrong%1</source><translation>密码错误，还可尝试 %1 次</translation></message>
+    <message><source>reach login failed count limit</source><translation>密码错误次数过多，程序已锁定至 </translation></message>
+    <message><source>account not existent!</source><translation>账户不存在！</translation></message>
+</context>
+<context>
+    <name>UDiskPasswdWrongDialog</name>
+    <message><source>tips</source><translation>提示</translation></message>
+    <message><source>not modify password</source><translation>未修改过密码？</translation></message>
+    <message><source>search password</source><translation>找回密码</translation></message>
+    <message><source>dear user, you mail %1 password is wrong</source><translation>尊敬的用户，您的邮箱 %1 密码可能已在服务器端修改，请重新设置本地密码。</translation></message>
+</context>
+<context>
+    <name>UDiskCapacityDialog</name>
+    <message><source>inline sync</source><translation>在线同步</translation></message>
+    <message><source>count cloud data</source><translation>正在统计云端数据</translation></message>
+    <message><source>sync now</source><translation>立即同步</translation></message>
+    <message><source>sync data num:%1</source><translation>同步邮件数：%1</translation></message>
+    <message><source>count wrong</source><translation>统计失败</translation></message>
+    <message><source>free sizee</source><translation>可用空间：</translation></message>
+    <message><source>total size</source><translation>所需空间：</translation></message>
+    <message><source>capacity shortage</source><translation>（空间不足）</translation></message>
+</context>
+<context>
+    <name>UDiskSendAllDialog</name>
+    <message><source>tips</source><translation>提示</translation></message>
+    <message><source>send %1 all mail</source><translation>有 %1 封邮件发送失败，是否全部重新发送？</translation></message>
+    <message><source>No Remind</source><translation>不再提醒</translation></message>
+    <message><source>send all</source><translation>全部发送</translation></message>
+</context>
+<context>
+    <name>AddressBar</name>
+    <message><source>Cut</source><translation>剪切</translation></message>
+    <message><source>Copy</source><translation>复制</translation></message>
+    <message><source>Paste</source><translation>粘贴</translation></message>
+    <message><source>Delete</source><translation>删除</translation></message>
+    <message><source>SelectAll</source><translation>全选</translation></message>
+</context>
+<context>
+    <name>AddressLineEdit</name>
+    <message><source>Cut</source><translation>剪切</translation></message>
+    <message><source>Copy</source><translation>复制</translation></message>
+    <message><source>Paste</source><translation>粘贴</translation></message>
+    <message><source>Delete</source><translation>删除</translation></message>
+    <message><source>SelectAll</source><translation>全选</translation></message>
+</context>
+<context>
+    <name>CustomTextEdit</name>
+    <message><source>Cut</source><translation>剪切</translation></message>
+    <message><source>Copy</source><translation>复制</translation></message>
+    <message><source>Paste</source><translation>粘贴</translation></message>
+    <message><source>Delete</source><translation>删除</translation></message>
+    <message><source>SelectAll</source><translation>全选</translation></message>
+</context>
+<context>
+    <name>AddressListModel</name>
+    <message><source>&lt;</source><translation>&lt;</translation></message>
+    <message><source>&gt;</source><translation>&gt;</translation></message>
+</context>
+<context>
     <name>ImportDialog</name>
     <message><source>Import Old Mail</source><translation>导入老邮件</translation></message>
     <message><source>Click Start button to import old mails</source><translation>点击【开始】按钮，导入老邮件</translation></message>
@@ -52,6 +200,108 @@
     <message><source>Time</source><translation>时间</translation></message>
     <message><source>Size</source><translation>大小</translation></message>
     <message><source>folder</source><translation>文件夹</translation></message>
+</context>
+<context>
+    <name>MailWriter</name>
+    <message><source>Send</source><translation>发送</translation></message>
+    <message><source>Addressee</source><translation>收件人</translation></message>
+    <message><source>CC</source><translation>抄送</translation></message>
+    <message><source>BCC</source><translation>密送</translation></message>
+    <message><source>Mass to single</source><translation>群发单显</translation></message>
+    <message><source>Addresser :</source><translation>发件人：</translation></message>
+    <message><source>Each recipient see only their E-mail address</source><translation>每位收件人只能看到自己的地址</translation></message>
+    <message><source>Subject :</source><translation>主　题：</translation></message>
+    <message><source>Enclosure :</source><translation>附　件：</translation></message>
+    <message><source>&lt;div style =&quot;color:#333333; font-Size:12pt;font-family:Microsoft YaHei;&quot;&gt;</source><translation>&lt;div style =&quot;color:#333333; font-Size:12pt;font-family:Microsoft YaHei;&quot;&gt;</translation></message>
+    <message><source>&lt;/div&gt;</source><translation>&lt;/div&gt;</translation></message>
+    <message><source>sender</source><translation>发件人</translation></message>
+    <message><source>time</source><translation>时间</translation></message>
+    <message><source>recipient</source><translation>收件人</translation></message>
+    <message><source>ccipient</source><translation>抄送人</translation></message>
+    <message><source>subject</source><translation>主题</translation></message>
+    <message><source>Re:</source><translation>回复:</translation></message>
+    <message><source>Fw:</source><translation>转发:</translation></message>
+    <message><source>&lt;</source><translation>&lt;</translation></message>
+    <message><source>&gt;</source><translation>&gt;</translation></message>
+    <message><source>tips</source><translation>提示</translation></message>
+    <message><source>The content of the mail could not be loaded. It cannot be saved or sent until it is; please try again later.</source><translation>邮件内容未能加载，加载完成前不能保存或发送，请稍后再试。</translation></message>
+    <message><source>The content of the mail is still loading, please wait.</source><translation>邮件内容正在加载，请稍候。</translation></message>
+    <message><source>The size of attachments is voer %1,please use other way to upload.</source><translation>附件总大小超过 %1，请使用其他方式上传。</translation></message>
+    <message><source>%1 is folder,can't as enclosure.</source><translation>%1 是文件夹，不能作为附件。</translation></message>
+    <message><source>%1 can't be found,can't as enclosure.</source><translation>找不到 %1，不能作为附件。</translation></message>
+    <message><source>(a link that is no local file)</source><translation>（不是本地文件的链接）</translation></message>
+    <message><source>The draft could not be saved.</source><translation>草稿保存失败。</translation></message>
+    <message><source>at %1 save draft</source><translation>于 %1 保存草稿</translation></message>
+    <message><source>The email address you entered is incorrect</source><translation>您输入的邮件地址不正确</translation></message>
+    <message><source>%1 is no exists,would you continue to send Email?</source><translation>%1 不存在，是否继续发送邮件？</translation></message>
+    <message><source>The email address is Empty</source><translation>收件人地址为空</translation></message>
+    <message><source>The mail could not be sent, please try again.</source><translation>邮件未能发送，请重试。</translation></message>
+    <message><source>Enclosure</source><translation>附件</translation></message>
+    <message><source>Your mail mentioned in the attachment,
+ but you didn't add attachments. 
+ Would you continue to send ? </source><translation>您的邮件中提到了附件，
+ 但您没有添加附件。
+ 是否继续发送？</translation></message>
+    <message><source>Subject is empty,would you continue to send ? </source><translation>主题为空，是否继续发送？</translation></message>
+</context>
+<context>
+    <name>MailWriterToolBar</name>
+    <message><source>Save As Draft</source><translation>存草稿</translation></message>
+    <message><source>Add Attachment</source><translation>添加附件</translation></message>
+    <message><source>Addresser</source><translation>发件人</translation></message>
+    <message><source>AddBCC</source><translation>添加密送</translation></message>
+    <message><source>Contacts</source><translation>通讯录</translation></message>
+    <message><source>Mass to single</source><translation>群发单显</translation></message>
+</context>
+<context>
+    <name>MailWriterWindow</name>
+    <message><source>MailWriter</source><translation>写信</translation></message>
+    <message><source>-MailWriter</source><translation>-写信</translation></message>
+    <message><source>tips</source><translation>提示</translation></message>
+    <message><source>The email content had changed,would you want to save?</source><translation>邮件内容已修改，是否保存？</translation></message>
+</context>
+<context>
+    <name>AttachmentEdit</name>
+    <message><source>Open</source><translation>打开</translation></message>
+    <message><source>Rename</source><translation>重命名</translation></message>
+    <message><source>Delete</source><translation>删除</translation></message>
+    <message><source>SelectAll</source><translation>全选</translation></message>
+</context>
+<context>
+    <name>ConfirmSendEmailDialog</name>
+    <message><source>tips</source><translation>提示</translation></message>
+    <message><source>You enter Ctrl+Enter key,are you sure to send this email immediately? </source><translation>您按下了 Ctrl+Enter 键，确定要立即发送这封邮件吗？ </translation></message>
+    <message><source>Not prompted again</source><translation>不再提示</translation></message>
+    <message><source>The following the recipient may be in the office area, will not receive the email, whether to continue to send?</source><translation>以下收件人可能处于办公区域，将收不到邮件，是否继续发送？</translation></message>
+    <message><source>You are advised to office in the area to try to use network mailbox</source><translation>建议办公区域内的用户尝试使用网络邮箱</translation></message>
+    <message><source>proceed to send</source><translation>继续发送</translation></message>
+</context>
+<context>
+    <name>ConfirmEncrptyDialog</name>
+    <message><source>tips</source><translation>提示</translation></message>
+    <message><source>The message contains sensitive information, you can delete the classified information to send or encryption to send</source><translation>邮件含有敏感信息，您可以删除敏感信息后发送，或加密发送</translation></message>
+    <message><source>Delete the classified information</source><translation>删除敏感信息</translation></message>
+    <message><source>Secure Mail</source><translation>加密发送</translation></message>
+</context>
+<context>
+    <name>InputEncrptyPwdDlg</name>
+    <message><source>Email encrypt</source><translation>邮件加密</translation></message>
+    <message><source>The recipient, enter the following password to check email:</source><translation>收件人输入以下密码即可查看邮件：</translation></message>
+</context>
+<context>
+    <name>WSelectContactDialog</name>
+    <message><source>Select Contacts</source><translation>选择联系人</translation></message>
+    <message><source>Search contacts</source><translation>搜索联系人</translation></message>
+    <message><source>Addressee</source><translation>收件人</translation></message>
+    <message><source>CC</source><translation>抄送</translation></message>
+    <message><source>BCC</source><translation>密送</translation></message>
+</context>
+<context>
+    <name>QWebViewEdit</name>
+    <message><source>Cut</source><translation>剪切</translation></message>
+    <message><source>Copy</source><translation>复制</translation></message>
+    <message><source>Paste</source><translation>粘贴</translation></message>
+    <message><source>SelectAll</source><translation>全选</translation></message>
 </context>
 <context>
     <name>MailListView</name>
@@ -141,5 +391,111 @@
     <message><source>This rule applies to</source><translation>此规则应用于</translation></message>
     <message><source>tip</source><translation>提示</translation></message>
     <message><source>Are you sure you want to delete it?</source><translation>确定要删除吗？</translation></message>
+</context>
+<context>
+    <name>AboutDialog</name>
+    <message><source>About</source><translation>关于</translation></message>
+    <message><source>version:</source><translation>版本号：</translation></message>
+    <message><source>copyright</source><translation>版权</translation></message>
+</context>
+<context>
+    <name>LockoutPwdDialog</name>
+    <message><source>System Lock Password</source><translation>系统锁定密码</translation></message>
+    <message><source>Relieve Lock</source><translation>解除锁定</translation></message>
+    <message><source>Remove Lock</source><translation>清除锁定</translation></message>
+    <message><source>Change Lock Password</source><translation>修改锁定密码</translation></message>
+    <message><source>Password lock for locking the client in order to protect the important information.</source><translation>锁定密码用于锁定客户端，以保护重要信息。</translation></message>
+    <message><source>Please enter the lock password to unlock.</source><translation>请输入锁定密码以解除锁定。</translation></message>
+    <message><source>Please select a mail account for validation.</source><translation>请选择一个邮箱账户进行验证。</translation></message>
+    <message><source>Input password:</source><translation>输入密码：</translation></message>
+    <message><source>Please enter a password within 20</source><translation>请输入20位以内的密码</translation></message>
+    <message><source>Confirm password:</source><translation>确认密码：</translation></message>
+    <message><source>Lock password:</source><translation>锁定密码：</translation></message>
+    <message><source>Mail Account:</source><translation>邮箱账户：</translation></message>
+    <message><source>Mail Password:</source><translation>邮箱密码：</translation></message>
+    <message><source>Old password:</source><translation>原密码：</translation></message>
+    <message><source>New password:</source><translation>新密码：</translation></message>
+    <message><source>remove</source><translation>清除</translation></message>
+    <message><source>return</source><translation>返回</translation></message>
+    <message><source>Password length of 6 to 20 characters</source><translation>密码长度为6到20个字符</translation></message>
+    <message><source>Verify password input, please input again</source><translation>两次输入的密码不一致，请重新输入</translation></message>
+    <message><source>Set Lock Password error.Error code:%1</source><translation>设置锁定密码失败。错误码：%1</translation></message>
+    <message><source>The password is error,please repeat input!</source><translation>密码错误，请重新输入！</translation></message>
+    <message><source>The original password mistake, please enter again</source><translation>原密码错误，请重新输入</translation></message>
+    <message><source>tips</source><translation>提示</translation></message>
+    <message><source>Change lock password success</source><translation>修改锁定密码成功</translation></message>
+</context>
+<context>
+    <name>ToolBar</name>
+    <message><source>Receive Mail</source><translation>收信</translation></message>
+    <message><source>Write Mail</source><translation>写信</translation></message>
+    <message><source>Reply</source><translation>回复</translation></message>
+    <message><source>Reply All</source><translation>全部回复</translation></message>
+    <message><source>Formard</source><translation>转发</translation></message>
+    <message><source>Delete</source><translation>删除</translation></message>
+    <message><source>Completely Delete</source><translation>彻底删除</translation></message>
+    <message><source>Spam</source><translation>垃圾邮件</translation></message>
+    <message><source>Readed/Unreaded</source><translation>已读/未读</translation></message>
+    <message><source>Target Star</source><translation>标星</translation></message>
+    <message><source>Move</source><translation>移动</translation></message>
+    <message><source>user setting</source><translation>添加账户</translation></message>
+    <message><source>attackment</source><translation>附件</translation></message>
+    <message><source>Accommodation Distribution</source><translation>收信规则</translation></message>
+    <message><source>Attachment Manage</source><translation>附件管理</translation></message>
+    <message><source>New folder</source><translation>新建文件夹</translation></message>
+    <message><source>rename</source><translation>重命名</translation></message>
+    <message><source>delete</source><translation>删除</translation></message>
+    <message><source>all mark readed</source><translation>全部标为已读</translation></message>
+    <message><source>clear folder</source><translation>清空文件夹</translation></message>
+    <message><source>import mail</source><translation>导入邮件</translation></message>
+    <message><source>export mail</source><translation>导出邮件</translation></message>
+    <message><source>up down layout</source><translation>上下布局</translation></message>
+    <message><source>only list</source><translation>仅列表</translation></message>
+    <message><source>new window open</source><translation>新窗口打开</translation></message>
+    <message><source>account setting</source><translation>账户设置</translation></message>
+    <message><source>system setting</source><translation>系统设置</translation></message>
+    <message><source>about</source><translation>关于</translation></message>
+    <message><source>check update</source><translation>检查更新</translation></message>
+    <message><source>export udisk</source><translation>导出U盘</translation></message>
+    <message><source>Offline Migration</source><translation>离线迁移</translation></message>
+    <message><source>Create Distribution Rule</source><translation>创建收信规则</translation></message>
+    <message><source>Manager Rule</source><translation>管理规则</translation></message>
+    <message><source>Receive for all accounts</source><translation>收取所有账户</translation></message>
+</context>
+<context>
+    <name>SysSettingDialog</name>
+    <message><source>System Settings</source><translation>系统设置</translation></message>
+    <message><source>Convention</source><translation>常规</translation></message>
+    <message><source>Write</source><translation>写信</translation></message>
+    <message><source>Signature</source><translation>签名</translation></message>
+    <message><source>Advanced</source><translation>高级</translation></message>
+    <message><source>Convention:</source><translation>常规：</translation></message>
+    <message><source>Program Settings:</source><translation>程序设置：</translation></message>
+    <message><source>Close the main window:</source><translation>关闭主窗口：</translation></message>
+    <message><source>MinimzieToTray:</source><translation>最小化到托盘：</translation></message>
+    <message><source>exit program:</source><translation>退出程序：</translation></message>
+    <message><source>Reroru Email Notifier:</source><translation>新邮件提醒：</translation></message>
+    <message><source>Popup window to remind</source><translation>弹窗提醒</translation></message>
+    <message><source>Play Sound</source><translation>播放声音</translation></message>
+    <message><source>Set to the default email client</source><translation>设置为默认邮件客户端</translation></message>
+    <message><source>PowerBoot</source><translation>开机自动启动</translation></message>
+    <message><source>Write:</source><translation>写信：</translation></message>
+    <message><source>Writing style:</source><translation>写信样式：</translation></message>
+    <message><source>Font:</source><translation>字体：</translation></message>
+    <message><source>Restore Defaults</source><translation>恢复默认值</translation></message>
+    <message><source>Reply/forward:</source><translation>回复/转发：</translation></message>
+    <message><source>Automatic reply reference the original message</source><translation>回复时自动引用原始邮件</translation></message>
+    <message><source>Reply/forward prefix:</source><translation>回复/转发前缀：</translation></message>
+    <message><source>Re:/Fw:</source><translation>Re:/Fw:</translation></message>
+    <message><source>Save:</source><translation>保存：</translation></message>
+    <message><source>Every</source><translation>每隔</translation></message>
+    <message><source>minutes automatically save draft</source><translation>分钟自动保存草稿</translation></message>
+    <message><source>Signature:</source><translation>签名：</translation></message>
+    <message><source>To enable the signature</source><translation>启用签名</translation></message>
+    <message><source>Advanced:</source><translation>高级：</translation></message>
+    <message><source>Start the password lock to lock in the client</source><translation>启动锁定密码以锁定客户端</translation></message>
+    <message><source>Change Lock Pwd</source><translation>修改锁定密码</translation></message>
+    <message><source>tips</source><translation>提示</translation></message>
+    <message><source>Lock code has been removed</source><translation>锁定密码已经移除</translation></message>
 </context>
 </TS>

@@ -2,7 +2,6 @@
 #include "basewidgets/TitleBar.h"
 #include "basewidgets/QssWidget.h"
 #include "basewidgets/WidgetUtil.h"
-#include "DialogHook.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,6 +23,7 @@ const ButtonInfo kButtons[] = {
     {QMessageBox::Ok, "okBtn", QT_TRANSLATE_NOOP("Dialog", "OK")},
     {QMessageBox::Yes, "yesBtn", QT_TRANSLATE_NOOP("Dialog", "Yes")},
     {QMessageBox::Save, "saveBtn", QT_TRANSLATE_NOOP("Dialog", "Save")},
+    {QMessageBox::Discard, "discardBtn", QT_TRANSLATE_NOOP("Dialog", "Discard")},
     {QMessageBox::Apply, "applyBtn", QT_TRANSLATE_NOOP("Dialog", "Apply")},
     {QMessageBox::No, "noBtn", QT_TRANSLATE_NOOP("Dialog", "No")},
     {QMessageBox::Cancel, "cancelBtn", QT_TRANSLATE_NOOP("Dialog", "Cancel")},
@@ -99,8 +99,8 @@ Dialog::Dialog(const QString &title, QMessageBox::StandardButtons buttons,
         row->addWidget(b);
     }
     m_bottomWidget->setVisible(buttons & QMessageBox::StandardButtons(
-        QMessageBox::Ok | QMessageBox::Yes | QMessageBox::Save | QMessageBox::Apply | QMessageBox::No |
-        QMessageBox::Cancel));
+        QMessageBox::Ok | QMessageBox::Yes | QMessageBox::Save | QMessageBox::Discard | QMessageBox::Apply |
+        QMessageBox::No | QMessageBox::Cancel));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
@@ -117,6 +117,11 @@ Dialog::Dialog(const QString &title, QMessageBox::StandardButtons buttons,
         " border-radius: 3px; background: white; padding: 0 12px; }"
         "QWidget#bottomWidget QPushButton:default { background: #2e94d1; color: white; border-color: #2e94d1; }"
         "QWidget#bottomWidget QPushButton:disabled { background: #eeeeee; color: #999999; }"));
+    // Polished now, so that a subclass's own style sheet, set after this
+    // one, is applied to the whole dialog: Qt re-reads a replaced sheet for
+    // the children only of a polished widget, and would otherwise keep
+    // using the rules it cached from this one.
+    ensurePolished();
 }
 
 QPushButton *Dialog::button(QMessageBox::StandardButton which) const
