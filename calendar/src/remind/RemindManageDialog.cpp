@@ -87,9 +87,13 @@ RemindManageDialog::~RemindManageDialog() = default;
 
 void RemindManageDialog::build()
 {
+    // Added to the base dialog's rules. Qt keeps the parsed sheet of a widget
+    // that is not yet polished, so a sheet replaced before the first show
+    // would not reach the children; polishing first makes it take effect.
+    ensurePolished();
     QFile sheet(QStringLiteral(":/qss/remindmanagedialog.qss"));
     if (sheet.open(QIODevice::ReadOnly))
-        setStyleSheet(QString::fromUtf8(sheet.readAll()));
+        setStyleSheet(styleSheet() + QString::fromUtf8(sheet.readAll()));
 
     m_subjectLabel = plainLabel("m_subjectLabel");
     m_timeLabel = plainLabel("m_timeLabel");
