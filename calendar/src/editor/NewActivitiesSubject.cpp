@@ -5,6 +5,7 @@
 #include "editor/ActivityContentEdit.h"
 #include "editor/DefaultTimes.h"
 #include "util/CalendarStyle.h"
+#include "util/TightLayout.h"
 #include "widget/DateLineEdit.h"
 
 #include "basewidgets/Messagebox.h"
@@ -51,14 +52,6 @@ QLabel *namedLabel(const QString &text, const char *name)
     auto *label = new QLabel(text);
     label->setObjectName(QString::fromLatin1(name));
     return label;
-}
-
-QHBoxLayout *row()
-{
-    auto *layout = new QHBoxLayout;
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    return layout;
 }
 
 // True when the validator takes `text` whole (a partial "2025-0" or "9:"
@@ -172,25 +165,25 @@ void NewActivitiesSubject::build()
 
 void NewActivitiesSubject::layOut()
 {
-    QHBoxLayout *subject = row();
+    QHBoxLayout *subject = tightRow();
     subject->addSpacing(20);
     subject->addWidget(m_subjectLabel);
     subject->addSpacing(9);
     subject->addWidget(m_subjectLineEdit, 1);
     subject->addSpacing(20);
 
-    QHBoxLayout *line = row();
+    QHBoxLayout *line = tightRow();
     line->setContentsMargins(20, 0, 20, 0);
     line->addWidget(m_vlineLabel, 1);
 
-    QHBoxLayout *place = row();
+    QHBoxLayout *place = tightRow();
     place->addSpacing(20);
     place->addWidget(m_addressLabel);
     place->addSpacing(9);
     place->addWidget(m_addressLineEdit, 1);
     place->addSpacing(20);
 
-    QHBoxLayout *time = row();
+    QHBoxLayout *time = tightRow();
     time->addSpacing(20);
     time->addWidget(m_timeLabel);
     time->addSpacing(9);
@@ -208,7 +201,7 @@ void NewActivitiesSubject::layOut()
     time->addSpacing(20);
     time->addStretch();
 
-    QHBoxLayout *remind = row();
+    QHBoxLayout *remind = tightRow();
     remind->addSpacing(20);
     remind->addWidget(m_remindLabel);
     remind->addSpacing(9);
@@ -219,9 +212,7 @@ void NewActivitiesSubject::layOut()
     remind->addWidget(m_remindMailCheckBox);
     remind->addStretch();
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout *layout = tightColumn(this);
     layout->addSpacing(10);
     layout->addLayout(subject);
     layout->addSpacing(10);

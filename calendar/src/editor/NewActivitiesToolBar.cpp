@@ -2,6 +2,7 @@
 #include "editor/NewActivitiesToolBar.h"
 
 #include "util/CalendarStyle.h"
+#include "util/TightLayout.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -20,9 +21,7 @@ NewActivitiesToolBar::NewActivitiesToolBar(QWidget *parent)
     m_delToolbarBtn->hide();
     m_repeatBtn->hide();
 
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QHBoxLayout *layout = tightRow(this);
     layout->addSpacing(20);
     layout->addWidget(m_saveToolbarBtn);
     layout->addSpacing(20);

@@ -3,6 +3,7 @@
 
 #include "editor/NewActivitiesWindow.h"
 #include "remind/RemindTableItemDelegate.h"
+#include "util/TightLayout.h"
 
 #include "basewidgets/TitleBar.h"
 #include "kelvane/ICalendar.h"
@@ -59,14 +60,6 @@ QPushButton *commonButton(const QString &text, const char *name)
     return button;
 }
 
-QHBoxLayout *row()
-{
-    auto *layout = new QHBoxLayout;
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    return layout;
-}
-
 } // namespace
 
 RemindManageDialog *RemindManageDialog::instance()
@@ -112,28 +105,26 @@ void RemindManageDialog::build()
     m_nextRemindTimeCombo->setObjectName(QStringLiteral("m_nextRemindTimeCombo"));
     m_remindAgainBtn = commonButton(tr("remind again"), "m_remindAgainBtn");
 
-    QHBoxLayout *subject = row();
+    QHBoxLayout *subject = tightRow();
     subject->addWidget(m_subjectLabel, 1);
-    QHBoxLayout *time = row();
+    QHBoxLayout *time = tightRow();
     time->addWidget(m_timeLabel, 1);
-    QHBoxLayout *place = row();
+    QHBoxLayout *place = tightRow();
     place->addWidget(m_placeLabel, 1);
-    auto *tableColumn = new QVBoxLayout;
-    tableColumn->setContentsMargins(0, 0, 0, 0);
-    tableColumn->setSpacing(0);
+    QVBoxLayout *tableColumn = tightColumn();
     tableColumn->addWidget(m_remindTableWidget);
     tableColumn->addWidget(m_tableBottomLabel);
-    QHBoxLayout *table = row();
+    QHBoxLayout *table = tightRow();
     table->addLayout(tableColumn, 1);
-    QHBoxLayout *buttons = row();
+    QHBoxLayout *buttons = tightRow();
     buttons->setSpacing(8);
     buttons->addWidget(m_allDelBtn);
     buttons->addStretch();
     buttons->addWidget(m_openBtn);
     buttons->addWidget(m_delBtn);
-    QHBoxLayout *tip = row();
+    QHBoxLayout *tip = tightRow();
     tip->addWidget(m_tipLabel, 1);
-    QHBoxLayout *choice = row();
+    QHBoxLayout *choice = tightRow();
     choice->addWidget(m_nextRemindTimeCombo);
     choice->addSpacing(10);
     choice->addWidget(m_remindAgainBtn);
