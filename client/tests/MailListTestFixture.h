@@ -14,6 +14,7 @@
 
 #include "base/Notify.h"
 
+#include <QApplication>
 #include <QLocale>
 
 #include <string>
@@ -125,6 +126,19 @@ protected:
             }
             seeded.push_back(add(s));
         }
+    }
+
+    // Runs what the bus queued for the widgets (a view's reset after a list
+    // change, a pane's title).
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    }
+    void showFolder(int folderId)
+    {
+        list->setCurrentMailFolder(folderId);
+        settle();
     }
 
     // Shows the inbox grouped by a sort code.

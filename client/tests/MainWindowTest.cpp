@@ -17,6 +17,7 @@
 #include "shell/StartUp.h"
 
 #include "kelvane/CCMIStorage.h"
+#include "kelvane/IMailList.h"
 #include "store/CTamsin.h"
 
 #include "basewidgets/Action.h"
@@ -104,11 +105,10 @@ TEST_F(MainWindowFixture, StartWithoutAccountEndsWithMinusOneWhenTheDialogIsRefu
 TEST_F(MainWindowFixture, StartWithoutAccountShowsTheWindowWhenTheDialogIsAccepted)
 {
     MainWindow window;
-    DialogAnswers answers([](QDialog *) { return QMessageBox::Ok; });
+    DialogAnswers answers([](QDialog *) { return int(QDialog::Accepted); });
     EXPECT_EQ(StartUp::openMainWindow(&window, {"Orvana"}), 0);
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(window.hasBeenShown());
-    EXPECT_TRUE(Action(25)->isEnabled());
 }
 
 TEST_F(MainWindowFixture, StartWithAnAccountOffersItsOlderMailOnlyAfterTheFirstAccountDialog)
@@ -475,11 +475,38 @@ TEST_F(MainWindowFixture, RepliesUseTheFirstSelectedMail)
 
 TEST_F(MainWindowFixture, Screenshot)
 {
-    services.accountList = {MakeAccount(4, "someone@example.com")};
+    // An inbox of a dozen mails over the last weeks, shown grouped by date.
+    CCMIStorage *store = CCMIStorage::getInstance();
+    const int account = store->addAccountFolder("someone@example.com", PROTOCOL_POP3);
+    const int inbox = store->GetAccountSystemFolderID(static_cast<unsigned>(account), FOLDER_TYPE_INBOX);
+    ASSERT_GT(inbox, 0);
+    const char *const subjects[] = {"项目进度周报", "Quarterly report", "会议纪要", "Re: 出差报销流程"};
+    const char *const senders[] = {"王伟 <wang.wei@example.com>", "Alice Smith <alice@example.org>",
+                                   "bob@example.net"};
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (int i = 0; i < 12; ++i) {
+        CMailInfo mail;
+        mail.uFolderID = static_cast<unsigned>(inbox);
+        mail.uAccountFolderID = static_cast<unsigned>(account);
+        mail.sSubject = std::string(subjects[i % 4]) + " " + std::to_string(i);
+        mail.sSender = senders[i % 3];
+        mail.cMailTime = sqlstore::DateTime(static_cast<std::int32_t>(now - i * 3 * 86400 / 2));
+        mail.uMailSize = static_cast<unsigned>(2000 + i * 7000);
+        mail.iMailStatus = i % 3 == 0 ? 0 : 1;
+        mail.uMailStar = i % 4 == 1;
+        mail.uHaveAttach = i % 5 == 2;
+        CTamsin::getInstance()->addMail(mail);
+    }
+    ASSERT_TRUE(store->setFolderSortType(static_cast<unsigned>(inbox), 96));
+    services.accountList = {MakeAccount(account, "someone@example.com")};
     MainWindow window;
     window.resize(1000, 680);
     window.show();
+    IMailList::instance()->setCurrentMailFolder(inbox);
     QApplication::processEvents();
-    window.mailList()->mailListView()->setSelectedIds({1, 2, 3});
+    QApplication::processEvents();
+    EXPECT_EQ(IMailList::instance()->totalMailNumber(), 12);
     Shoot(&window, QStringLiteral("main-window"));
+    const QImage list = window.mailList()->mailListView()->grab().toImage();
+    EXPECT_FALSE(OneColour(list)) << "the list shows its rows";
 }

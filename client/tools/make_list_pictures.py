@@ -155,7 +155,25 @@ def arrow(down, colour):
     return [(polygon(points), rgb(colour), 1.0)]
 
 
+def reply_arrow(colour, forward=False, double=False):
+    """A bent arrow: back to the left (reply, reply to all) or on to the right
+    (forward); reply to all has a second, lighter head."""
+    if forward:
+        path = [(2.0, 13.5)] + arc(7.5, 13.5, 5.5, 180, 270)[1:] + [(11.0, 8.0)]
+        head = [(14.0, 8.0), (9.5, 4.0), (9.5, 12.0)]
+    else:
+        path = [(14.0, 13.5)] + arc(8.5, 13.5, 5.5, 360, 270)[1:] + [(5.0, 8.0)]
+        head = [(2.0, 8.0), (6.5, 4.0), (6.5, 12.0)]
+    layers = [(stroke(path, 1.6), rgb(colour), 1.0), (polygon(head), rgb(colour), 1.0)]
+    if double:
+        layers.append((polygon([(x + 4.0, y) for x, y in head]), rgb(colour), 0.55))
+    return layers
+
+
 PICTURES = {
+    'mainframe/dropdown list_icon_reply.png': reply_arrow('#5a6b7b'),
+    'mainframe/dropdown list_icon_reply-all.png': reply_arrow('#5a6b7b', double=True),
+    'mainframe/dropdown list_icon_forward.png': reply_arrow('#5a6b7b', forward=True),
     'mail_account/mail_account_unread_pre.png': envelope_closed('#f3b03d', '#c98414', '#ffffff'),
     'mail_account/mail_account_read_pre.png': envelope_open('#ffffff', '#e3e9ee', '#8d9ba7'),
     'mail_account/mail_account_star_pre.png': star_filled('#f7b500', '#d69700'),

@@ -10,6 +10,8 @@
 // (default: a new folder under /tmp) holds the database and is kept only
 // when given.
 
+#include "BenchSupport.h"
+
 #include "kelvane/CCMIStorage.h"
 #include "mail/imaillist/CMailListEngine.h"
 #include "store/CTamsin.h"
@@ -31,67 +33,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-long rssKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-    return -1;
-}
-
-const char *const kFamily[] = {"王", "李", "张", "刘", "陈", "杨", "赵", "黄", "周", "吴", "徐", "孙", "胡", "朱", "高",
-                               "林", "何", "郭", "马", "罗"};
-const char *const kGiven[] = {"伟", "芳", "娜", "敏", "静", "丽", "强", "磊", "军", "洋", "勇", "艳", "杰", "涛", "明",
-                              "超", "秀英", "华", "平", "刚"};
-const char *const kTopics[] = {"项目进度周报", "会议纪要", "季度预算审批", "客户反馈汇总", "合同修订意见",
-                               "系统升级通知", "招聘面试安排", "出差报销流程", "产品发布计划", "安全检查提醒",
-                               "Quarterly review", "Re: 周末加班安排", "Fwd: 培训资料", "年度总结"};
-const char kParagraph[] =
-    "各位同事好，附件是本周的工作进展，请在周五之前确认各自负责的部分。如有问题请及时沟通，"
-    "我们会在下次例会上讨论解决方案。The attached report covers the milestones reached this week "
-    "and the open issues that still need an owner. Please review it before Friday.\n";
-
-void seed(unsigned folder, unsigned count)
-{
-    std::mt19937 random(20261212);
-    const std::int64_t now = std::time(nullptr);
-    const std::int64_t twoYears = 2LL * 365 * 86400;
-    CTamsin *db = CTamsin::getInstance();
-    std::list<CMailInfo> batch;
-    for (unsigned n = 0; n < count; ++n) {
-        CMailInfo mail;
-        const unsigned person = random() % 4000;
-        mail.sSender = std::string(kFamily[person % 20]) + kGiven[(person / 20) % 20] + " <user" +
-                       std::to_string(person) + "@example.com>";
-        mail.sReceiver = "me@example.com";
-        mail.sSubject = std::string(kTopics[random() % 14]) + " " + std::to_string(random() % 1000);
-        mail.cMailTime = sqlstore::DateTime(static_cast<std::int32_t>(now - static_cast<std::int64_t>(random() % twoYears)));
-        mail.uMailSize = 2000 + random() % 3000000;
-        mail.iMailStatus = static_cast<int16_t>(random() % 3 == 0 ? 0 : 1);
-        mail.uHaveAttach = random() % 5 == 0;
-        mail.uFolderID = folder;
-        mail.uLastFolderID = folder;
-        while (mail.sPlainText.size() < 4000)
-            mail.sPlainText += kParagraph;
-        batch.push_back(std::move(mail));
-        if (batch.size() == 2000) {
-            db->addMail(batch);
-            batch.clear();
-        }
-    }
-    if (!batch.empty())
-        db->addMail(batch);
-}
-
+using Clock = BenchClock;
 // Opens the folder as the list does and reads the fields the first 50 rows
 // show; the time from the open until they are known.
 double openFirstRows(CMailListEngine &engine, unsigned folder, int &rows)
@@ -121,20 +63,8 @@ int main(int argc, char **argv)
     const unsigned count = argc > 1 ? static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10)) : 100000u;
     std::string dir = argc > 2 ? argv[2] : std::string();
     const bool keep = !dir.empty();
-    if (dir.empty()) {
-        char name[] = "/tmp/kelvane-maillist-XXXXXX";
-        if (!::mkdtemp(name)) {
-            std::perror("mkdtemp");
-            return 1;
-        }
-        dir = name;
-    }
-    std::filesystem::create_directories(dir);
-    if (::chdir(dir.c_str()) != 0) {
-        std::perror("chdir");
+    if (!EnterBenchFolder(dir, "/tmp/kelvane-maillist-XXXXXX"))
         return 1;
-    }
-    SetProgramFolder(dir);
     if (!CTamsin::getInstance()->openDataBase()) {
         std::fprintf(stderr, "cannot open the mail database in %s\n", dir.c_str());
         return 1;
@@ -148,7 +78,7 @@ int main(int argc, char **argv)
     }
 
     auto start = Clock::now();
-    seed(static_cast<unsigned>(inbox), count);
+    SeedBenchMails(static_cast<unsigned>(inbox), count);
     std::printf("seeded %u mails in %.0f ms; RSS %ld KiB\n", count, msSince(start), rssKiB());
     std::fflush(stdout);
 

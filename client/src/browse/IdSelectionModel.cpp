@@ -76,6 +76,18 @@ void IdSelectionModel::clear()
     emit sigSelectionChanged();
 }
 
+void IdSelectionModel::setIds(const QSet<int> &ids)
+{
+    m_ids.clear();
+    IMailList *list = facade();
+    for (int id : ids)
+        if (id != -1 && !list->isGroupID(id))
+            m_ids.insert(id);
+    m_anchor = m_ids.isEmpty() ? -1 : *m_ids.constBegin();
+    repaint();
+    emit sigSelectionChanged();
+}
+
 void IdSelectionModel::selectOnly(int id)
 {
     if (id == -1 || facade()->isGroupID(id))

@@ -36,6 +36,9 @@ public:
     // and invalid rows change nothing.
     void setCurrent(const QModelIndex &index);
     void clear();
+    // The selection becomes exactly these mails (groups and -1 left out),
+    // one of them the anchor; signals at once.
+    void setIds(const QSet<int> &ids);
     // Selects only this mail (not -1, not a group), scrolls it into view and
     // signals after the pause.
     void selectOnly(int id);

@@ -75,16 +75,23 @@ void MailListModel::onMailNotify(int code, void *, void *context)
 
 // ---- The tree ---------------------------------------------------------------
 
+// Mail ids are positive and group ids -10 and below, so a row's kind is
+// known from its id alone; each call below asks the facade once or twice,
+// which matters when a view lays out 100,000 rows.
+
 QModelIndex MailListModel::index(int row, int column, const QModelIndex &parent) const
 {
     IMailList *list = facade();
-    if (!list || !hasIndex(row, column, parent))
+    if (!list || row < 0 || column < 0 || column >= SectionCount || parent.column() > 0)
         return QModelIndex();
     int id = -1;
-    if (!parent.isValid())
+    if (!parent.isValid()) {
         id = list->groupAt(row);
-    else if (list->isGroupID(idOf(parent)))
-        id = list->mailAt(idOf(parent), row);
+    } else if (idOf(parent) <= 0) {
+        id = list->mailAt(idOf(parent), row);  // 0 outside the group or for no group
+        if (id == 0)
+            return QModelIndex();
+    }
     if (id == -1)
         return QModelIndex();
     return createIndex(row, column, static_cast<quintptr>(static_cast<qintptr>(id)));
@@ -93,7 +100,7 @@ QModelIndex MailListModel::index(int row, int column, const QModelIndex &parent)
 QModelIndex MailListModel::parent(const QModelIndex &child) const
 {
     IMailList *list = facade();
-    if (!child.isValid() || !list || list->isGroupID(idOf(child)))
+    if (!child.isValid() || !list || idOf(child) <= 0)
         return QModelIndex();
     const int group = list->group(idOf(child));
     const int row = group == -1 ? -1 : list->groupIndex(group);
@@ -109,7 +116,12 @@ int MailListModel::rowCount(const QModelIndex &parent) const
         return 0;
     if (!parent.isValid())
         return list->groupNumber();
-    return list->isGroupID(idOf(parent)) ? list->mailNumber(idOf(parent)) : 0;
+    return idOf(parent) > 0 ? 0 : list->mailNumber(idOf(parent));
+}
+
+bool MailListModel::hasChildren(const QModelIndex &parent) const
+{
+    return rowCount(parent) > 0;
 }
 
 int MailListModel::columnCount(const QModelIndex &parent) const
@@ -143,7 +155,9 @@ QVariant MailListModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || !list || !IMail::instance())
         return QVariant();
     const int id = idOf(index);
-    if (list->isGroupID(id)) {
+    if (id <= 0) {
+        if (!list->isGroupID(id))
+            return QVariant();
         if (role == Qt::DisplayRole)
             return list->groupName(id);
         if (role == MailIdRole)

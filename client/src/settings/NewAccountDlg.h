@@ -1,13 +1,140 @@
 #pragma once
-// The new-account dialog. Until the account dialogs are built it only asks
-// whether to go on: accepting opens the main window without an account.
+// The new-account dialog: an address, a password and a sender name, handed to
+// the core with the core's settings for a known domain (automatic mode) or
+// with servers and ports the user typed (manual mode); then the core checks
+// the login in the background and answers with (0,19). Run modally by the
+// start without an account, the tool bar's guide and USB-disk wizard and the
+// account settings window; exec() answers 1 only after "finish", that is
+// after an account was added.
+//
+// An account whose check was still running when the dialog was left is
+// removed once its check succeeds (see AbandonedChecks in the .cpp): every
+// opener gets that, and an account whose success the dialog showed stays.
 
 #include "basewidgets/Dialog.h"
+
+#include "kelvane/LoginFailData.h"
+
+#include <QStringList>
+
+class ComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QMovie;
+class QPushButton;
+class QssWidget;
 
 class NewAccountDlg : public Dialog {
     Q_OBJECT
 public:
     explicit NewAccountDlg(QWidget *parent = nullptr);
-    // 1 when the user went on (an account was added), 0 otherwise.
-    int exec() override;
+    ~NewAccountDlg() override;
+
+    // True once an attempt reached the checking state.
+    bool checkStarted() const { return m_checkStarted; }
+    // -1 at first; -10 while a check runs; then the result (0 success).
+    int resultCode() const { return m_resultCode; }
+
+    // The bus callback of type 0 (any thread): a (0,19) goes on to the GUI thread.
+    static void loginResultCallback(int code, void *data, void *context);
+    // "imap", "pop" or "smtp" (any case), ".", and the text after its last "@".
+    static QString makeServerName(const QString &text, const QString &word);
+    // The proposed suffixes beginning, in any case, with `typedSuffix` ("@ex").
+    QStringList matchDomains(const QString &typedSuffix) const;
+    QStringList domainSuffixes() const { return m_suffixes; }
+
+    // The trimmed address the dialog works with.
+    virtual QString accountText() const;
+
+    QLineEdit *addressEdit() const { return m_addressEdit; }
+    QLineEdit *passwordEdit() const { return m_passwordEdit; }
+    QLineEdit *senderNameEdit() const { return m_senderNameEdit; }
+    QLabel *addressErrorLabel() const { return m_addressError; }
+    QWidget *manualSection() const { return m_manualSection; }
+    ComboBox *serverTypeBox() const { return m_serverType; }
+    QLineEdit *incomingServerEdit() const { return m_recipientServerEdit; }
+    QLineEdit *incomingPortEdit() const { return m_recipientPortEdit; }
+    QPushButton *incomingSslButton() const { return m_recipientSsl; }
+    QLineEdit *outgoingServerEdit() const { return m_senderServerEdit; }
+    QLineEdit *outgoingPortEdit() const { return m_senderPortEdit; }
+    QPushButton *outgoingSslButton() const { return m_senderSsl; }
+    QPushButton *manualButton() const { return m_manualButton; }
+    QPushButton *returnButton() const { return m_returnButton; }
+    QPushButton *createButton() const { return m_createButton; }
+    QPushButton *finishButton() const { return m_finishButton; }
+    QWidget *statusArea() const { return m_successTipWidget; }
+    QLabel *statusText() const { return m_statusText; }
+    QLabel *iconLabel() const { return m_iconLabel; }
+    QListWidget *domainPopup() const { return m_domainPopup; }
+
+signals:
+    void sigNotify(LoginFailData data);
+
+public slots:
+    // Leaving without "finish" while the check runs hands its account over
+    // for removal once the check succeeds.
+    void done(int result) override;
+    void onNotify(LoginFailData data);
+    void slotTextChanged();
+    void slotCreate();
+    void slotManualSetting();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // Fills the servers and ports from the server list (or from the domain)
+    // for the shown server type.
+    virtual void fillServers();
+
+private slots:
+    void onCheckResult(LoginFailData data);
+
+private:
+    void buildFields();
+    void buildManualSection();
+    void buildButtons();
+    void showAutomatic();
+    void enterChecking();
+    void fillPort(bool incoming, bool checked);
+    void updateDomainPopup(const QString &text);
+    void takeSuggestion(QListWidgetItem *item);
+    bool popupKey(QKeyEvent *event);
+    void abandonCheck();
+
+    QLineEdit *m_addressEdit;
+    QLineEdit *m_passwordEdit;
+    QLineEdit *m_senderNameEdit;
+    QLabel *m_addressError;
+    QWidget *m_manualSection;
+    ComboBox *m_serverType;
+    QLineEdit *m_recipientServerEdit;
+    QPushButton *m_recipientSsl;
+    QLineEdit *m_recipientPortEdit;
+    QLineEdit *m_senderServerEdit;
+    QPushButton *m_senderSsl;
+    QLineEdit *m_senderPortEdit;
+    QLabel *m_tipLabel;
+    QPushButton *m_manualButton;
+    QPushButton *m_returnButton;
+    QPushButton *m_createButton;
+    QPushButton *m_finishButton;
+    QWidget *m_successTipWidget;
+    QLabel *m_busyLabel;
+    QLabel *m_iconLabel;
+    QLabel *m_statusText;
+    QMovie *m_movie;
+    QListWidget *m_domainPopup;
+
+    bool m_addressChanged = true;
+    int m_resultCode = -1;
+    QPushButton *m_backButton = nullptr;
+    bool m_checkStarted = false;
+    // The account the running attempt created; results of others are ignored.
+    int m_checkAccountId = -1;
+    bool m_left = false;
+    QStringList m_suffixes;
 };

@@ -203,6 +203,8 @@ void MainWindow::initConnections()
     QApplication::setQuitOnLastWindowClosed(false);
 
     connect(m_leftNavigation->mailFolder(), &MailFolder::sigSelectionChanged, m_mailList, &MailList::resetSearchEdit);
+    connect(m_mailList, &MailList::sigCollectOldMail, this, &MainWindow::collectOldMail);
+    connect(m_mailList, &MailList::sigOldMailCountKnown, this, &MainWindow::collectOldMailIfPending);
     connect(m_leftNavigation->mailFolder(), &MailFolder::sigReceiveMail, m_toolBar, &ToolBar::soltRevicedMail);
     connect(m_leftNavigation->mailFolder(), &MailFolder::sigAccountSetting, m_toolBar, &ToolBar::slotAccountSetting);
     connectPageNavigation(m_leftNavigation->pageNavigation());

@@ -4,8 +4,10 @@
 #include "shell/ShellServices.h"
 
 #include "compose/MailWriterWindow.h"
+#include "settings/ADRuleManagerDialog.h"
 #include "settings/NewAccountDlg.h"
 #include "settings/SysSettingDialog.h"
+#include "settings/UserSetDlg.h"
 
 #include "basewidgets/Action.h"
 #include "basewidgets/Messagebox.h"
@@ -256,7 +258,10 @@ void ToolBar::connectButtons()
     connect(m_pUserSetting, &QPushButton::clicked, this, &ToolBar::slot_userGuide);
 
     m_ruleMenu.addAction(tr("Create Distribution Rule"), this, [] { emit Action(11)->triggered(false); });
-    m_ruleMenu.addAction(tr("Manager Rule"));
+    m_ruleMenu.addAction(tr("Manager Rule"), this, [] {
+        ADRuleManagerDialog dialog;
+        dialog.exec();
+    });
     connect(m_ruleButton, &QPushButton::clicked, this, [this] {
         m_ruleMenu.exec(mapToGlobal(m_ruleButton->geometry().bottomLeft()));
     });
@@ -347,7 +352,9 @@ void ToolBar::slotWriteButtonClicked()
 
 void ToolBar::slotAccountSetting()
 {
-    // The account settings dialog is not part of this program yet.
+    const std::vector<MailAccount> accounts = ShellServices::instance()->accounts();
+    UserSetDlg dialog(accounts.empty() ? QString() : QString::fromUtf8(accounts.front().sAccount.c_str()));
+    dialog.exec();
 }
 
 void ToolBar::slot_userGuide()

@@ -1,6 +1,7 @@
 // Deployment values of the account code, read from "serverconfig.ini".
 
 #include "accounts/ServiceConfig.h"
+#include "kelvane/MailDomains.h"
 
 #include "base/CTrans.h"
 #include "platform/cmQueryConfigure.h"
@@ -78,4 +79,19 @@ void SetServiceTableForTests(std::shared_ptr<const cmXmlConfig> table)
 {
     std::lock_guard<std::mutex> lock(tableMutex);
     testTable = std::move(table);
+}
+
+QStringList SuggestedMailDomains()
+{
+    const ServiceConfig config = ServiceConfig::read();
+    QStringList suffixes;
+    auto add = [&suffixes](const std::string &domain) {
+        const QString suffix = QStringLiteral("@") + QString::fromStdString(domain);
+        if (!domain.empty() && !suffixes.contains(suffix))
+            suffixes << suffix;
+    };
+    add(config.ownDomain);
+    for (const std::string &domain : config.publicDomains)
+        add(domain);
+    return suffixes;
 }

@@ -143,7 +143,7 @@ ScriptedServer::ScriptedServer(std::vector<Conversation> conversations)
     socklen_t len = sizeof addr;
     if (m_listen < 0 || bind(m_listen, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0
         || listen(m_listen, 8) != 0 || getsockname(m_listen, reinterpret_cast<sockaddr *>(&addr), &len) != 0
-        || pipe(m_wake) != 0)
+        || pipe(m_wake) != 0 || pipe(m_release) != 0)
         throw std::runtime_error("scripted server: cannot listen on 127.0.0.1");
     m_port = ntohs(addr.sin_port);
     m_thread = std::thread([this] { serve(); });
@@ -157,8 +157,16 @@ ScriptedServer::~ScriptedServer()
     close(m_listen);
     close(m_wake[0]);
     close(m_wake[1]);
+    close(m_release[0]);
+    close(m_release[1]);
     for (const std::string &text : m_mismatches)
         ADD_FAILURE() << "scripted server: " << text;
+}
+
+void ScriptedServer::release()
+{
+    ssize_t ignored = write(m_release[1], "r", 1);
+    (void)ignored;
 }
 
 std::vector<std::string> ScriptedServer::received() const
@@ -230,6 +238,13 @@ void ScriptedServer::play(int fd, size_t index)
             while (channel.read(sink, sizeof sink) > 0) {
             }
             return;
+        }
+        if (s.action == Step::Held) {
+            if (!waitReadable(m_release[0], m_wake[0]))
+                return;
+            char token;
+            if (read(m_release[0], &token, 1) != 1)
+                return;
         }
         std::string reply = s.reply;
         replaceTag(reply, tag);

@@ -9,7 +9,8 @@
 // reply, with "{tag}" replaced by the first word of that line (the IMAP
 // tag). A step may instead close the connection after its reply, or stall:
 // answer nothing and keep the connection open until the server is destroyed.
-// When a conversation ends the server closes that connection and waits for
+// A Held step waits with its reply until the test calls release() (a server
+// answering only when the test has done its part). When a conversation ends the server closes that connection and waits for
 // the next one.
 //
 // TLS: a conversation given a certificate and key speaks TLS from the start
@@ -32,7 +33,7 @@
 namespace scripted {
 
 struct Step {
-    enum Action { Reply, ReplyThenClose, Stall, ReplyThenTls };
+    enum Action { Reply, ReplyThenClose, Stall, ReplyThenTls, Held };
 
     // A step that takes any line.
     Step(std::string reply, Action action = Reply)
@@ -96,6 +97,8 @@ public:
     std::vector<std::string> received(size_t connection) const;
     // Connections accepted so far.
     int connections() const { return m_accepted.load(); }
+    // Lets one Held step send its reply (now or when it comes).
+    void release();
 
 private:
     void serve();
@@ -104,6 +107,7 @@ private:
     int m_listen = -1;
     int m_port = 0;
     int m_wake[2] = {-1, -1};
+    int m_release[2] = {-1, -1};
     std::vector<Conversation> m_conversations;
     std::thread m_thread;
     std::atomic<int> m_accepted{0};
