@@ -24,6 +24,14 @@ set(ORVANA_TEST_RUNTIME_DIR "${CMAKE_BINARY_DIR}/test-runtime")
 file(MAKE_DIRECTORY "${ORVANA_TEST_RUNTIME_DIR}")
 file(CHMOD "${ORVANA_TEST_RUNTIME_DIR}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 
+# The leak suppressions of the sanitizer build: one file, named to every test program by the
+# object below and to the processes the tests start by LSAN_OPTIONS.
+set(ORVANA_LSAN_SUPPRESSIONS "${PROJECT_SOURCE_DIR}/tests/support/lsan.supp")
+if(NOT TARGET orvana_leak_options)
+    add_library(orvana_leak_options OBJECT "${PROJECT_SOURCE_DIR}/tests/support/src/LeakOptions.cpp")
+    target_compile_definitions(orvana_leak_options PRIVATE ORVANA_LSAN_SUPPRESSIONS="${ORVANA_LSAN_SUPPRESSIONS}")
+endif()
+
 function(orvana_add_test name)
     cmake_parse_arguments(T "QT;GUI;XVFB;SERVERS" "" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
@@ -40,7 +48,7 @@ function(orvana_add_test name)
     else()
         target_link_libraries(${name} PRIVATE GTest::gtest_main)
     endif()
-    target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock orvana_test_support ${T_LIBS})
+    target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock orvana_test_support orvana_leak_options ${T_LIBS})
 
     set(labels ${T_LABELS})
     set(props)
@@ -65,7 +73,8 @@ function(orvana_add_test name)
         set(processors 1)
     endif()
     set(env QT_QPA_PLATFORM=${platform} XDG_RUNTIME_DIR=${ORVANA_TEST_RUNTIME_DIR}
-        ORVANA_TEST_SERVERS=${ORVANA_TEST_SERVERS_DIR})
+        ORVANA_TEST_SERVERS=${ORVANA_TEST_SERVERS_DIR}
+        LSAN_OPTIONS=suppressions=${ORVANA_LSAN_SUPPRESSIONS})
     set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
     file(WRITE "${script}"
         "if(${name}_TESTS)\n"

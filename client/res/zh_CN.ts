@@ -32,6 +32,35 @@
     <message><source>mails</source><translation>封</translation></message>
 </context>
 <context>
+    <name>AddressBar</name>
+    <message><source>Cut</source><translation>剪切</translation></message>
+    <message><source>Copy</source><translation>复制</translation></message>
+    <message><source>Paste</source><translation>粘贴</translation></message>
+    <message><source>Delete</source><translation>删除</translation></message>
+    <message><source>SelectAll</source><translation>全选</translation></message>
+</context>
+<context>
+    <name>AddressLineEdit</name>
+    <message><source>Cut</source><translation>剪切</translation></message>
+    <message><source>Copy</source><translation>复制</translation></message>
+    <message><source>Paste</source><translation>粘贴</translation></message>
+    <message><source>Delete</source><translation>删除</translation></message>
+    <message><source>SelectAll</source><translation>全选</translation></message>
+</context>
+<context>
+    <name>CustomTextEdit</name>
+    <message><source>Cut</source><translation>剪切</translation></message>
+    <message><source>Copy</source><translation>复制</translation></message>
+    <message><source>Paste</source><translation>粘贴</translation></message>
+    <message><source>Delete</source><translation>删除</translation></message>
+    <message><source>SelectAll</source><translation>全选</translation></message>
+</context>
+<context>
+    <name>AddressListModel</name>
+    <message><source>&lt;</source><translation>&lt;</translation></message>
+    <message><source>&gt;</source><translation>&gt;</translation></message>
+</context>
+<context>
     <name>ImportDialog</name>
     <message><source>Import Old Mail</source><translation>导入老邮件</translation></message>
     <message><source>Click Start button to import old mails</source><translation>点击【开始】按钮，导入老邮件</translation></message>

@@ -165,18 +165,23 @@ inline bool OneColour(const QImage &image)
     return true;
 }
 
-// Shows the widget, checks that it draws more than one colour and saves its
-// picture as build/<type>/screenshots/<name>.png for people to look at.
-inline void Shoot(QWidget *widget, const QString &name)
+// Checks that a picture has more than one colour and saves it as
+// build/<type>/screenshots/<name>.png for people to look at.
+inline void SaveShot(const QImage &image, const QString &name)
 {
-    widget->show();
-    QApplication::processEvents();
-    const QImage image = widget->grab().toImage();
     ASSERT_FALSE(image.isNull()) << name.toStdString();
     EXPECT_FALSE(OneColour(image)) << name.toStdString();
     const QDir dir(QStringLiteral(ORVANA_SCREENSHOT_DIR));
     ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
     EXPECT_TRUE(image.save(dir.filePath(name + QStringLiteral(".png")))) << name.toStdString();
+}
+
+// Shows the widget and saves its picture (SaveShot).
+inline void Shoot(QWidget *widget, const QString &name)
+{
+    widget->show();
+    QApplication::processEvents();
+    SaveShot(widget->grab().toImage(), name);
 }
 
 inline MailAccount MakeAccount(int id, const char *address)

@@ -14,6 +14,7 @@
 #include "imap/CcxFileOject.h"
 #include "imap/MailBox.h"
 #include "imap/mailAgent.h"
+#include "base/WorkInfo.h"
 
 #include <atomic>
 #include <climits>
@@ -391,7 +392,7 @@ TEST_F(MailReceiverFacade, OnePassPerAccountAndOnlyWhenReady)
 
     EXPECT_EQ(receiver->syncAccount(ready, 0), 0);
     EXPECT_EQ(receiver->syncAccount(ready, 0), 0);
-    EXPECT_EQ(receiver->syncAccount(notReady, 0), 0);
+    EXPECT_EQ(receiver->syncAccount(notReady, 0), -1) << "not ready: refused";
     EXPECT_EQ(receiver->startTimerPass(ready), 0);
     ASSERT_TRUE(waitRunning(1));
     std::this_thread::sleep_for(50ms);
@@ -405,6 +406,30 @@ TEST_F(MailReceiverFacade, OnePassPerAccountAndOnlyWhenReady)
         std::this_thread::sleep_for(5ms);
     EXPECT_EQ(passesSoFar().size(), 2u) << "a new pass once the first has ended";
     EXPECT_EQ(passesSoFar()[0].first, ready);
+}
+
+// A receive the user asked for on an account that is not ready yet answers the failure and
+// shows it in the task list, as a pass that could not start does; no pass runs.
+TEST_F(MailReceiverFacade, NotReadyAccountRefusesTheReceiveWithAFailedWorkItem)
+{
+    const int notReady = addAccount("later@example.test", "IMAP", unreachable());
+    start();
+    BusRecorder bus({kNotifyWorkItem});
+    EXPECT_EQ(receiver->syncAccount(notReady, -1), -1);
+    mailList.shown = notReady;
+    EXPECT_EQ(receiver->receiveMail(), -1);
+
+    const auto created = bus.of(kNotifyWorkItem, kWorkCreated);
+    const auto changed = bus.of(kNotifyWorkItem, kWorkChanged);
+    ASSERT_EQ(created.size(), 2u);
+    ASSERT_EQ(changed.size(), 2u);
+    EXPECT_EQ(created[0].number, changed[0].number);
+    const QSharedPointer<WorkInfo> work = WorkInfoAt(changed[0].number);
+    ASSERT_TRUE(work);
+    EXPECT_EQ(work->status, 2);
+    EXPECT_EQ(work->folderId, notReady);
+    std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(passesSoFar().empty());
 }
 
 TEST_F(MailReceiverFacade, ReceiveMailTakesTheShownAccount)

@@ -2,7 +2,11 @@
 
 #include "ImapReceiveFixture.h"
 
+#include "transport/ImapAgentCallback.h"
 #include "transport/ImapCommandReplay.h"
+
+#include "imap/CcxImapMailBox.h"
+#include "testsupport/ScriptedServer.h"
 
 #include <cstdio>
 
@@ -218,3 +222,71 @@ TEST_F(ImapReplay, UploadOfImportedMailCountsOnTheWorkItem)
 }
 
 } // namespace
+
+// A server that marks its folders (Dovecot here: \Drafts, \Sent, \Trash, \Junk) names the
+// account's system folders: sent copies and drafts go to the marked folders, which show as
+// the system folders, not as user folders beside them. Without marks the names stay.
+class SpecialUseFolders : public ImapReplay {};
+
+TEST_F(SpecialUseFolders, MarkedServerFoldersBecomeTheSystemFolders)
+{
+    who = servers.newAccount("special");
+    for (const char *name : {"Drafts", "Sent", "Trash", "Junk"})
+        servers.createFolder(who, name, true);
+    id = addServerAccount(who);
+    ASSERT_EQ(pass(id), 0);
+
+    const struct {
+        FOLDER_TYPE type;
+        const char *server;
+    } marked[] = {{FOLDER_TYPE_DRAFTS, "Drafts"}, {FOLDER_TYPE_SENT, "Sent"}, {FOLDER_TYPE_DELETED, "Trash"},
+                  {FOLDER_TYPE_SPAM, "Junk"}};
+    for (const auto &m : marked) {
+        const int system = store->GetAccountSystemFolderID(static_cast<unsigned>(id), m.type);
+        ASSERT_GT(system, 0);
+        EXPECT_EQ(store->getImapLocalPath(static_cast<unsigned>(system)).toStdString(), m.server);
+        EXPECT_EQ(folder(who, std::string("/") + m.server), system) << "no user folder beside it";
+    }
+
+    const unsigned sent = localMail(store->GetAccountSystemFolderID(static_cast<unsigned>(id), FOLDER_TYPE_SENT),
+                                    "a sent copy");
+    queue(sent, IMAP_EXECUTE_REPLACE);
+    const unsigned draft = localMail(store->GetAccountSystemFolderID(static_cast<unsigned>(id), FOLDER_TYPE_DRAFTS),
+                                     "a draft");
+    queue(draft, IMAP_EXECUTE_APPEND);
+    ASSERT_EQ(pass(id), 0);
+    EXPECT_EQ(subjects("Sent"), std::vector<std::string>{"a sent copy"});
+    EXPECT_EQ(subjects("Drafts"), std::vector<std::string>{"a draft"});
+    EXPECT_TRUE(queued(IMAP_EXECUTE_REPLACE).empty());
+    EXPECT_TRUE(queued(IMAP_EXECUTE_APPEND).empty());
+}
+
+TEST_F(SpecialUseFolders, UnmarkedServerKeepsTheSystemFolderNames)
+{
+    using scripted::ScriptedServer;
+    using scripted::Step;
+    const std::string list = "* LIST () \"/\" INBOX\r\n* LIST () \"/\" Sent\r\n{tag} OK done\r\n";
+    ScriptedServer server("* OK [CAPABILITY IMAP4rev1] ready\r\n",
+                          {Step::on("{tag} LOGIN", "{tag} OK done\r\n"), Step::on("{tag} LIST", list),
+                           Step::on("{tag} LOGOUT", "* BYE\r\n{tag} OK done\r\n")});
+    id = addAccount("plain@example.test", "IMAP",
+                    {{"密码", "pw"}, {"收件服务器", "127.0.0.1"}, {"收件端口", std::to_string(server.port())},
+                     {"收件SSL", "0"}});
+    restartManager();
+    const int sentBefore = store->GetAccountSystemFolderID(static_cast<unsigned>(id), FOLDER_TYPE_SENT);
+    const std::string nameBefore = store->getImapLocalPath(static_cast<unsigned>(sentBefore)).toStdString();
+
+    CcxSocketImap imap;
+    ASSERT_TRUE(imap.Connect("127.0.0.1", server.port()));
+    ASSERT_TRUE(imap.Login("plain@example.test", "pw"));
+    std::unique_ptr<CcxImapMailBox> listed = imap.ListMailboxes(std::string());
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->getSpecialUse(1), "");
+    MapServerFolderList(account(), *listed);
+    imap.Logout();
+
+    EXPECT_EQ(store->getImapLocalPath(static_cast<unsigned>(sentBefore)).toStdString(), nameBefore);
+    const int user = store->isLocalPathExist("plain@example.test/Sent", PROTOCOL_IMAP);
+    EXPECT_GT(user, 0);
+    EXPECT_NE(user, sentBefore) << "an unmarked \"Sent\" is a user folder";
+}

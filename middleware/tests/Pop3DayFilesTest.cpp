@@ -221,3 +221,28 @@ TEST(Pop3DayFilesCleanUp, AccountsKeepTheirPendingListsApart)
     EXPECT_EQ(readFile(firstPaths[0]), "a1\r\n");
     EXPECT_EQ(pop3days::listDayFiles(second.path()), secondPaths);
 }
+
+// What a job that died between storing a message and writing its day-file line leaves is
+// mended by the next: only UIDs it handed over, that the store holds whole and that no day
+// file lists are written. A stored UID the job never handed (its day file long deleted with
+// the server's copy) is left alone, so old mail is not listed for deletion again and again.
+TEST(Pop3DayFileRepair, HandedUidsStoredButUnlistedGoIntoTodaysFile)
+{
+    testsupport::TempDir dir;
+    const std::string folder = dir.file("7");
+    fs::create_directories(folder);
+    writeFile(folder + "/2014 3 1", "listed\r\n");
+    for (const char *uid : {"listed", "unlisted", "notStored"})
+        ASSERT_TRUE(pop3days::noteHanded(folder, uid));
+    EXPECT_FALSE(pop3days::noteHanded(folder, "bad\r\nuid"));
+    EXPECT_EQ(pop3days::listDayFiles(folder).size(), 1u) << "the handed list is no day file";
+
+    const std::time_t today = utcTime(2014, 3, 9);
+    EXPECT_EQ(pop3days::repairHanded(folder, {"listed", "unlisted", "oldAndDeleted"}, today), 1);
+    EXPECT_EQ(readFile(folder + "/2014 3 9"), "unlisted\r\n");
+    EXPECT_FALSE(fs::exists(pop3days::handedPath(folder)));
+
+    // Nothing handed: nothing written, however the store and the files differ.
+    EXPECT_EQ(pop3days::repairHanded(folder, {"unlisted", "other"}, today), 0);
+    EXPECT_EQ(readFile(folder + "/2014 3 9"), "unlisted\r\n");
+}

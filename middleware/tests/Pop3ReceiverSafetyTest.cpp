@@ -6,6 +6,7 @@
 
 #include "store/ArrivalSteps.h"
 #include "transport/CPop3Reciver.h"
+#include "transport/Pop3DayFiles.h"
 
 #include "testsupport/LogCapture.h"
 
@@ -90,9 +91,8 @@ TEST_P(Pop3ReceiverCrash, DeletionNeverPrecedesTheLocalCopy)
     for (const auto &mail : stored)
         texts.insert(mail.second);
     EXPECT_EQ(texts, (std::set<std::string>{message(1), message(2), message(3)}));
-    // Only a message stored but not yet recorded may stay on the server.
-    const auto left = servers().messages(me, "INBOX");
-    EXPECT_LE(left.size(), GetParam() == Kill::RecordCommitted ? 1u : 0u);
+    // A message stored but not yet recorded gets its line from the next job.
+    EXPECT_TRUE(servers().messages(me, "INBOX").empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStep, Pop3ReceiverCrash,
@@ -107,6 +107,73 @@ INSTANTIATE_TEST_SUITE_P(EveryStep, Pop3ReceiverCrash,
                              }
                              return "";
                          });
+
+// Killed after the commit of the second message and before its day-file line: the next job
+// writes the line, and once the keep days are 0 the following delete job removes the message
+// from the server. The stored copies stay whole.
+TEST_F(Pop3ReceiverFixture, Pop3DayFileRepairAfterAKillBeforeTheLine)
+{
+    const testservers::Account me = servers().newAccount("poprepair");
+    for (int i = 1; i <= 3; ++i)
+        servers().addMessage(me, "INBOX", message(i));
+    const int id = addPopAccount(me, false, 5);
+
+    db->closeDataBase();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (!db->openDataBase())
+            ::_exit(4);
+        g_kill = Kill::RecordCommitted;
+        SetArrivalStepHook(storeStep);
+        CPop3Reciver::setStoreStepHook(popStep);
+        start();
+        receiver->recv(id, 0);
+        std::this_thread::sleep_for(std::chrono::seconds(60));
+        ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    ASSERT_TRUE(db->openDataBase());
+
+    const auto listed = [&] {
+        std::vector<std::string> uids;
+        for (const std::string &file : pop3days::listDayFiles(dayFolder(id)))
+            pop3days::readUids(file, uids);
+        return std::set<std::string>(uids.begin(), uids.end());
+    };
+    std::map<std::string, std::string> stored = storedMails(id);
+    ASSERT_EQ(stored.size(), 2u);
+    std::set<std::string> storedUids;
+    for (const auto &mail : stored)
+        storedUids.insert(mail.first);
+    EXPECT_EQ(listed().size(), 1u) << "the second message has no line yet";
+
+    start();
+    ASSERT_EQ(receiver->recv(id, 0), 0);
+    ASSERT_TRUE(bus.waitJobsDone(id, 1));
+    stored = storedMails(id);
+    ASSERT_EQ(stored.size(), 3u);
+    for (const auto &mail : stored)
+        storedUids.insert(mail.first);
+    EXPECT_EQ(listed(), storedUids) << "every stored message has its line";
+    EXPECT_EQ(servers().messages(me, "INBOX").size(), 3u) << "kept 5 days";
+
+    MailAccount account;
+    ASSERT_EQ(manager->Get(id, account), 0);
+    account.iKeepDays = 0;
+    ASSERT_EQ(manager->ModifyAccount(id, account), 0);
+    ASSERT_EQ(manager->Save(), 0);
+    ASSERT_EQ(receiver->recv(id, 0), 0);
+    ASSERT_TRUE(bus.waitJobsDone(id, 2));
+    ASSERT_TRUE(waitUntil([&] { return receiver->deleteJobs > 0 && receiver->pending(id).empty(); }));
+    EXPECT_TRUE(servers().messages(me, "INBOX").empty());
+    std::set<std::string> texts;
+    for (const auto &mail : storedMails(id))
+        texts.insert(mail.second);
+    EXPECT_EQ(texts, (std::set<std::string>{message(1), message(2), message(3)}));
+}
 
 namespace {
 

@@ -2,6 +2,7 @@
 // input is loaded, every getter asked, every part saved into a scratch folder
 // and the HTML page made with its inline images written.
 
+#include "ScratchFolder.h"
 #include "parse/CMimeParse.h"
 
 #include <QDir>
@@ -14,13 +15,6 @@
 namespace {
 
 std::string g_folder;
-
-void ClearFolder()
-{
-    QDir folder(QString::fromStdString(g_folder));
-    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        folder.remove(name);
-}
 
 } // namespace
 
@@ -76,6 +70,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         parser.saveAttachment(part, stString{g_folder + "/" + part.name, part.charset}, saved);
     }
     parser.release();
-    ClearFolder();
+    ClearScratchFolder(g_folder);
     return 0;
 }

@@ -1,10 +1,8 @@
 // libFuzzer target: the TNEF reader over any bytes, its files written into a
 // scratch folder.
 
+#include "ScratchFolder.h"
 #include "tnef/TnefReader.h"
-
-#include <QDir>
-#include <QString>
 
 #include <cstdint>
 #include <cstdlib>
@@ -33,8 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     reader.parse(data, size);
     std::vector<tnef::TnefFile> files;
     reader.writeFiles(g_folder, files);
-    QDir folder(QString::fromStdString(g_folder));
-    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        folder.remove(name);
+    ClearScratchFolder(g_folder);
     return 0;
 }

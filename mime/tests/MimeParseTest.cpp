@@ -101,6 +101,11 @@ TEST(AddressList, SplitsOnlyOutsideQuotesAndBrackets)
         {"Broken <broken@example.com", {{"Broken", "broken@example.co"}}},
         {"'Bob O'Neil' <bob@example.com>", {{"Bob O'Neil", "bob@example.com"}}},
         {"root@host (Cron Daemon)", {{"Cron Daemon", "root@host"}}},
+        {"(c) k@example.org", {{"k", "k@example.org"}}},
+        {"(c) k@example.org (Kay)", {{"Kay", "k@example.org"}}},
+        {"(a (nested) one) k@example.org, (x)m@example.org",
+         {{"k", "k@example.org"}, {"m", "m@example.org"}}},
+        {"k@example.org (unclosed", {{"unclosed", "k@example.org"}}},
         {"a@x.com; b@y.com", {{"a", "a@x.com"}, {"b", "b@y.com"}}},
         {"friend@example.com <friend@example.com>", {{"friend", "friend@example.com"}}},
         {"=?utf-8?B?5byg5LiJIDx6c0BleGFtcGxlLmNvbT4=?=", {{"张三", "zs@example.com"}}}, // whole address encoded

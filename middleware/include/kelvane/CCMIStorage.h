@@ -238,6 +238,9 @@ public:
     int getMailTotalSizeByAccID(unsigned accountId, int &count, int64_t &totalSize);
     // Mails of the drafts folders whose sending failed, grouped by account; 1.
     int getMailsOfSentFail(std::vector<std::pair<unsigned, std::vector<unsigned>>> &out);
+    // Mails of the drafts folders that were delivered (send status 3) but not yet moved to
+    // the sent folder, as (account, mail) pairs; 0, -3.
+    int getDeliveredDrafts(std::vector<std::pair<unsigned, unsigned>> &out);
 
     // ---- Mail arrival and .eml files ------------------------------------
     // A mail whose content file cannot be written (no storage folder, a full
@@ -292,6 +295,12 @@ public:
     int SetImapNumControl(unsigned folderId, unsigned imapId);
     int GetImapNumControl(unsigned folderId, CImapNumContol &row);
     int GetImapNumControl(unsigned folderId, unsigned &imapId);
+    // The UID range a receive pass set out to fetch in a folder, kept until the pass has
+    // stored it, so that the next pass completes what a pass that died left: set (0, -3),
+    // read (0, -2 none, -3), cleared (0, -3).
+    int setImapPassRange(unsigned folderId, uint32_t low, uint32_t high);
+    int getImapPassRange(unsigned folderId, uint32_t &low, uint32_t &high);
+    int clearImapPassRange(unsigned folderId);
 
     // ---- Filter-rule and authority rows ------------------------------------
     int addRuleInfo(CRuleInfo &rule);

@@ -148,6 +148,21 @@ int CCMIStorage::GetImapNumControl(unsigned folderId, unsigned &imapId)
     return m_pDb->GetImapNumControl(folderId, imapId);
 }
 
+int CCMIStorage::setImapPassRange(unsigned folderId, uint32_t low, uint32_t high)
+{
+    return m_pDb->setImapPassRange(folderId, low, high);
+}
+
+int CCMIStorage::getImapPassRange(unsigned folderId, uint32_t &low, uint32_t &high)
+{
+    return m_pDb->getImapPassRange(folderId, low, high);
+}
+
+int CCMIStorage::clearImapPassRange(unsigned folderId)
+{
+    return m_pDb->clearImapPassRange(folderId);
+}
+
 // ---- Filter-rule and authority rows ---------------------------------------------
 
 int CCMIStorage::addRuleInfo(CRuleInfo &rule)

@@ -674,6 +674,15 @@ int CCMIStorage::getMailTotalSizeByAccID(unsigned accountId, int &count, int64_t
     return m_pDb->getMailTotalSizeByAccID(static_cast<int>(accountId), count, totalSize);
 }
 
+int CCMIStorage::getDeliveredDrafts(std::vector<std::pair<unsigned, unsigned>> &out)
+{
+    std::vector<CMailInfo> mails;
+    const int rc = m_pDb->getDraftsOfSendStatus(3, mails);
+    for (const CMailInfo &mail : mails)
+        out.emplace_back(mail.uAccountFolderID, mail.uDbMailUid);
+    return rc;
+}
+
 int CCMIStorage::getMailsOfSentFail(std::vector<std::pair<unsigned, std::vector<unsigned>>> &out)
 {
     std::vector<CMailInfo> mails;

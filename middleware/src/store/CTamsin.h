@@ -123,6 +123,8 @@ public:
     int getMailTotalSizeByAccID(int accountId, int &count, int64_t &totalSize);
     // Mails of every drafts folder whose sending failed; -2 without drafts folder.
     int getMailsOfSentFail(std::vector<CMailInfo> &mails);
+    // The mails of every drafts folder with that send status, by id.
+    int getDraftsOfSendStatus(int status, std::vector<CMailInfo> &mails);
     void repairMailTime();
     bool removeAccountMails(unsigned accountId);
 
@@ -208,6 +210,11 @@ public:
     int GetImapNumControl(unsigned folderId, CImapNumContol &row);
     // The number is all ones (with -2) when the folder has none.
     int GetImapNumControl(unsigned folderId, unsigned &imapId);
+    // The UID range a receive pass works on in a folder (table CImapPassRange): set or
+    // replaced, read (0, -2 none, -3), cleared. 0 or -3.
+    int setImapPassRange(unsigned folderId, uint32_t low, uint32_t high);
+    int getImapPassRange(unsigned folderId, uint32_t &low, uint32_t &high);
+    int clearImapPassRange(unsigned folderId);
 
     // ---- Queued IMAP commands (int family) -------------------------------
     // One new row per request; -1 for an empty list.

@@ -43,6 +43,34 @@ int CTamsin::GetImapNumControl(unsigned folderId, unsigned &imapId)
     return rc;
 }
 
+int CTamsin::setImapPassRange(unsigned folderId, uint32_t low, uint32_t high)
+{
+    return InTransaction(m_spDb.load(), kWrite, -3, [&](Transaction &tx) {
+        return Change(tx, "INSERT OR REPLACE INTO CImapPassRange(uFolderID, uLowUid, uHighUid) VALUES(?, ?, ?)",
+                      folderId, low, high) < 0 ? -3 : 0;
+    });
+}
+
+int CTamsin::getImapPassRange(unsigned folderId, uint32_t &low, uint32_t &high)
+{
+    return InTransaction(m_spDb.load(), kRead, -3, [&](Transaction &tx) {
+        const long n = ForEachRow(tx, "SELECT uLowUid, uHighUid FROM CImapPassRange WHERE uFolderID=?",
+                                  [&](const Statement &st) {
+                                      low = st.get<uint32_t>(0);
+                                      high = st.get<uint32_t>(1);
+                                  },
+                                  folderId);
+        return codeOf(n);
+    });
+}
+
+int CTamsin::clearImapPassRange(unsigned folderId)
+{
+    return InTransaction(m_spDb.load(), kWrite, -3, [&](Transaction &tx) {
+        return Change(tx, "DELETE FROM CImapPassRange WHERE uFolderID=?", folderId) < 0 ? -3 : 0;
+    });
+}
+
 // ---- Queued IMAP commands ---------------------------------------------------
 
 int CTamsin::addImapCommand(const std::vector<MAIL_IMAP_COMMAND> &commands)

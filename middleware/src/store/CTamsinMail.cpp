@@ -546,6 +546,11 @@ int CTamsin::getMailTotalSizeByAccID(int accountId, int &count, int64_t &totalSi
 
 int CTamsin::getMailsOfSentFail(std::vector<CMailInfo> &mails)
 {
+    return getDraftsOfSendStatus(2, mails);
+}
+
+int CTamsin::getDraftsOfSendStatus(int status, std::vector<CMailInfo> &mails)
+{
     return InTransaction(m_spDb.load(), kRead, -3, [&](Transaction &tx) {
         std::vector<uint32_t> drafts;
         const long n = ForEachRow(tx, "SELECT uFolderId FROM CMailFolderInfo WHERE iFolderType=? ORDER BY uFolderId",
@@ -554,7 +559,8 @@ int CTamsin::getMailsOfSentFail(std::vector<CMailInfo> &mails)
         if (n <= 0)
             return codeOf(n);
         for (uint32_t folder : drafts)
-            if (ReadAll<CMailInfo>(tx, " WHERE uFolderID=? AND iSendStatus=2 ORDER BY uDbMailUid", mails, folder) < 0)
+            if (ReadAll<CMailInfo>(tx, " WHERE uFolderID=? AND iSendStatus=? ORDER BY uDbMailUid", mails, folder,
+                                   status) < 0)
                 return -3;
         return 0;
     });

@@ -141,6 +141,14 @@ CREATE TABLE IF NOT EXISTS CImapNumContol(
 CREATE INDEX IF NOT EXISTS CImapNumContol_uFolderID ON CImapNumContol(uFolderID);
 CREATE INDEX IF NOT EXISTS CImapNumContol_uImapID ON CImapNumContol(uImapID);
 
+-- The UID range a receive pass set out to fetch in a folder, until the pass has stored it:
+-- what a pass that died leaves here, the next pass completes.
+CREATE TABLE IF NOT EXISTS CImapPassRange(
+    uFolderID INTEGER PRIMARY KEY,
+    uLowUid INTEGER NOT NULL,
+    uHighUid INTEGER NOT NULL
+) STRICT;
+
 CREATE TABLE IF NOT EXISTS CImapCommand(
     uCommandID INTEGER PRIMARY KEY AUTOINCREMENT,
     uDbMailUid INTEGER NOT NULL DEFAULT 4294967295,

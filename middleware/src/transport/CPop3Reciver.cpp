@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <vector>
 
@@ -252,10 +253,17 @@ void CPop3Reciver::Email_search_callback(std::list<std::string> &uids)
         if (store->getMailServerUid(id, uid) == 0 && !uid.empty())
             missing.insert(uid);
     }
+    std::vector<std::string> whole;
+    whole.reserve(stored.size());
     for (std::string &uid : stored)
         if (!missing.count(uid))
-            uids.push_back(std::move(uid));
-    scopedLog.format("(): %zu stored, %zu without content", uids.size(), missing.size());
+            whole.push_back(std::move(uid));
+    // A message stored by a job that died before its day-file line is stored all the same;
+    // its line is written now, so the keep-days rule still deletes it on the server.
+    const int repaired = m_receiver->repairDayFiles(m_accountId, whole);
+    uids.insert(uids.end(), std::make_move_iterator(whole.begin()), std::make_move_iterator(whole.end()));
+    scopedLog.format("(): %zu stored, %zu without content, %d day-file lines repaired", uids.size(),
+                     missing.size(), repaired);
 }
 
 // Nothing of the message is recorded before the store has committed it with
@@ -279,6 +287,8 @@ bool CPop3Reciver::Email_store(const void *data, long size, const std::string &u
     desc.iMode = 1;
     desc.iSize = static_cast<int>(size);
     desc.sUID = uid;
+    if (!m_receiver->noteHandedUid(m_accountId, uid))
+        POP3_LOG("(): accountId = %d: the UID handed to the store could not be noted", m_accountId);
     const int mailId = store->addNewMail(std::string(static_cast<const char *>(data), static_cast<size_t>(size)),
                                          &desc);
     if (mailId <= 0) {

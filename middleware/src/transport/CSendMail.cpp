@@ -13,6 +13,8 @@
 #include "transport/SendServices.h"
 
 #include "base/LogInit.h"
+#include "store/MailSchema.h"
+#include "sqlstore/Transaction.h"
 #include "base/Notify.h"
 #include "base/WorkInfo.h"
 #include "util/CoreUtil.h"
@@ -27,6 +29,8 @@
 #include <unistd.h>
 
 namespace {
+
+std::atomic<CSendMail::SendStepHook> g_sendStepHook{nullptr};
 
 QString tr(const char *text)
 {
@@ -243,20 +247,15 @@ void CSendMail::processRecord(Send_MailInfo_Tag &record)
     if (record.bGroupSingle) {
         const int result = SendGroupSingleSend(record);
         KelvaneLog().info("[Th-%d]:CSendMail::SendGroupSingleSend, ret: %d.", thread, result);
-        if (result == 0) {
-            moveToSentFolder(record);
-            saveImapCopy(unchanged, IMAP_EXECUTE_REPLACE);
-            setSendStatus(record.iMailID, 3);
-        } else {
+        if (result == 0)
+            delivered(unchanged);
+        else
             setSendStatus(record.iMailID, 2);
-        }
     } else {
         const int result = SendSingleMail(record);
         KelvaneLog().info("[Th-%d]:CSendMail::SendSingleMail, ret: %d.", thread, result);
         if (result == 0) {
-            moveToSentFolder(record);
-            saveImapCopy(unchanged, IMAP_EXECUTE_REPLACE);
-            setSendStatus(record.iMailID, 3);
+            delivered(unchanged);
         } else {
             setSendStatus(record.iMailID, 2);
             saveImapCopy(unchanged, IMAP_EXECUTE_APPEND);
@@ -282,16 +281,50 @@ bool CSendMail::encryptMail(Send_MailInfo_Tag &record, std::unique_ptr<QTemporar
     return false;
 }
 
+void CSendMail::delivered(const Send_MailInfo_Tag &record)
+{
+    setSendStatus(record.iMailID, 3);
+    if (SendStepHook hook = g_sendStepHook.load())
+        hook(SendStep::DeliveryRecorded);
+    moveToSentFolder(record);
+}
+
 void CSendMail::moveToSentFolder(const Send_MailInfo_Tag &record)
 {
     CCMIStorage *store = CCMIStorage::getInstance();
     const unsigned account = static_cast<unsigned>(record.iAccountID);
     const int sent = store->GetAccountSystemFolderID(account, FOLDER_TYPE_SENT);
-    if (sent > 0)
-        store->moveMail(static_cast<unsigned>(record.iMailID), static_cast<unsigned>(sent));
+    {
+        // The move and the queued server copy are one step: a restart finds both or neither.
+        sqlstore::Database *db = GetDataBase();
+        sqlstore::Transaction tx = db ? db->write() : sqlstore::Transaction();
+        if (sent > 0)
+            store->moveMail(static_cast<unsigned>(record.iMailID), static_cast<unsigned>(sent));
+        saveImapCopy(record, IMAP_EXECUTE_REPLACE);
+        if (tx.ok())
+            tx.commit();
+    }
     const int drafts = store->GetAccountSystemFolderID(account, FOLDER_TYPE_DRAFTS);
     IMailList::instance()->refreshMailFolder(sent);
     IMailList::instance()->refreshMailFolder(drafts);
+}
+
+void CSendMail::finishDeliveredSends()
+{
+    std::vector<std::pair<unsigned, unsigned>> mails; // account, mail
+    CCMIStorage::getInstance()->getDeliveredDrafts(mails);
+    for (const auto &mail : mails) {
+        Send_MailInfo_Tag record;
+        record.iAccountID = static_cast<int>(mail.first);
+        record.iMailID = static_cast<int>(mail.second);
+        KelvaneLog().info("mail %u was delivered before its move to sent: moved now", mail.second);
+        moveToSentFolder(record);
+    }
+}
+
+void CSendMail::setSendStepHook(SendStepHook hook)
+{
+    g_sendStepHook = hook;
 }
 
 void CSendMail::saveImapCopy(const Send_MailInfo_Tag &record, IMAP_MAIL_EXECUTE_TYPE type)

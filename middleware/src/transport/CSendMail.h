@@ -69,9 +69,24 @@ public:
     int SendGroupSingleSend(Send_MailInfo_Tag &record);
     int SendGroupSingleMail(Send_MailInfo_Tag &record, bool later);
     bool encryptMail(Send_MailInfo_Tag &record, std::unique_ptr<QTemporaryDir> &folder);
-    void moveToSentFolder(const Send_MailInfo_Tag &record);
-    void saveImapCopy(const Send_MailInfo_Tag &record, IMAP_MAIL_EXECUTE_TYPE type);
+    // A delivered mail: status 3 is stored first, then the move to the sent folder and its
+    // server copy follow in one transaction. A process that dies between the two leaves a
+    // drafts mail of status 3, which finishDeliveredSends() files at the next start instead
+    // of offering it for another send.
+    void delivered(const Send_MailInfo_Tag &record);
+    static void moveToSentFolder(const Send_MailInfo_Tag &record);
+    static void saveImapCopy(const Send_MailInfo_Tag &record, IMAP_MAIL_EXECUTE_TYPE type);
     void setSendStatus(int mailId, int status);
+
+    // The core's start: every drafts mail of status 3 goes to its sent folder with its
+    // server copy queued.
+    static void finishDeliveredSends();
+
+    // The marked step of a delivery where the crash tests stop a child process: the
+    // status is stored, the mail not yet moved. No hook is set outside those tests.
+    enum class SendStep { DeliveryRecorded };
+    using SendStepHook = void (*)(SendStep step);
+    static void setSendStepHook(SendStepHook hook);
 
     // The work item is gone or cancelled (status 3).
     static bool isCancelled(int workId);

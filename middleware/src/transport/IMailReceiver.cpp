@@ -9,6 +9,7 @@
 #include "transport/CImapNumberControl.h"
 #include "transport/CSyncOldImapThreadMgr.h"
 #include "transport/IPOPReceiver.h"
+#include "transport/ImapReceivePass.h"
 #include "transport/ReceivePassRegistry.h"
 #include "transport/UnsyncCountThreads.h"
 
@@ -82,6 +83,8 @@ int IMailReceiver::syncAccount(int folderId, int)
         return -1;
     if (!AccountMgr::Instance()->IsImap(accountId))
         return IPOPReceiver::instance()->recv(accountId, 0);
+    if (!isAccountReadyForDownload(accountId))
+        return RefuseImapReceivePass(accountId);
     startImapPass(accountId, false);
     return 0;
 }

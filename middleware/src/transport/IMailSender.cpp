@@ -19,6 +19,7 @@
 #include "quarlen/MimeRecords.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 
 #include <log4cpp/Category.hh>
@@ -50,6 +51,57 @@ struct PackageFree {
 struct ParserFree {
     void operator()(IMimeParse *parser) const { destroyIMimeParse(parser); }
 };
+
+// True when a draft's content is a whole message built by the sender (a saved draft, or one
+// that a send left in drafts) rather than the HTML the composer set: its header block holds
+// the sender's own x-PcFlag. HTML never opens with a block of header fields.
+bool IsBuiltMessage(const std::string &content)
+{
+    size_t at = 0;
+    bool flagged = false;
+    while (at < content.size()) {
+        size_t end = content.find('\n', at);
+        if (end == std::string::npos)
+            return false; // no end of the header block
+        std::string line = content.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        at = end + 1;
+        if (line.empty())
+            return flagged;
+        if (line[0] == ' ' || line[0] == '\t')
+            continue; // a folded line
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos || colon == 0)
+            return false;
+        for (size_t i = 0; i < colon; ++i)
+            if (line[i] <= ' ' || line[i] > '~')
+                return false;
+        if (CTrans::toLower(line.substr(0, colon)) == "x-pcflag")
+            flagged = true;
+    }
+    return false;
+}
+
+// The HTML of a draft's built message, its inline pictures written under their own names
+// into the draft's own folder below the parser's work folder (emptied first, so no picture
+// of an earlier send renames them), from where the send packs them again.
+std::string ComposedHtml(const std::string &message, int mailId)
+{
+    std::unique_ptr<IMimeParse, ParserFree> parser(createIMimeParse());
+    if (!parser)
+        return std::string();
+    std::string work;
+    parser->getWorkPath(work);
+    QDir folder(QString::fromStdString(work + "draft-" + std::to_string(mailId)));
+    folder.removeRecursively();
+    if (QDir().mkpath(folder.path()))
+        parser->setWorkPath(folder.path().toStdString());
+    parser->loadText(message);
+    stString part;
+    parser->getHtmlText(part, true);
+    return part.text;
+}
 
 } // namespace
 
@@ -331,7 +383,11 @@ void IMailSender::makeSendMailInfo(int id, Send_MailInfo_Tag &record)
     store->getCcRecipients(mail, record.vecCc);
     store->getBccRecipients(mail, record.vecBcc);
     store->getSubject(mail, record.sSubject);
+    // Sending a saved draft sends what was composed: the HTML of its stored message (its
+    // inline pictures written out again to be packed), never the stored message as the HTML.
     store->readMailContent(mail, record.sHtml);
+    if (IsBuiltMessage(record.sHtml))
+        record.sHtml = ComposedHtml(record.sHtml, id);
     store->getAttachmentName(mail, record.vecAttach);
     record.bGroupSingle = store->isGroupSingleSend(mail);
     record.bEncrypt = store->isEncryptedSend(mail);

@@ -160,6 +160,16 @@ bool IPOPReceiver::recordReceivedUid(int accountId, const std::string &uid)
     return pop3days::appendUid(mailListPath(accountId), uid, now());
 }
 
+bool IPOPReceiver::noteHandedUid(int accountId, const std::string &uid)
+{
+    return pop3days::noteHanded(mailListPath(accountId), uid);
+}
+
+int IPOPReceiver::repairDayFiles(int accountId, const std::vector<std::string> &stored)
+{
+    return pop3days::repairHanded(mailListPath(accountId), stored, now());
+}
+
 void IPOPReceiver::markJobDay(int accountId)
 {
     pop3days::touchDay(mailListPath(accountId), now());

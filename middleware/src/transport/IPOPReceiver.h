@@ -61,6 +61,11 @@ public:
     // Appends a stored message's UID to today's day file of the account
     // (false when refused or not written).
     bool recordReceivedUid(int accountId, const std::string &uid);
+    // A UID handed to the store, noted before the store is asked (pop3days::noteHanded).
+    bool noteHandedUid(int accountId, const std::string &uid);
+    // The start of a job: the handed UIDs that the store holds whole (`stored`) and no day
+    // file lists go into today's day file. The number written.
+    int repairDayFiles(int accountId, const std::vector<std::string> &stored);
     // The end of a counted receive job: today's file made when missing.
     void markJobDay(int accountId);
     // After a receive job: the days older than the account's keep days go to

@@ -5,12 +5,14 @@
 
 #include "accounts/CoreCallbackTable.h"
 #include "kelvane/CCMIStorage.h"
+#include "kelvane/CMailInfo.h"
 #include "kelvane/LoginFailData.h"
 #include "kelvane/MailAccount.h"
 #include "kelvane/NotifyCodes.h"
 #include "kelvane/NotifyIdList.h"
 #include "kelvane/UnsyncCountData.h"
 #include "transport/ImapUtf7.h"
+#include "util/CoreUtil.h"
 
 #include "base/CTrans.h"
 #include "base/Notify.h"
@@ -18,7 +20,11 @@
 #include "imap/MailBox.h"
 #include "imap/mailAgent.h"
 
+#include <log4cpp/Category.hh>
+
+#include <algorithm>
 #include <climits>
+#include <list>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -382,8 +388,57 @@ void AddMissingServerFolders(const QString &address, const ServerFolderList &ser
     }
 }
 
+namespace {
+
+// A server that marks its folders for a special use (RFC 6154, with or without the
+// SPECIAL-USE capability) names the account's drafts, sent, deleted and spam folders: the
+// system folder of that type takes the marked folder's name, so that sent copies and drafts
+// go where every other program of the user looks for them. Where nothing is marked, the
+// system folders keep their own names. Only a system folder that holds no mail of a server
+// folder yet is renamed (its mails' UIDs belong to the folder it had), and only to a folder
+// on the top level of the account, where the system folders live.
+void AdoptSpecialUseFolders(const MailAccount &account, const CcxImapMailBox &list)
+{
+    static const struct {
+        const char *use;
+        FOLDER_TYPE type;
+    } kUses[] = {{"\\Drafts", FOLDER_TYPE_DRAFTS},
+                 {"\\Sent", FOLDER_TYPE_SENT},
+                 {"\\Trash", FOLDER_TYPE_DELETED},
+                 {"\\Junk", FOLDER_TYPE_SPAM}};
+    CCMIStorage *store = CCMIStorage::getInstance();
+    const QString address = QString::fromUtf8(account.sAccount.c_str());
+    for (const auto &kind : kUses) {
+        std::string marked;
+        for (int i = 0; i < list.get_Count() && marked.empty(); ++i)
+            if (list.getSpecialUse(i) == kind.use)
+                marked = list.getName(i);
+        const QStringList parts = DecodeServerFolderPath(marked);
+        if (marked.empty() || marked.find('/') != std::string::npos || parts.size() != 1 || Skipped(parts[0]))
+            continue;
+        const int folder = store->GetAccountSystemFolderID(static_cast<unsigned>(account.iID), kind.type);
+        if (folder <= 0 || store->getImapLocalPath(static_cast<unsigned>(folder)).toStdString() == marked)
+            continue;
+        std::list<CMailInfo> mails;
+        store->getMailsInFolder(static_cast<unsigned>(folder), mails);
+        if (std::any_of(mails.begin(), mails.end(), [](const CMailInfo &m) { return !m.sMailUid.empty(); })) {
+            KelvaneLog().info("folder %d keeps its name: it holds mail of its server folder", folder);
+            continue;
+        }
+        // A user folder the marked folder became before (empty) gives way to the system folder.
+        const int taken = LocalFolderId(address + QLatin1Char('/') + parts[0]);
+        if (taken > 0 && taken != folder)
+            store->deleteMailFolder(static_cast<unsigned>(taken));
+        if (store->renameMailFolder(static_cast<unsigned>(folder), CTrans::QString2StdString(parts[0])) == 0)
+            PostFolderTree(4, {folder});
+    }
+}
+
+} // namespace
+
 void MapServerFolderList(const MailAccount &account, const CcxImapMailBox &list)
 {
+    AdoptSpecialUseFolders(account, list);
     ServerFolderList server;
     for (int i = 0; i < list.get_Count(); ++i)
         server.append(DecodeServerFolderPath(list.getName(i)));

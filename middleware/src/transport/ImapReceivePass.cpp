@@ -68,6 +68,82 @@ void PostAccountStored(int accountId)
     ExecNotify(kNotifyStored, kAccountMailStored, &id);
 }
 
+// The UID range a pass works on in a folder, kept in the store from before its first block
+// until its last is stored. Blocks are stored newest first, so each stored block lowers the
+// top of the range, and what a pass that died (or lost its connection) leaves is the part
+// below what it stored: the next pass fetches it with the new mail (AddUnfinishedRange).
+class PassRange {
+public:
+    PassRange(CCMIStorage *store, unsigned folder, const std::vector<uint64_t> &uids)
+        : m_store(store), m_folder(folder)
+    {
+        // One block is stored in one transaction: all or nothing, no range to keep.
+        if (uids.size() <= kHeaderBlock)
+            return;
+        const auto bounds = std::minmax_element(uids.begin(), uids.end());
+        m_low = *bounds.first;
+        m_high = *bounds.second;
+        m_kept = m_store->setImapPassRange(folder, static_cast<uint32_t>(m_low), static_cast<uint32_t>(m_high)) == 0;
+    }
+
+    // After a block's commit (on the storing thread; blocks come one at a time).
+    void blockStored(const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &gone)
+    {
+        if (!m_kept)
+            return;
+        uint64_t lowest = m_high + 1;
+        for (const StoredHeader &header : stored)
+            lowest = std::min(lowest, header.uid);
+        for (uint64_t uid : gone)
+            lowest = std::min(lowest, uid);
+        if (lowest > m_high)
+            return;
+        m_high = lowest - 1;
+        if (m_high < m_low)
+            m_store->clearImapPassRange(m_folder);
+        else
+            m_store->setImapPassRange(m_folder, static_cast<uint32_t>(m_low), static_cast<uint32_t>(m_high));
+    }
+
+    void done()
+    {
+        if (m_kept)
+            m_store->clearImapPassRange(m_folder);
+    }
+
+private:
+    CCMIStorage *m_store;
+    unsigned m_folder;
+    uint64_t m_low = 0, m_high = 0;
+    bool m_kept = false;
+};
+
+// Adds to `uids` the UIDs of the folder's unfinished range that the server still holds and
+// the folder does not (`local`, sorted). False when the server could not be asked.
+bool AddUnfinishedRange(CcxSocketImap &imap, CCMIStorage *store, unsigned folder,
+                        const std::vector<uint32_t> &local, std::vector<uint64_t> &uids)
+{
+    uint32_t low = 0, high = 0;
+    if (store->getImapPassRange(folder, low, high) != 0 || low == 0 || high < low)
+        return true;
+    std::unique_ptr<CcxMessageSet> held =
+        imap.Search("UID " + std::to_string(low) + ":" + std::to_string(high), true);
+    if (!held)
+        return imap.GetError() != CcxImapConnectionLost;
+    for (uint64_t uid : held->getMessageSet())
+        if (uid >= low && uid <= high)
+            uids.push_back(uid);
+    // What the folder holds is not fetched again (a search "n:*" answers the newest mail
+    // even when it is below n).
+    const auto stored = [&local](uint64_t uid) {
+        return uid <= 0xFFFFFFFFull && std::binary_search(local.begin(), local.end(), static_cast<uint32_t>(uid));
+    };
+    uids.erase(std::remove_if(uids.begin(), uids.end(), stored), uids.end());
+    std::sort(uids.begin(), uids.end());
+    uids.erase(std::unique(uids.begin(), uids.end()), uids.end());
+    return true;
+}
+
 int RunPass(int accountId, bool timer, WorkerStop &stop)
 {
     MailAccount account;
@@ -192,6 +268,8 @@ int RunPass(int accountId, bool timer, WorkerStop &stop)
             return fail(11);
         }
         std::vector<uint64_t> uids = found->getMessageSet();
+        if (!AddUnfinishedRange(imap, store, folder, local, uids))
+            return fail(11);
         if (timer && !uids.empty()) {
             // Mails whose move, delete or replacement is still queued are not
             // brought back.
@@ -199,9 +277,11 @@ int RunPass(int accountId, bool timer, WorkerStop &stop)
                 RemoveFirstEqual(uids, QueuedCommandUids(store, static_cast<unsigned>(accountId), type, folder,
                                                          false));
         }
+        PassRange range(store, folder, uids);
         const int rc = StoreServerHeaders(
             imap, folder, uids,
-            [&](const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &) {
+            [&](const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &gone) {
+                range.blockStored(stored, gone);
                 std::lock_guard<std::mutex> lock(newMailMutex);
                 for (const StoredHeader &header : stored)
                     newMail.push_back(header.mailId);
@@ -213,6 +293,7 @@ int RunPass(int accountId, bool timer, WorkerStop &stop)
                 PostAccountStored(accountId);
             return fail(11);
         }
+        range.done();
     }
     imap.Logout();
 
@@ -275,6 +356,16 @@ int ImapReceivePass(int accountId, WorkerStop &stop)
 int ImapTimerPass(int accountId, WorkerStop &stop)
 {
     return RunPass(accountId, true, stop);
+}
+
+int RefuseImapReceivePass(int accountId)
+{
+    PassWork work(accountId, false);
+    work.set(1, 2);
+    work.created();
+    work.set(2, 11);
+    work.changed();
+    return -1;
 }
 
 void StartImapBodyDownload(const MailAccount &account, const std::vector<unsigned> &mailIds)

@@ -14,6 +14,10 @@ class WorkerStop;
 int ImapReceivePass(int accountId, WorkerStop &stop);
 int ImapTimerPass(int accountId, WorkerStop &stop);
 
+// A receive pass that may not start (the account's older-mail count is not known yet)
+// reports as one that failed at its start: a failed work item, (9,36) then (9,37). -1.
+int RefuseImapReceivePass(int accountId);
+
 // Fetches the whole messages of the mails in the background, the last of the
 // list first, over one connection. An empty list starts nothing.
 void StartImapBodyDownload(const MailAccount &account, const std::vector<unsigned> &mailIds);

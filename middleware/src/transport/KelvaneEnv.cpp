@@ -8,6 +8,7 @@
 #include "kelvane/IMailReceiver.h"
 #include "kelvane/IMailSender.h"
 #include "transport/CReadMailThreadMgr.h"
+#include "transport/CSendMail.h"
 #include "transport/IPOPReceiver.h"
 #include "transport/ImapAgentCallback.h"
 #include "transport/OldMailBodyWorkers.h"
@@ -52,6 +53,7 @@ extern "C" int StartupKelvaneEnv()
     mailAgent::GetInstance()->Init();
     mailAgent::GetInstance()->ImapRegisterCB(ImapAgentCallback);
     StartBodyFetchThread();
+    CSendMail::finishDeliveredSends();
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <system_error>
 
@@ -33,9 +34,11 @@ static bool appendText(const std::string &path, const std::string &text)
     return static_cast<bool>(out);
 }
 
+static bool validUid(const std::string &uid);
+
 bool appendUid(const std::string &folder, const std::string &uid, std::time_t now)
 {
-    if (folder.empty() || uid.empty() || uid.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
+    if (folder.empty() || !validUid(uid))
         return false;
     return appendText(folder + "/" + dayFileName(now), uid + "\r\n");
 }
@@ -88,6 +91,49 @@ bool readUids(const std::string &path, std::vector<std::string> &uids)
     }
     uids.insert(uids.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
     return true;
+}
+
+static bool validUid(const std::string &uid)
+{
+    return !uid.empty() && uid.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
+}
+
+std::string handedPath(const std::string &folder)
+{
+    return folder.empty() ? std::string() : folder + ".handed";
+}
+
+bool noteHanded(const std::string &folder, const std::string &uid)
+{
+    return !folder.empty() && validUid(uid) && appendText(handedPath(folder), uid + "\r\n");
+}
+
+int repairHanded(const std::string &folder, const std::vector<std::string> &stored, std::time_t now)
+{
+    const std::string journal = handedPath(folder);
+    std::vector<std::string> handed;
+    if (journal.empty() || !readUids(journal, handed))
+        return 0;
+    const std::set<std::string> whole(stored.begin(), stored.end());
+    std::set<std::string> missing;
+    for (const std::string &uid : handed)
+        if (whole.count(uid))
+            missing.insert(uid);
+    if (!missing.empty()) {
+        std::vector<std::string> listed;
+        for (const std::string &file : listDayFiles(folder))
+            readUids(file, listed);
+        for (const std::string &uid : listed)
+            missing.erase(uid);
+    }
+    std::string text;
+    for (const std::string &uid : missing)
+        text += uid + "\r\n";
+    if (!text.empty() && !appendText(folder + "/" + dayFileName(now), text))
+        return -1;
+    std::error_code error;
+    fs::remove(journal, error);
+    return static_cast<int>(missing.size());
 }
 
 } // namespace pop3days

@@ -29,6 +29,17 @@ std::vector<std::string> listDayFiles(const std::string &folder);
 // (and nothing added) when the file cannot be read whole.
 bool readUids(const std::string &path, std::vector<std::string> &uids);
 
+// The UIDs handed to the store by the account's last job, one per line, beside the day
+// files' folder ("<folder>.handed", so never taken for a day file). A UID goes in before its
+// message is stored; the next job moves those that the store holds whole but no day file
+// lists (a kill between the commit and the day-file line) into today's day file.
+std::string handedPath(const std::string &folder);
+bool noteHanded(const std::string &folder, const std::string &uid);
+// Writes into the day file of `now` every handed UID that `stored` holds and no day file
+// lists, then forgets the handed list. The number of UIDs written; -1 when they could not be
+// written (the list is kept for the next job).
+int repairHanded(const std::string &folder, const std::vector<std::string> &stored, std::time_t now);
+
 } // namespace pop3days
 
 // The pending day files of every account, each account's list of its own.

@@ -296,6 +296,47 @@ void CMimeParse::readHeaderFields()
     getHeaderField("x-mailer", m_mailer);
 }
 
+namespace {
+
+// A bare address with its comments removed (they may nest and hold quoted pairs). The text
+// of the last comment after the address is handed back: the old form "user@host (Full Name)"
+// names its owner that way; a comment before the address names nobody.
+std::string WithoutComments(const std::string &text, std::string &trailing)
+{
+    std::string out, current;
+    int depth = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (depth > 0) {
+            if (c == '\\' && i + 1 < text.size()) {
+                current += text[++i];
+            } else if (c == '(') {
+                ++depth;
+                current += c;
+            } else if (c == ')') {
+                if (--depth == 0) {
+                    if (!TrimBlanks(out).empty())
+                        trailing = current;
+                    current.clear();
+                } else {
+                    current += c;
+                }
+            } else {
+                current += c;
+            }
+        } else if (c == '(') {
+            depth = 1;
+        } else {
+            out += c;
+        }
+    }
+    if (depth > 0 && !TrimBlanks(out).empty())
+        trailing = current; // an unclosed comment runs to the end
+    return out;
+}
+
+} // namespace
+
 void CMimeParse::parseAddressList(const std::string &value, std::list<stAddress> &list)
 {
     if (value.empty())
@@ -315,15 +356,8 @@ void CMimeParse::parseAddressList(const std::string &value, std::list<stAddress>
         }
         std::string name, address;
         if (lt == std::string::npos) {
-            std::string h = g.substr(0, g.find('>'));
             std::string comment;
-            // Old form "user@host (Full Name)".
-            const size_t open = h.find('(');
-            const size_t close = open == std::string::npos ? open : h.find(')', open);
-            if (close != std::string::npos) {
-                comment = h.substr(open + 1, close - open - 1);
-                h = h.substr(0, open);
-            }
+            const std::string h = WithoutComments(g.substr(0, g.find('>')), comment);
             address = DecodeOrConvert(TrimBlanks(h));
             if (!comment.empty()) {
                 name = DecodeOrConvert(comment);

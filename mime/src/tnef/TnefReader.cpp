@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <set>
 
 namespace tnef {
@@ -366,6 +367,7 @@ std::vector<TnefFile> TnefReader::files(const std::string &folder) const
 {
     std::vector<TnefFile> files;
     std::set<std::string> used;
+    std::map<std::string, int> nextNumber; // per name, so many copies of one name stay linear
     for (const auto &att : m_attachments) {
         if (att->name.empty())
             continue;
@@ -374,8 +376,12 @@ std::vector<TnefFile> TnefReader::files(const std::string &folder) const
         const size_t dot = name.rfind('.');
         const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
         const std::string extension = stem.size() == name.size() ? std::string() : name.substr(dot);
-        for (int n = 2; used.count(name); ++n)
-            name = stem + " (" + std::to_string(n) + ")" + extension;
+        if (used.count(name)) {
+            int &n = nextNumber.emplace(name, 2).first->second;
+            do
+                name = stem + " (" + std::to_string(n++) + ")" + extension;
+            while (used.count(name));
+        }
         used.insert(name);
         TnefFile file;
         file.name = name;

@@ -7,9 +7,12 @@
 
 #include <dirent.h>
 
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <set>
 #include <sstream>
 
 using namespace tnef;
@@ -306,6 +309,40 @@ TEST(TnefReaderTest, AttachmentsOfOneNameAreAllKept)
     EXPECT_EQ(readFile(files[0].path), "first");
     EXPECT_EQ(readFile(files[1].path), "second");
     EXPECT_EQ(readFile(files[2].path), "third");
+}
+
+// Numbering many copies of one name costs what numbering distinct names costs (it was
+// quadratic: 5,000 copies of "a" took seconds), and a numbered name that is itself taken
+// is passed over.
+TEST(TnefReaderTest, ManyAttachmentsOfOneNameAreNumberedInLinearTime)
+{
+    const int count = 5000;
+    const auto listingSeconds = [](bool sameName, std::vector<TnefFile> &files) {
+        StreamBuilder s;
+        s.newAttachment().title("a (2)").data(bytesOf("x"));
+        for (int i = 1; i < count; ++i)
+            s.newAttachment().title(sameName ? "a" : "a" + std::to_string(i)).data(bytesOf("x"));
+        TnefReader reader;
+        EXPECT_EQ(parseCapturing(reader, s.out).rc, 0);
+        const auto t0 = std::chrono::steady_clock::now();
+        files = reader.files("/f/");
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
+    std::vector<TnefFile> distinct, same;
+    const double distinctTime = listingSeconds(false, distinct);
+    const double sameTime = listingSeconds(true, same);
+    ASSERT_EQ(same.size(), size_t(count));
+    std::set<std::string> names;
+    for (const TnefFile &f : same)
+        names.insert(f.name);
+    EXPECT_EQ(names.size(), size_t(count));
+    EXPECT_EQ(same[0].name, "a (2)");
+    EXPECT_EQ(same[1].name, "a");
+    EXPECT_EQ(same[2].name, "a (3)");
+    EXPECT_EQ(same.back().name, "a (" + std::to_string(count) + ")");
+    std::printf("listing %d attachments: %.4f s of one name, %.4f s of distinct names\n", count, sameTime,
+                distinctTime);
+    EXPECT_LT(sameTime, 5 * distinctTime + 0.05);
 }
 
 // Truncations and byte flips of a valid stream end the read cleanly.

@@ -508,6 +508,7 @@ std::unique_ptr<CcxImapMailBox> CcxSocketImap::ListMailboxes(const std::string &
         return nullptr;
 
     std::vector<std::string> names;
+    std::vector<std::string> uses;
     std::set<std::string> seen;
     // A name sent as a literal with a NUL byte reaches here cut at the NUL:
     // it is left out, never taken as the shorter name.
@@ -522,14 +523,20 @@ std::unique_ptr<CcxImapMailBox> CcxSocketImap::ListMailboxes(const std::string &
             return;
         }
         bool selectable = true;
+        std::string use;
         if (mb->mb_flag) {
             if (mb->mb_flag->mbf_type == MAILIMAP_MBX_LIST_FLAGS_SFLAG
                 && mb->mb_flag->mbf_sflag == MAILIMAP_MBX_LIST_SFLAG_NOSELECT)
                 selectable = false;
             forEach<mailimap_mbx_list_oflag>(mb->mb_flag->mbf_oflags, [&](mailimap_mbx_list_oflag *flag) {
-                if (flag->of_type == MAILIMAP_MBX_LIST_OFLAG_FLAG_EXT && flag->of_flag_ext
-                    && upper(flag->of_flag_ext) == "NONEXISTENT")
+                if (flag->of_type != MAILIMAP_MBX_LIST_OFLAG_FLAG_EXT || !flag->of_flag_ext)
+                    return;
+                const std::string attribute = upper(flag->of_flag_ext);
+                if (attribute == "NONEXISTENT")
                     selectable = false;
+                for (const char *known : {"Sent", "Drafts", "Trash", "Junk", "Archive", "All", "Flagged"})
+                    if (use.empty() && attribute == upper(known))
+                        use = std::string("\\") + known;
             });
         }
         std::string name = mb->mb_name;
@@ -538,8 +545,10 @@ std::unique_ptr<CcxImapMailBox> CcxSocketImap::ListMailboxes(const std::string &
             return;
         if (mb->mb_delimiter && mb->mb_delimiter != '/')
             std::replace(name.begin(), name.end(), mb->mb_delimiter, '/');
-        if (seen.insert(name).second)
+        if (seen.insert(name).second) {
             names.push_back(std::move(name));
+            uses.push_back(std::move(use));
+        }
     });
     if (list)
         mailimap_list_result_free(list);
@@ -550,7 +559,7 @@ std::unique_ptr<CcxImapMailBox> CcxSocketImap::ListMailboxes(const std::string &
         d->fail(CcxImapConnectionLost, "the server's mailbox list holds no INBOX");
         return nullptr;
     }
-    return std::make_unique<CcxImapMailBox>(std::move(names));
+    return std::make_unique<CcxImapMailBox>(std::move(names), std::move(uses));
 }
 
 bool CcxSocketImap::SelectMailbox(const std::string &name)

@@ -14,13 +14,6 @@
 
 #include <chrono>
 
-// libetpan 1.9 does not free the greeting it parsed when the greeting is a
-// BYE (49 bytes per refused connection); that is its leak, not the engine's.
-extern "C" const char *__lsan_default_suppressions()
-{
-    return "leak:mailimap_greeting_new\n";
-}
-
 namespace {
 
 using scripted::Conversation;

@@ -1,0 +1,173 @@
+// What arrives when a saved draft is sent (the composed mail, never the stored message as its
+// body), and what a send whose process died after the server took the mail leaves.
+
+#include "SendFixture.h"
+
+#include "mail/CMailTextCache.h"
+#include "transport/CSendMail.h"
+
+#include <QRegularExpression>
+
+#include <csignal>
+#include <sys/wait.h>
+
+namespace {
+
+// A 1x1 PNG.
+const unsigned char kPicture[] = {
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00,
+    0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1f, 0x15, 0xc4, 0x89, 0x00, 0x00, 0x00, 0x0d, 0x49,
+    0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0xf0, 0x1f, 0x00, 0x05, 0x00, 0x01, 0xff, 0x89, 0x99, 0x3d,
+    0x1d, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+
+// A delivery as a reader sees it: the texts (inline pictures' ids made alike, as each build
+// numbers them anew), the pictures and the attachments.
+struct Delivered {
+    std::string subject, html, plain;
+    std::vector<std::tuple<std::string, int, std::string>> inlineParts, attachments; // name, size, content
+    bool operator==(const Delivered &o) const
+    {
+        return std::tie(subject, html, plain, inlineParts, attachments)
+            == std::tie(o.subject, o.html, o.plain, o.inlineParts, o.attachments);
+    }
+};
+
+// `folder`: an empty work folder of the reader, so part names are read as sent.
+Delivered Read(const std::string &data, const std::string &folder)
+{
+    ::mkdir(folder.c_str(), 0700);
+    Parsed parsed(createIMimeParse());
+    parsed->setWorkPath(folder);
+    parsed->loadText(data);
+    Delivered d;
+    stString text;
+    parsed->getSubject(text);
+    d.subject = text.text;
+    parsed->getHtmlText(text, false);
+    d.html = QString::fromStdString(text.text)
+                 .replace(QRegularExpression("cid:[^\"'> ]+"), "cid:picture")
+                 .toStdString();
+    parsed->getPlainText(text);
+    d.plain = text.text;
+    std::list<stMimePart> parts;
+    parsed->getInlineParts(parts);
+    for (const stMimePart &p : parts)
+        d.inlineParts.emplace_back(p.name, p.size, p.content);
+    parts.clear();
+    parsed->getAttachments(parts);
+    for (const stMimePart &p : parts)
+        d.attachments.emplace_back(p.name, p.size, p.content);
+    return d;
+}
+
+} // namespace
+
+class DraftSend : public SendFixture {};
+
+// Sent without saving, saved then sent, and saved then sent by a new sender with an empty
+// text cache (a draft reopened after a restart): the three deliveries are the same mail.
+TEST_F(DraftSend, SavedReopenedAndUnsavedDraftsDeliverTheComposedMail)
+{
+    const Sender me = newSender(false);
+    const std::string picture =
+        writeFile("pic.png", std::string(reinterpret_cast<const char *>(kPicture), sizeof kPicture));
+    const std::string attachment = writeFile("报告.txt", "attached bytes\n");
+    const QString html = QString::fromUtf8("<p>正文 <b>composed</b></p><img src=\"file://") +
+                         QString::fromStdString(picture) + "\">";
+
+    auto draft = [&](const char *subject) {
+        return newDraft(me, {"Ann <ann@example.test>"}, {}, {}, QString::fromUtf8(subject), html,
+                        {QString::fromStdString(attachment)});
+    };
+    auto save = [&](int id) {
+        std::string text = html.toStdString();
+        ASSERT_EQ(sender->saveDraft(static_cast<int>(me.id), id, text), 0);
+    };
+
+    const int unsaved = draft("one mail");
+    ASSERT_EQ(sender->send(static_cast<int>(me.id), unsaved, QString(), 0), 0);
+    finish({unsaved});
+
+    const int saved = draft("one mail");
+    save(saved);
+    ASSERT_EQ(sender->send(static_cast<int>(me.id), saved, QString(), 0), 0);
+    finish({saved});
+
+    const int reopened = draft("one mail");
+    save(reopened);
+    sender.reset();
+    CMailTextCache::instance()->put(reopened, QString(), QByteArray());
+    sender = std::make_unique<TestSender>();
+    ASSERT_EQ(sender->send(static_cast<int>(me.id), reopened, QString(), 0), 0);
+    finish({reopened});
+
+    const std::vector<testservers::Delivery> sent = servers().deliveriesBy(me.login);
+    ASSERT_EQ(sent.size(), 3u);
+    const Delivered first = Read(sent[0].data, m_dir.file("read0"));
+    EXPECT_EQ(first.subject, "one mail");
+    EXPECT_NE(first.html.find("正文 <b>composed</b>"), std::string::npos) << first.html;
+    EXPECT_NE(first.plain.find("composed"), std::string::npos) << first.plain;
+    ASSERT_EQ(first.inlineParts.size(), 1u);
+    EXPECT_EQ(std::get<0>(first.inlineParts[0]), "pic.png");
+    EXPECT_EQ(std::get<1>(first.inlineParts[0]), int(sizeof kPicture));
+    ASSERT_EQ(first.attachments.size(), 1u);
+    EXPECT_EQ(std::get<0>(first.attachments[0]), "报告.txt");
+    for (size_t i = 0; i < sent.size(); ++i) {
+        const Delivered d = Read(sent[i].data, m_dir.file("read" + std::to_string(i + 1)));
+        for (const std::string &body : {d.html, d.plain})
+            for (const char *header : {"X-ExtendFlag", "x-PcFlag", "Message-ID", "boundary", "MIME-Version"})
+                EXPECT_EQ(body.find(header), std::string::npos) << "delivery " << i << " shows " << header;
+        auto names = [](const Delivered &x) {
+            std::string out;
+            for (const auto &part : x.inlineParts)
+                out += "inline " + std::get<0>(part) + " " + std::to_string(std::get<1>(part)) + "; ";
+            for (const auto &part : x.attachments)
+                out += "attached " + std::get<0>(part) + " " + std::to_string(std::get<1>(part)) + "; ";
+            return out;
+        };
+        EXPECT_TRUE(d == first) << "delivery " << i << " differs:\n" << d.html << "\n" << d.plain << "\n"
+                                << names(d) << "\nfirst: " << names(first);
+    }
+    for (int id : {unsaved, saved, reopened})
+        EXPECT_EQ(sendStatus(id), 3);
+}
+
+class SendDelivered : public SendFixture {};
+
+// Killed after the server took the mail and its status 3 was stored, before the move: the
+// next start files it in the sent folder with its server copy queued, and nothing is sent
+// again.
+TEST_F(SendDelivered, KilledBeforeTheMoveTheNextStartFilesItAsSent)
+{
+    const Sender me = newSender(false);
+    const int id = newDraft(me, {"a@example.test"}, {}, {}, "delivered once", "<p>once</p>");
+
+    db->closeDataBase();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (!db->openDataBase())
+            ::_exit(4);
+        CSendMail::setSendStepHook([](CSendMail::SendStep) { ::raise(SIGKILL); });
+        sender->send(static_cast<int>(me.id), id, QString(), 0);
+        std::this_thread::sleep_for(std::chrono::seconds(60));
+        ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    ASSERT_TRUE(db->openDataBase());
+    ASSERT_EQ(servers().deliveriesBy(me.login).size(), 1u);
+    EXPECT_EQ(mailOf(id).uFolderID, systemFolder(me.id, FOLDER_TYPE_DRAFTS));
+    EXPECT_EQ(sendStatus(id), 3) << "the delivery is recorded before the move";
+
+    CSendMail::finishDeliveredSends();
+    CSendMail::finishDeliveredSends();
+    EXPECT_EQ(mailOf(id).uFolderID, systemFolder(me.id, FOLDER_TYPE_SENT));
+    EXPECT_EQ(sendStatus(id), 3);
+    ASSERT_EQ(commands(me.id, IMAP_EXECUTE_REPLACE).size(), 1u);
+    EXPECT_EQ(commands(me.id, IMAP_EXECUTE_REPLACE)[0].uDbMailUid, static_cast<uint32_t>(id));
+    EXPECT_TRUE(commands(me.id, IMAP_EXECUTE_APPEND).empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(servers().deliveriesBy(me.login).size(), 1u);
+}
