@@ -6,6 +6,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 type="${ORVANA_BUILD_TYPE:-RelWithDebInfo}"
 export ORVANA_BUILD_DIR="${ORVANA_BUILD_DIR:-$root/build/${type,,}}"
+# Both editions of the main program are built and tested.
+export ORVANA_CMAKE_ARGS="-DORVANA_UDISK_EDITION=ON ${ORVANA_CMAKE_ARGS:-}"
 
 stage() { local t0=$SECONDS; "$@"; echo "== stage '$1' took $((SECONDS - t0)) s"; }
 setup() { "$root/scripts/setup.sh"; }

@@ -32,6 +32,125 @@
     <message><source>mails</source><translation>封</translation></message>
 </context>
 <context>
+    <name>UDiskInstallWget</name>
+    <message><source>Nimboudisk user deal</source><translation>《Nimbo U盘版用户协议》</translation></message>
+    <message><source>cancel</source><translation>取消</translation></message>
+    <message><source>next step</source><translation>下一步</translation></message>
+    <message><source>have read and agreen</source><translation>我已阅读并同意</translation></message>
+    <message><source>NimboUDisk</source><translation>Nimbo U盘版</translation></message>
+    <message><source>are you sure quit install</source><translation>确定要退出安装吗？</translation></message>
+</context>
+<context>
+    <name>DetectionDevicesWget</name>
+    <message><source>Nimboudisk</source><translation>Nimbo U盘版</translation></message>
+    <message><source>redetection</source><translation>重新检测</translation></message>
+    <message><source>last step</source><translation>上一步</translation></message>
+    <message><source>next step</source><translation>下一步</translation></message>
+    <message><source>No device, please reDetection</source><translation>未检测到U盘，请插入后重新检测</translation></message>
+    <message><source>please select device</source><translation>请选择安装的U盘</translation></message>
+</context>
+<context>
+    <name>UDiskSelectListModel</name>
+    <message><source>free capacity%1</source><translation>可用 %1</translation></message>
+    <message><source>/total capacity%1</source><translation>共 %1</translation></message>
+</context>
+<context>
+    <name>UDiskSelectListDelegate</name>
+    <message><source>is login account</source><translation>登录账号</translation></message>
+    <message><source>set login account</source><translation>设为登录账号</translation></message>
+</context>
+<context>
+    <name>UDiskSelectUserList</name>
+    <message><source>Nimboudisk</source><translation>Nimbo U盘版</translation></message>
+    <message><source>select account, export 1000</source><translation>选择账号，每个账号导出最近1000封邮件</translation></message>
+    <message><source>mail account</source><translation>邮箱账号</translation></message>
+    <message><source>last step</source><translation>上一步</translation></message>
+    <message><source>install</source><translation>安装</translation></message>
+</context>
+<context>
+    <name>UDiskDloadCopyFile</name>
+    <message><source>Nimboudisk</source><translation>Nimbo U盘版</translation></message>
+    <message><source>ready now:</source><translation>正在准备：</translation></message>
+    <message><source>current status:(%1/%2)</source><translation>正在下载邮件：(%1/%2)</translation></message>
+    <message><source>installing udisk now</source><translation>正在安装U盘版</translation></message>
+    <message><source>copy yonder data</source><translation>正在复制邮件数据</translation></message>
+    <message><source>load security</source><translation>正在进行安全加载</translation></message>
+    <message><source>install finish</source><translation>安装完成</translation></message>
+    <message><source>finish</source><translation>完成</translation></message>
+    <message><source>install failed</source><translation>安装失败</translation></message>
+    <message><source>certain</source><translation>确定</translation></message>
+    <message><source>jump</source><translation>跳过</translation></message>
+    <message><source>wait up</source><translation>请稍候</translation></message>
+    <message><source>the disk is full</source><translation>U盘空间已满</translation></message>
+    <message><source>the disk was removed</source><translation>U盘已拔出</translation></message>
+    <message><source>the disk is read-only</source><translation>U盘为只读</translation></message>
+    <message><source>capacity have full, should clear data</source><translation>U盘空间不足，请清理数据</translation></message>
+    <message><source>NimboYonder</source><translation>Nimbo U盘版</translation></message>
+    <message><source>have %1 mail not download</source><translation>还有 %1 封邮件未下载，确定跳过吗？</translation></message>
+</context>
+<context>
+    <name>StartUp</name>
+    <message><source>tip</source><translation>提示</translation></message>
+    <message><source>Nimbo mailbox PC client is running, please close and then start the U disk version!</source><translation>Nimbo 邮箱电脑客户端正在运行，请关闭后再启动U盘版！</translation></message>
+</context>
+<context>
+    <name>GuideDialog</name>
+    <message><source>Nimbo udisk</source><translation>Nimbo U盘版</translation></message>
+    <message><source>next step</source><translation>下一步</translation></message>
+</context>
+<context>
+    <name>LoginDialog</name>
+    <message><source>Nimboudisk</source><translation>Nimbo U盘版</translation></message>
+    <message><source>input phone number</source><translation>请输入手机号码</translation></message>
+    <message><source>login</source><translation>登录</translation></message>
+    <message><source>password is empty</source><translation>手机号码不能为空</translation></message>
+    <message><source>phone number shuold 11</source><translation>手机号码应为11位</translation></message>
+    <message><source>account creation already under way</source><translation>账号正在创建中，请稍候</translation></message>
+    <message><source>phone number is not valid</source><translation>手机号码无效</translation></message>
+</context>
+<context>
+    <name>UDiskAutoLoginDialog</name>
+    <message><source>udisk version</source><translation>（U盘版）</translation></message>
+    <message><source>login</source><translation>登录</translation></message>
+    <message><source>release this computer</source><translation>解除此电脑</translation></message>
+</context>
+<context>
+    <name>UDiskLoginDialog</name>
+    <message><source>Nimboudisk</source><translation>Nimbo U盘版</translation></message>
+    <message><source>login</source><translation>登录</translation></message>
+    <message><source>remeber password</source><translation>记住此电脑</translation></message>
+    <message><source>forget password</source><translation>忘记密码</translation></message>
+    <message><source>passwd not empty</source><translation>密码不能为空</translation></message>
+    <message><source>password is wrong%1</source><translation>密码错误，还可尝试 %1 次</translation></message>
+    <message><source>reach login failed count limit</source><translation>密码错误次数过多，程序已锁定至 </translation></message>
+    <message><source>account not existent!</source><translation>账户不存在！</translation></message>
+</context>
+<context>
+    <name>UDiskPasswdWrongDialog</name>
+    <message><source>tips</source><translation>提示</translation></message>
+    <message><source>not modify password</source><translation>未修改过密码？</translation></message>
+    <message><source>search password</source><translation>找回密码</translation></message>
+    <message><source>dear user, you mail %1 password is wrong</source><translation>尊敬的用户，您的邮箱 %1 密码可能已在服务器端修改，请重新设置本地密码。</translation></message>
+</context>
+<context>
+    <name>UDiskCapacityDialog</name>
+    <message><source>inline sync</source><translation>在线同步</translation></message>
+    <message><source>count cloud data</source><translation>正在统计云端数据</translation></message>
+    <message><source>sync now</source><translation>立即同步</translation></message>
+    <message><source>sync data num:%1</source><translation>同步邮件数：%1</translation></message>
+    <message><source>count wrong</source><translation>统计失败</translation></message>
+    <message><source>free sizee</source><translation>可用空间：</translation></message>
+    <message><source>total size</source><translation>所需空间：</translation></message>
+    <message><source>capacity shortage</source><translation>（空间不足）</translation></message>
+</context>
+<context>
+    <name>UDiskSendAllDialog</name>
+    <message><source>tips</source><translation>提示</translation></message>
+    <message><source>send %1 all mail</source><translation>有 %1 封邮件发送失败，是否全部重新发送？</translation></message>
+    <message><source>No Remind</source><translation>不再提醒</translation></message>
+    <message><source>send all</source><translation>全部发送</translation></message>
+</context>
+<context>
     <name>AddressBar</name>
     <message><source>Cut</source><translation>剪切</translation></message>
     <message><source>Copy</source><translation>复制</translation></message>
@@ -170,5 +289,111 @@
     <message><source>This rule applies to</source><translation>此规则应用于</translation></message>
     <message><source>tip</source><translation>提示</translation></message>
     <message><source>Are you sure you want to delete it?</source><translation>确定要删除吗？</translation></message>
+</context>
+<context>
+    <name>AboutDialog</name>
+    <message><source>About</source><translation>关于</translation></message>
+    <message><source>version:</source><translation>版本号：</translation></message>
+    <message><source>copyright</source><translation>版权</translation></message>
+</context>
+<context>
+    <name>LockoutPwdDialog</name>
+    <message><source>System Lock Password</source><translation>系统锁定密码</translation></message>
+    <message><source>Relieve Lock</source><translation>解除锁定</translation></message>
+    <message><source>Remove Lock</source><translation>清除锁定</translation></message>
+    <message><source>Change Lock Password</source><translation>修改锁定密码</translation></message>
+    <message><source>Password lock for locking the client in order to protect the important information.</source><translation>锁定密码用于锁定客户端，以保护重要信息。</translation></message>
+    <message><source>Please enter the lock password to unlock.</source><translation>请输入锁定密码以解除锁定。</translation></message>
+    <message><source>Please select a mail account for validation.</source><translation>请选择一个邮箱账户进行验证。</translation></message>
+    <message><source>Input password:</source><translation>输入密码：</translation></message>
+    <message><source>Please enter a password within 20</source><translation>请输入20位以内的密码</translation></message>
+    <message><source>Confirm password:</source><translation>确认密码：</translation></message>
+    <message><source>Lock password:</source><translation>锁定密码：</translation></message>
+    <message><source>Mail Account:</source><translation>邮箱账户：</translation></message>
+    <message><source>Mail Password:</source><translation>邮箱密码：</translation></message>
+    <message><source>Old password:</source><translation>原密码：</translation></message>
+    <message><source>New password:</source><translation>新密码：</translation></message>
+    <message><source>remove</source><translation>清除</translation></message>
+    <message><source>return</source><translation>返回</translation></message>
+    <message><source>Password length of 6 to 20 characters</source><translation>密码长度为6到20个字符</translation></message>
+    <message><source>Verify password input, please input again</source><translation>两次输入的密码不一致，请重新输入</translation></message>
+    <message><source>Set Lock Password error.Error code:%1</source><translation>设置锁定密码失败。错误码：%1</translation></message>
+    <message><source>The password is error,please repeat input!</source><translation>密码错误，请重新输入！</translation></message>
+    <message><source>The original password mistake, please enter again</source><translation>原密码错误，请重新输入</translation></message>
+    <message><source>tips</source><translation>提示</translation></message>
+    <message><source>Change lock password success</source><translation>修改锁定密码成功</translation></message>
+</context>
+<context>
+    <name>ToolBar</name>
+    <message><source>Receive Mail</source><translation>收信</translation></message>
+    <message><source>Write Mail</source><translation>写信</translation></message>
+    <message><source>Reply</source><translation>回复</translation></message>
+    <message><source>Reply All</source><translation>全部回复</translation></message>
+    <message><source>Formard</source><translation>转发</translation></message>
+    <message><source>Delete</source><translation>删除</translation></message>
+    <message><source>Completely Delete</source><translation>彻底删除</translation></message>
+    <message><source>Spam</source><translation>垃圾邮件</translation></message>
+    <message><source>Readed/Unreaded</source><translation>已读/未读</translation></message>
+    <message><source>Target Star</source><translation>标星</translation></message>
+    <message><source>Move</source><translation>移动</translation></message>
+    <message><source>user setting</source><translation>添加账户</translation></message>
+    <message><source>attackment</source><translation>附件</translation></message>
+    <message><source>Accommodation Distribution</source><translation>收信规则</translation></message>
+    <message><source>Attachment Manage</source><translation>附件管理</translation></message>
+    <message><source>New folder</source><translation>新建文件夹</translation></message>
+    <message><source>rename</source><translation>重命名</translation></message>
+    <message><source>delete</source><translation>删除</translation></message>
+    <message><source>all mark readed</source><translation>全部标为已读</translation></message>
+    <message><source>clear folder</source><translation>清空文件夹</translation></message>
+    <message><source>import mail</source><translation>导入邮件</translation></message>
+    <message><source>export mail</source><translation>导出邮件</translation></message>
+    <message><source>up down layout</source><translation>上下布局</translation></message>
+    <message><source>only list</source><translation>仅列表</translation></message>
+    <message><source>new window open</source><translation>新窗口打开</translation></message>
+    <message><source>account setting</source><translation>账户设置</translation></message>
+    <message><source>system setting</source><translation>系统设置</translation></message>
+    <message><source>about</source><translation>关于</translation></message>
+    <message><source>check update</source><translation>检查更新</translation></message>
+    <message><source>export udisk</source><translation>导出U盘</translation></message>
+    <message><source>Offline Migration</source><translation>离线迁移</translation></message>
+    <message><source>Create Distribution Rule</source><translation>创建收信规则</translation></message>
+    <message><source>Manager Rule</source><translation>管理规则</translation></message>
+    <message><source>Receive for all accounts</source><translation>收取所有账户</translation></message>
+</context>
+<context>
+    <name>SysSettingDialog</name>
+    <message><source>System Settings</source><translation>系统设置</translation></message>
+    <message><source>Convention</source><translation>常规</translation></message>
+    <message><source>Write</source><translation>写信</translation></message>
+    <message><source>Signature</source><translation>签名</translation></message>
+    <message><source>Advanced</source><translation>高级</translation></message>
+    <message><source>Convention:</source><translation>常规：</translation></message>
+    <message><source>Program Settings:</source><translation>程序设置：</translation></message>
+    <message><source>Close the main window:</source><translation>关闭主窗口：</translation></message>
+    <message><source>MinimzieToTray:</source><translation>最小化到托盘：</translation></message>
+    <message><source>exit program:</source><translation>退出程序：</translation></message>
+    <message><source>Reroru Email Notifier:</source><translation>新邮件提醒：</translation></message>
+    <message><source>Popup window to remind</source><translation>弹窗提醒</translation></message>
+    <message><source>Play Sound</source><translation>播放声音</translation></message>
+    <message><source>Set to the default email client</source><translation>设置为默认邮件客户端</translation></message>
+    <message><source>PowerBoot</source><translation>开机自动启动</translation></message>
+    <message><source>Write:</source><translation>写信：</translation></message>
+    <message><source>Writing style:</source><translation>写信样式：</translation></message>
+    <message><source>Font:</source><translation>字体：</translation></message>
+    <message><source>Restore Defaults</source><translation>恢复默认值</translation></message>
+    <message><source>Reply/forward:</source><translation>回复/转发：</translation></message>
+    <message><source>Automatic reply reference the original message</source><translation>回复时自动引用原始邮件</translation></message>
+    <message><source>Reply/forward prefix:</source><translation>回复/转发前缀：</translation></message>
+    <message><source>Re:/Fw:</source><translation>Re:/Fw:</translation></message>
+    <message><source>Save:</source><translation>保存：</translation></message>
+    <message><source>Every</source><translation>每隔</translation></message>
+    <message><source>minutes automatically save draft</source><translation>分钟自动保存草稿</translation></message>
+    <message><source>Signature:</source><translation>签名：</translation></message>
+    <message><source>To enable the signature</source><translation>启用签名</translation></message>
+    <message><source>Advanced:</source><translation>高级：</translation></message>
+    <message><source>Start the password lock to lock in the client</source><translation>启动锁定密码以锁定客户端</translation></message>
+    <message><source>Change Lock Pwd</source><translation>修改锁定密码</translation></message>
+    <message><source>tips</source><translation>提示</translation></message>
+    <message><source>Lock code has been removed</source><translation>锁定密码已经移除</translation></message>
 </context>
 </TS>

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -42,6 +43,12 @@ public:
     int accountOfFolder(int folderId) override { return folderId; }
     QString folderName(int folderId) override { return QStringLiteral("Inbox %1").arg(folderId); }
     QString lockPassword() override { return password; }
+    int setLockPassword(const QString &p) override
+    {
+        if (lockStoreResult == 0)
+            password = p;
+        return lockStoreResult;
+    }
     QString setting(const QString &key) override { return settings.value(key); }
     void setSetting(const QString &key, const QString &value) override { settings[key] = value; }
     QString item(int number) override { return items.value(number); }
@@ -75,6 +82,23 @@ public:
     void stopWork(int row) override { stopped.push_back(row); }
     void stopAllWork() override { ++stopAlls; }
     void quit() override { ++quits; }
+    QString serverSetting(const QString &key) override { return serverSettings.value(key); }
+    int login(const QString &address, const QString &pw, const std::string &protocol) override
+    {
+        logins.push_back({address, pw, protocol});
+        return loginResult;
+    }
+    int newAccount(const QString &address) override
+    {
+        newAccounts << address;
+        return newAccountResult;
+    }
+    QString serviceDomain() override { return domain; }
+    bool hasStoredMail(int accountId) override { return withMail.count(accountId) > 0; }
+    unsigned long diskSerialNo(char drive) override { return drive == disk ? serial : 0; }
+    char programDrive() override { return disk; }
+    int failedMailCount() override { return failedMails; }
+    void sendFailedMails() override { ++failedSends; }
 
     struct WorkRow {
         QString address;
@@ -93,6 +117,7 @@ public:
     std::vector<MailAccount> accountList;
     std::vector<std::pair<int, MailAccount>> saved;
     QString password;
+    int lockStoreResult = 0;
     QMap<QString, QString> settings;
     QMap<int, QString> items;
     int oldNumber = 0;
@@ -102,6 +127,25 @@ public:
     QStringList opened;
     int emlId = -1;
     int quits = 0;
+
+    // USB-disk edition and wizard. The drive, installation and network
+    // calls are the core's own unless a test overrides them.
+    struct Login {
+        QString address;
+        QString password;
+        std::string protocol;
+    };
+    QMap<QString, QString> serverSettings;
+    std::vector<Login> logins;
+    int loginResult = -10;
+    QStringList newAccounts;
+    int newAccountResult = -10;
+    QString domain;
+    std::set<int> withMail;
+    char disk = 0;
+    unsigned long serial = 0;
+    int failedMails = 0;
+    int failedSends = 0;
 };
 
 // Answers every modal dialog with `answer` while it lives and records the

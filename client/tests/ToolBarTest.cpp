@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -220,13 +221,21 @@ TEST(MainToolBar, OfflineMigrationQuitsOnlyWhenTheBackupProgramStarted)
 
 TEST(MainToolBar, ScreenshotsOfTheFourPages)
 {
+    // As the program shows them: with their pictures and its translation.
     RecordingServices services;
-    ToolBar bar;
-    bar.resize(900, 69);
-    for (int page = 0; page < 4; ++page) {
-        bar.setPage(page);
-        Shoot(&bar, QStringLiteral("toolbar-page%1").arg(page));
+    InitShellResources();
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(QStringLiteral(":/rs/zh_CN.qm")));
+    QCoreApplication::installTranslator(&translator);
+    {
+        ToolBar bar;
+        bar.resize(900, 69);
+        for (int page = 0; page < 4; ++page) {
+            bar.setPage(page);
+            Shoot(&bar, QStringLiteral("toolbar-page%1").arg(page));
+        }
     }
+    QCoreApplication::removeTranslator(&translator);
 }
 
 namespace {

@@ -13,11 +13,8 @@
 #include "kelvane/IMailFolder.h"
 #include "kelvane/IMailList.h"
 
-#include "addressbook/WTipsWidget.h"
-#if __has_include("addressbook/WSelectContactDialog.h")
 #include "addressbook/WSelectContactDialog.h"
-#define ORVANA_HAS_CONTACT_PICKER 1
-#endif
+#include "addressbook/WTipsWidget.h"
 #include "basewidgets/ComboBox.h"
 #include "basewidgets/QssWidget.h"
 #include "basewidgets/TextUtil.h"
@@ -382,16 +379,12 @@ void ADRuleNewDialog::pickContacts(QLineEdit *edit)
     if (!edit->text().isEmpty() && !edit->text().endsWith(QLatin1Char(';')))
         edit->setText(edit->text() + tr(";"));
     QList<int> ids;
-#ifdef ORVANA_HAS_CONTACT_PICKER
     {
         WSelectContactDialog picker;
         if (picker.exec() != QDialog::Accepted)
             return;
         ids = picker.getSelectContactId(0);
     }
-#else
-    return;
-#endif
     m_contactEntries.clear();
     m_visitedContactIds.clear();
     for (int id : ids)

@@ -1,22 +1,59 @@
 #pragma once
-// The client-lock password dialog, titled "System Lock Password". Modes:
-// 0 set a password, 1 unlock (the "Remove Lock" link ends it with 0x40000),
-// 2 remove the lock, 3 change the password. Accepts (1) on success.
+// The client-lock password dialog, in one of four modes: 0 sets a new lock
+// password (typed twice), 1 unlocks the locked client ("Remove Lock" ends it
+// with kRemoveLock), 2 removes the lock password after proving the password
+// of a mail account, 3 changes it after the old one. exec() answers 1 when
+// the mode's work is done. The passwords live only in its fields, which are
+// cleared when it goes, and never reach a log.
 
 #include "basewidgets/Dialog.h"
 
+class QComboBox;
+class QLabel;
 class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
 
 class LockoutPwdDialog : public Dialog {
     Q_OBJECT
 public:
-    static constexpr int kRemoveLock = 0x40000;
+    static constexpr int kRemoveLock = 0x40000; // QMessageBox::Abort
 
-    LockoutPwdDialog(int mode, QWidget *parent = nullptr);
+    explicit LockoutPwdDialog(int mode, QWidget *parent = nullptr);
+    ~LockoutPwdDialog() override;
+
     int mode() const { return m_mode; }
-    int exec() override;
+    QLineEdit *firstEdit() const { return m_firstEdit; }
+    QLineEdit *secondEdit() const { return m_secondEdit; }
+    QLineEdit *thirdEdit() const { return m_thirdEdit; }
+    QComboBox *accountCombo() const { return m_accountCombo; }
+    QLabel *errorLabel() const { return m_errorLabel; }
+    QPushButton *removeLockButton() const { return m_removeLockButton; }
+
+public slots:
+    void slotSetLockPwd();
+    void slotUnlockPwd();
+    void slotRemovePwd();
+    void slotChangeLockPwd();
 
 private:
+    QLineEdit *passwordEdit();
+    QLabel *inputLabel(const QString &text, const char *name);
+    void addRow(QVBoxLayout *layout, QLabel *label, QWidget *field, int spaceAfter);
+    void addDescription(QVBoxLayout *layout, const QString &text);
+    void addErrorRow(QVBoxLayout *layout);
+    void buildSet(QVBoxLayout *layout);
+    void buildUnlock(QVBoxLayout *layout);
+    void buildRemove(QVBoxLayout *layout);
+    void buildChange(QVBoxLayout *layout);
+    void rewire(QPushButton *button, void (LockoutPwdDialog::*slot)());
+    void showStoreError(int code);
+
     int m_mode;
-    QLineEdit *m_password;
+    QLabel *m_errorLabel = nullptr;
+    QLineEdit *m_firstEdit = nullptr;
+    QLineEdit *m_secondEdit = nullptr;
+    QLineEdit *m_thirdEdit = nullptr;
+    QComboBox *m_accountCombo = nullptr;
+    QPushButton *m_removeLockButton = nullptr;
 };

@@ -115,6 +115,9 @@ private:
     void runUnlockDialog();
     void runRemoveLockDialog();
     void showSessionMessage(const QString &text);
+    // The network is back: mails whose sending failed are sent again, at
+    // once after "No Remind", else when the user says so.
+    void offerFailedMails();
     void openReply(int writeType);
 
     TitleBar *m_titleBar = nullptr;

@@ -8,6 +8,8 @@
 #include "settings/SysSettingDialog.h"
 #include "shell/ShellServices.h"
 
+#include "udisk/UDiskSendAllDialog.h"
+
 #include "basewidgets/Messagebox.h"
 #include "basewidgets/ReloginDialog.h"
 
@@ -140,8 +142,25 @@ void MainWindow::slotNetNotify(int iEvent)
         SysSettingDialog::closeInstance();
         ShellServices::instance()->quit();
         break;
+    case 2:
+        offerFailedMails();
+        break;
     default:
-        // 1 and 2 concern the USB-disk edition's failed mails only.
         break;
     }
+}
+
+void MainWindow::offerFailedMails()
+{
+    ShellServices *services = ShellServices::instance();
+    const int count = services->failedMailCount();
+    if (count < 1)
+        return;
+    if (services->setting(QStringLiteral("NoRemind")).toInt() != 0) {
+        services->sendFailedMails();
+        return;
+    }
+    UDiskSendAllDialog dialog(count);
+    if (dialog.exec() == QMessageBox::Ok)
+        services->sendFailedMails();
 }

@@ -7,6 +7,7 @@
 #include "kelvane/IMailFolder.h"
 #include "kelvane/IMailReceiver.h"
 #include "kelvane/IWork.h"
+#include "kelvane/UDiskMail.h"
 
 #include "base/CTrans.h"
 
@@ -21,6 +22,7 @@ static void initResourcesOnce()
     // The resources live in a static library: without these references the
     // linker would leave them out of the program.
     Q_INIT_RESOURCE(orvana);
+    Q_INIT_RESOURCE(udisk);
     Q_INIT_RESOURCE(translations);
 }
 
@@ -87,6 +89,12 @@ QString ShellServices::lockPassword()
 {
     AccountMgr *mgr = AccountMgr::Instance();
     return mgr ? mgr->getLockPassword() : QString();
+}
+
+int ShellServices::setLockPassword(const QString &password)
+{
+    AccountMgr *mgr = AccountMgr::Instance();
+    return mgr ? mgr->setLockPassword(password) : -3;
 }
 
 QString ShellServices::setting(const QString &key)
@@ -188,4 +196,94 @@ void ShellServices::stopAllWork()
 void ShellServices::quit()
 {
     QCoreApplication::quit();
+}
+
+QString ShellServices::serverSetting(const QString &key)
+{
+    CConfigMgr *config = CConfigMgr::instance();
+    return config ? config->serverSetting(key) : QString();
+}
+
+int ShellServices::login(const QString &address, const QString &password, const std::string &protocol)
+{
+    AccountMgr *mgr = AccountMgr::Instance();
+    return mgr ? mgr->Login(address, password, protocol) : -16;
+}
+
+int ShellServices::newAccount(const QString &address)
+{
+    AccountMgr *mgr = AccountMgr::Instance();
+    return mgr ? mgr->NewAccount(address) : -1;
+}
+
+bool ShellServices::serviceAccountExists()
+{
+    return UDiskMail::instance()->isNimboExist();
+}
+
+QString ShellServices::serviceDomain()
+{
+    return QString::fromStdString(UDiskMail::instance()->serviceDomain());
+}
+
+std::vector<U_STORAGE> ShellServices::removableDrives()
+{
+    std::vector<U_STORAGE> drives;
+    if (UDiskMail::instance()->driverlist(drives) <= 0)
+        drives.clear();
+    return drives;
+}
+
+bool ShellServices::clientOnDisk(char drive)
+{
+    return UDiskMail::instance()->isExistclient(drive);
+}
+
+bool ShellServices::hasStoredMail(int accountId)
+{
+    std::vector<std::string> uids;
+    UDiskMail::instance()->getAllMailUid(accountId, uids);
+    return !uids.empty();
+}
+
+bool ShellServices::networkReachable()
+{
+    return UDiskMail::instance()->checknetwork();
+}
+
+void ShellServices::installToDisk(const UDiskMail::UDISK_PARAMS &params)
+{
+    UDiskMail::instance()->setup(params);
+}
+
+void ShellServices::cancelInstall(bool all)
+{
+    UDiskMail::instance()->cancel(all);
+}
+
+char ShellServices::programDrive()
+{
+    return UDiskMail::instance()->programDrive();
+}
+
+unsigned long ShellServices::diskSerialNo(char drive)
+{
+    // A facade of its own for the one query, as the disk dialogs always did.
+    UDiskMail disk;
+    return disk.GetDiskSerialNo(drive);
+}
+
+void ShellServices::countCapacity(char drive, int accountId, int count)
+{
+    UDiskMail::instance()->countCapacity(drive, accountId, count);
+}
+
+int ShellServices::failedMailCount()
+{
+    return UDiskMail::instance()->getFaildMail();
+}
+
+void ShellServices::sendFailedMails()
+{
+    UDiskMail::instance()->sendFaildMail();
 }

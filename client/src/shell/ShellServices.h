@@ -5,6 +5,7 @@
 // their own. GUI thread only.
 
 #include "kelvane/MailAccount.h"
+#include "kelvane/UDiskMail.h"
 
 #include <QString>
 
@@ -34,6 +35,9 @@ public:
     virtual int accountOfFolder(int folderId);
     virtual QString folderName(int folderId);
     virtual QString lockPassword();
+    // Stores the lock password (empty removes it): 0, or the store's code
+    // (-1 refused, -2 enciphering failed, -3 no settings group).
+    virtual int setLockPassword(const QString &password);
 
     // Free keys and numbered items of the settings.
     virtual QString setting(const QString &key);
@@ -65,4 +69,40 @@ public:
 
     // Ends the event loop (the exit sequence of main follows).
     virtual void quit();
+
+    // A value of the deployment's "serverconfig.ini" [General] (web hosts).
+    virtual QString serverSetting(const QString &key);
+
+    // Logins of the USB-disk edition (AccountMgr): the check of an
+    // account's password (-10 started, its outcome comes as (0,19); -16 no
+    // such account; -17 locked after three attempts) and an account from a
+    // bare user name (-10 accepted; -18 one is already pending; others
+    // refused).
+    virtual int login(const QString &address, const QString &password, const std::string &protocol);
+    virtual int newAccount(const QString &address);
+
+    // The USB-disk facade (UDiskMail).
+    // An account of the service's own domain exists.
+    virtual bool serviceAccountExists();
+    // The service's own mail domain, lower case; empty when none is set.
+    virtual QString serviceDomain();
+    virtual std::vector<U_STORAGE> removableDrives();
+    virtual bool clientOnDisk(char drive);
+    // Whether the account already has mail in the store.
+    virtual bool hasStoredMail(int accountId);
+    virtual bool networkReachable();
+    // Starts an installation; its progress comes as bus type 6.
+    virtual void installToDisk(const UDiskMail::UDISK_PARAMS &params);
+    // false skips the rest of the download, true ends the installation.
+    virtual void cancelInstall(bool all);
+    // The removable volume the program runs from, 0 when none; a volume's
+    // serial number, 0 when it cannot be read.
+    virtual char programDrive();
+    virtual unsigned long diskSerialNo(char drive);
+    // The space `count` mails of the account need on the drive: answered
+    // later as (6,4) or (6,5).
+    virtual void countCapacity(char drive, int accountId, int count);
+    // Mails whose sending failed, and sending them all again.
+    virtual int failedMailCount();
+    virtual void sendFailedMails();
 };

@@ -1,10 +1,18 @@
 #include "shell/StartUp.h"
 
+// Built once per edition (client/CMakeLists.txt): the two differ in the
+// second start and in the road to the shown window.
 #include "settings/NewAccountDlg.h"
 #include "shell/MainWindow.h"
 #include "shell/ShellServices.h"
+#include "udisk/GuideDialog.h"
+#include "udisk/LoginDialog.h"
+#include "udisk/RememberedComputer.h"
+#include "udisk/UDiskAutoLoginDialog.h"
+#include "udisk/UDiskLoginDialog.h"
 
 #include "basewidgets/Action.h"
+#include "basewidgets/Messagebox.h"
 #include "basewidgets/TextUtil.h"
 
 #include "base/LogInit.h"
@@ -20,6 +28,60 @@
 #include <QStandardPaths>
 
 #include <cstdlib>
+
+namespace {
+
+#ifdef ORVANA_UDISK_EDITION
+// The USB-disk edition's login road; false when a dialog of it was refused.
+bool loginRoad(const std::vector<MailAccount> &accounts)
+{
+    if (accounts.empty()) {
+        {
+            GuideDialog guide;
+            if (guide.exec() != QDialog::Accepted)
+                return false;
+        }
+        LoginDialog login;
+        return login.exec() == QDialog::Accepted;
+    }
+    bool askPassword = true;
+    if (IsRememberedComputer()) {
+        mainlog.info("StartUp: automatic login");
+        UDiskAutoLoginDialog automatic;
+        const int result = automatic.exec();
+        if (result == UDiskAutoLoginDialog::Closed)
+            return false;
+        askPassword = result != UDiskAutoLoginDialog::LoggedIn;
+    }
+    if (!askPassword)
+        return true;
+    const QString name = QString::fromUtf8(accounts.front().sAccount.c_str());
+    mainlog.info("account name is %s", name.toUtf8().constData());
+    UDiskLoginDialog password(name);
+    return password.exec() == QDialog::Accepted;
+}
+#else
+// The desktop edition's first account; false when its dialog was refused.
+bool firstAccount(MainWindow *window)
+{
+    ShellServices *services = ShellServices::instance();
+    Action(25)->setEnabled(false);
+    int result;
+    {
+        NewAccountDlg dialog;
+        result = dialog.exec();
+    }
+    if (result != QDialog::Accepted)
+        return false;
+    const std::vector<MailAccount> accounts = services->accounts();
+    qDebug() << "main" << "MailAccount number:" << accounts.size();
+    if (!accounts.empty())
+        window->collectOldMail(accounts.front().iID);
+    return true;
+}
+#endif
+
+} // namespace
 
 void StartUp::messageToLog(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
@@ -77,24 +139,39 @@ bool StartUp::InstanceMarkers::acquire()
     return true;
 }
 
+bool StartUp::InstanceMarkers::acquireEdition()
+{
+    return m_edition->tryLock(0);
+}
+
+int StartUp::secondStart(InstanceMarkers &markers, const QStringList &arguments)
+{
+#ifdef ORVANA_UDISK_EDITION
+    if (markers.acquireEdition()) {
+        mainlog.info("StartUp::secondStart: the desktop edition is running");
+        Messagebox::warning(
+            QCoreApplication::translate("StartUp", "tip"),
+            QCoreApplication::translate(
+                "StartUp", "Nimbo mailbox PC client is running, please close and then start the U disk version!"),
+            QMessageBox::Ok, QMessageBox::Ok);
+    }
+#else
+    Q_UNUSED(markers);
+#endif
+    return MainWindow::triggerShow(arguments, handOverName());
+}
+
 int StartUp::openMainWindow(MainWindow *window, const QStringList &arguments)
 {
     ShellServices *services = ShellServices::instance();
-    std::vector<MailAccount> accounts = services->accounts();
-    if (accounts.empty()) {
-        Action(25)->setEnabled(false);
-        int result;
-        {
-            NewAccountDlg dialog;
-            result = dialog.exec();
-        }
-        if (result != QDialog::Accepted)
-            return -1;
-        accounts = services->accounts();
-        qDebug() << "main" << "MailAccount number:" << accounts.size();
-        if (!accounts.empty())
-            window->collectOldMail(accounts.front().iID);
-    }
+    const std::vector<MailAccount> accounts = services->accounts();
+#ifdef ORVANA_UDISK_EDITION
+    if (!loginRoad(accounts))
+        return -1;
+#else
+    if (accounts.empty() && !firstAccount(window))
+        return -1;
+#endif
 
     window->show();
     const QScreen *primary = QGuiApplication::primaryScreen();
@@ -102,6 +179,11 @@ int StartUp::openMainWindow(MainWindow *window, const QStringList &arguments)
     const int x = screen.width() > window->width() ? (screen.width() - window->width()) / 2 : 0;
     const int y = screen.height() > window->height() ? (screen.height() - window->height()) / 2 : 0;
     window->move(x, y);
+#ifdef ORVANA_UDISK_EDITION
+    // Mails whose sending failed are offered again as soon as the window shows.
+    if (services->networkReachable())
+        window->slotNetNotify(2);
+#endif
     mainlog.info("log module configure OK");
 
     if (!services->lockPassword().isEmpty()) {

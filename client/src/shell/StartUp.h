@@ -32,17 +32,31 @@ public:
     ~InstanceMarkers();
     // False when another instance holds the program-wide marker.
     bool acquire();
+    // After acquire() failed: takes this edition's marker, which is free
+    // when the running instance is the other edition.
+    bool acquireEdition();
 
 private:
     std::unique_ptr<QLockFile> m_instance;
     std::unique_ptr<QLockFile> m_edition;
 };
 
-// After the core has started and the window was made: with no account,
-// runs the first-account dialog (-1 when it is refused; the window is not
-// shown) and offers the new account's older mail; then shows and centres the
-// window, locks it when a lock password is set and opens an .eml file named
-// by the first argument. 0 when the event loop is to run.
+// A start while another instance runs: hands the arguments over to it
+// (the USB-disk edition first warns when the running one is the desktop
+// edition). The exit code, 0.
+int secondStart(InstanceMarkers &markers, const QStringList &arguments);
+
+// After the core has started and the window was made, the road to the shown
+// window; -1 when a dialog of it is refused (the window is not shown).
+// The desktop edition, with no account, runs the first-account dialog and
+// offers the new account's older mail. The USB-disk edition runs its login
+// road: without an account the guide and the phone-number login; with
+// accounts, on a remembered computer the automatic login, and the password
+// login for the first account unless that logged in. Then the window is
+// shown and centred (the USB-disk edition then offers to send again the
+// mails whose sending failed when the network is there), locked when a lock
+// password is set, and an .eml file named by the first argument is opened.
+// 0 when the event loop is to run.
 int openMainWindow(MainWindow *window, const QStringList &arguments);
 
 } // namespace StartUp

@@ -5,6 +5,7 @@
 
 #include "compose/MailWriterWindow.h"
 #include "settings/ADRuleManagerDialog.h"
+#include "settings/AboutDialog.h"
 #include "settings/NewAccountDlg.h"
 #include "settings/SysSettingDialog.h"
 #include "settings/UserSetDlg.h"
@@ -274,6 +275,10 @@ void ToolBar::connectButtons()
         SysSettingDialog *dialog = SysSettingDialog::instance();
         dialog->showNormal();
         dialog->activateWindow();
+    });
+    connect(m_aboutButton, &QPushButton::clicked, this, [] {
+        AboutDialog box;
+        box.exec();
     });
     connect(m_checkUpdateButton, &QPushButton::clicked, this, &ToolBar::startUpdater);
     connect(m_pExportUDisk, &QPushButton::clicked, this, &ToolBar::slotInstallUDisk);

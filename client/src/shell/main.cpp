@@ -6,6 +6,8 @@
 #include "shell/MyProxyStyle.h"
 #include "shell/ShellServices.h"
 #include "shell/StartUp.h"
+#include "shell/ToolBar.h"
+#include "udisk/UDiskInstallWizard.h"
 
 #include "kelvane/IMailReceiver.h"
 #include "kelvane/IWork.h"
@@ -28,6 +30,14 @@
 
 namespace {
 
+// The edition's title names its instance marker, its crash reports and its
+// window; the switch gives each program its own.
+#ifdef ORVANA_UDISK_EDITION
+const char kAppTitle[] = "OrvanaUDisk";
+#else
+const char kAppTitle[] = "Orvana";
+#endif
+
 // The core is started before the window listens: its life cycle (mail agent,
 // the start-up body fetch), then the singletons the window asks at once
 // (receiving and the task list).
@@ -48,6 +58,7 @@ void stopCore()
 
 int main(int argc, char *argv[])
 {
+    SetAppTitle(QString::fromLatin1(kAppTitle));
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -87,9 +98,13 @@ int main(int argc, char *argv[])
 
     StartUp::InstanceMarkers markers;
     if (!markers.acquire())
-        return MainWindow::triggerShow(arguments, StartUp::handOverName());
+        return StartUp::secondStart(markers, arguments);
 
     startCore();
+#ifndef ORVANA_UDISK_EDITION
+    UDiskInstallWizard installWizard;
+    ToolBar::setUDiskWizardSteps(&installWizard);
+#endif
     MainWindow *window = MainWindow::instance();
     if (!window->listenForHandOver(StartUp::handOverName()))
         qWarning() << "main" << "no hand-over socket; second starts cannot reach this instance";

@@ -61,6 +61,9 @@ public:
     // Free string keys.
     QString get(const QString &key);
     void set(const QString &key, const QString &value);
+    // A value of the deployment's "serverconfig.ini" [General] (web hosts
+    // and service addresses), trimmed; empty when missing. Read only.
+    QString serverSetting(const QString &key);
 
     // Every stored signature as (name, content).
     void getAllSign(std::vector<std::pair<std::string, std::string>> &signs);

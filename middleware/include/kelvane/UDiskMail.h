@@ -166,6 +166,12 @@ public:
     bool isExistclient(char drive);
     // Whether an account's address ends with "@" and the service's own domain.
     bool isNimboExist();
+    // The service's own mail domain (in lower case), the one isNimboExist
+    // compares with; empty when the deployment names none.
+    std::string serviceDomain();
+    // The letter of the removable volume that holds the program folder; 0
+    // when the program runs from no removable volume.
+    char programDrive();
     bool checknetwork();
     void getAllMailUid(int accountId, std::vector<std::string> &uids);
     // The number of mails whose sending failed.

@@ -176,6 +176,11 @@ void CConfigMgr::set(const QString &key, const QString &value)
     writeKey(kFreeKeys, CTrans::QString2StdString(key), CTrans::QString2StdString(value));
 }
 
+QString CConfigMgr::serverSetting(const QString &key)
+{
+    return CTrans::StdString2QString(ServiceConfig::general(CTrans::QString2StdString(key))).trimmed();
+}
+
 void CConfigMgr::getAllSign(std::vector<std::pair<std::string, std::string>> &signs)
 {
     CONFIG_LOG("(): vSing = 0x%p", static_cast<void *>(&signs));

@@ -15,22 +15,22 @@
 
 namespace {
 
-// The program's volume, when the drive table can tell it.
-bool programVolume(U_STORAGE &storage)
-{
-    const std::string folder = ProgramFolder();
-    if (folder.empty())
-        return false;
-    UDiskDriveTable *table = UDiskDriveTable::instance();
-    const char letter = table->letterOf(folder);
-    return letter != 0 && table->query(letter, storage);
-}
-
 std::mutex g_mutex;
 std::function<bool()> g_isRunning;
 std::function<void(int)> g_checkFreeSpace;
 
 } // namespace
+
+char ProgramRemovableDrive()
+{
+    const std::string folder = ProgramFolder();
+    if (folder.empty())
+        return 0;
+    UDiskDriveTable *table = UDiskDriveTable::instance();
+    const char letter = table->letterOf(folder);
+    U_STORAGE storage;
+    return letter != 0 && table->query(letter, storage) && storage.driveType == 2 ? letter : 0;
+}
 
 void SetUDiskChecks(std::function<bool()> isRunningFromUDisk, std::function<void(int)> checkFreeSpace)
 {
@@ -48,8 +48,7 @@ bool IsRunningFromUDisk()
     }
     if (check)
         return check();
-    U_STORAGE storage;
-    return programVolume(storage) && storage.driveType == 2;
+    return ProgramRemovableDrive() != 0;
 }
 
 void CheckUDiskFreeSpace(int mib)
@@ -64,9 +63,11 @@ void CheckUDiskFreeSpace(int mib)
         return;
     }
     U_STORAGE storage;
+    const char letter = ProgramRemovableDrive();
     // Below the limit, not at it: the installation's own test counts the
     // limit itself as low.
-    if (programVolume(storage) && storage.driveType == 2 && storage.freeBytes < 500ULL * 1024 * 1024) {
+    if (letter != 0 && UDiskDriveTable::instance()->query(letter, storage) &&
+        storage.freeBytes < 500ULL * 1024 * 1024) {
         UDiskServices::instance()->stopAllWork();
         ExecNotify(kNotifyUDisk, kUDiskLowSpace, nullptr);
     }

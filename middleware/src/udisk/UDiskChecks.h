@@ -5,4 +5,8 @@
 
 #include <functional>
 
+// The letter of the removable volume holding the program folder, 0 when it
+// lies on none.
+char ProgramRemovableDrive();
+
 void SetUDiskChecks(std::function<bool()> isRunningFromUDisk, std::function<void(int)> checkFreeSpace);

@@ -5,6 +5,7 @@
 
 #include "kelvane/NotifyCodes.h"
 
+#include "udisk/UDiskChecks.h"
 #include "udisk/UDiskDeviceMonitor.h"
 #include "udisk/UDiskDriveTable.h"
 #include "udisk/UDiskLog.h"
@@ -142,6 +143,17 @@ bool UDiskMail::isNimboExist()
         if (QString::fromUtf8(account.sAccount.c_str()).trimmed().endsWith(tail, Qt::CaseInsensitive))
             return true;
     return false;
+}
+
+std::string UDiskMail::serviceDomain()
+{
+    return UDiskServices::instance()->serviceDomain();
+}
+
+char UDiskMail::programDrive()
+{
+    UDISK_LOG("UDiskMail::programDrive", "()");
+    return ProgramRemovableDrive();
 }
 
 bool UDiskMail::checknetwork()

@@ -2,7 +2,6 @@
 #include "basewidgets/TitleBar.h"
 #include "basewidgets/QssWidget.h"
 #include "basewidgets/WidgetUtil.h"
-#include "DialogHook.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -117,6 +116,11 @@ Dialog::Dialog(const QString &title, QMessageBox::StandardButtons buttons,
         " border-radius: 3px; background: white; padding: 0 12px; }"
         "QWidget#bottomWidget QPushButton:default { background: #2e94d1; color: white; border-color: #2e94d1; }"
         "QWidget#bottomWidget QPushButton:disabled { background: #eeeeee; color: #999999; }"));
+    // Polished now, so that a subclass's own style sheet, set after this
+    // one, is applied to the whole dialog: Qt re-reads a replaced sheet for
+    // the children only of a polished widget, and would otherwise keep
+    // using the rules it cached from this one.
+    ensurePolished();
 }
 
 QPushButton *Dialog::button(QMessageBox::StandardButton which) const

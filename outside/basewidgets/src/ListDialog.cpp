@@ -1,6 +1,6 @@
 #include "basewidgets/ListDialog.h"
+#include "basewidgets/Dialog.h"
 #include "basewidgets/WidgetUtil.h"
-#include "DialogHook.h"
 
 #include <QListWidget>
 #include <QVBoxLayout>

@@ -16,13 +16,24 @@ QString ReadAllText(const QString &path)
     return QString::fromUtf8(file.readAll());
 }
 
+namespace {
+
+QString &appTitle()
+{
+    static QString title = QStringLiteral("Orvana");
+    return title;
+}
+
+} // namespace
+
 QString GetAppTitle()
 {
-#ifdef ORVANA_UDISK_EDITION
-    return QStringLiteral("OrvanaUDisk");
-#else
-    return QStringLiteral("Orvana");
-#endif
+    return appTitle();
+}
+
+void SetAppTitle(const QString &title)
+{
+    appTitle() = title;
 }
 
 QString GetHumanSize(qint64 bytes)

@@ -3,6 +3,7 @@
 #include "basewidgets/Messagebox.h"
 #include "basewidgets/TitleBar.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -111,6 +112,22 @@ TEST(BaseWidgetsDialog, ClosingGivesCancelWhenTheDialogHasIt)
         Dialog dialog(QStringLiteral("t"), QMessageBox::Ok);
         EXPECT_EQ(dialog.exec(), 0); // never mistaken for Ok
     }
+}
+
+// A subclass replaces the dialog's style sheet before it is shown; the new
+// rules reach the content, the button row and the dialog itself.
+TEST(BaseWidgetsDialog, ASubclassStyleSheetReachesTheWholeDialog)
+{
+    Dialog dialog(QStringLiteral("Sheet"), QMessageBox::Ok);
+    auto *label = new QLabel(QStringLiteral("text"), dialog.contentWidget());
+    label->setObjectName(QStringLiteral("label"));
+    dialog.setStyleSheet(QStringLiteral("QLabel#label { color: #ff0000; }"
+                                        "QWidget#bottomWidget { background: #00ff00; }"));
+    dialog.show();
+    QApplication::processEvents();
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(0xff, 0, 0));
+    const QImage picture = dialog.grab().toImage();
+    EXPECT_EQ(QColor(picture.pixel(dialog.width() / 2, dialog.height() - 3)), QColor(0, 0xff, 0));
 }
 
 TEST(BaseWidgetsMessagebox, StaticsAnsweredThroughTheHook)

@@ -124,5 +124,8 @@ TEST(BaseWidgetsText, VectorDebugStreamAndAppTitle)
     QString out;
     QDebug(&out) << std::vector<int>{1, 2, 3};
     EXPECT_EQ(out.trimmed(), QStringLiteral("std::vector(1, 2, 3)"));
-    EXPECT_FALSE(GetAppTitle().isEmpty());
+    EXPECT_EQ(GetAppTitle(), QStringLiteral("Orvana"));
+    SetAppTitle(QStringLiteral("OrvanaUDisk"));
+    EXPECT_EQ(GetAppTitle(), QStringLiteral("OrvanaUDisk"));
+    SetAppTitle(QStringLiteral("Orvana"));
 }

@@ -67,3 +67,7 @@ private:
 // own (SetFileChooserHook, FileChooser.h).
 using DialogHook = std::function<void(QDialog *)>;
 void SetDialogHook(DialogHook hook);
+// Runs the hook for `dialog` once the event loop it is about to enter runs;
+// a modal QDialog of the program that is not a Dialog calls it from its
+// exec(), so that tests reach it the same way.
+void ScheduleDialogHook(QDialog *dialog);

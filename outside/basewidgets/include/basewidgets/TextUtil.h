@@ -13,9 +13,11 @@
 // The whole text (UTF-8) of a file or a resource (":/..."); "" when unreadable.
 QString ReadAllText(const QString &path);
 
-// The application title; each edition of the main program has its own (it
-// names the single-instance marker and the crash reports).
+// The application title (it names the single-instance marker and the crash
+// reports): "Orvana" until the program sets its own; each edition of the
+// main program sets a title of its own at the start of main.
 QString GetAppTitle();
+void SetAppTitle(const QString &title);
 
 // "0 B", "512 B", "1.5 KB", "20 MB", "1.25 GB": at most three significant
 // digits, units of 1024. Negative counts read as 0.

@@ -1,0 +1,15 @@
+#pragma once
+// Paints a drive of the wizard's drive page as a 145 x 190 tile: the disk
+// picture, the drive's name, its free and its total space; the selected
+// tile on a light background with a blue outline.
+
+#include <QStyledItemDelegate>
+
+class UDiskDriverDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+};

@@ -1,0 +1,116 @@
+#include "udisk/UDiskInstallWget.h"
+
+#include "shell/ShellServices.h"
+
+#include "basewidgets/Dialog.h"
+#include "basewidgets/Messagebox.h"
+#include "basewidgets/TextUtil.h"
+#include "basewidgets/UdishTitleBar.h"
+
+#include "base/LogInit.h"
+
+#include <log4cpp/Category.hh>
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+UDiskInstallWget::UDiskInstallWget(QWidget *parent)
+    : QDialog(parent)
+    , m_pUserDealBtn(new QPushButton)
+    , m_pCancelBtn(new QPushButton)
+    , m_pNextStepBtn(new QPushButton)
+    , m_pCheckBox(new QCheckBox)
+{
+    InitShellResources();
+    setWindowFlags(Qt::FramelessWindowHint);
+    m_pTitleBar = new UdishTitleBar(this, QString(), true);
+    m_pTitleBar->setBtnEnable(false, true);
+    m_pTitleBar->setObjectName(QStringLiteral("m_pTitleBar"));
+
+    m_pUserDealBtn->setObjectName(QStringLiteral("m_pUserDealBtn"));
+    m_pCancelBtn->setObjectName(QStringLiteral("m_pCancelBtn"));
+    m_pNextStepBtn->setObjectName(QStringLiteral("m_pNextStepBtn"));
+    m_pCheckBox->setObjectName(QStringLiteral("m_pCheckBox"));
+    m_pUserDealBtn->setCursor(Qt::PointingHandCursor);
+    m_pCheckBox->setCheckable(true);
+    m_pCheckBox->setChecked(true);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->setSpacing(0);
+    bottom->setContentsMargins(10, 0, 10, 10);
+    bottom->addWidget(m_pCheckBox);
+    bottom->addWidget(m_pUserDealBtn);
+    bottom->addStretch();
+    bottom->addWidget(m_pCancelBtn);
+    bottom->addSpacing(10);
+    bottom->addWidget(m_pNextStepBtn);
+
+    auto *page = new QVBoxLayout(this);
+    page->setSpacing(0);
+    page->setContentsMargins(1, 6, 1, 1);
+    page->addWidget(m_pTitleBar);
+    page->addStretch();
+    page->addLayout(bottom);
+
+    setStyleSheet(ReadAllText(QStringLiteral(":/rs/udiskinstallwget.qss")));
+    setFixedSize(500, 380);
+
+    m_pUserDealBtn->setText(tr("Nimboudisk user deal"));
+    m_pCancelBtn->setText(tr("cancel"));
+    m_pNextStepBtn->setText(tr("next step"));
+    m_pCheckBox->setText(tr("have read and agreen"));
+
+    connect(m_pCancelBtn, &QPushButton::clicked, this, &UDiskInstallWget::slotCancel);
+    connect(m_pNextStepBtn, &QPushButton::clicked, this, &UDiskInstallWget::slotNextStep);
+    connect(m_pUserDealBtn, &QPushButton::clicked, this, &UDiskInstallWget::slotEnterUserDeal);
+    connect(m_pCheckBox, &QCheckBox::stateChanged, this, &UDiskInstallWget::slotChecked);
+}
+
+UDiskInstallWget::~UDiskInstallWget()
+{
+    disconnect();
+}
+
+int UDiskInstallWget::exec()
+{
+    ScheduleDialogHook(this);
+    return QDialog::exec();
+}
+
+QUrl UDiskInstallWget::agreementUrl()
+{
+    const QString host = ShellServices::instance()->serverSetting(QStringLiteral("helphost"));
+    if (host.isEmpty())
+        return QUrl();
+    return QUrl(QStringLiteral("http://%1/statichtml/0/Content/1013.html").arg(host));
+}
+
+void UDiskInstallWget::slotCancel()
+{
+    if (Messagebox::question(tr("NimboUDisk"), tr("are you sure quit install"), QMessageBox::Ok | QMessageBox::Cancel,
+                             QMessageBox::Ok) == QMessageBox::Ok)
+        close();
+}
+
+void UDiskInstallWget::slotNextStep()
+{
+    accept();
+}
+
+void UDiskInstallWget::slotEnterUserDeal()
+{
+    const QUrl url = agreementUrl();
+    if (!url.isValid()) {
+        mainlog.warn("UDiskInstallWget: no help host (serverconfig.ini helphost), the user agreement cannot be shown");
+        return;
+    }
+    QDesktopServices::openUrl(url);
+}
+
+void UDiskInstallWget::slotChecked(int iStatus)
+{
+    m_pNextStepBtn->setEnabled(iStatus != 0);
+}

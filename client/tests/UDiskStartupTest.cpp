@@ -1,0 +1,456 @@
+// The USB-disk edition's start: its login road in-process over a recording
+// core (this test links the edition's own build of the start-up), the
+// program it puts on a disk, and the programs as processes on an Xvfb of
+// the suite's own, whose dialogs the test answers with key presses.
+#include "ShellFakes.h"
+
+#include "UDiskExportFixture.h"
+
+#include "shell/MainWindow.h"
+#include "shell/StartUp.h"
+#include "udisk/UDiskAutoLoginDialog.h"
+#include "udisk/UDiskLoginDialog.h"
+
+#include "base/Notify.h"
+#include "base/ProgramFolder.h"
+
+#include "testsupport/TempDir.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTest>
+#include <QThread>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+// ---- The road in-process
+
+class UDiskStartupRoad : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(m_config.path()));
+        SetProgramFolder(m_program.path());
+        QDir(QString::fromStdString(m_program.path())).mkpath("config");
+        services.accountList = {MakeAccount(7, "first@nimbo.test"), MakeAccount(8, "second@nimbo.test")};
+        services.disk = 'E';
+        services.serial = 123456;
+    }
+    void TearDown() override { SetProgramFolder(std::string()); }
+
+    void remember()
+    {
+        QSettings settings(QSettings::IniFormat, QSettings::UserScope, "Tarsel", "Ombrel");
+        settings.setValue("123456", "123456");
+    }
+    bool remembered()
+    {
+        return QSettings(QSettings::IniFormat, QSettings::UserScope, "Tarsel", "Ombrel").contains("123456");
+    }
+    // The probe's address (serverconfig.ini "connectivityurl").
+    void probe(const QString &url)
+    {
+        QFile file(QString::fromStdString(m_program.path()) + "/config/serverconfig.ini");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[General]\nconnectivityurl=" + url.toUtf8() + "\n");
+    }
+
+    // Runs the road; each dialog is answered by `answers` (class name ->
+    // result, or a function of the dialog).
+    int run(std::function<int(QDialog *)> answer)
+    {
+        DialogAnswers answers(std::move(answer));
+        const int result = StartUp::openMainWindow(&window, {});
+        seen = answers.seen;
+        return result;
+    }
+
+    testsupport::TempDir m_config;
+    testsupport::TempDir m_program;
+    RecordingServices services;
+    MainWindow window;
+    QStringList seen;
+};
+
+int ByName(QDialog *dialog, const std::map<QString, int> &results)
+{
+    const auto it = results.find(QString::fromLatin1(dialog->metaObject()->className()));
+    return it == results.end() ? 0 : it->second;
+}
+
+} // namespace
+
+TEST_F(UDiskStartupRoad, WithoutAnAccountGuideThenPhoneLogin)
+{
+    services.accountList.clear();
+    const struct {
+        const char *name;
+        int guide;
+        int login;
+        int result;
+        QStringList seen;
+    } cases[] = {
+        {"guide closed", 0, 0, -1, {"GuideDialog"}},
+        {"phone login closed", 1, 0, -1, {"GuideDialog", "LoginDialog"}},
+        {"phone login accepted", 1, 1, 0, {"GuideDialog", "LoginDialog"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        window.hide();
+        const int result = run([&](QDialog *d) { return ByName(d, {{"GuideDialog", c.guide}, {"LoginDialog", c.login}}); });
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(seen, c.seen);
+        EXPECT_EQ(window.isVisible(), c.result == 0);
+    }
+}
+
+TEST_F(UDiskStartupRoad, PasswordLoginUnlessRememberedAndLoggedIn)
+{
+    // Not remembered: the password dialog at once, for the first address.
+    QString shownName;
+    EXPECT_EQ(run([&](QDialog *d) {
+                  if (auto *login = qobject_cast<UDiskLoginDialog *>(d))
+                      shownName = login->findChild<QLabel *>("m_pAccNameLab")->text();
+                  return ByName(d, {{"UDiskLoginDialog", 1}});
+              }),
+              0);
+    EXPECT_EQ(seen, QStringList({"UDiskLoginDialog"}));
+    EXPECT_EQ(shownName, "first@nimbo.test");
+    EXPECT_TRUE(window.isVisible());
+
+    // Remembered, "login": no password dialog.
+    window.hide();
+    remember();
+    EXPECT_EQ(run([](QDialog *d) {
+                  if (auto *automatic = qobject_cast<UDiskAutoLoginDialog *>(d))
+                      automatic->findChild<QPushButton *>("m_pLoginBtn")->click();
+                  return d->result();
+              }),
+              0);
+    EXPECT_EQ(seen, QStringList({"UDiskAutoLoginDialog"}));
+    ASSERT_EQ(services.logins.size(), 1u);
+    EXPECT_EQ(services.logins[0].address, "first@nimbo.test");
+    EXPECT_TRUE(remembered());
+
+    // Remembered, closed: the end.
+    window.hide();
+    EXPECT_EQ(run([](QDialog *) { return 0; }), -1);
+    EXPECT_EQ(seen, QStringList({"UDiskAutoLoginDialog"}));
+    EXPECT_FALSE(window.isVisible());
+
+    // Remembered, "release this computer": forgotten, then the password.
+    EXPECT_EQ(run([](QDialog *d) {
+                  if (auto *automatic = qobject_cast<UDiskAutoLoginDialog *>(d)) {
+                      automatic->findChild<QPushButton *>("m_pReleaseBtn")->click();
+                      return automatic->result();
+                  }
+                  return 1;
+              }),
+              0);
+    EXPECT_EQ(seen, QStringList({"UDiskAutoLoginDialog", "UDiskLoginDialog"}));
+    EXPECT_FALSE(remembered());
+}
+
+TEST_F(UDiskStartupRoad, FailedMailsAreOfferedWhenTheNetworkIsThere)
+{
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
+    const QString reachable = QStringLiteral("http://127.0.0.1:%1/").arg(listener.serverPort());
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QString unreachable = QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort());
+    closed.close();
+
+    services.failedMails = 3;
+    const struct {
+        const char *name;
+        QString url;
+        QString noRemind;
+        QStringList seen;
+        int sends;
+    } cases[] = {
+        {"reachable: asked", reachable, "", {"UDiskLoginDialog", "UDiskSendAllDialog"}, 1},
+        {"reachable, no remind: sent at once", reachable, "1", {"UDiskLoginDialog"}, 1},
+        {"unreachable: nothing", unreachable, "", {"UDiskLoginDialog"}, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        window.hide();
+        probe(c.url);
+        services.settings["NoRemind"] = c.noRemind;
+        services.failedSends = 0;
+        QString asked;
+        EXPECT_EQ(run([&](QDialog *d) {
+                      if (QString::fromLatin1(d->metaObject()->className()) == "UDiskSendAllDialog") {
+                          asked = d->findChild<QLabel *>("m_pTipLab")->text();
+                          return int(QMessageBox::Ok);
+                      }
+                      return 1;
+                  }),
+                  0);
+        EXPECT_EQ(seen, c.seen);
+        EXPECT_EQ(services.failedSends, c.sends);
+        if (c.seen.size() > 1) {
+            EXPECT_EQ(asked, "send 3 all mail");
+        }
+    }
+}
+
+// ---- The program on the disk
+
+class UDiskStartupInstall : public UDiskExportFixture {};
+
+TEST_F(UDiskStartupInstall, TheDiskGetsTheEditionsProgramAndNotTheDesktops)
+{
+    // The program folder as the build lays it out: both programs, and the
+    // plug-in folder with the launcher and the edition's program.
+    const std::string bin = ORVANA_BIN_DIR;
+    fs::remove_all(programDir + "/plug-in");
+    fs::copy(bin + "/plug-in", programDir + "/plug-in", fs::copy_options::recursive);
+    fs::copy_file(bin + "/Orvana", programDir + "/Orvana", fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(Exists(programDir + "/plug-in/OrvanaUDisk"));
+    ASSERT_TRUE(Exists(programDir + "/plug-in/NimboYonder.sh"));
+
+    UDiskMail facade;
+    install(facade, params({10}, 10));
+    const std::string client = disk + "/NimboYonder";
+    EXPECT_EQ(ReadText(client + "/OrvanaUDisk"), ReadText(bin + "/OrvanaUDisk"));
+    EXPECT_FALSE(Exists(client + "/Orvana"));
+    EXPECT_TRUE(Exists(disk + "/NimboYonder.sh"));
+}
+
+// ---- The programs as processes
+
+namespace {
+
+QProcess *s_xvfb = nullptr;
+QString s_display;
+
+class UDiskStartupProcess : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty())
+            return;
+        s_xvfb = new QProcess;
+        s_xvfb->start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x800x24"});
+        QElapsedTimer waited;
+        waited.start();
+        QByteArray number;
+        while (!number.contains('\n') && waited.elapsed() < 10000) {
+            s_xvfb->waitForReadyRead(200);
+            number += s_xvfb->readAllStandardOutput();
+        }
+        if (number.trimmed().isEmpty()) {
+            delete s_xvfb;
+            s_xvfb = nullptr;
+            return;
+        }
+        s_display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+    }
+
+    static void TearDownTestSuite()
+    {
+        if (s_xvfb) {
+            s_xvfb->terminate();
+            s_xvfb->waitForFinished(3000);
+            delete s_xvfb;
+            s_xvfb = nullptr;
+        }
+    }
+
+    void SetUp() override
+    {
+        if (!s_xvfb)
+            GTEST_SKIP() << "Xvfb is not available";
+        m_folder = QString::fromStdString(m_dir.path());
+        for (const char *program : {"Orvana", "OrvanaUDisk"}) {
+            const QString target = m_folder + "/" + program;
+            ASSERT_TRUE(QFile::copy(QStringLiteral(ORVANA_BIN_DIR) + "/" + program, target));
+            QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::ExeOwner);
+        }
+        QDir(m_folder).mkpath(QStringLiteral("config"));
+        QDir(m_folder).mkpath(QStringLiteral("runtime"));
+        QFile::setPermissions(m_folder + "/runtime",
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        seedAccount();
+        // This computer is remembered for the program folder's disk (none
+        // removable here: the value "0").
+        QDir(m_folder).mkpath("xdg-config/Tarsel");
+        QFile ombrel(m_folder + "/xdg-config/Tarsel/Ombrel.ini");
+        ASSERT_TRUE(ombrel.open(QIODevice::WriteOnly));
+        ombrel.write("[General]\n0=0\n");
+        m_x = XOpenDisplay(s_display.toLatin1().constData());
+        ASSERT_NE(m_x, nullptr);
+    }
+
+    void TearDown() override
+    {
+        for (auto &process : m_processes) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(5000);
+            }
+        }
+        if (m_x)
+            XCloseDisplay(m_x);
+    }
+
+    void seedAccount()
+    {
+        const std::string file = (m_folder + "/config/config.ini").toStdString();
+        std::unique_ptr<cmQueryConfigure> accounts(QueryConfigure(0, file.c_str()));
+        ASSERT_TRUE(accounts);
+        ASSERT_TRUE(accounts->createSection("someone@example.com", "POP"));
+        accounts->setString("账户ID", "0");
+        accounts->setString("密码", "secret");
+        accounts->setString("服务器类型", "POP");
+        accounts->setString("收件服务器", "127.0.0.1");
+        accounts->setString("收件端口", "1");
+        accounts->setString("账户权重设置", "1");
+    }
+
+    QProcess *start(const char *program)
+    {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", s_display);
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("XDG_RUNTIME_DIR", m_folder + "/runtime");
+        env.insert("XDG_CONFIG_HOME", m_folder + "/xdg-config");
+        env.insert("XDG_DATA_HOME", m_folder + "/xdg-data");
+        env.insert("XDG_CACHE_HOME", m_folder + "/xdg-cache");
+        env.insert("HOME", m_folder);
+        process->setProcessEnvironment(env);
+        process->setWorkingDirectory(m_folder);
+        process->setProcessChannelMode(QProcess::ForwardedChannels);
+        process->start(m_folder + "/" + program, QStringList());
+        process->waitForStarted(5000);
+        m_processes.push_back(std::move(process));
+        return m_processes.back().get();
+    }
+
+    QString log(const char *program) const
+    {
+        QFile file(m_folder + "/log/" + program + ".log");
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    bool waitForLog(const char *program, const QString &text, int timeoutMs = 20000) const
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < timeoutMs) {
+            if (log(program).contains(text))
+                return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+
+    // Presses Return, as a user would on the focused dialog.
+    void pressReturn()
+    {
+        const KeyCode key = XKeysymToKeycode(m_x, XK_Return);
+        XTestFakeKeyEvent(m_x, key, True, CurrentTime);
+        XTestFakeKeyEvent(m_x, key, False, CurrentTime);
+        XFlush(m_x);
+    }
+
+    // Presses Return every so often until the log shows `text`.
+    bool answerUntil(const char *program, const QString &text, int timeoutMs = 20000)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < timeoutMs) {
+            if (log(program).contains(text))
+                return true;
+            pressReturn();
+            QThread::msleep(300);
+        }
+        return false;
+    }
+
+    // The edition started and taken through its automatic login.
+    QProcess *startEdition()
+    {
+        QProcess *first = start("OrvanaUDisk");
+        EXPECT_TRUE(waitForLog("OrvanaUDisk", "StartUp: automatic login")) << log("OrvanaUDisk").toStdString();
+        EXPECT_TRUE(answerUntil("OrvanaUDisk", "log module configure OK")) << log("OrvanaUDisk").toStdString();
+        return first;
+    }
+
+    testsupport::TempDir m_dir;
+    QString m_folder;
+    Display *m_x = nullptr;
+    std::vector<std::unique_ptr<QProcess>> m_processes;
+};
+
+} // namespace
+
+TEST_F(UDiskStartupProcess, ASecondEditionRaisesTheFirstAndEnds)
+{
+    QProcess *first = startEdition();
+    QElapsedTimer timer;
+    timer.start();
+    QProcess *second = start("OrvanaUDisk");
+    ASSERT_TRUE(second->waitForFinished(10000));
+    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_TRUE(waitForLog("OrvanaUDisk", "MainWindow::onTrayActivated show")) << log("OrvanaUDisk").toStdString();
+    EXPECT_FALSE(log("OrvanaUDisk").contains("the desktop edition is running"));
+    EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+TEST_F(UDiskStartupProcess, TheEditionWarnsWhileTheDesktopRuns)
+{
+    QProcess *desktop = start("Orvana");
+    ASSERT_TRUE(waitForLog("Orvana", "log module configure OK")) << log("Orvana").toStdString();
+    QProcess *edition = start("OrvanaUDisk");
+    ASSERT_TRUE(waitForLog("OrvanaUDisk", "the desktop edition is running")) << log("OrvanaUDisk").toStdString();
+    EXPECT_FALSE(edition->waitForFinished(300)) << "it waits for the answer";
+    pressReturn();
+    ASSERT_TRUE(edition->waitForFinished(10000));
+    EXPECT_EQ(edition->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(edition->exitCode(), 0);
+    EXPECT_EQ(log("OrvanaUDisk").count("the desktop edition is running"), 1);
+    EXPECT_FALSE(log("OrvanaUDisk").contains("log module configure OK")) << "no core, no window";
+    EXPECT_TRUE(waitForLog("Orvana", "MainWindow::onTrayActivated show")) << log("Orvana").toStdString();
+    EXPECT_EQ(desktop->state(), QProcess::Running);
+}
+
+TEST_F(UDiskStartupProcess, ClosingTheLoginRoadEndsWithMinusOne)
+{
+    // Not remembered: the password dialog; Escape closes it.
+    QFile::remove(m_folder + "/xdg-config/Tarsel/Ombrel.ini");
+    QProcess *edition = start("OrvanaUDisk");
+    ASSERT_TRUE(waitForLog("OrvanaUDisk", "account name is someone@example.com")) << log("OrvanaUDisk").toStdString();
+    const KeyCode escape = XKeysymToKeycode(m_x, XK_Escape);
+    QElapsedTimer waited;
+    waited.start();
+    while (!edition->waitForFinished(300) && waited.elapsed() < 15000) {
+        XTestFakeKeyEvent(m_x, escape, True, CurrentTime);
+        XTestFakeKeyEvent(m_x, escape, False, CurrentTime);
+        XFlush(m_x);
+    }
+    ASSERT_EQ(edition->state(), QProcess::NotRunning);
+    EXPECT_EQ(edition->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(edition->exitCode(), 255);
+    EXPECT_FALSE(log("OrvanaUDisk").contains("log module configure OK"));
+}
