@@ -24,6 +24,7 @@ const ButtonInfo kButtons[] = {
     {QMessageBox::Yes, "yesBtn", QT_TRANSLATE_NOOP("Dialog", "Yes")},
     {QMessageBox::Save, "saveBtn", QT_TRANSLATE_NOOP("Dialog", "Save")},
     {QMessageBox::Apply, "applyBtn", QT_TRANSLATE_NOOP("Dialog", "Apply")},
+    {QMessageBox::Discard, "discardBtn", QT_TRANSLATE_NOOP("Dialog", "Discard")},
     {QMessageBox::No, "noBtn", QT_TRANSLATE_NOOP("Dialog", "No")},
     {QMessageBox::Cancel, "cancelBtn", QT_TRANSLATE_NOOP("Dialog", "Cancel")},
 };
@@ -98,8 +99,8 @@ Dialog::Dialog(const QString &title, QMessageBox::StandardButtons buttons,
         row->addWidget(b);
     }
     m_bottomWidget->setVisible(buttons & QMessageBox::StandardButtons(
-        QMessageBox::Ok | QMessageBox::Yes | QMessageBox::Save | QMessageBox::Apply | QMessageBox::No |
-        QMessageBox::Cancel));
+        QMessageBox::Ok | QMessageBox::Yes | QMessageBox::Save | QMessageBox::Apply | QMessageBox::Discard |
+        QMessageBox::No | QMessageBox::Cancel));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);

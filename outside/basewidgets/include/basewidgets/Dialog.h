@@ -5,7 +5,7 @@
 // button row ("bottomWidget") with one push button per standard button asked
 // for:
 //   Ok "okBtn" 1024, Yes "yesBtn", Save "saveBtn" 2048, Apply "applyBtn",
-//   No "noBtn" 65536, Cancel "cancelBtn" 4194304.
+//   Discard "discardBtn", No "noBtn" 65536, Cancel "cancelBtn" 4194304.
 // A click on one ends exec() with that button's value; a subclass may find a
 // button by name, disconnect it and end the dialog itself with done().
 // Without buttons the row is hidden. Closing the dialog (title bar, Escape)
