@@ -78,7 +78,10 @@ void CalendarPage::setupUI()
 
     m_splitter->addWidget(m_leftWidget);
     m_splitter->addWidget(m_month);
-    m_splitter->setSizes({kLeftWidth, width() - kLeftWidth});
+    // A page not yet laid out may be narrower than its left column; the
+    // month page then starts at its own width instead of none, which the
+    // splitter would keep.
+    m_splitter->setSizes({kLeftWidth, qMax(width() - kLeftWidth, m_month->sizeHint().width())});
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setChildrenCollapsible(false);
 }

@@ -11,6 +11,7 @@
 #include "basewidgets/WidgetUtil.h"
 
 #include <QAction>
+#include <QButtonGroup>
 #include <QPushButton>
 
 namespace {
@@ -47,6 +48,10 @@ CalendarToolBar::CalendarToolBar(TitleBar *titleBar, QWidget *parent)
     for (QPushButton *month : {m_startMonthViewButton, m_viewMonthViewButton}) {
         month->setCheckable(true);
         month->setAutoExclusive(true);
+        // Alone on its page an auto-exclusive button could be switched off;
+        // an exclusive group of its own keeps it on: the month view is the
+        // only view, and a click changes nothing.
+        (new QButtonGroup(this))->addButton(month);
     }
     setStyleSheet(calendarStyleSheet("CalendarToolBar"));
 

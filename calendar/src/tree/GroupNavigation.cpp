@@ -6,6 +6,7 @@
 #include "editor/NewActivitiesWindow.h"
 #include "tree/GroupDelegate.h"
 #include "tree/GroupModel.h"
+#include "util/CalendarStyle.h"
 
 #include "base/Notify.h"
 #include "basewidgets/Action.h"
@@ -44,6 +45,7 @@ GroupNavigation::GroupNavigation(QWidget *parent)
     , m_model(std::make_unique<GroupModel>())
 {
     setObjectName(QStringLiteral("GroupNavigation"));
+    setStyleSheet(calendarStyleSheet("GroupNavigation"));
     setIndentation(kIndent);
     setRootIsDecorated(false);
     setModel(m_model.get());
@@ -60,6 +62,10 @@ GroupNavigation::GroupNavigation(QWidget *parent)
     NotifyIdList reload;
     reload.operation = 0;
     ExecNotify(kNotifyCalendar, kCalendarGroupsChanged, &reload);
+
+    // Every calendar in sight from the start; the view keeps what the user
+    // opens or closes across reloads.
+    expandAll();
 
     // The first child of the first child of the first top-level row; the
     // second level is not counted, so the index may be invalid.
