@@ -1,6 +1,8 @@
 // The program as a process: each test runs copies of Orvana from a program
 // folder of its own, with private XDG folders, on an Xvfb display of the
 // suite's own, and reads what they did from the program log.
+#include "ProgramProcess.h"
+
 #include "shell/CrashReport.h"
 
 #include "basewidgets/TextUtil.h"
@@ -24,79 +26,22 @@
 
 namespace {
 
-QProcess *s_xvfb = nullptr;
-QString s_display;
-
 class ShellStartUp : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty())
-            return;
-        s_xvfb = new QProcess;
-        s_xvfb->start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x800x24"});
-        QElapsedTimer waited;
-        waited.start();
-        QByteArray number;
-        while (!number.contains('\n') && waited.elapsed() < 10000) {
-            s_xvfb->waitForReadyRead(200);
-            number += s_xvfb->readAllStandardOutput();
-        }
-        if (number.trimmed().isEmpty()) {
-            delete s_xvfb;
-            s_xvfb = nullptr;
-            return;
-        }
-        s_display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
-    }
-
-    static void TearDownTestSuite()
-    {
-        if (s_xvfb) {
-            s_xvfb->terminate();
-            s_xvfb->waitForFinished(3000);
-            delete s_xvfb;
-            s_xvfb = nullptr;
-        }
-    }
+    static void SetUpTestSuite() { XvfbServer::start(); }
+    static void TearDownTestSuite() { XvfbServer::stop(); }
 
     void SetUp() override
     {
-        if (!s_xvfb)
+        if (!XvfbServer::running())
             GTEST_SKIP() << "Xvfb is not available";
         m_folder = QString::fromStdString(m_dir.path());
         m_program = m_folder + QStringLiteral("/Orvana");
         ASSERT_TRUE(QFile::copy(QStringLiteral(ORVANA_PROGRAM), m_program));
         QFile::setPermissions(m_program, QFile::permissions(m_program) | QFileDevice::ExeOwner);
         QDir(m_folder).mkpath(QStringLiteral("config"));
-        QDir(m_folder).mkpath(QStringLiteral("runtime"));
-        QFile::setPermissions(m_folder + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        seedAccount();
-    }
-
-    void TearDown() override
-    {
-        for (auto &process : m_processes) {
-            if (process->state() != QProcess::NotRunning) {
-                process->kill();
-                process->waitForFinished(5000);
-            }
-        }
-    }
-
-    void seedAccount()
-    {
-        const std::string file = (m_folder + "/config/config.ini").toStdString();
-        std::unique_ptr<cmQueryConfigure> accounts(QueryConfigure(0, file.c_str()));
-        ASSERT_TRUE(accounts);
-        ASSERT_TRUE(accounts->createSection("someone@example.com", "POP"));
-        accounts->setString("账户ID", "0");
-        accounts->setString("密码", "secret");
-        accounts->setString("服务器类型", "POP");
-        accounts->setString("收件服务器", "127.0.0.1");
-        accounts->setString("收件端口", "1");
-        accounts->setString("账户权重设置", "1");
+        m_runs = std::make_unique<ProgramRuns>(m_folder);
+        SeedUnreachableAccount(m_folder);
     }
 
     void seedLockPassword()
@@ -109,43 +54,11 @@ protected:
         ASSERT_TRUE(settings->setString("客户端锁定密码", enciphered));
     }
 
-    QProcess *start(const QStringList &arguments = {})
-    {
-        auto process = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", s_display);
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("XDG_RUNTIME_DIR", m_folder + "/runtime");
-        env.insert("XDG_CONFIG_HOME", m_folder + "/xdg-config");
-        env.insert("XDG_DATA_HOME", m_folder + "/xdg-data");
-        env.insert("XDG_CACHE_HOME", m_folder + "/xdg-cache");
-        env.insert("HOME", m_folder);
-        process->setProcessEnvironment(env);
-        process->setWorkingDirectory(m_folder);
-        process->setProcessChannelMode(QProcess::ForwardedChannels);
-        process->start(m_program, arguments);
-        process->waitForStarted(5000);
-        m_processes.push_back(std::move(process));
-        return m_processes.back().get();
-    }
-
-    QString log() const
-    {
-        QFile file(m_folder + "/log/Orvana.log");
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
-
-    // Waits until the log holds `text` `times` times.
+    QProcess *start(const QStringList &arguments = {}) { return m_runs->start(QStringLiteral("Orvana"), arguments); }
+    QString log() const { return m_runs->log(QStringLiteral("Orvana")); }
     bool waitForLog(const QString &text, int times = 1, int timeoutMs = 20000) const
     {
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < timeoutMs) {
-            if (log().count(text) >= times)
-                return true;
-            QThread::msleep(50);
-        }
-        return false;
+        return m_runs->waitForLog(QStringLiteral("Orvana"), text, times, timeoutMs);
     }
 
     QProcess *startFirst()
@@ -171,7 +84,7 @@ protected:
     testsupport::TempDir m_dir;
     QString m_folder;
     QString m_program;
-    std::vector<std::unique_ptr<QProcess>> m_processes;
+    std::unique_ptr<ProgramRuns> m_runs;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 // lock, the wrong-password notice, the capacity and the send-all dialogs.
 // The core's answers are posted on the bus from a thread of their own.
 #include "ShellFakes.h"
+#include "UDiskTestHelpers.h"
 
 #include "udisk/GuideDialog.h"
 #include "udisk/LoginDialog.h"
@@ -29,41 +30,8 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
 
 namespace {
-
-template <typename T>
-T *Child(QWidget *parent, const char *name)
-{
-    auto *child = parent->findChild<T *>(QLatin1String(name));
-    EXPECT_NE(child, nullptr) << name;
-    return child;
-}
-
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    explicit UrlCatcher(const QString &scheme) : m_scheme(scheme)
-    {
-        QDesktopServices::setUrlHandler(m_scheme, this, "open");
-    }
-    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(m_scheme); }
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl &url) { opened << url; }
-
-private:
-    QString m_scheme;
-};
-
-void PostFromThread(int type, int code, void *data)
-{
-    std::thread poster([=] { ExecNotify(type, code, data); });
-    poster.join();
-    QCoreApplication::processEvents();
-}
 
 // A core with two accounts on a removable disk; the remembered computers in
 // a settings folder of the test's own.
@@ -475,4 +443,3 @@ TEST(UDiskLoginSendAll, CountNoRemindAndSendAll)
     EXPECT_EQ(dialog.result(), QMessageBox::Ok);
 }
 
-#include "UDiskLoginTest.moc"

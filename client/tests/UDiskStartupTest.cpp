@@ -2,6 +2,7 @@
 // core (this test links the edition's own build of the start-up), the
 // program it puts on a disk, and the programs as processes on an Xvfb of
 // the suite's own, whose dialogs the test answers with key presses.
+#include "ProgramProcess.h"
 #include "ShellFakes.h"
 
 #include "UDiskExportFixture.h"
@@ -237,46 +238,14 @@ TEST_F(UDiskStartupInstall, TheDiskGetsTheEditionsProgramAndNotTheDesktops)
 
 namespace {
 
-QProcess *s_xvfb = nullptr;
-QString s_display;
-
 class UDiskStartupProcess : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty())
-            return;
-        s_xvfb = new QProcess;
-        s_xvfb->start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x800x24"});
-        QElapsedTimer waited;
-        waited.start();
-        QByteArray number;
-        while (!number.contains('\n') && waited.elapsed() < 10000) {
-            s_xvfb->waitForReadyRead(200);
-            number += s_xvfb->readAllStandardOutput();
-        }
-        if (number.trimmed().isEmpty()) {
-            delete s_xvfb;
-            s_xvfb = nullptr;
-            return;
-        }
-        s_display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
-    }
-
-    static void TearDownTestSuite()
-    {
-        if (s_xvfb) {
-            s_xvfb->terminate();
-            s_xvfb->waitForFinished(3000);
-            delete s_xvfb;
-            s_xvfb = nullptr;
-        }
-    }
+    static void SetUpTestSuite() { XvfbServer::start(); }
+    static void TearDownTestSuite() { XvfbServer::stop(); }
 
     void SetUp() override
     {
-        if (!s_xvfb)
+        if (!XvfbServer::running())
             GTEST_SKIP() << "Xvfb is not available";
         m_folder = QString::fromStdString(m_dir.path());
         for (const char *program : {"Orvana", "OrvanaUDisk"}) {
@@ -284,83 +253,30 @@ protected:
             ASSERT_TRUE(QFile::copy(QStringLiteral(ORVANA_BIN_DIR) + "/" + program, target));
             QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::ExeOwner);
         }
-        QDir(m_folder).mkpath(QStringLiteral("config"));
-        QDir(m_folder).mkpath(QStringLiteral("runtime"));
-        QFile::setPermissions(m_folder + "/runtime",
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        seedAccount();
+        m_runs = std::make_unique<ProgramRuns>(m_folder);
+        SeedUnreachableAccount(m_folder);
         // This computer is remembered for the program folder's disk (none
         // removable here: the value "0").
         QDir(m_folder).mkpath("xdg-config/Tarsel");
         QFile ombrel(m_folder + "/xdg-config/Tarsel/Ombrel.ini");
         ASSERT_TRUE(ombrel.open(QIODevice::WriteOnly));
         ombrel.write("[General]\n0=0\n");
-        m_x = XOpenDisplay(s_display.toLatin1().constData());
+        m_x = XOpenDisplay(XvfbServer::display().toLatin1().constData());
         ASSERT_NE(m_x, nullptr);
     }
 
     void TearDown() override
     {
-        for (auto &process : m_processes) {
-            if (process->state() != QProcess::NotRunning) {
-                process->kill();
-                process->waitForFinished(5000);
-            }
-        }
+        m_runs.reset();
         if (m_x)
             XCloseDisplay(m_x);
     }
 
-    void seedAccount()
-    {
-        const std::string file = (m_folder + "/config/config.ini").toStdString();
-        std::unique_ptr<cmQueryConfigure> accounts(QueryConfigure(0, file.c_str()));
-        ASSERT_TRUE(accounts);
-        ASSERT_TRUE(accounts->createSection("someone@example.com", "POP"));
-        accounts->setString("账户ID", "0");
-        accounts->setString("密码", "secret");
-        accounts->setString("服务器类型", "POP");
-        accounts->setString("收件服务器", "127.0.0.1");
-        accounts->setString("收件端口", "1");
-        accounts->setString("账户权重设置", "1");
-    }
-
-    QProcess *start(const char *program)
-    {
-        auto process = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", s_display);
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("XDG_RUNTIME_DIR", m_folder + "/runtime");
-        env.insert("XDG_CONFIG_HOME", m_folder + "/xdg-config");
-        env.insert("XDG_DATA_HOME", m_folder + "/xdg-data");
-        env.insert("XDG_CACHE_HOME", m_folder + "/xdg-cache");
-        env.insert("HOME", m_folder);
-        process->setProcessEnvironment(env);
-        process->setWorkingDirectory(m_folder);
-        process->setProcessChannelMode(QProcess::ForwardedChannels);
-        process->start(m_folder + "/" + program, QStringList());
-        process->waitForStarted(5000);
-        m_processes.push_back(std::move(process));
-        return m_processes.back().get();
-    }
-
-    QString log(const char *program) const
-    {
-        QFile file(m_folder + "/log/" + program + ".log");
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
-
+    QProcess *start(const char *program) { return m_runs->start(QString::fromLatin1(program)); }
+    QString log(const char *program) const { return m_runs->log(QString::fromLatin1(program)); }
     bool waitForLog(const char *program, const QString &text, int timeoutMs = 20000) const
     {
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < timeoutMs) {
-            if (log(program).contains(text))
-                return true;
-            QThread::msleep(50);
-        }
-        return false;
+        return m_runs->waitForLog(QString::fromLatin1(program), text, 1, timeoutMs);
     }
 
     // Presses Return, as a user would on the focused dialog.
@@ -397,8 +313,8 @@ protected:
 
     testsupport::TempDir m_dir;
     QString m_folder;
+    std::unique_ptr<ProgramRuns> m_runs;
     Display *m_x = nullptr;
-    std::vector<std::unique_ptr<QProcess>> m_processes;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 // account sets, the copy page following posts from a worker thread, and the
 // steps handing the copy page what came before it showed.
 #include "ShellFakes.h"
+#include "UDiskTestHelpers.h"
 
 #include "UDiskFakeTree.h"
 
@@ -32,41 +33,13 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
 
 namespace {
-
-template <typename T>
-T *Child(QWidget *parent, const char *name)
-{
-    auto *child = parent->findChild<T *>(QLatin1String(name));
-    EXPECT_NE(child, nullptr) << name;
-    return child;
-}
-
-// Opened URLs, caught instead of the desktop's browser.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    explicit UrlCatcher(const QString &scheme) : m_scheme(scheme)
-    {
-        QDesktopServices::setUrlHandler(m_scheme, this, "open");
-    }
-    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(m_scheme); }
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl &url) { opened << url; }
-
-private:
-    QString m_scheme;
-};
 
 // A post on bus type 6 from a thread of its own, as the core's engine does.
 void PostFromThread(int code, void *data)
 {
-    std::thread poster([code, data] { ExecNotify(kNotifyUDisk, code, data); });
-    poster.join();
+    ::PostFromThread(kNotifyUDisk, code, data);
 }
 
 UDiskMail::UDISK_INSTALL_PARAMS Progress(int step, int percent, int total = 0, int current = 0)
@@ -369,17 +342,13 @@ protected:
     bool shown(const char *name) { return Child<QWidget>(&page, name)->isVisible(); }
     int bar() { return Child<QProgressBar>(&page, "m_pProgressBar")->value(); }
 
-    // The poster has ended when these return, so its queued signal waits
-    // for the GUI thread's next round.
     void post(UDiskMail::UDISK_INSTALL_PARAMS p)
     {
         PostFromThread(kUDiskProgress, &p);
-        QCoreApplication::processEvents();
     }
     void fail(int code, int reasonCode)
     {
         PostFromThread(code, code == kUDiskInstallFailed ? &reasonCode : nullptr);
-        QCoreApplication::processEvents();
     }
 };
 
@@ -524,4 +493,3 @@ TEST(UDiskWizardInstallSteps, InstallParametersAndAFailureBeforeTheCopyPage)
     EXPECT_EQ(services.cancels, std::vector<bool>{true});
 }
 
-#include "UDiskWizardTest.moc"

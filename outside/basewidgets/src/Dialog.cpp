@@ -23,8 +23,8 @@ const ButtonInfo kButtons[] = {
     {QMessageBox::Ok, "okBtn", QT_TRANSLATE_NOOP("Dialog", "OK")},
     {QMessageBox::Yes, "yesBtn", QT_TRANSLATE_NOOP("Dialog", "Yes")},
     {QMessageBox::Save, "saveBtn", QT_TRANSLATE_NOOP("Dialog", "Save")},
-    {QMessageBox::Apply, "applyBtn", QT_TRANSLATE_NOOP("Dialog", "Apply")},
     {QMessageBox::Discard, "discardBtn", QT_TRANSLATE_NOOP("Dialog", "Discard")},
+    {QMessageBox::Apply, "applyBtn", QT_TRANSLATE_NOOP("Dialog", "Apply")},
     {QMessageBox::No, "noBtn", QT_TRANSLATE_NOOP("Dialog", "No")},
     {QMessageBox::Cancel, "cancelBtn", QT_TRANSLATE_NOOP("Dialog", "Cancel")},
 };
@@ -99,7 +99,7 @@ Dialog::Dialog(const QString &title, QMessageBox::StandardButtons buttons,
         row->addWidget(b);
     }
     m_bottomWidget->setVisible(buttons & QMessageBox::StandardButtons(
-        QMessageBox::Ok | QMessageBox::Yes | QMessageBox::Save | QMessageBox::Apply | QMessageBox::Discard |
+        QMessageBox::Ok | QMessageBox::Yes | QMessageBox::Save | QMessageBox::Discard | QMessageBox::Apply |
         QMessageBox::No | QMessageBox::Cancel));
 
     auto *layout = new QVBoxLayout(this);

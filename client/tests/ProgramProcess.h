@@ -1,0 +1,140 @@
+#pragma once
+// The build's programs run as processes by a test: an Xvfb of the suite's
+// own, and runs from a temporary program folder with private XDG folders,
+// whose program logs tell what they did.
+
+#include "platform/cmQueryConfigure.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+// One POP3 account in the folder's configuration, whose server is nowhere.
+inline void SeedUnreachableAccount(const QString &folder)
+{
+    QDir(folder).mkpath(QStringLiteral("config"));
+    const std::string file = (folder + "/config/config.ini").toStdString();
+    std::unique_ptr<cmQueryConfigure> accounts(QueryConfigure(0, file.c_str()));
+    ASSERT_TRUE(accounts);
+    ASSERT_TRUE(accounts->createSection("someone@example.com", "POP"));
+    accounts->setString("账户ID", "0");
+    accounts->setString("密码", "secret");
+    accounts->setString("服务器类型", "POP");
+    accounts->setString("收件服务器", "127.0.0.1");
+    accounts->setString("收件端口", "1");
+    accounts->setString("账户权重设置", "1");
+}
+
+class XvfbServer {
+public:
+    // False when Xvfb cannot be had (the tests then skip).
+    static bool start()
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty())
+            return false;
+        s_process = new QProcess;
+        s_process->start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x800x24"});
+        QElapsedTimer waited;
+        waited.start();
+        QByteArray number;
+        while (!number.contains('\n') && waited.elapsed() < 10000) {
+            s_process->waitForReadyRead(200);
+            number += s_process->readAllStandardOutput();
+        }
+        if (number.trimmed().isEmpty()) {
+            stop();
+            return false;
+        }
+        s_display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+        return true;
+    }
+    static void stop()
+    {
+        if (!s_process)
+            return;
+        s_process->terminate();
+        s_process->waitForFinished(3000);
+        delete s_process;
+        s_process = nullptr;
+    }
+    static bool running() { return s_process != nullptr; }
+    static QString display() { return s_display; }
+
+private:
+    static inline QProcess *s_process = nullptr;
+    static inline QString s_display;
+};
+
+// Programs started from `folder` on the Xvfb display; those still running
+// are killed when this goes.
+class ProgramRuns {
+public:
+    explicit ProgramRuns(const QString &folder) : m_folder(folder)
+    {
+        QDir(m_folder).mkpath(QStringLiteral("runtime"));
+        QFile::setPermissions(m_folder + "/runtime",
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    ~ProgramRuns()
+    {
+        for (auto &process : m_processes) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(5000);
+            }
+        }
+    }
+
+    QProcess *start(const QString &program, const QStringList &arguments = {})
+    {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", XvfbServer::display());
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("XDG_RUNTIME_DIR", m_folder + "/runtime");
+        env.insert("XDG_CONFIG_HOME", m_folder + "/xdg-config");
+        env.insert("XDG_DATA_HOME", m_folder + "/xdg-data");
+        env.insert("XDG_CACHE_HOME", m_folder + "/xdg-cache");
+        env.insert("HOME", m_folder);
+        process->setProcessEnvironment(env);
+        process->setWorkingDirectory(m_folder);
+        process->setProcessChannelMode(QProcess::ForwardedChannels);
+        process->start(m_folder + "/" + program, arguments);
+        process->waitForStarted(5000);
+        m_processes.push_back(std::move(process));
+        return m_processes.back().get();
+    }
+
+    // The program's log in the folder ("log/<program>.log").
+    QString log(const QString &program) const
+    {
+        QFile file(m_folder + "/log/" + program + ".log");
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    // Waits until the log holds `text` `times` times.
+    bool waitForLog(const QString &program, const QString &text, int times = 1, int timeoutMs = 20000) const
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < timeoutMs) {
+            if (log(program).count(text) >= times)
+                return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+
+private:
+    QString m_folder;
+    std::vector<std::unique_ptr<QProcess>> m_processes;
+};
