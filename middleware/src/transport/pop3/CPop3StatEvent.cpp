@@ -1,6 +1,6 @@
 // The POP3 statistics rendezvous.
 
-#include "transport/CPop3StatEvent.h"
+#include "transport/pop3/CPop3StatEvent.h"
 
 #include <algorithm>
 

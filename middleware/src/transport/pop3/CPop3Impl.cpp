@@ -1,9 +1,9 @@
 // The pop3 library's account manager as the core uses it.
 
-#include "transport/CPop3Impl.h"
+#include "transport/pop3/CPop3Impl.h"
 
 #include "accounts/IPubControl.h"
-#include "transport/CPop3Update.h"
+#include "transport/pop3/CPop3Update.h"
 
 #include "kelvane/AccountMgr.h"
 #include "kelvane/MailAccount.h"

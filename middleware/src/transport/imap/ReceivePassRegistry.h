@@ -4,7 +4,7 @@
 // a pass removes its own entry when it ends. Every pass thread is joined:
 // finished ones by the next start, the rest by stopAll (the owner's end).
 
-#include "transport/ImapPass.h"
+#include "transport/imap/ImapPass.h"
 
 #include <map>
 #include <memory>

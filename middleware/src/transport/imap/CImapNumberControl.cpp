@@ -1,13 +1,14 @@
 // The first numbering of an account's server folders.
 
-#include "transport/CImapNumberControl.h"
+#include "transport/imap/CImapNumberControl.h"
 
 #include "kelvane/CCMIStorage.h"
+#include "kelvane/NotifyCodes.h"
 #include "kelvane/IMailReceiver.h"
 #include "kelvane/NotifyIdList.h"
 #include "kelvane/UnsyncCountData.h"
 #include "kelvane/IWork.h"
-#include "transport/ImapAgentCallback.h"
+#include "transport/imap/ImapAgentCallback.h"
 
 #include "base/Notify.h"
 #include "imap/CcxWinSocketImap.h"
@@ -71,7 +72,7 @@ CImapNumberControl::Attempt CImapNumberControl::attempt()
         NotifyIdList ids;
         ids.operation = 0;
         ids.ids.push_back(m_account.iID);
-        ExecNotify(2, 3, &ids);
+        ExecNotify(kNotifyFolderTree, kFolderTreeChanged, &ids);
     }
 
     CCMIStorage *store = CCMIStorage::getInstance();
@@ -106,7 +107,7 @@ CImapNumberControl::Attempt CImapNumberControl::attempt()
         data.accountId = m_account.iID;
         data.folderId = folderId;
         data.count = static_cast<int>(std::min<uint64_t>(count, INT_MAX));
-        ExecNotify(10, 30, &data);
+        ExecNotify(kNotifyUnsync, kUnsyncCountChanged, &data);
         total = std::min<int64_t>(total + static_cast<int64_t>(count), INT_MAX);
     }
 
@@ -115,15 +116,15 @@ CImapNumberControl::Attempt CImapNumberControl::attempt()
     data.accountId = m_account.iID;
     data.folderId = m_account.iID;
     data.count = static_cast<int>(total);
-    ExecNotify(10, 30, &data);
+    ExecNotify(kNotifyUnsync, kUnsyncCountChanged, &data);
     QSharedPointer<WorkInfo> work = WorkInfoAt(m_workId);
     if (work) {
-        work->status = 0;
+        work->status = kWorkDone;
         int code = 1, first = -1, second = -1;
         SetWorkDescription(work, code, first, second);
     }
     int workId = m_workId;
-    ExecNotify(9, 37, &workId);
+    ExecNotify(kNotifyWorkItem, kWorkChanged, &workId);
     imap.Logout();
     m_owner->startCountThread({m_account});
     return Attempt::Complete;

@@ -1,8 +1,8 @@
 // The pass entry: the receive and timer passes, unless a test put its own.
 
-#include "transport/ImapPass.h"
+#include "transport/imap/ImapPass.h"
 
-#include "transport/ImapReceivePass.h"
+#include "transport/imap/ImapReceivePass.h"
 
 #include <mutex>
 

@@ -1,6 +1,6 @@
 // Connections, header blocks and removed mails, shared by the IMAP passes.
 
-#include "transport/ImapHeaderSync.h"
+#include "transport/imap/ImapHeaderSync.h"
 
 #include "kelvane/CCMIStorage.h"
 #include "kelvane/IMailList.h"

@@ -1,14 +1,14 @@
 // Body downloads: the start-up fetch of missing IMAP bodies and the
 // on-demand fetch of the mail being opened.
 
-#include "transport/CReadMailThreadMgr.h"
+#include "transport/imap/CReadMailThreadMgr.h"
 
 #include "kelvane/AccountMgr.h"
 #include "kelvane/CCMIStorage.h"
 #include "kelvane/MailAccount.h"
 #include "kelvane/NotifyCodes.h"
 #include "mail/CMailTextCache.h"
-#include "transport/ImapHeaderSync.h"
+#include "transport/imap/ImapHeaderSync.h"
 #include "transport/TransportWorkers.h"
 #include "transport/WorkerStop.h"
 #include "util/CoreUtil.h"

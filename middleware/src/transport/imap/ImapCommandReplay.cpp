@@ -1,11 +1,12 @@
 // The replay of queued IMAP commands.
 
-#include "transport/ImapCommandReplay.h"
+#include "transport/imap/ImapCommandReplay.h"
 
 #include "kelvane/CCMIStorage.h"
+#include "kelvane/NotifyCodes.h"
 #include "kelvane/IMailList.h"
 #include "kelvane/MailAccount.h"
-#include "transport/ImapHeaderSync.h"
+#include "transport/imap/ImapHeaderSync.h"
 
 #include "base/Notify.h"
 #include "base/WorkInfo.h"
@@ -244,7 +245,7 @@ int ReplayImapUploadCommands(const MailAccount &account, CCMIStorage *store, int
         if (work)
             ++work->done;
         int id = workId;
-        ExecNotify(9, 37, &id);
+        ExecNotify(kNotifyWorkItem, kWorkChanged, &id);
     }
     if (work)
         work->total = 0;

@@ -1,6 +1,6 @@
 // The send engine: queue, worker thread, work items and batch positions.
 
-#include "transport/CSendMail.h"
+#include "transport/send/CSendMail.h"
 
 #include "kelvane/AccountMgr.h"
 #include "kelvane/CCMIStorage.h"
@@ -9,8 +9,8 @@
 #include "kelvane/IWork.h"
 #include "kelvane/NotifyCodes.h"
 #include "kelvane/UDiskMail.h"
-#include "transport/CEncryptMailPacker.h"
-#include "transport/SendServices.h"
+#include "transport/send/CEncryptMailPacker.h"
+#include "transport/send/SendServices.h"
 
 #include "base/LogInit.h"
 #include "store/MailSchema.h"
@@ -64,7 +64,7 @@ SendServices *CSendMail::services()
 bool CSendMail::isCancelled(int workId)
 {
     QSharedPointer<WorkInfo> item = WorkInfoAt(workId);
-    return !item || item->status == 3;
+    return !item || item->status == kWorkCancelled;
 }
 
 void CSendMail::report(int workId, const QString &text, int status, int code)
@@ -92,7 +92,7 @@ void CSendMail::reportCode(int workId, int descriptionCode, int a, int b, int st
 void CSendMail::createWork(int accountId, Send_MailInfo_Tag &record)
 {
     record.iWorkID = NewWorkInfo(accountId, tr("byte"), 1, record.iMailID);
-    report(record.iWorkID, tr("Waiting for the start of the task, please wait..."), 1, kWorkCreated);
+    report(record.iWorkID, tr("Waiting for the start of the task, please wait..."), kWorkRunning, kWorkCreated);
 }
 
 // ---- Batch positions -------------------------------------------------------------
@@ -156,7 +156,7 @@ bool CSendMail::addTask(const Send_MailInfo_Tag &record)
         numbers = pushPosition();
     }
     // Posted outside the locks: a listener may call back into the sender.
-    reportCode(record.iWorkID, 21, numbers.first, numbers.second, 1, kWorkChanged);
+    reportCode(record.iWorkID, kWorkTextSendingOf, numbers.first, numbers.second, kWorkRunning, kWorkChanged);
     m_wake.notify_one();
     return true;
 }
@@ -169,7 +169,7 @@ void CSendMail::stopCurrent(int workId)
         m_packer->cancel();
         return;
     }
-    report(workId, tr("You canceled the task."), 3, kWorkChanged);
+    report(workId, tr("You canceled the task."), kWorkCancelled, kWorkChanged);
 }
 
 void CSendMail::shutdown()
@@ -228,8 +228,8 @@ void CSendMail::sendThread()
 void CSendMail::processRecord(Send_MailInfo_Tag &record)
 {
     if (isCancelled(record.iWorkID)) {
-        setSendStatus(record.iMailID, 4);
-        report(record.iWorkID, tr("You canceled the task."), 3, kWorkChanged);
+        setSendStatus(record.iMailID, kSendCancelled);
+        report(record.iWorkID, tr("You canceled the task."), kWorkCancelled, kWorkChanged);
         saveImapCopy(record, IMAP_EXECUTE_APPEND);
         popPosition();
         return;
@@ -250,14 +250,14 @@ void CSendMail::processRecord(Send_MailInfo_Tag &record)
         if (result == 0)
             delivered(unchanged);
         else
-            setSendStatus(record.iMailID, 2);
+            setSendStatus(record.iMailID, kSendFailed);
     } else {
         const int result = SendSingleMail(record);
         KelvaneLog().info("[Th-%d]:CSendMail::SendSingleMail, ret: %d.", thread, result);
         if (result == 0) {
             delivered(unchanged);
         } else {
-            setSendStatus(record.iMailID, 2);
+            setSendStatus(record.iMailID, kSendFailed);
             saveImapCopy(unchanged, IMAP_EXECUTE_APPEND);
         }
     }
@@ -267,23 +267,23 @@ void CSendMail::processRecord(Send_MailInfo_Tag &record)
 
 bool CSendMail::encryptMail(Send_MailInfo_Tag &record, std::unique_ptr<QTemporaryDir> &folder)
 {
-    report(record.iWorkID, tr("Encrypting email, please wait..."), 1, kWorkChanged);
+    report(record.iWorkID, tr("Encrypting email, please wait..."), kWorkRunning, kWorkChanged);
     const bool packed = m_packer->pack(record, folder);
     if (packed && !isCancelled(record.iWorkID))
         return true;
     if (packed) {
-        setSendStatus(record.iMailID, 4);
-        report(record.iWorkID, tr("You canceled the task."), 3, kWorkChanged);
+        setSendStatus(record.iMailID, kSendCancelled);
+        report(record.iWorkID, tr("You canceled the task."), kWorkCancelled, kWorkChanged);
         return false;
     }
-    setSendStatus(record.iMailID, 2);
-    report(record.iWorkID, tr("Encrypting email failed."), 2, kWorkChanged);
+    setSendStatus(record.iMailID, kSendFailed);
+    report(record.iWorkID, tr("Encrypting email failed."), kWorkFailed, kWorkChanged);
     return false;
 }
 
 void CSendMail::delivered(const Send_MailInfo_Tag &record)
 {
-    setSendStatus(record.iMailID, 3);
+    setSendStatus(record.iMailID, kSendSent);
     if (SendStepHook hook = g_sendStepHook.load())
         hook(SendStep::DeliveryRecorded);
     moveToSentFolder(record);
@@ -340,7 +340,7 @@ void CSendMail::saveImapCopy(const Send_MailInfo_Tag &record, IMAP_MAIL_EXECUTE_
 
 void CSendMail::setSendStatus(int mailId, int status)
 {
-    if (status == 2 && IsRunningFromUDisk() && !services()->networkReachable())
+    if (status == kSendFailed && IsRunningFromUDisk() && !services()->networkReachable())
         ExecNotify(kNotifySend, kSendOffline, nullptr);
     CCMIStorage::getInstance()->SetMailSendStatus(static_cast<unsigned>(mailId), static_cast<unsigned>(status));
 }

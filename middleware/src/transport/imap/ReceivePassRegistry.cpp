@@ -1,6 +1,6 @@
 // The registry of running passes.
 
-#include "transport/ReceivePassRegistry.h"
+#include "transport/imap/ReceivePassRegistry.h"
 
 #include "transport/WorkerStop.h"
 

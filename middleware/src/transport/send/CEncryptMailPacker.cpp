@@ -1,9 +1,9 @@
 // The encrypted send: the message packed into a password-protected archive.
 
-#include "transport/CEncryptMailPacker.h"
+#include "transport/send/CEncryptMailPacker.h"
 
 #include "kelvane/IMailSender.h"
-#include "transport/ZipWriter.h"
+#include "util/ZipWriter.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,10 +1,10 @@
 // The pop3 library's accounts kept in step with the account manager.
 
-#include "transport/CPop3Update.h"
+#include "transport/pop3/CPop3Update.h"
 
-#include "transport/AutoReceiveTimerMap.h"
-#include "transport/CPop3Impl.h"
-#include "transport/CPop3Reciver.h"
+#include "transport/imap/AutoReceiveTimerMap.h"
+#include "transport/pop3/CPop3Impl.h"
+#include "transport/pop3/CPop3Reciver.h"
 
 #include "kelvane/AccountMgr.h"
 #include "kelvane/MailAccount.h"

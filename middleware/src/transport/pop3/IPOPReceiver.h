@@ -14,7 +14,7 @@
 // starts the manager calls shutdown() in its destructor.
 
 #include "base/Notify.h"
-#include "transport/Pop3DayFiles.h"
+#include "transport/pop3/Pop3DayFiles.h"
 
 #include <ctime>
 #include <memory>

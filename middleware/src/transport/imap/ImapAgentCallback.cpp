@@ -1,7 +1,7 @@
 // The mail agent's events applied to the local store, and the folder-tree
 // synchronisation.
 
-#include "transport/ImapAgentCallback.h"
+#include "transport/imap/ImapAgentCallback.h"
 
 #include "accounts/CoreCallbackTable.h"
 #include "kelvane/CCMIStorage.h"
@@ -72,12 +72,12 @@ void PostFolderTree(int operation, std::vector<int> ids)
     NotifyIdList list;
     list.operation = operation;
     list.ids = std::move(ids);
-    ExecNotify(2, 3, &list);
+    ExecNotify(kNotifyFolderTree, kFolderTreeChanged, &list);
 }
 
 void PostUnsync(UnsyncCountData data)
 {
-    ExecNotify(10, 30, &data);
+    ExecNotify(kNotifyUnsync, kUnsyncCountChanged, &data);
 }
 
 int Clamp32(int64_t value)
@@ -283,7 +283,7 @@ void HeaderFetched(const std::string &address, const ImapAgentEvent &event)
 void FlushPending(const std::string &address)
 {
     int accountId = AccountIdOf(address);
-    ExecNotify(8, 33, &accountId);
+    ExecNotify(kNotifySync, kAgentAccount, &accountId);
     std::map<int, UnsyncCountData> pending;
     {
         std::lock_guard<std::mutex> lock(g_pendingMutex);
@@ -456,7 +456,7 @@ void NotifyImapLoginError(int &accountId, int &code)
     data.accountId = accountId;
     data.code = 5;
     data.text = QString::fromUtf8(kLoginRefusedText);
-    ExecNotify(0, 18, &data);
+    ExecNotify(kNotifyLogin, kLoginRejected, &data);
 }
 
 void ImapAgentCallback(int code, void *data, const char *account, void *extra)

@@ -1,9 +1,9 @@
 // The body workers of the older-mail downloads.
 
-#include "transport/OldMailBodyWorkers.h"
+#include "transport/imap/OldMailBodyWorkers.h"
 
 #include "kelvane/CCMIStorage.h"
-#include "transport/ImapHeaderSync.h"
+#include "transport/imap/ImapHeaderSync.h"
 #include "transport/TransportWorkers.h"
 #include "transport/WorkerStop.h"
 

@@ -8,12 +8,12 @@
 // login exchange nor the message is ever traced: the verbose trace keeps
 // libcurl's own information lines only.
 
-#include "transport/CSendMail.h"
+#include "transport/send/CSendMail.h"
 
 #include "kelvane/CCMIStorage.h"
 #include "kelvane/IMailSender.h"
 #include "kelvane/NotifyCodes.h"
-#include "transport/SendServices.h"
+#include "transport/send/SendServices.h"
 
 #include "base/CTrans.h"
 #include "base/LogInit.h"
@@ -100,7 +100,7 @@ bool EnvelopeIsClean(const Send_MailInfo_Tag &record)
 void CSendMail::earlyFailure(const Send_MailInfo_Tag &record)
 {
     if (headIsTail()) {
-        reportCode(record.iWorkID, 19, -1, -1, 2, kWorkChanged);
+        reportCode(record.iWorkID, kWorkTextSendFailed, -1, -1, kWorkFailed, kWorkChanged);
         m_allSent = true;
     } else {
         m_allSent = false;
@@ -112,17 +112,17 @@ void CSendMail::batchEnd(const Send_MailInfo_Tag &record, bool performOk)
     if (!headIsTail())
         return;
     if (m_allSent && performOk) {
-        reportCode(record.iWorkID, 20, -1, -1, 0, kWorkChanged);
+        reportCode(record.iWorkID, kWorkTextSent, -1, -1, kWorkDone, kWorkChanged);
     } else {
         m_allSent = true;
-        reportCode(record.iWorkID, 19, -1, -1, 2, kWorkChanged);
+        reportCode(record.iWorkID, kWorkTextSendFailed, -1, -1, kWorkFailed, kWorkChanged);
     }
 }
 
 int CSendMail::SendSingleMail(Send_MailInfo_Tag &record)
 {
     const std::pair<int, int> numbers = positions();
-    reportCode(record.iWorkID, 21, numbers.first, numbers.second, 1, kWorkChanged);
+    reportCode(record.iWorkID, kWorkTextSendingOf, numbers.first, numbers.second, kWorkRunning, kWorkChanged);
 
     if (!EnvelopeIsClean(record)) {
         mail_storage_log.error("an address of mail %d holds a line break", record.iMailID);
@@ -211,8 +211,8 @@ int CSendMail::SendSingleMail(Send_MailInfo_Tag &record)
     }
 
     if (isCancelled(record.iWorkID)) {
-        setSendStatus(record.iMailID, 4);
-        report(record.iWorkID, tr("You canceled the task."), 3, kWorkChanged);
+        setSendStatus(record.iMailID, kSendCancelled);
+        report(record.iWorkID, tr("You canceled the task."), kWorkCancelled, kWorkChanged);
         return 3;
     }
     rc = curl_easy_perform(h);
@@ -227,13 +227,13 @@ int CSendMail::SendSingleMail(Send_MailInfo_Tag &record)
     recipients.reset();
 
     if (rc != CURLE_OK && isCancelled(record.iWorkID)) {
-        setSendStatus(record.iMailID, 4);
-        report(record.iWorkID, tr("You canceled the task."), 3, kWorkChanged);
+        setSendStatus(record.iMailID, kSendCancelled);
+        report(record.iWorkID, tr("You canceled the task."), kWorkCancelled, kWorkChanged);
         return 3;
     }
     if (rc == CURLE_OK && isCancelled(record.iWorkID)) {
         // The server took the mail before the stop came: it is sent.
-        reportCode(record.iWorkID, 20, -1, -1, 0, kWorkChanged);
+        reportCode(record.iWorkID, kWorkTextSent, -1, -1, kWorkDone, kWorkChanged);
         return 0;
     }
     batchEnd(record, rc == CURLE_OK);
@@ -294,8 +294,8 @@ int CSendMail::SendGroupSingleSend(Send_MailInfo_Tag &record)
             KelvaneLog().warn("[Th-%d]:CSendMail::SendGroupSingleSend, setGroupSingleSentList failed: %d.", thread, rc);
         sent.insert(key);
         if (isCancelled(record.iWorkID)) {
-            setSendStatus(record.iMailID, 4);
-            report(record.iWorkID, tr("You canceled the task."), 3, kWorkChanged);
+            setSendStatus(record.iMailID, kSendCancelled);
+            report(record.iWorkID, tr("You canceled the task."), kWorkCancelled, kWorkChanged);
             result = 2;
             break;
         }

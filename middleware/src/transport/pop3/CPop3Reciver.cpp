@@ -1,10 +1,10 @@
 // One POP3 account's handler: received messages into the store, the job's
 // work item and the notifications of POP3 receiving.
 
-#include "transport/CPop3Reciver.h"
+#include "transport/pop3/CPop3Reciver.h"
 
-#include "transport/CPop3StatEvent.h"
-#include "transport/IPOPReceiver.h"
+#include "transport/pop3/CPop3StatEvent.h"
+#include "transport/pop3/IPOPReceiver.h"
 
 #include "kelvane/AccountMgr.h"
 #include "kelvane/CCMIStorage.h"
@@ -158,7 +158,7 @@ long CPop3Reciver::Email_receive_callback(int workId, int type, void *data, long
             if (const QSharedPointer<WorkInfo> item = WorkInfoAt(workId)) {
                 item->done = 0;
                 item->total = 0;
-                item->status = 1;
+                item->status = kWorkRunning;
                 switch (readInt(data)) {
                 case 0: item->setDescription(QString::fromUtf8("正在下载邮件列表，请稍候...")); break;
                 case 1: item->setDescription(QString::fromUtf8("正在解析邮件列表，请稍候....")); break;
@@ -225,7 +225,7 @@ void CPop3Reciver::onDone(int workId, int remaining, long received)
         return;
     }
     if (const QSharedPointer<WorkInfo> item = WorkInfoAt(workId)) {
-        item->status = 0;
+        item->status = kWorkDone;
         item->setDescription(remaining < 1 ? QString::fromUtf8("收信完毕")
                                            : QString::fromUtf8("收信完毕,剩下%1封邮件未收取").arg(remaining));
     }

@@ -1,11 +1,11 @@
 // The refresh of the folder the user opens.
 
-#include "transport/CReadImapThreadMgr.h"
+#include "transport/imap/CReadImapThreadMgr.h"
 
 #include "kelvane/AccountMgr.h"
 #include "kelvane/CCMIStorage.h"
 #include "kelvane/MailAccount.h"
-#include "transport/ImapHeaderSync.h"
+#include "transport/imap/ImapHeaderSync.h"
 #include "transport/WorkerStop.h"
 
 #include "imap/CcxSocketImap.h"

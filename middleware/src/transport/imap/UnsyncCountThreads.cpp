@@ -1,8 +1,9 @@
 // Counting older mail on the server.
 
-#include "transport/UnsyncCountThreads.h"
+#include "transport/imap/UnsyncCountThreads.h"
 
 #include "kelvane/CCMIStorage.h"
+#include "kelvane/NotifyCodes.h"
 #include "kelvane/UnsyncCountData.h"
 
 #include "base/Notify.h"
@@ -24,7 +25,7 @@ void PostCount(int accountId, int folderId, uint64_t count)
     data.accountId = accountId;
     data.folderId = folderId;
     data.count = static_cast<int>(std::min<uint64_t>(count, INT_MAX));
-    ExecNotify(10, 30, &data);
+    ExecNotify(kNotifyUnsync, kUnsyncCountChanged, &data);
 }
 
 // The UIDs of queued moves and deletes that still lie in the folder on the

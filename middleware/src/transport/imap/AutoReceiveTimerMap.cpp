@@ -1,6 +1,6 @@
 // The per-account automatic receive timers.
 
-#include "transport/AutoReceiveTimerMap.h"
+#include "transport/imap/AutoReceiveTimerMap.h"
 
 #include "kelvane/AccountMgr.h"
 #include "kelvane/IMailReceiver.h"

@@ -1,6 +1,6 @@
 // The send engine's look-ups in the program.
 
-#include "transport/SendServices.h"
+#include "transport/send/SendServices.h"
 
 #include "accounts/IPubControl.h"
 #include "kelvane/AccountMgr.h"

@@ -1,6 +1,6 @@
 // The download of older IMAP mail.
 
-#include "transport/CSyncOldImapThreadMgr.h"
+#include "transport/imap/CSyncOldImapThreadMgr.h"
 
 #include "kelvane/AccountMgr.h"
 #include "kelvane/CCMIStorage.h"
@@ -8,9 +8,9 @@
 #include "kelvane/IMailReceiver.h"
 #include "kelvane/IWork.h"
 #include "kelvane/NotifyCodes.h"
-#include "transport/ImapAgentCallback.h"
-#include "transport/ImapHeaderSync.h"
-#include "transport/OldMailBodyWorkers.h"
+#include "transport/imap/ImapAgentCallback.h"
+#include "transport/imap/ImapHeaderSync.h"
+#include "transport/imap/OldMailBodyWorkers.h"
 #include "transport/WorkerStop.h"
 #include "util/CoreUtil.h"
 
@@ -38,7 +38,7 @@ constexpr int kMaxSearchFailures = 3;
 void PostWork(int code, int workId)
 {
     int id = workId;
-    ExecNotify(9, code, &id);
+    ExecNotify(kNotifyWorkItem, code, &id);
 }
 
 void Describe(const QSharedPointer<WorkInfo> &work, int code, int a, int b)
@@ -126,12 +126,12 @@ void CSyncOldImapThread::run()
     m_workId = workId;
     QSharedPointer<WorkInfo> work = WorkInfoAt(workId);
     if (work) {
-        work->status = 1;
+        work->status = kWorkRunning;
         if (m_number > 0)
             work->total = m_number;
     }
     Describe(work, 6, -1, m_folderId);
-    PostWork(36, workId);
+    PostWork(kWorkCreated, workId);
     CCMIStorage *store = CCMIStorage::getInstance();
     auto finish = [&](int status, int code) {
         if (work) {
@@ -142,13 +142,13 @@ void CSyncOldImapThread::run()
             }
         }
         Describe(work, code, -1, -1);
-        PostWork(37, workId);
+        PostWork(kWorkChanged, workId);
     };
     if (!store) {
         finish(2, 11);
         return;
     }
-    PostWork(37, workId);
+    PostWork(kWorkChanged, workId);
 
     const std::string serverPath = store->getImapLocalPath(folder).toUtf8().toStdString();
     const std::vector<uint32_t> local = SortedLocalUids(store, folder);
@@ -301,7 +301,7 @@ void CSyncOldImapThread::run()
                 bodies.clearFlag(accountId);
                 return;
             }
-            PostWork(37, workId);
+            PostWork(kWorkChanged, workId);
         }
         end();
         return;
@@ -348,7 +348,7 @@ void CSyncOldImapThread::run()
                 bodies.clearFlag(accountId);
                 return;
             }
-            PostWork(37, workId);
+            PostWork(kWorkChanged, workId);
         }
     }
     end();
@@ -401,19 +401,19 @@ void OldMailAccountSync::start(int rootId, int count)
     m_workId = workId;
     QSharedPointer<WorkInfo> work = WorkInfoAt(workId);
     if (work) {
-        work->status = 1;
+        work->status = kWorkRunning;
         if (count > 0)
             work->total = count;
     }
     Describe(work, 3, rootId, -1);
-    PostWork(36, workId);
+    PostWork(kWorkCreated, workId);
     m_stop = std::make_unique<WorkerStop>();
     m_running = true;
     try {
         m_thread = std::thread([this] { run(*m_stop); });
     } catch (const std::system_error &) {
         m_running = false;
-        fail(11);
+        fail(kWorkTextReceiveFailed);
     }
 }
 
@@ -422,9 +422,9 @@ void OldMailAccountSync::fail(int code)
     m_running = false;
     QSharedPointer<WorkInfo> work = WorkInfoAt(m_workId);
     if (work)
-        work->status = 2;
+        work->status = kWorkFailed;
     Describe(work, code, -1, -1);
-    PostWork(37, m_workId);
+    PostWork(kWorkChanged, m_workId);
 }
 
 int OldMailAccountSync::run(WorkerStop &stop)
@@ -438,7 +438,7 @@ int OldMailAccountSync::run(WorkerStop &stop)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_entries.empty()) {
-            fail(11);
+            fail(kWorkTextReceiveFailed);
             return 0;
         }
     }
@@ -446,7 +446,7 @@ int OldMailAccountSync::run(WorkerStop &stop)
     CCMIStorage *store = CCMIStorage::getInstance();
     MailAccount account;
     if (AccountMgr::Instance()->Get(m_accountId, account) != 0) {
-        fail(11);
+        fail(kWorkTextReceiveFailed);
         return 2;
     }
     CcxSocketImap imap;
@@ -454,22 +454,22 @@ int OldMailAccountSync::run(WorkerStop &stop)
     if (account.bRecSSL)
         imap.setSsl(true);
     if (!imap.Connect(account.sRecServer, account.iRecPort)) {
-        fail(11);
+        fail(kWorkTextReceiveFailed);
         return 3;
     }
     if (!imap.Login(account.sAccount, account.sPassword)) {
-        fail(11);
+        fail(kWorkTextReceiveFailed);
         int id = m_accountId, code = imap.GetError();
         NotifyImapLoginError(id, code);
         return 4;
     }
     int selected = m_accountId + 1;
     if (!imap.SelectMailbox(store->getImapLocalPath(static_cast<unsigned>(selected)).toUtf8().toStdString())) {
-        fail(11);
+        fail(kWorkTextReceiveFailed);
         return 5;
     }
     Describe(work, 3, m_accountId, -1);
-    PostWork(37, workId);
+    PostWork(kWorkChanged, workId);
 
     auto endWith = [&](int status, int code, int result) {
         m_running = false;
@@ -477,7 +477,7 @@ int OldMailAccountSync::run(WorkerStop &stop)
         work->total = 0;
         work->done = 0;
         Describe(work, code, -1, -1);
-        PostWork(37, workId);
+        PostWork(kWorkChanged, workId);
         bodies.clearFlag(m_accountId);
         return result;
     };
@@ -526,7 +526,7 @@ int OldMailAccountSync::run(WorkerStop &stop)
         }
         work->total = entry.target;
         work->done = entry.fetched;
-        PostWork(37, workId);
+        PostWork(kWorkChanged, workId);
 
         if (entry.uids.empty()) {
             const std::vector<uint32_t> local = SortedLocalUids(store, folder);

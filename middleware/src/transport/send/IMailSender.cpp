@@ -7,9 +7,9 @@
 #include "kelvane/CCMIStorage.h"
 #include "kelvane/IMailList.h"
 #include "mail/CMailTextCache.h"
-#include "transport/CSendMail.h"
+#include "transport/send/CSendMail.h"
 #include "transport/ImapUtf7.h"
-#include "transport/SendServices.h"
+#include "transport/send/SendServices.h"
 
 #include "base/CTrans.h"
 #include "base/LogInit.h"
@@ -293,7 +293,7 @@ int IMailSender::saveDraft(int account, int id, std::string &html)
         store->setSize(mail, static_cast<unsigned>(message.size()));
     }
     if (result == 0 && !record.bGroupSingle) {
-        store->SetMailSendStatus(mail, 1);
+        store->SetMailSendStatus(mail, kSendUnsent);
         SaveMailToImap(id, static_cast<unsigned>(account), message, pcFlag, IMAP_EXECUTE_APPEND);
     }
     if (m_pNotify) {
@@ -318,7 +318,7 @@ int IMailSender::send(int account, int id, const QString &password, int)
     std::string message, pcFlag;
     if (MakeMailPackage(id, record, message, pcFlag, false)) {
         SaveAsDraftMail(account, id, message);
-        Store()->SetMailSendStatus(static_cast<unsigned>(id), 1);
+        Store()->SetMailSendStatus(static_cast<unsigned>(id), kSendUnsent);
     } else {
         // The draft keeps its content, in the drafts folder, where a send
         // that fails leaves it.

@@ -1,8 +1,8 @@
 // The core's entry to POP3 receiving and the owner of the received-UID day files.
 
-#include "transport/IPOPReceiver.h"
+#include "transport/pop3/IPOPReceiver.h"
 
-#include "transport/CPop3Impl.h"
+#include "transport/pop3/CPop3Impl.h"
 
 #include "base/ProgramFolder.h"
 #include "kelvane/AccountMgr.h"

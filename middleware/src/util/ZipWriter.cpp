@@ -1,6 +1,6 @@
 // Writing zip archives with libzip.
 
-#include "transport/ZipWriter.h"
+#include "util/ZipWriter.h"
 
 #include <zip.h>
 

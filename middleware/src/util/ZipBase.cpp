@@ -2,7 +2,7 @@
 
 #include "kelvane/ZipBase.h"
 
-#include "transport/ZipWriter.h"
+#include "util/ZipWriter.h"
 
 #include <QDir>
 #include <QFileInfo>

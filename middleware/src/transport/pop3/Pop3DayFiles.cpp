@@ -1,6 +1,6 @@
 // Received-UID day files of POP3 accounts.
 
-#include "transport/Pop3DayFiles.h"
+#include "transport/pop3/Pop3DayFiles.h"
 
 #include <algorithm>
 #include <cstdio>

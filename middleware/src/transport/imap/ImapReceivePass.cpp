@@ -1,15 +1,15 @@
 // The receive and timer passes of IMAP accounts and their body download.
 
-#include "transport/ImapReceivePass.h"
+#include "transport/imap/ImapReceivePass.h"
 
 #include "kelvane/AccountMgr.h"
 #include "kelvane/CCMIStorage.h"
 #include "kelvane/IWork.h"
 #include "kelvane/MailAccount.h"
 #include "kelvane/NotifyCodes.h"
-#include "transport/ImapAgentCallback.h"
-#include "transport/ImapCommandReplay.h"
-#include "transport/ImapHeaderSync.h"
+#include "transport/imap/ImapAgentCallback.h"
+#include "transport/imap/ImapCommandReplay.h"
+#include "transport/imap/ImapHeaderSync.h"
 #include "transport/TransportWorkers.h"
 #include "transport/WorkerStop.h"
 
@@ -28,7 +28,7 @@ namespace {
 // reports a change ((9,37) for the receive pass, (9,36) for the timer pass).
 class PassWork {
 public:
-    PassWork(int accountId, bool timer) : m_changeCode(timer ? 36 : 37)
+    PassWork(int accountId, bool timer) : m_changeCode(timer ? kWorkCreated : kWorkChanged)
     {
         m_id = NewWorkInfo(accountId, QObject::tr("package"), 0, 0);
         m_item = WorkInfoAt(m_id);
@@ -46,7 +46,7 @@ public:
         if (m_item)
             m_item->status = status;
     }
-    void created() { post(36); }
+    void created() { post(kWorkCreated); }
     void changed() { post(m_changeCode); }
     int id() const { return m_id; }
 
@@ -54,7 +54,7 @@ private:
     void post(int code)
     {
         int id = m_id;
-        ExecNotify(9, code, &id);
+        ExecNotify(kNotifyWorkItem, code, &id);
     }
 
     int m_id = -1;
@@ -153,15 +153,15 @@ int RunPass(int accountId, bool timer, WorkerStop &stop)
         return -1;
 
     PassWork work(accountId, timer);
-    work.set(1, timer ? 4 : 2);
+    work.set(kWorkRunning, timer ? kWorkTextCheckingNew : kWorkTextReceiving);
     work.created();
     auto fail = [&](int code) {
-        work.set(2, code);
+        work.set(kWorkFailed, code);
         work.changed();
         return -1;
     };
     if (!haveAccount || !store)
-        return fail(11);
+        return fail(kWorkTextReceiveFailed);
 
     if (!timer) {
         work.changed();
@@ -178,7 +178,7 @@ int RunPass(int accountId, bool timer, WorkerStop &stop)
             refused = ReplayImapUploadCommands(account, store, work.id());
         }
         if (refused == 4) {
-            fail(1);
+            fail(kWorkTextNone);
             int id = accountId, code = 4;
             NotifyImapLoginError(id, code);
             return -1;
@@ -192,11 +192,11 @@ int RunPass(int accountId, bool timer, WorkerStop &stop)
         imap.setSsl(true);
     if (!imap.Connect(account.sRecServer, account.iRecPort)) {
         if (timer)
-            return fail(11);
-        work.setStatus(2);
+            return fail(kWorkTextReceiveFailed);
+        work.setStatus(kWorkFailed);
         const int error = imap.GetError();
         if (error == CcxImapAccountLocked)
-            work.set(2, 13);
+            work.set(kWorkFailed, kWorkTextAccountLocked);
         work.changed();
         return -1;
     }
@@ -204,17 +204,17 @@ int RunPass(int accountId, bool timer, WorkerStop &stop)
         int id = accountId;
         int error = imap.GetError();
         if (timer) {
-            fail(11);
+            fail(kWorkTextReceiveFailed);
             NotifyImapLoginError(id, error);
-            return fail(11);
+            return fail(kWorkTextReceiveFailed);
         }
-        work.setStatus(2);
+        work.setStatus(kWorkFailed);
         if (error == CcxImapLoginRefused) {
-            work.set(2, 12);
+            work.set(kWorkFailed, kWorkTextPasswordError);
             int code = 4;
             NotifyImapLoginError(id, code);
         } else if (error == CcxImapAccountLocked) {
-            work.set(2, 13);
+            work.set(kWorkFailed, kWorkTextAccountLocked);
         }
         work.changed();
         return -1;
@@ -222,7 +222,7 @@ int RunPass(int accountId, bool timer, WorkerStop &stop)
 
     std::unique_ptr<CcxImapMailBox> list = imap.ListMailboxes(std::string());
     if (!list)
-        return fail(11);
+        return fail(kWorkTextReceiveFailed);
     MapServerFolderList(account, *list);
     {
         NotifyIdList ids;
@@ -233,7 +233,7 @@ int RunPass(int accountId, bool timer, WorkerStop &stop)
 
     unsigned number = 0;
     if (store->GetImapNumControl(static_cast<unsigned>(accountId), number) != 0)
-        return fail(11);
+        return fail(kWorkTextReceiveFailed);
 
     std::vector<unsigned> folders;
     store->GetAllFoldersInAccount(static_cast<unsigned>(accountId), folders);
@@ -241,13 +241,13 @@ int RunPass(int accountId, bool timer, WorkerStop &stop)
     std::vector<unsigned> newMail;
     for (unsigned folder : folders) {
         if (stop.stopped())
-            return fail(11);
+            return fail(kWorkTextReceiveFailed);
         const std::string name = store->getImapLocalPath(folder).toUtf8().toStdString();
         if (name.empty() || !imap.SelectMailbox(name)) {
             // A folder the server will not open (a container of folders, or
             // one deleted meanwhile) is passed over; a lost connection ends.
             if (imap.GetError() == CcxImapConnectionLost)
-                return fail(11);
+                return fail(kWorkTextReceiveFailed);
             continue;
         }
         std::vector<uint32_t> local;
@@ -265,11 +265,11 @@ int RunPass(int accountId, bool timer, WorkerStop &stop)
         if (!found) {
             if (timer)
                 PostAccountStored(accountId);
-            return fail(11);
+            return fail(kWorkTextReceiveFailed);
         }
         std::vector<uint64_t> uids = found->getMessageSet();
         if (!AddUnfinishedRange(imap, store, folder, local, uids))
-            return fail(11);
+            return fail(kWorkTextReceiveFailed);
         if (timer && !uids.empty()) {
             // Mails whose move, delete or replacement is still queued are not
             // brought back.
@@ -291,7 +291,7 @@ int RunPass(int accountId, bool timer, WorkerStop &stop)
         if (rc != 0) {
             if (timer)
                 PostAccountStored(accountId);
-            return fail(11);
+            return fail(kWorkTextReceiveFailed);
         }
         range.done();
     }
@@ -299,7 +299,7 @@ int RunPass(int accountId, bool timer, WorkerStop &stop)
 
     PostAccountStored(accountId);
     StartImapBodyDownload(account, newMail);
-    work.set(0, 18);
+    work.set(kWorkDone, kWorkTextDone);
     work.changed();
     return 0;
 }
@@ -361,9 +361,9 @@ int ImapTimerPass(int accountId, WorkerStop &stop)
 int RefuseImapReceivePass(int accountId)
 {
     PassWork work(accountId, false);
-    work.set(1, 2);
+    work.set(kWorkRunning, kWorkTextReceiving);
     work.created();
-    work.set(2, 11);
+    work.set(kWorkFailed, kWorkTextReceiveFailed);
     work.changed();
     return -1;
 }
