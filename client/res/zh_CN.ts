@@ -22,6 +22,16 @@
     <message><source>You chose </source><translation>您选择了 </translation></message>
     <message><source> mails, a total of </source><translation> 封邮件，共 </translation></message>
     <message><source>.</source><translation>。</translation></message>
+    <message><source>offline send email</source><translation>当前处于离线状态，邮件发送失败</translation></message>
+    <message><source>capacity have full, should clear data</source><translation>U盘空间不足，请清理数据</translation></message>
+</context>
+<context>
+    <name>WorkTitleBar</name>
+    <message><source>work</source><translation>个任务</translation></message>
+    <message><source>finished</source><translation>完成</translation></message>
+    <message><source>fail</source><translation>失败</translation></message>
+    <message><source>cancel</source><translation>取消</translation></message>
+    <message><source>num</source><translation>个</translation></message>
 </context>
 <context>
     <name>NumberSelectionDialog</name>
@@ -30,6 +40,11 @@
     <message><source>Collect All</source><translation>全部收取</translation></message>
     <message><source>Collect Recently</source><translation>收取最近</translation></message>
     <message><source>mails</source><translation>封</translation></message>
+    <message><source>inline sync</source><translation>在线同步</translation></message>
+    <message><source>next step</source><translation>下一步</translation></message>
+    <message><source>In %1,there are %2 mails not sync.</source><translation>%1 中有 %2 封邮件未同步。</translation></message>
+    <message><source>sync All</source><translation>全部同步</translation></message>
+    <message><source>sync Recently</source><translation>同步最近</translation></message>
 </context>
 <context>
     <name>UDiskInstallWget</name>
