@@ -1,12 +1,11 @@
 // The main window in both editions: the network events that only the
 // USB-disk edition shows, the answer to a refused password, the tray menu
-// and the collection of older mail with the disk's space check.
+// and the collection of older mail with the disk's space check. (The
+// removed disk, which closes writer windows, is UDiskEditionDiskRemovedTest.)
 #include "ShellFakes.h"
 #include "UDiskEditionTest.h"
 #include "UDiskTestHelpers.h"
 
-#include "browse/MailReaderWindow.h"
-#include "compose/MailWriterWindow.h"
 #include "shell/MainWindow.h"
 #include "shell/NumberSelectionDialog.h"
 #include "udisk/UDiskCapacityDialog.h"
@@ -18,7 +17,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
-#include <QPointer>
 #include <QRadioButton>
 #include <QTest>
 
@@ -123,27 +121,6 @@ TEST_F(UDiskEditionMainWindow, LowSpaceTwiceShowsOneBoxTwice)
     PostFromThread(kNotifyUDisk, kUDiskLowSpace, nullptr);
     EXPECT_EQ(ShownBoxes(text), first) << "the same box, shown again";
     first[0]->hide();
-}
-
-TEST_F(UDiskEditionMainWindow, DiskRemovedClosesWritersAndReadersWithoutAskingAndQuits)
-{
-    MainWindow window;
-    window.show();
-    QPointer<MailWriterWindow> writer = MailWriterWindow::createWindow();
-    ASSERT_TRUE(writer);
-    writer->show();
-    QPointer<MailReaderWindow> reader = MailReaderWindow::showMail(5);
-    ASSERT_TRUE(reader);
-    reader->show();
-    RecordedDialogs dialogs;
-    PostFromThread(kNotifyUDisk, kUDiskRemoved, nullptr);
-    QTest::qWait(20);
-    EXPECT_TRUE(dialogs.shown.isEmpty()) << "no question about the changed mail";
-    EXPECT_EQ(services.quits, ForEdition(0, 1));
-    EXPECT_EQ(writer && writer->isVisible(), !kUDiskEdition);
-    EXPECT_EQ(reader && reader->isVisible(), !kUDiskEdition);
-    delete writer.data();
-    delete reader.data();
 }
 
 TEST_F(UDiskEditionMainWindow, RefusedLoginsAndTheRefusedPassword)

@@ -198,7 +198,10 @@ void AttachmentEdit::keyPressEvent(QKeyEvent *event)
 void AttachmentEdit::resizeEvent(QResizeEvent *event)
 {
     QListWidget::resizeEvent(event);
+    // A new size is no change of the mail's attachments.
+    const bool modified = m_modify;
     adjustHeight();
+    m_modify = modified;
 }
 
 void AttachmentEdit::contextMenuEvent(QContextMenuEvent *event)

@@ -23,6 +23,7 @@ const ButtonInfo kButtons[] = {
     {QMessageBox::Ok, "okBtn", QT_TRANSLATE_NOOP("Dialog", "OK")},
     {QMessageBox::Yes, "yesBtn", QT_TRANSLATE_NOOP("Dialog", "Yes")},
     {QMessageBox::Save, "saveBtn", QT_TRANSLATE_NOOP("Dialog", "Save")},
+    {QMessageBox::Discard, "discardBtn", QT_TRANSLATE_NOOP("Dialog", "Discard")},
     {QMessageBox::Apply, "applyBtn", QT_TRANSLATE_NOOP("Dialog", "Apply")},
     {QMessageBox::No, "noBtn", QT_TRANSLATE_NOOP("Dialog", "No")},
     {QMessageBox::Cancel, "cancelBtn", QT_TRANSLATE_NOOP("Dialog", "Cancel")},
@@ -98,8 +99,8 @@ Dialog::Dialog(const QString &title, QMessageBox::StandardButtons buttons,
         row->addWidget(b);
     }
     m_bottomWidget->setVisible(buttons & QMessageBox::StandardButtons(
-        QMessageBox::Ok | QMessageBox::Yes | QMessageBox::Save | QMessageBox::Apply | QMessageBox::No |
-        QMessageBox::Cancel));
+        QMessageBox::Ok | QMessageBox::Yes | QMessageBox::Save | QMessageBox::Discard | QMessageBox::Apply |
+        QMessageBox::No | QMessageBox::Cancel));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);

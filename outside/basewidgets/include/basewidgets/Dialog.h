@@ -4,7 +4,8 @@
 // ("m_middleWidget") on which the subclass installs its own layout, and a
 // button row ("bottomWidget") with one push button per standard button asked
 // for:
-//   Ok "okBtn" 1024, Yes "yesBtn", Save "saveBtn" 2048, Apply "applyBtn",
+//   Ok "okBtn" 1024, Yes "yesBtn", Save "saveBtn" 2048, Discard "discardBtn"
+//   8388608, Apply "applyBtn",
 //   No "noBtn" 65536, Cancel "cancelBtn" 4194304.
 // A click on one ends exec() with that button's value; a subclass may find a
 // button by name, disconnect it and end the dialog itself with done().

@@ -1,0 +1,679 @@
+// The writer: its fields, the sender account, loading a source mail by write
+// type (quote header, prefixes, signature) and the keys between the fields.
+#include "compose/MailWriter.h"
+
+#include "compose/AddressBar.h"
+#include "compose/AttachmentEdit.h"
+#include "compose/CustomTextEdit.h"
+
+#include "kelvane/AccountMgr.h"
+#include "kelvane/CConfigMgr.h"
+#include "kelvane/IMail.h"
+#include "kelvane/IMailList.h"
+#include "kelvane/NotifyCodes.h"
+
+#include "base/LogInit.h"
+#include "base/Notify.h"
+#include "basewidgets/HtmlProfile.h"
+#include "basewidgets/Messagebox.h"
+#include "basewidgets/QWebViewEdit.h"
+#include "basewidgets/TextUtil.h"
+#include "basewidgets/WidgetUtil.h"
+#include "shell/ShellServices.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDateTime>
+#include <QEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <log4cpp/Category.hh>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr int kCaptionWidth = 62;
+int g_bodyWaitMs = 30000;
+
+QString setting(CConfigMgr::SET_ITEM item)
+{
+    return CConfigMgr::instance()->get(item);
+}
+
+// Yes/no items: empty means yes.
+bool settingOn(CConfigMgr::SET_ITEM item)
+{
+    const QString value = setting(item);
+    return value.isEmpty() || value == QLatin1String("true");
+}
+
+std::vector<MailAccount> accounts()
+{
+    std::vector<MailAccount> all;
+    if (AccountMgr *manager = AccountMgr::Instance())
+        manager->GetAllBySeq(all);
+    return all;
+}
+
+QLabel *caption(const char *name, const QString &text)
+{
+    auto *label = new QLabel(text);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setFixedWidth(kCaptionWidth);
+    return label;
+}
+
+QPushButton *fieldButton(const char *name, const QString &text)
+{
+    auto *button = new QPushButton(text);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setFocusPolicy(Qt::TabFocus);
+    return button;
+}
+
+// A source mail's address as a quote-header link: the address quoted, both
+// texts escaped (they come from outside).
+QString addressLink(const QString &text)
+{
+    return QStringLiteral("<a href=\"%1\">%2</a>")
+        .arg(HtmlEscaped(MailAddress(text)), HtmlEscaped(MailAddressName(text)));
+}
+
+// A charset name goes into the quote's meta element only when it is a name.
+QString safeCharset(const QString &charset)
+{
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9._:-]+$"));
+    return name.match(charset).hasMatch() ? charset : QString();
+}
+
+} // namespace
+
+MailWriter::MailWriter(int mailId, int writeType, QWidget *parent) : QssWidget(parent)
+{
+    setWindowFlags(Qt::SubWindow | Qt::FramelessWindowHint);
+    initMembers();
+    m_mailId = mailId;
+    m_writeType = writeType;
+    initUi();
+    initTexts();
+    initConnections();
+    if (m_mailId > 0)
+        loadMail(m_writeType);
+    adjustFieldSizes();
+    startAutoSave();
+}
+
+MailWriter::~MailWriter()
+{
+    if (m_bodyNotifyRegistered)
+        DeleteNotify(&MailWriter::bodyNotify, this);
+}
+
+void MailWriter::setBodyWaitMs(int ms)
+{
+    g_bodyWaitMs = ms;
+}
+
+void MailWriter::initMembers()
+{
+    m_canSend = false;
+    m_senderPressed = false;
+    m_senderRowShown = false;
+    m_massSingle = false;
+    m_sendBtn = m_addresserBtn = m_addresseeBtn = m_carbonCopyBtn = m_blindCarbonCopyBtn = m_massSingleBtn = nullptr;
+    m_addresserLabel = m_addresserTextLabel = m_massSingleLabel = m_subjectLabel = m_enclosureLabel = nullptr;
+    m_addresseeEdit = m_carbonCopyEdit = m_blindCarbonCopyEdit = m_massSingleEdit = nullptr;
+    m_subjectEdit = nullptr;
+    m_enclosureEdit = nullptr;
+    m_bodyEdit = nullptr;
+    m_mailId = 0;
+    m_writeType = WriteType::WriteNew;
+    m_draftSaved = false;
+    m_savedDraftId = -1;
+    m_autoSaveTimer = nullptr;
+    m_toEmpty = m_ccEmpty = m_bccEmpty = m_massEmpty = true;
+    m_attachmentLimit = 0;
+}
+
+void MailWriter::initUi()
+{
+    InitShellResources();
+    setStyleSheet(ReadAllText(QStringLiteral(":/rs/mailWriter.qss")));
+    setFont(GetCommonFont());
+
+    m_sendBtn = new QPushButton(tr("Send"));
+    m_sendBtn->setObjectName(QStringLiteral("m_sendBtn"));
+    m_addresserBtn = new QPushButton;
+    m_addresserBtn->setObjectName(QStringLiteral("m_addresserBtn"));
+    m_addresseeBtn = fieldButton("m_addresseeBtn", tr("Addressee"));
+    m_carbonCopyBtn = fieldButton("m_carbonCopyBtn", tr("CC"));
+    m_carbonCopyBtn->setCheckable(true);
+    m_blindCarbonCopyBtn = fieldButton("m_blindCarbonCopyBtn", tr("BCC"));
+    m_massSingleBtn = fieldButton("m_massSingleBtn", tr("Mass to single"));
+    m_addresserLabel = caption("m_addresserLabel", tr("Addresser :"));
+    m_addresserTextLabel = new QLabel;
+    m_addresserTextLabel->setObjectName(QStringLiteral("m_addresserTextLabel"));
+    m_massSingleLabel = new QLabel(tr("Each recipient see only their E-mail address"));
+    m_massSingleLabel->setObjectName(QStringLiteral("m_massSingleLabel"));
+    m_massSingleLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_subjectLabel = caption("m_subjectLabel", tr("Subject :"));
+    m_enclosureLabel = caption("m_enclosureLabel", tr("Enclosure :"));
+    m_addresseeEdit = new AddressBar;
+    m_addresseeEdit->setObjectName(QStringLiteral("m_addresseeEdit"));
+    m_carbonCopyEdit = new AddressBar;
+    m_carbonCopyEdit->setObjectName(QStringLiteral("m_carbonCopyEdit"));
+    m_blindCarbonCopyEdit = new AddressBar;
+    m_blindCarbonCopyEdit->setObjectName(QStringLiteral("m_blindCarbonCopyEdit"));
+    m_massSingleEdit = new AddressBar;
+    m_massSingleEdit->setObjectName(QStringLiteral("m_massSingleEdit"));
+    m_subjectEdit = new CustomTextEdit;
+    m_subjectEdit->setObjectName(QStringLiteral("m_subjectEdit"));
+    m_subjectEdit->setMaxLength(100);
+    m_subjectEdit->setFixedHeight(26);
+    m_subjectEdit->setIgnoreEnter(true);
+    m_subjectEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_subjectEdit->setAcceptRichText(false);
+    m_enclosureEdit = new AttachmentEdit;
+    m_enclosureEdit->setObjectName(QStringLiteral("m_enclosureEdit"));
+    m_bodyEdit = new QWebViewEdit;
+    m_bodyEdit->setObjectName(QStringLiteral("m_bodyEdit"));
+    m_bodyEdit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+
+    auto *fields = new QVBoxLayout;
+    fields->setSpacing(4);
+    auto row = [&](std::initializer_list<QWidget *> widgets, int gap, bool topButton) {
+        auto *line = new QHBoxLayout;
+        line->setContentsMargins(0, 0, 0, 0);
+        bool first = true;
+        for (QWidget *w : widgets) {
+            if (!first && gap)
+                line->addSpacing(gap);
+            line->addWidget(w, 0, first && topButton ? Qt::AlignTop : Qt::Alignment());
+            first = false;
+        }
+        fields->addLayout(line);
+        return line;
+    };
+    auto *senderRow = row({m_addresserLabel, m_addresserTextLabel, m_addresserBtn}, 0, false);
+    senderRow->addStretch();
+    row({m_addresseeBtn, m_addresseeEdit}, 10, true);
+    row({m_carbonCopyBtn, m_carbonCopyEdit}, 10, true);
+    row({m_blindCarbonCopyBtn, m_blindCarbonCopyEdit}, 10, true);
+    row({m_massSingleBtn, m_massSingleEdit}, 10, true);
+    auto *noteRow = new QHBoxLayout;
+    noteRow->addSpacing(72);
+    noteRow->addWidget(m_massSingleLabel);
+    fields->addLayout(noteRow);
+    row({m_subjectLabel, m_subjectEdit}, 5, false);
+    row({m_enclosureLabel, m_enclosureEdit}, 5, false);
+    fields->addStretch();
+
+    auto *sendColumn = new QVBoxLayout;
+    sendColumn->addWidget(m_sendBtn);
+    sendColumn->addStretch();
+    auto *top = new QHBoxLayout;
+    top->setContentsMargins(10, 0, 20, 0);
+    top->setSpacing(10);
+    top->addLayout(sendColumn);
+    top->addLayout(fields, 1);
+
+    auto *main = new QVBoxLayout(this);
+    main->setContentsMargins(0, 10, 0, 0);
+    main->setSpacing(10);
+    main->addLayout(top);
+    main->addWidget(m_bodyEdit, 1);
+
+    m_autoSaveTimer = new QTimer(this);
+    m_bodyWaitTimer = new QTimer(this);
+    m_bodyWaitTimer->setSingleShot(true);
+
+    slotBCCBtnClicked(false);
+    slotMassToolbarBtnClicked(false);
+    m_addresserLabel->hide();
+    m_addresserTextLabel->hide();
+    m_addresserBtn->hide();
+    m_enclosureLabel->hide();
+    m_enclosureEdit->hide();
+    m_canSend = false;
+    for (QObject *watched : std::initializer_list<QObject *>{
+             m_addresseeEdit, m_carbonCopyEdit, m_blindCarbonCopyEdit, m_subjectEdit, m_addresseeBtn,
+             m_carbonCopyBtn, m_blindCarbonCopyBtn, m_addresserTextLabel})
+        watched->installEventFilter(this);
+}
+
+void MailWriter::initTexts()
+{
+    chooseSender();
+}
+
+void MailWriter::initConnections()
+{
+    connect(m_sendBtn, &QPushButton::clicked, this, &MailWriter::slotSendLetter);
+    connect(m_addresserBtn, &QPushButton::clicked, this, &MailWriter::slotAddresserBtnClicked);
+    for (QPushButton *b : {m_addresseeBtn, m_carbonCopyBtn, m_blindCarbonCopyBtn, m_massSingleBtn})
+        connect(b, &QPushButton::clicked, this, &MailWriter::slotShowSelectContactDlg);
+    connect(m_bodyEdit, &QWebViewEdit::sigAddAttachmentList, this, &MailWriter::slotAddAttachmentList);
+    connect(m_subjectEdit, &CustomTextEdit::sigAddAttachmentList, this, &MailWriter::slotAddAttachmentList);
+    for (AddressBar *bar : {m_addresseeEdit, m_carbonCopyEdit, m_blindCarbonCopyEdit})
+        connect(bar, &AddressBar::sigAddAttachmentList, this, &MailWriter::slotAddAttachmentList);
+    connect(m_autoSaveTimer, &QTimer::timeout, this, [this] { saveMail(false); });
+    connect(m_enclosureEdit, &AttachmentEdit::sigHide, this, [this] {
+        m_enclosureEdit->hide();
+        m_enclosureLabel->hide();
+    });
+    connect(m_enclosureEdit, &AttachmentEdit::sigShow, this, [this] {
+        m_enclosureEdit->show();
+        m_enclosureLabel->show();
+    });
+    for (AddressBar *bar : {m_addresseeEdit, m_carbonCopyEdit, m_blindCarbonCopyEdit, m_massSingleEdit})
+        connect(bar, &AddressBar::sigHasText, this, &MailWriter::slotCanSendEmail);
+    connect(m_bodyWaitTimer, &QTimer::timeout, this, &MailWriter::bodyTimedOut);
+}
+
+void MailWriter::adjustFieldSizes()
+{
+    m_addresseeEdit->setAdjustSize();
+    m_carbonCopyEdit->setAdjustSize();
+    m_blindCarbonCopyEdit->setAdjustSize();
+    m_subjectEdit->adjustHeight();
+}
+
+QString MailWriter::subjectText() const
+{
+    return m_subjectEdit->toPlainText();
+}
+
+// ---- the sender ------------------------------------------------------------
+
+void MailWriter::chooseSender()
+{
+    const std::vector<MailAccount> all = accounts();
+    if (all.empty())
+        return;
+    const int current = IMailList::instance() ? IMailList::instance()->currentMailAccountID() : 0;
+    const MailAccount *chosen = &all.front();
+    if (current > 0)
+        for (const MailAccount &account : all)
+            if (account.iID == current)
+                chosen = &account;
+    setSenderAccount(QString::fromStdString(chosen->sAccount), QString::fromStdString(chosen->sSenderName),
+                     chosen->iID);
+}
+
+void MailWriter::setSenderAccount(const QString &address, const QString &name, int accountId)
+{
+    m_addresserTextLabel->setText(address);
+    m_addresserTextLabel->setProperty("name", name);
+    m_addresserTextLabel->setProperty("accountId", accountId);
+    m_addresserTextLabel->setFixedWidth(GetStringWidth(address));
+    setAddressDomain(address);
+}
+
+void MailWriter::setAddressDomain(const QString &address)
+{
+    const int at = address.lastIndexOf(QLatin1Char('@'));
+    if (at < 0)
+        return;
+    const QString domain = address.mid(at);
+    for (AddressBar *bar : {m_addresseeEdit, m_carbonCopyEdit, m_blindCarbonCopyEdit, m_massSingleEdit})
+        bar->setDomainSuffix(domain);
+}
+
+void MailWriter::slotAddresserBtnClicked()
+{
+    const std::vector<MailAccount> all = accounts();
+    if (all.empty())
+        return;
+    QMenu menu;
+    for (const MailAccount &account : all) {
+        QAction *action = menu.addAction(QString::fromStdString(account.sAccount));
+        action->setProperty("name", QString::fromStdString(account.sSenderName));
+        action->setProperty("accountId", account.iID);
+        connect(action, &QAction::triggered, this, &MailWriter::slotActionTriggered);
+    }
+    menu.exec(m_addresserTextLabel->mapToGlobal(QPoint(0, m_addresserTextLabel->height())));
+}
+
+void MailWriter::slotActionTriggered()
+{
+    auto *action = qobject_cast<QAction *>(sender());
+    if (!action)
+        return;
+    setSenderAccount(action->text(), action->property("name").toString(), action->property("accountId").toInt());
+    changeSignName();
+}
+
+void MailWriter::changeSignName()
+{
+    // The old block's separator goes with the emptied division; the new
+    // block brings its own.
+    m_bodyEdit->clearElement(QStringLiteral("div[id=SIGNNAME%1]").arg(m_mailId));
+    const QString span = QStringLiteral("span[id=_ORVANANAME%1]").arg(m_mailId);
+    m_bodyEdit->clearElement(span);
+    m_bodyEdit->appendInsideElement(span, signatureHtml());
+}
+
+void MailWriter::slotHideOrShowAddresser()
+{
+    m_senderRowShown = !m_senderRowShown;
+    if (!m_senderRowShown) {
+        m_addresserLabel->hide();
+        m_addresserTextLabel->hide();
+        m_addresserBtn->hide();
+        return;
+    }
+    m_addresserLabel->show();
+    m_addresserTextLabel->show();
+    m_addresserTextLabel->setFixedWidth(GetStringWidth(m_addresserTextLabel->text()));
+    m_addresserBtn->show();
+}
+
+// ---- signature -------------------------------------------------------------
+
+QString MailWriter::signatureHtml()
+{
+    if (!settingOn(CConfigMgr::SET_SIGN_ENABLED))
+        return m_signatureHtml;
+    const int account = m_addresserTextLabel->property("accountId").toInt();
+    const QString content = CConfigMgr::instance()->getUserSign(account, CConfigMgr::SET_NEW_MAIL_SIGN_CONTENT);
+    if (content.isEmpty()) {
+        const QString sender = QStringLiteral(
+            "<span  font-family:Microsoft YaHei; font-size:12pt; style=\"  color:#000000;\">%1</span>")
+                                   .arg(HtmlEscaped(m_addresserTextLabel->text()));
+        m_signatureHtml =
+            QStringLiteral("<div id='SIGNNAME%2'><hr id='OvSigSeperator' style='WIDTH: 210px; HEIGHT: 1px' "
+                           "color='#b5c4df' size='1' align='left'></div><div><span id='_ORVANANAME%2'><div "
+                           "style='MARGIN: 10px; FONT-FAMILY: Microsoft YaHei; FONT-SIZE: 10pt; ' "
+                           "color='#000000'><div><font color='#000000'>%1</font></div></div></span></div>")
+                .arg(sender)
+                .arg(m_mailId);
+    } else {
+        m_signatureHtml = QStringLiteral("<div id='SIGNNAME%2'><hr id='OvSigSeperator' style='WIDTH: 210px; "
+                                         "HEIGHT: 1px' color='#b5c4df' size='1' align='left'></div><div><span "
+                                         "id='_ORVANANAME%2' font-size:12pt;font-family:Microsoft YaHei;>%1</span></div>")
+                              .arg(content)
+                              .arg(m_mailId);
+    }
+    return m_signatureHtml;
+}
+
+void MailWriter::insertSignature()
+{
+    m_bodyEdit->insertHtml(signatureHtml());
+    m_bodyEdit->setFocus();
+}
+
+// ---- loading ---------------------------------------------------------------
+
+void MailWriter::loadMail(int writeType)
+{
+    if (writeType == WriteType::WriteNew) {
+        insertSignature();
+        m_bodyEdit->insertHtml(QStringLiteral("<div><br></div><div><br></div>"));
+        return;
+    }
+    IMail *mail = IMail::instance();
+    const QString sender = mail->Sender(m_mailId);
+    QList<QString> to;
+    QList<QString> cc;
+    QList<QString> bcc;
+    mail->Recipients(m_mailId, to);
+    const QString subject = mail->Subject(m_mailId);
+    mail->CCRecipients(m_mailId, cc);
+    mail->BccRecipients(m_mailId, bcc);
+    const QDateTime time = mail->Time(m_mailId);
+    QByteArray body;
+    QString charset;
+    const bool bodyCached = mail->htmlText(m_mailId, body, charset) == 0;
+
+    // The quote header: every value comes from outside and is escaped.
+    const QString lineOpen = tr("<div style =\"color:#333333; font-Size:12pt;font-family:Microsoft YaHei;\">");
+    const QString lineClose = tr("</div>");
+    const QString meta = safeCharset(charset).isEmpty()
+        ? QString()
+        : QStringLiteral("<meta charset=\"%1\">").arg(safeCharset(charset));
+    QString header = QStringLiteral("<html><head>%1</head><body>").arg(meta);
+    header += lineOpen + tr("sender") + QStringLiteral(": ") + addressLink(sender) + lineClose;
+    header += lineOpen + tr("time") + QStringLiteral(": ")
+        + HtmlEscaped(QLocale().toString(time, QStringLiteral("yyyy/MM/dd(dddd)hh:mm"))) + lineClose;
+    header += lineOpen + tr("recipient") + QStringLiteral(": ");
+    for (const QString &r : to)
+        header += addressLink(r) + QLatin1Char(';');
+    header += lineClose + lineOpen + tr("ccipient") + QStringLiteral(": ");
+    for (const QString &r : cc)
+        header += addressLink(r) + QLatin1Char(';');
+    header += lineClose + lineOpen + tr("subject") + QStringLiteral(": ") + HtmlEscaped(subject) + lineClose;
+    header += QStringLiteral("</body></html>");
+    m_quoteHtml = QStringLiteral("<blockquote style=\"margin-top: 0px; margin-bottom: 0px; margin-left: 0.5em;\">"
+                                 "<div>&nbsp;</div><div style=\"border:none;border-top:solid #B5C4DF 1.0pt;"
+                                 "padding:3.0pt 0cm 0cm 0cm\">%1</blockquote>")
+                      .arg(header);
+
+    const bool chinese = setting(CConfigMgr::SET_REPLY_PREFIX) == QLatin1String("Chinese");
+    const QString replyPrefix = chinese ? tr("Re:") : QStringLiteral("Re:");
+    const QString forwardPrefix = chinese ? tr("Fw:") : QStringLiteral("Fw:");
+    const bool quote = settingOn(CConfigMgr::SET_QUOTE_ORIGINAL);
+    const QString own = m_addresserTextLabel->text();
+
+    auto attachSource = [&] {
+        QList<QString> paths;
+        mail->GetAttachment(m_mailId, paths);
+        QStringList files(paths.begin(), paths.end());
+        if (!files.isEmpty())
+            slotAddAttachmentList(files);
+    };
+
+    switch (writeType) {
+    case WriteType::WriteReply:
+        m_addresseeEdit->addAddressList({sender});
+        m_subjectEdit->setPlainText(QStringLiteral("%1 %2").arg(replyPrefix, subject));
+        break;
+    case WriteType::WriteReplyAll: {
+        // The sender comes first unless already a recipient; compared by the
+        // bare address, so "sam@x" and "Sam <sam@x>" are not both put in.
+        const QString senderKey = ChangeEmailToStandardAddress(sender, true);
+        bool held = false;
+        for (const QString &r : to)
+            held = held || ChangeEmailToStandardAddress(r, true) == senderKey;
+        QList<QString> list = held ? to : QList<QString>{sender} + to;
+        // The own address goes; the store gives a mail's addresses as
+        // "user<user@domain>" when they came without a name, so a name that
+        // is only the address's user part is no name. "Me <own@x>" stays.
+        const QString ownKey = ChangeEmailToStandardAddress(own, true);
+        auto isOwn = [&ownKey](const QString &entry) {
+            if (ownKey.isEmpty() || ChangeEmailToStandardAddress(entry, true) != ownKey)
+                return false;
+            const QString name = MailAddressName(entry).trimmed();
+            return name.isEmpty() || name.compare(ownKey.section(QLatin1Char('@'), 0, 0), Qt::CaseInsensitive) == 0
+                || name.compare(ownKey, Qt::CaseInsensitive) == 0;
+        };
+        list.erase(std::remove_if(list.begin(), list.end(), isOwn), list.end());
+        cc.erase(std::remove_if(cc.begin(), cc.end(), isOwn), cc.end());
+        m_addresseeEdit->addAddressList(list);
+        m_carbonCopyEdit->addAddressList(cc);
+        m_subjectEdit->setPlainText(QStringLiteral("%1 %2").arg(replyPrefix, subject));
+        break;
+    }
+    case WriteType::WriteForward:
+        attachSource();
+        m_subjectEdit->setPlainText(QStringLiteral("%1 %2").arg(forwardPrefix, subject));
+        break;
+    case WriteType::WriteEditAgain:
+        m_addresseeEdit->addAddressList(to);
+        m_carbonCopyEdit->addAddressList(cc);
+        attachSource();
+        m_subjectEdit->setPlainText(subject);
+        break;
+    case WriteType::WriteDraft:
+        m_addresseeEdit->addAddressList(to);
+        m_carbonCopyEdit->addAddressList(cc);
+        m_blindCarbonCopyEdit->addAddressList(bcc);
+        attachSource();
+        m_subjectEdit->setPlainText(subject);
+        break;
+    default:
+        break;
+    }
+
+    const bool needsBody = writeType == WriteType::WriteEditAgain || writeType == WriteType::WriteDraft || quote;
+    if (needsBody && !bodyCached) {
+        // The text is on its way: the body is filled when it arrives, and
+        // nothing is saved over a stored draft until then.
+        waitForBody();
+        return;
+    }
+    loadBody(body, charset);
+}
+
+void MailWriter::loadBody(const QByteArray &body, const QString &charset)
+{
+    const QString text = CompatHtml(body, charset);
+    const bool quote = settingOn(CConfigMgr::SET_QUOTE_ORIGINAL);
+    // A received mail may name a picture anywhere on this computer; the MIME
+    // library would embed it when the reply is built. Only the pictures the
+    // core wrote for the mail's own parts stay.
+    const auto ownPartsOnly = [](const QString &path) { return HtmlProfile::isAllowedLocalFile(path); };
+    switch (m_writeType) {
+    case WriteType::WriteReply:
+    case WriteType::WriteReplyAll:
+    case WriteType::WriteForward:
+        if (quote) {
+            m_bodyEdit->setContent(text, ownPartsOnly);
+            m_bodyEdit->insertHtml(m_quoteHtml);
+        }
+        break;
+    case WriteType::WriteEditAgain:
+    case WriteType::WriteDraft:
+        m_bodyEdit->setContent(text);
+        break;
+    default:
+        break;
+    }
+    if (m_writeType != WriteType::WriteEditAgain && m_writeType != WriteType::WriteDraft) {
+        insertSignature();
+        m_bodyEdit->insertHtml(QStringLiteral("<html><body><div><br></div><div><br></div></body></html>"));
+    }
+}
+
+void MailWriter::waitForBody()
+{
+    m_bodyLoaded = false;
+    m_bodyEdit->setEnabled(false);
+    if (!m_bodyNotifyRegistered) {
+        AddNotify(kNotifyMail, &MailWriter::bodyNotify, this);
+        m_bodyNotifyRegistered = true;
+    }
+    m_bodyWaitTimer->start(g_bodyWaitMs);
+}
+
+void MailWriter::bodyNotify(int code, void *data, void *context)
+{
+    if (code != kMailBodyReady || !data)
+        return;
+    const int mailId = *static_cast<int *>(data);
+    auto *self = static_cast<MailWriter *>(context);
+    if (mailId != self->m_mailId)
+        return;
+    // On the core's thread: the writer takes it on its own.
+    QMetaObject::invokeMethod(self, [self, mailId] { self->onBodyReady(mailId); }, Qt::QueuedConnection);
+}
+
+void MailWriter::onBodyReady(int mailId)
+{
+    if (m_bodyLoaded || mailId != m_mailId)
+        return;
+    QByteArray body;
+    QString charset;
+    if (IMail::instance()->htmlText(m_mailId, body, charset) != 0)
+        return;  // the fetch failed; another one is on its way until the wait ends
+    m_bodyWaitTimer->stop();
+    m_bodyLoaded = true;
+    m_bodyEdit->setEnabled(true);
+    const bool modified = isModified();
+    loadBody(body, charset);
+    setModified(modified);
+}
+
+void MailWriter::bodyTimedOut()
+{
+    if (m_bodyLoaded)
+        return;
+    mainlog.warn("MailWriter: the text of mail %d did not arrive", m_mailId);
+    Messagebox::information(tr("tips"), tr("The content of the mail could not be loaded. It cannot be saved "
+                                           "or sent until it is; please try again later."));
+}
+
+// ---- keys and mouse --------------------------------------------------------
+
+void MailWriter::focusBarWithChip(AddressBar *bar)
+{
+    bar->setFocus(Qt::TabFocusReason);
+    QString empty;
+    bar->slotAddItem(empty);
+}
+
+bool MailWriter::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_addresserTextLabel) {
+        if (event->type() == QEvent::MouseButtonPress
+            && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+            m_senderPressed = true;
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonRelease && m_senderPressed
+            && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+            m_senderPressed = false;
+            slotAddresserBtnClicked();
+            return true;
+        }
+    }
+    m_senderPressed = false;
+
+    if (event->type() == QEvent::FocusIn && (watched == m_carbonCopyBtn || watched == m_blindCarbonCopyBtn)) {
+        focusBarWithChip(watched == m_carbonCopyBtn ? m_carbonCopyEdit : m_blindCarbonCopyEdit);
+        return true;
+    }
+
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Tab) {
+        // Where the focus was when Tab was pressed (a bar's chip editor counts
+        // as its bar) decides where it goes.
+        QWidget *focus = QApplication::focusWidget();
+        auto within = [focus](QWidget *w) { return focus && (focus == w || w->isAncestorOf(focus)); };
+        const bool handled = watched == m_subjectEdit || watched == m_addresseeBtn || watched == m_carbonCopyBtn
+            || watched == m_blindCarbonCopyBtn || watched == m_addresseeEdit || watched == m_carbonCopyEdit
+            || watched == m_blindCarbonCopyEdit;
+        if (handled) {
+            focusNextChild();
+            if (within(m_addresseeBtn))
+                focusBarWithChip(m_addresseeEdit);
+            else if (within(m_addresseeEdit))
+                focusBarWithChip(m_carbonCopyEdit);
+            else if (within(m_carbonCopyBtn))
+                focusBarWithChip(m_carbonCopyEdit);
+            else if (within(m_blindCarbonCopyBtn))
+                focusBarWithChip(m_blindCarbonCopyEdit);
+            else if (within(m_carbonCopyEdit))
+                focusBarWithChip(m_blindCarbonCopyEdit);
+            else if (within(m_blindCarbonCopyEdit))
+                m_subjectEdit->setFocus(Qt::TabFocusReason);
+            else if (within(m_subjectEdit))
+                m_bodyEdit->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return QssWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,173 @@
+#pragma once
+// The compose widget inside a writer window: sender row, the To, Cc and Bcc
+// recipient bars and the bar of the one-by-one mass sending, subject,
+// attachment list and HTML body, with a Send button. It fills itself from a
+// source mail by write type (quote header, subject prefix, recipients,
+// attachments, signature), keeps drafts by hand and by timer, and hands the
+// mail to the send facade (WriterSender).
+//
+// Its own mail id is the source mail's (write types 1 to 5) or a fresh draft
+// id (type 0); saves and sends use the draft id chosen in draftIdForSave.
+// While a source mail's text is still being fetched (isBodyLoaded false),
+// saving and sending are refused, so a stored draft is never overwritten by
+// an empty body.
+
+#include "basewidgets/QssWidget.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+class AddressBar;
+class AttachmentEdit;
+class CustomTextEdit;
+class QLabel;
+class QListWidgetItem;
+class QPushButton;
+class QTimer;
+class QWebViewEdit;
+class WSelectContactDialog;
+
+namespace WriteType {
+enum : int { WriteNew = 0, WriteReply = 1, WriteReplyAll = 2, WriteForward = 3, WriteEditAgain = 4, WriteDraft = 5 };
+}
+
+class MailWriter : public QssWidget {
+    Q_OBJECT
+public:
+    MailWriter(int mailId, int writeType, QWidget *parent = nullptr);
+    ~MailWriter() override;
+
+    int mailId() const { return m_mailId; }
+    int writeType() const { return m_writeType; }
+    QString subjectText() const;
+    QWebViewEdit *bodyEditor() const { return m_bodyEdit; }
+    // False while the source mail's text is on its way from the core.
+    bool isBodyLoaded() const { return m_bodyLoaded; }
+    // How long the writer waits for that text before telling the user.
+    static void setBodyWaitMs(int ms);
+
+    // The signature block for the current sender ("" when signatures are off).
+    QString signatureHtml();
+    void insertSignature();
+    // The sender's domain ("@x.com") becomes every bar's suffix.
+    void setAddressDomain(const QString &address);
+    void loadMail(int writeType);
+
+    // Recipients from outside: an address, or address-book contacts and groups.
+    void addRecipientAddress(const QString &address);
+    void addRecipientContacts(const QList<int> &ids);
+    void addContactRecipient(int id);
+    void addGroupRecipients(int groupId, AddressBar *bar);
+    void applySelectedContacts(int field, const QList<QListWidgetItem *> &items);
+    void syncMassRecipients();
+
+    // Attachments, modified state, auto-save.
+    bool exceedsAttachmentLimit(const QStringList &files);
+    qint64 attachmentLimit() const { return m_attachmentLimit; }
+    void setModified(bool modified);
+    bool isModified() const;
+    void startAutoSave();
+    void stopAutoSave();
+    int autoSaveInterval() const;
+    bool autoSaveActive() const;
+
+    // The send road's checks.
+    bool collectAddresses(AddressBar *bar, QList<QString> &out);
+    bool prepareAttachments(int draftId, QString &names);
+    bool checkSensitiveWords(int draftId, QString subject, QString names, QString &password);
+
+    // The draft id a save or send uses now.
+    int draftIdForSave();
+
+signals:
+    void sigClose();
+    void sigSubjectChanged(QString subject);
+    void sigSetBCCBtnState(bool checked);
+    // A draft was kept under `draftId`; `note` tells when (for the title bar).
+    void sigDraftSaved(int draftId, const QString &note);
+
+public slots:
+    void changeSignName();
+    void slotAddresserBtnClicked();
+    void slotActionTriggered();
+    void slotHideOrShowAddresser();
+
+    void slotBCCBtnClicked(bool shown);
+    void slotMassToolbarBtnClicked(bool on);
+    void slotCanSendEmail(bool hasText);
+    void slotShowSelectContactDlg();
+
+    void slotAddAttachment();
+    void slotAddAttachmentList(QStringList &fileNames);
+    void slotSendLetter();
+    // Keeps the mail as a draft; 0 on success. By hand a failure is told,
+    // by the timer it stays silent.
+    int slotAddSaveMail();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void initMembers();
+    void initUi();
+    void initTexts();
+    void initConnections();
+    void adjustFieldSizes();
+    void chooseSender();
+    void setSenderAccount(const QString &address, const QString &name, int accountId);
+    void addNameAndAddress(const QString &name, const QString &address);
+    void focusBarWithChip(AddressBar *bar);
+    QStringList chipTexts(const AddressBar *bar, bool withEmpty) const;
+    void loadBody(const QByteArray &body, const QString &charset);
+    void waitForBody();
+    void onBodyReady(int mailId);
+    void bodyTimedOut();
+    bool refuseWhileLoading();
+    int saveMail(bool byHand);
+    static void bodyNotify(int code, void *data, void *context);
+
+    QList<QString> m_recipientsCache;
+    bool m_canSend;
+    bool m_senderPressed;
+    bool m_senderRowShown;
+    bool m_massSingle;
+    QPushButton *m_sendBtn;
+    QPushButton *m_addresserBtn;
+    QPushButton *m_addresseeBtn;
+    QPushButton *m_carbonCopyBtn;
+    QPushButton *m_blindCarbonCopyBtn;
+    QPushButton *m_massSingleBtn;
+    QLabel *m_addresserLabel;
+    QLabel *m_addresserTextLabel;
+    QLabel *m_massSingleLabel;
+    QLabel *m_subjectLabel;
+    QLabel *m_enclosureLabel;
+    AddressBar *m_addresseeEdit;
+    AddressBar *m_carbonCopyEdit;
+    CustomTextEdit *m_subjectEdit;
+    AttachmentEdit *m_enclosureEdit;
+    AddressBar *m_blindCarbonCopyEdit;
+    AddressBar *m_massSingleEdit;
+    QWebViewEdit *m_bodyEdit;
+    int m_mailId;
+    int m_writeType;
+    QString m_quoteHtml;
+    bool m_draftSaved;
+    int m_savedDraftId;
+    int m_freshDraftId = 0;
+    QTimer *m_autoSaveTimer;
+    QString m_signatureHtml;
+    bool m_toEmpty;
+    bool m_ccEmpty;
+    bool m_bccEmpty;
+    bool m_massEmpty;
+    qint64 m_attachmentLimit;
+    QPointer<WSelectContactDialog> m_contactPicker;
+    QList<int> m_expandedGroups;
+
+    bool m_bodyLoaded = true;
+    bool m_bodyNotifyRegistered = false;
+    QTimer *m_bodyWaitTimer = nullptr;
+};

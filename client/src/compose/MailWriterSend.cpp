@@ -1,0 +1,424 @@
+// The writer's attachments and their limit, the modified state, drafts kept
+// by hand and by timer, the send road and the sensitive-word check.
+#include "compose/MailWriter.h"
+
+#include "compose/AddressBar.h"
+#include "compose/AddressBarDelegate.h"
+#include "compose/AttachmentEdit.h"
+#include "compose/ConfirmEncrptyDialog.h"
+#include "compose/CustomTextEdit.h"
+#include "compose/InputEncrptyPwdDlg.h"
+#include "compose/WriterSender.h"
+
+#include "kelvane/CConfigMgr.h"
+
+#include "base/CTrans.h"
+#include "basewidgets/FileChooser.h"
+#include "basewidgets/Messagebox.h"
+#include "basewidgets/QWebViewEdit.h"
+#include "basewidgets/TextUtil.h"
+#include "basewidgets/WidgetUtil.h"
+#include "mailcheck/SensitiveWord.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidgetItem>
+#include <QTime>
+#include <QTimer>
+
+namespace {
+
+constexpr qint64 kMiB = 1024 * 1024;
+constexpr int kDefaultLimitMiB = 50;
+constexpr int kDefaultSaveMinutes = 5;
+constexpr int kMinute = 60000;
+
+QString setting(CConfigMgr::SET_ITEM item)
+{
+    return CConfigMgr::instance()->get(item);
+}
+
+} // namespace
+
+// ---- attachments -------------------------------------------------------------
+
+void MailWriter::slotAddAttachment()
+{
+    QStringList files = ChooseOpenFileNames(nullptr, QString(), QString(), QString());
+    slotAddAttachmentList(files);
+}
+
+bool MailWriter::exceedsAttachmentLimit(const QStringList &files)
+{
+    // Item 27 in MiB; a value that is not a positive number counts as unset.
+    bool ok = false;
+    const qint64 mib = setting(CConfigMgr::SET_ATTACHMENT_LIMIT).trimmed().toLongLong(&ok);
+    if (!ok || mib <= 0) {
+        m_attachmentLimit = kDefaultLimitMiB * kMiB;
+        CConfigMgr::instance()->set(CConfigMgr::SET_ATTACHMENT_LIMIT, QString::number(kDefaultLimitMiB));
+    } else {
+        m_attachmentLimit = mib * kMiB;
+    }
+    qint64 total = 0;
+    for (int row = 0; row < m_enclosureEdit->count(); ++row)
+        total += m_enclosureEdit->item(row)->data(AttachmentRole::Size).toLongLong();
+    for (const QString &path : files) {
+        const QFileInfo info(path);
+        if (info.isFile())
+            total += info.size();
+        if (total > m_attachmentLimit)
+            return true;
+    }
+    return false;
+}
+
+void MailWriter::slotAddAttachmentList(QStringList &fileNames)
+{
+    // Only files that are there become attachments: a dropped web link has
+    // no local path, a file may have gone since it was chosen.
+    QStringList files;
+    QString folder;
+    QStringList missing;
+    for (const QString &path : fileNames) {
+        const QFileInfo info(path);
+        if (path.isEmpty() || !info.exists())
+            missing << (path.isEmpty() ? tr("(a link that is no local file)") : path);
+        else if (info.isDir())
+            folder = path;
+        else
+            files << path;
+    }
+    if (exceedsAttachmentLimit(files)) {
+        Messagebox::information(tr("tips"),
+                                tr("The size of attachments is voer %1,please use other way to upload.")
+                                    .arg(GetHumanSize(m_attachmentLimit)),
+                                QMessageBox::Ok);
+        return;
+    }
+    for (const QString &path : files) {
+        const QFileInfo info(path);
+        auto *item = new QListWidgetItem(info.fileName(), m_enclosureEdit);
+        item->setData(Qt::DecorationRole, FileIcon(path));
+        item->setData(AttachmentRole::Path, path);
+        item->setData(AttachmentRole::SizeText, GetHumanSize(info.size()));
+        item->setData(AttachmentRole::FileName, info.fileName());
+        item->setData(AttachmentRole::Size, info.size());
+        item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsEnabled);
+        if (m_subjectEdit->toPlainText().isEmpty())
+            m_subjectEdit->setPlainText(info.completeBaseName());
+    }
+    m_enclosureEdit->adjustHeight();
+    if (!folder.isEmpty())
+        Messagebox::information(tr("tips"), tr("%1 is folder,can't as enclosure.").arg(folder), QMessageBox::Ok);
+    if (!missing.isEmpty())
+        Messagebox::information(tr("tips"), tr("%1 can't be found,can't as enclosure.").arg(missing.join(QStringLiteral(", "))),
+                                QMessageBox::Ok);
+}
+
+// ---- modified state and auto-save -----------------------------------------------
+
+void MailWriter::setModified(bool modified)
+{
+    m_bodyEdit->setModify(modified);
+    m_enclosureEdit->setModify(modified);
+    m_blindCarbonCopyEdit->setModify(modified);
+    m_addresseeEdit->setModify(modified);
+    m_carbonCopyEdit->setModify(modified);
+    m_subjectEdit->setModify(modified);
+}
+
+bool MailWriter::isModified() const
+{
+    return m_bodyEdit->isModify() || m_enclosureEdit->isModify() || m_blindCarbonCopyEdit->getIsModify()
+        || m_addresseeEdit->getIsModify() || m_carbonCopyEdit->getIsModify() || m_subjectEdit->isModify();
+}
+
+void MailWriter::startAutoSave()
+{
+    m_autoSaveTimer->stop();
+    const QString on = setting(CConfigMgr::SET_AUTO_SAVE_DRAFT);
+    if (on.isEmpty() || on == QLatin1String("true")) {
+        // A whole number of minutes from 1 to 99; anything else (0 would
+        // save without pause) counts as unset.
+        bool ok = false;
+        int minutes = setting(CConfigMgr::SET_AUTO_SAVE_INTERVAL).trimmed().toInt(&ok);
+        if (!ok || minutes < 1 || minutes > 99)
+            minutes = kDefaultSaveMinutes;
+        m_autoSaveTimer->start(minutes * kMinute);
+    }
+    setModified(false);
+}
+
+void MailWriter::stopAutoSave()
+{
+    if (m_autoSaveTimer->isActive())
+        m_autoSaveTimer->stop();
+}
+
+int MailWriter::autoSaveInterval() const
+{
+    return m_autoSaveTimer->interval();
+}
+
+bool MailWriter::autoSaveActive() const
+{
+    return m_autoSaveTimer->isActive();
+}
+
+// ---- drafts ----------------------------------------------------------------------
+
+int MailWriter::draftIdForSave()
+{
+    if (m_draftSaved)
+        return m_savedDraftId;
+    if (m_writeType == WriteType::WriteDraft)
+        return m_mailId;
+    // A fresh id is asked once: a save that failed does not leave an empty
+    // record behind for every later try.
+    if (m_freshDraftId <= 0)
+        m_freshDraftId = WriterSender::instance()->New();
+    return m_freshDraftId;
+}
+
+bool MailWriter::refuseWhileLoading()
+{
+    if (m_bodyLoaded)
+        return false;
+    Messagebox::information(tr("tips"), tr("The content of the mail is still loading, please wait."), QMessageBox::Ok);
+    return true;
+}
+
+int MailWriter::slotAddSaveMail()
+{
+    return saveMail(true);
+}
+
+int MailWriter::saveMail(bool byHand)
+{
+    if (!m_bodyLoaded) {
+        if (byHand)
+            refuseWhileLoading();
+        return -1;
+    }
+    bool ok = false;
+    const QString body = m_bodyEdit->getContent(&ok);
+    if (!ok) {
+        // No answer from the editor: an empty text must not replace the draft.
+        if (byHand)
+            Messagebox::warning(tr("tips"), tr("The draft could not be saved."), QMessageBox::Ok);
+        return -1;
+    }
+    WriterSender *sender = WriterSender::instance();
+    const int id = draftIdForSave();
+    const QString from = m_addresserTextLabel->text();
+    const int account = m_addresserTextLabel->property("accountId").toInt();
+    const QStringList to = chipTexts(m_addresseeEdit, true);
+    const QStringList cc = chipTexts(m_carbonCopyEdit, true);
+    const QStringList bcc = chipTexts(m_blindCarbonCopyEdit, true);
+    const QStringList mass = chipTexts(m_massSingleEdit, true);
+    const QString subject = subjectText();
+
+    sender->deleteAllAttachment(id);
+    for (int row = 0; row < m_enclosureEdit->count(); ++row)
+        sender->addAttachment(id, m_enclosureEdit->item(row)->data(AttachmentRole::Path).toString());
+    sender->setSender(id, from);
+    sender->setSubject(id, subject);
+    if (m_massSingle) {
+        sender->setRecipients(id, mass);
+        sender->setGroupSingleSend(id, true);
+        sender->setEncryptedSend(id, false);
+    } else {
+        sender->setRecipients(id, to);
+        sender->setCCRecipients(id, cc);
+        sender->setBccRecipients(id, bcc);
+        sender->setGroupSingleSend(id, false);
+        sender->setEncryptedSend(id, false);
+    }
+    sender->setCurrentTime(id);
+    sender->addAttachNameList(id);
+    std::string html = CTrans::QString2StdString(body);
+    const int result = sender->saveDraft(account, id, html);
+    if (result != 0) {
+        if (byHand)
+            Messagebox::warning(tr("tips"), tr("The draft could not be saved."), QMessageBox::Ok);
+        return result;
+    }
+    m_draftSaved = true;
+    m_savedDraftId = id;
+    m_bodyEdit->setModify(false);
+    emit sigDraftSaved(id, tr("at %1 save draft").arg(QTime::currentTime().toString(Qt::TextDate)));
+    setModified(false);
+    return 0;
+}
+
+// ---- the send road -----------------------------------------------------------------
+
+bool MailWriter::collectAddresses(AddressBar *bar, QList<QString> &out)
+{
+    for (int row = 0; row < bar->count(); ++row) {
+        const QString text = bar->item(row)->text();
+        if (text.isEmpty())
+            continue;
+        out << text;
+        if (!AddressBarDelegate::isValidAddress(text)) {
+            Messagebox::information(tr("tips"), tr("The email address you entered is incorrect"),
+                                    QMessageBox::Ok | QMessageBox::Cancel);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool MailWriter::prepareAttachments(int draftId, QString &names)
+{
+    WriterSender *sender = WriterSender::instance();
+    sender->deleteAllAttachment(draftId);
+    for (int row = 0; row < m_enclosureEdit->count(); ++row) {
+        const QListWidgetItem *item = m_enclosureEdit->item(row);
+        names += item->text() + QLatin1Char(' ');
+        const QString path = item->data(AttachmentRole::Path).toString();
+        if (QFileInfo(path).isFile()) {
+            sender->addAttachment(draftId, path);
+            continue;
+        }
+        const int answer = Messagebox::information(
+            tr("tips"), tr("%1 is no exists,would you continue to send Email?").arg(path),
+            QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
+        if (answer != QMessageBox::Ok)
+            return false;
+    }
+    return true;
+}
+
+void MailWriter::slotSendLetter()
+{
+    if (refuseWhileLoading())
+        return;
+    if (!m_canSend) {
+        Messagebox::critical(tr("tips"), tr("The email address is Empty"), QMessageBox::Ok | QMessageBox::Cancel);
+        return;
+    }
+    WriterSender *sender = WriterSender::instance();
+    const int id = draftIdForSave();
+    const QString address = m_addresserTextLabel->text();
+    QString name = m_addresserTextLabel->property("name").toString();
+    if (name.isEmpty())
+        name = address.section(QLatin1Char('@'), 0, 0);
+    const QString from = name + tr("<") + address + tr(">");
+    const int account = m_addresserTextLabel->property("accountId").toInt();
+
+    QList<QString> to;
+    QList<QString> cc;
+    QList<QString> bcc;
+    QList<QString> mass;
+    if (!collectAddresses(m_addresseeEdit, to) || !collectAddresses(m_carbonCopyEdit, cc)
+        || !collectAddresses(m_blindCarbonCopyEdit, bcc) || !collectAddresses(m_massSingleEdit, mass))
+        return;
+    const QString subject = subjectText();
+    QString names;
+    if (!prepareAttachments(id, names))
+        return;
+
+    bool ok = false;
+    const QString body = m_bodyEdit->getContent(&ok);
+    if (!ok) {
+        Messagebox::warning(tr("tips"), tr("The mail could not be sent, please try again."), QMessageBox::Ok);
+        return;
+    }
+    const QString enclosure = tr("Enclosure");
+    if ((body.contains(enclosure, Qt::CaseInsensitive) || subject.contains(enclosure, Qt::CaseInsensitive))
+        && m_enclosureEdit->count() == 0) {
+        const int answer = Messagebox::information(
+            tr("tips"), tr("Your mail mentioned in the attachment,\n but you didn't add attachments. \n Would you continue to send ? "),
+            QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
+        if (answer != QMessageBox::Ok)
+            return;
+    }
+    if (subject.isEmpty()) {
+        const int answer = Messagebox::information(tr("tips"), tr("Subject is empty,would you continue to send ? "),
+                                                   QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
+        if (answer != QMessageBox::Ok)
+            return;
+    }
+    const QString password;
+    sender->setSender(id, from);
+    sender->setSubject(id, subject);
+    if (m_massSingle) {
+        sender->setRecipients(id, mass);
+        sender->setGroupSingleSend(id, true);
+    } else {
+        sender->setRecipients(id, to);
+        sender->setCCRecipients(id, cc);
+        sender->setBccRecipients(id, bcc);
+        sender->setGroupSingleSend(id, false);
+    }
+    sender->setEncryptedSend(id, !password.isEmpty());
+    sender->addAttachNameList(id);
+    sender->setHtmlText(id, body);
+    if (sender->send(account, id, password) != 0) {
+        // Nothing was queued: the window stays with the mail.
+        Messagebox::warning(tr("tips"), tr("The mail could not be sent, please try again."), QMessageBox::Ok);
+        return;
+    }
+    emit sigClose();
+}
+
+// ---- sensitive words -----------------------------------------------------------
+
+bool MailWriter::checkSensitiveWords(int draftId, QString subject, QString names, QString &password)
+{
+    SensitiveWord *words = SensitiveWord::Instance();
+    QStringList bodyHits;
+    QStringList subjectHits;
+    QStringList nameHits;
+    bool ok = false;
+    const QString plain = m_bodyEdit->getPlainText(&ok);
+    words->CheckSensitiveWords(plain, bodyHits);
+    words->CheckSensitiveWords(subject, subjectHits);
+    words->CheckSensitiveWords(names, nameHits);
+    if (bodyHits.isEmpty() && subjectHits.isEmpty() && nameHits.isEmpty())
+        return true;
+
+    for (const QString &hit : bodyHits)
+        m_bodyEdit->findText(hit, QWebViewEdit::HighlightAllOccurrences);
+    for (const QString &hit : subjectHits)
+        m_subjectEdit->highlightText(hit);
+    for (int row = 0; row < m_enclosureEdit->count(); ++row) {
+        QListWidgetItem *item = m_enclosureEdit->item(row);
+        QStringList hits;
+        if (words->CheckSensitiveWords(item->text(), hits))
+            item->setData(AttachmentRole::Marked, hits);
+    }
+
+    ConfirmEncrptyDialog warning;
+    const int answer = warning.exec();
+    if (answer == QMessageBox::Ok) {
+        // In the document's text only: a listed word that is also a tag or
+        // attribute name must not break the markup.
+        for (const QString &hit : bodyHits)
+            m_bodyEdit->replaceText(hit, QStringLiteral("**"));
+        QString cleaned = subject;
+        for (const QString &hit : subjectHits)
+            cleaned.replace(hit, QStringLiteral("**"));
+        m_subjectEdit->setTextBackgroundColor(Qt::white);
+        m_subjectEdit->setPlainText(cleaned);
+        for (int row = m_enclosureEdit->count() - 1; row >= 0; --row) {
+            QListWidgetItem *item = m_enclosureEdit->item(row);
+            QStringList hits;
+            if (!words->CheckSensitiveWords(item->text(), hits))
+                continue;
+            WriterSender::instance()->deleteAttachment(draftId, item->data(AttachmentRole::Path).toString());
+            delete item;
+        }
+        m_enclosureEdit->adjustHeight();
+        return false;
+    }
+    if (answer == QMessageBox::Cancel) {
+        InputEncrptyPwdDlg dialog;
+        if (dialog.exec() == QMessageBox::Ok) {
+            password = dialog.getPassword();
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,39 @@
+#pragma once
+// What the writer asks of the send facade to keep and send a mail: the draft
+// setters, saveDraft and send. One object answers for the whole program; its
+// default passes every call to IMailSender::instance(), and tests install a
+// recording one of their own. GUI thread only.
+
+#include <QList>
+#include <QString>
+
+#include <string>
+
+class WriterSender {
+public:
+    virtual ~WriterSender();
+
+    // The installed sender, the core's own when none was installed.
+    static WriterSender *instance();
+    // Installs `sender` (not owned); null returns to the core's own.
+    static void install(WriterSender *sender);
+
+    virtual int New();
+    virtual int setSender(int id, const QString &sender);
+    virtual int setSubject(int id, const QString &subject);
+    virtual int setRecipients(int id, const QList<QString> &to);
+    virtual int setCCRecipients(int id, const QList<QString> &cc);
+    virtual int setBccRecipients(int id, const QList<QString> &bcc);
+    virtual int setGroupSingleSend(int id, bool on);
+    virtual int setEncryptedSend(int id, bool on);
+    virtual int deleteAllAttachment(int id);
+    virtual int addAttachment(int id, const QString &path);
+    virtual int deleteAttachment(int id, const QString &path);
+    virtual int setCurrentTime(int id);
+    virtual int addAttachNameList(int id);
+    virtual int setHtmlText(int id, const QString &html);
+    // 0 kept; anything else: nothing was kept.
+    virtual int saveDraft(int account, int id, std::string &html);
+    // 0 queued; anything else: nothing will be sent.
+    virtual int send(int account, int id, const QString &password);
+};

@@ -1,0 +1,212 @@
+// The writer window (on Xvfb): one window per mail and write type, the
+// remembered place, the question before an edited mail closes, closing all
+// without asking, Ctrl+S and Ctrl+Return, and dropped files.
+#include "WriterFixture.h"
+
+#include "compose/ConfirmSendEmailDialog.h"
+#include "compose/MailWriterWindow.h"
+
+#include <QCheckBox>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QScreen>
+#include <QShortcut>
+#include <QUrl>
+
+namespace {
+
+class MailWriterWindowTest : public WriterFixture {
+protected:
+    void TearDown() override
+    {
+        MailWriterWindow::closeAll();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        WriterFixture::TearDown();
+    }
+
+    static void edit(MailWriterWindow *window)
+    {
+        window->writer()->findChild<AddressBar *>(QStringLiteral("m_addresseeEdit"))->addAddressList({"a@x.example"});
+    }
+
+    RecordingSender sender;
+};
+
+using MailWriterWindowRegistry = MailWriterWindowTest;
+using MailWriterWindowClose = MailWriterWindowTest;
+using MailWriterWindowKeys = MailWriterWindowTest;
+
+} // namespace
+
+TEST_F(MailWriterWindowRegistry, OneWindowPerMailAndWriteType)
+{
+    MailWriterWindow *reply = MailWriterWindow::findOrCreateWindow(17, 1);
+    EXPECT_EQ(MailWriterWindow::findOrCreateWindow(17, 1), reply);
+    MailWriterWindow *replyAll = MailWriterWindow::findOrCreateWindow(17, 2);
+    EXPECT_NE(replyAll, reply);
+    MailWriterWindow *first = MailWriterWindow::createWindow();
+    MailWriterWindow *second = MailWriterWindow::createWindow();
+    EXPECT_NE(first->mailId(), second->mailId());
+    EXPECT_EQ(MailWriterWindow::windows().size(), 4);
+}
+
+TEST_F(MailWriterWindowRegistry, AfterCtrlSTheDraftFindsTheSameWindow)
+{
+    const int source = importMail("From: Sam <sam@x.example>\r\nTo: own@x.example\r\nSubject: Hi\r\n\r\nx\r\n", inbox);
+    cacheBody(source, "<p>x</p>");
+    MailWriterWindow *window = MailWriterWindow::findOrCreateWindow(source, 1);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QShortcut *save = nullptr;
+    for (QShortcut *shortcut : window->findChildren<QShortcut *>())
+        if (shortcut->key() == QKeySequence(Qt::CTRL + Qt::Key_S))
+            save = shortcut;
+    ASSERT_NE(save, nullptr);
+    emit save->activated();
+    ASSERT_TRUE(sender.names().contains(QStringLiteral("saveDraft")));
+    EXPECT_EQ(window->writeType(), 5);
+    EXPECT_EQ(MailWriterWindow::findOrCreateWindow(window->mailId(), 5), window);
+}
+
+TEST_F(MailWriterWindowRegistry, TheRememberedPlaceAsATable)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        QString value;
+        bool restored;
+    };
+    const Case cases[] = {
+        {"10;20;900;600", true}, {"10;20;900", false}, {"", false},
+        {"a;b;c;d", false},      {"10;20;-5;600", false},
+    };
+    for (const Case &c : cases) {
+        CConfigMgr::instance()->set(QStringLiteral("posAndSize"), c.value);
+        MailWriterWindow *window = MailWriterWindow::createWindow();
+        const QSize expected = c.restored ? QSize(900, 600) : QSize(800, 540);
+        EXPECT_EQ(window->size(), expected) << c.value.toStdString();
+        if (c.restored) {
+            EXPECT_EQ(window->pos(), QPoint(10, 20));
+        }
+        window->close();
+    }
+    CConfigMgr::instance()->set(QStringLiteral("posAndSize"), QStringLiteral("50000;40000;700;500"));
+    MailWriterWindow *far = MailWriterWindow::createWindow();
+    EXPECT_TRUE(screen.intersects(far->geometry())) << "a place off every screen is brought back";
+    EXPECT_EQ(far->size(), QSize(700, 500));
+    far->show();
+    far->move(30, 40);
+    QApplication::processEvents();
+    EXPECT_EQ(CConfigMgr::instance()->get(QStringLiteral("posAndSize")), QStringLiteral("30;40;700;500"));
+}
+
+TEST_F(MailWriterWindowClose, TheQuestionBeforeAnEditedMailCloses)
+{
+    struct Case {
+        const char *name;
+        QMessageBox::StandardButton answer;
+        int saveResult;
+        bool closed;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"Cancel", QMessageBox::Cancel, 0, false, false},
+        {"Discard", QMessageBox::Discard, 0, true, false},
+        {"Save", QMessageBox::Save, 0, true, true},
+        {"Save failing", QMessageBox::Save, -1, false, true},
+    };
+    for (const Case &c : cases) {
+        sender.calls.clear();
+        sender.saveResult = c.saveResult;
+        MailWriterWindow *window = MailWriterWindow::createWindow();
+        window->show();
+        edit(window);
+        ASSERT_TRUE(window->writer()->isModified()) << c.name;
+        DialogAnswers answers([&c](QDialog *) { return int(c.answer); });
+        window->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(MailWriterWindow::windows().contains(window), !c.closed) << c.name;
+        EXPECT_EQ(sender.names().contains(QStringLiteral("saveDraft")), c.saved) << c.name;
+        if (c.saveResult != 0) {
+            EXPECT_EQ(answers.seen, (QStringList{"Messagebox", "Messagebox"})) << c.name << ": the failure is told";
+        }
+        if (!c.closed) {
+            EXPECT_TRUE(window->isVisible()) << c.name;
+        }
+    }
+
+    const int before = MailWriterWindow::windows().size();
+    MailWriterWindow *one = MailWriterWindow::createWindow();
+    MailWriterWindow *two = MailWriterWindow::createWindow();
+    edit(one);
+    edit(two);
+    DialogAnswers none([](QDialog *) { return int(QMessageBox::Cancel); });
+    MailWriterWindow::closeAll();
+    EXPECT_TRUE(none.seen.isEmpty());
+    EXPECT_TRUE(MailWriterWindow::windows().isEmpty());
+    EXPECT_GE(before, 0);
+}
+
+TEST_F(MailWriterWindowKeys, CtrlReturnAsksUnlessToldNotTo)
+{
+    auto sendable = [&] {
+        MailWriterWindow *window = MailWriterWindow::createWindow();
+        window->show();
+        edit(window);
+        window->writer()->findChild<CustomTextEdit *>(QStringLiteral("m_subjectEdit"))->setPlainText("S");
+        return window;
+    };
+    struct Case {
+        const char *name;
+        QString stored;
+        int answer;  // 0: no dialog expected
+        bool tick;
+        bool sent;
+        QString storedAfter;
+    };
+    const Case cases[] = {
+        {"told not to ask", "true", 0, false, true, "true"},
+        {"missing, OK with the box ticked", "", int(QMessageBox::Ok), true, true, "true"},
+        {"missing, OK", "", int(QMessageBox::Ok), false, true, "false"},
+        {"rejected", "", int(QMessageBox::Cancel), true, false, ""},
+    };
+    for (const Case &c : cases) {
+        CConfigMgr::instance()->set(QStringLiteral("NoRemindAgain"), c.stored);
+        sender.calls.clear();
+        MailWriterWindow *window = sendable();
+        DialogAnswers answers([&c](QDialog *dialog) {
+            if (auto *confirm = qobject_cast<ConfirmSendEmailDialog *>(dialog))
+                confirm->findChild<QCheckBox *>()->setChecked(c.tick);
+            return c.answer;
+        });
+        window->slotSendEmail();
+        EXPECT_EQ(answers.seen.size(), c.answer ? 1 : 0) << c.name;
+        EXPECT_EQ(sender.names().contains(QStringLiteral("send")), c.sent) << c.name;
+        EXPECT_EQ(CConfigMgr::instance()->get(QStringLiteral("NoRemindAgain")), c.storedAfter) << c.name;
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(MailWriterWindow::windows().contains(window), !c.sent) << c.name << ": a send closes it";
+    }
+}
+
+TEST_F(MailWriterWindowKeys, DroppedFilesAndAFolder)
+{
+    QDir home(QString::fromStdString(m_dir.path()));
+    home.mkpath(QStringLiteral("box"));
+    for (const char *name : {"a.txt", "b.txt"}) {
+        QFile f(home.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    MailWriterWindow *window = MailWriterWindow::createWindow();
+    window->show();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(home.filePath("a.txt")), QUrl::fromLocalFile(home.filePath("b.txt")),
+                  QUrl::fromLocalFile(home.filePath("box"))});
+    DialogAnswers answers([](QDialog *) { return int(QMessageBox::Ok); });
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &drop);
+    EXPECT_EQ(window->attachments(), (QStringList{home.filePath("a.txt"), home.filePath("b.txt")}));
+    EXPECT_EQ(answers.seen, QStringList{"Messagebox"}) << "the folder is named";
+}

@@ -1,0 +1,187 @@
+#pragma once
+// A writer over a fresh store: two accounts known to a started account
+// manager (own@x.example over IMAP, first; pop@y.example over POP3), the
+// real mail facade over a fresh text cache, the MIME work folder inside the
+// test's data folder, settings in the test's program folder, and a sender
+// that records what the writer asks of it.
+
+#include "ComposeTestSupport.h"
+#include "MailFacadeFixture.h"
+#include "AccountsFixture.h"
+
+#include "compose/AddressBar.h"
+#include "compose/AttachmentEdit.h"
+#include "compose/CustomTextEdit.h"
+#include "compose/MailWriter.h"
+#include "compose/WriterSender.h"
+
+#include "kelvane/CConfigMgr.h"
+#include "mail/CMailTextCache.h"
+
+#include "basewidgets/HtmlProfile.h"
+#include "basewidgets/QWebViewEdit.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// Every call of the writer on the send facade, in order, as "name(id,...)".
+class RecordingSender : public WriterSender {
+public:
+    RecordingSender() { install(this); }
+    ~RecordingSender() override { install(nullptr); }
+
+    int New() override
+    {
+        calls << QStringLiteral("New");
+        return nextId++;
+    }
+    int setSender(int id, const QString &s) override { return log("setSender", id, s); }
+    int setSubject(int id, const QString &s) override { return log("setSubject", id, s); }
+    int setRecipients(int id, const QList<QString> &l) override { return log("setRecipients", id, l.join('|')); }
+    int setCCRecipients(int id, const QList<QString> &l) override { return log("setCCRecipients", id, l.join('|')); }
+    int setBccRecipients(int id, const QList<QString> &l) override { return log("setBccRecipients", id, l.join('|')); }
+    int setGroupSingleSend(int id, bool on) override { return log("setGroupSingleSend", id, on ? "true" : "false"); }
+    int setEncryptedSend(int id, bool on) override { return log("setEncryptedSend", id, on ? "true" : "false"); }
+    int deleteAllAttachment(int id) override { return log("deleteAllAttachment", id, QString()); }
+    int addAttachment(int id, const QString &p) override { return log("addAttachment", id, QFileInfo(p).fileName()); }
+    int deleteAttachment(int id, const QString &p) override { return log("deleteAttachment", id, QFileInfo(p).fileName()); }
+    int setCurrentTime(int id) override { return log("setCurrentTime", id, QString()); }
+    int addAttachNameList(int id) override { return log("addAttachNameList", id, QString()); }
+    int setHtmlText(int id, const QString &html) override
+    {
+        lastHtml = html;
+        return log("setHtmlText", id, QString());
+    }
+    int saveDraft(int account, int id, std::string &html) override
+    {
+        lastHtml = QString::fromStdString(html);
+        log("saveDraft", id, QString::number(account));
+        return saveResult;
+    }
+    int send(int account, int id, const QString &password) override
+    {
+        log("send", id, QString::number(account) + QLatin1Char(',') + password);
+        return sendResult;
+    }
+
+    // The names of the calls alone.
+    QStringList names() const
+    {
+        QStringList out;
+        for (const QString &call : calls)
+            out << call.section(QLatin1Char('('), 0, 0);
+        return out;
+    }
+
+    QStringList calls;
+    QString lastHtml;
+    int nextId = 900;
+    int saveResult = 0;
+    int sendResult = 0;
+
+private:
+    int log(const char *name, int id, const QString &value)
+    {
+        calls << QStringLiteral("%1(%2,%3)").arg(QLatin1String(name)).arg(id).arg(value);
+        return 0;
+    }
+};
+
+class WriterFixture : public AccountsFixture {
+protected:
+    void SetUp() override
+    {
+        AccountsFixture::SetUp();
+        m_oldDataHome = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+        ::setenv("XDG_DATA_HOME", (m_dir.path() + "/data").c_str(), 1);
+        workFolder = QString::fromStdString(m_dir.path()) + QStringLiteral("/data/Orvana/TempImage");
+        QDir().mkpath(workFolder);
+        HtmlProfile::allowFolder(workFolder);
+        own = store->addAccountFolder("own@x.example", PROTOCOL_IMAP);
+        pop = store->addAccountFolder("pop@y.example", PROTOCOL_POP3);
+        configureAccount("own@x.example", "IMAP", own);
+        configureAccount("pop@y.example", "POP", pop);
+        manager = startManager();
+        cache = std::make_unique<TestTextCache>();
+        mail = std::make_unique<TestMail>();
+        inbox = static_cast<int>(store->GetAccountSystemFolderID(static_cast<unsigned>(own), FOLDER_TYPE_INBOX));
+        drafts = static_cast<int>(store->GetAccountSystemFolderID(static_cast<unsigned>(own), FOLDER_TYPE_DRAFTS));
+    }
+
+    void TearDown() override
+    {
+        writer.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        mail.reset();
+        cache.reset();
+        manager.reset();
+        if (m_oldDataHome.empty())
+            ::unsetenv("XDG_DATA_HOME");
+        else
+            ::setenv("XDG_DATA_HOME", m_oldDataHome.c_str(), 1);
+        AccountsFixture::TearDown();
+    }
+
+    static void setItem(CConfigMgr::SET_ITEM item, const QString &value) { CConfigMgr::instance()->set(item, value); }
+
+    // A whole message stored into the folder; its mail id.
+    int importMail(const std::string &text, int folder)
+    {
+        MailDesc desc;
+        desc.iFolderID = folder;
+        desc.iMode = 1;
+        desc.iSize = static_cast<int>(text.size());
+        const int id = store->MailImport(text, &desc, nullptr, false);
+        EXPECT_GT(id, 0);
+        return id;
+    }
+
+    // The mail's text as the core's cache of recent texts holds it.
+    static void cacheBody(int mailId, const QByteArray &html, const QString &charset = QStringLiteral("utf-8"))
+    {
+        CMailTextCache::instance()->put(mailId, charset, html);
+    }
+
+    MailWriter *open(int mailId, int writeType)
+    {
+        writer = std::make_unique<MailWriter>(mailId, writeType);
+        writer->resize(900, 700);
+        writer->show();
+        return writer.get();
+    }
+
+    AddressBar *bar(const char *name) const { return writer->findChild<AddressBar *>(QString::fromLatin1(name)); }
+    CustomTextEdit *subject() const { return writer->findChild<CustomTextEdit *>(QStringLiteral("m_subjectEdit")); }
+    AttachmentEdit *attachmentList() const { return writer->findChild<AttachmentEdit *>(QStringLiteral("m_enclosureEdit")); }
+    QString content()
+    {
+        bool ok = false;
+        const QString html = writer->bodyEditor()->getContent(&ok);
+        EXPECT_TRUE(ok);
+        return html;
+    }
+    QStringList attachmentNames() const
+    {
+        QStringList names;
+        for (int row = 0; row < attachmentList()->count(); ++row)
+            names << attachmentList()->item(row)->text();
+        return names;
+    }
+
+    int own = 0;
+    int pop = 0;
+    int inbox = 0;
+    int drafts = 0;
+    QString workFolder;
+    std::unique_ptr<TestAccountMgr> manager;
+    std::unique_ptr<TestTextCache> cache;
+    std::unique_ptr<TestMail> mail;
+    std::unique_ptr<MailWriter> writer;
+
+private:
+    std::string m_oldDataHome;
+};

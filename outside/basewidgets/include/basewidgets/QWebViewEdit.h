@@ -1,0 +1,98 @@
+#pragma once
+// The HTML editor of the writer and the signature editor: a view of the
+// HTML-view layer whose body is editable. The program reads and changes the
+// document with scripts of its own (page scripts stay off); pictures load
+// only from allowed local files, nothing remote is fetched. Files dropped or
+// pasted become sigAddAttachmentList, a pasted picture is kept as a PNG file
+// and shown inline.
+//
+// Edits are applied in the order they are asked, once the document has
+// loaded; the reading members wait for the answer (WebWait.h) and tell a
+// time-out from an empty document through `ok`.
+//
+//   editor.setContent(body);
+//   editor.insertHtml(quote);           // at the caret
+//   bool ok = false;
+//   const QString html = editor.getContent(&ok);
+//   if (!ok) ...                         // no answer: keep what was stored
+
+#include "basewidgets/HtmlView.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QWebViewEdit : public HtmlView {
+    Q_OBJECT
+public:
+    // findText: mark every occurrence instead of selecting the next one.
+    enum FindFlag { HighlightAllOccurrences = 8 };
+
+    explicit QWebViewEdit(QWidget *parent = nullptr);
+    ~QWebViewEdit() override;
+
+    // The document becomes `html` (shown without its scripts, frames,
+    // plugins and event handlers). Not a change of the user's: the modified
+    // flag is left as it is. A picture of a local file whose path
+    // `keepPicture` refuses loses its source.
+    using PicturePolicy = std::function<bool(const QString &path)>;
+    void setContent(const QString &html, const PicturePolicy &keepPicture = PicturePolicy());
+    void setHtml(const QString &html);
+    // Inserts `html` at the caret (the start of the body before the user
+    // placed it) and marks the document modified.
+    void insertHtml(const QString &html);
+
+    // The whole document as one well-formed HTML file (UTF-8 charset,
+    // attribute values in double quotes) without scripts, frames, plugins,
+    // base or refresh elements, event handlers or javascript: URLs.
+    QString getContent(bool *ok = nullptr);
+    QString getPlainText(bool *ok = nullptr);
+    // Marks (HighlightAllOccurrences) or selects the next occurrence of
+    // `text`, letter case ignored; whether there was one.
+    bool findText(const QString &text, int flags = 0);
+    // Replaces every occurrence of `word` in the document's text (never in
+    // its markup) by `replacement`; how many there were, -1 without answer.
+    int replaceText(const QString &word, const QString &replacement);
+    // Empties the first element matching the CSS selector; false when none
+    // or no answer.
+    bool clearElement(const QString &selector);
+    // Appends `html` inside the first element matching the selector.
+    bool appendInsideElement(const QString &selector, const QString &html);
+
+    void setModify(bool modified);
+    bool isModify() const;
+
+    QWebEngineView *getWebView() { return this; }
+
+    // Where the default font comes from: family, size in points and colour
+    // (the program's settings); empty texts take "Microsoft YaHei", 12 and
+    // "#000000".
+    using FontSource = std::function<void(QString &family, QString &size, QString &colour)>;
+    static void setDefaultFontSource(FontSource source);
+    // The folder where pasted pictures are kept.
+    static QString pictureFolder();
+    // How long the reading members wait for the page (tests shorten it).
+    static void setWaitMs(int ms);
+
+signals:
+    void sigAddAttachmentList(QStringList &fileNames);
+
+public slots:
+    void slotSetDefaultFont();
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    void runScript(const QString &script);
+    bool ask(const QString &script, QVariant *result);
+    void applyPicturePolicy();
+    void allowPictures(const QString &html, const PicturePolicy &keep = PicturePolicy());
+    void pasteClipboard();
+
+    class Private;
+    std::unique_ptr<Private> d;
+};

@@ -1,0 +1,516 @@
+// The HTML editor over the HTML-view layer: an editable body changed by the
+// program's own scripts, files and pictures taken from drops and pastes, and
+// the document serialised clean for sending.
+#include "basewidgets/QWebViewEdit.h"
+
+#include "basewidgets/HtmlProfile.h"
+#include "basewidgets/WebWait.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QUuid>
+#include <QWebEngineScript>
+
+namespace {
+
+QWebViewEdit::FontSource &fontSource()
+{
+    static QWebViewEdit::FontSource source;
+    return source;
+}
+
+// A large mail takes WebEngine a while to load and hand back.
+constexpr int kEditorWaitMs = 30000;
+int g_waitMs = kEditorWaitMs;
+
+// A text as a JavaScript string literal.
+QString js(const QString &text)
+{
+    const QByteArray json = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    // ["..."] -> "..."
+    return QString::fromUtf8(json.mid(1, json.size() - 2));
+}
+
+// The serialisation of the document for keeping and sending: no active
+// content, no event handlers, no script URLs, the program's find marks
+// undone, one UTF-8 charset.
+const char *const kSerialise = R"JS(
+(function () {
+  var root = document.documentElement.cloneNode(true);
+  root.querySelectorAll('script,iframe,frame,frameset,object,embed,applet,base,meta,noscript,portal')
+      .forEach(function (e) { e.remove(); });
+  var urlAttrs = ['href', 'src', 'action', 'formaction', 'background', 'xlink:href', 'data', 'poster', 'srcdoc'];
+  root.querySelectorAll('*').forEach(function (e) {
+    for (var i = e.attributes.length - 1; i >= 0; --i) {
+      var name = e.attributes[i].name.toLowerCase();
+      var value = e.attributes[i].value.replace(/[\u0000-\u0020]/g, '').toLowerCase();
+      if (name.indexOf('on') === 0 || name === 'srcdoc' ||
+          (urlAttrs.indexOf(name) >= 0 && (value.indexOf('javascript:') === 0 || value.indexOf('vbscript:') === 0)))
+        e.removeAttribute(e.attributes[i].name);
+    }
+  });
+  root.querySelectorAll('span.orvana-find-mark').forEach(function (s) {
+    var parent = s.parentNode;
+    while (s.firstChild) parent.insertBefore(s.firstChild, s);
+    parent.removeChild(s);
+  });
+  var body = root.querySelector('body');
+  var head = root.querySelector('head');
+  var attrs = '';
+  if (body) {
+    body.removeAttribute('contenteditable');
+    for (var j = 0; j < body.attributes.length; ++j)
+      attrs += ' ' + body.attributes[j].name + '="' +
+               body.attributes[j].value.replace(/&/g, '&amp;').replace(/"/g, '&quot;') + '"';
+  }
+  return '<!DOCTYPE html><html><head><meta charset="utf-8">' + (head ? head.innerHTML : '') +
+         '</head><body' + attrs + '>' + (body ? body.innerHTML : '') + '</body></html>';
+})()
+)JS";
+
+// Text nodes of the body, for marking and replacing words in the text only.
+const char *const kTextNodes = R"JS(
+function orvanaTextNodes() {
+  var nodes = [];
+  if (!document.body) return nodes;
+  var walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT, null);
+  while (walker.nextNode()) nodes.push(walker.currentNode);
+  return nodes;
+}
+)JS";
+
+// The body editable; a caret at its start until the user places one.
+const char *const kEditable = R"JS(
+(function () {
+  if (!document.body) document.documentElement.appendChild(document.createElement('body'));
+  document.body.contentEditable = 'true';
+  return true;
+})()
+)JS";
+
+// Paths of local pictures named in `html` (file: sources of img elements).
+QStringList localPictures(const QString &html)
+{
+    static const QRegularExpression source(QStringLiteral("<img\\b[^>]*?\\bsrc\\s*=\\s*[\"']?(file:[^\"'\\s>]+)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    QStringList paths;
+    QRegularExpressionMatchIterator it = source.globalMatch(html);
+    while (it.hasNext()) {
+        const QUrl url(it.next().captured(1));
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    }
+    return paths;
+}
+
+bool isPicture(const QString &path)
+{
+    return QFileInfo(path).isFile() && !QImageReader::imageFormat(path).isEmpty();
+}
+
+} // namespace
+
+class QWebViewEdit::Private {
+public:
+    bool loaded = false;
+    bool loading = false;
+    bool modified = false;
+    bool caretPlaced = false;
+    QStringList pending;
+    PicturePolicy policy;
+};
+
+QWebViewEdit::QWebViewEdit(QWidget *parent) : HtmlView(parent), d(std::make_unique<Private>())
+{
+    setOpensLinks(false);
+    installInputFilter(this);
+    if (htmlPage()) {
+        connect(htmlPage(), &QWebEnginePage::loadFinished, this, [this](bool) {
+            d->loading = false;
+            d->loaded = true;
+            runScript(QString::fromLatin1(kEditable));
+            applyPicturePolicy();
+            const QStringList scripts = d->pending;
+            d->pending.clear();
+            for (const QString &script : scripts)
+                runScript(script);
+        });
+    }
+    setContent(QString());
+}
+
+QWebViewEdit::~QWebViewEdit() = default;
+
+void QWebViewEdit::setWaitMs(int ms)
+{
+    g_waitMs = ms;
+}
+
+void QWebViewEdit::setDefaultFontSource(FontSource source)
+{
+    fontSource() = std::move(source);
+}
+
+QString QWebViewEdit::pictureFolder()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/Orvana/EditorPictures");
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return folder;
+}
+
+void QWebViewEdit::allowPictures(const QString &html, const PicturePolicy &keep)
+{
+    // Asked before the content is shown: the layer serves a local picture
+    // only once it was allowed.
+    for (const QString &path : localPictures(html))
+        if (isPicture(path) && (!keep || keep(path)))
+            HtmlProfile::allowFile(path);
+}
+
+void QWebViewEdit::runScript(const QString &script)
+{
+    if (!htmlPage())
+        return;
+    if (!d->loaded) {
+        d->pending << script;
+        return;
+    }
+    htmlPage()->runJavaScript(script, QWebEngineScript::ApplicationWorld);
+}
+
+bool QWebViewEdit::ask(const QString &script, QVariant *result)
+{
+    if (!htmlPage())
+        return false;
+    // A load that ended with blocked parts reports failure but has a document.
+    if (d->loading)
+        WebWaitForLoad(htmlPage(), g_waitMs);
+    if (!d->loaded)
+        return false;
+    return WebRunScript(htmlPage(), script, result, g_waitMs);
+}
+
+void QWebViewEdit::applyPicturePolicy()
+{
+    if (!d->policy || !htmlPage())
+        return;
+    // Taken before waiting: the page may report another load meanwhile.
+    const PicturePolicy policy = std::move(d->policy);
+    d->policy = PicturePolicy();
+    QVariant sources;
+    if (!WebRunScript(htmlPage(),
+                      QStringLiteral("Array.from(document.images).map(function (i) { return i.getAttribute('src') || ''; })"),
+                      &sources, g_waitMs))
+        return;
+    QStringList refused;
+    for (const QVariant &value : sources.toList()) {
+        const QString src = value.toString().trimmed();
+        const QUrl url(src);
+        if (url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) == 0
+            && !policy(url.toLocalFile()))
+            refused << src;
+    }
+    if (refused.isEmpty())
+        return;
+    QStringList literals;
+    for (const QString &src : refused)
+        literals << js(src);
+    runScript(QStringLiteral("(function (refused) { Array.from(document.images).forEach(function (i) {"
+                             " if (refused.indexOf((i.getAttribute('src') || '').trim()) >= 0) i.setAttribute('src', '');"
+                             " }); })([%1])")
+                  .arg(literals.join(QLatin1Char(','))));
+}
+
+void QWebViewEdit::setContent(const QString &html, const PicturePolicy &keepPicture)
+{
+    // One load at a time: the end of an earlier one must not be taken for
+    // the end of this one.
+    if (htmlPage() && d->loading)
+        WebWaitForLoad(htmlPage(), g_waitMs);
+    allowPictures(html, keepPicture);
+    d->loaded = false;
+    d->pending.clear();
+    d->caretPlaced = false;
+    d->policy = keepPicture;
+    d->loading = htmlPage() != nullptr;
+    showHtml(html);
+}
+
+void QWebViewEdit::setHtml(const QString &html)
+{
+    setContent(html);
+}
+
+void QWebViewEdit::insertHtml(const QString &html)
+{
+    allowPictures(html);
+    d->modified = true;
+    // Through the DOM: the editing command's insertHTML merges an inserted
+    // block into the paragraph after it and drops its spans, which would
+    // take the signature block's ids (and the quote's frame) apart.
+    // Until the user places the caret, what the program inserts goes to the
+    // start of the body, in front of what it inserted before: a signature
+    // inserted after a quote stands above it.
+    runScript(QStringLiteral("(function (html, atStart) {"
+                             " var body = document.body; if (!body) return false;"
+                             " body.contentEditable = 'true';"
+                             " var sel = window.getSelection(), r;"
+                             " if (atStart || !sel.rangeCount || !body.contains(sel.anchorNode)) {"
+                             "   r = document.createRange(); r.setStart(body, 0); r.collapse(true);"
+                             " } else { r = sel.getRangeAt(0); r.deleteContents(); }"
+                             " var fragment = r.createContextualFragment(html), last = fragment.lastChild;"
+                             " r.insertNode(fragment);"
+                             " var caret = document.createRange();"
+                             " if (atStart || !last) { caret.setStart(body, 0); } else { caret.setStartAfter(last); }"
+                             " caret.collapse(true); sel.removeAllRanges(); sel.addRange(caret);"
+                             " return true; })(%1, %2)")
+                  .arg(js(html), d->caretPlaced ? QStringLiteral("false") : QStringLiteral("true")));
+}
+
+QString QWebViewEdit::getContent(bool *ok)
+{
+    QVariant result;
+    const bool answered = ask(QString::fromLatin1(kSerialise), &result) && result.type() == QVariant::String;
+    if (ok)
+        *ok = answered;
+    return answered ? result.toString() : QString();
+}
+
+QString QWebViewEdit::getPlainText(bool *ok)
+{
+    QVariant result;
+    const bool answered = ask(QStringLiteral("document.body ? document.body.innerText : ''"), &result);
+    if (ok)
+        *ok = answered;
+    return answered ? result.toString() : QString();
+}
+
+bool QWebViewEdit::findText(const QString &text, int flags)
+{
+    if (text.isEmpty())
+        return false;
+    QVariant result;
+    if (!(flags & HighlightAllOccurrences)) {
+        ask(QStringLiteral("window.find(%1, false, false, true)").arg(js(text)), &result);
+        return result.toBool();
+    }
+    const QString mark = QString::fromLatin1(kTextNodes) + QStringLiteral(R"JS(
+(function (word) {
+  var lower = word.toLowerCase(), count = 0;
+  orvanaTextNodes().forEach(function (node) {
+    if (node.parentNode && node.parentNode.classList && node.parentNode.classList.contains('orvana-find-mark')) return;
+    var text = node.nodeValue, at = text.toLowerCase().indexOf(lower);
+    while (at >= 0) {
+      var hit = node.splitText(at);
+      node = hit.splitText(word.length);
+      var span = document.createElement('span');
+      span.className = 'orvana-find-mark';
+      span.style.backgroundColor = 'yellow';
+      hit.parentNode.insertBefore(span, hit);
+      span.appendChild(hit);
+      ++count;
+      text = node.nodeValue; at = text.toLowerCase().indexOf(lower);
+    }
+  });
+  return count;
+})(%1)
+)JS").arg(js(text));
+    ask(mark, &result);
+    return result.toInt() > 0;
+}
+
+int QWebViewEdit::replaceText(const QString &word, const QString &replacement)
+{
+    if (word.isEmpty())
+        return 0;
+    const QString script = QString::fromLatin1(kTextNodes) + QStringLiteral(R"JS(
+(function (word, replacement) {
+  var count = 0;
+  orvanaTextNodes().forEach(function (node) {
+    var parts = node.nodeValue.split(word);
+    if (parts.length > 1) { count += parts.length - 1; node.nodeValue = parts.join(replacement); }
+  });
+  return count;
+})(%1, %2)
+)JS").arg(js(word), js(replacement));
+    QVariant result;
+    if (!ask(script, &result))
+        return -1;
+    if (result.toInt() > 0)
+        d->modified = true;
+    return result.toInt();
+}
+
+bool QWebViewEdit::clearElement(const QString &selector)
+{
+    QVariant result;
+    ask(QStringLiteral("(function (s) { var e = document.querySelector(s); if (!e) return false;"
+                       " e.innerHTML = ''; return true; })(%1)")
+            .arg(js(selector)),
+        &result);
+    return result.toBool();
+}
+
+bool QWebViewEdit::appendInsideElement(const QString &selector, const QString &html)
+{
+    allowPictures(html);
+    QVariant result;
+    ask(QStringLiteral("(function (s, h) { var e = document.querySelector(s); if (!e) return false;"
+                       " e.insertAdjacentHTML('beforeend', h); return true; })(%1, %2)")
+            .arg(js(selector), js(html)),
+        &result);
+    return result.toBool();
+}
+
+void QWebViewEdit::setModify(bool modified)
+{
+    d->modified = modified;
+}
+
+bool QWebViewEdit::isModify() const
+{
+    return d->modified;
+}
+
+void QWebViewEdit::slotSetDefaultFont()
+{
+    QString family;
+    QString size;
+    QString colour;
+    if (fontSource())
+        fontSource()(family, size, colour);
+    if (family.trimmed().isEmpty())
+        family = QStringLiteral("Microsoft YaHei");
+    bool ok = false;
+    const int points = size.trimmed().toInt(&ok);
+    if (!ok || points <= 0)
+        size = QStringLiteral("12");
+    if (colour.trimmed().isEmpty())
+        colour = QStringLiteral("#000000");
+    // Values the style does not take are ignored by the page.
+    runScript(QStringLiteral("(function (f, s, c) { var b = document.body; if (!b) return;"
+                             " b.style.fontFamily = f; b.style.fontSize = s + 'pt'; b.style.color = c; })(%1, %2, %3)")
+                  .arg(js(family.trimmed()), js(QString::number(ok && points > 0 ? points : 12)), js(colour.trimmed())));
+}
+
+void QWebViewEdit::pasteClipboard()
+{
+    const QMimeData *data = QApplication::clipboard()->mimeData();
+    if (!data)
+        return;
+    if (data->hasFormat(QStringLiteral("text/uri-list"))) {
+        QStringList files;
+        for (const QUrl &url : data->urls())
+            files << url.toLocalFile();
+        if (!files.isEmpty())
+            emit sigAddAttachmentList(files);
+        return;
+    }
+    if (data->hasImage() && !data->hasHtml()) {
+        // Kept as a file: the MIME library embeds local pictures as inline
+        // parts when it builds the mail, so the picture travels with it.
+        const QImage image = qvariant_cast<QImage>(data->imageData());
+        const QString path = pictureFolder() + QStringLiteral("/paste-%1.png")
+                                                   .arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
+        QSaveFile file(path);
+        if (image.isNull() || !file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())
+            return;
+        HtmlProfile::allowFile(path);
+        d->caretPlaced = true;
+        insertHtml(QStringLiteral("<img src=\"%1\">").arg(QUrl::fromLocalFile(path).toString().toHtmlEscaped()));
+        return;
+    }
+    if (htmlPage()) {
+        d->modified = true;
+        htmlPage()->triggerAction(QWebEnginePage::Paste);
+    }
+}
+
+bool QWebViewEdit::eventFilter(QObject *object, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *drag = static_cast<QDragMoveEvent *>(event);
+        if (drag->mimeData()->hasFormat(QStringLiteral("text/uri-list"))) {
+            // WebEngine would open a dropped file in place of the mail.
+            drag->acceptProposedAction();
+            return true;
+        }
+        break;
+    }
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(event);
+        if (drop->mimeData()->hasFormat(QStringLiteral("text/uri-list"))) {
+            QStringList files;
+            for (const QUrl &url : drop->mimeData()->urls())
+                files << url.toLocalFile();
+            if (!files.isEmpty())
+                emit sigAddAttachmentList(files);
+            drop->acceptProposedAction();
+            return true;
+        }
+        d->modified = true;
+        break;
+    }
+    case QEvent::KeyPress: {
+        auto *key = static_cast<QKeyEvent *>(event);
+        d->caretPlaced = true;
+        if (key->matches(QKeySequence::Paste)) {
+            pasteClipboard();
+            return true;
+        }
+        if (!key->text().isEmpty() || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete
+            || key->matches(QKeySequence::Cut))
+            d->modified = true;
+        break;
+    }
+    case QEvent::MouseButtonPress:
+        d->caretPlaced = true;
+        break;
+    case QEvent::ContextMenu:
+        if (object == this) {
+            contextMenuEvent(static_cast<QContextMenuEvent *>(event));
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return HtmlView::eventFilter(object, event);
+}
+
+void QWebViewEdit::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (!htmlPage())
+        return;
+    QMenu menu(this);
+    menu.addAction(tr("Cut"), this, [this] {
+        d->modified = true;
+        htmlPage()->triggerAction(QWebEnginePage::Cut);
+    });
+    menu.addAction(tr("Copy"), this, [this] { htmlPage()->triggerAction(QWebEnginePage::Copy); });
+    menu.addAction(tr("Paste"), this, &QWebViewEdit::pasteClipboard);
+    menu.addAction(tr("SelectAll"), this, [this] { htmlPage()->triggerAction(QWebEnginePage::SelectAll); });
+    menu.exec(event->globalPos());
+    event->accept();
+}

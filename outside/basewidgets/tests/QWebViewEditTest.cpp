@@ -1,0 +1,306 @@
+// The HTML editor (run on Xvfb): what goes in comes out, inserts at the
+// caret, the signature swap by selector, plain text, find marks, the
+// modified flag and the default font; a hostile mail stays inert and leaves
+// a clean document; files dropped or pasted become attachments, a pasted
+// picture a PNG file; a wait that runs out is told apart from an empty mail.
+#include "basewidgets/HtmlProfile.h"
+#include "basewidgets/QWebViewEdit.h"
+#include "basewidgets/WebWait.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QMimeData>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+// Runs a script once the editor has applied what it was asked so far.
+QVariant Script(QWebViewEdit &editor, const QString &text)
+{
+    editor.getPlainText();
+    QVariant result;
+    EXPECT_TRUE(WebRunScript(editor.htmlPage(), text, &result)) << text.toStdString();
+    return result;
+}
+
+class QWebViewEditTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_root.isValid());
+        for (const char *name : {"HOME", "TMPDIR", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
+            const QString folder = m_root.filePath(QString::fromLatin1(name));
+            QDir().mkpath(folder);
+            setenv(name, folder.toLocal8Bit().constData(), 1);
+        }
+        editor.resize(700, 500);
+        editor.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    }
+    void TearDown() override { QWebViewEdit::setWaitMs(30000); }
+
+    // The content once the document shows `html`.
+    QString roundTrip(const QString &html)
+    {
+        editor.setContent(html);
+        bool ok = false;
+        const QString content = editor.getContent(&ok);
+        EXPECT_TRUE(ok);
+        return content;
+    }
+
+    QString body()
+    {
+        return Script(editor, QStringLiteral("document.body.innerHTML")).toString();
+    }
+
+    QTemporaryDir m_root;
+    QWebViewEdit editor;
+};
+
+} // namespace
+
+TEST_F(QWebViewEditTest, ContentRoundTripsAndIsStable)
+{
+    QTemporaryDir place;
+    const QString picture = place.filePath(QStringLiteral("sign.png"));
+    ASSERT_TRUE(QImage(12, 8, QImage::Format_RGB32).save(picture));
+    struct Case {
+        const char *name;
+        QString html;
+        QStringList kept;
+    };
+    const Case cases[] = {
+        {"Chinese text", QStringLiteral("<p>你好，世界</p>"), {QStringLiteral("你好，世界")}},
+        {"nested lists", QStringLiteral("<ul><li>a<ol><li>b</li></ol></li></ul>"),
+         {QStringLiteral("<ul><li>a<ol><li>b</li></ol></li></ul>")}},
+        {"a table", QStringLiteral("<table border=1><tr><td>x</td><td>y</td></tr></table>"),
+         {QStringLiteral("<td>x</td><td>y</td>"), QStringLiteral("border=\"1\"")}},
+        {"a local picture", QStringLiteral("<p><img src='%1' width=12></p>").arg(QUrl::fromLocalFile(picture).toString()),
+         {QStringLiteral("<img src=\"%1\" width=\"12\">").arg(QUrl::fromLocalFile(picture).toString())}},
+    };
+    for (const Case &c : cases) {
+        const QString first = roundTrip(c.html);
+        EXPECT_TRUE(first.startsWith(QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">")))
+            << c.name << ": " << first.toStdString();
+        EXPECT_TRUE(first.endsWith(QStringLiteral("</body></html>"))) << c.name;
+        for (const QString &part : c.kept)
+            EXPECT_TRUE(first.contains(part)) << c.name << ": " << first.toStdString();
+        EXPECT_EQ(roundTrip(first), first) << c.name << ": loading it again changes nothing";
+    }
+    editor.setContent(cases[3].html);
+    EXPECT_EQ(Script(editor, QStringLiteral("document.images[0].naturalWidth")).toInt(), 12)
+        << "a local picture put into the mail is shown";
+}
+
+TEST_F(QWebViewEditTest, InsertsAtTheCaretAndSwapsTheSignatureBlock)
+{
+    editor.setContent(QStringLiteral("<p id=p>abcdef</p>"));
+    ASSERT_TRUE(Script(editor, QStringLiteral("(function(){var t=document.getElementById('p').firstChild;"
+                                              "var r=document.createRange();r.setStart(t,3);r.collapse(true);"
+                                              "var s=window.getSelection();s.removeAllRanges();s.addRange(r);"
+                                              "return true;})()")).toBool());
+    // A click in the text is the user placing the caret.
+    QTest::mouseClick(editor.inputWidget(), Qt::LeftButton, Qt::NoModifier, QPoint(690, 490));
+    ASSERT_TRUE(Script(editor, QStringLiteral("(function(){var t=document.getElementById('p').firstChild;"
+                                              "var r=document.createRange();r.setStart(t,3);r.collapse(true);"
+                                              "var s=window.getSelection();s.removeAllRanges();s.addRange(r);"
+                                              "return true;})()")).toBool());
+    editor.insertHtml(QStringLiteral("<b>X</b>"));
+    EXPECT_EQ(editor.getPlainText().trimmed(), QStringLiteral("abcXdef"));
+
+    const QString block = QStringLiteral(
+        "<div id='SIGNNAME7'><hr id='OvSigSeperator' style='WIDTH: 210px; HEIGHT: 1px' color='#b5c4df' size='1' "
+        "align='left'></div><div><span id='_ORVANANAME7'><div><font color='#000000'>old@x.com</font></div></span></div>");
+    editor.setContent(QStringLiteral("<p>text</p>"));
+    editor.insertHtml(block);
+    ASSERT_TRUE(editor.clearElement(QStringLiteral("div[id=SIGNNAME7]")));
+    ASSERT_TRUE(editor.clearElement(QStringLiteral("span[id=_ORVANANAME7]")))
+        << Script(editor, QStringLiteral("document.body.innerHTML")).toString().toStdString();
+    ASSERT_TRUE(editor.appendInsideElement(
+        QStringLiteral("span[id=_ORVANANAME7]"),
+        QStringLiteral("<div id='SIGNNAME7'><hr id='OvSigSeperator'></div><div>new@y.com</div>")));
+    EXPECT_FALSE(editor.clearElement(QStringLiteral("div[id=SIGNNAME99]")));
+    EXPECT_EQ(Script(editor, QStringLiteral("document.querySelectorAll('hr').length")).toInt(), 1);
+    const QString text = editor.getPlainText();
+    EXPECT_TRUE(text.contains(QStringLiteral("new@y.com")));
+    EXPECT_FALSE(text.contains(QStringLiteral("old@x.com")));
+    EXPECT_TRUE(text.contains(QStringLiteral("text")));
+}
+
+TEST_F(QWebViewEditTest, FindMarksEveryOccurrenceAndReplaceTouchesTextOnly)
+{
+    editor.setContent(QStringLiteral("<div class='div'>Secret one</div><p>and secret two, SECRET three</p>"));
+    EXPECT_TRUE(editor.findText(QStringLiteral("secret"), QWebViewEdit::HighlightAllOccurrences));
+    EXPECT_EQ(Script(editor, QStringLiteral("document.querySelectorAll('span.orvana-find-mark').length")).toInt(), 3);
+    EXPECT_FALSE(editor.findText(QStringLiteral("absent"), QWebViewEdit::HighlightAllOccurrences));
+    bool ok = false;
+    EXPECT_FALSE(editor.getContent(&ok).contains(QStringLiteral("orvana-find-mark"))) << "marks are not sent";
+
+    EXPECT_EQ(editor.replaceText(QStringLiteral("div"), QStringLiteral("**")), 0);
+    EXPECT_EQ(editor.replaceText(QStringLiteral("secret"), QStringLiteral("**")), 1);
+    const QString content = editor.getContent(&ok);
+    EXPECT_TRUE(content.contains(QStringLiteral("<div class=\"div\">Secret one</div>"))) << content.toStdString();
+    EXPECT_TRUE(content.contains(QStringLiteral("and ** two")));
+}
+
+TEST_F(QWebViewEditTest, ModifiedFlagAndDefaultFont)
+{
+    editor.setContent(QStringLiteral("<p>x</p>"));
+    editor.setModify(false);
+    EXPECT_FALSE(editor.isModify());
+    editor.setFocus();
+    QTest::keyClicks(editor.inputWidget(), QStringLiteral("ab"));
+    EXPECT_TRUE(editor.isModify());
+    editor.setModify(false);
+    editor.insertHtml(QStringLiteral("<i>y</i>"));
+    EXPECT_TRUE(editor.isModify());
+    editor.setModify(false);
+    EXPECT_FALSE(editor.isModify());
+
+    struct Case {
+        QString family, size, colour;
+        QString expectFamily, expectSize, expectColour;
+    };
+    const Case cases[] = {
+        {"", "", "", "\"Microsoft YaHei\"", "16px", "rgb(0, 0, 0)"},
+        {"Arial", "10", "#ff0000", "Arial", "13.3333px", "rgb(255, 0, 0)"},
+        {"Courier", "x", "not a colour", "Courier", "16px", "rgb(0, 0, 0)"},
+    };
+    for (const Case &c : cases) {
+        QWebViewEdit::setDefaultFontSource([c](QString &family, QString &size, QString &colour) {
+            family = c.family;
+            size = c.size;
+            colour = c.colour;
+        });
+        editor.setContent(QStringLiteral("<p>x</p>"));
+        editor.slotSetDefaultFont();
+        const QVariantList style = Script(editor, QStringLiteral("(function(){var s=getComputedStyle(document.body);"
+                                                                 "return [s.fontFamily, s.fontSize, s.color];})()"))
+                                       .toList();
+        ASSERT_EQ(style.size(), 3);
+        EXPECT_EQ(style[0].toString(), c.expectFamily) << c.family.toStdString();
+        EXPECT_EQ(style[1].toString(), c.expectSize) << c.size.toStdString();
+        EXPECT_EQ(style[2].toString(), c.expectColour) << c.colour.toStdString();
+    }
+    QWebViewEdit::setDefaultFontSource({});
+}
+
+TEST_F(QWebViewEditTest, HostileMailIsInertAndLeavesACleanDocument)
+{
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
+    int connections = 0;
+    QObject::connect(&listener, &QTcpServer::newConnection, [&] { ++connections; });
+    QTemporaryDir place;
+    const QString work = place.filePath(QStringLiteral("work"));
+    QDir().mkpath(work);
+    ASSERT_TRUE(QImage(7, 5, QImage::Format_RGB32).save(work + "/part.png"));
+    ASSERT_TRUE(QImage(9, 9, QImage::Format_RGB32).save(place.filePath(QStringLiteral("outside.png"))));
+    HtmlProfile::allowFolder(work);
+
+    QFile fixture(QStringLiteral(HTMLVIEW_TEST_DATA "/hostile.html"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    QString html = QString::fromUtf8(fixture.readAll());
+    html.replace("@PORT@", QString::number(listener.serverPort()))
+        .replace("@OUTSIDE@", place.filePath(QStringLiteral("outside.png")))
+        .replace("@WORK@", work + "/part.png");
+    html.replace(QStringLiteral("</body>"),
+                 QStringLiteral("<img id=\"err\" src=\"x\" onerror=\"document.title='Handled'\"></body>"));
+
+    // The reply's rule: only pictures of the mail's own parts stay.
+    editor.setContent(html, [&](const QString &path) { return path.startsWith(work); });
+    bool ok = false;
+    const QString content = editor.getContent(&ok);
+    ASSERT_TRUE(ok);
+    QTest::qWait(1500);
+    EXPECT_EQ(Script(editor, QStringLiteral("document.title")).toString(), QStringLiteral("Original"));
+    EXPECT_EQ(connections, 0) << "nothing remote was fetched";
+    for (const char *absent : {"<script", "<iframe", "<object", "<embed", "onerror", "javascript:", "http-equiv"})
+        EXPECT_FALSE(content.contains(QLatin1String(absent), Qt::CaseInsensitive)) << absent;
+    EXPECT_TRUE(content.contains(QStringLiteral("A hostile mail")));
+    EXPECT_TRUE(content.contains(QUrl::fromLocalFile(work + "/part.png").toString())) << "the part's picture stays";
+    EXPECT_FALSE(content.contains(QStringLiteral("outside.png"))) << "a picture elsewhere loses its source";
+
+    QImage shot = editor.grab().toImage();
+    const QDir shots(QStringLiteral(ORVANA_SCREENSHOT_DIR));
+    ASSERT_TRUE(shots.mkpath(QStringLiteral(".")));
+    editor.insertHtml(QStringLiteral("<div id='SIGNNAME1'><hr></div><div>Ann Lee &lt;ann@x.com&gt;</div>"));
+    QTest::qWait(300);
+    shot = editor.grab().toImage();
+    bool oneColour = true;
+    for (int y = 0; y < shot.height() && oneColour; y += 3)
+        for (int x = 0; x < shot.width() && oneColour; x += 3)
+            oneColour = shot.pixel(x, y) == shot.pixel(0, 0);
+    EXPECT_FALSE(oneColour);
+    EXPECT_TRUE(shot.save(shots.filePath(QStringLiteral("html-editor.png"))));
+}
+
+TEST_F(QWebViewEditTest, FilesBecomeAttachmentsAndAPastedPictureAFile)
+{
+    editor.setContent(QStringLiteral("<p>mail</p>"));
+    QStringList got;
+    QObject::connect(&editor, &QWebViewEdit::sigAddAttachmentList, [&](QStringList &files) { got = files; });
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile("/tmp/a.txt"), QUrl::fromLocalFile("/tmp/b c.pdf"),
+                     QUrl(QStringLiteral("https://example.com/x"))});
+    editor.getPlainText();  // loaded, WebEngine's input widget in place
+    QWidget *input = editor.inputWidget();
+    ASSERT_NE(input, &editor);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(input, &enter);
+    QDropEvent drop(QPoint(10, 10), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(input, &drop);
+    EXPECT_EQ(got, (QStringList{"/tmp/a.txt", "/tmp/b c.pdf", ""}));
+    QTest::qWait(300);
+    EXPECT_EQ(editor.htmlPage()->url(), editor.htmlPage()->contentUrl()) << "the page stays";
+
+    got.clear();
+    auto *files = new QMimeData;
+    files->setUrls({QUrl::fromLocalFile("/tmp/c.txt")});
+    QApplication::clipboard()->setMimeData(files);
+    QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(got, QStringList{"/tmp/c.txt"});
+
+    QImage picture(20, 10, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QApplication::clipboard()->setImage(picture);
+    QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);
+    bool ok = false;
+    const QString content = editor.getContent(&ok);
+    const int at = content.indexOf(QStringLiteral("<img src=\"file://"));
+    ASSERT_GE(at, 0) << content.toStdString();
+    const int end = content.indexOf(QLatin1Char('"'), at + 10);
+    const QString path = QUrl(content.mid(at + 10, end - at - 10)).toLocalFile();
+    EXPECT_TRUE(path.endsWith(QStringLiteral(".png")));
+    EXPECT_TRUE(path.startsWith(QWebViewEdit::pictureFolder()));
+    EXPECT_EQ(QImageReader::imageFormat(path), QByteArray("png"));
+}
+
+TEST_F(QWebViewEditTest, AWaitThatRunsOutIsNoAnswer)
+{
+    editor.setContent(QString(5 * 1024 * 1024 / 10, QLatin1Char('x')).replace(QLatin1Char('x'), QStringLiteral("abcdefghi ")));
+    bool ok = false;
+    const QString big = editor.getContent(&ok);
+    EXPECT_TRUE(ok) << "a 5 MB body loads";
+    EXPECT_GT(big.size(), 5 * 1024 * 1024 - 100);
+
+    editor.setContent(QString());
+    ASSERT_TRUE(editor.getContent(&ok).contains(QStringLiteral("<body")));
+    EXPECT_TRUE(ok) << "an empty mail is an answer";
+    QWebViewEdit::setWaitMs(0);
+    const QString none = editor.getContent(&ok);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(none.isEmpty());
+}
