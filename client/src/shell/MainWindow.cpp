@@ -564,6 +564,7 @@ bool MainWindow::onOpenExternalFile(const QString &path)
     }
     const int id = ShellServices::instance()->openEmlFile(path);
     if (id == -1) {
+        mainlog.info("MainWindow::onOpenExternalFile %s is no mail: a new mail carries it", path.toUtf8().constData());
         if (MailWriterWindow *writer = MailWriterWindow::createWindowWithAttachments({path})) {
             writer->show();
             writer->activateWindow();

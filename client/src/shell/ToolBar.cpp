@@ -183,25 +183,33 @@ void ToolBar::follow(QPushButton *button, int action)
 
 void ToolBar::buildPages()
 {
+    PageBuilder mail;
+    mail.gap().add(m_receiveMailButton).add(m_dropdownButton)
+        .gap().add(m_writeMailButton).gap().add(createSeparator())
+        .gap().add(m_replyButton).gap().add(m_replyAllButton).gap().add(m_forwardButton).gap()
+        .add(createSeparator())
+        .gap().add(m_deleteButton).gap().stacked(m_completelyDeleteButton, m_spamButton)
+        .gap().add(m_pDeleteAllButton).gap().add(m_pUserSetting).gap();
+    PageBuilder folder;
+    folder.gap().add(m_newfolderButton).gap().add(createSeparator())
+        .gap().add(m_renameFolderButton).gap().add(m_deleteFolderButton).gap().add(createSeparator())
+        .gap().add(m_allmarkreadedButton);
 #ifdef ORVANA_UDISK_EDITION
-    addWidget(PageBuilder()
-                  .gap().add(m_receiveMailButton).add(m_dropdownButton)
-                  .gap().add(m_writeMailButton).gap().add(createSeparator())
-                  .gap().add(m_replyButton).gap().add(m_replyAllButton).gap().add(m_forwardButton).gap()
-                  .add(createSeparator())
-                  .gap().add(m_deleteButton).gap().stacked(m_completelyDeleteButton, m_spamButton)
-                  .gap().add(m_pDeleteAllButton).gap().add(m_pUserSetting).gap()
-                  .finish());
-    addWidget(PageBuilder()
-                  .gap().add(m_newfolderButton).gap().add(createSeparator())
-                  .gap().add(m_renameFolderButton).gap().add(m_deleteFolderButton).gap().add(createSeparator())
-                  .gap().add(m_allmarkreadedButton).add(m_clearFolderButton).add(createSeparator())
-                  .gap().stacked(m_importButton, m_exportButton)
-                  .finish());
+    folder.add(m_clearFolderButton).add(createSeparator()).gap();
+#else
+    mail.add(createSeparator())
+        .gap().add(m_readedMarkButton).gap().add(m_targetStarButton).gap().add(m_moveButton)
+        .gap().add(m_attackmentButton).add(m_ruleButton).gap().add(m_attachmentManageButton).gap();
+    folder.gap().add(m_clearFolderButton);
+#endif
+    folder.stacked(m_importButton, m_exportButton);
+    addWidget(mail.finish());
+    addWidget(folder.finish());
     addWidget(PageBuilder()
                   .gap().add(m_updownlayoutButton).gap().add(m_onlylistButton).gap().add(createSeparator())
                   .gap().add(m_newwindowopenButton).gap()
                   .finish());
+#ifdef ORVANA_UDISK_EDITION
     addWidget(PageBuilder()
                   .gap().add(m_accountSettingButton).gap().add(m_systemSettingButton)
                   .add(m_aboutButton).gap().add(m_checkUpdateButton)
@@ -222,26 +230,6 @@ void ToolBar::buildPages()
     if (!accounts.empty() && !accounts.front().bUnverified)
         m_pUserSetting->hide();
 #else
-    addWidget(PageBuilder()
-                  .gap().add(m_receiveMailButton).add(m_dropdownButton)
-                  .gap().add(m_writeMailButton).gap().add(createSeparator())
-                  .gap().add(m_replyButton).gap().add(m_replyAllButton).gap().add(m_forwardButton).gap()
-                  .add(createSeparator())
-                  .gap().add(m_deleteButton).gap().stacked(m_completelyDeleteButton, m_spamButton)
-                  .gap().add(m_pDeleteAllButton).gap().add(m_pUserSetting).gap().add(createSeparator())
-                  .gap().add(m_readedMarkButton).gap().add(m_targetStarButton).gap().add(m_moveButton)
-                  .gap().add(m_attackmentButton).add(m_ruleButton).gap().add(m_attachmentManageButton).gap()
-                  .finish());
-    addWidget(PageBuilder()
-                  .gap().add(m_newfolderButton).gap().add(createSeparator())
-                  .gap().add(m_renameFolderButton).gap().add(m_deleteFolderButton).gap().add(createSeparator())
-                  .gap().add(m_allmarkreadedButton).gap().add(m_clearFolderButton)
-                  .stacked(m_importButton, m_exportButton)
-                  .finish());
-    addWidget(PageBuilder()
-                  .gap().add(m_updownlayoutButton).gap().add(m_onlylistButton).gap().add(createSeparator())
-                  .gap().add(m_newwindowopenButton).gap()
-                  .finish());
     addWidget(PageBuilder()
                   .gap().add(m_accountSettingButton).gap().add(m_systemSettingButton)
                   .gap().add(m_aboutButton).gap().add(m_checkUpdateButton).gap().add(createSeparator())
