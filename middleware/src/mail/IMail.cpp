@@ -9,7 +9,7 @@
 #include "mail/CMailTextCache.h"
 #include "mail/EmlFileName.h"
 #include "store/FileUtil.h"
-#include "transport/CReadMailThreadMgr.h"
+#include "transport/imap/CReadMailThreadMgr.h"
 
 #include "base/CTrans.h"
 #include "quarlen/IMimeParse.h"
