@@ -15,8 +15,11 @@ if [[ ! -x "$program" ]]; then
 fi
 
 cd "$(dirname "$program")"
+# Chromium (the mail views' Qt WebEngine) will not run its sandbox as root.
+if [[ $(id -u) -eq 0 ]]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 if [[ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
     echo "start: no display is set; running under Xvfb"
+    export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:---disable-gpu}"
     exec xvfb-run -a "$program" "$@"
 fi
 exec "$program" "$@"

@@ -11,6 +11,9 @@
 
 #include "base/Notify.h"
 
+#include "kelvane/IMail.h"
+#include "transport/imap/CReadMailThreadMgr.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,6 +32,22 @@ protected:
     void SetUp() override { MainWindow::setTrayAvailableForTests(1); }
     void TearDown() override { MainWindow::setTrayAvailableForTests(-1); }
     RecordingServices services;
+};
+
+// The mail facade without body threads: a body that is not cached stays
+// pending, and no thread announces a failed fetch of its own.
+class QuietReadMgr : public CReadMailThreadMgr {
+protected:
+    void startThread(unsigned) override {}
+};
+
+class QuietMail : public IMail {
+public:
+    QuietMail() : IMail(std::make_unique<QuietReadMgr>()), m_previous(m_pInstance) { m_pInstance = this; }
+    ~QuietMail() override { m_pInstance = m_previous; }
+
+private:
+    IMail *m_previous;
 };
 
 } // namespace
@@ -85,6 +104,7 @@ TEST_F(MainWindowNotify, OtherLoginFailuresShowTheirText)
 
 TEST_F(MainWindowNotify, BodyReadyRefreshesOnlyViewsShowingThatMail)
 {
+    QuietMail mail;
     MainWindow window;
     window.mailReader()->setMailId(5);
     MailReaderWindow *reader = MailReaderWindow::showMail(6);

@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -105,6 +106,11 @@ public:
         env.insert("XDG_DATA_HOME", m_folder + "/xdg-data");
         env.insert("XDG_CACHE_HOME", m_folder + "/xdg-cache");
         env.insert("HOME", m_folder);
+        // The mail views (Qt WebEngine) on Xvfb: software rendering, and no
+        // Chromium sandbox when the tests run as root (Chromium refuses that).
+        env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+        if (geteuid() == 0)
+            env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
         process->setProcessEnvironment(env);
         process->setWorkingDirectory(m_folder);
         process->setProcessChannelMode(QProcess::ForwardedChannels);

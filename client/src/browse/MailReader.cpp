@@ -1,23 +1,635 @@
+// The reader pane: building it, showing a mail, the body and its sizes.
 #include "browse/MailReader.h"
 
-#include <QVariant>
+#include "browse/MailHeader.h"
+#include "browse/MailListModel.h"
+#include "browse/MailSubject.h"
 
-MailReader::MailReader(QWidget *parent) : QLabel(tr("Reader"), parent)
+#include "kelvane/AccountMgr.h"
+#include "kelvane/IMail.h"
+#include "kelvane/IMailList.h"
+#include "kelvane/IMailSender.h"
+#include "kelvane/NotifyCodes.h"
+
+#include "basewidgets/HtmlProfile.h"
+#include "basewidgets/HtmlView.h"
+#include "basewidgets/TextUtil.h"
+#include "basewidgets/WidgetUtil.h"
+
+#include "base/CTrans.h"
+#include "base/Notify.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QMovie>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kFolderDrafts = 4;
+constexpr int kFolderSent = 5;
+
+// Up to this height the body is laid out whole and the pane scrolls it with
+// the header; a taller mail scrolls inside its own view (WebEngine draws a
+// view into one texture, which cannot be made arbitrarily tall).
+constexpr int kOnePieceLimit = 12000;
+
+const char kHeaderStyle[] =
+    "<html><style>a{color: #666666; text-decoration:none}body{color: #666666; text-decoration:none}</style>";
+const char kTimeFormat[] = "yyyy/MM/dd(dddd)hh:mm";
+
+// The MIME library writes a message's inline pictures into this folder and
+// links them by file: URLs; the body view may show them.
+QString mimeWorkFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Orvana/TempImage");
+}
+
+int buttonWidth(const QPushButton *button)
+{
+    return std::max(GetStringWidth(button->text()), button->fontMetrics().horizontalAdvance(button->text())) + 13 + 16;
+}
+
+QString addressLink(const QString &address)
+{
+    return QStringLiteral("<a href=%1>%2</a>").arg(HtmlEscaped(MailAddress(address)), HtmlEscaped(MailAddressName(address)));
+}
+
+QStringList withoutEmpty(QStringList list)
+{
+    list.removeAll(QString());
+    return list;
+}
+
+QString recipientLine(const QString &label, const QStringList &list)
+{
+    const QStringList addresses = withoutEmpty(list);
+    if (addresses.isEmpty())
+        return QString();
+    QString line = QStringLiteral("<br>");
+    if (!label.isEmpty())
+        line += label + QStringLiteral(" : ");
+    for (const QString &address : addresses)
+        line += addressLink(address) + QStringLiteral(";  ");
+    return line;
+}
+
+// The body's style: the scroll bars of ":/rs/webkit-scrollbar.css", and no
+// scroll bars at all while the pane scrolls the body whole.
+QWebEngineScript bodyStyleScript()
+{
+    QString css = ReadAllText(QStringLiteral(":/rs/webkit-scrollbar.css"));
+    css += QStringLiteral("html.orvana-whole{overflow:hidden !important}");
+    QWebEngineScript script;
+    script.setName(QStringLiteral("orvana-style"));
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setInjectionPoint(QWebEngineScript::DocumentReady);
+    script.setRunsOnSubFrames(false);
+    script.setSourceCode(QStringLiteral("(function(){var s=document.createElement('style');s.textContent=%1;"
+                                        "(document.head||document.documentElement).appendChild(s);"
+                                        "document.documentElement.classList.add('orvana-whole');})();")
+                             .arg(QString::fromUtf8(QJsonDocument(QJsonArray{css}).toJson(QJsonDocument::Compact))
+                                      .mid(1)
+                                      .chopped(1)));
+    return script;
+}
+
+} // namespace
+
+MailReader::MailReader(QWidget *parent) : QssWidget(parent)
 {
     setObjectName(QStringLiteral("mailReader"));
-    setProperty("placeholder", QVariant(true));
-    setAlignment(Qt::AlignCenter);
+    HtmlProfile::allowFolder(mimeWorkFolder());
+
+    m_targetStarButton = new QPushButton;
+    m_targetStarButton->setObjectName(QStringLiteral("m_targetStarButton"));
+    m_targetStarButton->setCheckable(true);
+    m_mailSubject = new MailSubject(this);
+    m_mailSubject->setObjectName(QStringLiteral("m_mailSubject"));
+    m_mailSubject->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    m_mailHeader = new MailHeader;
+    m_mailHeader->setObjectName(QStringLiteral("m_mailHeader"));
+    m_mailHeader->installEventFilter(this);
+    m_mailHeader->setContextMenuPolicy(Qt::NoContextMenu);
+    m_mailHeader->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_mailHeader->setReadOnly(true);
+    m_mailHeader->setMouseTracking(true);
+
+    m_hideInfoButton = new QPushButton(tr("Hide Infomation"), m_mailHeader);
+    m_hideInfoButton->setObjectName(QStringLiteral("m_hideInfoButton"));
+    // Room for the text in the button's own font, the arrow and the margins
+    // (the bare text width cut the label short).
+    m_hideInfoButton->setFixedWidth(buttonWidth(m_hideInfoButton));
+    m_hideInfoButton->hide();
+    m_showInfoButton = new QPushButton(tr("Show Infomation"), m_mailHeader);
+    m_showInfoButton->setObjectName(QStringLiteral("m_showInfoButton"));
+    m_showInfoButton->setFixedWidth(buttonWidth(m_showInfoButton));
+    m_showInfoButton->show();
+
+    // The attachment strip: empty and hidden until it lists attachments.
+    m_attachmentList = new QWidget;
+    m_attachmentList->setObjectName(QStringLiteral("m_attachmentList"));
+    m_attachmentList->installEventFilter(this);
+    m_attachmentList->hide();
+
+    // The body: page scripts stay off whatever the settings say; links go to
+    // the link policy; the pane opens its own menus.
+    m_textBrowser = new HtmlView;
+    m_textBrowser->setObjectName(QStringLiteral("m_textBrowser"));
+    m_textBrowser->setAcceptDrops(false);
+    if (HtmlPage *page = m_textBrowser->htmlPage())
+        page->scripts().insert(bodyStyleScript());
+    m_textBrowser->installInputFilter(this);
+
+    m_loadingLabel = new QLabel(m_textBrowser);
+    m_loadingLabel->setFixedHeight(80);
+    m_loadingLabel->setAlignment(Qt::AlignCenter);
+    m_loadingMovie = new QMovie(QStringLiteral(":/rs/mainframe/loading.gif"), QByteArray(), this);
+    m_loadingMovie->setCacheMode(QMovie::CacheAll);
+    m_loadingLabel->setMovie(m_loadingMovie);
+
+    m_tipsLabel = new QLabel;
+    m_tipsLabel->setObjectName(QStringLiteral("m_tipsLabel"));
+    m_keepSendBtn = new QPushButton(tr("keepSend"));
+    m_keepSendBtn->setObjectName(QStringLiteral("m_keepSendBtn"));
+    m_rightLabel = new QLabel;
+    m_rightLabel->setObjectName(QStringLiteral("m_rightLabel"));
+
+    buildLayout();
+    connectParts();
+
+    slotShowInfo();
+    m_tipsLabel->hide();
+    m_keepSendBtn->hide();
+    m_rightLabel->hide();
 }
 
-void MailReader::setMailId(int mailId)
+MailReader::~MailReader()
 {
-    m_mailId = mailId;
+    m_loadingLabel->hide();
+    m_loadingMovie->stop();
+    DeleteNotify(&MailReader::notifyCallback, this);
+}
+
+void MailReader::buildLayout()
+{
+    setStyleSheet(ReadAllText(QStringLiteral(":/rs/mailreader.qss")));
+    m_content = new QssWidget;
+    m_content->setObjectName(QStringLiteral("widget"));
+    m_content->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    m_horizontalScrollBar = new QScrollBar(Qt::Horizontal);
+    m_horizontalScrollBar->setObjectName(QStringLiteral("m_horizontalScrollBar"));
+    m_horizontalScrollBar->hide();
+    m_scrollArea = new QScrollArea;
+    m_scrollArea->setObjectName(QStringLiteral("m_scrollArea"));
+    m_scrollArea->setSizeAdjustPolicy(QAbstractScrollArea::AdjustIgnored);
+    m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scrollArea->setFrameShape(QFrame::NoFrame);
+    m_scrollArea->setWidget(m_content);
+    m_scrollArea->setWidgetResizable(true);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setSpacing(0);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_scrollArea);
+    outer->addWidget(m_horizontalScrollBar);
+
+    auto *content = new QVBoxLayout(m_content);
+    content->setSpacing(0);
+    content->setContentsMargins(0, 0, 0, 0);
+    m_textBrowser->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    m_targetStarButton->setParent(m_mailSubject);
+    m_targetStarButton->move(20, 12);
+    m_separateWidget = new QssWidget;
+    m_separateWidget->setObjectName(QStringLiteral("m_separateWidget"));
+
+    content->addWidget(m_mailSubject);
+    content->addWidget(m_mailHeader);
+    content->addWidget(m_separateWidget);
+    content->addWidget(m_attachmentList);
+    auto *bar = new QHBoxLayout;
+    bar->setSpacing(0);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->addWidget(m_tipsLabel, 1);
+    bar->addWidget(m_keepSendBtn);
+    bar->addWidget(m_rightLabel);
+    content->addLayout(bar);
+    auto *body = new QVBoxLayout;
+    body->setSpacing(0);
+    body->setContentsMargins(10, 0, 10, 0);
+    body->addWidget(m_textBrowser);
+    content->addLayout(body);
+    content->addStretch();
+}
+
+void MailReader::connectParts()
+{
+    connect(m_keepSendBtn, &QPushButton::clicked, this, [this] { continueSend(false); });
+    // Queued: the header of a new mail is rebuilt after setMailId returned.
+    connect(m_hideInfoButton, &QPushButton::clicked, this, &MailReader::slotHideInfo, Qt::QueuedConnection);
+    connect(m_showInfoButton, &QPushButton::clicked, this, &MailReader::slotShowInfo, Qt::QueuedConnection);
+    connect(m_targetStarButton, &QPushButton::clicked, this, [this] {
+        const int id = mailId();
+        IMail::instance()->SetStar(id, !IMail::instance()->isStar(id));
+    });
+    // The animation keeps turning while the label shows; restarted from the
+    // event loop, so a picture that cannot be read cannot recurse.
+    connect(m_loadingMovie, &QMovie::stateChanged, this, [this](QMovie::MovieState state) {
+        if (state != QMovie::Running && m_loadingLabel->isVisible() && m_loadingMovie->isValid())
+            QTimer::singleShot(0, m_loadingMovie, [this] {
+                if (m_loadingLabel->isVisible() && m_loadingMovie->state() != QMovie::Running)
+                    m_loadingMovie->start();
+            });
+    });
+    connect(MailListModel::instance(), &MailListModel::sigKeysChanged, this, &MailReader::updateKeys);
+    connect(m_horizontalScrollBar, &QScrollBar::valueChanged, this, [this](int value) {
+        if (HtmlPage *page = m_textBrowser->htmlPage())
+            page->runJavaScript(QStringLiteral("window.scrollTo(%1, window.scrollY);").arg(value),
+                                QWebEngineScript::ApplicationWorld);
+    });
+    connect(m_textBrowser, &QWebEngineView::loadFinished, this, &MailReader::onLoadFinished);
+    connect(m_textBrowser, &HtmlView::contentsSizeChanged, this, [this] {
+        if (!m_ignoreLoad && !m_loadingLabel->isVisible())
+            adjustSizes();
+    });
+    AddNotify(kNotifyMail, &MailReader::notifyCallback, this);
+}
+
+// ---- Showing a mail -----------------------------------------------------------
+
+void MailReader::setMailId(int id)
+{
+    IMail *mail = IMail::instance();
+    IMailList *list = IMailList::instance();
+    if (!list || !mail)
+        return;
+    if (id == mailId() && m_pending == 0)
+        return;
+    // A group row of the list is no mail: the pane keeps what it shows.
+    if (list->isGroupID(id)) {
+        m_pending = 0;
+        return;
+    }
+    if (id != mailId()) {
+        m_deliveredNoticeFor = 0;
+        m_accountAddress.clear();
+        m_mailId = id;
+        MailAccount account;
+        AccountMgr::Instance()->currentAccount(account);
+        m_accountAddress = CTrans::StdString2QString(account.sAccount);
+        m_mailHeader->setAccountAddress(m_accountAddress);
+        m_accountId = account.iID;
+    }
+    if (id == 0 || id == -1) {
+        m_pending = 0;
+        return;
+    }
+
+    m_targetStarButton->setChecked(mail->isStar(id));
+    m_mailSubject->setSubject(mail->Subject(id));
+    m_fullHeader = buildFullHeader(id);
+    m_attachmentList->hide();
+    showGroupSingleSendBar(id);
+
+    loadBody();
+    updateKeys();
+
+    m_scrollArea->verticalScrollBar()->setValue(0);
+    m_horizontalScrollBar->setValue(0);
+    // Rebuilds the header in its current state, once control is back in the
+    // event loop (a hidden reader counts as expanded).
+    if (m_showInfoButton->isVisible())
+        emit m_hideInfoButton->clicked(false);
+    else
+        emit m_showInfoButton->clicked(false);
+}
+
+QString MailReader::buildFullHeader(int id) const
+{
+    IMail *mail = IMail::instance();
+    QList<QString> to;
+    QList<QString> cc;
+    QList<QString> bcc;
+    mail->Recipients(id, to);
+    mail->CCRecipients(id, cc);
+    mail->BccRecipients(id, bcc);
+    auto *self = const_cast<MailReader *>(this);
+    self->m_sender = mail->Sender(id);
+    self->m_time = mail->Time(id).toString(QLatin1String(kTimeFormat));
+    self->m_recipients = withoutEmpty(withoutEmpty(to) + withoutEmpty(cc) + withoutEmpty(bcc));
+
+    QString html = QLatin1String(kHeaderStyle) + QStringLiteral("<body style=\"line-height:120%\">");
+    html += tr("sender") + QStringLiteral(" : ") + addressLink(m_sender);
+    html += recipientLine(tr("recipient"), to);
+    html += recipientLine(tr("CC"), cc);
+    html += recipientLine(tr("BCC"), bcc);
+    html += QStringLiteral("<br>") + tr("shi") + QStringLiteral("<span style=\"font-size:12px;\">&nbsp;&nbsp;&nbsp;</span>") +
+            tr("jian") + QStringLiteral(" : ") + m_time;
+    html += QStringLiteral("</body></html>");
+    return html;
+}
+
+QString MailReader::elidedRecipients(const QStringList &recipients, int limit)
+{
+    QString text;
+    int total = 0;
+    for (const QString &address : recipients) {
+        total += GetStringWidth(MailAddressName(address) + QStringLiteral(";  "));
+        if (total > limit) {
+            text += QStringLiteral(" ...");
+            break;
+        }
+        text += addressLink(address) + QStringLiteral(";  ");
+    }
+    return text;
+}
+
+QString MailReader::buildCollapsedHeader() const
+{
+    const QString name = MailAddressName(m_sender);
+    const int limit = width() - GetStringWidth(name) - 250;
+    return QLatin1String(kHeaderStyle) + QStringLiteral("<body>") + HtmlEscaped(name) + tr("at") + m_time +
+           tr("send to ") + elidedRecipients(m_recipients, limit) + QStringLiteral("</body></html>");
+}
+
+void MailReader::showGroupSingleSendBar(int id)
+{
+    IMail *mail = IMail::instance();
+    const int folderType = mail->getMailFolderType(id);
+    // The notice that every copy went out stays while this mail is shown,
+    // also when its body arrives and the pane is built again.
+    if (id == m_deliveredNoticeFor) {
+        m_tipsLabel->show();
+        return;
+    }
+    m_deliveredNoticeFor = 0;
+    if (!mail->isGroupSingleSend(id) || (folderType != kFolderDrafts && folderType != kFolderSent)) {
+        m_tipsLabel->hide();
+        m_keepSendBtn->hide();
+        m_rightLabel->hide();
+        return;
+    }
+    QString sent;
+    mail->GroupSingleSentList(id, sent);
+    QList<QString> to;
+    mail->Recipients(id, to);
+    const int undelivered = int(withoutEmpty(to).size()) - int(sent.split(QLatin1Char(';'), Qt::SkipEmptyParts).size());
+    if (undelivered == 0) {
+        m_tipsLabel->setText(tr("The email has been sent via mass single show separately to each recipient"));
+        // Every recipient has it: the bar does not come back for this mail.
+        IMailSender::instance()->setGroupSingleSend(id, false);
+        m_deliveredNoticeFor = id;
+        m_tipsLabel->show();
+        m_keepSendBtn->hide();
+        m_rightLabel->hide();
+    } else {
+        m_tipsLabel->setText(tr("This is a single show a mass E-mail, there are %1 recipient undelivered").arg(undelivered));
+        m_tipsLabel->show();
+        m_keepSendBtn->show();
+        m_rightLabel->show();
+    }
+}
+
+// ---- Header -------------------------------------------------------------------
+
+void MailReader::setHeaderHtml(const QString &html, int height)
+{
+    const int vertical = m_scrollArea->verticalScrollBar()->value();
+    const int horizontal = m_horizontalScrollBar->value();
+    m_mailHeader->setHtml(html);
+    if (height < 0) {
+        m_mailHeader->document()->setTextWidth(m_mailHeader->viewport()->width());
+        height = std::max(int(m_mailHeader->document()->size().height()), m_hideInfoButton->height() + 2);
+    }
+    m_mailHeader->setFixedHeight(height);
+    adjustSizes();
+    m_scrollArea->verticalScrollBar()->setValue(vertical);
+    m_horizontalScrollBar->setValue(horizontal);
+}
+
+void MailReader::slotShowInfo()
+{
+    m_showInfoButton->hide();
+    m_hideInfoButton->show();
+    setHeaderHtml(m_fullHeader, -1);
+}
+
+void MailReader::slotHideInfo()
+{
+    m_showInfoButton->show();
+    m_hideInfoButton->hide();
+    setHeaderHtml(buildCollapsedHeader(), m_showInfoButton->height() + 7);
+}
+
+// ---- Body -----------------------------------------------------------------------
+
+void MailReader::loadBody()
+{
+    QByteArray html;
+    QString charset;
+    const int id = mailId();
+    m_pending = IMail::instance()->htmlText(id, html, charset);
     ++m_loads;
-    setText(tr("Mail %1").arg(mailId));
+    m_reloaded = false;
+    m_loadingLabel->show();
+    m_loadingLabel->raise();
+    m_loadingMovie->start();
+    // A new page is laid out in a low view first, so that its height is its
+    // own and not the previous mail's.
+    m_textBrowser->setFixedHeight(100);
+    if (m_pending != 0) {
+        m_ignoreLoad = true;
+        m_textBrowser->showHtml(QString());
+    } else {
+        m_ignoreLoad = false;
+        m_textBrowser->showHtml(CompatHtml(html, charset));
+        IMail::instance()->SetReaded(id, true);
+    }
 }
 
-void MailReader::slotWorkStatus(int workId, int status)
+void MailReader::onLoadFinished(bool ok)
 {
-    Q_UNUSED(workId);
-    Q_UNUSED(status);
+    if (m_ignoreLoad)
+        return;
+    if (!ok && !m_reloaded) {
+        m_reloaded = true;
+        if (HtmlPage *page = m_textBrowser->htmlPage())
+            page->triggerAction(QWebEnginePage::Reload);
+        return;
+    }
+    if (!ok) {
+        // Failed twice: an empty body, and no animation turning for ever.
+        m_ignoreLoad = true;
+        m_textBrowser->showHtml(QString());
+    }
+    m_loadingLabel->hide();
+    m_loadingMovie->stop();
+    if (ok)
+        markKeys(m_keys);
+    adjustSizes();
+    emit sigBodyShown();
+}
+
+void MailReader::adjustSizes()
+{
+    const QSize contents = m_textBrowser->contentsSize();
+    const bool whole = contents.height() <= kOnePieceLimit;
+    int h = whole ? contents.height() : m_scrollArea->viewport()->height();
+    if (HtmlPage *page = m_textBrowser->htmlPage())
+        page->runJavaScript(QStringLiteral("document.documentElement.classList.toggle('orvana-whole', %1);")
+                                .arg(whole ? QStringLiteral("true") : QStringLiteral("false")),
+                            QWebEngineScript::ApplicationWorld);
+    int need = m_mailSubject->height() + m_mailHeader->height() + h + m_separateWidget->height();
+    if (!m_keepSendBtn->isHidden())
+        need += m_keepSendBtn->height();
+    if (m_attachmentList->isVisible())
+        need += m_attachmentList->height();
+    const int area = m_scrollArea->viewport()->height();
+    if (need > area) {
+        m_content->setFixedHeight(need);
+        m_textBrowser->setFixedHeight(std::max(h, 1));
+    } else {
+        m_content->setFixedHeight(area);
+        m_textBrowser->setFixedHeight(std::max(h + area - need, 1));
+    }
+    if (width() < contents.width()) {
+        m_horizontalScrollBar->setRange(0, contents.width() - width() + 40);
+        m_horizontalScrollBar->show();
+    } else {
+        m_horizontalScrollBar->hide();
+    }
+}
+
+void MailReader::resizeEvent(QResizeEvent *event)
+{
+    QssWidget::resizeEvent(event);
+    for (QPushButton *button : {m_hideInfoButton, m_showInfoButton})
+        button->move(width() - button->width() - 28, 0);
+    m_loadingLabel->resize(width() - 30, m_loadingLabel->height());
+    adjustSizes();
+    if (m_showInfoButton->isVisible())
+        m_mailHeader->setHtml(buildCollapsedHeader());
+}
+
+// ---- Search highlights ------------------------------------------------------------
+
+void MailReader::updateKeys()
+{
+    const QStringList keys = MailListModel::instance()->allFieldKeys();
+    if (keys.isEmpty() && m_keys.isEmpty())
+        return;
+    bool reload = keys.size() < m_keys.size();
+    for (const QString &old : m_keys)
+        reload = reload || !keys.contains(old);
+    QStringList added;
+    for (const QString &key : keys)
+        if (reload || !m_keys.contains(key))
+            added << key;
+    m_keys = keys;
+    // A reload takes the old marks away; the load marks every key.
+    if (reload)
+        loadBody();
+    else if (!m_ignoreLoad && !m_loadingLabel->isVisible())
+        markKeys(added);
+}
+
+void MailReader::markKeys(const QStringList &keys)
+{
+    HtmlPage *page = m_textBrowser->htmlPage();
+    if (!page || keys.isEmpty())
+        return;
+    // Each key's occurrences in the text get a yellow mark; the keys travel
+    // as JSON, never as script text.
+    const QString list = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(keys)).toJson(QJsonDocument::Compact));
+    page->runJavaScript(QStringLiteral(
+        "(function(keys){"
+        "var walker=document.createTreeWalker(document.body||document.documentElement,NodeFilter.SHOW_TEXT);"
+        "var nodes=[];while(walker.nextNode())nodes.push(walker.currentNode);"
+        "keys.forEach(function(key){if(!key)return;var k=key.toLowerCase();"
+        "nodes.forEach(function(node){"
+        "var p=node.parentNode;if(!p||p.nodeName==='SCRIPT'||p.nodeName==='STYLE')return;"
+        "var text=node.nodeValue,lower=text.toLowerCase(),at=lower.indexOf(k);if(at<0)return;"
+        "var f=document.createDocumentFragment(),from=0;"
+        "while(at>=0){f.appendChild(document.createTextNode(text.substring(from,at)));"
+        "var m=document.createElement('span');m.className='orvana-key';m.style.background='#ffff00';"
+        "m.textContent=text.substr(at,key.length);f.appendChild(m);from=at+key.length;at=lower.indexOf(k,from);}"
+        "f.appendChild(document.createTextNode(text.substring(from)));p.replaceChild(f,node);});"
+        "walker=document.createTreeWalker(document.body||document.documentElement,NodeFilter.SHOW_TEXT);"
+        "nodes=[];while(walker.nextNode())nodes.push(walker.currentNode);});"
+        "})(%1);").arg(list),
+        QWebEngineScript::ApplicationWorld);
+}
+
+// ---- Events and notifications ---------------------------------------------------
+
+bool MailReader::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!m_textBrowser)  // still being built
+        return QssWidget::eventFilter(watched, event);
+    if (watched == m_attachmentList && event->type() == QEvent::Resize) {
+        adjustSizes();
+        return false;
+    }
+    const bool body = watched == m_textBrowser || watched == m_textBrowser->inputWidget();
+    if (body && event->type() == QEvent::Wheel) {
+        // While the pane scrolls the body whole, the wheel scrolls the pane:
+        // the event goes on unaccepted to the scroll area.
+        if (m_textBrowser->contentsSize().height() <= kOnePieceLimit) {
+            event->ignore();
+            return true;
+        }
+        return false;
+    }
+    if (watched == m_textBrowser && event->type() == QEvent::ContextMenu)
+        return true;  // the pane's menus
+    return QssWidget::eventFilter(watched, event);
+}
+
+void MailReader::notifyCallback(int code, void *, void *context)
+{
+    auto *reader = static_cast<MailReader *>(context);
+    if (!reader || code != kReadStarChanged)
+        return;
+    const bool star = IMail::instance()->isStar(reader->mailId());
+    QMetaObject::invokeMethod(reader->m_targetStarButton, "setChecked", Qt::QueuedConnection, Q_ARG(bool, star));
+}
+
+// ---- Sending the rest -------------------------------------------------------------
+
+void MailReader::slotWorkStatus(int id, int status)
+{
+    IMail *mail = IMail::instance();
+    const int folderType = mail->getMailFolderType(id);
+    if (id != mailId() || !mail->isGroupSingleSend(id) || (folderType != kFolderDrafts && folderType != kFolderSent))
+        return;
+    if (status == kWorkRunning)
+        m_keepSendBtn->setEnabled(false);
+    else if (status == kWorkDone)
+        setMailId(0);
+    else
+        m_keepSendBtn->setEnabled(true);
+}
+
+void MailReader::continueSend(bool encrypted)
+{
+    const int id = mailId();
+    QByteArray html;
+    QString charset;
+    IMail::instance()->htmlText(id, html, charset);
+    // Decoded by the one text library: an unknown charset reads as UTF-8.
+    IMailSender::instance()->setHtmlText(id, CompatHtml(html, charset));
+    IMailSender::instance()->continueSend(m_accountId, id, encrypted);
 }

@@ -1,22 +1,124 @@
 #pragma once
-// The reader pane (a labelled pane until the reader is built): the mail it
-// shows and the send state of that mail's work item.
+// The reader pane: one mail's subject with its star, its header (expanded
+// or collapsed to one line), the attachment strip, the bar of a mail sent
+// one by one to each recipient, and the HTML body, all in one scroll area
+// so that header and body scroll together. The main window and every
+// reader window hold one and drive it through setMailId only; they call it
+// again with the same id when the core announces that the mail's body is
+// ready (1,12), which is how a pending body gets shown. Everything comes
+// from IMail; read and star marks change through it.
+//
+// GUI thread, except notifyCallback (the bus's thread), which reads the
+// shown id and the star and hands the star to the GUI thread.
 
-#include <QLabel>
+#include "basewidgets/QssWidget.h"
 
-class MailReader : public QLabel {
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+
+class HtmlView;
+class MailHeader;
+class MailSubject;
+class QLabel;
+class QMovie;
+class QPushButton;
+class QScrollArea;
+class QScrollBar;
+
+class MailReader : public QssWidget {
     Q_OBJECT
 public:
     explicit MailReader(QWidget *parent = nullptr);
-    int mailId() const { return m_mailId; }
+    ~MailReader() override;
+
+    // Shows a mail. The shown id again with its body already shown changes
+    // nothing; 0, -1 and the mail list's group ids change nothing on screen.
     void setMailId(int mailId);
-    // How often setMailId ran (the reader reloads on every call).
+    int mailId() const { return m_mailId.load(); }
+    // How often the body was (re)loaded.
     int loads() const { return m_loads; }
+    // 1 while the core fetches the shown mail's body, else 0.
+    int pending() const { return m_pending; }
+
+    void continueSend(bool encrypted);
+
+    // Parts of the pane, for the reader window and tests.
+    HtmlView *bodyView() const { return m_textBrowser; }
+    MailHeader *header() const { return m_mailHeader; }
+    MailSubject *subject() const { return m_mailSubject; }
+    QScrollArea *scrollArea() const { return m_scrollArea; }
+    QScrollBar *horizontalBar() const { return m_horizontalScrollBar; }
+    QLabel *loadingLabel() const { return m_loadingLabel; }
+    QWidget *attachmentList() const { return m_attachmentList; }
+    QLabel *tipsLabel() const { return m_tipsLabel; }
+    QPushButton *keepSendButton() const { return m_keepSendBtn; }
+    QPushButton *starButton() const { return m_targetStarButton; }
+    QStringList recipients() const { return m_recipients; }
+    QStringList highlightedKeys() const { return m_keys; }
+
+    // The collapsed header's recipients: links while they fit `limit`
+    // pixels, then " ...".
+    static QString elidedRecipients(const QStringList &recipients, int limit);
 
 public slots:
-    void slotWorkStatus(int workId, int status);
+    void slotWorkStatus(int mailId, int status);
+    void slotShowInfo();
+    void slotHideInfo();
+    void updateKeys();
+
+signals:
+    // The body finished loading and was laid out (tests, the reader window).
+    void sigBodyShown();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    int m_mailId = 0;
+    static void notifyCallback(int code, void *data, void *context);
+
+    void buildLayout();
+    void connectParts();
+    void showGroupSingleSendBar(int mailId);
+    void loadBody();
+    void onLoadFinished(bool ok);
+    void adjustSizes();
+    void markKeys(const QStringList &keys);
+    QString buildFullHeader(int mailId) const;
+    QString buildCollapsedHeader() const;
+    void setHeaderHtml(const QString &html, int height);
+
+    QLabel *m_tipsLabel = nullptr;
+    QPushButton *m_keepSendBtn = nullptr;
+    QLabel *m_rightLabel = nullptr;
+    int m_accountId = 0;
+    std::atomic<int> m_mailId{-1};
+    QPushButton *m_targetStarButton = nullptr;
+    MailSubject *m_mailSubject = nullptr;
+    QPushButton *m_hideInfoButton = nullptr;
+    QPushButton *m_showInfoButton = nullptr;
+    MailHeader *m_mailHeader = nullptr;
+    QString m_fullHeader;
+    QWidget *m_attachmentList = nullptr;
+    HtmlView *m_textBrowser = nullptr;
+    QLabel *m_loadingLabel = nullptr;
+    QMovie *m_loadingMovie = nullptr;
+    int m_pending = 0;
+    QStringList m_keys;
+    QString m_menuPrefix = QStringLiteral("     ");
+    QString m_accountAddress;
+    QScrollBar *m_horizontalScrollBar = nullptr;
+    QScrollArea *m_scrollArea = nullptr;
+    bool m_ignoreLoad = false;
+    QWidget *m_separateWidget = nullptr;
+    QStringList m_recipients;
+
+    QWidget *m_content = nullptr;
     int m_loads = 0;
+    bool m_reloaded = false;
+    int m_deliveredNoticeFor = 0;  // the mail whose all-delivered notice shows  // the shown body failed once and was reloaded
+    QString m_sender;
+    QString m_time;
 };

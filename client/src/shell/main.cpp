@@ -1,6 +1,7 @@
 // The main program: start-up as a single instance, the core around the
 // event loop, and the exit sequence.
 #include "browse/MailFolderModel.h"
+#include "browse/MailHeader.h"
 #include "shell/CrashReport.h"
 #include "shell/MainWindow.h"
 #include "shell/MyProxyStyle.h"
@@ -101,6 +102,7 @@ int main(int argc, char *argv[])
         return StartUp::secondStart(markers, arguments);
 
     startCore();
+    MailHeader::installContactCards();
 #ifndef ORVANA_UDISK_EDITION
     UDiskInstallWizard installWizard;
     ToolBar::setUDiskWizardSteps(&installWizard);

@@ -1,0 +1,394 @@
+// The reader pane over the real mail facade, its body thread and a fresh
+// store, on Xvfb: what setMailId shows and marks, the header, the
+// continue-send bar, search marks, the star, scrolling and a picture of it.
+#include "MailFacadeFixture.h"
+#include "ShellFakes.h"
+
+#include "browse/MailHeader.h"
+#include "browse/MailListModel.h"
+#include "browse/MailReader.h"
+#include "browse/MailSubject.h"
+
+#include "kelvane/NotifyCodes.h"
+
+#include "basewidgets/HtmlView.h"
+#include "basewidgets/WebWait.h"
+
+#include "base/Notify.h"
+
+#include <QBuffer>
+#include <QSignalSpy>
+#include <QTextCodec>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
+
+#include <thread>
+
+namespace {
+
+// The real body road: threads that read the store, parse and post (1,12).
+class RoadMail : public IMail {
+public:
+    RoadMail() : IMail(std::make_unique<CReadMailThreadMgr>()), m_previous(m_pInstance) { m_pInstance = this; }
+    ~RoadMail() override { m_pInstance = m_previous; }
+
+private:
+    IMail *m_previous;
+};
+
+// The list's group rows are ids of -10 and below; no search runs in the store.
+class GroupList : public IMailList {
+public:
+    GroupList() : m_previous(m_pInstance) { m_pInstance = this; }
+    ~GroupList() override { m_pInstance = m_previous; }
+    bool isGroupID(int id) override { return id <= -10; }
+    void search(QList<std::pair<QString, SearchScope_e>>) override {}
+    void search(const QString &, int) override {}
+
+private:
+    IMailList *m_previous;
+};
+
+std::string message(const std::string &headers, const std::string &html)
+{
+    return "From: Alice <alice@example.com>\r\nTo: bob@x.com\r\nSubject: Hello\r\n" + headers +
+           "MIME-Version: 1.0\r\nContent-Type: text/html; charset=utf-8\r\n\r\n" + html + "\r\n";
+}
+
+class MailReaderPane : public MailFacadeFixture {
+protected:
+    void SetUp() override
+    {
+        MailFacadeFixture::SetUp();
+        mail.reset();
+        road = std::make_unique<RoadMail>();
+        groups = std::make_unique<GroupList>();
+        reader = std::make_unique<MailReader>();
+        reader->resize(800, 600);
+        reader->show();
+        // The owner's part of the road: the same id again once its body is ready.
+        AddNotify(kNotifyMail, &MailReaderPane::bodyReady, this);
+    }
+    void TearDown() override
+    {
+        DeleteNotify(&MailReaderPane::bodyReady, this);
+        reader.reset();
+        groups.reset();
+        road.reset();
+        MailFacadeFixture::TearDown();
+    }
+
+    static void bodyReady(int code, void *data, void *context)
+    {
+        if (code != kMailBodyReady || !data)
+            return;
+        auto *self = static_cast<MailReaderPane *>(context);
+        const int id = *static_cast<int *>(data);
+        QMetaObject::invokeMethod(self->reader.get(), [self, id] {
+            if (self->reader->mailId() == id)
+                self->reader->setMailId(id);
+        }, Qt::QueuedConnection);
+    }
+
+    // Shows the mail through the whole road and waits until its body is laid out.
+    void show(int id)
+    {
+        QSignalSpy shown(reader.get(), &MailReader::sigBodyShown);
+        reader->setMailId(id);
+        ASSERT_TRUE(shown.count() > 0 || shown.wait(15000)) << "mail " << id;
+        QTest::qWait(50);
+    }
+
+    QVariant script(const QString &text)
+    {
+        QVariant result;
+        EXPECT_TRUE(WebRunScript(reader->bodyView()->htmlPage(), text, &result));
+        return result;
+    }
+
+    int marks() { return script("document.querySelectorAll('span.orvana-key').length").toInt(); }
+
+    int importHtml(const std::string &headers, const std::string &html, unsigned folder = 0)
+    {
+        return importMail(message(headers, html), folder ? folder : inbox);
+    }
+
+    std::unique_ptr<RoadMail> road;
+    std::unique_ptr<GroupList> groups;
+    std::unique_ptr<MailReader> reader;
+};
+
+} // namespace
+
+TEST_F(MailReaderPane, SetMailIdShowsMarksAndLeavesAlone)
+{
+    const int first = importHtml("", "<p>first body</p>");
+    const int second = importHtml("", "<p>second body</p>");
+
+    // An uncached body: an empty page under the turning animation, unread.
+    reader->setMailId(first);
+    EXPECT_EQ(reader->pending(), 1);
+    EXPECT_TRUE(reader->loadingLabel()->isVisible());
+    EXPECT_EQ(reader->bodyView()->shownHtml(), "");
+    EXPECT_FALSE(IMail::instance()->isReaded(first));
+    // The (1,12) road shows it and marks it read.
+    QSignalSpy shown(reader.get(), &MailReader::sigBodyShown);
+    ASSERT_TRUE(shown.wait(15000));
+    EXPECT_EQ(reader->pending(), 0);
+    EXPECT_FALSE(reader->loadingLabel()->isVisible());
+    EXPECT_TRUE(IMail::instance()->isReaded(first));
+    EXPECT_TRUE(reader->bodyView()->shownHtml().contains("first body"));
+
+    // The same id again: no reload, no read mark.
+    IMail::instance()->SetReaded(first, false);
+    const int loads = reader->loads();
+    reader->setMailId(first);
+    EXPECT_EQ(reader->loads(), loads);
+    EXPECT_FALSE(IMail::instance()->isReaded(first));
+
+    const struct {
+        int id;
+        int shownAfter;
+    } leaveAlone[] = {{-10, first}, {0, 0}, {-1, -1}};
+    for (const auto &c : leaveAlone) {
+        reader->setMailId(c.id);
+        EXPECT_EQ(reader->mailId(), c.shownAfter) << c.id;
+        EXPECT_EQ(reader->loads(), loads) << c.id;
+        EXPECT_EQ(reader->subject()->text(), "Hello") << c.id;
+        EXPECT_TRUE(reader->bodyView()->shownHtml().contains("first body")) << c.id;
+    }
+    show(second);
+    EXPECT_TRUE(reader->bodyView()->shownHtml().contains("second body"));
+}
+
+TEST_F(MailReaderPane, HeaderListsEveryAddressOnceAndNamesLiterally)
+{
+    const int id = importHtml("", "<p>x</p>");
+    const unsigned m = static_cast<unsigned>(id);
+    store->setRecipients(m, {"bob@x.com", "", "\"<b>x</b>\" <x@x.com>"});
+    store->setCcRecipients(m, {"", "Carol <carol@x.com>"});
+    store->setBccRecipients(m, {"dave@x.com", ""});
+    show(id);
+    QTest::qWait(20);
+    EXPECT_EQ(reader->recipients(), (QStringList{"bob@x.com", "\"<b>x</b>\" <x@x.com>", "Carol <carol@x.com>", "dave@x.com"}));
+    const QString text = reader->header()->toPlainText();
+    EXPECT_TRUE(text.contains("<b>x</b>")) << text.toStdString();
+    EXPECT_FALSE(reader->header()->toHtml().contains("<b>x</b>"));
+}
+
+TEST_F(MailReaderPane, CollapsedHeaderElidesWidensAndPersists)
+{
+    const int id = importHtml("", "<p>x</p>");
+    std::list<std::string> many;
+    for (int i = 0; i < 30; ++i)
+        many.push_back("Recipient Number " + std::to_string(i) + " <r" + std::to_string(i) + "@x.com>");
+    store->setRecipients(static_cast<unsigned>(id), many);
+    const int other = importHtml("", "<p>y</p>");
+    store->setRecipients(static_cast<unsigned>(other), many);
+    show(id);
+    QTest::mouseClick(reader->findChild<QPushButton *>("m_hideInfoButton"), Qt::LeftButton);
+    QTest::qWait(20);
+    const QString narrow = reader->header()->toPlainText();
+    EXPECT_TRUE(narrow.endsWith(" ...")) << narrow.toStdString();
+    reader->resize(1400, 600);
+    QTest::qWait(20);
+    const QString wide = reader->header()->toPlainText();
+    EXPECT_GT(wide.count("Recipient Number"), narrow.count("Recipient Number"));
+    show(other);
+    QTest::qWait(20);
+    EXPECT_TRUE(reader->findChild<QPushButton *>("m_showInfoButton")->isVisible()) << "still collapsed";
+    EXPECT_TRUE(reader->header()->toPlainText().endsWith(" ..."));
+    EXPECT_EQ(MailReader::elidedRecipients({"a@x.com"}, 0), " ...");
+}
+
+TEST_F(MailReaderPane, ContinueSendBarCountsWhatIsUndelivered)
+{
+    const unsigned drafts = systemFolder(account, FOLDER_TYPE_DRAFTS);
+    const std::list<std::string> five{"a@x.com", "b@x.com", "c@x.com", "d@x.com", "e@x.com"};
+    const struct {
+        const char *name;
+        unsigned folder;
+        const char *sent;
+        bool bar;
+        bool button;
+        int undelivered;
+    } cases[] = {
+        {"two of five in sent", sent, "a@x.com;b@x.com", true, true, 3},
+        {"two of five in drafts", drafts, "a@x.com;;b@x.com;", true, true, 3},
+        {"all delivered", sent, "a@x.com;b@x.com;c@x.com;d@x.com;e@x.com", true, false, 0},
+        {"in the inbox", inbox, "a@x.com", false, false, 0},
+    };
+    for (const auto &c : cases) {
+        const int id = importHtml("", "<p>x</p>", c.folder);
+        store->setRecipients(static_cast<unsigned>(id), five);
+        store->setGroupSingleSend(static_cast<unsigned>(id), true);
+        store->addMailEx(static_cast<unsigned>(id), c.sent, "");
+        store->setGroupSingleSentList(static_cast<unsigned>(id), c.sent);
+        show(id);
+        EXPECT_EQ(reader->tipsLabel()->isVisible(), c.bar) << c.name;
+        EXPECT_EQ(reader->keepSendButton()->isVisible(), c.button) << c.name;
+        if (c.button) {
+            EXPECT_TRUE(reader->tipsLabel()->text().contains(QString(" %1 ").arg(c.undelivered)))
+                << c.name << reader->tipsLabel()->text().toStdString();
+        }
+        if (c.bar && !c.button) {
+            EXPECT_EQ(reader->tipsLabel()->text(),
+                      "The email has been sent via mass single show separately to each recipient");
+            EXPECT_FALSE(IMail::instance()->isGroupSingleSend(id)) << "the mark is cleared";
+            reader->setMailId(0);
+            show(id);
+            EXPECT_FALSE(reader->tipsLabel()->isVisible()) << "no bar the next time";
+        }
+    }
+
+    // The send job's states for the shown mail.
+    const int id = importHtml("", "<p>x</p>", sent);
+    store->setRecipients(static_cast<unsigned>(id), five);
+    store->setGroupSingleSend(static_cast<unsigned>(id), true);
+    show(id);
+    reader->slotWorkStatus(id, 1);
+    EXPECT_FALSE(reader->keepSendButton()->isEnabled());
+    reader->slotWorkStatus(id + 100, 2);
+    EXPECT_FALSE(reader->keepSendButton()->isEnabled()) << "another mail's job";
+    for (int status : {2, 3}) {
+        reader->slotWorkStatus(id, 1);
+        reader->slotWorkStatus(id, status);
+        EXPECT_TRUE(reader->keepSendButton()->isEnabled()) << status;
+    }
+    reader->slotWorkStatus(id, 0);
+    EXPECT_EQ(reader->mailId(), 0) << "forgotten";
+    EXPECT_TRUE(reader->bodyView()->shownHtml().contains("<p>x</p>")) << "the screen stays";
+}
+
+TEST_F(MailReaderPane, SearchWordsAreMarkedAndUnmarked)
+{
+    const int id = importHtml("", "<p>apple pear Apple plum</p><p>pear</p>");
+    show(id);
+    EXPECT_EQ(marks(), 0);
+    MailListModel::instance()->search({{"apple", SEARCH_ALL}});
+    QTest::qWait(200);
+    EXPECT_EQ(marks(), 2);
+    const int loads = reader->loads();
+    MailListModel::instance()->search({{"apple", SEARCH_ALL}, {"pear", SEARCH_ALL}});
+    QTest::qWait(200);
+    EXPECT_EQ(reader->loads(), loads) << "adding a word only marks it";
+    EXPECT_EQ(marks(), 4);
+    QSignalSpy shown(reader.get(), &MailReader::sigBodyShown);
+    MailListModel::instance()->search({{"pear", SEARCH_ALL}});
+    ASSERT_TRUE(shown.wait(10000));
+    QTest::qWait(200);
+    EXPECT_EQ(reader->loads(), loads + 1) << "removing one reloads once";
+    EXPECT_EQ(marks(), 2);
+    EXPECT_EQ(script("document.querySelector('span.orvana-key').textContent").toString(), "pear");
+    MailListModel::instance()->clearSearch();
+}
+
+TEST_F(MailReaderPane, StarFollowsAChangeFromAWorker)
+{
+    const int id = importHtml("", "<p>x</p>");
+    show(id);
+    EXPECT_FALSE(reader->starButton()->isChecked());
+    std::thread worker([&] {
+        store->setStar(static_cast<unsigned>(id), true);
+        ExecNotify(kNotifyMail, kReadStarChanged, nullptr);
+    });
+    worker.join();
+    EXPECT_FALSE(reader->starButton()->isChecked()) << "set on the GUI thread";
+    QTest::qWait(50);
+    EXPECT_TRUE(reader->starButton()->isChecked());
+    QTest::mouseClick(reader->starButton(), Qt::LeftButton);
+    EXPECT_FALSE(IMail::instance()->isStar(id));
+}
+
+TEST_F(MailReaderPane, WheelScrollsThePaneAndWidePagesGetTheBar)
+{
+    QString tall = "<div style=\"width:2000px\">wide</div>";
+    for (int i = 0; i < 200; ++i)
+        tall += QString("<p>line %1</p>").arg(i);
+    const int id = importHtml("", tall.toStdString());
+    show(id);
+    QTRY_VERIFY(reader->horizontalBar()->isVisible());
+    const int contentWidth = reader->bodyView()->contentsSize().width();
+    EXPECT_EQ(reader->horizontalBar()->maximum(), contentWidth - reader->width() + 40);
+    QScrollBar *vertical = reader->scrollArea()->verticalScrollBar();
+    EXPECT_GT(vertical->maximum(), 1000) << "the pane scrolls the body whole";
+    EXPECT_EQ(vertical->value(), 0);
+    // A wheel turned over the body, as the window system delivers it.
+    const QPoint at = reader->bodyView()->mapTo(reader.get(), QPoint(100, 20));
+    QTest::qWait(100);
+    QWidget *input = reader->bodyView()->inputWidget();
+    const QPoint local = input->mapFrom(reader.get(), at);
+    QWheelEvent wheel(local, input->mapToGlobal(local), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    // Marked as the window system's (as QTest marks its key events), so that
+    // Qt passes an unaccepted wheel on to the parents.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstrict-aliasing"
+    reinterpret_cast<QSpontaneKeyEvent *>(static_cast<QEvent *>(&wheel))->setSpontaneous();
+#pragma GCC diagnostic pop
+    QApplication::sendEvent(input, &wheel);
+    QTRY_VERIFY(vertical->value() > 0);
+    EXPECT_GT(vertical->value(), 0);
+}
+
+TEST_F(MailReaderPane, ChineseMailWithAnInlinePictureShows)
+{
+    QImage picture(120, 80, QImage::Format_RGB32);
+    picture.fill(QColor("#3d7ece"));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    const std::string text =
+        "From: =?UTF-8?B?" + QString::fromUtf8("张三").toUtf8().toBase64().toStdString() + "?= <zhang@example.com>\r\n"
+        "To: li@example.com\r\nSubject: =?UTF-8?B?" + QString::fromUtf8("周报：本周进展").toUtf8().toBase64().toStdString() +
+        "?=\r\nMIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=\"b1\"\r\n\r\n"
+        "--b1\r\nContent-Type: text/html; charset=gb2312\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+        QTextCodec::codecForName("GB18030")
+            ->fromUnicode(QString::fromUtf8("<p>各位好：</p><p>本周完成了读信窗格，图片如下。</p><p><img src=\"cid:pic1@x\"></p>"))
+            .toBase64()
+            .toStdString() +
+        "\r\n--b1\r\nContent-Type: image/png\r\nContent-ID: <pic1@x>\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+        png.toBase64().toStdString() + "\r\n--b1--\r\n";
+    const int id = importMail(text, inbox);
+    show(id);
+    EXPECT_EQ(script("document.images[0].naturalWidth").toInt(), 120);
+    EXPECT_TRUE(script("document.body.textContent").toString().contains(QString::fromUtf8("读信窗格")));
+    Shoot(reader.get(), "reader-pane");
+    const QImage body = reader->bodyView()->grab().toImage();
+    EXPECT_FALSE(OneColour(body));
+}
+
+TEST_F(MailReaderPane, TallMailsRenderToTheirEnd)
+{
+    // Up to the limit the pane scrolls the body whole; a taller mail scrolls
+    // in its own view below the header. Both show their last line.
+    for (int height : {9000, 30000}) {
+        const std::string html = "<div style=\"height:" + std::to_string(height) +
+                                 "px;background:#ffffff\">top</div><div style=\"height:60px;background:#ff0000\">end</div>";
+        const int id = importHtml("", html);
+        show(id);
+        QScrollBar *pane = reader->scrollArea()->verticalScrollBar();
+        QTest::qWait(200);
+        pane->setValue(pane->maximum());
+        if (height > 20000) {
+            EXPECT_LE(reader->bodyView()->height(), reader->scrollArea()->viewport()->height());
+            script("window.scrollTo(0, document.documentElement.scrollHeight)");
+        } else {
+            EXPECT_GT(reader->bodyView()->height(), height);
+        }
+        QTest::qWait(500);
+        const QImage shown = reader->grab().toImage();
+        bool red = false;
+        for (int y = 0; y < shown.height() && !red; y += 4)
+            for (int x = 0; x < shown.width() && !red; x += 4)
+                red = shown.pixelColor(x, y) == QColor(255, 0, 0);
+        EXPECT_TRUE(red) << height;
+        shown.save(QString(ORVANA_SCREENSHOT_DIR "/reader-tall-%1.png").arg(height));
+    }
+}
