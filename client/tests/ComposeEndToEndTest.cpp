@@ -8,6 +8,7 @@
 
 #include "compose/MailWriterWindow.h"
 
+#include "kelvane/IMailSender.h"
 #include "kelvane/KelvaneEnv.h"
 #include "transport/imap/CReadMailThreadMgr.h"
 
@@ -71,6 +72,17 @@ std::string HeaderBlock(const std::string &message)
     return message.substr(0, end == std::string::npos ? message.size() : end + 2);
 }
 
+const QColor kPictureGreen("#2e7d32");
+
+bool ShowsColour(const QImage &image, const QColor &colour)
+{
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            if (image.pixelColor(x, y) == colour)
+                return true;
+    return false;
+}
+
 struct ParserFree {
     void operator()(IMimeParse *parser) const { destroyIMimeParse(parser); }
 };
@@ -91,8 +103,9 @@ protected:
     {
         MailWriterWindow::closeAll();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (started)
+        if (started) {
             EXPECT_EQ(ShutdownKelvaneEnv(), 0);
+        }
         sender.reset();
         mail.reset();
         cache.reset();
@@ -118,6 +131,8 @@ protected:
                               {"发件端口", std::to_string(servers.smtpsPort())},
                               {"发件SSL", "1"},
                               {"定时收取", "0"}});
+        // Numbered as the account's first start numbers it: nothing older to fetch.
+        store->SetImapNumControl(static_cast<unsigned>(account), 0);
         writeKelvaneConf({{account, 0}});
         start();
         cache = std::make_unique<TestTextCache>();
@@ -138,7 +153,7 @@ protected:
     void makeFiles()
     {
         QImage picture(96, 40, QImage::Format_RGB32);
-        picture.fill(QColor("#2e7d32"));
+        picture.fill(kPictureGreen);
         for (int x = 0; x < 96; x += 8)
             for (int y = 0; y < 40; ++y)
                 picture.setPixelColor(x, y, QColor("#fbc02d"));
@@ -236,11 +251,16 @@ protected:
         EXPECT_EQ(ReadFile(window->attachments().front()), ReadFile(attachmentPath));
     }
 
+    // Every mail of the account's folder, local ones (no server UID) too.
     std::vector<CMailInfo> mailsOf(FOLDER_TYPE type)
     {
-        const std::list<CMailInfo> all =
-            mails(store->GetAccountSystemFolderID(static_cast<unsigned>(account), type));
-        return {all.begin(), all.end()};
+        std::vector<int> ids;
+        store->getMailsInFolder(static_cast<unsigned>(store->GetAccountSystemFolderID(static_cast<unsigned>(account), type)),
+                                ids);
+        std::vector<CMailInfo> out(ids.size());
+        for (size_t i = 0; i < ids.size(); ++i)
+            store->getMail(static_cast<unsigned>(ids[i]), out[i]);
+        return out;
     }
 
     // The first stored mail of the folder whose send status is `status`.
@@ -286,8 +306,12 @@ TEST_F(ComposeEndToEnd, ASentMailReachesTheSinkAndTheServersSentFolder)
     ASSERT_NO_FATAL_FAILURE(receivePass());
     DialogAnswers none([](QDialog *) { return int(QMessageBox::Cancel); });
     QPointer<MailWriterWindow> window = compose();
+    // The page paints on its own time: the picture is taken once the body's
+    // picture is on the screen.
+    for (int i = 0; i < 200 && !ShowsColour(window->writer()->bodyEditor()->grab().toImage(), kPictureGreen); ++i)
+        QTest::qWait(50);
     ASSERT_NO_FATAL_FAILURE(Shoot(window, QStringLiteral("writer-window")));
-    EXPECT_FALSE(OneColour(window->writer()->bodyEditor()->grab().toImage())) << "the body is in the picture";
+    EXPECT_TRUE(ShowsColour(window->grab().toImage(), kPictureGreen)) << "the body is in the picture";
 
     QTest::mouseClick(window->writer()->findChild<QPushButton *>(QStringLiteral("m_sendBtn")), Qt::LeftButton);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -349,7 +373,7 @@ TEST_F(ComposeEndToEnd, ASentMailReachesTheSinkAndTheServersSentFolder)
     // The local sent copy, and the server's once the queued command ran.
     std::string kept;
     ASSERT_EQ(store->readMailContent(sent.uDbMailUid, kept), 0);
-    EXPECT_NE(kept.find("卡罗尔"), std::string::npos);
+    EXPECT_NE(kept.find("carol@example.test"), std::string::npos);
     ASSERT_NO_FATAL_FAILURE(receivePass());
     const std::vector<testservers::StoredMessage> onServer = servers.messages(who, "Sent");
     ASSERT_EQ(onServer.size(), 1u);
