@@ -6,7 +6,7 @@
 #include "kelvane/CTagMail.h"
 #include "kelvane/IMailList.h"
 #include "mail/AttachmentPath.h"
-#include "mail/CMailTextCache.h"
+#include "store/CMailTextCache.h"
 #include "mail/EmlFileName.h"
 #include "store/FileUtil.h"
 #include "transport/imap/CReadMailThreadMgr.h"

@@ -4,10 +4,10 @@
 
 #include "kelvane/CCMIStorage.h"
 #include "kelvane/NotifyCodes.h"
+#include "kelvane/WorkDescription.h"
 #include "kelvane/IMailReceiver.h"
 #include "kelvane/NotifyIdList.h"
 #include "kelvane/UnsyncCountData.h"
-#include "kelvane/IWork.h"
 #include "transport/imap/ImapAgentCallback.h"
 
 #include "base/Notify.h"

@@ -7,7 +7,7 @@
 #include "kelvane/CCMIStorage.h"
 #include "kelvane/MailAccount.h"
 #include "kelvane/NotifyCodes.h"
-#include "mail/CMailTextCache.h"
+#include "store/CMailTextCache.h"
 #include "transport/imap/ImapHeaderSync.h"
 #include "transport/TransportWorkers.h"
 #include "transport/WorkerStop.h"

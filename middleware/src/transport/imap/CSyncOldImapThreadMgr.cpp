@@ -4,10 +4,9 @@
 
 #include "kelvane/AccountMgr.h"
 #include "kelvane/CCMIStorage.h"
-#include "kelvane/IMailFolder.h"
 #include "kelvane/IMailReceiver.h"
-#include "kelvane/IWork.h"
 #include "kelvane/NotifyCodes.h"
+#include "kelvane/WorkDescription.h"
 #include "transport/imap/ImapAgentCallback.h"
 #include "transport/imap/ImapHeaderSync.h"
 #include "transport/imap/OldMailBodyWorkers.h"
@@ -655,7 +654,7 @@ OldMailAccountSync *CSyncOldImapThreadMgr::accountSync(int accountId)
 
 int CSyncOldImapThreadMgr::syncOld(int folderId, int number)
 {
-    if (IMailFolder::Instance()->GetType(folderId) == FOLDER_TYPE_ACCOUNT) {
+    if (CCMIStorage::getInstance()->mailFolderType(folderId) == FOLDER_TYPE_ACCOUNT) {
         std::unique_ptr<OldMailAccountSync> &state = m_accounts[folderId];
         if (!state)
             state = std::make_unique<OldMailAccountSync>();
@@ -688,6 +687,6 @@ int CSyncOldImapThreadMgr::syncOld(int folderId, int number)
 void CSyncOldImapThreadMgr::setCurrentFolder(int accountId, int folderId)
 {
     OldMailAccountSync *state = accountSync(accountId);
-    if (state && IMailFolder::Instance()->GetType(folderId) != FOLDER_TYPE_ACCOUNT)
+    if (state && CCMIStorage::getInstance()->mailFolderType(folderId) != FOLDER_TYPE_ACCOUNT)
         state->setCurrentFolder(folderId);
 }

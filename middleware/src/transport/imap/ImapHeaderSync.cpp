@@ -3,10 +3,10 @@
 #include "transport/imap/ImapHeaderSync.h"
 
 #include "kelvane/CCMIStorage.h"
-#include "kelvane/IMailList.h"
 #include "kelvane/MailAccount.h"
 #include "kelvane/MailDesc.h"
 #include "kelvane/NotifyCodes.h"
+#include "transport/MailListCalls.h"
 #include "transport/WorkerStop.h"
 
 #include "base/Notify.h"
@@ -185,7 +185,7 @@ void ReconcileRemovedMails(std::unique_ptr<CcxMessageSet> answer, const std::vec
         if (mailId > 0)
             store->deleteMail(static_cast<unsigned>(mailId));
         PostSyncChange(3, folderId, static_cast<unsigned>(mailId));
-        IMailList *list = IMailList::instance();
-        list->setCurrentMailFolder(list->currentMailFolder());
+        if (const auto reloadShown = MailList().reloadShown)
+            reloadShown();
     }
 }

@@ -4,9 +4,9 @@
 
 #include "kelvane/AccountMgr.h"
 #include "kelvane/CCMIStorage.h"
-#include "kelvane/IWork.h"
 #include "kelvane/MailAccount.h"
 #include "kelvane/NotifyCodes.h"
+#include "kelvane/WorkDescription.h"
 #include "transport/imap/ImapAgentCallback.h"
 #include "transport/imap/ImapCommandReplay.h"
 #include "transport/imap/ImapHeaderSync.h"

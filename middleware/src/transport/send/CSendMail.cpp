@@ -4,11 +4,11 @@
 
 #include "kelvane/AccountMgr.h"
 #include "kelvane/CCMIStorage.h"
-#include "kelvane/IMailList.h"
 #include "kelvane/IMailSender.h"
-#include "kelvane/IWork.h"
 #include "kelvane/NotifyCodes.h"
+#include "kelvane/WorkDescription.h"
 #include "util/ProgramDisk.h"
+#include "transport/MailListCalls.h"
 #include "transport/send/CEncryptMailPacker.h"
 #include "transport/send/SendServices.h"
 
@@ -305,8 +305,10 @@ void CSendMail::moveToSentFolder(const Send_MailInfo_Tag &record)
             tx.commit();
     }
     const int drafts = store->GetAccountSystemFolderID(account, FOLDER_TYPE_DRAFTS);
-    IMailList::instance()->refreshMailFolder(sent);
-    IMailList::instance()->refreshMailFolder(drafts);
+    if (const auto refreshFolder = MailList().refreshFolder) {
+        refreshFolder(sent);
+        refreshFolder(drafts);
+    }
 }
 
 void CSendMail::finishDeliveredSends()
