@@ -4,6 +4,7 @@
 // second start and in the road to the shown window.
 #include "settings/NewAccountDlg.h"
 #include "shell/MainWindow.h"
+#include "shell/OrvanaLog.h"
 #include "shell/ShellServices.h"
 #include "udisk/GuideDialog.h"
 #include "udisk/LoginDialog.h"
@@ -15,13 +16,11 @@
 #include "basewidgets/Messagebox.h"
 #include "basewidgets/TextUtil.h"
 
-#include "base/LogInit.h"
 
 #include <log4cpp/Category.hh>
 
 #include <QAction>
 #include <QApplication>
-#include <QDebug>
 #include <QScreen>
 #include <QDir>
 #include <QLockFile>
@@ -46,7 +45,7 @@ bool loginRoad(const std::vector<MailAccount> &accounts)
     }
     bool askPassword = true;
     if (IsRememberedComputer()) {
-        mainlog.info("StartUp: automatic login");
+        OrvanaLog().info("StartUp: automatic login");
         UDiskAutoLoginDialog automatic;
         const int result = automatic.exec();
         if (result == UDiskAutoLoginDialog::Closed)
@@ -56,7 +55,7 @@ bool loginRoad(const std::vector<MailAccount> &accounts)
     if (!askPassword)
         return true;
     const QString name = QString::fromUtf8(accounts.front().sAccount.c_str());
-    mainlog.info("account name is %s", name.toUtf8().constData());
+    OrvanaLog().info("account name is %s", name.toUtf8().constData());
     UDiskLoginDialog password(name);
     return password.exec() == QDialog::Accepted;
 }
@@ -74,7 +73,7 @@ bool firstAccount(MainWindow *window)
     if (result != QDialog::Accepted)
         return false;
     const std::vector<MailAccount> accounts = services->accounts();
-    qDebug() << "main" << "MailAccount number:" << accounts.size();
+    OrvanaLog().info("start: %zu accounts", accounts.size());
     if (!accounts.empty())
         window->collectOldMail(accounts.front().iID);
     return true;
@@ -91,16 +90,16 @@ void StartUp::messageToLog(QtMsgType type, const QMessageLogContext &context, co
     const unsigned line = unsigned(context.line);
     switch (type) {
     case QtDebugMsg:
-        mainlog.info("%s", bytes.constData());
+        OrvanaLog().info("%s", bytes.constData());
         break;
     case QtWarningMsg:
-        mainlog.warn("%s (%s:%u, %s)\n", bytes.constData(), file, line, function);
+        OrvanaLog().warn("%s (%s:%u, %s)\n", bytes.constData(), file, line, function);
         break;
     case QtCriticalMsg:
-        mainlog.crit("%s (%s:%u, %s)\n", bytes.constData(), file, line, function);
+        OrvanaLog().crit("%s (%s:%u, %s)\n", bytes.constData(), file, line, function);
         break;
     case QtFatalMsg:
-        mainlog.fatal("%s (%s:%u, %s)\n", bytes.constData(), file, line, function);
+        OrvanaLog().fatal("%s (%s:%u, %s)\n", bytes.constData(), file, line, function);
         std::abort();
     default:
         break;
@@ -148,7 +147,7 @@ int StartUp::secondStart(InstanceMarkers &markers, const QStringList &arguments)
 {
 #ifdef ORVANA_UDISK_EDITION
     if (markers.acquireEdition()) {
-        mainlog.info("StartUp::secondStart: the desktop edition is running");
+        OrvanaLog().info("StartUp::secondStart: the desktop edition is running");
         Messagebox::warning(
             QCoreApplication::translate("StartUp", "tip"),
             QCoreApplication::translate(
@@ -184,7 +183,7 @@ int StartUp::openMainWindow(MainWindow *window, const QStringList &arguments)
     if (services->networkReachable())
         window->slotNetNotify(2);
 #endif
-    mainlog.info("log module configure OK");
+    OrvanaLog().info("log module configure OK");
 
     if (!services->lockPassword().isEmpty()) {
         window->lockClient();

@@ -13,6 +13,7 @@
 #include "kelvane/IMailReceiver.h"
 #include "kelvane/IWork.h"
 #include "kelvane/KelvaneEnv.h"
+#include "shell/OrvanaLog.h"
 
 #include "basewidgets/HtmlProfile.h"
 #include "basewidgets/TextUtil.h"
@@ -22,11 +23,13 @@
 #include "base/ProgramFolder.h"
 
 #include <QApplication>
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QTranslator>
 
+#include <log4cpp/Category.hh>
+
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -93,9 +96,10 @@ int main(int argc, char *argv[])
 
     std::string logError;
     if (LogInit::InitLog(logError) != 0)
-        qDebug() << QString::fromStdString(logError);
+        std::fprintf(stderr, "%s\n", logError.c_str());
     qInstallMessageHandler(StartUp::messageToLog);
-    qDebug() << "main" << "libraryPaths:" << QCoreApplication::libraryPaths();
+    OrvanaLog().info("library paths: %s",
+                     QCoreApplication::libraryPaths().join(QLatin1Char(':')).toLocal8Bit().constData());
 
     StartUp::InstanceMarkers markers;
     if (!markers.acquire())
@@ -109,7 +113,7 @@ int main(int argc, char *argv[])
 #endif
     MainWindow *window = MainWindow::instance();
     if (!window->listenForHandOver(StartUp::handOverName()))
-        qWarning() << "main" << "no hand-over socket; second starts cannot reach this instance";
+        OrvanaLog().warn("no hand-over socket; second starts cannot reach this instance");
     if (StartUp::openMainWindow(window, arguments) != 0) {
         DeleteAllNotify();
         stopCore();
