@@ -16,7 +16,7 @@
 #include "kelvane/IMailReceiver.h"
 #include "transport/imap/ImapReceivePass.h"
 #include "transport/TransportWorkers.h"
-#include "transport/WorkerStop.h"
+#include "util/WorkerStop.h"
 
 #include "base/ProgramFolder.h"
 #include "imap/CcxSocketImap.h"

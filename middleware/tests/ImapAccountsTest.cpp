@@ -10,7 +10,7 @@
 #include "transport/imap/ImapAgentCallback.h"
 #include "transport/imap/ImapPass.h"
 #include "textcodec/ImapUtf7.h"
-#include "transport/WorkerStop.h"
+#include "util/WorkerStop.h"
 
 #include "imap/CcxFileOject.h"
 #include "imap/MailBox.h"

@@ -7,7 +7,7 @@
 #include "kelvane/MailDesc.h"
 #include "kelvane/NotifyCodes.h"
 #include "transport/MailListCalls.h"
-#include "transport/WorkerStop.h"
+#include "util/WorkerStop.h"
 
 #include "base/Notify.h"
 #include "imap/CcxSocketImap.h"
@@ -19,14 +19,19 @@
 #include <set>
 #include <unordered_set>
 
-int OpenImapSession(CcxSocketImap &imap, const MailAccount &account)
+int OpenImapSession(CcxSocketImap &imap, const MailAccount &account, ImapOpening *reached)
 {
+    ImapOpening ignored;
+    ImapOpening &step = reached ? *reached : ignored;
+    step = ImapOpening::Connect;
     if (account.bRecSSL)
         imap.setSsl(true);
     if (!imap.Connect(account.sRecServer, account.iRecPort))
         return imap.GetError() ? imap.GetError() : CcxImapConnectionLost;
+    step = ImapOpening::Login;
     if (!imap.Login(account.sAccount, account.sPassword))
         return imap.GetError() ? imap.GetError() : CcxImapConnectionLost;
+    step = ImapOpening::Open;
     return 0;
 }
 

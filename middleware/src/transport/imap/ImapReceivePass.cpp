@@ -11,7 +11,7 @@
 #include "transport/imap/ImapCommandReplay.h"
 #include "transport/imap/ImapHeaderSync.h"
 #include "transport/TransportWorkers.h"
-#include "transport/WorkerStop.h"
+#include "util/WorkerStop.h"
 
 #include "base/Notify.h"
 #include "base/WorkInfo.h"

@@ -5,7 +5,7 @@
 #include "kelvane/CCMIStorage.h"
 #include "transport/imap/ImapHeaderSync.h"
 #include "transport/TransportWorkers.h"
-#include "transport/WorkerStop.h"
+#include "util/WorkerStop.h"
 
 #include "imap/CcxWinSocketImap.h"
 

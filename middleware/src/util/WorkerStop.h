@@ -1,5 +1,5 @@
 #pragma once
-// How an owner ends a worker thread of the transport: stop() sets the flag,
+// How an owner ends a worker thread of the core: stop() sets the flag,
 // wakes the worker's pause and aborts the connection it is using, so the
 // worker ends within one server answer and the owner can join it.
 //
