@@ -179,9 +179,11 @@ TEST_F(TranslationsHollin, ChineseWindowAsTheProgramShowsIt)
     EXPECT_EQ(dlg.findChild<QLabel *>("m_pTipLab")->text(),
               QString::fromUtf8("所需空间：") + GetHumanSize(neededCapacity()));
     const QRegularExpression englishWord(QStringLiteral("[A-Za-z]{2,}"));
-    for (const QLabel *label : dlg.findChildren<QLabel *>())
-        if (label->isVisible() && label->objectName() != QLatin1String("m_pTipLab"))
+    for (const QLabel *label : dlg.findChildren<QLabel *>()) {
+        if (label->isVisible() && label->objectName() != QLatin1String("m_pTipLab")) {
             EXPECT_FALSE(label->text().contains(englishWord)) << label->text().toStdString();
+        }
+    }
     EXPECT_TRUE(screenshot(dlg, "hollin-zh"));
 }
 

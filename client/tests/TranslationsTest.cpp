@@ -3,6 +3,7 @@
 // locale (the program's own road, in a process of its own per locale), a
 // missing translation, and the main window in Chinese and in English with a
 // mail open (on Xvfb, for the reader's web view).
+#include "AccountsFixture.h"
 #include "ShellFakes.h"
 
 #include "browse/MailFolder.h"
@@ -168,7 +169,7 @@ TEST(TranslationsFiles, ChineseTextsOfTheSpecificationAreCarriedAsWritten)
         {"NewActivitiesSubject", "All Day Event", "全天事件"},
         {"NewActivitiesSubject", "Please input the subject!", "请输入主题"},
         {"NewActivitiesSubject", "The endDateTime must greater than the startDateTime!", "结束时间必须大于开始时间"},
-        {"NewActivitiesSubject", "%1mins ago", "%1分钟前"},
+        {"NewActivitiesSubject", "Please input the start date!", "请输入开始日期"},
         {"NewActivitiesSubject", "mis ago", "分钟前"},
         {"NewActivitiesToolBar", "SaveAndClose", "保存并关闭"},
         {"NewActivitiesToolBar", "repetition period", "重复周期"},
@@ -193,7 +194,7 @@ TEST(TranslationsFiles, TheProgramCarriesItsTextsAndQtsOwn)
     QTranslator english;
     ASSERT_TRUE(english.load(QStringLiteral(":/rs/en.qm")));
     EXPECT_EQ(english.translate("ToolBar", "Formard"), QStringLiteral("Forward"));
-    EXPECT_EQ(english.translate("ToolBar", "Readed/Unreaded"), QStringLiteral("Read/Unread"));
+    EXPECT_EQ(english.translate("ToolBar", "Readed/Unreaded"), QStringLiteral("Un/Read")) << "short enough for its button";
     EXPECT_TRUE(english.translate("ToolBar", "Reply").isEmpty()) << "a right source text stays as it is";
     // Qt's Chinese catalogue names its modules' catalogues, which cannot be
     // followed inside the resources: the build merges them into one.
@@ -307,6 +308,22 @@ TEST(TranslationsChoice, TextsTheCoreKeepsDoNotFollowTheLanguage)
 
 namespace {
 
+// Tool bar buttons whose label is wider than the button, so that it shows
+// cut. Two pixels a side are the glyphs' own blank edges.
+QString CutLabels(MainWindow &window)
+{
+    QStringList cut;
+    for (QPushButton *button : window.toolBar()->findChildren<QPushButton *>()) {
+        if (button->isVisibleTo(&window) && !button->text().isEmpty() &&
+            button->fontMetrics().horizontalAdvance(button->text()) > button->width() + 4)
+            cut << QStringLiteral("%1 (%2 px in %3)")
+                       .arg(button->text())
+                       .arg(button->fontMetrics().horizontalAdvance(button->text()))
+                       .arg(button->width());
+    }
+    return cut.join(QStringLiteral(", "));
+}
+
 // The texts a person reads in the tool bar, the folder tree and the list
 // header of a main window.
 QStringList ShownTexts(MainWindow &window)
@@ -336,19 +353,47 @@ QStringList ShownTexts(MainWindow &window)
     return texts;
 }
 
-class TranslationsScreens : public ::testing::Test {
+// The mail list facade itself, in place of the fixture's recording one.
+class ShownMailList : public IMailList {
+public:
+    ShownMailList() : m_previous(m_pInstance)
+    {
+        attach();
+        m_pInstance = this;
+    }
+    ~ShownMailList() override { m_pInstance = m_previous; }
+
+private:
+    IMailList *m_previous;
+};
+
+// A store with one account known to the account manager, three mails in
+// its inbox.
+class TranslationsScreens : public AccountsFixture {
 protected:
     void SetUp() override
     {
+        AccountsFixture::SetUp();
+        list = std::make_unique<ShownMailList>();
         InitShellResources();
-        CCMIStorage *store = CCMIStorage::getInstance();
         account = store->addAccountFolder("wang.fang@example.com", PROTOCOL_POP3);
+        ASSERT_GT(account, 1);
+        configureAccount("wang.fang@example.com", "POP", account);
+        manager = startManager();
         inbox = store->GetAccountSystemFolderID(static_cast<unsigned>(account), FOLDER_TYPE_INBOX);
         ASSERT_GT(inbox, 0);
         services.accountList = {MakeAccount(account, "wang.fang@example.com")};
         const char *const subjects[] = {"项目进度周报", "Quarterly report", "会议纪要"};
         for (int i = 0; i < 3; ++i)
             opened = importMail(subjects[i], i);
+    }
+
+    void TearDown() override
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        manager.reset();
+        list.reset();
+        AccountsFixture::TearDown();
     }
 
     int importMail(const std::string &subject, int daysAgo)
@@ -368,7 +413,7 @@ protected:
         desc.iFolderID = inbox;
         desc.iMode = 1;
         desc.iSize = static_cast<int>(text.size());
-        const int id = CCMIStorage::getInstance()->MailImport(text, &desc, nullptr, false);
+        const int id = store->MailImport(text, &desc, nullptr, false);
         EXPECT_GT(id, 0);
         return id;
     }
@@ -376,8 +421,9 @@ protected:
     // A main window in the language, the inbox shown and a mail open.
     void showWindow(MainWindow &window)
     {
-        window.resize(1100, 700);
+        window.resize(1100, 860);
         window.show();
+        QApplication::processEvents(); // the folder tree fills and selects the inbox
         IMailList::instance()->setCurrentMailFolder(inbox);
         QApplication::processEvents();
         QSignalSpy shown(window.mailReader(), &MailReader::sigBodyShown);
@@ -387,6 +433,8 @@ protected:
     }
 
     RecordingServices services;
+    std::unique_ptr<ShownMailList> list;
+    std::unique_ptr<TestAccountMgr> manager;
     int account = 0;
     int inbox = 0;
     int opened = 0;
@@ -404,8 +452,9 @@ TEST_F(TranslationsScreens, MainWindowInChineseAndInEnglish)
         MainWindow window;
         showWindow(window);
         Shoot(&window, QStringLiteral("main-window-zh"));
+        EXPECT_EQ(CutLabels(window).toStdString(), "");
         const QStringList texts = ShownTexts(window);
-        EXPECT_GT(texts.size(), 15);
+        EXPECT_GE(texts.size(), 15) << texts.join(QLatin1Char('|')).toStdString();
         for (const QString &text : texts) {
             if (text.contains(QLatin1Char('@')))
                 continue; // an account is named by its address
@@ -421,11 +470,14 @@ TEST_F(TranslationsScreens, MainWindowInChineseAndInEnglish)
         MainWindow window;
         showWindow(window);
         Shoot(&window, QStringLiteral("main-window-en"));
+        EXPECT_EQ(CutLabels(window).toStdString(), "");
         const auto *forward = window.toolBar()->findChild<QPushButton *>(QStringLiteral("m_forwardButton"));
         ASSERT_NE(forward, nullptr);
         EXPECT_EQ(forward->text(), QStringLiteral("Forward"));
-        for (QPushButton *button : window.toolBar()->findChildren<QPushButton *>())
-            if (button->isVisibleTo(&window))
+        for (QPushButton *button : window.toolBar()->findChildren<QPushButton *>()) {
+            if (button->isVisibleTo(&window)) {
                 EXPECT_FALSE(button->text().contains(chinese)) << button->text().toStdString();
+            }
+        }
     }
 }

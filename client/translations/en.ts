@@ -673,7 +673,7 @@
     </message>
     <message>
         <source>Readed/Unreaded</source>
-        <translation>Read/Unread</translation>
+        <translation>Un/Read</translation>
     </message>
     <message>
         <source>Target Star</source>
@@ -742,6 +742,14 @@
     <message>
         <source>Need to exit the client to continue the process</source>
         <translation>The client must close to continue</translation>
+    </message>
+    <message>
+        <source>Receive Mail</source>
+        <translation>Get</translation>
+    </message>
+    <message>
+        <source>Write Mail</source>
+        <translation>Write</translation>
     </message>
 </context>
 <context>

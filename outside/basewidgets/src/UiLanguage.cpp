@@ -53,6 +53,8 @@ QString UiLanguageName(UiLanguage language)
 
 UiTranslation::UiTranslation(UiLanguage language, const QString &folder) : m_language(language)
 {
+    QLocale::setDefault(language == UiLanguage::English ? QLocale(QLocale::English, QLocale::UnitedStates)
+                                                         : QLocale(QLocale::Chinese, QLocale::China));
     QStringList files{QStringLiteral("%1/%2.qm").arg(folder, UiLanguageName(language))};
     if (language == UiLanguage::Chinese)
         files << folder + QStringLiteral("/qt_zh_CN.qm");
@@ -74,4 +76,5 @@ UiTranslation::~UiTranslation()
 {
     for (const auto &translator : m_translators)
         QCoreApplication::removeTranslator(translator.get());
+    QLocale::setDefault(m_previousLocale);
 }

@@ -10,6 +10,7 @@
 //   if (!translation.problem().isEmpty())
 //       log(translation.problem());   // the windows show the source texts
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -34,7 +35,9 @@ QString UiLanguageName(UiLanguage language);
 // The translators of one language, installed in the application from the
 // constructor until the destructor: "<language>.qm" of the folder, and for
 // Chinese Qt's own "qt_zh_CN.qm" too. A file that is missing or unreadable is
-// left out: its texts show as their English sources.
+// left out: its texts show as their English sources. Meanwhile the default
+// QLocale is the language's (zh_CN or en_US), so that the names of days and
+// months the windows show speak it too.
 class UiTranslation {
 public:
     explicit UiTranslation(UiLanguage language, const QString &folder = QStringLiteral(":/rs"));
@@ -49,6 +52,7 @@ public:
 
 private:
     UiLanguage m_language;
+    QLocale m_previousLocale;
     QString m_problem;
     std::vector<std::unique_ptr<QTranslator>> m_translators;
 };
