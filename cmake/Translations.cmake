@@ -45,7 +45,7 @@ function(orvana_add_translations target name)
             list(APPEND sources "${ts}")
         endforeach()
         add_custom_command(OUTPUT "${dir}/${language}.qm"
-            COMMAND Qt5::lrelease -silent ${sources} -qm "${dir}/${language}.qm"
+            COMMAND Qt5::lrelease -silent -nounfinished ${sources} -qm "${dir}/${language}.qm"
             DEPENDS ${sources}
             COMMENT "Compiling the ${language} texts of ${name}"
             VERBATIM)

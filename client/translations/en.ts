@@ -539,6 +539,26 @@
         <source>Collect Recently</source>
         <translation>Receive the Latest</translation>
     </message>
+    <message>
+        <source>inline sync</source>
+        <translation>Online sync</translation>
+    </message>
+    <message>
+        <source>next step</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <source>In %1,there are %2 mails not sync.</source>
+        <translation>In %1, %2 mails are not synchronized yet.</translation>
+    </message>
+    <message>
+        <source>sync All</source>
+        <translation>Sync All</translation>
+    </message>
+    <message>
+        <source>sync Recently</source>
+        <translation>Sync the Latest</translation>
+    </message>
 </context>
 <context>
     <name>RichTextEdit</name>
@@ -867,6 +887,10 @@
         <source>next step</source>
         <translation>Next</translation>
     </message>
+    <message>
+        <source>cancel</source>
+        <translation>Cancel</translation>
+    </message>
 </context>
 <context>
     <name>UDiskLoginDialog</name>
@@ -1003,6 +1027,29 @@
     <message>
         <source>Should write the minutes between receptions!</source>
         <translation>Please enter the minutes between two receipts!</translation>
+    </message>
+</context>
+<context>
+    <name>WorkTitleBar</name>
+    <message>
+        <source>work</source>
+        <translation>tasks</translation>
+    </message>
+    <message>
+        <source>finished</source>
+        <translation>finished </translation>
+    </message>
+    <message>
+        <source>num</source>
+        <translation> </translation>
+    </message>
+    <message>
+        <source>fail</source>
+        <translation>failed </translation>
+    </message>
+    <message>
+        <source>cancel</source>
+        <translation>cancelled </translation>
     </message>
 </context>
 </TS>

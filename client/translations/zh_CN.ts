@@ -831,7 +831,7 @@
     </message>
     <message>
         <source>account creation already under way</source>
-        <translation>账户正在创建中，请稍候</translation>
+        <translation>账号正在创建中，请稍候</translation>
     </message>
     <message>
         <source>phone number is not valid</source>
@@ -995,7 +995,7 @@
     </message>
     <message>
         <source>Create Distribution Rule</source>
-        <translation>创建收信规则</translation>
+        <translation>创建分拣规则</translation>
     </message>
     <message>
         <source>Export mail</source>
@@ -1372,7 +1372,7 @@
     </message>
     <message>
         <source>Lock code has been removed</source>
-        <translation>锁定密码已经移除</translation>
+        <translation>锁定密码已清除</translation>
     </message>
     <message>
         <source>Is being collected, please wait!</source>
@@ -1420,7 +1420,7 @@
     </message>
     <message>
         <source>offline send email</source>
-        <translation>离线状态下邮件未能发送，联网后请重新发送</translation>
+        <translation>当前处于离线状态，邮件发送失败</translation>
     </message>
     <message>
         <source>capacity have full, should clear data</source>
@@ -1435,7 +1435,7 @@
     </message>
     <message>
         <source>Please write current setting</source>
-        <translation>请填写以下设置</translation>
+        <translation>请填写正确的设置</translation>
     </message>
     <message>
         <source>manual setting</source>
@@ -1550,6 +1550,26 @@
     <message>
         <source>mails</source>
         <translation>封</translation>
+    </message>
+    <message>
+        <source>inline sync</source>
+        <translation>在线同步</translation>
+    </message>
+    <message>
+        <source>next step</source>
+        <translation>下一步</translation>
+    </message>
+    <message>
+        <source>In %1,there are %2 mails not sync.</source>
+        <translation>%1 中有 %2 封邮件未同步。</translation>
+    </message>
+    <message>
+        <source>sync All</source>
+        <translation>全部同步</translation>
+    </message>
+    <message>
+        <source>sync Recently</source>
+        <translation>同步最近</translation>
     </message>
 </context>
 <context>
@@ -2210,11 +2230,11 @@
     <name>UDiskSelectListDelegate</name>
     <message>
         <source>is login account</source>
-        <translation>登录账户</translation>
+        <translation>登录账号</translation>
     </message>
     <message>
         <source>set login account</source>
-        <translation>设为登录账户</translation>
+        <translation>设为登录账号</translation>
     </message>
 </context>
 <context>
@@ -2236,11 +2256,11 @@
     </message>
     <message>
         <source>select account, export 1000</source>
-        <translation>选择账户，每个账户导出最近1000封邮件</translation>
+        <translation>选择账号，每个账号导出最近1000封邮件</translation>
     </message>
     <message>
         <source>mail account</source>
-        <translation>邮箱账户</translation>
+        <translation>邮箱账号</translation>
     </message>
     <message>
         <source>last step</source>
@@ -2314,11 +2334,11 @@
     </message>
     <message>
         <source>Every</source>
-        <translation>每隔</translation>
+        <translation>每</translation>
     </message>
     <message>
         <source>Auto Save to Sender Folder</source>
-        <translation>自动保存到已发送</translation>
+        <translation>自动保存到已发送文件夹</translation>
     </message>
     <message>
         <source>mail account:</source>
@@ -2338,7 +2358,7 @@
     </message>
     <message>
         <source>minutes Regular mail</source>
-        <translation>分钟定时收信</translation>
+        <translation>分钟定时收取邮件</translation>
     </message>
     <message>
         <source>Server Type:</source>
@@ -2378,7 +2398,7 @@
     </message>
     <message>
         <source>Should write the minutes between receptions!</source>
-        <translation>请填写定时收信的间隔分钟数！</translation>
+        <translation>请填写定时收取的间隔分钟数！</translation>
     </message>
     <message>
         <source>Do you want to delete </source>
@@ -2417,6 +2437,29 @@
     <message>
         <source>Progress</source>
         <translation>进度</translation>
+    </message>
+</context>
+<context>
+    <name>WorkTitleBar</name>
+    <message>
+        <source>work</source>
+        <translation>个任务</translation>
+    </message>
+    <message>
+        <source>finished</source>
+        <translation>完成</translation>
+    </message>
+    <message>
+        <source>num</source>
+        <translation>个</translation>
+    </message>
+    <message>
+        <source>fail</source>
+        <translation>失败</translation>
+    </message>
+    <message>
+        <source>cancel</source>
+        <translation>取消</translation>
     </message>
 </context>
 </TS>
