@@ -5,6 +5,7 @@
 #include "shell/CrashReport.h"
 #include "shell/MainWindow.h"
 #include "shell/MyProxyStyle.h"
+#include "shell/OrvanaLog.h"
 #include "shell/ShellServices.h"
 #include "shell/StartUp.h"
 #include "shell/ToolBar.h"
@@ -13,10 +14,10 @@
 #include "kelvane/IMailReceiver.h"
 #include "kelvane/IWork.h"
 #include "kelvane/KelvaneEnv.h"
-#include "shell/OrvanaLog.h"
 
 #include "basewidgets/HtmlProfile.h"
 #include "basewidgets/TextUtil.h"
+#include "basewidgets/UiLanguage.h"
 
 #include "base/LogInit.h"
 #include "base/Notify.h"
@@ -25,7 +26,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QTranslator>
 
 #include <log4cpp/Category.hh>
 
@@ -79,12 +79,8 @@ int main(int argc, char *argv[])
     QDir::setCurrent(QCoreApplication::applicationDirPath());
 
     InitShellResources();
-    QTranslator translator;
-    translator.load(QStringLiteral(":/rs/zh_CN.qm"));
-    app.installTranslator(&translator);
-    QTranslator qtTranslator;
-    qtTranslator.load(QStringLiteral(":/rs/qt_zh_CN.qm"));
-    app.installTranslator(&qtTranslator);
+    // Chinese as shipped, English for an English desktop (or ORVANA_LANG).
+    const UiTranslation translation(ChooseUiLanguage());
 
     QString styleSheet;
     QFile common(QStringLiteral(":/qss/common.qss"));
@@ -97,6 +93,8 @@ int main(int argc, char *argv[])
     std::string logError;
     if (LogInit::InitLog(logError) != 0)
         std::fprintf(stderr, "%s\n", logError.c_str());
+    if (!translation.problem().isEmpty())
+        OrvanaLog().warn("%s", translation.problem().toUtf8().constData());
     qInstallMessageHandler(StartUp::messageToLog);
     OrvanaLog().info("library paths: %s",
                      QCoreApplication::libraryPaths().join(QLatin1Char(':')).toLocal8Bit().constData());

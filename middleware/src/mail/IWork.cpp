@@ -20,10 +20,10 @@ std::atomic<int> g_successCount{0};
 std::atomic<int> g_failCount{0};
 std::atomic<int> g_cancelCount{0};
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("IWork", text);
-}
+// The texts of this file, in the translation context IWork.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(IWork)
+};
 
 } // namespace
 
@@ -79,7 +79,7 @@ int IWork::currentWorkStatus(int index)
 QString IWork::currentWorkDescription(int index)
 {
     QSharedPointer<WorkInfo> item = WorkInfoAt(index);
-    return item ? item->getDescription() : tr("error");
+    return item ? item->getDescription() : Text::tr("error");
 }
 
 int IWork::currentProgress(int index, int &done, int &total, QString &unit)
