@@ -20,6 +20,7 @@
 #include "base/Notify.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -175,6 +176,7 @@ MailReader::MailReader(QWidget *parent) : QssWidget(parent)
     buildLayout();
     connectParts();
 
+    createContextMenu();
     slotShowInfo();
     m_tipsLabel->hide();
     m_keepSendBtn->hide();
@@ -597,8 +599,23 @@ bool MailReader::eventFilter(QObject *watched, QEvent *event)
         }
         return false;
     }
-    if (watched == m_textBrowser && event->type() == QEvent::ContextMenu)
-        return true;  // the pane's menus
+    if (watched == m_mailHeader && event->type() == QEvent::ContextMenu) {
+        showHeaderMenu(static_cast<QContextMenuEvent *>(event));
+        return true;
+    }
+    if (watched == m_mailHeader && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->modifiers() & Qt::ControlModifier) && key->key() == Qt::Key_C) {
+            doCopy();
+            return true;
+        }
+    }
+    // WebEngine's own context-menu event of the view (the input widget's
+    // raw one comes first and is left to WebEngine).
+    if (watched == m_textBrowser && event->type() == QEvent::ContextMenu) {
+        showBodyMenu(static_cast<QContextMenuEvent *>(event));
+        return true;
+    }
     return QssWidget::eventFilter(watched, event);
 }
 

@@ -17,12 +17,16 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 
 class HtmlView;
 class MailHeader;
 class MailSubject;
+class QContextMenuEvent;
 class QLabel;
+class QMenu;
 class QMovie;
+class QPrinter;
 class QPushButton;
 class QScrollArea;
 class QScrollBar;
@@ -43,6 +47,21 @@ public:
     int pending() const { return m_pending; }
 
     void continueSend(bool encrypted);
+    // Print the shown mail directly, or through a preview.
+    void print();
+    void printPreview();
+    // The pane's own menu on the body (reply ... view html code).
+    QMenu *contextMenu() const { return m_contextMenu; }
+    // The header selection as copyDo puts it on the clipboard.
+    QString headerSelectionText() const;
+
+    // Tests: every menu the pane opens goes to the hook instead of running
+    // (an empty function restores the menus).
+    using MenuHook = std::function<void(QMenu *)>;
+    static void setMenuHook(MenuHook hook);
+    // The private folder of the source views; removed when the program ends.
+    static QString sourceFolder();
+    static void removeSourceFiles();
 
     // Parts of the pane, for the reader window and tests.
     HtmlView *bodyView() const { return m_textBrowser; }
@@ -64,6 +83,7 @@ public:
 
 public slots:
     void slotWorkStatus(int mailId, int status);
+    void doCopy();
     void slotShowInfo();
     void slotHideInfo();
     void updateKeys();
@@ -86,6 +106,17 @@ private:
     void onLoadFinished(bool ok);
     void adjustSizes();
     void markKeys(const QStringList &keys);
+    void createContextMenu();
+    void showBodyMenu(QContextMenuEvent *event);
+    void showHeaderMenu(QContextMenuEvent *event);
+    void runMenu(QMenu *menu, const QPoint &globalPosition);
+    void printBody(QPrinter *printer);
+    void preparePrint(QPrinter *printer);
+    void insertPrintHeading();
+    static QString writeSourceFile(const QByteArray &bytes);
+    void showSource(const QString &text, const QString &title);
+    void viewSource();
+    void viewHtmlCode();
     QString buildFullHeader(int mailId) const;
     QString buildCollapsedHeader() const;
     void setHeaderHtml(const QString &html, int height);
@@ -115,6 +146,7 @@ private:
     QWidget *m_separateWidget = nullptr;
     QStringList m_recipients;
 
+    QMenu *m_contextMenu = nullptr;
     QWidget *m_content = nullptr;
     int m_loads = 0;
     bool m_reloaded = false;
