@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QPushButton>
+#include <QLayout>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -176,8 +177,11 @@ TEST_F(FennwickPopupList, PlacementKeepsInsideThePage)
         EXPECT_EQ(c.position, list.pos()) << c.anchor.x() << "," << c.anchor.y();
     }
 
+    page.layout()->setSizeConstraint(QLayout::SetNoConstraint); // a page smaller than its content
+    page.setMinimumSize(0, 0);
     page.setGeometry(100, 100, 300, 250);
     QCoreApplication::processEvents();
+    ASSERT_EQ(QSize(300, 250), page.size());
     ActivitiesList list(kDay);
     list.showAt(QPoint(250, 250));
     EXPECT_EQ(0, list.direction()) << "none holds";

@@ -124,6 +124,13 @@ int main(int argc, char **argv)
     std::printf("Ctrl+A until the context menu's entries are known: %.1f ms; %d selected, %d entries\n",
                 msSince(start), view->selectedIds().size(), menu->actions().size());
 
+    start = Clock::now();
+    int selected = 0;
+    quint64 size = 0;
+    model->selectionSummary(view->selectedIds(), selected, &size);
+    std::printf("the summary of all %d selected (count and size, as the preview asks): %.1f ms\n", selected,
+                msSince(start));
+
     std::printf("mails whose fields were read: %d for the first page, %d in all (of %u)\n", readsFirst,
                 model->fieldReads(), count);
     std::printf("RSS at the end: %ld KiB\n", rssKiB());

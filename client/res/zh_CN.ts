@@ -202,6 +202,144 @@
     <message><source>folder</source><translation>文件夹</translation></message>
 </context>
 <context>
+    <name>MailFolder</name>
+    <message><source>New folder</source><translation>新建文件夹</translation></message>
+    <message><source>Rename</source><translation>重命名</translation></message>
+    <message><source>Delete</source><translation>删除</translation></message>
+    <message><source>Mark all readed</source><translation>全部标为已读</translation></message>
+    <message><source>Clear folder</source><translation>清空文件夹</translation></message>
+    <message><source>Import mail</source><translation>导入邮件</translation></message>
+    <message><source>Spam</source><translation>垃圾邮件</translation></message>
+    <message><source>Non Spam</source><translation>非垃圾邮件</translation></message>
+    <message><source>receive mail</source><translation>收取邮件</translation></message>
+    <message><source>account setting</source><translation>账户设置</translation></message>
+    <message><source>tip</source><translation>提示</translation></message>
+    <message><source>Please enter the name of the new folder.</source><translation>请输入新文件夹的名称。</translation></message>
+    <message><source>Please enter the name of the folder.</source><translation>请输入文件夹的名称。</translation></message>
+    <message><source>Could not delete the folder that included sub folders.</source><translation>不能删除包含子文件夹的文件夹。</translation></message>
+    <message><source>Please delete the folder in the mail first, then delete this folder.</source><translation>请先删除文件夹中的邮件，再删除此文件夹。</translation></message>
+    <message><source>Are you sure you want to completely delete all the mails in this folder?</source><translation>确定要彻底删除此文件夹中的全部邮件吗？</translation></message>
+    <message><source>Are you sure you want to delete all the mails in this folder?</source><translation>确定要删除此文件夹中的全部邮件吗？</translation></message>
+    <message><source>Mails will be moved to deleted folder.</source><translation>邮件将被移到已删除文件夹。</translation></message>
+    <message><source>Select one or more files to import</source><translation>选择要导入的一个或多个文件</translation></message>
+</context>
+<context>
+    <name>FileDialog</name>
+    <message><source>New Folder</source><translation>新建文件夹</translation></message>
+    <message><source>Select Folder</source><translation>选择文件夹</translation></message>
+    <message><source>Copy Mail</source><translation>复制邮件</translation></message>
+    <message><source>Move Mail</source><translation>移动邮件</translation></message>
+    <message><source>Rename Folder</source><translation>重命名文件夹</translation></message>
+    <message><source>Select Parent Mail Folder:</source><translation>选择上级文件夹：</translation></message>
+    <message><source>Select Mail Folder:</source><translation>选择文件夹：</translation></message>
+    <message><source>Select Copy Mail Folder:</source><translation>选择复制到的文件夹：</translation></message>
+    <message><source>Select Move Dest Mail Folder:</source><translation>选择移动到的文件夹：</translation></message>
+    <message><source>New Mail Folder Name:</source><translation>文件夹名称：</translation></message>
+</context>
+<context>
+    <name>DeleteDialog</name>
+    <message><source>tip</source><translation>提示</translation></message>
+    <message><source>Do you want to Delete </source><translation>是否删除 </translation></message>
+    <message><source>and its child folder)?</source><translation>及其子文件夹？</translation></message>
+    <message><source>Its mail will:</source><translation>其中的邮件：</translation></message>
+    <message><source>Move to Inbox</source><translation>移到收件箱</translation></message>
+    <message><source>Delete together</source><translation>一并删除</translation></message>
+</context>
+<context>
+    <name>QObject</name>
+    <message><source>rosterName</source><translation>姓名</translation></message>
+    <message><source>rosterEmail</source><translation>邮件地址</translation></message>
+    <message><source>rosterEmail2</source><translation>邮件地址2</translation></message>
+    <message><source>rosterEmail3</source><translation>邮件地址3</translation></message>
+    <message><source>rosterPhoneNum</source><translation>手机号码</translation></message>
+    <message><source>rosterPhoneNum2</source><translation>手机号码2</translation></message>
+    <message><source>rosterPhoneNum3</source><translation>手机号码3</translation></message>
+    <message><source>rosterTelNo</source><translation>固定电话</translation></message>
+    <message><source>rosterTelNo2</source><translation>固定电话2</translation></message>
+    <message><source>rosterTelNo3</source><translation>固定电话3</translation></message>
+    <message><source>rosterDpm_Job</source><translation>职位/部门</translation></message>
+    <message><source>rosterFax</source><translation>传真</translation></message>
+    <message><source>rosterMark</source><translation>备注</translation></message>
+    <message><source>rosterCompanyName</source><translation>公司名称</translation></message>
+    <message><source>rosterCompanyAdd</source><translation>公司地址</translation></message>
+    <message><source>rostrSex</source><translation>性别</translation></message>
+    <message><source>rosterBirthday</source><translation>生日</translation></message>
+    <message><source>QQ</source><translation>qq</translation></message>
+    <message><source>rosterBlogNo</source><translation>微博</translation></message>
+    <message><source>rosterHomeAddress</source><translation>家庭地址</translation></message>
+</context>
+<context>
+    <name>AddressBookPage</name>
+    <message><source>Search name, e-mail or phone</source><translation>搜索姓名、邮件地址或电话</translation></message>
+    <message><source>New contact</source><translation>新建联系人</translation></message>
+    <message><source>Delete</source><translation>删除</translation></message>
+    <message><source>Write mail</source><translation>写信</translation></message>
+    <message><source>New group</source><translation>新建分组</translation></message>
+    <message><source>Import</source><translation>导入</translation></message>
+    <message><source>Export</source><translation>导出</translation></message>
+    <message><source>Copy to group</source><translation>复制到分组</translation></message>
+    <message><source>Move to group</source><translation>移动到分组</translation></message>
+    <message><source>Rename group</source><translation>重命名分组</translation></message>
+    <message><source>Delete group</source><translation>删除分组</translation></message>
+    <message><source>Delete contact</source><translation>删除联系人</translation></message>
+    <message><source>Delete the contact &quot;%1&quot;?</source><translation>确定删除联系人“%1”吗？</translation></message>
+    <message><source>Delete the %1 selected contacts?</source><translation>确定删除选中的 %1 个联系人吗？</translation></message>
+    <message><source>Group name:</source><translation>分组名称：</translation></message>
+    <message><source>The group could not be made.</source><translation>无法创建分组。</translation></message>
+    <message><source>Delete the group &quot;%1&quot;? Its contacts stay in the address book.</source><translation>确定删除分组“%1”吗？其中的联系人仍保留在通讯录中。</translation></message>
+</context>
+<context>
+    <name>ContactListModel</name>
+    <message><source>Name</source><translation>姓名</translation></message>
+    <message><source>E-mail</source><translation>邮件地址</translation></message>
+    <message><source>Phone</source><translation>电话</translation></message>
+    <message><source>Company</source><translation>公司</translation></message>
+</context>
+<context>
+    <name>ContactCard</name>
+    <message><source>Write</source><translation>写信</translation></message>
+    <message><source>Save</source><translation>保存</translation></message>
+    <message><source>New contact</source><translation>新建联系人</translation></message>
+    <message><source>A contact needs a name or an e-mail address.</source><translation>联系人需要姓名或邮件地址。</translation></message>
+    <message><source>The contact could not be saved.</source><translation>无法保存联系人。</translation></message>
+    <message><source>An e-mail address needs one &quot;@&quot; between its name and its domain.</source><translation>邮件地址须在用户名和域名之间有一个“@”。</translation></message>
+    <message><source>A birthday is written as year-month-day, e.g. 1990-05-31.</source><translation>生日请按 年-月-日 填写，例如 1990-05-31。</translation></message>
+</context>
+<context>
+    <name>ContactImportDialog</name>
+    <message><source>Import contacts</source><translation>导入联系人</translation></message>
+    <message><source>File: %1</source><translation>文件：%1</translation></message>
+    <message><source>Choose the contact field each column fills:</source><translation>请为每一列选择对应的联系人字段：</translation></message>
+    <message><source>Column of the file</source><translation>文件中的列</translation></message>
+    <message><source>Contact field</source><translation>联系人字段</translation></message>
+    <message><source>(do not import)</source><translation>（不导入）</translation></message>
+    <message><source>Into the group:</source><translation>导入到分组：</translation></message>
+    <message><source>New group</source><translation>新建分组</translation></message>
+    <message><source>Name of the new group</source><translation>新分组的名称</translation></message>
+    <message><source>When an address is stored already:</source><translation>邮件地址已存在时：</translation></message>
+    <message><source>keep the stored contact</source><translation>保留已有联系人</translation></message>
+    <message><source>overwrite it</source><translation>覆盖</translation></message>
+    <message><source>Contact lists (*.csv *.txt);;All files (*)</source><translation>联系人列表 (*.csv *.txt);;所有文件 (*)</translation></message>
+    <message><source>The group could not be made.</source><translation>无法创建分组。</translation></message>
+    <message><source>Contacts added: %1</source><translation>已添加联系人：%1</translation></message>
+    <message><source>Rows not imported: %1</source><translation>未导入的行：%1</translation></message>
+    <message><source>… and %1 more</source><translation>……另有 %1 行</translation></message>
+    <message><source>(no name)</source><translation>（无姓名）</translation></message>
+    <message><source>no e-mail address</source><translation>没有邮件地址</translation></message>
+    <message><source>the address is in the address book already</source><translation>该邮件地址已在通讯录中</translation></message>
+    <message><source>the address belongs to the corporate directory</source><translation>该邮件地址属于企业通讯录</translation></message>
+    <message><source>This file cannot be imported: it is not a comma-separated contact list with a header line, or it is larger than the import takes. Nothing was added.</source><translation>无法导入此文件：它不是带标题行的逗号分隔联系人列表，或超出了导入的大小限制。未添加任何联系人。</translation></message>
+</context>
+<context>
+    <name>ContactExportDialog</name>
+    <message><source>Export contacts</source><translation>导出联系人</translation></message>
+    <message><source>Contacts of:</source><translation>导出范围：</translation></message>
+    <message><source>Fields to write:</source><translation>导出的字段：</translation></message>
+    <message><source>Contact lists (*.csv)</source><translation>联系人列表 (*.csv)</translation></message>
+    <message><source>The contacts were written to %1.</source><translation>联系人已导出到 %1。</translation></message>
+    <message><source>The contacts could not be written to %1.</source><translation>无法将联系人导出到 %1。</translation></message>
+</context>
+<context>
     <name>MailWriter</name>
     <message><source>Send</source><translation>发送</translation></message>
     <message><source>Addressee</source><translation>收件人</translation></message>

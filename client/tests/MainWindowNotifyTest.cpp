@@ -12,7 +12,7 @@
 #include "base/Notify.h"
 
 #include "kelvane/IMail.h"
-#include "transport/CReadMailThreadMgr.h"
+#include "transport/imap/CReadMailThreadMgr.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -326,3 +326,21 @@ TEST_F(Roster, LongKeywordsAreUsedWhole)
     EXPECT_TRUE(ab->getContactIDByGroupFolderIndex(f, row, member, condition));
     EXPECT_EQ(member, static_cast<unsigned>(match));
 }
+
+TEST_F(Roster, LetterBarStartsWithAllAndEndsWithOther)
+{
+    for (const char *name : {"Zoe", "Anna", "9号", "Bob", "李四"})
+        addContact(name, "", folder());
+    const QList<QString> bar{"ALL", "A", "B", "L", "Z", "其他"};
+
+    QList<QString> groups;
+    LIST(getFolderRosterIdByNameSort, folder(), "", &groups);
+    EXPECT_EQ(groups, bar);
+    LIST(getFolderRosterIdByEmailSort, folder(), "", &groups);
+    EXPECT_EQ(groups, bar);
+
+    int local = 0;
+    QList<QString> enabled;
+    EXPECT_TRUE(ab->getFolderEnabledChargroup(folder(), enabled, local));
+    EXPECT_EQ(enabled, bar);
+}

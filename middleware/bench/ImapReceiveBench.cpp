@@ -14,7 +14,7 @@
 #include "kelvane/AccountMgr.h"
 #include "kelvane/CCMIStorage.h"
 #include "kelvane/IMailReceiver.h"
-#include "transport/ImapReceivePass.h"
+#include "transport/imap/ImapReceivePass.h"
 #include "transport/TransportWorkers.h"
 #include "transport/WorkerStop.h"
 

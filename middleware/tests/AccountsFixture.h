@@ -12,8 +12,8 @@
 #include "kelvane/IMailList.h"
 #include "kelvane/MailAccount.h"
 #include "kelvane/NotifyIdList.h"
-#include "transport/AutoReceiveTimerMap.h"
-#include "transport/IPOPReceiver.h"
+#include "transport/imap/AutoReceiveTimerMap.h"
+#include "transport/pop3/IPOPReceiver.h"
 
 #include "base/Notify.h"
 #include "platform/cmQueryConfigure.h"

@@ -4,8 +4,8 @@
 
 #include "accounts/CoreCallbackTable.h"
 #include "kelvane/KelvaneEnv.h"
-#include "transport/CSyncOldImapThreadMgr.h"
-#include "transport/ImapPass.h"
+#include "transport/imap/CSyncOldImapThreadMgr.h"
+#include "transport/imap/ImapPass.h"
 
 #include "imap/mailAgent.h"
 #include <arpa/inet.h>

@@ -4,7 +4,7 @@
 
 #include "SendFixture.h"
 
-#include "transport/CEncryptMailPacker.h"
+#include "transport/send/CEncryptMailPacker.h"
 
 #include <QProcess>
 

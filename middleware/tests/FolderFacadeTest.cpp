@@ -4,6 +4,7 @@
 // server).
 
 #include "FolderTestSupport.h"
+#include "kelvane/NotifyCodes.h"
 #include "StorageFixture.h"
 
 #include <sqlite3.h>
@@ -244,7 +245,7 @@ TEST_F(FolderFacadeChanges, ClearQueuesOnlyTheMailsThatMoved)
     EXPECT_EQ(mailOf(c).uFolderID, static_cast<unsigned>(trash));
     EXPECT_EQ(queued(IMAP_EXECUTE_MOVE), (std::vector<unsigned>{a, c}));
     EXPECT_EQ(mailList.takenOff, (std::vector<int>{static_cast<int>(a), static_cast<int>(c)}));
-    const std::vector<FolderBus::Event> removed = bus.of(3, 1);
+    const std::vector<FolderBus::Event> removed = bus.of(kNotifyMailList, kMailListChanged);
     ASSERT_EQ(removed.size(), 2u);
     EXPECT_EQ(removed[0].ids.operation, 3);
     EXPECT_EQ(mailList.shownAgain, std::vector<int>{user[2]});
@@ -261,7 +262,7 @@ TEST_F(FolderFacadeChanges, ClearForGoodQueuesOnlyTheMailsDeleted)
     EXPECT_EQ(mailOf(a).iDelFalg, 2);
     EXPECT_NE(mailOf(stuck).iDelFalg, 2);
     EXPECT_EQ(queued(IMAP_EXECUTE_DELETE), std::vector<unsigned>{a});
-    EXPECT_EQ(bus.of(3, 1).size(), 1u);
+    EXPECT_EQ(bus.of(kNotifyMailList, kMailListChanged).size(), 1u);
     EXPECT_EQ(folders.mailNumber(inbox), 1);
 }
 
@@ -370,7 +371,7 @@ TEST_F(FolderWorkerRegistry, SecondOperationOfABusyAccountLeavesNoTrace)
     EXPECT_EQ(folders.Add(static_cast<int>(pop), "second"), 0);
     EXPECT_EQ(WorkInfoTotalNumber(), works);
     EXPECT_EQ(folders.ChildNumber(static_cast<int>(pop)), children);
-    EXPECT_EQ(bus.of(9, 36).size(), 1u);
+    EXPECT_EQ(bus.of(kNotifyWorkItem, kWorkCreated).size(), 1u);
 
     gate.releaseAll();
     folders.waitWorkers();
@@ -435,7 +436,7 @@ TEST_F(FolderWorkerRegistry, Pop3OperationsAndEveryWayOut)
         ASSERT_TRUE(item) << row.what;
         EXPECT_EQ(item->status.load(), row.status) << row.what;
         EXPECT_EQ(item->getDescription(), QString::fromUtf8(row.description)) << row.what;
-        const std::vector<FolderBus::Event> tree = bus.of(2, 3);
+        const std::vector<FolderBus::Event> tree = bus.of(kNotifyFolderTree, kFolderTreeChanged);
         if (row.treeOperation == -1) {
             EXPECT_TRUE(tree.empty()) << row.what;
             continue;

@@ -3,8 +3,9 @@
 // (against the loopback Dovecot).
 
 #include "ImapReceiveFixture.h"
+#include "kelvane/NotifyCodes.h"
 
-#include "transport/CReadImapThreadMgr.h"
+#include "transport/imap/CReadImapThreadMgr.h"
 
 #include "testsupport/ScriptedServer.h"
 
@@ -145,7 +146,7 @@ TEST_F(FolderRefresh, HighestUidAnsweredAgainOnlyTakesItsFlags)
     EXPECT_TRUE(store->isStar(m5));
     EXPECT_FALSE(store->isStar(m7));
     EXPECT_FALSE(store->isStar(m9));
-    auto stored = bus.of(8, 0);
+    auto stored = bus.of(kNotifySync, kSyncChanged);
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].mail.op, 1);
     EXPECT_EQ(stored[0].mail.mailId, m9);
@@ -171,14 +172,14 @@ TEST_F(FolderRefresh, VanishedMailsGoEachWithOneNoticeAndReload)
     EXPECT_EQ(uids(inbox), (std::set<std::string>{"3", "4", "5"}));
     std::set<unsigned> removed;
     int added = 0;
-    for (const auto &e : bus.of(8, 0)) {
+    for (const auto &e : bus.of(kNotifySync, kSyncChanged)) {
         if (e.mail.op == 3)
             removed.insert(e.mail.mailId);
         added += e.mail.op == 1;
         EXPECT_EQ(e.mail.folderId, unsigned(inbox));
     }
     EXPECT_EQ(removed, (std::set<unsigned>{m1, m2}));
-    EXPECT_EQ(bus.of(8, 0).size(), 3u);
+    EXPECT_EQ(bus.of(kNotifySync, kSyncChanged).size(), 3u);
     EXPECT_EQ(added, 1);
     EXPECT_EQ(mailList.reloads, 2);
     EXPECT_TRUE(store->isStar(mailOf(inbox, 5)));

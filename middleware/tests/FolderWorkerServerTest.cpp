@@ -2,6 +2,7 @@
 // case, each with an account of its own on the server and in the store.
 
 #include "FolderTestSupport.h"
+#include "kelvane/NotifyCodes.h"
 #include "ImapAccountsFixture.h"
 
 #include "imap/CcxSocketImap.h"
@@ -122,7 +123,7 @@ TEST_P(FolderWorkerServer, Operation)
     EXPECT_EQ(item->status.load(), row.status);
     EXPECT_EQ(item->getDescription().toStdString(), row.description);
 
-    const std::vector<FolderBus::Event> tree = bus.of(2, 3);
+    const std::vector<FolderBus::Event> tree = bus.of(kNotifyFolderTree, kFolderTreeChanged);
     if (row.treeOperation == -1) {
         EXPECT_TRUE(tree.empty());
     } else {
@@ -148,7 +149,7 @@ const WorkerRow kRows[] = {
      [](FolderWorkerServer &t, int) {
          const int made = t.localPath("Neu");
          EXPECT_GT(made, 0);
-         EXPECT_EQ(t.bus.of(2, 3)[0].ids.ids, std::vector<int>{made});
+         EXPECT_EQ(t.bus.of(kNotifyFolderTree, kFolderTreeChanged)[0].ids.ids, std::vector<int>{made});
          EXPECT_TRUE(t.serverHas("Neu"));
      }},
 
@@ -170,7 +171,7 @@ const WorkerRow kRows[] = {
      },
      3, "New", 0, "Rename Folder Succeed", 4,
      [](FolderWorkerServer &t, int folder) {
-         EXPECT_EQ(t.bus.of(2, 3)[0].ids.ids, std::vector<int>{folder});
+         EXPECT_EQ(t.bus.of(kNotifyFolderTree, kFolderTreeChanged)[0].ids.ids, std::vector<int>{folder});
          EXPECT_EQ(t.store->mailFolderName(static_cast<unsigned>(folder)), "New");
          EXPECT_TRUE(t.serverHas("New"));
          EXPECT_FALSE(t.serverHas("Old"));
@@ -183,7 +184,7 @@ const WorkerRow kRows[] = {
      },
      2, nullptr, 0, "Delete Folder Succeed", 3,
      [](FolderWorkerServer &t, int folder) {
-         EXPECT_TRUE(t.bus.of(2, 3)[0].ids.ids.empty());
+         EXPECT_TRUE(t.bus.of(kNotifyFolderTree, kFolderTreeChanged)[0].ids.ids.empty());
          EXPECT_FALSE(t.store->mailFolderIsexist(folder));
          EXPECT_FALSE(t.serverHas("Gone"));
      }},
@@ -191,7 +192,7 @@ const WorkerRow kRows[] = {
     {"DeleteOfAFolderTheServerLacks", [](FolderWorkerServer &t) { return t.localFolder(t.imapAccount(), "Ghost"); },
      2, nullptr, 0, "Delete Folder Succeed", 3,
      [](FolderWorkerServer &t, int folder) {
-         EXPECT_TRUE(t.bus.of(2, 3)[0].ids.ids.empty());
+         EXPECT_TRUE(t.bus.of(kNotifyFolderTree, kFolderTreeChanged)[0].ids.ids.empty());
          EXPECT_FALSE(t.store->mailFolderIsexist(folder));
      }},
 
@@ -250,7 +251,7 @@ const WorkerRow kRows[] = {
          CMailInfo gone;
          EXPECT_EQ(t.store->getMail(static_cast<unsigned>(t.movedMail), gone), -1);
          const int inboxId = t.store->GetAccountSystemFolderID(static_cast<unsigned>(t.account), FOLDER_TYPE_INBOX);
-         const std::vector<FolderBus::Event> sync = t.bus.of(8, 0);
+         const std::vector<FolderBus::Event> sync = t.bus.of(kNotifySync, kSyncChanged);
          ASSERT_EQ(sync.size(), 1u);
          EXPECT_EQ(sync[0].sync.operation, 3);
          EXPECT_EQ(sync[0].sync.mails, (std::vector<std::pair<int, int>>{{inboxId, t.movedMail}}));
@@ -271,7 +272,7 @@ const WorkerRow kRows[] = {
      [](FolderWorkerServer &t, int) {
          const int made = t.store->isLocalPathExist("pop@example.test/Local", PROTOCOL_POP3);
          EXPECT_GT(made, 0);
-         EXPECT_EQ(t.bus.of(2, 3)[0].ids.ids, std::vector<int>{made});
+         EXPECT_EQ(t.bus.of(kNotifyFolderTree, kFolderTreeChanged)[0].ids.ids, std::vector<int>{made});
      }},
 
     // The store would refuse the delete: the server keeps the folder and

@@ -11,7 +11,7 @@
 #include "kelvane/LoginFailData.h"
 #include "kelvane/NotifyCodes.h"
 #include "kelvane/UnsyncCountData.h"
-#include "transport/CImapNumberControl.h"
+#include "transport/imap/CImapNumberControl.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -3,10 +3,11 @@
 // folders and the count of older mail.
 
 #include "ImapAccountsFixture.h"
+#include "kelvane/NotifyCodes.h"
 
-#include "transport/ImapAgentCallback.h"
+#include "transport/imap/ImapAgentCallback.h"
 #include "transport/ImapUtf7.h"
-#include "transport/UnsyncCountThreads.h"
+#include "transport/imap/UnsyncCountThreads.h"
 
 #include "imap/CcxSocketImap.h"
 #include "imap/mailAgent.h"
@@ -211,10 +212,10 @@ TEST_F(ImapNumbering, NewestUidOfEachFolderAndTheAccountTotal)
     EXPECT_EQ(kelvaneConf()[archive], 7);
 
     ASSERT_TRUE(bus.waitFor([](const BusRecorder::Event &e) { return e.type == 9 && e.code == 37; }, 5s));
-    const auto created = bus.of(9, 36);
+    const auto created = bus.of(kNotifyWorkItem, kWorkCreated);
     ASSERT_EQ(created.size(), 1u);
     EXPECT_EQ(WorkInfoAt(created[0].number)->status.load(), 0);
-    EXPECT_FALSE(bus.of(2, 3).empty());
+    EXPECT_FALSE(bus.of(kNotifyFolderTree, kFolderTreeChanged).empty());
 }
 
 TEST_F(ImapNumbering, EmptyAccountGetsOneAndZero)
@@ -233,7 +234,7 @@ TEST_F(ImapNumbering, WrongPasswordIsReportedAndEndsTheThread)
     const int id = addServerAccount(who, "not-the-password");
     start();
     ASSERT_TRUE(bus.waitFor([](const BusRecorder::Event &e) { return e.type == 0 && e.code == 18; }, 15s));
-    const auto refused = bus.of(0, 18);
+    const auto refused = bus.of(kNotifyLogin, kLoginRejected);
     ASSERT_EQ(refused.size(), 1u);
     EXPECT_EQ(refused[0].login.accountId, id);
     EXPECT_EQ(refused[0].login.code, 5);

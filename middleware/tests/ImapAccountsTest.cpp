@@ -3,11 +3,12 @@
 // stand-in pass, the older-mail counts and "kelvane.conf", the timers.
 
 #include "ImapAccountsFixture.h"
+#include "kelvane/NotifyCodes.h"
 
 #include "accounts/CoreCallbackTable.h"
-#include "transport/AutoReceiveTimerMap.h"
-#include "transport/ImapAgentCallback.h"
-#include "transport/ImapPass.h"
+#include "transport/imap/AutoReceiveTimerMap.h"
+#include "transport/imap/ImapAgentCallback.h"
+#include "transport/imap/ImapPass.h"
 #include "transport/ImapUtf7.h"
 #include "transport/WorkerStop.h"
 
@@ -105,7 +106,7 @@ TEST_F(ImapAgentEvents, ListingFollowsTheServerAndKeepsSystemFolders)
     EXPECT_EQ(folderOf(std::string(kAddress) + "/草稿箱/草稿箱"), -1) << "a system name maps onto its folder";
     (void)gone;
     (void)other;
-    const auto tree = bus.of(2, 3);
+    const auto tree = bus.of(kNotifyFolderTree, kFolderTreeChanged);
     ASSERT_EQ(tree.size(), 1u);
     EXPECT_EQ(tree[0].ids.operation, 0);
     EXPECT_EQ(tree[0].ids.ids, std::vector<int>{account});
@@ -148,7 +149,7 @@ TEST_F(ImapAgentEvents, FolderEventsTable)
             EXPECT_GT(folderOf(kAddress + path), 0) << path;
         for (const std::string &path : row.absent)
             EXPECT_EQ(folderOf(kAddress + path), -1) << path;
-        const auto tree = bus.of(2, 3);
+        const auto tree = bus.of(kNotifyFolderTree, kFolderTreeChanged);
         if (row.posted < 0) {
             EXPECT_TRUE(tree.empty());
         } else {
@@ -204,7 +205,7 @@ TEST_F(ImapAgentEvents, DeletedAndReflaggedMailsReachTheirOwnFolderOnly)
     EXPECT_FALSE(store->isStar(elsewhere));
     EXPECT_FALSE(store->isRead(elsewhere));
 
-    const auto mails = bus.of(8, 0);
+    const auto mails = bus.of(kNotifySync, kSyncChanged);
     ASSERT_EQ(mails.size(), 3u);
     EXPECT_EQ(mails[0].mail.op, 3);
     EXPECT_EQ(mails[0].mail.folderId, unsigned(work));
@@ -221,7 +222,7 @@ TEST_F(ImapAgentEvents, UnknownUidStillPostsWithZeroIds)
     int change = 3;
     ImapAgentCallback(11, &e, kKey, &change);
     ImapAgentCallback(9, &e, kKey, nullptr);
-    const auto mails = bus.of(8, 0);
+    const auto mails = bus.of(kNotifySync, kSyncChanged);
     ASSERT_EQ(mails.size(), 2u);
     for (const auto &m : mails) {
         EXPECT_EQ(m.mail.folderId, 0u);
@@ -245,7 +246,7 @@ TEST_F(ImapAgentEvents, HeaderCountsAreFlushedPerFolder)
     e.folderPath = "Work";
     e.command = "UIDFetchHeader UID=9";
     ImapAgentCallback(13, &e, kKey, nullptr);
-    EXPECT_TRUE(bus.of(10, 30).empty());
+    EXPECT_TRUE(bus.of(kNotifyUnsync, kUnsyncCountChanged).empty());
 
     ImapAgentCallback(12, nullptr, kKey, nullptr);
     const auto flushed = bus.events();
@@ -262,7 +263,7 @@ TEST_F(ImapAgentEvents, HeaderCountsAreFlushedPerFolder)
 
     bus.clear();
     ImapAgentCallback(12, nullptr, kKey, nullptr);
-    EXPECT_TRUE(bus.of(10, 30).empty()) << "a flush empties the pending counts";
+    EXPECT_TRUE(bus.of(kNotifyUnsync, kUnsyncCountChanged).empty()) << "a flush empties the pending counts";
 }
 
 TEST_F(ImapAgentEvents, OlderMailCountsOfTheListing)
@@ -270,7 +271,7 @@ TEST_F(ImapAgentEvents, OlderMailCountsOfTheListing)
     ImapAgentEvent e;
     e.number = 5;
     ImapAgentCallback(14, &e, kKey, nullptr);
-    auto counts = bus.of(10, 30);
+    auto counts = bus.of(kNotifyUnsync, kUnsyncCountChanged);
     ASSERT_EQ(counts.size(), 1u);
     EXPECT_EQ(counts[0].count.folderId, account);
     EXPECT_EQ(counts[0].count.count, 0);
@@ -281,7 +282,7 @@ TEST_F(ImapAgentEvents, OlderMailCountsOfTheListing)
     box.add("Hidden", 0, 100);
     box.add("Huge", 1, int64_t(1) << 40);
     ImapAgentCallback(14, &e, kKey, &box);
-    counts = bus.of(10, 30);
+    counts = bus.of(kNotifyUnsync, kUnsyncCountChanged);
     ASSERT_EQ(counts.size(), 3u);
     EXPECT_EQ(counts[0].count.folderId, account);
     EXPECT_EQ(counts[0].count.count, INT_MAX) << "a server's count is clamped to 32 bits";
@@ -325,10 +326,10 @@ TEST_F(ImapAgentEvents, LoginErrorPostsOnlyForARefusedLogin)
     for (int code : {0, 2, 3, 5}) {
         NotifyImapLoginError(id, code);
     }
-    EXPECT_TRUE(bus.of(0, 18).empty());
+    EXPECT_TRUE(bus.of(kNotifyLogin, kLoginRejected).empty());
     int refused = 4;
     NotifyImapLoginError(id, refused);
-    const auto posted = bus.of(0, 18);
+    const auto posted = bus.of(kNotifyLogin, kLoginRejected);
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].login.accountId, account);
     EXPECT_EQ(posted[0].login.code, 5);
@@ -543,7 +544,7 @@ TEST_F(UnsyncCounts, ConfReadAtConstructionAndWrittenOnEveryChange)
     postCount(id, sent, -2);
     EXPECT_EQ(receiver->unSyncOldNumber(sent), -1);
     EXPECT_FALSE(receiver->numberingThread(id));
-    const auto changes = bus.of(3, 2);
+    const auto changes = bus.of(kNotifyMailList, kUnsyncCountShown);
     ASSERT_FALSE(changes.empty());
     EXPECT_EQ(changes[0].number, inbox);
 

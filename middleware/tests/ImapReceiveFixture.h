@@ -5,9 +5,10 @@
 // holds afterwards.
 
 #include "ImapAccountsFixture.h"
+#include "kelvane/NotifyCodes.h"
 
 #include "kelvane/CMailInfo.h"
-#include "transport/ImapReceivePass.h"
+#include "transport/imap/ImapReceivePass.h"
 #include "transport/TransportWorkers.h"
 #include "transport/WorkerStop.h"
 
@@ -121,7 +122,7 @@ protected:
     // The work item that the last (9,36) created.
     QSharedPointer<WorkInfo> lastWork()
     {
-        auto created = bus.of(9, 36);
+        auto created = bus.of(kNotifyWorkItem, kWorkCreated);
         return created.empty() ? QSharedPointer<WorkInfo>() : WorkInfoAt(created.back().number);
     }
 

@@ -1,6 +1,7 @@
 // The receive and timer passes of IMAP accounts against the loopback Dovecot.
 
 #include "ImapReceiveFixture.h"
+#include "kelvane/NotifyCodes.h"
 
 #include "kelvane/IWork.h"
 
@@ -42,11 +43,11 @@ TEST_F(ImapReceivePass, StoresNewMailOfEveryFolderWithSizeFlagsAndBodies)
     ASSERT_TRUE(work);
     EXPECT_EQ(work->status, 0);
     EXPECT_EQ(work->getDescription(), QString());
-    EXPECT_FALSE(bus.of(9, 37).empty());
-    ASSERT_EQ(bus.of(15, 33).size(), 1u);
-    EXPECT_EQ(bus.of(15, 33)[0].number, id);
-    ASSERT_FALSE(bus.of(2, 3).empty());
-    EXPECT_EQ(bus.of(2, 3).back().ids.ids, std::vector<int>{id});
+    EXPECT_FALSE(bus.of(kNotifyWorkItem, kWorkChanged).empty());
+    ASSERT_EQ(bus.of(kNotifyStored, kAccountMailStored).size(), 1u);
+    EXPECT_EQ(bus.of(kNotifyStored, kAccountMailStored)[0].number, id);
+    ASSERT_FALSE(bus.of(kNotifyFolderTree, kFolderTreeChanged).empty());
+    EXPECT_EQ(bus.of(kNotifyFolderTree, kFolderTreeChanged).back().ids.ids, std::vector<int>{id});
 
     ASSERT_TRUE(TransportWorkers::instance().waitIdle(20s));
     for (int f : {inbox, sub})
@@ -94,7 +95,7 @@ TEST_F(ImapReceivePass, MailGoneFromTheServerIsDeletedOnlyInItsFolder)
     ASSERT_EQ(pass(id), 0);
     EXPECT_EQ(uids(inbox), (std::set<std::string>{"1", "3"}));
     EXPECT_EQ(uids(other), (std::set<std::string>{"1", "2"})) << "the same UID in another folder is another mail";
-    auto removed = bus.of(8, 0);
+    auto removed = bus.of(kNotifySync, kSyncChanged);
     ASSERT_EQ(removed.size(), 1u);
     EXPECT_EQ(removed[0].mail.op, 3);
     EXPECT_EQ(removed[0].mail.folderId, unsigned(inbox));
@@ -111,7 +112,7 @@ TEST_F(ImapReceivePass, WrongPasswordFailsTheItemAndPostsTheLoginError)
     ASSERT_TRUE(work);
     EXPECT_EQ(work->status, 2);
     EXPECT_EQ(work->getDescription(), QString("Password Error!Please change your password"));
-    auto refused = bus.of(0, 18);
+    auto refused = bus.of(kNotifyLogin, kLoginRejected);
     ASSERT_EQ(refused.size(), 1u);
     EXPECT_EQ(refused[0].login.accountId, id);
     EXPECT_EQ(refused[0].login.code, 5);
@@ -119,8 +120,8 @@ TEST_F(ImapReceivePass, WrongPasswordFailsTheItemAndPostsTheLoginError)
     // The timer pass reports it too, and its item says receiving failed.
     bus.clear();
     EXPECT_EQ(pass(id, true), -1);
-    EXPECT_EQ(bus.of(0, 18).size(), 1u);
-    EXPECT_TRUE(bus.of(9, 37).empty()) << "the timer pass posts (9,36) only";
+    EXPECT_EQ(bus.of(kNotifyLogin, kLoginRejected).size(), 1u);
+    EXPECT_TRUE(bus.of(kNotifyWorkItem, kWorkChanged).empty()) << "the timer pass posts (9,36) only";
     EXPECT_EQ(lastWork()->getDescription(), QString::fromUtf8("收取邮件出现错误，请检查您的设置和网络"));
 }
 
@@ -145,8 +146,8 @@ TEST_F(ImapReceivePass, TimerPassLeavesMailWithAQueuedMoveOnTheServerAndPostsOnl
     bus.clear();
     ASSERT_EQ(pass(id, true), 0);
     EXPECT_EQ(uids(inbox), (std::set<std::string>{"1", "2", "3", "4"}));
-    EXPECT_TRUE(bus.of(9, 37).empty());
-    EXPECT_GE(bus.of(9, 36).size(), 2u);
+    EXPECT_TRUE(bus.of(kNotifyWorkItem, kWorkChanged).empty());
+    EXPECT_GE(bus.of(kNotifyWorkItem, kWorkCreated).size(), 2u);
     EXPECT_EQ(lastWork()->status, 0);
 }
 
@@ -158,8 +159,8 @@ TEST_F(ImapReceivePass, UnreachableServerFailsTheItemWithoutLoginError)
     EXPECT_EQ(pass(id), -1);
     ASSERT_TRUE(lastWork());
     EXPECT_EQ(lastWork()->status, 2);
-    EXPECT_TRUE(bus.of(0, 18).empty());
-    EXPECT_TRUE(bus.of(15, 33).empty());
+    EXPECT_TRUE(bus.of(kNotifyLogin, kLoginRejected).empty());
+    EXPECT_TRUE(bus.of(kNotifyStored, kAccountMailStored).empty());
 }
 
 } // namespace

@@ -1,9 +1,10 @@
 // The replay of queued IMAP commands, checked on the server's side.
 
 #include "ImapReceiveFixture.h"
+#include "kelvane/NotifyCodes.h"
 
-#include "transport/ImapAgentCallback.h"
-#include "transport/ImapCommandReplay.h"
+#include "transport/imap/ImapAgentCallback.h"
+#include "transport/imap/ImapCommandReplay.h"
 
 #include "imap/CcxImapMailBox.h"
 #include "testsupport/ScriptedServer.h"
@@ -135,7 +136,7 @@ TEST_F(ImapReplay, EveryCommandTypeReachesTheServer)
         CMailInfo info;
         EXPECT_EQ(store->getMail(mail, info), -1) << mail;
     }
-    EXPECT_EQ(bus.of(8, 0).size(), 2u) << "one (8,0) per server move or copy";
+    EXPECT_EQ(bus.of(kNotifySync, kSyncChanged).size(), 2u) << "one (8,0) per server move or copy";
     ASSERT_EQ(pass(id), 0);
     EXPECT_EQ(uids(other), (std::set<std::string>{"2", "3", "4", "5"}));
 }
@@ -200,7 +201,7 @@ TEST_F(ImapReplay, RefusedLoginFailsTheReceivePassWithCode1)
     EXPECT_EQ(pass(id), -1);
     EXPECT_EQ(lastWork()->status, 2);
     EXPECT_EQ(lastWork()->getDescription(), QString());
-    EXPECT_EQ(bus.of(0, 18).size(), 1u);
+    EXPECT_EQ(bus.of(kNotifyLogin, kLoginRejected).size(), 1u);
     EXPECT_EQ(queued(IMAP_EXECUTE_APPEND).size(), 1u);
 }
 
@@ -217,7 +218,7 @@ TEST_F(ImapReplay, UploadOfImportedMailCountsOnTheWorkItem)
     EXPECT_EQ(subjects("Other"), (std::vector<std::string>{"o1", "imported 1", "imported 2"}));
     EXPECT_EQ(WorkInfoAt(work)->done, 2);
     EXPECT_EQ(WorkInfoAt(work)->total, 0);
-    EXPECT_EQ(bus.of(9, 37).size(), 2u);
+    EXPECT_EQ(bus.of(kNotifyWorkItem, kWorkChanged).size(), 2u);
     EXPECT_TRUE(queued(IMAP_EXECUTE_UPLOAD_IMPORTED).empty());
 }
 

@@ -11,7 +11,7 @@
 #include "kelvane/IMail.h"
 #include "kelvane/IMailList.h"
 #include "mail/CMailTextCache.h"
-#include "transport/CReadMailThreadMgr.h"
+#include "transport/imap/CReadMailThreadMgr.h"
 
 #include <QDir>
 

@@ -179,6 +179,20 @@ TEST_F(MailFacadeFields, TheListsBatchReadMatchesTheSingleAccessors)
         EXPECT_EQ(f.attachments, mail->AttachmentNumber(id)) << id;
     }
     EXPECT_TRUE(mail->listFields({}).empty());
+
+    // Without texts: the same numbers and flags, no texts.
+    const std::vector<MailListFields> flags = mail->listFields(asked, false);
+    ASSERT_EQ(flags.size(), asked.size());
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        EXPECT_EQ(flags[i].id, fields[i].id) << i;
+        EXPECT_EQ(flags[i].folder, fields[i].folder) << i;
+        EXPECT_EQ(flags[i].size, fields[i].size) << i;
+        EXPECT_EQ(flags[i].read, fields[i].read) << i;
+        EXPECT_EQ(flags[i].star, fields[i].star) << i;
+        EXPECT_EQ(flags[i].encryptedSend, fields[i].encryptedSend) << i;
+        EXPECT_EQ(flags[i].attachments, fields[i].attachments) << i;
+        EXPECT_TRUE(flags[i].subject.isEmpty() && flags[i].sender.isEmpty() && flags[i].recipients.isEmpty()) << i;
+    }
 }
 
 TEST_F(MailFacadeFields, MarksGoThroughTheMarkerAndDeletionThroughTheList)

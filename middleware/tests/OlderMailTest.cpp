@@ -3,11 +3,12 @@
 // connections or a refusal is the point).
 
 #include "ImapReceiveFixture.h"
+#include "kelvane/NotifyCodes.h"
 
 #include "mail/CMailTextCache.h"
-#include "transport/CReadMailThreadMgr.h"
-#include "transport/CSyncOldImapThreadMgr.h"
-#include "transport/OldMailBodyWorkers.h"
+#include "transport/imap/CReadMailThreadMgr.h"
+#include "transport/imap/CSyncOldImapThreadMgr.h"
+#include "transport/imap/OldMailBodyWorkers.h"
 
 #include "testsupport/ScriptedServer.h"
 
@@ -101,7 +102,7 @@ protected:
     int countDowns(int folderId)
     {
         int n = 0;
-        for (const auto &e : bus.of(10, 30))
+        for (const auto &e : bus.of(kNotifyUnsync, kUnsyncCountChanged))
             if (e.count.folderId == folderId && e.count.count < 0)
                 n -= e.count.count;
         return n;
@@ -152,8 +153,8 @@ TEST_F(OldMailSync, BelowTheLowestStoredUidInBlocksNewestFirst)
     auto work = WorkInfoAt(mgr.folderThread(inbox)->workId());
     ASSERT_TRUE(work);
     EXPECT_EQ(work->status, 0);
-    ASSERT_EQ(bus.of(15, 33).size(), 1u);
-    EXPECT_EQ(bus.of(15, 33)[0].number, id);
+    ASSERT_EQ(bus.of(kNotifyStored, kAccountMailStored).size(), 1u);
+    EXPECT_EQ(bus.of(kNotifyStored, kAccountMailStored)[0].number, id);
     EXPECT_TRUE(OldMailBodyRegistry::perFolder().hasWorker(id) || store->isLoadComplete(mailOf(inbox, 1499)));
     // A finished download is replaced by the next request.
     EXPECT_EQ(mgr.syncOld(inbox, 1), 0);
@@ -227,7 +228,7 @@ TEST_F(OldMailSync, AccountDownloadPrefersTheShownFolderStopsAndStartsAgain)
     EXPECT_EQ(mgr.syncOld(a, 5), -1) << "refused while the account's download runs";
     ASSERT_TRUE(WaitUntil([&] { return !sync->isRunning(); }, 60s));
     std::vector<BusRecorder::Event> counts;
-    for (const auto &e : bus.of(10, 30))
+    for (const auto &e : bus.of(kNotifyUnsync, kUnsyncCountChanged))
         if (e.count.count < 0 && e.count.eventNumber == sync->workId())
             counts.push_back(e);
     std::map<int, int> perFolder;
@@ -392,7 +393,7 @@ TEST_F(BodyDownload, OnDemandFetchParsesCachesAndAnnounces)
     mgr.selectMail(absent);
     ASSERT_TRUE(mgr.thread(absent)->wait(10000));
     EXPECT_FALSE(CMailTextCache::instance()->get(static_cast<int>(absent), cached));
-    auto ready = bus.of(1, 12);
+    auto ready = bus.of(kNotifyMail, kMailBodyReady);
     ASSERT_EQ(ready.size(), 1u);
     EXPECT_EQ(unsigned(ready[0].number), absent);
 

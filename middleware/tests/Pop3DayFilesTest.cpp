@@ -1,7 +1,7 @@
 // The received-UID day files of POP3 accounts and the clean-up that picks the
 // UIDs to delete on the server.
 
-#include "transport/Pop3DayFiles.h"
+#include "transport/pop3/Pop3DayFiles.h"
 
 #include "testsupport/TempDir.h"
 

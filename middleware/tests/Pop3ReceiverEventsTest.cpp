@@ -4,9 +4,9 @@
 
 #include "Pop3ReceiverFixture.h"
 
-#include "transport/CPop3Reciver.h"
-#include "transport/CPop3StatEvent.h"
-#include "transport/Pop3DayFiles.h"
+#include "transport/pop3/CPop3Reciver.h"
+#include "transport/pop3/CPop3StatEvent.h"
+#include "transport/pop3/Pop3DayFiles.h"
 
 
 #include <filesystem>

@@ -9,8 +9,8 @@
 #include "StorageFixture.h"
 
 #include "kelvane/NotifyCodes.h"
-#include "transport/CPop3Impl.h"
-#include "transport/IPOPReceiver.h"
+#include "transport/pop3/CPop3Impl.h"
+#include "transport/pop3/IPOPReceiver.h"
 
 #include "base/WorkInfo.h"
 #include "testservers/TestServers.h"

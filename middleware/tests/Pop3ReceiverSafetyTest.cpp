@@ -5,8 +5,8 @@
 #include "Pop3ReceiverFixture.h"
 
 #include "store/ArrivalSteps.h"
-#include "transport/CPop3Reciver.h"
-#include "transport/Pop3DayFiles.h"
+#include "transport/pop3/CPop3Reciver.h"
+#include "transport/pop3/Pop3DayFiles.h"
 
 #include "testsupport/LogCapture.h"
 
@@ -50,7 +50,36 @@ void storeStep(ArrivalStep step, size_t)
 
 } // namespace
 
-class Pop3ReceiverCrash : public Pop3ReceiverFixture, public ::testing::WithParamInterface<Kill> {};
+class Pop3ReceiverKills : public Pop3ReceiverFixture {
+protected:
+    // A receive job of the account in a child process that kills itself at that step on the
+    // second message; the store is open again afterwards.
+    void receiveKilledAt(int id, Kill kill)
+    {
+        // Nothing runs yet but this thread: the child starts its own.
+        db->closeDataBase();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (!db->openDataBase())
+                ::_exit(4);
+            g_kill = kill;
+            SetArrivalStepHook(storeStep);
+            CPop3Reciver::setStoreStepHook(popStep);
+            start();
+            receiver->recv(id, 0);
+            std::this_thread::sleep_for(std::chrono::seconds(60));
+            ::_exit(3); // the step was never reached
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        ASSERT_TRUE(db->openDataBase());
+    }
+};
+
+class Pop3ReceiverCrash : public Pop3ReceiverKills, public ::testing::WithParamInterface<Kill> {};
+class Pop3DayFileRepair : public Pop3ReceiverKills {};
 
 TEST_P(Pop3ReceiverCrash, DeletionNeverPrecedesTheLocalCopy)
 {
@@ -59,25 +88,7 @@ TEST_P(Pop3ReceiverCrash, DeletionNeverPrecedesTheLocalCopy)
         servers().addMessage(me, "INBOX", message(i));
     const int id = addPopAccount(me, false, 0);
 
-    // Nothing runs yet but this thread: the child starts its own.
-    db->closeDataBase();
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (!db->openDataBase())
-            ::_exit(4);
-        g_kill = GetParam();
-        SetArrivalStepHook(storeStep);
-        CPop3Reciver::setStoreStepHook(popStep);
-        start();
-        receiver->recv(id, 0);
-        std::this_thread::sleep_for(std::chrono::seconds(60));
-        ::_exit(3); // the step was never reached
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-    ASSERT_TRUE(db->openDataBase());
+    ASSERT_NO_FATAL_FAILURE(receiveKilledAt(id, GetParam()));
 
     // The next job and its clean-up.
     start();
@@ -111,31 +122,14 @@ INSTANTIATE_TEST_SUITE_P(EveryStep, Pop3ReceiverCrash,
 // Killed after the commit of the second message and before its day-file line: the next job
 // writes the line, and once the keep days are 0 the following delete job removes the message
 // from the server. The stored copies stay whole.
-TEST_F(Pop3ReceiverFixture, Pop3DayFileRepairAfterAKillBeforeTheLine)
+TEST_F(Pop3DayFileRepair, KilledBeforeTheLineTheNextJobWritesIt)
 {
     const testservers::Account me = servers().newAccount("poprepair");
     for (int i = 1; i <= 3; ++i)
         servers().addMessage(me, "INBOX", message(i));
     const int id = addPopAccount(me, false, 5);
 
-    db->closeDataBase();
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (!db->openDataBase())
-            ::_exit(4);
-        g_kill = Kill::RecordCommitted;
-        SetArrivalStepHook(storeStep);
-        CPop3Reciver::setStoreStepHook(popStep);
-        start();
-        receiver->recv(id, 0);
-        std::this_thread::sleep_for(std::chrono::seconds(60));
-        ::_exit(3);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-    ASSERT_TRUE(db->openDataBase());
+    ASSERT_NO_FATAL_FAILURE(receiveKilledAt(id, Kill::RecordCommitted));
 
     const auto listed = [&] {
         std::vector<std::string> uids;

@@ -6,7 +6,7 @@
 
 #include "Pop3ReceiverFixture.h"
 
-#include "transport/Pop3DayFiles.h"
+#include "transport/pop3/Pop3DayFiles.h"
 
 #include <filesystem>
 #include <set>

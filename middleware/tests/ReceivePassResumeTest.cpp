@@ -5,7 +5,7 @@
 #include "ImapReceiveFixture.h"
 
 #include "store/ArrivalSteps.h"
-#include "transport/ImapHeaderSync.h"
+#include "transport/imap/ImapHeaderSync.h"
 
 #include "testsupport/ScriptedServer.h"
 

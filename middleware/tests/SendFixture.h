@@ -9,7 +9,7 @@
 #include "kelvane/IMailList.h"
 #include "kelvane/IMailSender.h"
 #include "kelvane/NotifyCodes.h"
-#include "transport/SendServices.h"
+#include "transport/send/SendServices.h"
 
 #include "base/Notify.h"
 #include "base/WorkInfo.h"

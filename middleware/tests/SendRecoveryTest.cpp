@@ -4,7 +4,7 @@
 #include "SendFixture.h"
 
 #include "mail/CMailTextCache.h"
-#include "transport/CSendMail.h"
+#include "transport/send/CSendMail.h"
 
 #include <QRegularExpression>
 

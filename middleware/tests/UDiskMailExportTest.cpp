@@ -5,7 +5,7 @@
 
 #include "UDiskMailExportFixture.h"
 
-#include "transport/CPop3StatEvent.h"
+#include "transport/pop3/CPop3StatEvent.h"
 
 #include <algorithm>
 #include <chrono>

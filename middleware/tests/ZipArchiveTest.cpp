@@ -3,7 +3,7 @@
 // outside the destination.
 
 #include "kelvane/ZipBase.h"
-#include "transport/ZipWriter.h"
+#include "util/ZipWriter.h"
 
 #include "testsupport/TempDir.h"
 

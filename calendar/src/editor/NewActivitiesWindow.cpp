@@ -1,7 +1,16 @@
 // The activity editor window and its registry.
 #include "editor/NewActivitiesWindow.h"
 
+#include "editor/DefaultTimes.h"
+#include "editor/NewActivitiesSubject.h"
+#include "editor/NewActivitiesToolBar.h"
+#include "util/CalendarStyle.h"
+
+#include "basewidgets/TitleBar.h"
+#include "kelvane/ICalendar.h"
+
 #include <QCloseEvent>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -18,6 +27,12 @@ NewActivitiesWindow *NewActivitiesWindow::open(QSharedPointer<CalendarActionData
     if (NewActivitiesWindow *window = find(action)) {
         window->show();
         return window;
+    }
+    if (!action)
+        action = QSharedPointer<CalendarActionData>::create();
+    if (!editing) {
+        const QDate day = action->startTime.isValid() ? action->startTime.date() : editorNow().date();
+        giveDefaultTimes(*action, day);
     }
     auto *window = new NewActivitiesWindow(std::move(action), editing);
     registry().append(window);
@@ -55,8 +70,11 @@ void NewActivitiesWindow::closeAll()
 
 NewActivitiesWindow::NewActivitiesWindow(QSharedPointer<CalendarActionData> action, bool editing)
     : m_editing(editing)
-    , m_action(std::move(action))
+    , m_action(action ? std::move(action) : QSharedPointer<CalendarActionData>::create())
 {
+    if (!m_editing)
+        m_action->remindOnDevice = 1;
+    build();
 }
 
 NewActivitiesWindow::NewActivitiesWindow(int calendarId)
@@ -65,6 +83,35 @@ NewActivitiesWindow::NewActivitiesWindow(int calendarId)
 {
     m_action->calendarId = calendarId;
     m_action->remindOnDevice = 1;
+    build();
+}
+
+void NewActivitiesWindow::build()
+{
+    setStyleSheet(calendarStyleSheet("NewActivitiesWindow"));
+    m_titleBar = new TitleBar(this, 62, 10);
+    m_titleBar->setObjectName(QStringLiteral("m_newActivitierTitleBar"));
+    m_toolBar = new NewActivitiesToolBar(this);
+    m_form = new NewActivitiesSubject(m_action, m_editing, this);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(10, 10, 10, 10);
+    layout->setSpacing(0);
+    layout->addWidget(m_titleBar);
+    layout->addWidget(m_toolBar);
+    layout->addWidget(m_form);
+
+    connect(m_form, &NewActivitiesSubject::sigClose, this, &QWidget::close);
+    connect(m_toolBar, &NewActivitiesToolBar::sigSaveAndCloseBtnClicked, m_form, &NewActivitiesSubject::slotSaveAndColse);
+    connect(m_toolBar, &NewActivitiesToolBar::sigDeleteBtnClicked, m_form, &NewActivitiesSubject::slotDelete);
+
+    ICalendar *calendar = ICalendar::instance();
+    const int calendarId = m_action->calendarId;
+    if (calendar->calendarActionIsSync(calendarId))
+        m_titleBar->setLeftTitle(tr("new sync activities(%1)").arg(calendar->getAccountNameBygroupid(calendarId)));
+    else
+        m_titleBar->setLeftTitle(tr("new local activities"));
+    resize(820, 560);
 }
 
 NewActivitiesWindow::~NewActivitiesWindow()

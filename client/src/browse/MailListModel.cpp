@@ -365,7 +365,7 @@ int MailListModel::selectionSummary(const QSet<int> &ids, int &count, quint64 *s
         return !size && (!anyUnread || *anyUnread) && (!anyUnstarred || *anyUnstarred);
     };
     auto take = [&] {
-        for (const MailListFields &f : IMail::instance()->listFields(chunk)) {
+        for (const MailListFields &f : IMail::instance()->listFields(chunk, false)) {
             if (size)
                 *size += static_cast<quint64>(static_cast<qint64>(f.size));
             if (anyUnread && !f.read)

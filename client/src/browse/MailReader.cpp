@@ -43,10 +43,6 @@ namespace {
 constexpr int kFolderDrafts = 4;
 constexpr int kFolderSent = 5;
 
-// Work item states of a send job (IWork).
-constexpr int kWorkFinished = 0;
-constexpr int kWorkRunning = 1;
-
 // Up to this height the body is laid out whole and the pane scrolls it with
 // the header; a taller mail scrolls inside its own view (WebEngine draws a
 // view into one texture, which cannot be made arbitrarily tall).
@@ -638,7 +634,7 @@ void MailReader::slotWorkStatus(int id, int status)
         return;
     if (status == kWorkRunning)
         m_keepSendBtn->setEnabled(false);
-    else if (status == kWorkFinished)
+    else if (status == kWorkDone)
         setMailId(0);
     else
         m_keepSendBtn->setEnabled(true);

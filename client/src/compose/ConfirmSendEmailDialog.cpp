@@ -15,6 +15,7 @@ ConfirmSendEmailDialog::ConfirmSendEmailDialog(int mode, QWidget *parent)
 {
     InitShellResources();
     setStyleSheet(ReadAllText(QStringLiteral(":/rs/confirmSendEmailDialog.qss")));
+    setFixedWidth(400);
     if (m_mode == 0) {
         m_textLabel = new QLabel(tr("You enter Ctrl+Enter key,are you sure to send this email immediately? "));
         m_textLabel->setObjectName(QStringLiteral("m_confrimTextLabel"));

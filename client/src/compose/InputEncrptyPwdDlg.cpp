@@ -20,6 +20,7 @@ InputEncrptyPwdDlg::InputEncrptyPwdDlg(QWidget *parent)
     InitShellResources();
     getTitleBar()->setLeftTitle(tr("Email encrypt"));
     setStyleSheet(styleSheet() + ReadAllText(QStringLiteral(":/rs/inputencrptypwddlg.qss")));
+    setFixedSize(400, 180);
 
     m_inputPwdLineEdit->setObjectName(QStringLiteral("m_inputPwdLineEdit"));
     m_inputPwdLineEdit->setTextMargins(0, 0, 27, 0);

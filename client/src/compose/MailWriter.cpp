@@ -45,7 +45,7 @@
 
 namespace {
 
-constexpr int kCaptionWidth = 62;
+constexpr int kCaptionWidth = 84;
 int g_bodyWaitMs = 30000;
 
 QString setting(CConfigMgr::SET_ITEM item)
@@ -215,7 +215,7 @@ void MailWriter::initUi()
     row({m_blindCarbonCopyBtn, m_blindCarbonCopyEdit}, 10, true);
     row({m_massSingleBtn, m_massSingleEdit}, 10, true);
     auto *noteRow = new QHBoxLayout;
-    noteRow->addSpacing(72);
+    noteRow->addSpacing(kCaptionWidth + 10);
     noteRow->addWidget(m_massSingleLabel);
     fields->addLayout(noteRow);
     row({m_subjectLabel, m_subjectEdit}, 5, false);

@@ -1,11 +1,7 @@
+// The address-book page as the main window reaches it.
 #include "contacts/AddressBook.h"
 
-#include "basewidgets/PageNavigation.h"
-#include "basewidgets/QssWidget.h"
-
-#include <QVariant>
-#include <QLabel>
-#include <QVBoxLayout>
+#include "contacts/AddressBookPage.h"
 
 AddressBook *AddressBook::instance()
 {
@@ -13,24 +9,22 @@ AddressBook *AddressBook::instance()
     return book;
 }
 
-QWidget *AddressBook::getMainWindow()
+AddressBookPage *AddressBook::page()
 {
     if (!m_page) {
-        m_page = new QssWidget;
-        m_page->setObjectName(QStringLiteral("addressBookPage"));
-        auto *layout = new QVBoxLayout(m_page);
-        auto *label = new QLabel(tr("Address Book"));
-        label->setProperty("placeholder", QVariant(true));
-        label->setAlignment(Qt::AlignCenter);
-        layout->addWidget(label, 1);
-        m_navigation = new PageNavigation;
-        layout->addWidget(m_navigation);
+        m_page = new AddressBookPage;
+        connect(m_page, &AddressBookPage::sigClickedSendMail, this, &AddressBook::sigClickedSendMail);
+        connect(m_page, &AddressBookPage::sigClickedSendOneMail, this, &AddressBook::sigClickedSendOneMail);
     }
     return m_page;
 }
 
+QWidget *AddressBook::getMainWindow()
+{
+    return page();
+}
+
 PageNavigation *AddressBook::pageNavigation()
 {
-    getMainWindow();
-    return m_navigation;
+    return page()->pageNavigation();
 }

@@ -1,6 +1,8 @@
 #pragma once
-// The address-book page of the main window (a labelled page until the
-// address-book window is built) with its own page switch.
+// The address-book page of the main window, as the window asks for it: the
+// page itself (AddressBookPage) with its own page switch, and the requests
+// to write mail that it passes on (to the selected contacts, or to one
+// address of a contact's card).
 
 #include <QList>
 #include <QObject>
@@ -9,12 +11,16 @@
 
 #include "basewidgets/PageNavigation.h"
 
+class AddressBookPage;
+
 class AddressBook : public QObject {
     Q_OBJECT
 public:
     static AddressBook *instance();
+    // The page; made on the first call after the previous page was deleted.
     QWidget *getMainWindow();
     PageNavigation *pageNavigation();
+    AddressBookPage *page();
 
 signals:
     void sigClickedSendMail(QList<int> contactIds);
@@ -23,6 +29,5 @@ signals:
 private:
     AddressBook() = default;
     // The page belongs to the window that shows it; a new window gets a new page.
-    QPointer<QWidget> m_page;
-    QPointer<PageNavigation> m_navigation;
+    QPointer<AddressBookPage> m_page;
 };

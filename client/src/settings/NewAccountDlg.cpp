@@ -395,21 +395,22 @@ void NewAccountDlg::fillServers()
         m_senderServerEdit->setText(makeServerName(m_addressEdit->text(), QStringLiteral("smtp")));
 }
 
+int NewAccountDlg::servicePort(const DOMAIN_INFO &info, const QString &protocol, bool incoming, bool ssl)
+{
+    if (!incoming)
+        return ssl ? info.iSmtpSSLPort : info.iSmtpPort;
+    if (protocol == QLatin1String("IMAP"))
+        return ssl ? info.iImapSSLPort : info.iImapPort;
+    return ssl ? info.iPop3SSLPort : info.iPop3Port;
+}
+
 void NewAccountDlg::fillPort(bool incoming, bool checked)
 {
     DOMAIN_INFO info;
     if (!AccountMgr::GetService(accountText(), info))
         return;
-    if (!incoming) {
-        m_senderPortEdit->setText(QString::number(checked ? info.iSmtpSSLPort : info.iSmtpPort));
-        return;
-    }
-    int port;
-    if (m_serverType->currentText() == QLatin1String("IMAP"))
-        port = checked ? info.iImapSSLPort : info.iImapPort;
-    else
-        port = checked ? info.iPop3SSLPort : info.iPop3Port;
-    m_recipientPortEdit->setText(QString::number(port));
+    const int port = servicePort(info, m_serverType->currentText(), incoming, checked);
+    (incoming ? m_recipientPortEdit : m_senderPortEdit)->setText(QString::number(port));
 }
 
 void NewAccountDlg::slotTextChanged()

@@ -18,6 +18,7 @@
 #include <QStringList>
 
 class ComboBox;
+struct DOMAIN_INFO;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -39,6 +40,9 @@ public:
 
     // The bus callback of type 0 (any thread): a (0,19) goes on to the GUI thread.
     static void loginResultCallback(int code, void *data, void *context);
+    // The port of a known service: incoming (IMAP for "IMAP", else POP3) or
+    // outgoing (SMTP), its SSL port or its plain one.
+    static int servicePort(const DOMAIN_INFO &info, const QString &protocol, bool incoming, bool ssl);
     // "imap", "pop" or "smtp" (any case), ".", and the text after its last "@".
     static QString makeServerName(const QString &text, const QString &word);
     // The proposed suffixes beginning, in any case, with `typedSuffix` ("@ex").

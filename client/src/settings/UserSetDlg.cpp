@@ -393,16 +393,8 @@ void UserSetDlg::fillPort(bool incoming, bool checked)
     DOMAIN_INFO info;
     if (!AccountMgr::GetService(bytes(m_addressEdit->text().trimmed()), info))
         return;
-    if (!incoming) {
-        m_senderPortEdit->setText(QString::number(checked ? info.iSmtpSSLPort : info.iSmtpPort));
-        return;
-    }
-    int port;
-    if (m_protocolLabel->text() == QLatin1String("IMAP"))
-        port = checked ? info.iImapSSLPort : info.iImapPort;
-    else
-        port = checked ? info.iPop3SSLPort : info.iPop3Port;
-    m_recipientPortEdit->setText(QString::number(port));
+    const int port = NewAccountDlg::servicePort(info, m_protocolLabel->text(), incoming, checked);
+    (incoming ? m_recipientPortEdit : m_senderPortEdit)->setText(QString::number(port));
 }
 
 bool UserSetDlg::slotApp()

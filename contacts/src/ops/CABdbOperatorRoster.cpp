@@ -60,11 +60,17 @@ const SortedList kNetByPhone{kUsersFrom, "t.autoid", "t.nameFirstChar", kUserOth
 const SortedList kNetByFolder{kUsersFrom, "t.autoid", "t.nameFirstChar", kUserOther, "upper(t.nameFirst)=?1", false,
                               kUserInFolder, "t.accountid=?2", "f.folderName COLLATE GB18030, t.autoid"};
 
+// The letter bar's order: "ALL" first, then the letters, then "其他" (a set of
+// texts alone would put "ALL" between "A" and "B").
 void replaceGroups(QList<QString> &groups, const std::set<QString> &found)
 {
     groups.clear();
+    const QString all = QStringLiteral("ALL");
+    if (found.count(all))
+        groups.append(all);
     for (const QString &group : found)
-        groups.append(group);
+        if (group != all)
+            groups.append(group);
 }
 
 const char *direction(const tagQueryCdt &condition)

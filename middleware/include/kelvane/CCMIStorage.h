@@ -123,8 +123,9 @@ public:
     // ---- Mail fields ---------------------------------------------------
     int getMail(unsigned mailId, CMailInfo &mail);  // the id, -1
     // The records of several mails without their plain text, read in one
-    // transaction, in no particular order; absent ids are left out. 0, -1.
-    int getMailHeads(const std::vector<unsigned> &mailIds, std::vector<CMailInfo> &out);
+    // transaction, in no particular order; absent ids are left out. Without
+    // `texts` only the numbers and flags are read. 0, -1.
+    int getMailHeads(const std::vector<unsigned> &mailIds, std::vector<CMailInfo> &out, bool texts = true);
     int getSubject(unsigned mailId, std::string &subject);
     std::string getSender(unsigned mailId);
     int getRecipients(unsigned mailId, std::list<std::string> &out);      // non-empty pieces

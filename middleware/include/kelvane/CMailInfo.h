@@ -7,6 +7,13 @@
 #include <cstdint>
 #include <string>
 
+// The send status of a mail (CMailInfo::iSendStatus).
+inline constexpr int kSendNever = 0;
+inline constexpr int kSendUnsent = 1;
+inline constexpr int kSendFailed = 2;
+inline constexpr int kSendSent = 3;
+inline constexpr int kSendCancelled = 4;
+
 class CMailInfo {
 public:
     uint32_t uDbMailUid = 0;       // mail id, given by the store at insert
@@ -35,6 +42,6 @@ public:
     bool uHaveAttach = false;
     bool uMailGroup = false;       // every recipient gets a copy of its own
     bool uEncrypt = false;
-    int16_t iSendStatus = 0;       // 0 never sent, 1 unsent, 2 failed, 3 sent, 4 cancelled
+    int16_t iSendStatus = 0;       // 0 never sent, 1 unsent, 2 failed, 3 sent, 4 cancelled (kSend...)
     int16_t iMailType = 0;         // 3: temporary mail of an opened .eml file
 };

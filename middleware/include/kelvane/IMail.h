@@ -88,8 +88,9 @@ public:
 
     // The list's fields of several mails read in one store query: one entry
     // per id, in the order given (absent mails with id 0). For views that
-    // show many mails at once.
-    std::vector<MailListFields> listFields(const std::vector<int> &ids);
+    // show many mails at once. Without `texts` the subject, sender,
+    // recipients and time stay empty (summing up a large selection).
+    std::vector<MailListFields> listFields(const std::vector<int> &ids, bool texts = true);
     // Names and sizes (when `sizes` is given) of the stored attachment rows.
     void Attachment(int id, QList<QString> &names, QList<qint64> *sizes);
     // Writes attachment `index` into the MIME work folder: its path, or "".

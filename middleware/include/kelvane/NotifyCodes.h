@@ -76,6 +76,36 @@ inline constexpr int kNotifyWorkItem = 9;
 inline constexpr int kWorkCreated = 36;
 inline constexpr int kWorkChanged = 37;
 
+// The status of a work item (WorkInfo::status).
+inline constexpr int kWorkDone = 0;
+inline constexpr int kWorkRunning = 1;
+inline constexpr int kWorkFailed = 2;
+inline constexpr int kWorkCancelled = 3;
+
+// The description codes of a work item (SetWorkDescription, kelvane/IWork.h); 1 and 18
+// clear the text.
+inline constexpr int kWorkTextNone = 1;
+inline constexpr int kWorkTextReceiving = 2;       // receiving mail (the cloud check on a removable disk)
+inline constexpr int kWorkTextSyncing = 3;         // synchronising account a
+inline constexpr int kWorkTextCheckingNew = 4;     // checking for new mail
+inline constexpr int kWorkTextReceivingMail = 5;
+inline constexpr int kWorkTextReceivingFolder = 6; // receiving folder b
+inline constexpr int kWorkTextUpdatingFlags = 7;
+inline constexpr int kWorkTextMoving = 8;
+inline constexpr int kWorkTextUploading = 9;
+inline constexpr int kWorkTextImporting = 10;
+inline constexpr int kWorkTextReceiveFailed = 11;  // check the settings and the network
+inline constexpr int kWorkTextPasswordError = 12;
+inline constexpr int kWorkTextAccountLocked = 13;
+inline constexpr int kWorkTextImportingMails = 14;
+inline constexpr int kWorkTextCheckImported = 15;  // check the mails chosen for import
+inline constexpr int kWorkTextExporting = 16;
+inline constexpr int kWorkTextCheckExported = 17;  // check the mails chosen for export
+inline constexpr int kWorkTextDone = 18;
+inline constexpr int kWorkTextSendFailed = 19;
+inline constexpr int kWorkTextSent = 20;
+inline constexpr int kWorkTextSendingOf = 21;      // sending mail a of b
+
 // Older mail not downloaded yet.
 inline constexpr int kNotifyUnsync = 10;
 inline constexpr int kUnsyncCountChanged = 30; // UnsyncCountData

@@ -15,8 +15,8 @@
 #include "kelvane/IWork.h"
 #include "kelvane/NotifyCodes.h"
 #include "kelvane/NotifyIdList.h"
-#include "transport/AutoReceiveTimerMap.h"
-#include "transport/IPOPReceiver.h"
+#include "transport/imap/AutoReceiveTimerMap.h"
+#include "transport/pop3/IPOPReceiver.h"
 #include "util/CoreUtil.h"
 
 #include "base/CTrans.h"

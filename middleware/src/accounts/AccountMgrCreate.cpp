@@ -2,6 +2,7 @@
 // numbering and the lookup of known mail services.
 
 #include "kelvane/AccountMgr.h"
+#include "kelvane/NotifyCodes.h"
 
 #include "accounts/CheckLoginThread.h"
 #include "accounts/IPubControl.h"
@@ -99,7 +100,7 @@ void postLoginResult(int id, int code, const QString &text)
     data.accountId = id;
     data.code = code;
     data.text = text;
-    ExecNotify(0, 19, &data);
+    ExecNotify(kNotifyLogin, kLoginChecked, &data);
 }
 
 void postFolderTree(int id)
@@ -107,7 +108,7 @@ void postFolderTree(int id)
     NotifyIdList note;
     note.operation = 0;
     note.ids.push_back(id);
-    ExecNotify(2, 3, &note);
+    ExecNotify(kNotifyFolderTree, kFolderTreeChanged, &note);
 }
 
 } // namespace

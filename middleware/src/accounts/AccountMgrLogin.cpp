@@ -2,6 +2,7 @@
 // removable-disk edition's password login with its limiter.
 
 #include "kelvane/AccountMgr.h"
+#include "kelvane/NotifyCodes.h"
 
 #include "accounts/CLoginMgr.h"
 #include "accounts/CheckLoginThread.h"
@@ -21,14 +22,14 @@ namespace {
 void postResult(const LoginFailData &data)
 {
     LoginFailData copy = data;
-    ExecNotify(0, 19, &copy);
+    ExecNotify(kNotifyLogin, kLoginChecked, &copy);
 }
 
 void postMailListReload()
 {
     NotifyIdList note;
     note.operation = 0;
-    ExecNotify(3, 1, &note);
+    ExecNotify(kNotifyMailList, kMailListChanged, &note);
 }
 
 } // namespace

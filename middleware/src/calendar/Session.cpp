@@ -3,6 +3,7 @@
 
 #include "calendar/SessionAccounts.h"
 #include "kelvane/LoginFailData.h"
+#include "kelvane/NotifyCodes.h"
 #include "kelvane/MailAccount.h"
 
 #include "base/CTrans.h"
@@ -238,7 +239,7 @@ void Session::onFinished(QNetworkReply *reply)
     }
     qCritical() << "Session::onFinished" << request->desc() << "respond error:" << response->result();
     QString text = response->error();
-    ExecNotify(4, 29, &text);
+    ExecNotify(kNotifyWorkList, kSessionFailed, &text);
     send(nextUnsent());
 }
 
@@ -283,7 +284,7 @@ void Session::onLogin(int result)
     case 4: {
         qWarning() << "Session::onLogin" << "UNAUTHORIZED";
         LoginFailData data{m_accountId, 5, QString()};
-        ExecNotify(0, 18, &data);
+        ExecNotify(kNotifyLogin, kLoginRejected, &data);
         break;
     }
     default:
@@ -328,7 +329,7 @@ void Session::onTimeout(const QSharedPointer<Request> &request)
 {
     qWarning() << "Session::onTimeout" << request->desc();
     QString text = tr("Timeout");
-    ExecNotify(4, 29, &text);
+    ExecNotify(kNotifyWorkList, kSessionFailed, &text);
     send(nextUnsent());
 }
 

@@ -1,6 +1,7 @@
 // The older client's mail import: profile, servers, folders, messages.
 
 #include "kelvane/ImportOldVersionMailThread.h"
+#include "kelvane/NotifyCodes.h"
 
 #include "kelvane/AccountMgr.h"
 #include "kelvane/CCMIStorage.h"
@@ -404,7 +405,7 @@ int ImportOldVersionMailThread::getMailFolderIDByAccountID(const FolderInfo &fol
             NotifyIdList added;
             added.operation = 1;
             added.ids.push_back(id);
-            ExecNotify(2, 3, &added);
+            ExecNotify(kNotifyFolderTree, kFolderTreeChanged, &added);
         } else {
             // Refused, e.g. because it was made meanwhile: take the one there.
             id = store->isLocalPathExist(path, protocol);
@@ -439,12 +440,12 @@ void ImportOldVersionMailThread::setMailDataFileOffsetConfig(const QString &key,
 void ImportOldVersionMailThread::postTaskProgressEvent(const QString &text)
 {
     QString shown = text;
-    ExecNotify(1, 16, &shown);
+    ExecNotify(kNotifyMail, kImportProgress, &shown);
 }
 
 void ImportOldVersionMailThread::finishTaskProgressEvent(const QString &text)
 {
     QString shown = text;
-    ExecNotify(1, 17, &shown);
+    ExecNotify(kNotifyMail, kImportFinished, &shown);
     m_finished = true;
 }

@@ -17,10 +17,6 @@
 
 namespace {
 
-// Description codes of the work item (SetWorkDescription).
-const int kCheckSelectedMails = 15;
-const int kNoText = 18;
-
 enum ReadResult { Read, CannotOpen, CannotRead };
 
 // Only regular files are opened: a FIFO or a device named in the list would
@@ -50,9 +46,9 @@ int EmlImportThread(std::unique_ptr<EmlImportJob> job)
 
     unsigned account = 0;
     if (store->getAccountId(static_cast<unsigned>(job->folderId), account) != 0) {
-        SetWorkDescription(item, kCheckSelectedMails, -1, -1);
+        SetWorkDescription(item, kWorkTextCheckImported, -1, -1);
         if (item)
-            item->status = 2;
+            item->status = kWorkFailed;
         post();
         return -1;
     }
@@ -90,7 +86,7 @@ int EmlImportThread(std::unique_ptr<EmlImportJob> job)
         upload.iValue = 1;
         store->updateImapCommand(stored, upload);
     }
-    SetWorkDescription(item, result == 0 ? kNoText : kCheckSelectedMails, -1, -1);
+    SetWorkDescription(item, result == 0 ? kWorkTextDone : kWorkTextCheckImported, -1, -1);
     if (item)
         item->status = result == 0 ? 0 : 2;
     post();

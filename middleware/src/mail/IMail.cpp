@@ -9,7 +9,7 @@
 #include "mail/CMailTextCache.h"
 #include "mail/EmlFileName.h"
 #include "store/FileUtil.h"
-#include "transport/CReadMailThreadMgr.h"
+#include "transport/imap/CReadMailThreadMgr.h"
 
 #include "base/CTrans.h"
 #include "quarlen/IMimeParse.h"
@@ -287,7 +287,7 @@ int IMail::AttachmentNumber(int id)
     return store()->getAttachmentNum(static_cast<unsigned>(id));
 }
 
-std::vector<MailListFields> IMail::listFields(const std::vector<int> &ids)
+std::vector<MailListFields> IMail::listFields(const std::vector<int> &ids, bool texts)
 {
     std::vector<unsigned> wanted;
     wanted.reserve(ids.size());
@@ -295,7 +295,7 @@ std::vector<MailListFields> IMail::listFields(const std::vector<int> &ids)
         if (id > 0)
             wanted.push_back(static_cast<unsigned>(id));
     std::vector<CMailInfo> heads;
-    if (!wanted.empty() && store()->getMailHeads(wanted, heads) != 0)
+    if (!wanted.empty() && store()->getMailHeads(wanted, heads, texts) != 0)
         heads.clear();
     std::map<int, const CMailInfo *> byId;
     for (const CMailInfo &head : heads)
@@ -310,12 +310,14 @@ std::vector<MailListFields> IMail::listFields(const std::vector<int> &ids)
         MailListFields &f = out[i];
         f.id = ids[i];
         f.folder = static_cast<int>(mail.uFolderID);
-        f.subject = CTrans::StdString2QString(mail.sSubject);
-        f.sender = CTrans::StdString2QString(mail.sSender);
-        for (const std::string &piece : CTrans::StringSplit(mail.sReceiver, ";"))
-            if (!piece.empty())
-                f.recipients.append(CTrans::StdString2QString(piece));
-        f.time = QDateTime::fromSecsSinceEpoch(mail.cMailTime.stamp(), Qt::LocalTime);
+        if (texts) {
+            f.subject = CTrans::StdString2QString(mail.sSubject);
+            f.sender = CTrans::StdString2QString(mail.sSender);
+            for (const std::string &piece : CTrans::StringSplit(mail.sReceiver, ";"))
+                if (!piece.empty())
+                    f.recipients.append(CTrans::StdString2QString(piece));
+            f.time = QDateTime::fromSecsSinceEpoch(mail.cMailTime.stamp(), Qt::LocalTime);
+        }
         f.size = static_cast<int>(mail.uMailSize);
         f.read = (mail.iMailStatus & 1) != 0;
         f.star = mail.uMailStar;

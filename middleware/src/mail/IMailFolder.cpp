@@ -29,10 +29,6 @@ namespace {
 const int kMaxFolderDepth = 256;
 // User folders nest down to this level (an account folder is level 1).
 const int kMaxFolderLevel = 6;
-// Description codes of the work item (SetWorkDescription).
-const int kImportingMails = 14;
-const int kCheckSelectedMails = 15;
-
 QString tr(const char *text)
 {
     return QCoreApplication::translate("IMailFolder", text);
@@ -346,7 +342,7 @@ int IMailFolder::startFolderOperation(int operation, int folderId, const QString
         static const char *const running[] = {"", "Create Folder Now", "Delete Folder Now", "Rename Folder Now"};
         workId = NewWorkInfo(static_cast<int>(account), tr("package"), 0, 0);
         if (QSharedPointer<WorkInfo> item = WorkInfoAt(workId)) {
-            item->status = 1;
+            item->status = kWorkRunning;
             item->setDescription(tr(running[operation]));
         }
         postWork(kWorkCreated, workId);
@@ -362,7 +358,7 @@ int IMailFolder::startFolderOperation(int operation, int folderId, const QString
     if (started == KeyedWorkers::Start::NoThread) {
         if (QSharedPointer<WorkInfo> item = WorkInfoAt(workId)) {
             item->setDescription(tr("Resource Out"));
-            item->status = 2;
+            item->status = kWorkFailed;
         }
         postWork(kWorkChanged, workId);
     }
@@ -447,10 +443,10 @@ void IMailFolder::import(const QStringList &paths, int folderId)
         workId = NewWorkInfo(owner, tr("package"), 0, 0);
         QSharedPointer<WorkInfo> item = WorkInfoAt(workId);
         if (item) {
-            item->status = 1;
+            item->status = kWorkRunning;
             item->total = paths.size();
         }
-        SetWorkDescription(item, kImportingMails, -1, -1);
+        SetWorkDescription(item, kWorkTextImportingMails, -1, -1);
         postWork(kWorkCreated, workId);
         auto job = std::make_shared<std::unique_ptr<EmlImportJob>>(std::make_unique<EmlImportJob>());
         (*job)->files = paths;
@@ -460,9 +456,9 @@ void IMailFolder::import(const QStringList &paths, int folderId)
     });
     if (started == KeyedWorkers::Start::NoThread) {
         QSharedPointer<WorkInfo> item = WorkInfoAt(workId);
-        SetWorkDescription(item, kCheckSelectedMails, -1, -1);
+        SetWorkDescription(item, kWorkTextCheckImported, -1, -1);
         if (item)
-            item->status = 2;
+            item->status = kWorkFailed;
         postWork(kWorkChanged, workId);
     }
 }

@@ -11,7 +11,7 @@
 #include "kelvane/NotifyCodes.h"
 #include "kelvane/StoreTypes.h"
 #include "mail/imaillist/CMailListEngine.h"
-#include "transport/CReadImapThreadMgr.h"
+#include "transport/imap/CReadImapThreadMgr.h"
 
 #include "base/CTrans.h"
 #include "base/LogInit.h"

@@ -8,7 +8,7 @@
 #include "kelvane/IMailSender.h"
 #include "kelvane/NotifyCodes.h"
 #include "kelvane/UDiskMail.h"
-#include "transport/IPOPReceiver.h"
+#include "transport/pop3/IPOPReceiver.h"
 
 #include "base/Notify.h"
 

@@ -38,9 +38,9 @@ int CCMIStorage::getMail(unsigned mailId, CMailInfo &mail)
     return m_pDb->getMail(mailId, mail) ? static_cast<int>(mail.uDbMailUid) : -1;
 }
 
-int CCMIStorage::getMailHeads(const std::vector<unsigned> &mailIds, std::vector<CMailInfo> &out)
+int CCMIStorage::getMailHeads(const std::vector<unsigned> &mailIds, std::vector<CMailInfo> &out, bool texts)
 {
-    return m_pDb->getMailHeads(mailIds, out) ? 0 : -1;
+    return m_pDb->getMailHeads(mailIds, out, texts) ? 0 : -1;
 }
 
 int CCMIStorage::getSubject(unsigned mailId, std::string &subject)

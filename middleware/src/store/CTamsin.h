@@ -74,8 +74,9 @@ public:
     // show it (the text is the row's largest field).
     bool getMailHead(unsigned id, CMailInfo &out);
     // The heads of several mails in one read transaction (absent ids left
-    // out, no particular order).
-    bool getMailHeads(const std::vector<unsigned> &ids, std::vector<CMailInfo> &out);
+    // out, no particular order). Without `texts` only the id, folder, size,
+    // status, star, encryption and attachment fields are read.
+    bool getMailHeads(const std::vector<unsigned> &ids, std::vector<CMailInfo> &out, bool texts = true);
     // The first mail with that server UID, in any folder or account.
     bool getMail(const std::string &serverUid, CMailInfo &out);
     // 0 and the mail; -10 when the mail found has an empty UID; -2; -3.

@@ -295,8 +295,13 @@ bool CTamsin::getMailHead(unsigned id, CMailInfo &out)
     });
 }
 
-bool CTamsin::getMailHeads(const std::vector<unsigned> &ids, std::vector<CMailInfo> &out)
+bool CTamsin::getMailHeads(const std::vector<unsigned> &ids, std::vector<CMailInfo> &out, bool texts)
 {
+    // Without texts only the flags and numbers are read: summing up a large
+    // selection reads them for every mail.
+    static const std::string narrow =
+        "SELECT uDbMailUid, uFolderID, uMailSize, iMailStatus, uMailStar, uEncrypt, uHaveAttach, sAttachName "
+        "FROM CMailInfo";
     // Chunks stay well below SQLite's limit on bound parameters.
     constexpr std::size_t kChunk = 256;
     return InTransaction(m_spDb.load(), kRead, false, [&](Transaction &tx) {
@@ -306,10 +311,21 @@ bool CTamsin::getMailHeads(const std::vector<unsigned> &ids, std::vector<CMailIn
             for (std::size_t i = 1; i < n; ++i)
                 where += ",?";
             where += ")";
-            Statement st = tx.prepare(MailSelectWithoutText() + where);
+            Statement st = tx.prepare((texts ? MailSelectWithoutText() : narrow) + where);
             for (std::size_t i = 0; i < n; ++i)
                 st.bind(static_cast<int>(i + 1), ids[first + i]);
-            if (ReadRows<CMailInfo>(st, out) < 0)
+            if (texts) {
+                if (ReadRows<CMailInfo>(st, out) < 0)
+                    return false;
+                continue;
+            }
+            while (st.next()) {
+                CMailInfo mail;
+                st.row(mail.uDbMailUid, mail.uFolderID, mail.uMailSize, mail.iMailStatus, mail.uMailStar,
+                       mail.uEncrypt, mail.uHaveAttach, mail.sAttachName);
+                out.push_back(std::move(mail));
+            }
+            if (!st.ok())
                 return false;
         }
         return true;

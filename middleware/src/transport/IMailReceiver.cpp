@@ -1,17 +1,18 @@
 // The receiver facade: starting receive passes and older-mail downloads.
 
 #include "kelvane/IMailReceiver.h"
+#include "kelvane/NotifyCodes.h"
 
 #include "kelvane/AccountMgr.h"
 #include "kelvane/CCMIStorage.h"
 #include "kelvane/IMailList.h"
 #include "kelvane/UnsyncCountData.h"
-#include "transport/CImapNumberControl.h"
-#include "transport/CSyncOldImapThreadMgr.h"
-#include "transport/IPOPReceiver.h"
-#include "transport/ImapReceivePass.h"
-#include "transport/ReceivePassRegistry.h"
-#include "transport/UnsyncCountThreads.h"
+#include "transport/imap/CImapNumberControl.h"
+#include "transport/imap/CSyncOldImapThreadMgr.h"
+#include "transport/pop3/IPOPReceiver.h"
+#include "transport/imap/ImapReceivePass.h"
+#include "transport/imap/ReceivePassRegistry.h"
+#include "transport/imap/UnsyncCountThreads.h"
 
 #include "imap/CcxFileOject.h"
 
@@ -42,7 +43,7 @@ IMailReceiver::IMailReceiver()
       m_passes(std::make_unique<ReceivePassRegistry>()),
       m_countThreads(std::make_unique<UnsyncCountThreads>())
 {
-    AddNotify(10, &IMailReceiver::notify, this);
+    AddNotify(kNotifyUnsync, &IMailReceiver::notify, this);
     if (getKelvaneConf())
         unSyncOldConfigAttach();
 }
@@ -141,7 +142,7 @@ int IMailReceiver::syncOld(int folderId, int number)
     }
     if (workId >= 0) {
         QSharedPointer<WorkInfo> work = WorkInfoAt(workId);
-        if (work && work->status == 1)
+        if (work && work->status == kWorkRunning)
             return -1;
     }
     return IPOPReceiver::instance()->recv(accountId, number < 0 ? -1 : number);

@@ -2,15 +2,16 @@
 // numbering of accounts, the count threads and the (10,30) handler.
 
 #include "kelvane/IMailReceiver.h"
+#include "kelvane/NotifyCodes.h"
 
 #include "kelvane/AccountMgr.h"
 #include "kelvane/CCMIStorage.h"
 #include "kelvane/IMailFolder.h"
 #include "kelvane/UnsyncCountData.h"
 #include "kelvane/IWork.h"
-#include "transport/CImapNumberControl.h"
-#include "transport/IPOPReceiver.h"
-#include "transport/UnsyncCountThreads.h"
+#include "transport/imap/CImapNumberControl.h"
+#include "transport/pop3/IPOPReceiver.h"
+#include "transport/imap/UnsyncCountThreads.h"
 #include "util/CoreUtil.h"
 
 #include "base/ProgramFolder.h"
@@ -166,14 +167,14 @@ void IMailReceiver::startNumbering(const MailAccount &account, int descriptionCo
         workId = NewWorkInfo(account.iID, QObject::tr("package"), 0, 0);
         QSharedPointer<WorkInfo> work = WorkInfoAt(workId);
         if (work) {
-            work->status = 1;
+            work->status = kWorkRunning;
             int second = -1;
             SetWorkDescription(work, descriptionCode, first, second);
         }
         thread = new CImapNumberControl(this, account, workId);
         m_numberingThreads.insert(account.iID, thread);
     }
-    ExecNotify(9, 36, &workId);
+    ExecNotify(kNotifyWorkItem, kWorkCreated, &workId);
     thread->start(QThread::InheritPriority);
 }
 
@@ -230,5 +231,5 @@ void IMailReceiver::handleCount(const UnsyncCountData &data)
         if (data.eventNumber >= 0)
             m_pop3Works.insert(data.accountId, data.eventNumber);
     }
-    ExecNotify(3, 2, &key);
+    ExecNotify(kNotifyMailList, kUnsyncCountShown, &key);
 }

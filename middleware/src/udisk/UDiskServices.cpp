@@ -8,8 +8,8 @@
 #include "kelvane/IMail.h"
 #include "kelvane/IMailSender.h"
 #include "kelvane/IWork.h"
-#include "transport/IPOPReceiver.h"
-#include "transport/ImapAgentCallback.h"
+#include "transport/pop3/IPOPReceiver.h"
+#include "transport/imap/ImapAgentCallback.h"
 
 #include <atomic>
 

@@ -5,7 +5,7 @@
 
 #include "kelvane/CCMIStorage.h"
 #include "store/MailContentFile.h"
-#include "transport/CPop3StatEvent.h"
+#include "transport/pop3/CPop3StatEvent.h"
 #include "udisk/UDiskFileIo.h"
 #include "udisk/UDiskLog.h"
 #include "udisk/UDiskServices.h"

@@ -135,6 +135,8 @@ public:
     bool caretPlaced = false;
     QStringList pending;
     PicturePolicy policy;
+    bool policyApplied = false;
+    QStringList refused;
 };
 
 QWebViewEdit::QWebViewEdit(QWidget *parent) : HtmlView(parent), d(std::make_unique<Private>())
@@ -202,37 +204,42 @@ bool QWebViewEdit::ask(const QString &script, QVariant *result)
     if (!htmlPage())
         return false;
     // A load that ended with blocked parts reports failure but has a document.
-    if (d->loading)
-        WebWaitForLoad(htmlPage(), g_waitMs);
+    if (d->loading && !WebWaitForLoad(htmlPage(), g_waitMs))
+        d->loading = false;
     if (!d->loaded)
         return false;
+    // The content's picture rule holds for whatever is read, however the
+    // page's load reports came in.
+    applyPicturePolicy();
     return WebRunScript(htmlPage(), script, result, g_waitMs);
 }
 
 void QWebViewEdit::applyPicturePolicy()
 {
-    if (!d->policy || !htmlPage())
+    if (!htmlPage())
         return;
-    // Taken before waiting: the page may report another load meanwhile.
-    const PicturePolicy policy = std::move(d->policy);
-    d->policy = PicturePolicy();
-    QVariant sources;
-    if (!WebRunScript(htmlPage(),
-                      QStringLiteral("Array.from(document.images).map(function (i) { return i.getAttribute('src') || ''; })"),
-                      &sources, g_waitMs))
-        return;
-    QStringList refused;
-    for (const QVariant &value : sources.toList()) {
-        const QString src = value.toString().trimmed();
-        const QUrl url(src);
-        if (url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) == 0
-            && !policy(url.toLocalFile()))
-            refused << src;
+    // Judged on the content's own document, not on one still being replaced.
+    if (d->policy && !d->policyApplied && htmlPage()->url() == htmlPage()->contentUrl()) {
+        // The content's own pictures are judged once; pictures inserted later
+        // (a signature's) are not the content's and keep their source.
+        QVariant sources;
+        if (!WebRunScript(htmlPage(),
+                          QStringLiteral("Array.from(document.images).map(function (i) { return i.getAttribute('src') || ''; })"),
+                          &sources, g_waitMs))
+            return;
+        d->policyApplied = true;
+        for (const QVariant &value : sources.toList()) {
+            const QString src = value.toString().trimmed();
+            const QUrl url(src);
+            if (url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) == 0
+                && !d->policy(url.toLocalFile()))
+                d->refused << src;
+        }
     }
-    if (refused.isEmpty())
+    if (d->refused.isEmpty())
         return;
     QStringList literals;
-    for (const QString &src : refused)
+    for (const QString &src : d->refused)
         literals << js(src);
     runScript(QStringLiteral("(function (refused) { Array.from(document.images).forEach(function (i) {"
                              " if (refused.indexOf((i.getAttribute('src') || '').trim()) >= 0) i.setAttribute('src', '');"
@@ -251,6 +258,8 @@ void QWebViewEdit::setContent(const QString &html, const PicturePolicy &keepPict
     d->pending.clear();
     d->caretPlaced = false;
     d->policy = keepPicture;
+    d->policyApplied = false;
+    d->refused.clear();
     d->loading = htmlPage() != nullptr;
     showHtml(html);
 }

@@ -151,8 +151,8 @@ int ExportMailThread(std::unique_ptr<MailExportTask> task)
     if (!store) {
         leaveRegistry(task->directory);
         if (item)
-            item->status = 2;
-        SetWorkDescription(item, 17, -1, -1);
+            item->status = kWorkFailed;
+        SetWorkDescription(item, kWorkTextCheckExported, -1, -1);
         postWork(kWorkChanged, task->workId);
         return -1;
     }
@@ -192,12 +192,12 @@ int ExportMailThread(std::unique_ptr<MailExportTask> task)
     leaveRegistry(task->directory);
     if (allWritten) {
         if (item)
-            item->status = 0;
-        SetWorkDescription(item, 18, -1, -1);
+            item->status = kWorkDone;
+        SetWorkDescription(item, kWorkTextDone, -1, -1);
     } else {
         if (item)
-            item->status = 2;
-        SetWorkDescription(item, 17, -1, -1);
+            item->status = kWorkFailed;
+        SetWorkDescription(item, kWorkTextCheckExported, -1, -1);
     }
     postWork(kWorkChanged, task->workId);
     return allWritten ? 0 : -1;
@@ -246,8 +246,8 @@ bool start(int accountId, const QVector<int> &mailIds, const QString &directory)
         task->directory = directory;
         task->workId = workId;
         if (item)
-            item->status = 1;
-        SetWorkDescription(item, 16, -1, -1);
+            item->status = kWorkRunning;
+        SetWorkDescription(item, kWorkTextExporting, -1, -1);
         postWork(kWorkCreated, workId);
         try {
             r.running.emplace(directory, std::thread(ExportMailThread, std::move(task)));
@@ -255,8 +255,8 @@ bool start(int accountId, const QVector<int> &mailIds, const QString &directory)
         } catch (const std::system_error &e) {
             KelvaneLog().warn("mail export: cannot start the worker: %s", e.what());
             if (item)
-                item->status = 2;
-            SetWorkDescription(item, 17, -1, -1);
+                item->status = kWorkFailed;
+            SetWorkDescription(item, kWorkTextCheckExported, -1, -1);
             postWork(kWorkChanged, workId);
         }
     }

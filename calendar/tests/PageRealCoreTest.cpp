@@ -1,0 +1,125 @@
+// The calendar page in the demo host over the real core: a calendar made
+// through the editor appears in the tree, an activity saved in it appears in
+// the month grid, and its reminder brings the reminder manager up; the
+// page's picture. A binary of its own: it waits for the wall clock (the
+// editor's times are whole minutes).
+#include "RealCalendar.h"
+
+#include "DemoWindow.h"
+#include "dialog/NewCalendarDialog.h"
+#include "editor/NewActivitiesWindow.h"
+#include "month/ActionItem.h"
+#include "month/Month.h"
+#include "remind/RemindManageDialog.h"
+#include "tree/GroupModel.h"
+#include "tree/GroupNavigation.h"
+
+#include "fennwick/CalendarPage.h"
+
+#include "testsupport/EventLoop.h"
+#include "testsupport/Screenshot.h"
+
+#include <QComboBox>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using testsupport::waitUntil;
+
+namespace {
+
+// Sleeps until the next whole minute is about 2 s ahead and answers it.
+QDateTime nextMinuteTwoSecondsAhead()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const int intoMinute = now.time().second() * 1000 + now.time().msec();
+    const int wait = ((60000 - intoMinute) - 2000 + 60000) % 60000;
+    QEventLoop idle;
+    QTimer::singleShot(wait, &idle, &QEventLoop::quit);
+    idle.exec();
+    const QDateTime later = QDateTime::currentDateTime();
+    return QDateTime(later.date(), QTime(later.time().hour(), later.time().minute())).addSecs(60);
+}
+
+// The id of the child of `parent` named `name`, 0 when there is none.
+int childNamed(ICalendar *calendar, int parent, const QString &name)
+{
+    for (int i = 0; i < calendar->groupChildNumber(parent); ++i)
+        if (calendar->groupName(calendar->groupChildAt(parent, i)) == name)
+            return calendar->groupChildAt(parent, i);
+    return 0;
+}
+
+bool treeShows(GroupNavigation *tree, const QString &name)
+{
+    QAbstractItemModel *model = tree->model();
+    const QModelIndex container = model->index(0, 0);
+    for (int row = 0; row < model->rowCount(container); ++row)
+        if (model->index(row, 0, container).data().toString() == name)
+            return true;
+    return false;
+}
+
+bool gridShows(Month *month, const QString &subject)
+{
+    for (ActionItem *item : month->findChildren<ActionItem *>())
+        if (item->isVisible() && item->action() && item->action()->subject == subject)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST(FennwickPageRealCore, CalendarActivityAndReminderThroughThePage)
+{
+    RealCalendar real;
+    ASSERT_TRUE(real.ok());
+    ICalendar *calendar = real.facade();
+    DemoWindow window;
+    window.show();
+    QCoreApplication::processEvents();
+    auto *tree = window.page()->findChild<GroupNavigation *>();
+    auto *month = window.page()->findChild<Month *>();
+    ASSERT_NE(nullptr, tree);
+    ASSERT_NE(nullptr, month);
+
+    const int container = calendar->groupChildAt(0, 0);
+    NewCalendarDialog *editor = NewCalendarDialog::open(container, NewCalendarDialog::NewMode);
+    QTest::keyClicks(editor->findChild<QLineEdit *>(QStringLiteral("m_calendarNameLineEdit")), QStringLiteral("Trips"));
+    editor->findChild<QPushButton *>(QStringLiteral("okBtn"))->click();
+    EXPECT_TRUE(waitUntil([&] { return treeShows(tree, QStringLiteral("Trips")); }, 3000));
+    const int trips = childNamed(calendar, container, QStringLiteral("Trips"));
+    ASSERT_GT(trips, 0);
+    EXPECT_EQ(LocalCalendar, calendar->groupType(trips));
+
+    const QDateTime start = nextMinuteTwoSecondsAhead();
+    NewActivitiesWindow *activity = NewActivitiesWindow::openNew(trips);
+    activity->findChild<QLineEdit *>(QStringLiteral("m_subjectLineEdit"))->setText(QStringLiteral("Flight"));
+    activity->findChild<QLineEdit *>(QStringLiteral("m_startDateLineEdit"))->setText(start.date().toString(Qt::ISODate));
+    activity->findChild<QComboBox *>(QStringLiteral("m_startTimeComboBox"))->setEditText(start.toString(QStringLiteral("hh:mm")));
+    const QDateTime end = start.addSecs(1800);
+    activity->findChild<QLineEdit *>(QStringLiteral("m_endDateLineEdit"))->setText(end.date().toString(Qt::ISODate));
+    activity->findChild<QComboBox *>(QStringLiteral("m_endTimeComboBox"))->setEditText(end.toString(QStringLiteral("hh:mm")));
+    activity->findChild<QComboBox *>(QStringLiteral("m_remindTimeComboBox"))->setCurrentIndex(0);
+    activity->findChild<QPushButton *>(QStringLiteral("m_saveToolbarBtn"))->click();
+    ASSERT_TRUE(NewActivitiesWindow::windows().isEmpty());
+
+    // The month page shows this month: on the first of the next it cannot.
+    if (start.date().month() == QDate::currentDate().month()) {
+        EXPECT_TRUE(waitUntil([&] { return gridShows(month, QStringLiteral("Flight")); }, 2000));
+    }
+    RemindManageDialog *reminders = nullptr;
+    EXPECT_TRUE(waitUntil([&] {
+        reminders = RemindManageDialog::instance();
+        return reminders->isVisible();
+    }, 4000));
+    ASSERT_EQ(1, reminders->reminders().size());
+    EXPECT_EQ(QStringLiteral("Flight"), reminders->reminders()[0]->subject);
+    reminders->close();
+
+    testsupport::shoot(&window, QStringLiteral("calendar-page"));
+}

@@ -1,0 +1,86 @@
+// The road of one reminder over the real core: an activity saved through
+// the editor window into the local calendar, the core's reminder timer
+// posting that it is due, the reminder manager listing it and "del"
+// clearing it in the store. A binary of its own: it waits for the wall
+// clock (the editor's times are whole minutes).
+#include "RealCalendar.h"
+
+#include "editor/NewActivitiesWindow.h"
+#include "remind/RemindManageDialog.h"
+
+#include "kelvane/NotifyCodes.h"
+
+#include "base/Notify.h"
+
+#include "testsupport/EventLoop.h"
+
+#include <QComboBox>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using testsupport::waitUntil;
+
+namespace {
+
+std::atomic<int> g_dueNotices{0};
+
+void onCalendarNotice(int code, void *, void *)
+{
+    if (code == kCalendarReminderDue)
+        ++g_dueNotices;
+}
+
+// Waits until the next whole minute is about 2 s ahead and answers it.
+QDateTime nextMinuteTwoSecondsAhead()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const int intoMinute = now.time().second() * 1000 + now.time().msec();
+    const int wait = ((60000 - intoMinute) - 2000 + 60000) % 60000;
+    QEventLoop idle; // sleeps, where spin() would keep a core busy for up to a minute
+    QTimer::singleShot(wait, &idle, &QEventLoop::quit);
+    idle.exec();
+    const QDateTime later = QDateTime::currentDateTime();
+    return QDateTime(later.date(), QTime(later.time().hour(), later.time().minute())).addSecs(60);
+}
+
+} // namespace
+
+TEST(FennwickRemindRealCore, SavedReminderIsDueListedAndCleared)
+{
+    RealCalendar real;
+    ASSERT_TRUE(real.ok());
+    const int local = real.localCalendar();
+    ASSERT_GT(local, 0);
+    AddNotify(kNotifyCalendar, &onCalendarNotice, nullptr);
+
+    const QDateTime start = nextMinuteTwoSecondsAhead();
+    NewActivitiesWindow *window = NewActivitiesWindow::openNew(local);
+    window->findChild<QLineEdit *>(QStringLiteral("m_subjectLineEdit"))->setText(QStringLiteral("Standup"));
+    window->findChild<QLineEdit *>(QStringLiteral("m_startDateLineEdit"))->setText(start.date().toString(Qt::ISODate));
+    window->findChild<QComboBox *>(QStringLiteral("m_startTimeComboBox"))->setEditText(start.toString(QStringLiteral("hh:mm")));
+    const QDateTime end = start.addSecs(1800);
+    window->findChild<QLineEdit *>(QStringLiteral("m_endDateLineEdit"))->setText(end.date().toString(Qt::ISODate));
+    window->findChild<QComboBox *>(QStringLiteral("m_endTimeComboBox"))->setEditText(end.toString(QStringLiteral("hh:mm")));
+    window->findChild<QComboBox *>(QStringLiteral("m_remindTimeComboBox"))->setCurrentIndex(0); // at the start
+    window->findChild<QPushButton *>(QStringLiteral("m_saveToolbarBtn"))->click();
+    EXPECT_TRUE(NewActivitiesWindow::windows().isEmpty());
+    EXPECT_EQ(0, g_dueNotices.load());
+
+    EXPECT_TRUE(waitUntil([] { return g_dueNotices.load() > 0; }, 4000));
+    RemindManageDialog *dialog = RemindManageDialog::instance();
+    ASSERT_EQ(1, dialog->reminders().size());
+    EXPECT_EQ(QStringLiteral("Standup"), dialog->reminders()[0]->subject);
+    EXPECT_EQ(start, dialog->reminders()[0]->startTime);
+
+    dialog->show();
+    dialog->findChild<QPushButton *>(QStringLiteral("m_delBtn"))->click();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(real.facade()->allRemindActions().isEmpty());
+    DeleteNotify(&onCalendarNotice, nullptr);
+}

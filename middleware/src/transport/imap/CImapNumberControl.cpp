@@ -1,0 +1,131 @@
+// The first numbering of an account's server folders.
+
+#include "transport/imap/CImapNumberControl.h"
+
+#include "kelvane/CCMIStorage.h"
+#include "kelvane/NotifyCodes.h"
+#include "kelvane/IMailReceiver.h"
+#include "kelvane/NotifyIdList.h"
+#include "kelvane/UnsyncCountData.h"
+#include "kelvane/IWork.h"
+#include "transport/imap/ImapAgentCallback.h"
+
+#include "base/Notify.h"
+#include "imap/CcxWinSocketImap.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <string>
+
+std::chrono::milliseconds CImapNumberControl::s_firstPause = std::chrono::seconds(1);
+
+CImapNumberControl::CImapNumberControl(IMailReceiver *owner, const MailAccount &account, int workId)
+    : m_owner(owner), m_account(account), m_workId(workId)
+{
+}
+
+CImapNumberControl::~CImapNumberControl()
+{
+    stop();
+    wait();
+}
+
+void CImapNumberControl::run()
+{
+    std::chrono::milliseconds pause = s_firstPause;
+    while (!m_stop.stopped()) {
+        ++m_attempts;
+        const Attempt result = attempt();
+        if (result != Attempt::Incomplete)
+            return;
+        if (!m_stop.pause(pause))
+            return;
+        pause = std::min<std::chrono::milliseconds>(pause * 2, kMaxPause);
+    }
+}
+
+CImapNumberControl::Attempt CImapNumberControl::attempt()
+{
+    CcxWinSocketImap imap;
+    imap.setTimeout(60);
+    if (m_account.bRecSSL)
+        imap.setSsl(true);
+    const StoppableSocket stoppable(m_stop, imap);
+
+    if (!imap.Connect(m_account.sRecServer, m_account.iRecPort))
+        return Attempt::Incomplete;
+    if (!imap.Login(m_account.sAccount, m_account.sPassword)) {
+        if (imap.GetError() != CcxImapLoginRefused)
+            return Attempt::Incomplete;
+        int accountId = m_account.iID;
+        int code = CcxImapLoginRefused;
+        NotifyImapLoginError(accountId, code);
+        return Attempt::Refused;
+    }
+    std::unique_ptr<CcxImapMailBox> list = imap.ListMailboxes();
+    if (!list)
+        return Attempt::Incomplete;
+
+    MapServerFolderList(m_account, *list);
+    {
+        NotifyIdList ids;
+        ids.operation = 0;
+        ids.ids.push_back(m_account.iID);
+        ExecNotify(kNotifyFolderTree, kFolderTreeChanged, &ids);
+    }
+
+    CCMIStorage *store = CCMIStorage::getInstance();
+    int64_t total = 0;
+    uint64_t highest = 1;
+    for (int i = 0; i < list->get_Count(); ++i) {
+        if (m_stop.stopped())
+            return Attempt::Incomplete;
+        const std::string name = list->getName(i);
+        const std::optional<uint64_t> status = imap.StatusOfMailbox(name);
+        if (!status)
+            return Attempt::Incomplete;
+        const int folderId = store->isLocalPathExist(m_account.sAccount + store->serverPath2LocalPath(name),
+                                                     PROTOCOL_IMAP);
+        if (folderId == -1)
+            return Attempt::Incomplete;
+        // A server's count is bounded before it builds a range or a count.
+        const uint64_t count = std::min<uint64_t>(*status, UINT32_MAX);
+        if (count > 0) {
+            if (!imap.SelectMailbox(name))
+                return Attempt::Incomplete;
+            std::unique_ptr<CcxMessageSet> uids = imap.Search(std::to_string(count) + ":*", true);
+            if (!uids)
+                return Attempt::Incomplete;
+            if (!uids->getMessageSet().empty()) {
+                const uint64_t newest = uids->getMessageSet().back();
+                store->SetImapNumControl(static_cast<unsigned>(folderId), static_cast<unsigned>(newest & 0xFFFFFFFFu));
+                highest = std::max(highest, newest);
+            }
+        }
+        UnsyncCountData data;
+        data.accountId = m_account.iID;
+        data.folderId = folderId;
+        data.count = static_cast<int>(std::min<uint64_t>(count, INT_MAX));
+        ExecNotify(kNotifyUnsync, kUnsyncCountChanged, &data);
+        total = std::min<int64_t>(total + static_cast<int64_t>(count), INT_MAX);
+    }
+
+    store->SetImapNumControl(static_cast<unsigned>(m_account.iID), static_cast<unsigned>(highest & 0xFFFFFFFFu));
+    UnsyncCountData data;
+    data.accountId = m_account.iID;
+    data.folderId = m_account.iID;
+    data.count = static_cast<int>(total);
+    ExecNotify(kNotifyUnsync, kUnsyncCountChanged, &data);
+    QSharedPointer<WorkInfo> work = WorkInfoAt(m_workId);
+    if (work) {
+        work->status = kWorkDone;
+        int code = 1, first = -1, second = -1;
+        SetWorkDescription(work, code, first, second);
+    }
+    int workId = m_workId;
+    ExecNotify(kNotifyWorkItem, kWorkChanged, &workId);
+    imap.Logout();
+    m_owner->startCountThread({m_account});
+    return Attempt::Complete;
+}

@@ -1,0 +1,212 @@
+// The refresh of the folder the user opens.
+
+#include "transport/imap/CReadImapThreadMgr.h"
+
+#include "kelvane/AccountMgr.h"
+#include "kelvane/CCMIStorage.h"
+#include "kelvane/MailAccount.h"
+#include "transport/imap/ImapHeaderSync.h"
+#include "transport/WorkerStop.h"
+
+#include "imap/CcxSocketImap.h"
+
+#include <algorithm>
+#include <string>
+#include <unordered_set>
+
+CReadImapThread::CReadImapThread() : m_stop(std::make_unique<WorkerStop>())
+{
+}
+
+CReadImapThread::~CReadImapThread()
+{
+    stop();
+    wait();
+}
+
+void CReadImapThread::stop()
+{
+    m_stop->stop();
+}
+
+void CReadImapThread::run()
+{
+    RefreshImapFolder(m_folderId, *m_stop);
+}
+
+CReadImapThreadMgr::~CReadImapThreadMgr()
+{
+    // Stopped first, so no refresh outlives the list it reports to.
+    for (auto &entry : m_threads)
+        entry.second->stop();
+    m_threads.clear();
+}
+
+CReadImapThread *CReadImapThreadMgr::thread(unsigned folderId) const
+{
+    auto it = m_threads.find(folderId);
+    return it == m_threads.end() ? nullptr : it->second.get();
+}
+
+int CReadImapThreadMgr::setCurrentFolder(unsigned folderId)
+{
+    if (folderId == m_currentFolder)
+        return 0;
+    m_currentFolder = folderId;
+    unsigned accountId = 0;
+    if (CCMIStorage::getInstance()->getAccountId(folderId, accountId) != 0 || accountId == 0)
+        return 0;
+    MailAccount account;
+    if (AccountMgr::Instance()->Get(static_cast<int>(accountId), account) != 0 || !account.IsImap())
+        return 0;
+    setPriorities();
+    startThread(folderId);
+    return 0;
+}
+
+void CReadImapThreadMgr::setPriorities()
+{
+    for (auto &entry : m_threads)
+        if (entry.second->isRunning())
+            entry.second->setPriority(entry.first == m_currentFolder ? QThread::InheritPriority
+                                                                     : QThread::LowestPriority);
+}
+
+void CReadImapThreadMgr::startThread(unsigned folderId)
+{
+    std::unique_ptr<CReadImapThread> &slot = m_threads[folderId];
+    if (!slot)
+        slot = std::make_unique<CReadImapThread>();
+    if (slot->isRunning())
+        return;
+    slot->setFolder(folderId);
+    slot->start(QThread::InheritPriority);
+}
+
+namespace {
+
+std::vector<std::string> AsTexts(const std::vector<uint32_t> &uids)
+{
+    std::vector<std::string> out;
+    out.reserve(uids.size());
+    for (uint32_t uid : uids)
+        out.push_back(std::to_string(uid));
+    return out;
+}
+
+// Splits the local UIDs by whether the server's answer holds them and hands
+// both lists to the setter, each only when not empty.
+template <typename Setter>
+void ApplyServerState(const std::vector<uint32_t> &uids, const CcxMessageSet &answer, Setter set)
+{
+    const std::unordered_set<uint64_t> on(answer.getMessageSet().begin(), answer.getMessageSet().end());
+    std::vector<uint32_t> yes, no;
+    for (uint32_t uid : uids)
+        (on.count(uid) ? yes : no).push_back(uid);
+    if (!yes.empty())
+        set(AsTexts(yes), true);
+    if (!no.empty())
+        set(AsTexts(no), false);
+}
+
+// The UIDs of the folder's queued commands of that type (kept as they are
+// until the server has them).
+std::vector<uint64_t> PendingInFolder(CCMIStorage *store, unsigned folderId, IMAP_MAIL_EXECUTE_TYPE type)
+{
+    std::vector<CImapCommand> commands;
+    store->getImapCommandByFolderID(folderId, type, commands);
+    std::vector<uint64_t> pending;
+    for (const CImapCommand &command : commands)
+        if (const uint64_t uid = ParseServerUid(command.sMailUid))
+            pending.push_back(uid);
+    return pending;
+}
+
+void StoreNewHeaders(CcxSocketImap &imap, unsigned folderId, const std::vector<uint64_t> &uids, WorkerStop &stop)
+{
+    StoreServerHeaders(
+        imap, folderId, uids,
+        [folderId](const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &) {
+            for (const StoredHeader &header : stored)
+                PostSyncChange(1, folderId, header.mailId);
+            return true;
+        },
+        &stop);
+}
+
+} // namespace
+
+void RefreshImapFolder(unsigned folderId, WorkerStop &stop)
+{
+    CCMIStorage *store = CCMIStorage::getInstance();
+    unsigned accountId = 0;
+    MailAccount account;
+    if (store->getAccountId(folderId, accountId) != 0 || accountId == 0
+        || AccountMgr::Instance()->Get(static_cast<int>(accountId), account) != 0)
+        return;
+    const std::string serverPath = store->getImapLocalPath(folderId).toUtf8().toStdString();
+    std::vector<uint32_t> local;
+    store->getMailsUIDInFolder(folderId, local);
+
+    CcxSocketImap imap;
+    const StoppableSocket stoppable(stop, imap);
+    auto open = [&] { return OpenImapSession(imap, account) == 0 && imap.SelectMailbox(serverPath); };
+
+    if (local.empty()) {
+        unsigned number = 0;
+        if (store->GetImapNumControl(folderId, number) != 0
+            && store->GetImapNumControl(accountId, number) != 0)
+            return;
+        if (!open())
+            return;
+        std::unique_ptr<CcxMessageSet> found = imap.Search("UID " + std::to_string(uint64_t(number) + 1) + ":*", true);
+        if (!found)
+            return;
+        std::vector<uint64_t> uids = found->getMessageSet();
+        for (IMAP_MAIL_EXECUTE_TYPE type : {IMAP_EXECUTE_REPLACE, IMAP_EXECUTE_MOVE})
+            RemoveFirstEqual(uids, QueuedCommandUids(store, accountId, type, folderId, false));
+        StoreNewHeaders(imap, folderId, uids, stop);
+        imap.Logout();
+        return;
+    }
+
+    std::sort(local.begin(), local.end());
+    const std::string min = std::to_string(local.front());
+    const std::string max = std::to_string(local.back());
+    if (!open())
+        return;
+    std::unique_ptr<CcxMessageSet> found = imap.Search("UID " + std::to_string(uint64_t(local.back()) + 1) + ":*", true);
+    if (!found)
+        return;
+    std::unique_ptr<CcxMessageSet> range = imap.Search("UID " + min + ":" + max, true);
+    std::unique_ptr<CcxMessageSet> seen = imap.Search("UID " + min + ":" + max + " SEEN", true);
+    std::unique_ptr<CcxMessageSet> flagged = imap.Search("UID " + min + ":" + max + " FLAGGED", true);
+
+    std::vector<uint64_t> uids = found->getMessageSet();
+    for (IMAP_MAIL_EXECUTE_TYPE type : {IMAP_EXECUTE_MOVE, IMAP_EXECUTE_DELETE, IMAP_EXECUTE_REPLACE})
+        RemoveFirstEqual(uids, QueuedCommandUids(store, accountId, type, folderId, false));
+    StoreNewHeaders(imap, folderId, uids, stop);
+    if (stop.stopped())
+        return;
+
+    if (range)
+        ReconcileRemovedMails(std::move(range), local, store, accountId, folderId);
+
+    if (seen && !seen->getMessageSet().empty()) {
+        std::vector<uint32_t> mine = local;
+        RemoveFirstEqual(mine, PendingInFolder(store, folderId, IMAP_EXECUTE_SEEN));
+        for (IMAP_MAIL_EXECUTE_TYPE type : {IMAP_EXECUTE_MOVE, IMAP_EXECUTE_COPY})
+            RemoveFirstEqual(mine, QueuedCommandUids(store, accountId, type, folderId, true));
+        ApplyServerState(mine, *seen, [&](const std::vector<std::string> &texts, bool on) {
+            store->setRead(folderId, texts, on);
+        });
+    }
+    if (flagged && !flagged->getMessageSet().empty()) {
+        std::vector<uint32_t> mine = local;
+        RemoveFirstEqual(mine, PendingInFolder(store, folderId, IMAP_EXECUTE_FLAGGED));
+        ApplyServerState(mine, *flagged, [&](const std::vector<std::string> &texts, bool on) {
+            store->setStar(folderId, texts, on);
+        });
+    }
+    imap.Logout();
+}

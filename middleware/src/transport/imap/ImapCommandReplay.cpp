@@ -1,0 +1,255 @@
+// The replay of queued IMAP commands.
+
+#include "transport/imap/ImapCommandReplay.h"
+
+#include "kelvane/CCMIStorage.h"
+#include "kelvane/NotifyCodes.h"
+#include "kelvane/IMailList.h"
+#include "kelvane/MailAccount.h"
+#include "transport/imap/ImapHeaderSync.h"
+
+#include "base/Notify.h"
+#include "base/WorkInfo.h"
+#include "imap/CcxSocketImap.h"
+
+#include <algorithm>
+#include <memory>
+#include <set>
+
+namespace {
+
+// The step's connection, opened on first use.
+class StepSession {
+public:
+    explicit StepSession(const MailAccount &account) : m_account(account) {}
+
+    // The logged-in connection, or null; refused() tells a refused login.
+    CcxSocketImap *get()
+    {
+        if (!m_tried) {
+            m_tried = true;
+            m_imap = std::make_unique<CcxSocketImap>();
+            const int rc = OpenImapSession(*m_imap, m_account);
+            m_refused = rc == CcxImapLoginRefused;
+            if (rc != 0)
+                m_imap.reset();
+        }
+        return m_imap.get();
+    }
+    bool refused() const { return m_refused; }
+
+    ~StepSession()
+    {
+        if (m_imap)
+            m_imap->Logout();
+    }
+
+private:
+    const MailAccount &m_account;
+    std::unique_ptr<CcxSocketImap> m_imap;
+    bool m_tried = false;
+    bool m_refused = false;
+};
+
+std::string ServerName(CCMIStorage *store, uint32_t folderId)
+{
+    return store->getImapLocalPath(folderId).toUtf8().toStdString();
+}
+
+bool SelectFolder(CcxSocketImap &imap, CCMIStorage *store, uint32_t folderId)
+{
+    const std::string name = ServerName(store, folderId);
+    return !name.empty() && imap.SelectMailbox(name);
+}
+
+// True when the search of the single UID finds exactly that one message.
+bool HoldsExactlyOne(CcxSocketImap &imap, uint64_t uid)
+{
+    const std::string n = std::to_string(uid);
+    std::unique_ptr<CcxMessageSet> set = imap.Search("UID " + n + ":" + n, true);
+    return set && set->getMessageSet().size() == 1;
+}
+
+void ReloadShownList()
+{
+    IMailList *list = IMailList::instance();
+    list->setCurrentMailFolder(list->currentMailFolder());
+}
+
+// The stored message of a local mail; false when it cannot be read or is
+// empty (the command and the mail are then kept: an empty APPEND would lose
+// the mail).
+bool ReadStoredMessage(CCMIStorage *store, uint32_t mailId, std::string &text)
+{
+    text.clear();
+    return store->readMailContent(mailId, text) == 0 && !text.empty();
+}
+
+} // namespace
+
+int ReplayImapFlagCommands(const MailAccount &account, CCMIStorage *store)
+{
+    std::vector<CImapCommand> starred, seen;
+    const unsigned accountId = static_cast<unsigned>(account.iID);
+    store->getImapCommandByAccountID(accountId, IMAP_EXECUTE_FLAGGED, starred);
+    store->getImapCommandByAccountID(accountId, IMAP_EXECUTE_SEEN, seen);
+    if (starred.empty() && seen.empty())
+        return 0;
+    StepSession session(account);
+    CcxSocketImap *imap = session.get();
+    if (!imap)
+        return session.refused() ? 4 : 0;
+    for (const auto &[commands, flag] : {std::make_pair(&starred, "FLAGGED"), std::make_pair(&seen, "SEEN")}) {
+        for (const CImapCommand &command : *commands) {
+            const uint64_t uid = ParseServerUid(command.sMailUid);
+            if (!uid || !SelectFolder(*imap, store, command.uSrcFolderID))
+                continue;
+            if (imap->SetFlag(uid, flag, command.iStatus ? 1 : 0))
+                store->deleteImapCommand(command.uCommandID);
+        }
+    }
+    return 0;
+}
+
+int ReplayImapServerCommands(const MailAccount &account, CCMIStorage *store)
+{
+    std::vector<CImapCommand> moves, copies, deletes;
+    const unsigned accountId = static_cast<unsigned>(account.iID);
+    store->getImapCommandByAccountID(accountId, IMAP_EXECUTE_MOVE, moves);
+    store->getImapCommandByAccountID(accountId, IMAP_EXECUTE_COPY, copies);
+    store->getImapCommandByAccountID(accountId, IMAP_EXECUTE_DELETE, deletes);
+    if (moves.empty() && copies.empty() && deletes.empty())
+        return 0;
+    StepSession session(account);
+    CcxSocketImap *imap = session.get();
+    if (!imap)
+        return session.refused() ? 4 : 0;
+
+    // A move is a copy whose source message is then removed.
+    auto copyOut = [&](const CImapCommand &command, bool move) {
+        const uint64_t uid = ParseServerUid(command.sMailUid);
+        const std::string target = ServerName(store, command.uDesFolderID);
+        if (!uid || target.empty() || !SelectFolder(*imap, store, command.uSrcFolderID)
+            || !HoldsExactlyOne(*imap, uid) || !imap->Copy(uid, target))
+            return;
+        // The receive pass stores the server's copy under its new UID.
+        store->deleteMail(command.uDbMailUid);
+        PostSyncChange(3, command.uDesFolderID, command.uDbMailUid);
+        ReloadShownList();
+        store->deleteImapCommand(command.uCommandID);
+        if (move && imap->SetFlag(uid, "DELETED", 1))
+            imap->Expunge();
+    };
+    for (const CImapCommand &command : moves)
+        copyOut(command, true);
+    for (const CImapCommand &command : copies)
+        copyOut(command, false);
+    for (const CImapCommand &command : deletes) {
+        const uint64_t uid = ParseServerUid(command.sMailUid);
+        if (!uid || !SelectFolder(*imap, store, command.uSrcFolderID) || !HoldsExactlyOne(*imap, uid))
+            continue;
+        if (imap->SetFlag(uid, "DELETED", 1) && imap->Expunge())
+            store->deleteImapCommand(command.uCommandID);
+    }
+    return 0;
+}
+
+int ReplayImapAppendCommands(const MailAccount &account, CCMIStorage *store)
+{
+    std::vector<CImapCommand> saves, replaces;
+    const unsigned accountId = static_cast<unsigned>(account.iID);
+    store->getImapCommandByAccountID(accountId, IMAP_EXECUTE_APPEND, saves);
+    store->getImapCommandByAccountID(accountId, IMAP_EXECUTE_REPLACE, replaces);
+    // A mail saved and then replaced needs only the replacement.
+    std::set<uint32_t> replaced;
+    for (const CImapCommand &command : replaces)
+        replaced.insert(command.uDbMailUid);
+    saves.erase(std::remove_if(saves.begin(), saves.end(),
+                               [&](const CImapCommand &command) {
+                                   if (!replaced.count(command.uDbMailUid))
+                                       return false;
+                                   store->deleteImapCommand(command.uCommandID);
+                                   return true;
+                               }),
+                saves.end());
+    if (saves.empty() && replaces.empty())
+        return 0;
+    StepSession session(account);
+    CcxSocketImap *imap = session.get();
+    if (!imap)
+        return session.refused() ? 4 : 0;
+
+    auto append = [&](const CImapCommand &command, uint32_t folderId) {
+        std::string text;
+        const std::string target = ServerName(store, folderId);
+        if (target.empty() || !ReadStoredMessage(store, command.uDbMailUid, text))
+            return false;
+        CcxEmail mail;
+        mail.setMime(std::move(text));
+        return imap->AppendMail(target, mail);
+    };
+    for (const CImapCommand &command : saves) {
+        if (!append(command, command.uSrcFolderID))
+            continue;
+        store->deleteImapCommand(command.uCommandID);
+        store->deleteMail(command.uDbMailUid);
+    }
+    for (const CImapCommand &command : replaces) {
+        if (!append(command, command.uDesFolderID))
+            continue;
+        // The older copy goes over a connection of its own.
+        CcxSocketImap second;
+        const int rc = OpenImapSession(second, account);
+        if (rc == CcxImapLoginRefused)
+            return 4;
+        const uint64_t uid = ParseServerUid(command.sMailUid);
+        if (rc == 0 && uid && SelectFolder(second, store, command.uSrcFolderID)
+            && second.SetFlag(uid, "DELETED", 1))
+            second.Expunge();
+        if (rc == 0)
+            second.Logout();
+        store->deleteImapCommand(command.uCommandID);
+        store->deleteMail(command.uDbMailUid);
+    }
+    return 0;
+}
+
+int ReplayImapUploadCommands(const MailAccount &account, CCMIStorage *store, int workId)
+{
+    std::vector<CImapCommand> uploads;
+    store->getImapCommandByAccountID(static_cast<unsigned>(account.iID), IMAP_EXECUTE_UPLOAD_IMPORTED, uploads);
+    if (uploads.empty())
+        return 0;
+    QSharedPointer<WorkInfo> work = WorkInfoAt(workId);
+    if (work)
+        work->total = static_cast<int>(uploads.size());
+    StepSession session(account);
+    CcxSocketImap *imap = session.get();
+    if (!imap) {
+        if (work)
+            work->total = 0;
+        return session.refused() ? 4 : 0;
+    }
+    std::vector<uint32_t> uploaded;
+    for (const CImapCommand &command : uploads) {
+        const std::string target = ServerName(store, command.uSrcFolderID);
+        std::string text;
+        if (target.empty() || !ReadStoredMessage(store, command.uDbMailUid, text))
+            continue;
+        CcxEmail mail;
+        mail.setMime(std::move(text));
+        if (!imap->AppendMail(target, mail))
+            continue;
+        store->deleteImapCommand(command.uCommandID);
+        uploaded.push_back(command.uDbMailUid);
+        if (work)
+            ++work->done;
+        int id = workId;
+        ExecNotify(kNotifyWorkItem, kWorkChanged, &id);
+    }
+    if (work)
+        work->total = 0;
+    for (uint32_t mailId : uploaded)
+        store->deleteMail(mailId);
+    return 0;
+}

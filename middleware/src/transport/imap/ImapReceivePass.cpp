@@ -1,0 +1,379 @@
+// The receive and timer passes of IMAP accounts and their body download.
+
+#include "transport/imap/ImapReceivePass.h"
+
+#include "kelvane/AccountMgr.h"
+#include "kelvane/CCMIStorage.h"
+#include "kelvane/IWork.h"
+#include "kelvane/MailAccount.h"
+#include "kelvane/NotifyCodes.h"
+#include "transport/imap/ImapAgentCallback.h"
+#include "transport/imap/ImapCommandReplay.h"
+#include "transport/imap/ImapHeaderSync.h"
+#include "transport/TransportWorkers.h"
+#include "transport/WorkerStop.h"
+
+#include "base/Notify.h"
+#include "base/WorkInfo.h"
+#include "imap/CcxWinSocketImap.h"
+
+#include <QObject>
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+// The pass's work item: status and description, and the notification that
+// reports a change ((9,37) for the receive pass, (9,36) for the timer pass).
+class PassWork {
+public:
+    PassWork(int accountId, bool timer) : m_changeCode(timer ? kWorkCreated : kWorkChanged)
+    {
+        m_id = NewWorkInfo(accountId, QObject::tr("package"), 0, 0);
+        m_item = WorkInfoAt(m_id);
+    }
+
+    void set(int status, int code)
+    {
+        if (!m_item)
+            return;
+        m_item->status = status;
+        SetWorkDescription(m_item, code, -1, -1);
+    }
+    void setStatus(int status)
+    {
+        if (m_item)
+            m_item->status = status;
+    }
+    void created() { post(kWorkCreated); }
+    void changed() { post(m_changeCode); }
+    int id() const { return m_id; }
+
+private:
+    void post(int code)
+    {
+        int id = m_id;
+        ExecNotify(kNotifyWorkItem, code, &id);
+    }
+
+    int m_id = -1;
+    QSharedPointer<WorkInfo> m_item;
+    int m_changeCode;
+};
+
+void PostAccountStored(int accountId)
+{
+    int id = accountId;
+    ExecNotify(kNotifyStored, kAccountMailStored, &id);
+}
+
+// The UID range a pass works on in a folder, kept in the store from before its first block
+// until its last is stored. Blocks are stored newest first, so each stored block lowers the
+// top of the range, and what a pass that died (or lost its connection) leaves is the part
+// below what it stored: the next pass fetches it with the new mail (AddUnfinishedRange).
+class PassRange {
+public:
+    PassRange(CCMIStorage *store, unsigned folder, const std::vector<uint64_t> &uids)
+        : m_store(store), m_folder(folder)
+    {
+        // One block is stored in one transaction: all or nothing, no range to keep.
+        if (uids.size() <= kHeaderBlock)
+            return;
+        const auto bounds = std::minmax_element(uids.begin(), uids.end());
+        m_low = *bounds.first;
+        m_high = *bounds.second;
+        m_kept = m_store->setImapPassRange(folder, static_cast<uint32_t>(m_low), static_cast<uint32_t>(m_high)) == 0;
+    }
+
+    // After a block's commit (on the storing thread; blocks come one at a time).
+    void blockStored(const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &gone)
+    {
+        if (!m_kept)
+            return;
+        uint64_t lowest = m_high + 1;
+        for (const StoredHeader &header : stored)
+            lowest = std::min(lowest, header.uid);
+        for (uint64_t uid : gone)
+            lowest = std::min(lowest, uid);
+        if (lowest > m_high)
+            return;
+        m_high = lowest - 1;
+        if (m_high < m_low)
+            m_store->clearImapPassRange(m_folder);
+        else
+            m_store->setImapPassRange(m_folder, static_cast<uint32_t>(m_low), static_cast<uint32_t>(m_high));
+    }
+
+    void done()
+    {
+        if (m_kept)
+            m_store->clearImapPassRange(m_folder);
+    }
+
+private:
+    CCMIStorage *m_store;
+    unsigned m_folder;
+    uint64_t m_low = 0, m_high = 0;
+    bool m_kept = false;
+};
+
+// Adds to `uids` the UIDs of the folder's unfinished range that the server still holds and
+// the folder does not (`local`, sorted). False when the server could not be asked.
+bool AddUnfinishedRange(CcxSocketImap &imap, CCMIStorage *store, unsigned folder,
+                        const std::vector<uint32_t> &local, std::vector<uint64_t> &uids)
+{
+    uint32_t low = 0, high = 0;
+    if (store->getImapPassRange(folder, low, high) != 0 || low == 0 || high < low)
+        return true;
+    std::unique_ptr<CcxMessageSet> held =
+        imap.Search("UID " + std::to_string(low) + ":" + std::to_string(high), true);
+    if (!held)
+        return imap.GetError() != CcxImapConnectionLost;
+    for (uint64_t uid : held->getMessageSet())
+        if (uid >= low && uid <= high)
+            uids.push_back(uid);
+    // What the folder holds is not fetched again (a search "n:*" answers the newest mail
+    // even when it is below n).
+    const auto stored = [&local](uint64_t uid) {
+        return uid <= 0xFFFFFFFFull && std::binary_search(local.begin(), local.end(), static_cast<uint32_t>(uid));
+    };
+    uids.erase(std::remove_if(uids.begin(), uids.end(), stored), uids.end());
+    std::sort(uids.begin(), uids.end());
+    uids.erase(std::unique(uids.begin(), uids.end()), uids.end());
+    return true;
+}
+
+int RunPass(int accountId, bool timer, WorkerStop &stop)
+{
+    MailAccount account;
+    const bool haveAccount = AccountMgr::Instance()->Get(accountId, account) == 0;
+    CCMIStorage *store = CCMIStorage::getInstance();
+    if (timer && (!haveAccount || !store))
+        return -1;
+
+    PassWork work(accountId, timer);
+    work.set(kWorkRunning, timer ? kWorkTextCheckingNew : kWorkTextReceiving);
+    work.created();
+    auto fail = [&](int code) {
+        work.set(kWorkFailed, code);
+        work.changed();
+        return -1;
+    };
+    if (!haveAccount || !store)
+        return fail(kWorkTextReceiveFailed);
+
+    if (!timer) {
+        work.changed();
+        using Step = int (*)(const MailAccount &, CCMIStorage *);
+        int refused = 0;
+        for (Step step : {Step(ReplayImapFlagCommands), Step(ReplayImapServerCommands),
+                          Step(ReplayImapAppendCommands)}) {
+            work.changed();
+            if ((refused = step(account, store)) == 4)
+                break;
+        }
+        if (refused != 4) {
+            work.changed();
+            refused = ReplayImapUploadCommands(account, store, work.id());
+        }
+        if (refused == 4) {
+            fail(kWorkTextNone);
+            int id = accountId, code = 4;
+            NotifyImapLoginError(id, code);
+            return -1;
+        }
+    }
+
+    work.changed();
+    CcxSocketImap imap;
+    const StoppableSocket stoppable(stop, imap);
+    if (account.bRecSSL)
+        imap.setSsl(true);
+    if (!imap.Connect(account.sRecServer, account.iRecPort)) {
+        if (timer)
+            return fail(kWorkTextReceiveFailed);
+        work.setStatus(kWorkFailed);
+        const int error = imap.GetError();
+        if (error == CcxImapAccountLocked)
+            work.set(kWorkFailed, kWorkTextAccountLocked);
+        work.changed();
+        return -1;
+    }
+    if (!imap.Login(account.sAccount, account.sPassword)) {
+        int id = accountId;
+        int error = imap.GetError();
+        if (timer) {
+            fail(kWorkTextReceiveFailed);
+            NotifyImapLoginError(id, error);
+            return fail(kWorkTextReceiveFailed);
+        }
+        work.setStatus(kWorkFailed);
+        if (error == CcxImapLoginRefused) {
+            work.set(kWorkFailed, kWorkTextPasswordError);
+            int code = 4;
+            NotifyImapLoginError(id, code);
+        } else if (error == CcxImapAccountLocked) {
+            work.set(kWorkFailed, kWorkTextAccountLocked);
+        }
+        work.changed();
+        return -1;
+    }
+
+    std::unique_ptr<CcxImapMailBox> list = imap.ListMailboxes(std::string());
+    if (!list)
+        return fail(kWorkTextReceiveFailed);
+    MapServerFolderList(account, *list);
+    {
+        NotifyIdList ids;
+        ids.operation = 0;
+        ids.ids.push_back(accountId);
+        ExecNotify(kNotifyFolderTree, kFolderTreeChanged, &ids);
+    }
+
+    unsigned number = 0;
+    if (store->GetImapNumControl(static_cast<unsigned>(accountId), number) != 0)
+        return fail(kWorkTextReceiveFailed);
+
+    std::vector<unsigned> folders;
+    store->GetAllFoldersInAccount(static_cast<unsigned>(accountId), folders);
+    std::mutex newMailMutex;
+    std::vector<unsigned> newMail;
+    for (unsigned folder : folders) {
+        if (stop.stopped())
+            return fail(kWorkTextReceiveFailed);
+        const std::string name = store->getImapLocalPath(folder).toUtf8().toStdString();
+        if (name.empty() || !imap.SelectMailbox(name)) {
+            // A folder the server will not open (a container of folders, or
+            // one deleted meanwhile) is passed over; a lost connection ends.
+            if (imap.GetError() == CcxImapConnectionLost)
+                return fail(kWorkTextReceiveFailed);
+            continue;
+        }
+        std::vector<uint32_t> local;
+        store->getMailsUIDInFolder(folder, local);
+        std::sort(local.begin(), local.end());
+        const uint64_t from = local.empty() ? uint64_t(number) + 1 : uint64_t(local.back()) + 1;
+        if (!timer && !local.empty()) {
+            const std::string range =
+                "UID " + std::to_string(local.front()) + ":" + std::to_string(local.back());
+            std::unique_ptr<CcxMessageSet> held = imap.Search(range, true);
+            if (held)
+                ReconcileRemovedMails(std::move(held), local, store, static_cast<unsigned>(accountId), folder);
+        }
+        std::unique_ptr<CcxMessageSet> found = imap.Search("UID " + std::to_string(from) + ":*", true);
+        if (!found) {
+            if (timer)
+                PostAccountStored(accountId);
+            return fail(kWorkTextReceiveFailed);
+        }
+        std::vector<uint64_t> uids = found->getMessageSet();
+        if (!AddUnfinishedRange(imap, store, folder, local, uids))
+            return fail(kWorkTextReceiveFailed);
+        if (timer && !uids.empty()) {
+            // Mails whose move, delete or replacement is still queued are not
+            // brought back.
+            for (IMAP_MAIL_EXECUTE_TYPE type : {IMAP_EXECUTE_MOVE, IMAP_EXECUTE_DELETE, IMAP_EXECUTE_REPLACE})
+                RemoveFirstEqual(uids, QueuedCommandUids(store, static_cast<unsigned>(accountId), type, folder,
+                                                         false));
+        }
+        PassRange range(store, folder, uids);
+        const int rc = StoreServerHeaders(
+            imap, folder, uids,
+            [&](const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &gone) {
+                range.blockStored(stored, gone);
+                std::lock_guard<std::mutex> lock(newMailMutex);
+                for (const StoredHeader &header : stored)
+                    newMail.push_back(header.mailId);
+                return true;
+            },
+            &stop);
+        if (rc != 0) {
+            if (timer)
+                PostAccountStored(accountId);
+            return fail(kWorkTextReceiveFailed);
+        }
+        range.done();
+    }
+    imap.Logout();
+
+    PostAccountStored(accountId);
+    StartImapBodyDownload(account, newMail);
+    work.set(kWorkDone, kWorkTextDone);
+    work.changed();
+    return 0;
+}
+
+void DownloadBodies(const MailAccount &account, std::vector<unsigned> stack, WorkerStop &stop)
+{
+    CCMIStorage *store = CCMIStorage::getInstance();
+    CcxWinSocketImap imap;
+    const StoppableSocket stoppable(stop, imap);
+    if (OpenImapSession(imap, account) != 0)
+        return;
+    unsigned selected = 0;
+    while (!stack.empty() && !stop.stopped()) {
+        const unsigned mailId = stack.back();
+        stack.pop_back();
+        unsigned folder = 0;
+        std::string uidText;
+        if (store->getFolderId(mailId, folder) != 0 || store->getMailServerUid(mailId, uidText) != 0)
+            continue;
+        const uint64_t uid = ParseServerUid(uidText);
+        if (!uid)
+            continue;
+        if (folder != selected) {
+            selected = 0;
+            const std::string name = store->getImapLocalPath(folder).toUtf8().toStdString();
+            if (name.empty() || !imap.SelectMailbox(name)) {
+                if (imap.GetError() == CcxImapConnectionLost)
+                    return;
+                continue;
+            }
+            selected = folder;
+        }
+        std::unique_ptr<QByteArray> bytes = imap.FetchUIDAsMime(uid);
+        if (!bytes) {
+            if (imap.GetError() == CcxImapConnectionLost)
+                return;
+            continue;
+        }
+        const std::string text(bytes->constData(), static_cast<size_t>(bytes->size()));
+        bytes.reset();
+        if (store->writeMailContent(mailId, text) == 0)
+            store->SaveImapBody(mailId, text);
+    }
+    imap.Logout();
+}
+
+} // namespace
+
+int ImapReceivePass(int accountId, WorkerStop &stop)
+{
+    return RunPass(accountId, false, stop);
+}
+
+int ImapTimerPass(int accountId, WorkerStop &stop)
+{
+    return RunPass(accountId, true, stop);
+}
+
+int RefuseImapReceivePass(int accountId)
+{
+    PassWork work(accountId, false);
+    work.set(kWorkRunning, kWorkTextReceiving);
+    work.created();
+    work.set(kWorkFailed, kWorkTextReceiveFailed);
+    work.changed();
+    return -1;
+}
+
+void StartImapBodyDownload(const MailAccount &account, const std::vector<unsigned> &mailIds)
+{
+    if (mailIds.empty())
+        return;
+    // A stack: the mail stored last comes first.
+    std::vector<unsigned> stack(mailIds.begin(), mailIds.end());
+    TransportWorkers::instance().start(
+        [account, stack](WorkerStop &stop) { DownloadBodies(account, stack, stop); });
+}

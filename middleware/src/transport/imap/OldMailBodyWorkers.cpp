@@ -1,0 +1,207 @@
+// The body workers of the older-mail downloads.
+
+#include "transport/imap/OldMailBodyWorkers.h"
+
+#include "kelvane/CCMIStorage.h"
+#include "transport/imap/ImapHeaderSync.h"
+#include "transport/TransportWorkers.h"
+#include "transport/WorkerStop.h"
+
+#include "imap/CcxWinSocketImap.h"
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <vector>
+
+std::chrono::milliseconds OldMailBodyRegistry::s_idle = std::chrono::seconds(10);
+std::chrono::milliseconds OldMailBodyRegistry::s_retryPause = std::chrono::seconds(5);
+
+struct OldMailBodyRegistry::Impl {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::map<int, std::vector<unsigned>> pending;
+    std::map<int, bool> wanted;
+    std::map<int, bool> running;
+    // The account's login was refused: no worker starts again until the
+    // download that wanted it ends, so a wrong password costs one attempt.
+    std::map<int, bool> refused;
+
+    void work(const MailAccount &account, WorkerStop &stop);
+};
+
+OldMailBodyRegistry::OldMailBodyRegistry() : d(std::make_shared<Impl>())
+{
+}
+
+OldMailBodyRegistry::~OldMailBodyRegistry() = default;
+
+OldMailBodyRegistry &OldMailBodyRegistry::accountLevel()
+{
+    static OldMailBodyRegistry *registry = new OldMailBodyRegistry; // workers may outlive static destruction
+    return *registry;
+}
+
+OldMailBodyRegistry &OldMailBodyRegistry::perFolder()
+{
+    static OldMailBodyRegistry *registry = new OldMailBodyRegistry;
+    return *registry;
+}
+
+void QueueOldMailBody(const MailAccount &account, unsigned mailId)
+{
+    OldMailBodyRegistry::perFolder().queue(account, mailId);
+}
+
+void OldMailBodyRegistry::queue(const MailAccount &account, unsigned mailId)
+{
+    std::shared_ptr<Impl> impl = d;
+    std::lock_guard<std::mutex> lock(impl->mutex);
+    impl->pending[account.iID].push_back(mailId);
+    impl->changed.notify_all();
+    if (impl->running[account.iID] || impl->refused[account.iID])
+        return;
+    impl->wanted[account.iID] = true;
+    impl->running[account.iID] = true;
+    const bool started = TransportWorkers::instance().start(
+        [impl, account](WorkerStop &stop) { impl->work(account, stop); });
+    if (!started)
+        impl->running[account.iID] = false;
+}
+
+void OldMailBodyRegistry::clearFlag(int accountId)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->wanted[accountId] = false;
+    d->refused[accountId] = false;
+    d->changed.notify_all();
+}
+
+void OldMailBodyRegistry::clearAll()
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    for (auto &flag : d->wanted)
+        flag.second = false;
+    d->changed.notify_all();
+}
+
+bool OldMailBodyRegistry::hasWorker(int accountId)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->running[accountId];
+}
+
+void OldMailBodyRegistry::Impl::work(const MailAccount &account, WorkerStop &stop)
+{
+    const int id = account.iID;
+    CCMIStorage *store = CCMIStorage::getInstance();
+    std::unique_ptr<CcxWinSocketImap> imap;
+    std::unique_ptr<StoppableSocket> stoppable;
+    unsigned selected = 0;
+    bool loginRefused = false;
+
+    // Wakes the worker's waits when the registry changes or the stop comes.
+    auto isWanted = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return wanted[id];
+    };
+    // A logged-in connection; false when none can be had (refused, stopped,
+    // or no longer wanted after a failed attempt).
+    auto connect = [&]() -> bool {
+        while (!imap) {
+            if (stop.stopped() || loginRefused)
+                return false;
+            stoppable.reset();
+            auto socket = std::make_unique<CcxWinSocketImap>();
+            socket->setTimeout(60);
+            stoppable = std::make_unique<StoppableSocket>(stop, *socket);
+            const int rc = OpenImapSession(*socket, account);
+            if (rc == 0) {
+                imap = std::move(socket);
+                selected = 0;
+                return true;
+            }
+            stoppable.reset();
+            if (rc == CcxImapLoginRefused) {
+                loginRefused = true;
+                return false;
+            }
+            if (!isWanted() || !stop.pause(OldMailBodyRegistry::s_retryPause))
+                return false;
+        }
+        return true;
+    };
+    auto fetch = [&](unsigned mailId) {
+        unsigned folder = 0;
+        std::string uidText;
+        if (store->getFolderId(mailId, folder) != 0 || store->getMailServerUid(mailId, uidText) != 0)
+            return;
+        const uint64_t uid = ParseServerUid(uidText);
+        if (!uid)
+            return;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (!connect())
+                return;
+            if (folder != selected) {
+                const std::string name = store->getImapLocalPath(folder).toUtf8().toStdString();
+                if (name.empty() || !imap->SelectMailbox(name)) {
+                    if (imap->GetError() == CcxImapConnectionLost) {
+                        stoppable.reset();
+                        imap.reset();
+                        continue; // once more over a new connection
+                    }
+                    return;
+                }
+                selected = folder;
+            }
+            std::unique_ptr<QByteArray> bytes = imap->FetchUIDAsMime(uid);
+            if (!bytes) {
+                if (imap->GetError() == CcxImapConnectionLost) {
+                    stoppable.reset();
+                    imap.reset();
+                    continue;
+                }
+                return;
+            }
+            const std::string text(bytes->constData(), static_cast<size_t>(bytes->size()));
+            bytes.reset();
+            if (store->writeMailContent(mailId, text) == 0)
+                store->SaveImapBody(mailId, text);
+            return;
+        }
+    };
+    auto takeList = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::vector<unsigned> list;
+        list.swap(pending[id]);
+        return list;
+    };
+
+    while (!stop.stopped() && !loginRefused) {
+        std::vector<unsigned> list = takeList();
+        if (list.empty()) {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (!wanted[id])
+                break;
+            changed.wait_for(lock, OldMailBodyRegistry::s_idle,
+                             [&] { return !wanted[id] || !pending[id].empty(); });
+            continue;
+        }
+        for (unsigned mailId : list)
+            if (!stop.stopped())
+                fetch(mailId);
+    }
+    // The flag is clear: what was queued meanwhile is still fetched.
+    if (!stop.stopped() && !loginRefused)
+        for (unsigned mailId : takeList())
+            fetch(mailId);
+    if (imap)
+        imap->Logout();
+    stoppable.reset();
+    std::lock_guard<std::mutex> lock(mutex);
+    running[id] = false;
+    if (loginRefused) {
+        refused[id] = true;
+        pending[id].clear(); // the start-up body fetch takes them at the next start
+    }
+}

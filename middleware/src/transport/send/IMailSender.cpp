@@ -1,0 +1,504 @@
+// The send facade: draft setters, saving and sending drafts, building the
+// message texts and the IMAP copy commands.
+
+#include "kelvane/IMailSender.h"
+
+#include "kelvane/AccountMgr.h"
+#include "kelvane/CCMIStorage.h"
+#include "kelvane/IMailList.h"
+#include "mail/CMailTextCache.h"
+#include "transport/send/CSendMail.h"
+#include "transport/ImapUtf7.h"
+#include "transport/send/SendServices.h"
+
+#include "base/CTrans.h"
+#include "base/LogInit.h"
+#include "base/MailFlags.h"
+#include "quarlen/IMimePackage.h"
+#include "quarlen/IMimeParse.h"
+#include "quarlen/MimeRecords.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+#include <log4cpp/Category.hh>
+
+#include <vector>
+
+namespace {
+
+CCMIStorage *Store()
+{
+    return CCMIStorage::getInstance();
+}
+
+std::string Utf8(const QString &text)
+{
+    return CTrans::QString2StdString(text);
+}
+
+std::list<std::string> Utf8List(const QList<QString> &list)
+{
+    const std::vector<std::string> converted = CTrans::QList2List(list);
+    return std::list<std::string>(converted.begin(), converted.end());
+}
+
+struct PackageFree {
+    void operator()(IMimePackage *package) const { destroyMimePackage(package); }
+};
+
+struct ParserFree {
+    void operator()(IMimeParse *parser) const { destroyIMimeParse(parser); }
+};
+
+// True when a draft's content is a whole message built by the sender (a saved draft, or one
+// that a send left in drafts) rather than the HTML the composer set: its header block holds
+// the sender's own x-PcFlag. HTML never opens with a block of header fields.
+bool IsBuiltMessage(const std::string &content)
+{
+    size_t at = 0;
+    bool flagged = false;
+    while (at < content.size()) {
+        size_t end = content.find('\n', at);
+        if (end == std::string::npos)
+            return false; // no end of the header block
+        std::string line = content.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        at = end + 1;
+        if (line.empty())
+            return flagged;
+        if (line[0] == ' ' || line[0] == '\t')
+            continue; // a folded line
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos || colon == 0)
+            return false;
+        for (size_t i = 0; i < colon; ++i)
+            if (line[i] <= ' ' || line[i] > '~')
+                return false;
+        if (CTrans::toLower(line.substr(0, colon)) == "x-pcflag")
+            flagged = true;
+    }
+    return false;
+}
+
+// The HTML of a draft's built message, its inline pictures written under their own names
+// into the draft's own folder below the parser's work folder (emptied first, so no picture
+// of an earlier send renames them), from where the send packs them again.
+std::string ComposedHtml(const std::string &message, int mailId)
+{
+    std::unique_ptr<IMimeParse, ParserFree> parser(createIMimeParse());
+    if (!parser)
+        return std::string();
+    std::string work;
+    parser->getWorkPath(work);
+    QDir folder(QString::fromStdString(work + "draft-" + std::to_string(mailId)));
+    folder.removeRecursively();
+    if (QDir().mkpath(folder.path()))
+        parser->setWorkPath(folder.path().toStdString());
+    parser->loadText(message);
+    stString part;
+    parser->getHtmlText(part, true);
+    return part.text;
+}
+
+} // namespace
+
+IMailSender *IMailSender::m_pInstance = nullptr;
+
+IMailSender *IMailSender::instance()
+{
+    static std::mutex creation;
+    std::lock_guard<std::mutex> lock(creation);
+    if (!m_pInstance)
+        m_pInstance = new IMailSender;
+    return m_pInstance;
+}
+
+IMailSender::IMailSender() = default;
+
+IMailSender::~IMailSender()
+{
+    // The worker is joined before the engine goes.
+    m_pEngine.reset();
+    if (m_pInstance == this)
+        m_pInstance = nullptr;
+}
+
+CSendMail *IMailSender::engine()
+{
+    std::call_once(m_engineOnce, [this] { m_pEngine = std::make_unique<CSendMail>(); });
+    return m_pEngine.get();
+}
+
+// ---- Draft setters ---------------------------------------------------------------
+
+int IMailSender::New()
+{
+    return Store()->aEmptyMail();
+}
+
+int IMailSender::setGroupSingleSend(int id, bool on)
+{
+    return Store()->setGroupSingleSend(static_cast<unsigned>(id), on);
+}
+
+int IMailSender::setEncryptedSend(int id, bool on)
+{
+    return Store()->setEncryptedSend(static_cast<unsigned>(id), on);
+}
+
+int IMailSender::setEncryptedPwd(int id, const QString &password)
+{
+    return Store()->setEncryptedPwd(static_cast<unsigned>(id), Utf8(password));
+}
+
+int IMailSender::setSender(int id, const QString &sender)
+{
+    return Store()->setSender(static_cast<unsigned>(id), Utf8(sender));
+}
+
+int IMailSender::setSubject(int id, const QString &subject)
+{
+    return Store()->setSubject(static_cast<unsigned>(id), Utf8(subject));
+}
+
+int IMailSender::setCurrentTime(int id)
+{
+    return Store()->setTime(static_cast<unsigned>(id), QDateTime::currentDateTime());
+}
+
+int IMailSender::setRecipients(int id, const QList<QString> &to)
+{
+    return Store()->setRecipients(static_cast<unsigned>(id), Utf8List(to));
+}
+
+int IMailSender::setCCRecipients(int id, const QList<QString> &cc)
+{
+    return Store()->setCcRecipients(static_cast<unsigned>(id), Utf8List(cc));
+}
+
+int IMailSender::setBccRecipients(int id, const QList<QString> &bcc)
+{
+    return Store()->setBccRecipients(static_cast<unsigned>(id), Utf8List(bcc));
+}
+
+int IMailSender::addAttachment(int id, const QString &path)
+{
+    return Store()->addAttachment2Mail(static_cast<unsigned>(id), path);
+}
+
+int IMailSender::deleteAllAttachment(int id)
+{
+    return Store()->deleteAllAttachment(static_cast<unsigned>(id));
+}
+
+int IMailSender::deleteAttachment(int id, const QString &name)
+{
+    return Store()->deleteAttachment(static_cast<unsigned>(id), Utf8(name));
+}
+
+int IMailSender::renameAttachment(int id, const QString &oldName, const QString &newName)
+{
+    return Store()->renameAttachment(static_cast<unsigned>(id), Utf8(oldName), Utf8(newName));
+}
+
+int IMailSender::setHtmlText(int id, const QString &html)
+{
+    const std::string text = Utf8(html);
+    SetTextBuffer(static_cast<unsigned>(id), text);
+    return Store()->writeMailContent(static_cast<unsigned>(id), text);
+}
+
+int IMailSender::setPlainText(int, const QString &)
+{
+    return -1;
+}
+
+bool IMailSender::SetTextBuffer(unsigned id, const std::string &html)
+{
+    CMailTextCache::instance()->put(static_cast<int>(id), QString(), QByteArray::fromStdString(html));
+    return true;
+}
+
+bool IMailSender::SetSize(unsigned id, unsigned size)
+{
+    return Store()->setSize(id, size) != 0;
+}
+
+void IMailSender::addNotify(NotifyFunc callback, void *)
+{
+    m_pNotify = callback;
+}
+
+int IMailSender::addAttachNameList(int id)
+{
+    std::list<std::string> names;
+    Store()->getAttachmentName(static_cast<unsigned>(id), names);
+    if (names.empty())
+        return 0;
+    std::string text;
+    for (const std::string &name : names)
+        text += name + "|";
+    Store()->SetMailStatus(static_cast<unsigned>(id), MAIL_FIELD_ATTACH_NAME, text);
+    return 0;
+}
+
+int IMailSender::getHtmlText(std::string mime, std::string &html)
+{
+    std::unique_ptr<IMimeParse, ParserFree> parser(createIMimeParse());
+    if (!parser)
+        return 1;
+    parser->loadText(mime);
+    stString part;
+    parser->getHtmlText(part, true);
+    html = part.text;
+    return 1;
+}
+
+// ---- Drafts and sending ----------------------------------------------------------
+
+int IMailSender::SaveAsDraftMail(int account, int id, std::string &message)
+{
+    CCMIStorage *store = Store();
+    const unsigned mail = static_cast<unsigned>(id);
+    store->Save_Draft_Of_Send(static_cast<unsigned>(account), mail, FOLDER_TYPE_DRAFTS);
+    store->setRead(mail, true);
+    store->setTime(mail, QDateTime::currentDateTime());
+    store->writeDraft(mail, message);
+    IMailList::instance()->refreshMailFolder(store->GetAccountSystemFolderID(static_cast<unsigned>(account),
+                                                                             FOLDER_TYPE_DRAFTS));
+    return 1;
+}
+
+int IMailSender::saveDraft(int account, int id, std::string &html)
+{
+    CCMIStorage *store = Store();
+    const unsigned mail = static_cast<unsigned>(id);
+    SetTextBuffer(mail, html);
+    store->Save_Draft_Of_Send(static_cast<unsigned>(account), mail, FOLDER_TYPE_DRAFTS);
+    Send_MailInfo_Tag record;
+    makeSendMailInfo(id, record);
+    record.sHtml = html;
+    MailAccount info;
+    if (!GetAccountInfo(account, info))
+        return -1;
+    SetSendMailInfoByAccountInfo(record, info);
+    std::string message, pcFlag;
+    int result = -1;
+    // A draft whose message cannot be built keeps its stored content.
+    if (MakeMailPackage(id, record, message, pcFlag, false)) {
+        result = store->writeDraft(mail, message);
+        store->setSize(mail, static_cast<unsigned>(message.size()));
+    }
+    if (result == 0 && !record.bGroupSingle) {
+        store->SetMailSendStatus(mail, kSendUnsent);
+        SaveMailToImap(id, static_cast<unsigned>(account), message, pcFlag, IMAP_EXECUTE_APPEND);
+    }
+    if (m_pNotify) {
+        char success[] = "save draft success.";
+        char failure[] = "save draft failed.";
+        m_pNotify(32, &result, result == 0 ? success : failure);
+    }
+    return result;
+}
+
+int IMailSender::send(int account, int id, const QString &password, int)
+{
+    Send_MailInfo_Tag record;
+    makeSendMailInfo(id, record);
+    record.iAccountID = account;
+    record.sEncryptPwd = Utf8(password);
+    engine()->createWork(account, record);
+    MailAccount info;
+    if (!GetAccountInfo(account, info))
+        return -1;
+    SetSendMailInfoByAccountInfo(record, info);
+    std::string message, pcFlag;
+    if (MakeMailPackage(id, record, message, pcFlag, false)) {
+        SaveAsDraftMail(account, id, message);
+        Store()->SetMailSendStatus(static_cast<unsigned>(id), kSendUnsent);
+    } else {
+        // The draft keeps its content, in the drafts folder, where a send
+        // that fails leaves it.
+        Store()->Save_Draft_Of_Send(static_cast<unsigned>(account), static_cast<unsigned>(id), FOLDER_TYPE_DRAFTS);
+    }
+    Store()->setSize(static_cast<unsigned>(id), static_cast<unsigned>(message.size()));
+    return SendMail(info, record) ? 0 : -1;
+}
+
+int IMailSender::continueSend(int account, int id, bool encrypted)
+{
+    std::string password;
+    if (encrypted)
+        Store()->getEncryptedPwd(static_cast<unsigned>(id), password);
+    return send(account, id, CTrans::StdString2QString(password), 0);
+}
+
+int IMailSender::continueSend_u(int account, int id, bool encrypted)
+{
+    std::string password;
+    if (encrypted)
+        Store()->getEncryptedPwd(static_cast<unsigned>(id), password);
+    Send_MailInfo_Tag record;
+    makeSendMailInfo(id, record);
+    record.iAccountID = account;
+    record.sEncryptPwd = password;
+    engine()->createWork(account, record);
+    MailAccount info;
+    if (!GetAccountInfo(account, info))
+        return -1;
+    SetSendMailInfoByAccountInfo(record, info);
+    std::string content;
+    Store()->readMailContent(static_cast<unsigned>(id), content);
+    if (content.empty())
+        return 0;
+    getHtmlText(content, record.sHtml);
+    Store()->setSize(static_cast<unsigned>(id), static_cast<unsigned>(content.size()));
+    return SendMail(info, record) ? 0 : -1;
+}
+
+bool IMailSender::stopCurrentSend(int workId)
+{
+    engine()->stopCurrent(workId);
+    return true;
+}
+
+void IMailSender::shutdown()
+{
+    if (m_pEngine)
+        m_pEngine->shutdown();
+}
+
+// ---- Building blocks -----------------------------------------------------------
+
+void IMailSender::makeSendMailInfo(int id, Send_MailInfo_Tag &record)
+{
+    CCMIStorage *store = Store();
+    const unsigned mail = static_cast<unsigned>(id);
+    record.iMailID = id;
+    record.sFrom = store->getSender(mail);
+    store->getRecipients(mail, record.vecTo);
+    store->getCcRecipients(mail, record.vecCc);
+    store->getBccRecipients(mail, record.vecBcc);
+    store->getSubject(mail, record.sSubject);
+    // Sending a saved draft sends what was composed: the HTML of its stored message (its
+    // inline pictures written out again to be packed), never the stored message as the HTML.
+    store->readMailContent(mail, record.sHtml);
+    if (IsBuiltMessage(record.sHtml))
+        record.sHtml = ComposedHtml(record.sHtml, id);
+    store->getAttachmentName(mail, record.vecAttach);
+    record.bGroupSingle = store->isGroupSingleSend(mail);
+    record.bEncrypt = store->isEncryptedSend(mail);
+    store->getEncryptedPwd(mail, record.sEncryptPwd);
+}
+
+bool IMailSender::GetAccountInfo(int account, MailAccount &out)
+{
+    SendServices *services = SendServices::instance();
+    services->refreshPublicAccount(account);
+    return services->account(account, out);
+}
+
+void IMailSender::SetSendMailInfoByAccountInfo(Send_MailInfo_Tag &record, const MailAccount &account)
+{
+    if (account.bPublic) {
+        record.sSenderHeader = account.sPriMailAddr;
+        record.bSenderHeader = true;
+    }
+    record.iAccountID = account.iID;
+}
+
+bool IMailSender::SendMail(const MailAccount &, const Send_MailInfo_Tag &record)
+{
+    engine()->setVerbose(true);
+    return engine()->addTask(record);
+}
+
+bool IMailSender::MakeMailPackage(int id, const Send_MailInfo_Tag &record, std::string &message, std::string &pcFlag,
+                                  bool forWire)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    // The composer would send an empty part for a file it cannot read.
+    for (const std::string &path : record.vecAttach) {
+        const QFileInfo file(QString::fromStdString(path));
+        if (!file.isFile() || !file.isReadable()) {
+            mail_storage_log.error("attachment of mail %d cannot be read", id);
+            return false;
+        }
+    }
+    std::unique_ptr<IMimePackage, PackageFree> package(createMimePackage());
+    if (!package)
+        return false;
+    package->addHeader("MIME-Version", "1.0");
+    if (record.bSenderHeader)
+        package->addHeader("sender", record.sSenderHeader);
+    const std::string flag = GernerateImapPCFlag(id, record.iAccountID);
+    package->addHeader("x-PcFlag", flag);
+    if (!forWire)
+        package->addHeader("X-ExtendFlag",
+                           CTrans::QString2StdString(GenerateExtendMimeFlag(record.bEncrypt, record.bGroupSingle)));
+    package->addHeader("X-Mailer", "pc_ombrel 1.0");
+    package->addHeader("Date", now.toString(Qt::RFC2822Date).toUtf8().toStdString());
+    package->setFrom(record.sFrom, "utf-8");
+    package->setTo(record.vecTo, "utf-8");
+    package->setCc(record.vecCc, "utf-8");
+    // Blind copies stay blind: the message on the wire names none of them
+    // (they are in the envelope only); drafts and server copies keep them.
+    if (!forWire)
+        package->setBcc(record.vecBcc, "utf-8");
+    package->setSubject(record.sSubject, "utf-8");
+    package->setAttachments(record.vecAttach);
+    package->setHtmlText(record.sHtml, "utf-8", "quoted-printable");
+    package->build();
+    package->writeMessage(message, "");
+    pcFlag = flag;
+    return true;
+}
+
+std::string IMailSender::GernerateImapPCFlag(int id, int account)
+{
+    CCMIStorage *store = Store();
+    const unsigned mail = static_cast<unsigned>(id);
+    std::string flag;
+    const int rc = store->getPCFlag(mail, flag);
+    if (rc != 0 || flag.empty()) {
+        flag = GeneratePCFlag(account, id);
+        if (rc == -2)
+            store->addMailEx(mail, "", flag);
+        else
+            store->setPCFlag(mail, flag);
+    }
+    return flag;
+}
+
+void IMailSender::SaveMailToImap(int id, unsigned account, std::string, std::string pcFlag,
+                                 IMAP_MAIL_EXECUTE_TYPE type)
+{
+    if (!AccountMgr::Instance()->IsImap(static_cast<int>(account)))
+        return;
+    MAIL_IMAP_COMMAND command;
+    command.uType = static_cast<uint16_t>(type);
+    command.uAccountID = account;
+    command.sText = pcFlag;
+    Store()->updateImapCommand({static_cast<unsigned>(id)}, command);
+}
+
+std::string IMailSender::GernerateImapServerPath(const std::string &localPath, const std::string &accountName)
+{
+    std::string path = localPath;
+    const std::string prefix = accountName + "/";
+    const size_t at = path.find(prefix);
+    if (at != std::string::npos)
+        path.erase(at, prefix.size());
+    std::string out;
+    for (const std::string &part : CTrans::StringSplit(path, "/")) {
+        if (part.empty())
+            continue;
+        if (!out.empty())
+            out += "/";
+        out += part == "收件箱" ? std::string("INBOX") : EncodeImapUtf7(QString::fromUtf8(part.c_str())).toStdString();
+    }
+    return out;
+}
