@@ -17,8 +17,8 @@
 #include <QStringList>
 
 #include <atomic>
-#include <functional>
 
+class AttachmentList;
 class HtmlView;
 class MailHeader;
 class MailSubject;
@@ -55,10 +55,9 @@ public:
     // The header selection as copyDo puts it on the clipboard.
     QString headerSelectionText() const;
 
-    // Tests: every menu the pane opens goes to the hook instead of running
-    // (an empty function restores the menus).
-    using MenuHook = std::function<void(QMenu *)>;
-    static void setMenuHook(MenuHook hook);
+    // Tests: the print preview paints twice into a PDF file at `path`
+    // instead of opening its dialog (an empty path restores the dialog).
+    static void setPreviewFile(const QString &path);
     // The private folder of the source views; removed when the program ends.
     static QString sourceFolder();
     static void removeSourceFiles();
@@ -70,7 +69,7 @@ public:
     QScrollArea *scrollArea() const { return m_scrollArea; }
     QScrollBar *horizontalBar() const { return m_horizontalScrollBar; }
     QLabel *loadingLabel() const { return m_loadingLabel; }
-    QWidget *attachmentList() const { return m_attachmentList; }
+    AttachmentList *attachmentList() const { return m_attachmentList; }
     QLabel *tipsLabel() const { return m_tipsLabel; }
     QPushButton *keepSendButton() const { return m_keepSendBtn; }
     QPushButton *starButton() const { return m_targetStarButton; }
@@ -109,7 +108,6 @@ private:
     void createContextMenu();
     void showBodyMenu(QContextMenuEvent *event);
     void showHeaderMenu(QContextMenuEvent *event);
-    void runMenu(QMenu *menu, const QPoint &globalPosition);
     void printBody(QPrinter *printer);
     void preparePrint(QPrinter *printer);
     void insertPrintHeading();
@@ -132,7 +130,7 @@ private:
     QPushButton *m_showInfoButton = nullptr;
     MailHeader *m_mailHeader = nullptr;
     QString m_fullHeader;
-    QWidget *m_attachmentList = nullptr;
+    AttachmentList *m_attachmentList = nullptr;
     HtmlView *m_textBrowser = nullptr;
     QLabel *m_loadingLabel = nullptr;
     QMovie *m_loadingMovie = nullptr;

@@ -5,6 +5,7 @@
 #include "browse/MailHeader.h"
 #include "browse/MailListModel.h"
 #include "browse/MailSubject.h"
+#include "browse/PopupMenu.h"
 #include "compose/MailWriterWindow.h"
 #include "shell/MainWindow.h"
 
@@ -45,10 +46,10 @@
 
 namespace {
 
-MailReader::MenuHook &menuHook()
+QString &previewFile()
 {
-    static MailReader::MenuHook s_hook;
-    return s_hook;
+    static QString s_path;
+    return s_path;
 }
 
 // JavaScript string literals of texts that come from the mail.
@@ -71,17 +72,9 @@ QString picturePath(const QUrl &url)
 
 } // namespace
 
-void MailReader::setMenuHook(MenuHook hook)
+void MailReader::setPreviewFile(const QString &path)
 {
-    menuHook() = std::move(hook);
-}
-
-void MailReader::runMenu(QMenu *menu, const QPoint &globalPosition)
-{
-    if (menuHook())
-        menuHook()(menu);
-    else
-        menu->exec(globalPosition);
+    previewFile() = path;
 }
 
 // ---- Menus ------------------------------------------------------------------------
@@ -142,7 +135,7 @@ void MailReader::showBodyMenu(QContextMenuEvent *event)
         return;
     const QWebEngineContextMenuData &hit = page->contextMenuData();
     if (!hit.isValid() || hit.mediaType() != QWebEngineContextMenuData::MediaTypeImage || hit.mediaUrl().isEmpty()) {
-        runMenu(m_contextMenu, event->globalPos());
+        PopupMenu(m_contextMenu, event->globalPos());
         return;
     }
     // Copy and Save As read the picture's file: only the message's own
@@ -164,7 +157,7 @@ void MailReader::showBodyMenu(QContextMenuEvent *event)
         if (!name.isEmpty())
             QFile::copy(path, name);
     });
-    runMenu(&menu, event->globalPos());
+    PopupMenu(&menu, event->globalPos());
 }
 
 void MailReader::showHeaderMenu(QContextMenuEvent *event)
@@ -192,7 +185,7 @@ void MailReader::showHeaderMenu(QContextMenuEvent *event)
         else
             QApplication::clipboard()->setText(link, QClipboard::Clipboard);
     });
-    runMenu(&menu, event->globalPos());
+    PopupMenu(&menu, event->globalPos());
 }
 
 // ---- Copying the header -------------------------------------------------------------
@@ -250,11 +243,11 @@ void MailReader::printPreview()
     preview.setWindowFlags(Qt::Dialog | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
                            Qt::WindowCloseButtonHint);
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, &MailReader::printBody);
-    if (menuHook()) {
+    if (!previewFile().isEmpty()) {
         // Tests: two repaints into a printer of their own, no dialog.
         QPrinter printer(QPrinter::ScreenResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QDir(sourceFolder()).filePath(QStringLiteral("preview.pdf")));
+        printer.setOutputFileName(previewFile());
         emit preview.paintRequested(&printer);
         emit preview.paintRequested(&printer);
         return;
