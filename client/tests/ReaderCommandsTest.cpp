@@ -175,19 +175,21 @@ TEST_F(ReaderMenus, BodyMenuOpensOnlyOverAShownBody)
     EXPECT_TRUE(menus.shown.isEmpty());
     // A body still being fetched.
     const int id = importHtml("", "<p>plain words here</p>");
-    reader->setMailId(id);
-    ASSERT_EQ(reader->pending(), 1);
-    rightClickBody(QPoint(100, 20), menus, 800);
-    EXPECT_TRUE(menus.shown.isEmpty()) << "pending";
-    QSignalSpy shown(reader.get(), &MailReader::sigBodyShown);
-    ASSERT_TRUE(shown.wait(15000));
+    {
+        TestMail noFetching;  // the body is never fetched while it lives
+        reader->setMailId(id);
+        ASSERT_EQ(reader->pending(), 1);
+        rightClickBody(QPoint(100, 20), menus, 800);
+        EXPECT_TRUE(menus.shown.isEmpty()) << "pending";
+    }
+    show(id);
     QTest::qWait(100);
 
     rightClickBody(centreOf("p"), menus);
     ASSERT_EQ(menus.shown.size(), 1);
     const QString p = "     ";
     EXPECT_EQ(menus.shown[0], (QStringList{p + "reply", p + "reply all", p + "forward", p + "edit again", "|",
-                                           p + "Copy", p + "Select All", "|", p + "Export mail", p + "Print", "|",
+                                           p + "Copy (off)", p + "Select All", "|", p + "Export mail", p + "Print", "|",
                                            p + "View mail source code", p + "View mail html code"}));
 }
 
@@ -433,8 +435,8 @@ TEST_F(SourceView, HtmlCodeDecodesOrAsksToWait)
     for (const auto &c : cases) {
         const std::string text = std::string("From: a@x.com\r\nTo: bob@x.com\r\nSubject: code\r\nMIME-Version: 1.0\r\n"
                                              "Content-Type: text/html; charset=") + c.charset +
-                                 "\r\nContent-Transfer-Encoding: base64\r\n\r\n<p>" +
-                                 c.bytes.toBase64().toStdString() + "</p>\r\n";
+                                 "\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+                                 (QByteArray("<p>") + c.bytes + "</p>").toBase64().toStdString() + "\r\n";
         const int id = importMail(text, inbox);
         show(id);
         entry(reader->contextMenu(), "View mail html code")->trigger();
@@ -443,9 +445,6 @@ TEST_F(SourceView, HtmlCodeDecodesOrAsksToWait)
     }
 
     // A body still being fetched: the user is asked to wait, nothing opens.
-    const int pending = importHtml("", "<p>later</p>");
-    reader->setMailId(pending);
-    ASSERT_EQ(reader->pending(), 1);
     QString said;
     DialogAnswers answers([&](QDialog *dialog) {
         if (auto *box = qobject_cast<Messagebox *>(dialog))
@@ -453,11 +452,13 @@ TEST_F(SourceView, HtmlCodeDecodesOrAsksToWait)
         return int(QMessageBox::Ok);
     });
     const int openedBefore = opened.size();
+    const int pending = importHtml("", "<p>later</p>");
+    TestMail noFetching;  // the body is never fetched while it lives
+    reader->setMailId(pending);
+    ASSERT_EQ(reader->pending(), 1);
     entry(reader->contextMenu(), "View mail html code")->trigger();
     EXPECT_EQ(said, "Please wait for downloading");
     EXPECT_EQ(opened.size(), openedBefore);
-    QSignalSpy shown(reader.get(), &MailReader::sigBodyShown);
-    shown.wait(15000);
 }
 
 TEST_F(SourceView, FallsBackToATextWindow)

@@ -19,6 +19,14 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <ostream>
+
+// Readable texts in the failures.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
 
 // The real body road: threads that read the store, parse and post (1,12).
 class RoadMail : public IMail {

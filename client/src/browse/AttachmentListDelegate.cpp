@@ -46,9 +46,12 @@ void AttachmentListDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     if (whole) {
         if (!selected)
             painter->setPen(QColor(QStringLiteral("#999999")));
-        const QRect sizeRect(r.left() + painter->fontMetrics().horizontalAdvance(name), r.top(),
-                             std::max(0, r.width() - painter->fontMetrics().horizontalAdvance(name)), r.height());
-        const QString size = QStringLiteral("    ") + index.data(AttachmentList::AttachmentSizeTextRole).toString();
+        // Four spaces after the name (the line helpers drop leading blanks,
+        // so the gap is left as room).
+        const QFontMetrics metrics = painter->fontMetrics();
+        const int left = metrics.horizontalAdvance(name + QStringLiteral("    "));
+        const QRect sizeRect(r.left() + left, r.top(), std::max(0, r.width() - left), r.height());
+        const QString size = index.data(AttachmentList::AttachmentSizeTextRole).toString();
         if (keys.isEmpty())
             drawALineText(painter, sizeRect, size);
         else

@@ -55,8 +55,9 @@ public:
     // The header selection as copyDo puts it on the clipboard.
     QString headerSelectionText() const;
 
-    // Tests: the print preview paints twice into a PDF file at `path`
-    // instead of opening its dialog (an empty path restores the dialog).
+    // Tests: the print preview repaints twice without its dialog, each time
+    // writing the prepared page as a PDF file at `path` (an empty path
+    // restores the dialog).
     static void setPreviewFile(const QString &path);
     // The private folder of the source views; removed when the program ends.
     static QString sourceFolder();

@@ -171,7 +171,8 @@ void MailReader::showHeaderMenu(QContextMenuEvent *event)
         IContactInfo *contacts = IContactInfo::instance();
         const int card = contacts ? contacts->readMailPageShowCard(m_accountAddress, link) : 0;
         QAction *detail = menu.addAction(tr("detail infomation"));
-        detail->setEnabled(card != 0);
+        // The facade answers -1 for an address without a card.
+        detail->setEnabled(card > 0);
         connect(detail, &QAction::triggered, this, [this, link] {
             WContactInfoDialog dialog(m_accountAddress, link, 0);
             dialog.exec();
@@ -203,13 +204,22 @@ QString MailReader::headerSelectionText() const
                                 "<span [^>]+>"})
         html.remove(QRegularExpression(QString::fromLatin1(pattern)));
     html.replace(QLatin1String("<br />"), QLatin1String("\n"));
+    // What else the fragment holds of markup (paragraphs of a selection over
+    // several lines) goes; the address links stay for the next step.
+    static const QRegularExpression otherTags(QStringLiteral("<(?!a href=\"|/a>)[^>]*>"));
+    html.remove(otherTags);
     // Each address link becomes the name, the address in angle brackets and
     // the semicolons that were inside the link.
     static const QRegularExpression link(QStringLiteral("<a href=\"([^\"]+)\">([^<;]+)([;]*)</a>"),
                                          QRegularExpression::InvertedGreedinessOption);
     html.replace(link, QStringLiteral("\\2<\\1>\\3"));
-    // What remains of the fragment's markup (its head and paragraph tags).
-    html = QTextDocumentFragment::fromHtml(html).toPlainText();
+    // The text's own characters, written as references in the fragment.
+    html.replace(QLatin1String("&lt;"), QLatin1String("<"))
+        .replace(QLatin1String("&gt;"), QLatin1String(">"))
+        .replace(QLatin1String("&quot;"), QLatin1String("\""))
+        .replace(QLatin1String("&nbsp;"), QLatin1String(" "))
+        .replace(QChar(0x00a0), QLatin1Char(' '))
+        .replace(QLatin1String("&amp;"), QLatin1String("&"));
     return html.isEmpty() ? cursor.selectedText() : html;
 }
 
@@ -232,9 +242,21 @@ void MailReader::printBody(QPrinter *printer)
     if (!page)
         return;
     preparePrint(printer);
-    WebPrint(page, printer);
-    // The screen shows the mail as it was, without the heading.
+    if (previewFile().isEmpty()) {
+        WebPrint(page, printer);
+    } else {
+        // Tests: the prepared page as WebEngine's own PDF (its text can be
+        // read back), in the printer's page layout.
+        QByteArray pdf;
+        QFile file(previewFile());
+        if (WebPrintToPdf(page, printer->pageLayout(), pdf) && file.open(QIODevice::WriteOnly))
+            file.write(pdf);
+    }
+    // The screen shows the mail as it was, without the heading; the next
+    // repaint of a preview starts from that page again.
     loadBody();
+    if (m_pending == 0)
+        WebWaitForLoad(page);
 }
 
 void MailReader::printPreview()
@@ -244,10 +266,8 @@ void MailReader::printPreview()
                            Qt::WindowCloseButtonHint);
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, &MailReader::printBody);
     if (!previewFile().isEmpty()) {
-        // Tests: two repaints into a printer of their own, no dialog.
+        // Tests: two repaints, no dialog.
         QPrinter printer(QPrinter::ScreenResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(previewFile());
         emit preview.paintRequested(&printer);
         emit preview.paintRequested(&printer);
         return;
