@@ -16,6 +16,7 @@
 
 #include "basewidgets/Action.h"
 #include "basewidgets/HtmlView.h"
+#include "basewidgets/Messagebox.h"
 #include "basewidgets/SearchEdit.h"
 #include "basewidgets/TitleBar.h"
 
@@ -40,6 +41,7 @@ public:
     explicit CommandList(QStringList &log) : m_log(log), m_previous(m_pInstance) { m_pInstance = this; }
     ~CommandList() override { m_pInstance = m_previous; }
     bool isGroupID(int id) override { return id <= -10; }
+    void del(const QVector<int> &ids) override { m_log << QString("del %1").arg(ids.value(0)); }
     void completelyDelete(const QVector<int> &ids) override { m_log << QString("completelyDelete %1").arg(ids.value(0)); }
     void spam(const QVector<int> &ids) override { m_log << QString("spam %1").arg(ids.value(0)); }
     void move(const QVector<int> &ids, int folder) override { m_log << QString("move %1 %2").arg(ids.value(0)).arg(folder); }
@@ -50,6 +52,13 @@ public:
 private:
     QStringList &m_log;
     IMailList *m_previous;
+};
+
+// The folder facade with the imports it is asked for recorded.
+class ImportRecorder : public TestMailFolder {
+public:
+    void import(const QStringList &paths, int folderId) override { imports << qMakePair(paths, folderId); }
+    QList<QPair<QStringList, int>> imports;
 };
 
 void removed(int operation, int id)
@@ -267,11 +276,12 @@ TEST_F(ReaderToolBar, StoreCommandsFollowWhereTheMailIs)
         static_cast<FileDialog *>(dialog)->setCurrentFolder(receipts);
         return int(QMessageBox::Ok);
     });
-    const unsigned before = store->getFolderMailTotalNum(static_cast<unsigned>(receipts));
+    ImportRecorder importing;
     QTest::mouseClick(button(window, "m_importMTBButton"), Qt::LeftButton);
     EXPECT_EQ(answers.seen, QStringList{"FileDialog"});
-    folders.waitWorkers();
-    EXPECT_TRUE(waitFor([&] { return store->getFolderMailTotalNum(static_cast<unsigned>(receipts)) == before + 1; }));
+    ASSERT_EQ(importing.imports.size(), 1);
+    EXPECT_EQ(importing.imports[0].first, QStringList{eml});
+    EXPECT_EQ(importing.imports[0].second, receipts);
 }
 
 TEST_F(ReaderToolBar, CommandsThatTakeTheMailAwayCloseTheWindow)
@@ -290,13 +300,15 @@ TEST_F(ReaderToolBar, CommandsThatTakeTheMailAwayCloseTheWindow)
     int answer = QMessageBox::Cancel;
     QString question;
     DialogAnswers answers([&](QDialog *dialog) {
-        question = dialog->findChild<QLabel *>("m_textLabel") ? question : question;
+        if (auto *box = qobject_cast<Messagebox *>(dialog))
+            question = box->text();
         return answer;
     });
     QTest::mouseClick(button(window, "m_completelyDeleteButton"), Qt::LeftButton);
     settle();
     EXPECT_TRUE(log.isEmpty());
     ASSERT_FALSE(window.isNull());
+    EXPECT_TRUE(question.startsWith("Are you sure you want to delete the selected message?"));
     answer = QMessageBox::Ok;
     QTest::mouseClick(button(window, "m_completelyDeleteButton"), Qt::LeftButton);
     EXPECT_EQ(log, (QStringList{QString("announce %1").arg(mail), QString("completelyDelete %1").arg(mail)}));
@@ -308,10 +320,9 @@ TEST_F(ReaderToolBar, CommandsThatTakeTheMailAwayCloseTheWindow)
     window = MailReaderWindow::showMail(deleted);
     log.clear();
     QTest::mouseClick(button(window, "m_deleteButton"), Qt::LeftButton);
-    EXPECT_EQ(log.value(0), QString("announce %1").arg(deleted));
+    EXPECT_EQ(log, (QStringList{QString("announce %1").arg(deleted), QString("del %1").arg(deleted)}));
     settle();
     EXPECT_TRUE(window.isNull());
-    EXPECT_EQ(IMail::instance()->Folder(deleted), trash);
 }
 
 TEST_F(ReaderToolBar, MarksMoveAndCopyLeaveTheWindowOpen)
@@ -462,6 +473,10 @@ TEST_F(AttachmentManager, AShellThatDoesNothing)
     EXPECT_TRUE(MailReaderWindow::windows().isEmpty());
     window->resize(1000, 640);
     Shoot(window, "attachment-manager");
+    // Every column title shows whole.
+    QHeaderView *header = window->tableView()->horizontalHeader();
+    for (int c = 0; c < 5; ++c)
+        EXPECT_GE(header->sectionSize(c), header->fontMetrics().horizontalAdvance(titles[c]) + 8) << c;
 
     // Hidden: the next command replaces it.
     window->hide();

@@ -77,6 +77,10 @@ AttachmentManageWindow::AttachmentManageWindow(QWidget *parent) : StretchWidget(
     m_searchEdit->setObjectName(QStringLiteral("m_searchEdit"));
     m_tableView = new AttachmentTableView;
     m_tableView->setModel(new AttachmentTableModel(m_tableView));
+    // The columns share the width, so that every title shows whole.
+    m_tableView->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_tableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_tableView->verticalHeader()->hide();
 
     setStyleSheet(ReadAllText(QStringLiteral(":/rs/attachmentmanagewindow.qss")));
 
