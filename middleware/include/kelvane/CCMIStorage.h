@@ -266,6 +266,13 @@ public:
     int addNewMails(std::vector<MailArrival> &batch);
     // The mail's fields and attachment rows from the body that arrived.
     int SaveImapBody(unsigned mailId, const std::string &text);
+    // Stores the bodies of known mails as writeMailContent and SaveImapBody
+    // do, a batch at a time: the content files are made durable together,
+    // put in place and the rows updated in one transaction. Each result is
+    // 0 once the mail's file is whole and its row committed; -1 for a mail
+    // that is not stored, -24 when the files could not be written or -3 when
+    // the batch could not be committed (nothing of it stays). The number stored.
+    int storeBodies(std::vector<BodyArrival> &batch);
     // SaveImapBody and the content file of the folder's mail with that UID;
     // the content code, -1.
     int writeMailContent(unsigned folderId, const std::string &uid, const std::string &text);
@@ -351,10 +358,6 @@ private:
     void rehomeAttachments(const CMailInfo &mail);
     int parseMime(const std::string &text, CMailInfo &mail, CMailExtendInfo &ext,
                   std::list<CAttachmentInfo> &attachments, bool *looksLikeMail);
-    struct Arrival;
-    // The rows of one parsed arrival inside the batch's transaction (an
-    // import is always a new mail): the mail id, or a negative code.
-    int storeRows(Arrival &arrival, bool import, bool checkDuplicate);
     // addNewMails, and MailImport (import true: no look-up, no filter, no
     // announcement) on a batch of one.
     int storeBatch(std::vector<MailArrival> &batch, bool import, bool checkDuplicate);
