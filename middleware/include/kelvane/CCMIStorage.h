@@ -267,11 +267,11 @@ public:
     // The mail's fields and attachment rows from the body that arrived.
     int SaveImapBody(unsigned mailId, const std::string &text);
     // Stores the bodies of known mails as writeMailContent and SaveImapBody
-    // do, a batch at a time: the content files are made durable together,
-    // put in place and the rows updated in one transaction. Each result is
-    // 0 once the mail's file is whole and its row committed; -1 for a mail
-    // that is not stored, -24 when the files could not be written or -3 when
-    // the batch could not be committed (nothing of it stays). The number stored.
+    // do, a batch at a time: the content files made durable together, the
+    // rows updated in one transaction, then the files put in place. Each
+    // result is 0 once the mail's row is committed and its file in place; -1
+    // for a mail no longer stored, -24 when its file could not be written,
+    // -3 when the batch could not be committed. The number stored.
     int storeBodies(std::vector<BodyArrival> &batch);
     // SaveImapBody and the content file of the folder's mail with that UID;
     // the content code, -1.

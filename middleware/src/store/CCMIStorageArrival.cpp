@@ -451,36 +451,34 @@ void takeBodyFields(CMailInfo &row, const ParsedBody &body)
     row.uHaveAttach = !body.attachments.empty();
 }
 
-// One body inside the batch's transaction: its file in place, then its row
-// and attachments from the parse (only when the mail has none yet). 0, -1
-// for a mail no longer stored, -24 when the file cannot be put in place.
-int placeBody(CTamsin *db, unsigned mailId, ParsedBody &body, MailContentBatch &files)
+// One body's row inside the batch's transaction: the fields from the parse,
+// and its attachments when the mail has none yet. False for a mail no longer
+// stored.
+bool writeBodyRow(CTamsin *db, unsigned mailId, const ParsedBody &body)
 {
     CMailInfo row;
     if (!db->getMailHead(mailId, row))
-        return -1;
-    if (files.place(body.staged, mailId) != MAILFILE_OK)
-        return CCMIStorage::ARRIVAL_CONTENT_NOT_WRITTEN;
-    // As with a single body, the file counts: fields that cannot be written
-    // now are written by the next body of the mail.
+        return false;
     if (!body.parsed)
-        return 0;
+        return true;
     takeBodyFields(row, body);
     if (!db->setMail(mailId, row) || body.attachments.empty())
-        return 0;
+        return true;
     std::list<CAttachmentInfo> existing;
     if (!db->getAttachsInMail(mailId, existing))
         db->addAttach2Mail(row, body.attachments);
-    return 0;
+    return true;
 }
 
 } // namespace
 
-// The same order as storeBatch: every file of the batch written and made
-// durable with one sync, then each put in place with its row updated, then
-// one commit. A kill leaves each mail with its header alone or with its
-// whole body; a batch whose commit fails takes its files away again, so
-// getOnlyDownLoadHead lists those mails for the next download.
+// Every file of the batch is written and made durable with one sync, then
+// the rows are updated in one transaction, and only after its commit are the
+// files put in place. A mail counts as having its body when its content file
+// is there (getOnlyDownLoadHead): a kill before the commit leaves the headers
+// as they were, a kill after it leaves rows whose body is fetched again, and
+// a body in place always has its row and attachments. Attachment rows are
+// written only for a mail that has none, so a body stored twice adds none.
 int CCMIStorage::storeBodies(std::vector<BodyArrival> &batch)
 {
     std::vector<ParsedBody> work(batch.size());
@@ -500,28 +498,33 @@ int CCMIStorage::storeBodies(std::vector<BodyArrival> &batch)
     const bool durable = files.sync() == MAILFILE_OK;
     ArrivalStepReached(ArrivalStep::Durable, files.size());
 
+    std::vector<size_t> written;
     sqlstore::Transaction tx = GetDataBase()->write();
     for (size_t i = 0; i < batch.size(); ++i) {
         if (work[i].staged < 0)
             continue;
-        if (!durable) {
+        if (!durable)
             batch[i].result = ARRIVAL_CONTENT_NOT_WRITTEN;
-            continue;
-        }
-        batch[i].result = tx.ok() ? placeBody(m_pDb, batch[i].mailId, work[i], files) : -3;
+        else if (!tx.ok())
+            batch[i].result = -3;
+        else if (writeBodyRow(m_pDb, batch[i].mailId, work[i]))
+            written.push_back(i);
+    }
+    ArrivalStepReached(ArrivalStep::RowsWritten, written.size());
+    if (!tx.commit()) {
+        for (size_t i : written)
+            batch[i].result = -3;
+        written.clear();
+    }
+    ArrivalStepReached(ArrivalStep::Committed, written.size());
+    int stored = 0;
+    for (size_t i : written) {
+        const bool placed = files.place(work[i].staged, batch[i].mailId) == MAILFILE_OK;
+        batch[i].result = placed ? 0 : ARRIVAL_CONTENT_NOT_WRITTEN;
+        stored += placed ? 1 : 0;
         ArrivalStepReached(ArrivalStep::Placed, i);
     }
-    ArrivalStepReached(ArrivalStep::RowsWritten, batch.size());
-    if (!tx.commit()) {
-        for (size_t i = 0; i < batch.size(); ++i) {
-            if (batch[i].result != 0)
-                continue;
-            files.discard(work[i].staged);
-            batch[i].result = -3;
-        }
-    }
-    ArrivalStepReached(ArrivalStep::Committed, batch.size());
-    return static_cast<int>(std::count_if(batch.begin(), batch.end(), [](const BodyArrival &b) { return b.result == 0; }));
+    return stored;
 }
 
 int CCMIStorage::writeMailContent(unsigned folderId, const std::string &uid, const std::string &text)
