@@ -68,8 +68,9 @@ protected:
         }
         EXPECT_TRUE(db->openDataBase());
         SweepMailTemporaries();
-        if (WIFEXITED(status))
+        if (WIFEXITED(status)) {
             EXPECT_EQ(WEXITSTATUS(status), 0);
+        }
         return WIFSIGNALED(status);
     }
 

@@ -221,6 +221,9 @@ struct Connection {
     std::shared_ptr<StreamStatus> status;
     std::string peer;
     AnswerGuard guard;
+    // A read failed after bytes were taken in the same call: those went to
+    // the caller, the failure is the answer to the next read.
+    bool readFailed = false;
 
     ~Connection() { shutdown(); }
 
@@ -572,14 +575,16 @@ ssize_t readReady(Connection &c, void *buf, size_t count)
 ssize_t lowRead(mailstream_low *s, void *buf, size_t count)
 {
     Connection &c = *conn(s);
-    if (c.fd < 0)
+    if (c.fd < 0 || c.readFailed)
         return -1;
     char *into = static_cast<char *>(buf);
     size_t got = 0;
     while (got < count) {
         const ssize_t n = readReady(c, into + got, count - got);
-        if (n < 0)
-            return -1;
+        if (n < 0) {
+            c.readFailed = got > 0;
+            return got > 0 ? static_cast<ssize_t>(got) : -1;
+        }
         if (n > 0) {
             got += static_cast<size_t>(n);
             continue;

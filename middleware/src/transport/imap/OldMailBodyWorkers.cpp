@@ -53,11 +53,14 @@ void QueueOldMailBody(const MailAccount &account, unsigned mailId)
     OldMailBodyRegistry::perFolder().queue(account, mailId);
 }
 
-void OldMailBodyRegistry::queue(const MailAccount &account, unsigned mailId)
+void OldMailBodyRegistry::queue(const MailAccount &account, const std::vector<unsigned> &mailIds)
 {
+    if (mailIds.empty())
+        return;
     std::shared_ptr<Impl> impl = d;
     std::lock_guard<std::mutex> lock(impl->mutex);
-    impl->pending[account.iID].push_back(mailId);
+    std::vector<unsigned> &pending = impl->pending[account.iID];
+    pending.insert(pending.end(), mailIds.begin(), mailIds.end());
     impl->changed.notify_all();
     if (impl->running[account.iID] || impl->refused[account.iID])
         return;
