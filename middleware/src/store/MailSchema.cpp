@@ -67,8 +67,6 @@ CREATE INDEX IF NOT EXISTS CMailInfo_cMailTime ON CMailInfo(cMailTime);
 CREATE INDEX IF NOT EXISTS CMailInfo_uFolderID ON CMailInfo(uFolderID);
 CREATE INDEX IF NOT EXISTS CMailInfo_uFolderID_sMailUid ON CMailInfo(uFolderID, sMailUid);
 CREATE INDEX IF NOT EXISTS CMailInfo_uAccountFolderID ON CMailInfo(uAccountFolderID, cMailTime);
-CREATE INDEX IF NOT EXISTS CMailInfo_mailList ON CMailInfo(uFolderID, iDelFalg, cMailTime, uMailSize, iMailStatus,
-    uHaveAttach, sSender, sSubject);
 
 CREATE TABLE IF NOT EXISTS CMailFolderInfo(
     uFolderId INTEGER PRIMARY KEY AUTOINCREMENT,
