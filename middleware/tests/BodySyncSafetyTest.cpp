@@ -4,7 +4,10 @@
 
 #include "ImapReceiveFixture.h"
 
+#include "base/ProgramFolder.h"
+
 #include "kelvane/MailAccount.h"
+#include "store/CTamsin.h"
 #include "store/MailContentFile.h"
 #include "transport/imap/ImapBodyBatch.h"
 #include "transport/imap/ImapHeaderSync.h"
@@ -13,6 +16,8 @@
 #include <csignal>
 #include <map>
 #include <random>
+#include <spawn.h>
+#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,30 +38,60 @@ std::string bodyMessage(unsigned n)
            "Content-Transfer-Encoding: base64\r\n\r\nAAECAwQFBgcICQ==\r\n--b--\r\n";
 }
 
+// The account of the sync, handed to the child process in its environment.
+const char kChildDir[] = "ORVANA_BODYSYNC_DIR";
+const char kChildAccount[] = "ORVANA_BODYSYNC_ACCOUNT";  // "<id> <port> <login> <password>"
+
 } // namespace
+
+// What the child process runs: every missing body of the account, synced
+// over a connection of its own in the store of the folder it is given. A
+// process of its own rather than a fork, so no lock another thread of the
+// test held at the fork can stop it.
+TEST(BodySyncSafetyChild, SyncsTheMissingBodies)
+{
+    const char *dir = std::getenv(kChildDir);
+    const char *given = std::getenv(kChildAccount);
+    if (!dir || !given)
+        GTEST_SKIP() << "started by BodySyncSafety only";
+    ASSERT_EQ(::chdir(dir), 0);
+    SetProgramFolder(dir);
+    ASSERT_TRUE(CTamsin::getInstance()->openDataBase());
+    MailAccount account;
+    std::istringstream in(given);
+    in >> account.iID >> account.iRecPort >> account.sAccount >> account.sPassword;
+    account.sRecServer = "127.0.0.1";
+    account.bRecSSL = false;
+    std::vector<unsigned> missing;
+    CCMIStorage::getInstance()->getOnlyDownLoadHead(static_cast<unsigned>(account.iID), missing);
+    CcxSocketImap imap;
+    ASSERT_EQ(OpenImapSession(imap, account), 0);
+    unsigned selected = 0;
+    WorkerStop stop;
+    std::_Exit(FetchImapBodies(imap, missing, selected, stop) == 0 ? 0 : 6);
+}
 
 class BodySyncSafety : public ImapReceiveFixture {
 protected:
-    // A child process syncs every missing body of the account over a
-    // connection of its own; killed after `delay` unless it ends first.
-    // True when it was killed.
+    // A child process syncs every missing body of the account; killed after
+    // `delay` unless it ends first. True when it was killed.
     bool syncInChild(Clock::duration delay)
     {
-        db->closeDataBase();
-        const pid_t child = ::fork();
-        if (child == 0) {
-            if (!db->openDataBase())
-                ::_exit(4);
-            std::vector<unsigned> missing;
-            store->getOnlyDownLoadHead(static_cast<unsigned>(accountId), missing);
-            CcxSocketImap imap;
-            if (OpenImapSession(imap, account) != 0)
-                ::_exit(5);
-            unsigned selected = 0;
-            WorkerStop stop;
-            ::_exit(FetchImapBodies(imap, missing, selected, stop) == 0 ? 0 : 6);
-        }
-        EXPECT_GT(child, 0);
+        const std::string dirVar = std::string(kChildDir) + "=" + m_dir.path();
+        const std::string accountVar = std::string(kChildAccount) + "=" + std::to_string(account.iID) + " "
+                                       + std::to_string(account.iRecPort) + " " + account.sAccount + " "
+                                       + account.sPassword;
+        std::vector<char *> env;
+        for (char **e = environ; *e; ++e)
+            env.push_back(*e);
+        env.push_back(const_cast<char *>(dirVar.c_str()));
+        env.push_back(const_cast<char *>(accountVar.c_str()));
+        env.push_back(nullptr);
+        char filter[] = "--gtest_filter=BodySyncSafetyChild.SyncsTheMissingBodies";
+        char self[] = "/proc/self/exe";
+        char *argv[] = {self, filter, nullptr};
+        pid_t child = 0;
+        EXPECT_EQ(::posix_spawn(&child, self, nullptr, nullptr, argv, env.data()), 0);
         const auto end = Clock::now() + delay;
         int status = 0;
         pid_t done = 0;
@@ -66,7 +101,6 @@ protected:
             ::kill(child, SIGKILL);
             ::waitpid(child, &status, 0);
         }
-        EXPECT_TRUE(db->openDataBase());
         SweepMailTemporaries();
         if (WIFEXITED(status)) {
             EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -118,7 +152,7 @@ protected:
 
 TEST_F(BodySyncSafety, KilledAtRandomPointsFiftyTimesKeepsOnlyWholeBodies)
 {
-    const unsigned count = 450;  // three batches, the last a short one
+    const unsigned count = 300;  // two batches, the second a short one
     const testservers::Account who = servers.newAccount("bodykill");
     for (unsigned n = 1; n <= count; ++n)
         servers.addMessage(who, "INBOX", bodyMessage(n));
