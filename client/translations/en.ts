@@ -717,11 +717,11 @@
     </message>
     <message>
         <source>all mark readed</source>
-        <translation>Mark All Read</translation>
+        <translation>All Read</translation>
     </message>
     <message>
         <source>up down layout</source>
-        <translation>Reading Pane Below</translation>
+        <translation>Split</translation>
     </message>
     <message>
         <source>only list</source>
@@ -729,11 +729,11 @@
     </message>
     <message>
         <source>new window open</source>
-        <translation>Open in New Window</translation>
+        <translation>Pop Out</translation>
     </message>
     <message>
         <source>export udisk</source>
-        <translation>USB Export</translation>
+        <translation>To USB</translation>
     </message>
     <message>
         <source>Manager Rule</source>
@@ -770,6 +770,22 @@
     <message>
         <source>Write Mail</source>
         <translation>Write</translation>
+    </message>
+    <message>
+        <source>account setting</source>
+        <translation>Account</translation>
+    </message>
+    <message>
+        <source>system setting</source>
+        <translation>Options</translation>
+    </message>
+    <message>
+        <source>check update</source>
+        <translation>Update</translation>
+    </message>
+    <message>
+        <source>Offline Migration</source>
+        <translation>Migrate</translation>
     </message>
 </context>
 <context>
