@@ -253,6 +253,10 @@
         <source>Non Spam</source>
         <translation>Not Spam</translation>
     </message>
+    <message>
+        <source>account setting</source>
+        <translation>Account Settings</translation>
+    </message>
 </context>
 <context>
     <name>MailList</name>

@@ -405,6 +405,10 @@
         <source>A birthday is written as year-month-day, e.g. 1990-05-31.</source>
         <translation>生日请按 年-月-日 填写，例如 1990-05-31。</translation>
     </message>
+    <message>
+        <source>yyyy-MM-dd</source>
+        <translation>年-月-日</translation>
+    </message>
 </context>
 <context>
     <name>ContactExportDialog</name>
