@@ -77,6 +77,13 @@
     </message>
 </context>
 <context>
+    <name>AttachmentList</name>
+    <message>
+        <source>Save All Attachment</source>
+        <translation>Save All Attachments</translation>
+    </message>
+</context>
+<context>
     <name>AttachmentManageWindow</name>
     <message>
         <source>Attachment Manage</source>
@@ -345,6 +352,22 @@
         <source>This is a single show a mass E-mail, there are %1 recipient undelivered</source>
         <translation>This mail was sent separately to each recipient; %1 of them did not receive it</translation>
     </message>
+    <message>
+        <source>View mail source code</source>
+        <translation>View the Mail&apos;s Source</translation>
+    </message>
+    <message>
+        <source>View mail html code</source>
+        <translation>View the Mail&apos;s HTML</translation>
+    </message>
+    <message>
+        <source>detail infomation</source>
+        <translation>Details</translation>
+    </message>
+    <message>
+        <source>Please wait for downloading</source>
+        <translation>Downloading, please wait</translation>
+    </message>
 </context>
 <context>
     <name>MailSearchEdit</name>
@@ -378,6 +401,14 @@
     <message>
         <source>Non Spam</source>
         <translation>Not Spam</translation>
+    </message>
+    <message>
+        <source>Completely Delete</source>
+        <translation>Erase</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to delete the selected message? After complete delete mail will not be restored.</source>
+        <translation>Delete the selected mails? Mails deleted completely cannot be restored.</translation>
     </message>
 </context>
 <context>

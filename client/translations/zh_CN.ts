@@ -1207,7 +1207,7 @@
     </message>
     <message>
         <source>reply all</source>
-        <translation>回复全部</translation>
+        <translation>全部回复</translation>
     </message>
     <message>
         <source>forward</source>
