@@ -320,12 +320,14 @@ private:
         const int rc = StoreServerHeaders(
             m_imap, m_folder, uids,
             [&](const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &missing) {
+                std::vector<unsigned> ids;
                 for (const StoredHeader &header : stored) {
                     ++count;
                     if (m_work)
                         ++m_work->done;
-                    m_bodies.queue(m_account, header.mailId);
+                    ids.push_back(header.mailId);
                 }
+                m_bodies.queue(m_account, ids);
                 PostCountDown(m_account.iID, -1, m_folderId, static_cast<int>(stored.size()));
                 for (uint64_t uid : missing)
                     RecordMissing(m_store, m_account, m_folder, uid);
@@ -629,12 +631,14 @@ OldMailAccountSync::Turn OldMailAccountSync::fetchBlock(Session &session, OldMai
     const int rc = StoreServerHeaders(
         session.imap, folder, block,
         [&](const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &missing) {
+            std::vector<unsigned> ids;
             for (const StoredHeader &header : stored) {
                 handled.insert(header.uid);
                 ++entry.fetched;
                 ++session.work->done;
-                session.bodies.queue(session.account, header.mailId);
+                ids.push_back(header.mailId);
             }
+            session.bodies.queue(session.account, ids);
             PostCountDown(m_accountId, session.workId, entry.folderId, static_cast<int>(stored.size()));
             for (uint64_t uid : missing) {
                 handled.insert(uid);
