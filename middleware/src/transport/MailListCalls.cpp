@@ -2,34 +2,26 @@
 
 #include "transport/MailListCalls.h"
 
-#include <mutex>
+#include "util/Registered.h"
+
 #include <utility>
 
 namespace {
 
-// Made on first use: the top floor registers while the library loads.
-std::mutex &callsMutex()
+Registered<MailListCalls> &calls()
 {
-    static std::mutex mutex;
-    return mutex;
-}
-
-MailListCalls &callsSlot()
-{
-    static MailListCalls calls;
-    return calls;
+    static Registered<MailListCalls> slot;
+    return slot;
 }
 
 } // namespace
 
-void SetMailListCalls(MailListCalls calls)
+void SetMailListCalls(MailListCalls registered)
 {
-    std::lock_guard<std::mutex> lock(callsMutex());
-    callsSlot() = std::move(calls);
+    calls().set(std::move(registered));
 }
 
 MailListCalls MailList()
 {
-    std::lock_guard<std::mutex> lock(callsMutex());
-    return callsSlot();
+    return calls().get();
 }
