@@ -31,6 +31,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QElapsedTimer>
+
+#include <sys/stat.h>
+
 #include <thread>
 
 namespace {
@@ -210,6 +214,21 @@ TEST_F(MailReaderWindows, TitlesAreTheSubjectsFirstLineCut)
         ASSERT_NE(left, nullptr);
         EXPECT_EQ(left->text(), c.barTitle);
     }
+}
+
+TEST_F(MailReaderWindows, PathsThatAreNoFileGiveNoMail)
+{
+    // A folder and a FIFO are refused at once (a FIFO is never waited on).
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("pipe.eml");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(IMail::instance()->openEmlFile(dir.path()), -1);
+    EXPECT_EQ(IMail::instance()->openEmlFile(fifo), -1);
+    EXPECT_EQ(IMail::instance()->openEmlFile(dir.filePath("missing.eml")), -1);
+    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_TRUE(MailReaderWindow::windows().isEmpty());
 }
 
 TEST_F(MailReaderWindows, RemovalFromAWorkerClosesOnlyItsWindow)

@@ -16,6 +16,7 @@
 #include "basewidgets/Action.h"
 #include "basewidgets/Messagebox.h"
 #include "basewidgets/TextUtil.h"
+#include "basewidgets/WidgetUtil.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -154,9 +155,7 @@ QPushButton *MailToolBar::makeButton(const char *objectName, const QString &text
 
 QWidget *MailToolBar::createSeparator()
 {
-    auto *separator = new QssWidget;
-    separator->setObjectName(QStringLiteral("Separator"));
-    return separator;
+    return MakeSeparator();
 }
 
 void MailToolBar::setEmlPath(int mailId, const QString &path)
