@@ -28,6 +28,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLocale>
 #include <QMovie>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -334,7 +335,7 @@ QString MailReader::buildFullHeader(int id) const
     mail->BccRecipients(id, bcc);
     auto *self = const_cast<MailReader *>(this);
     self->m_sender = mail->Sender(id);
-    self->m_time = mail->Time(id).toString(QLatin1String(kTimeFormat));
+    self->m_time = QLocale().toString(mail->Time(id), QLatin1String(kTimeFormat));
     self->m_recipients = withoutEmpty(withoutEmpty(to) + withoutEmpty(cc) + withoutEmpty(bcc));
 
     QString html = QLatin1String(kHeaderStyle) + QStringLiteral("<body style=\"line-height:120%\">");
