@@ -140,6 +140,7 @@ int main(int argc, char **argv)
                     n == 1 ? "" : "s", rss.first, rss.second, static_cast<long long>(timer.elapsed()));
     }
     MailReaderWindow::closeAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     DeleteNotify(&bodyReady, nullptr);
     return 0;
 }

@@ -77,6 +77,13 @@
     </message>
 </context>
 <context>
+    <name>AttachmentManageWindow</name>
+    <message>
+        <source>Attachment Manage</source>
+        <translation>Attachments</translation>
+    </message>
+</context>
+<context>
     <name>ConfirmEncrptyDialog</name>
     <message>
         <source>The message contains sensitive information, you can delete the classified information to send or encryption to send</source>
@@ -340,6 +347,33 @@
     <message>
         <source>Search recive box</source>
         <translation>Search mail</translation>
+    </message>
+</context>
+<context>
+    <name>MailToolBar</name>
+    <message>
+        <source>Formard</source>
+        <translation>Forward</translation>
+    </message>
+    <message>
+        <source>Readed/Unreaded</source>
+        <translation>Un/Read</translation>
+    </message>
+    <message>
+        <source>Target Star</source>
+        <translation>Star</translation>
+    </message>
+    <message>
+        <source>Accommodation Distribution</source>
+        <translation>Mail Rules</translation>
+    </message>
+    <message>
+        <source>Manager Rule</source>
+        <translation>Manage Rules</translation>
+    </message>
+    <message>
+        <source>Non Spam</source>
+        <translation>Not Spam</translation>
     </message>
 </context>
 <context>

@@ -330,6 +330,99 @@
     </message>
 </context>
 <context>
+    <name>AttachmentList</name>
+    <message>
+        <source>attachment:</source>
+        <translation>附件：</translation>
+    </message>
+    <message>
+        <source>open</source>
+        <translation>打开</translation>
+    </message>
+    <message>
+        <source>Open As</source>
+        <translation>打开方式...</translation>
+    </message>
+    <message>
+        <source>Open with</source>
+        <translation>打开方式</translation>
+    </message>
+    <message>
+        <source>Save As</source>
+        <translation>另存为</translation>
+    </message>
+    <message>
+        <source>Save All Attachment</source>
+        <translation>保存全部附件</translation>
+    </message>
+    <message>
+        <source>Total %1 Attachments</source>
+        <translation>共 %1 个附件</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is a program or script. Opening it runs it. Open it anyway?</source>
+        <translation>“%1”是程序或脚本，打开它就会运行它。仍要打开吗？</translation>
+    </message>
+    <message>
+        <source>%1 could not be started.</source>
+        <translation>无法启动 %1。</translation>
+    </message>
+</context>
+<context>
+    <name>AttachmentManageWindow</name>
+    <message>
+        <source>Attachment Manage</source>
+        <translation>附件管理</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>打开</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Forward</source>
+        <translation>转发</translation>
+    </message>
+    <message>
+        <source>Delete Attachment</source>
+        <translation>删除附件</translation>
+    </message>
+    <message>
+        <source>Open Mail</source>
+        <translation>打开邮件</translation>
+    </message>
+    <message>
+        <source>Inbox: 67 attachments</source>
+        <translation>收件箱：67 个附件</translation>
+    </message>
+</context>
+<context>
+    <name>AttachmentTableModel</name>
+    <message>
+        <source>Attachment Name</source>
+        <translation>附件名称</translation>
+    </message>
+    <message>
+        <source>Subject of Mail</source>
+        <translation>邮件主题</translation>
+    </message>
+    <message>
+        <source>Sender</source>
+        <translation>发件人</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>时间</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>大小</translation>
+    </message>
+</context>
+<context>
     <name>ConfirmEncrptyDialog</name>
     <message>
         <source>tips</source>
@@ -1104,6 +1197,82 @@
         <source>This is a single show a mass E-mail, there are %1 recipient undelivered</source>
         <translation>这是一封群发单显邮件，有 %1 位收件人未送达</translation>
     </message>
+    <message>
+        <source>reply</source>
+        <translation>回复</translation>
+    </message>
+    <message>
+        <source>reply all</source>
+        <translation>回复全部</translation>
+    </message>
+    <message>
+        <source>forward</source>
+        <translation>转发</translation>
+    </message>
+    <message>
+        <source>edit again</source>
+        <translation>再次编辑</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>复制</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>全选</translation>
+    </message>
+    <message>
+        <source>Export mail</source>
+        <translation>导出邮件</translation>
+    </message>
+    <message>
+        <source>Open Directory</source>
+        <translation>选择文件夹</translation>
+    </message>
+    <message>
+        <source>Print</source>
+        <translation>打印</translation>
+    </message>
+    <message>
+        <source>View mail source code</source>
+        <translation>查看邮件源码</translation>
+    </message>
+    <message>
+        <source>View mail html code</source>
+        <translation>查看邮件HTML代码</translation>
+    </message>
+    <message>
+        <source>Save As</source>
+        <translation>另存为</translation>
+    </message>
+    <message>
+        <source>Save Image</source>
+        <translation>保存图片</translation>
+    </message>
+    <message>
+        <source>Images</source>
+        <translation>图片</translation>
+    </message>
+    <message>
+        <source>detail infomation</source>
+        <translation>详细信息</translation>
+    </message>
+    <message>
+        <source>write mail</source>
+        <translation>写信</translation>
+    </message>
+    <message>
+        <source>copy</source>
+        <translation>复制</translation>
+    </message>
+    <message>
+        <source>tip</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Please wait for downloading</source>
+        <translation>邮件正在下载，请稍候</translation>
+    </message>
 </context>
 <context>
     <name>MailSearchEdit</name>
@@ -1141,6 +1310,89 @@
     <message>
         <source>Select All</source>
         <translation>全选</translation>
+    </message>
+</context>
+<context>
+    <name>MailToolBar</name>
+    <message>
+        <source>Reply</source>
+        <translation>回复</translation>
+    </message>
+    <message>
+        <source>Reply All</source>
+        <translation>全部回复</translation>
+    </message>
+    <message>
+        <source>Formard</source>
+        <translation>转发</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>Completely Delete</source>
+        <translation>彻底删除</translation>
+    </message>
+    <message>
+        <source>Spam</source>
+        <translation>垃圾邮件</translation>
+    </message>
+    <message>
+        <source>Readed/Unreaded</source>
+        <translation>已读/未读</translation>
+    </message>
+    <message>
+        <source>Target Star</source>
+        <translation>标星</translation>
+    </message>
+    <message>
+        <source>Move</source>
+        <translation>移动</translation>
+    </message>
+    <message>
+        <source>print</source>
+        <translation>打印</translation>
+    </message>
+    <message>
+        <source>Accommodation Distribution</source>
+        <translation>收信规则</translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>导入</translation>
+    </message>
+    <message>
+        <source>move to folder</source>
+        <translation>移动到文件夹</translation>
+    </message>
+    <message>
+        <source>copy to folder</source>
+        <translation>复制到文件夹</translation>
+    </message>
+    <message>
+        <source>Quit Print</source>
+        <translation>快速打印</translation>
+    </message>
+    <message>
+        <source>Print Preview</source>
+        <translation>打印预览</translation>
+    </message>
+    <message>
+        <source>Create Distribution Rule</source>
+        <translation>创建收信规则</translation>
+    </message>
+    <message>
+        <source>Manager Rule</source>
+        <translation>管理规则</translation>
+    </message>
+    <message>
+        <source>Non Spam</source>
+        <translation>非垃圾邮件</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to delete the selected message? After complete delete mail will not be restored.</source>
+        <translation>确定要删除选中的邮件吗？彻底删除后邮件将无法恢复。</translation>
     </message>
 </context>
 <context>
