@@ -15,13 +15,13 @@ class Registered {
 public:
     void set(T value)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> guard(m_mutex);
         m_value = std::move(value);
     }
 
     T get() const
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> guard(m_mutex);
         return m_value;
     }
 
