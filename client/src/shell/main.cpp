@@ -16,16 +16,18 @@
 
 #include "basewidgets/HtmlProfile.h"
 #include "basewidgets/TextUtil.h"
+#include "basewidgets/UiLanguage.h"
 
 #include "base/LogInit.h"
 #include "base/Notify.h"
 #include "base/ProgramFolder.h"
 
+#include <log4cpp/Category.hh>
+
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QTranslator>
 
 #include <string>
 
@@ -76,12 +78,8 @@ int main(int argc, char *argv[])
     QDir::setCurrent(QCoreApplication::applicationDirPath());
 
     InitShellResources();
-    QTranslator translator;
-    translator.load(QStringLiteral(":/rs/zh_CN.qm"));
-    app.installTranslator(&translator);
-    QTranslator qtTranslator;
-    qtTranslator.load(QStringLiteral(":/rs/qt_zh_CN.qm"));
-    app.installTranslator(&qtTranslator);
+    // Chinese as shipped, English for an English desktop (or ORVANA_LANG).
+    const UiTranslation translation(ChooseUiLanguage());
 
     QString styleSheet;
     QFile common(QStringLiteral(":/qss/common.qss"));
@@ -94,6 +92,8 @@ int main(int argc, char *argv[])
     std::string logError;
     if (LogInit::InitLog(logError) != 0)
         qDebug() << QString::fromStdString(logError);
+    if (!translation.problem().isEmpty())
+        mainlog.warn("%s", translation.problem().toUtf8().constData());
     qInstallMessageHandler(StartUp::messageToLog);
     qDebug() << "main" << "libraryPaths:" << QCoreApplication::libraryPaths();
 
