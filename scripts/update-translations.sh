@@ -85,7 +85,10 @@ for entry in "${modules[@]}"; do
         if ((check)); then
             [[ -f "$ts" ]] || { echo "$ts: missing"; continue; }
         else
-            lupdate -silent -locations none -source-language en -target-language "$language" \
+            # No guessed English: a guess would stand for a correction.
+            guesses=()
+            [[ "$language" == en ]] && guesses=(-disable-heuristic sametext -disable-heuristic similartext)
+            lupdate -silent -locations none -source-language en -target-language "$language" "${guesses[@]}" \
                 -extensions cpp,h "${includes[@]}" "${sources[@]}" -ts "$ts"
         fi
         read -r total open gone < <(report "$ts" count)

@@ -314,7 +314,7 @@ QString CutLabels(MainWindow &window)
 {
     QStringList cut;
     for (QPushButton *button : window.toolBar()->findChildren<QPushButton *>()) {
-        if (button->isVisibleTo(&window) && !button->text().isEmpty() &&
+        if (button->isVisibleTo(window.toolBar()) && !button->text().isEmpty() &&
             button->fontMetrics().horizontalAdvance(button->text()) > button->width() + 4)
             cut << QStringLiteral("%1 (%2 px in %3)")
                        .arg(button->text())
@@ -322,6 +322,21 @@ QString CutLabels(MainWindow &window)
                        .arg(button->width());
     }
     return cut.join(QStringLiteral(", "));
+}
+
+// The same on each of the tool bar's four pages (mail, folder, view, settings).
+QString CutLabelsOnEveryPage(MainWindow &window)
+{
+    QStringList cut;
+    for (int page = 0; page < 4; ++page) {
+        window.toolBar()->setPage(page);
+        QApplication::processEvents();
+        const QString onPage = CutLabels(window);
+        if (!onPage.isEmpty())
+            cut << QStringLiteral("page %1: %2").arg(page).arg(onPage);
+    }
+    window.toolBar()->setPage(0);
+    return cut.join(QStringLiteral("; "));
 }
 
 // The texts a person reads in the tool bar, the folder tree and the list
@@ -452,7 +467,7 @@ TEST_F(TranslationsScreens, MainWindowInChineseAndInEnglish)
         MainWindow window;
         showWindow(window);
         Shoot(&window, QStringLiteral("main-window-zh"));
-        EXPECT_EQ(CutLabels(window).toStdString(), "");
+        EXPECT_EQ(CutLabelsOnEveryPage(window).toStdString(), "");
         const QStringList texts = ShownTexts(window);
         EXPECT_GE(texts.size(), 15) << texts.join(QLatin1Char('|')).toStdString();
         for (const QString &text : texts) {
@@ -470,7 +485,7 @@ TEST_F(TranslationsScreens, MainWindowInChineseAndInEnglish)
         MainWindow window;
         showWindow(window);
         Shoot(&window, QStringLiteral("main-window-en"));
-        EXPECT_EQ(CutLabels(window).toStdString(), "");
+        EXPECT_EQ(CutLabelsOnEveryPage(window).toStdString(), "");
         const auto *forward = window.toolBar()->findChild<QPushButton *>(QStringLiteral("m_forwardButton"));
         ASSERT_NE(forward, nullptr);
         EXPECT_EQ(forward->text(), QStringLiteral("Forward"));

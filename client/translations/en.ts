@@ -77,6 +77,13 @@
     </message>
 </context>
 <context>
+    <name>AttachmentList</name>
+    <message>
+        <source>Save All Attachment</source>
+        <translation>Save All Attachments</translation>
+    </message>
+</context>
+<context>
     <name>AttachmentManageWindow</name>
     <message>
         <source>Attachment Manage</source>
@@ -260,6 +267,10 @@
         <source>Non Spam</source>
         <translation>Not Spam</translation>
     </message>
+    <message>
+        <source>account setting</source>
+        <translation>Account Settings</translation>
+    </message>
 </context>
 <context>
     <name>MailList</name>
@@ -341,6 +352,22 @@
         <source>This is a single show a mass E-mail, there are %1 recipient undelivered</source>
         <translation>This mail was sent separately to each recipient; %1 of them did not receive it</translation>
     </message>
+    <message>
+        <source>View mail source code</source>
+        <translation>View the Mail&apos;s Source</translation>
+    </message>
+    <message>
+        <source>View mail html code</source>
+        <translation>View the Mail&apos;s HTML</translation>
+    </message>
+    <message>
+        <source>detail infomation</source>
+        <translation>Details</translation>
+    </message>
+    <message>
+        <source>Please wait for downloading</source>
+        <translation>Downloading, please wait</translation>
+    </message>
 </context>
 <context>
     <name>MailSearchEdit</name>
@@ -374,6 +401,14 @@
     <message>
         <source>Non Spam</source>
         <translation>Not Spam</translation>
+    </message>
+    <message>
+        <source>Completely Delete</source>
+        <translation>Erase</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to delete the selected message? After complete delete mail will not be restored.</source>
+        <translation>Delete the selected mails? Mails deleted completely cannot be restored.</translation>
     </message>
 </context>
 <context>
@@ -751,11 +786,11 @@
     </message>
     <message>
         <source>all mark readed</source>
-        <translation>Mark All Read</translation>
+        <translation>All Read</translation>
     </message>
     <message>
         <source>up down layout</source>
-        <translation>Reading Pane Below</translation>
+        <translation>Split</translation>
     </message>
     <message>
         <source>only list</source>
@@ -763,11 +798,11 @@
     </message>
     <message>
         <source>new window open</source>
-        <translation>Open in New Window</translation>
+        <translation>Pop Out</translation>
     </message>
     <message>
         <source>export udisk</source>
-        <translation>USB Export</translation>
+        <translation>To USB</translation>
     </message>
     <message>
         <source>Manager Rule</source>
@@ -804,6 +839,22 @@
     <message>
         <source>Write Mail</source>
         <translation>Write</translation>
+    </message>
+    <message>
+        <source>account setting</source>
+        <translation>Account</translation>
+    </message>
+    <message>
+        <source>system setting</source>
+        <translation>Options</translation>
+    </message>
+    <message>
+        <source>check update</source>
+        <translation>Update</translation>
+    </message>
+    <message>
+        <source>Offline Migration</source>
+        <translation>Migrate</translation>
     </message>
 </context>
 <context>

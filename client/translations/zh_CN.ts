@@ -498,6 +498,10 @@
         <source>A birthday is written as year-month-day, e.g. 1990-05-31.</source>
         <translation>生日请按 年-月-日 填写，例如 1990-05-31。</translation>
     </message>
+    <message>
+        <source>yyyy-MM-dd</source>
+        <translation>年-月-日</translation>
+    </message>
 </context>
 <context>
     <name>ContactExportDialog</name>
@@ -1128,7 +1132,7 @@
     </message>
     <message>
         <source>reply all</source>
-        <translation>回复全部</translation>
+        <translation>全部回复</translation>
     </message>
     <message>
         <source>forward</source>
@@ -1203,7 +1207,7 @@
     </message>
     <message>
         <source>reply all</source>
-        <translation>回复全部</translation>
+        <translation>全部回复</translation>
     </message>
     <message>
         <source>forward</source>
