@@ -152,11 +152,21 @@ bool CSendMail::addTask(const Send_MailInfo_Tag &record)
             }
         }
         std::lock_guard<std::mutex> lock(m_queueMutex);
-        m_queue.push_back(record);
         numbers = pushPosition();
     }
+    // The item shows its place before the worker can take the record up, so this
+    // report never comes after the worker's own (packing, a stop, the outcome).
     // Posted outside the locks: a listener may call back into the sender.
     reportCode(record.iWorkID, kWorkTextSendingOf, numbers.first, numbers.second, kWorkRunning, kWorkChanged);
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        if (!m_bRuning) {
+            // Shut down meanwhile: left unsent, as every record a shutdown finds queued.
+            popPosition();
+            return true;
+        }
+        m_queue.push_back(record);
+    }
     m_wake.notify_one();
     return true;
 }
