@@ -172,7 +172,7 @@ TEST(AddressBarDrag, FilesBecomeAttachmentsAndTextBecomesChips)
                      QUrl("https://example.com/page")});
     Drop(bar, &dropped);
     ASSERT_EQ(files.values.size(), 1);
-    EXPECT_EQ(files.values[0], (QStringList{"/tmp/one.txt", "/tmp/two words.pdf", ""}));
+    EXPECT_EQ(files.values[0], (QStringList{"/tmp/one.txt", "/tmp/two words.pdf", "https://example.com/page"}));
     EXPECT_EQ(bar.count(), 0);
 
     QMimeData noUrls;

@@ -65,7 +65,7 @@ std::string WithLfLineEnds(std::string text)
     return text;
 }
 
-// The header block of a message, unfolded lines, without the body.
+// The header block of a message, up to the empty line.
 std::string HeaderBlock(const std::string &message)
 {
     const size_t end = message.find("\r\n\r\n");
@@ -235,7 +235,7 @@ protected:
     {
         MailWriter *writer = window->writer();
         EXPECT_EQ(Texts(*bar(window, "m_addresseeEdit")), QStringList{QStringLiteral("卡罗尔<carol@example.test>")});
-        EXPECT_EQ(Texts(*bar(window, "m_carbonCopyEdit")).join(' ').contains(QStringLiteral("dave@example.test")), true)
+        EXPECT_TRUE(Texts(*bar(window, "m_carbonCopyEdit")).join(' ').contains(QStringLiteral("dave@example.test")))
             << Texts(*bar(window, "m_carbonCopyEdit")).join(' ').toStdString();
         EXPECT_TRUE(Texts(*bar(window, "m_blindCarbonCopyEdit")).join(' ').contains(QStringLiteral("erin@example.test")))
             << Texts(*bar(window, "m_blindCarbonCopyEdit")).join(' ').toStdString();

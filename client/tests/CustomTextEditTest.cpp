@@ -139,7 +139,7 @@ TEST(CustomTextEditFiles, DropsAndPastesOfFilesBecomeAttachments)
     link.setUrls({QUrl("https://example.com/x")});
     DropOn(edit.viewport(), link);
     ASSERT_EQ(files.values.size(), 2);
-    EXPECT_EQ(files.values[1], QStringList{QString()});
+    EXPECT_EQ(files.values[1], QStringList{"https://example.com/x"}) << "a web link comes as its text, to be named";
 
     auto *copied = new QMimeData;
     copied->setUrls({QUrl::fromLocalFile("/tmp/c.txt")});

@@ -6,6 +6,8 @@
 #include "compose/ConfirmSendEmailDialog.h"
 #include "compose/MailWriterWindow.h"
 
+#include "basewidgets/Messagebox.h"
+
 #include <QCheckBox>
 #include <QDropEvent>
 #include <QMimeData>
@@ -199,14 +201,24 @@ TEST_F(MailWriterWindowKeys, DroppedFilesAndAFolder)
     MailWriterWindow *window = MailWriterWindow::createWindow();
     window->show();
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(home.filePath("a.txt")), QUrl::fromLocalFile(home.filePath("b.txt")),
-                  QUrl::fromLocalFile(home.filePath("box"))});
-    DialogAnswers answers([](QDialog *) { return int(QMessageBox::Ok); });
+    // A web link and a file that is gone are named, never attached.
+    data.setUrls({QUrl::fromLocalFile(home.filePath("a.txt")), QUrl(QStringLiteral("https://example.com/report.pdf")),
+                  QUrl::fromLocalFile(home.filePath("b.txt")), QUrl::fromLocalFile(home.filePath("box")),
+                  QUrl::fromLocalFile(home.filePath("gone.txt"))});
+    QStringList told;
+    DialogAnswers answers([&told](QDialog *dialog) {
+        if (auto *box = qobject_cast<Messagebox *>(dialog))
+            told << box->text();
+        return int(QMessageBox::Ok);
+    });
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(window, &enter);
     ASSERT_TRUE(enter.isAccepted());
     QDropEvent drop(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(window, &drop);
     EXPECT_EQ(window->attachments(), (QStringList{home.filePath("a.txt"), home.filePath("b.txt")}));
-    EXPECT_EQ(answers.seen, QStringList{"Messagebox"}) << "the folder is named";
+    ASSERT_EQ(told.size(), 2) << told.join('|').toStdString();
+    EXPECT_TRUE(told[0].contains(home.filePath("box"))) << "the folder is named";
+    EXPECT_TRUE(told[1].contains(QStringLiteral("https://example.com/report.pdf"))) << told[1].toStdString();
+    EXPECT_TRUE(told[1].contains(home.filePath("gone.txt"))) << told[1].toStdString();
 }

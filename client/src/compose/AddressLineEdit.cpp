@@ -99,9 +99,7 @@ bool AddressLineEdit::localFiles(const QMimeData *data, QStringList &paths)
     const QList<QUrl> urls = data->urls();
     if (urls.isEmpty())
         return false;
-    paths.clear();
-    for (const QUrl &url : urls)
-        paths << url.toLocalFile();
+    paths = DroppedFilePaths(urls);
     return true;
 }
 

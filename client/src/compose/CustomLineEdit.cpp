@@ -1,24 +1,14 @@
 // The line edit whose dropped and pasted files become attachments.
 #include "compose/CustomLineEdit.h"
 
+#include "basewidgets/WidgetUtil.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QUrl>
-
-namespace {
-
-QStringList localPaths(const QList<QUrl> &urls)
-{
-    QStringList paths;
-    for (const QUrl &url : urls)
-        paths << url.toLocalFile();
-    return paths;
-}
-
-} // namespace
 
 CustomLineEdit::CustomLineEdit(QWidget *parent) : QLineEdit(parent) {}
 
@@ -27,7 +17,7 @@ void CustomLineEdit::keyPressEvent(QKeyEvent *event)
     const QMimeData *data = QApplication::clipboard()->mimeData();
     if ((event->modifiers() & Qt::ControlModifier) && event->key() == Qt::Key_V && data
         && data->hasFormat(QStringLiteral("text/uri-list"))) {
-        QStringList files = localPaths(data->urls());
+        QStringList files = DroppedFilePaths(data->urls());
         if (!files.isEmpty())
             emit sigAddAttachmentList(files);
         return;
@@ -47,7 +37,7 @@ void CustomLineEdit::dragMoveEvent(QDragMoveEvent *) {}
 
 void CustomLineEdit::dropEvent(QDropEvent *event)
 {
-    QStringList files = localPaths(event->mimeData()->urls());
+    QStringList files = DroppedFilePaths(event->mimeData()->urls());
     if (!files.isEmpty())
         emit sigAddAttachmentList(files);
 }

@@ -189,9 +189,7 @@ void CustomTextEdit::insertFromMimeData(const QMimeData *source)
         const QList<QUrl> urls = source->urls();
         if (urls.isEmpty())
             return;
-        QStringList files;
-        for (const QUrl &url : urls)
-            files << url.toLocalFile();
+        QStringList files = DroppedFilePaths(urls);
         emit sigAddAttachmentList(files);
         return;
     }

@@ -74,14 +74,15 @@ bool MailWriter::exceedsAttachmentLimit(const QStringList &files)
 
 void MailWriter::slotAddAttachmentList(QStringList &fileNames)
 {
-    // Only files that are there become attachments: a dropped web link has
-    // no local path, a file may have gone since it was chosen.
+    // Only files that are there become attachments: a dropped web link comes
+    // as its text (no absolute path), a file may have gone since it was
+    // chosen. Both are named.
     QStringList files;
     QString folder;
     QStringList missing;
     for (const QString &path : fileNames) {
         const QFileInfo info(path);
-        if (path.isEmpty() || !info.exists())
+        if (path.isEmpty() || !info.isAbsolute() || !info.exists())
             missing << (path.isEmpty() ? tr("(a link that is no local file)") : path);
         else if (info.isDir())
             folder = path;

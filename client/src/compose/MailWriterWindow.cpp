@@ -15,6 +15,7 @@
 #include "basewidgets/QWebViewEdit.h"
 #include "basewidgets/TextUtil.h"
 #include "basewidgets/TitleBar.h"
+#include "basewidgets/WidgetUtil.h"
 #include "shell/ShellServices.h"
 
 #include <QApplication>
@@ -54,12 +55,7 @@ int g_closeAllCalls = 0;
 
 QStringList localPaths(const QMimeData *data)
 {
-    QStringList paths;
-    if (!data || !data->hasUrls())
-        return paths;
-    for (const QUrl &url : data->urls())
-        paths << url.toLocalFile();
-    return paths;
+    return data && data->hasUrls() ? DroppedFilePaths(data->urls()) : QStringList();
 }
 
 // The screen nearest to `rect`: the one it overlaps most, else the one whose

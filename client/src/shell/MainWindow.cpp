@@ -566,7 +566,8 @@ bool MainWindow::onOpenExternalFile(const QString &path)
     const int id = ShellServices::instance()->openEmlFile(path);
     if (id == -1) {
         OrvanaLog().info("MainWindow::onOpenExternalFile %s is no mail: a new mail carries it", path.toUtf8().constData());
-        if (MailWriterWindow *writer = MailWriterWindow::createWindowWithAttachments({path})) {
+        const QStringList files{QFileInfo(path).absoluteFilePath()};
+        if (MailWriterWindow *writer = MailWriterWindow::createWindowWithAttachments(files)) {
             writer->show();
             writer->activateWindow();
         }

@@ -2,6 +2,7 @@
 // program's own scripts, files and pictures taken from drops and pastes, and
 // the document serialised clean for sending.
 #include "basewidgets/QWebViewEdit.h"
+#include "basewidgets/WidgetUtil.h"
 
 #include "basewidgets/HtmlProfile.h"
 #include "basewidgets/WebWait.h"
@@ -430,9 +431,7 @@ void QWebViewEdit::pasteClipboard()
     if (!data)
         return;
     if (data->hasFormat(QStringLiteral("text/uri-list"))) {
-        QStringList files;
-        for (const QUrl &url : data->urls())
-            files << url.toLocalFile();
+        QStringList files = DroppedFilePaths(data->urls());
         if (!files.isEmpty())
             emit sigAddAttachmentList(files);
         return;
@@ -473,9 +472,7 @@ bool QWebViewEdit::eventFilter(QObject *object, QEvent *event)
     case QEvent::Drop: {
         auto *drop = static_cast<QDropEvent *>(event);
         if (drop->mimeData()->hasFormat(QStringLiteral("text/uri-list"))) {
-            QStringList files;
-            for (const QUrl &url : drop->mimeData()->urls())
-                files << url.toLocalFile();
+            QStringList files = DroppedFilePaths(drop->mimeData()->urls());
             if (!files.isEmpty())
                 emit sigAddAttachmentList(files);
             drop->acceptProposedAction();

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMimeDatabase>
 #include <QPainter>
+#include <QUrl>
 #include <QPixmapCache>
 #include <QStandardPaths>
 
@@ -127,6 +128,14 @@ QPixmap AccountPixmap(const QString &address)
 QIcon AccountIcon(const QString &address)
 {
     return QIcon(AccountPixmap(address));
+}
+
+QStringList DroppedFilePaths(const QList<QUrl> &urls)
+{
+    QStringList paths;
+    for (const QUrl &url : urls)
+        paths << (url.isLocalFile() ? url.toLocalFile() : url.toString());
+    return paths;
 }
 
 QIcon FileIcon(const QString &path)

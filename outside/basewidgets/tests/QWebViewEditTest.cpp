@@ -264,7 +264,7 @@ TEST_F(QWebViewEditTest, FilesBecomeAttachmentsAndAPastedPictureAFile)
     QApplication::sendEvent(input, &enter);
     QDropEvent drop(QPoint(10, 10), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(input, &drop);
-    EXPECT_EQ(got, (QStringList{"/tmp/a.txt", "/tmp/b c.pdf", ""}));
+    EXPECT_EQ(got, (QStringList{"/tmp/a.txt", "/tmp/b c.pdf", "https://example.com/x"}));
     QTest::qWait(300);
     EXPECT_EQ(editor.htmlPage()->url(), editor.htmlPage()->contentUrl()) << "the page stays";
 

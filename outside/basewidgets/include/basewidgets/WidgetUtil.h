@@ -6,12 +6,14 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QIcon>
+#include <QList>
 #include <QPixmap>
 #include <QRect>
 #include <QString>
 #include <QStringList>
 
 class QLabel;
+class QUrl;
 class QWidget;
 
 // The interface font (WenQuanYi Micro Hei, 12 px).
@@ -35,6 +37,11 @@ QWidget *MakeSeparator();
 QPixmap AccountPixmap(int accountId);
 QPixmap AccountPixmap(const QString &address);
 QIcon AccountIcon(const QString &address);
+
+// The files of dropped or pasted URLs ("text/uri-list"), as local paths. A
+// URL that names no local file (a web link) is kept as its text, so that
+// whoever takes the list can name it instead of dropping it unseen.
+QStringList DroppedFilePaths(const QList<QUrl> &urls);
 
 // The icon of a file's type, told from its name alone (the file need not exist).
 QIcon FileIcon(const QString &path);
