@@ -1,33 +1,9 @@
-// The main program: start-up as a single instance, the core around the
-// event loop, and the exit sequence.
-#include "browse/MailFolderModel.h"
-#include "browse/MailHeader.h"
-#include "shell/CrashReport.h"
-#include "shell/MainWindow.h"
-#include "shell/MyProxyStyle.h"
-#include "shell/ShellServices.h"
+// The main program: the start shared with the end-to-end walk-through
+// (StartUp::Program), around the event loop.
 #include "shell/StartUp.h"
-#include "shell/ToolBar.h"
-#include "udisk/UDiskInstallWizard.h"
-
-#include "kelvane/IMailReceiver.h"
-#include "kelvane/IWork.h"
-#include "kelvane/KelvaneEnv.h"
-
-#include "basewidgets/HtmlProfile.h"
-#include "basewidgets/TextUtil.h"
-
-#include "base/LogInit.h"
-#include "base/Notify.h"
-#include "base/ProgramFolder.h"
 
 #include <QApplication>
-#include <QDebug>
-#include <QDir>
-#include <QFile>
-#include <QTranslator>
-
-#include <string>
+#include <QStringList>
 
 namespace {
 
@@ -39,88 +15,24 @@ const char kAppTitle[] = "OrvanaUDisk";
 const char kAppTitle[] = "Orvana";
 #endif
 
-// The core is started before the window listens: its life cycle (mail agent,
-// the start-up body fetch), then the singletons the window asks at once
-// (receiving and the task list).
-void startCore()
-{
-    StartupKelvaneEnv();
-    IWork::instance();
-    IMailReceiver::instance();
-}
-
-// Every way out stops the core's workers before static objects go.
-void stopCore()
-{
-    ShutdownKelvaneEnv();
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    SetAppTitle(QString::fromLatin1(kAppTitle));
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-
-    CrashReport::install(QString::fromStdString(ProgramFolder()), GetAppTitle());
-    QCoreApplication::addLibraryPath(QStringLiteral("./plugins"));
+    StartUp::beforeApplication(QString::fromLatin1(kAppTitle));
     // Qt sees only the program's own path: the user's arguments are ours, and
     // the platform comes from QT_QPA_PLATFORM.
     int qtArgc = 1;
     char *qtArgv[] = {argv[0], nullptr};
-    InitHtmlViews();
     QApplication app(qtArgc, qtArgv);
-    QCoreApplication::addLibraryPath(QCoreApplication::applicationDirPath() + QStringLiteral("/plugins"));
-    QDir::setCurrent(QCoreApplication::applicationDirPath());
 
-    InitShellResources();
-    QTranslator translator;
-    translator.load(QStringLiteral(":/rs/zh_CN.qm"));
-    app.installTranslator(&translator);
-    QTranslator qtTranslator;
-    qtTranslator.load(QStringLiteral(":/rs/qt_zh_CN.qm"));
-    app.installTranslator(&qtTranslator);
-
-    QString styleSheet;
-    QFile common(QStringLiteral(":/qss/common.qss"));
-    if (common.open(QIODevice::ReadOnly))
-        styleSheet = QString::fromLocal8Bit(common.readAll());
-    styleSheet += ReadAllText(QStringLiteral(":/qss/dialog.qss"));
-    app.setStyleSheet(styleSheet);
-    app.setStyle(new MyProxyStyle);
-
-    std::string logError;
-    if (LogInit::InitLog(logError) != 0)
-        qDebug() << QString::fromStdString(logError);
-    qInstallMessageHandler(StartUp::messageToLog);
-    qDebug() << "main" << "libraryPaths:" << QCoreApplication::libraryPaths();
-
-    StartUp::InstanceMarkers markers;
-    if (!markers.acquire())
-        return StartUp::secondStart(markers, arguments);
-
-    startCore();
-    MailHeader::installContactCards();
-#ifndef ORVANA_UDISK_EDITION
-    UDiskInstallWizard installWizard;
-    ToolBar::setUDiskWizardSteps(&installWizard);
-#endif
-    MainWindow *window = MainWindow::instance();
-    if (!window->listenForHandOver(StartUp::handOverName()))
-        qWarning() << "main" << "no hand-over socket; second starts cannot reach this instance";
-    if (StartUp::openMainWindow(window, arguments) != 0) {
-        DeleteAllNotify();
-        stopCore();
-        return -1;
-    }
-
-    const int result = app.exec();
-    Q_UNUSED(result);
-    DeleteAllNotify();
-    MailFolderModel::dump();
-    MainWindow::saveStateOnExit();
-    stopCore();
+    StartUp::Program program;
+    if (!program.start(arguments))
+        return program.exitCode();
+    app.exec();
+    program.finish();
     return 0;
 }
