@@ -19,6 +19,7 @@ int main(int argc, char **argv)
     try {
         const testservers::TestServers servers(argv[1]);
         const testservers::Account account = servers.newAccount("demo", "demo-password", true);
+        walkthrough::createServiceFolders(servers, account);
         // No server answers on port 9 of the loopback: the HTML mail's remote
         // picture stays a broken one, whether or not a person loads it.
         walkthrough::seed(servers, account, walkthrough::makeMailbox(9, std::time(nullptr)));

@@ -100,6 +100,12 @@ Mailbox makeMailbox(int pixelPort, std::time_t now, int count)
     return box;
 }
 
+void createServiceFolders(const testservers::TestServers &servers, const testservers::Account &account)
+{
+    for (const char *folder : {"草稿箱", "已发送", "已删除", "垃圾邮件"})
+        servers.createFolder(account, folder, true);
+}
+
 void seed(const testservers::TestServers &servers, const testservers::Account &account, const Mailbox &box)
 {
     for (const SeedMail &mail : box.mails)

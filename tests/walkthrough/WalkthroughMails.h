@@ -37,6 +37,11 @@ struct Mailbox {
 // `pixelPort`: the port of the HTTP server the HTML mail's picture names.
 Mailbox makeMailbox(int pixelPort, std::time_t now, int count = 2000);
 
+// The server folders of the mail service the client was made for, which it
+// maps onto its own drafts, sent, deleted and spam folders. Made before the
+// account is added, as the service has them from the start.
+void createServiceFolders(const testservers::TestServers &servers, const testservers::Account &account);
+
 // Puts the mailbox into the account's INBOX, all unread.
 void seed(const testservers::TestServers &servers, const testservers::Account &account, const Mailbox &box);
 

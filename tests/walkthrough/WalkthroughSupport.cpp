@@ -217,10 +217,12 @@ void Relay::run(int listener)
 
 // ---------------------------------------------------------------- watchdog
 
-Watchdog::Watchdog(std::chrono::milliseconds limit, std::chrono::milliseconds abortAfter)
-    : m_limit(limit), m_abortAfter(abortAfter)
+Watchdog::Watchdog(std::chrono::milliseconds limit, std::chrono::milliseconds abortAfter,
+                   std::chrono::milliseconds stepLimit)
+    : m_limit(limit), m_abortAfter(abortAfter), m_stepLimit(stepLimit)
 {
     m_lastBeat = nowMs();
+    m_stepStart = nowMs();
     m_beat.setInterval(50);
     QObject::connect(&m_beat, &QTimer::timeout, this, [this] { m_lastBeat = nowMs(); });
     m_beat.start();
@@ -238,6 +240,7 @@ void Watchdog::setStep(const std::string &step)
     std::lock_guard<std::mutex> lock(m_mutex);
     m_step = step;
     m_lastBeat = nowMs();
+    m_stepStart = nowMs();
 }
 
 std::vector<std::string> Watchdog::takeStalls()
@@ -255,6 +258,13 @@ void Watchdog::watch()
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         const long long beat = m_lastBeat;
         const long long still = nowMs() - beat;
+        if (nowMs() - m_stepStart > m_stepLimit.count()) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            std::fprintf(stderr, "walk-through: step \"%s\" did not end within %lld ms; ending the run\n",
+                         m_step.c_str(), static_cast<long long>(m_stepLimit.count()));
+            std::fflush(stderr);
+            std::_Exit(4);
+        }
         if (still <= m_limit.count())
             continue;
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -57,12 +57,14 @@ private:
 
 // A timer on the GUI thread beats every 50 ms; a thread of its own notes
 // each time the beat stood still for more than `limit`, with the step then
-// running. Past `abortAfter` it ends the process, naming the step, so that
-// a hung window fails the run instead of holding it until CTest's time-out.
+// running. A beat still for `abortAfter`, or a step running for `stepLimit`
+// (a dialog nobody answers), ends the process naming the step, so that a
+// hung window fails the run instead of holding it until CTest's time-out.
 class Watchdog : public QObject {
 public:
     explicit Watchdog(std::chrono::milliseconds limit = std::chrono::seconds(5),
-                      std::chrono::milliseconds abortAfter = std::chrono::seconds(120));
+                      std::chrono::milliseconds abortAfter = std::chrono::seconds(120),
+                      std::chrono::milliseconds stepLimit = std::chrono::seconds(400));
     ~Watchdog() override;
     void setStep(const std::string &step);
     // "step: blocked N ms" for each stall since the last call; clears them.
@@ -72,6 +74,8 @@ private:
     void watch();
     std::chrono::milliseconds m_limit;
     std::chrono::milliseconds m_abortAfter;
+    std::chrono::milliseconds m_stepLimit;
+    std::atomic<long long> m_stepStart{0};
     QTimer m_beat;
     std::atomic<long long> m_lastBeat{0};
     std::atomic<bool> m_stop{false};

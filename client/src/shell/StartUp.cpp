@@ -299,4 +299,6 @@ void StartUp::Program::finish()
     ToolBar::setUDiskWizardSteps(nullptr);
 #endif
     m_installWizard.reset();
+    // The next start may come while this process still runs (its own end).
+    m_markers.reset();
 }
