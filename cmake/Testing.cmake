@@ -1,8 +1,10 @@
 # orvana_add_test: one GoogleTest program registered with CTest, test by test.
 #
 #   orvana_add_test(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>]
-#                   [QT] [GUI] [XVFB] [SERVERS])
+#                   [PREFIX <text>] [QT] [GUI] [XVFB] [SERVERS])
 #
+#   PREFIX   put before each test's name in CTest, for a test source built
+#            into two programs (the two editions of the client).
 #   QT       main() creates a QCoreApplication (an event loop for queued calls, timers).
 #   GUI      main() creates a QApplication; offscreen when no display is set.
 #   XVFB     a GUI test that holds Qt WebEngine views: each run gets an Xvfb
@@ -33,7 +35,7 @@ if(NOT TARGET orvana_leak_options)
 endif()
 
 function(orvana_add_test name)
-    cmake_parse_arguments(T "QT;GUI;XVFB;SERVERS" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(T "QT;GUI;XVFB;SERVERS" "PREFIX" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${ORVANA_TEST_BIN_DIR}")
     if(T_XVFB)
@@ -57,6 +59,7 @@ function(orvana_add_test name)
         list(APPEND props FIXTURES_REQUIRED servers)
     endif()
     gtest_discover_tests(${name}
+        TEST_PREFIX "${T_PREFIX}"
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
         WORKING_DIRECTORY "${ORVANA_TEST_BIN_DIR}"

@@ -1,6 +1,7 @@
 // The calendar editor and the calendar detail dialog: buttons by mode,
 // input limits, colours, the registry, titles, saving and closing with
 // changes; their pictures.
+#include "BoxAnswers.h"
 #include "FakeCalendar.h"
 
 #include "dialog/CalendarDetail.h"
@@ -87,24 +88,6 @@ protected:
     }
 
     FakeCalendar calendar;
-};
-
-// Answers each modal box with the next of `answers` and keeps its text.
-class Answers {
-public:
-    explicit Answers(QList<QMessageBox::StandardButton> answers) : m_answers(std::move(answers))
-    {
-        SetDialogHook([this](QDialog *dialog) {
-            if (auto *box = qobject_cast<Messagebox *>(dialog))
-                texts << box->text();
-            dialog->done(m_answers.isEmpty() ? QMessageBox::Cancel : m_answers.takeFirst());
-        });
-    }
-    ~Answers() { SetDialogHook({}); }
-    QStringList texts;
-
-private:
-    QList<QMessageBox::StandardButton> m_answers;
 };
 
 } // namespace
@@ -206,7 +189,7 @@ TEST_F(FennwickTreeEditor, ClosingWithChangesAsksAndKeepsThemUntilSaved)
 {
     // Unchanged: closes without a question.
     {
-        Answers answers({});
+        BoxAnswers answers({});
         QPointer<NewCalendarDialog> dialog = NewCalendarDialog::open(13, NewCalendarDialog::EditMode);
         dialog->close();
         EXPECT_TRUE(answers.texts.isEmpty());
@@ -242,7 +225,7 @@ TEST_F(FennwickTreeEditor, ClosingWithChangesAsksAndKeepsThemUntilSaved)
         nameEdit(dialog)->selectAll();
         QTest::keyClicks(nameEdit(dialog), c.typed);
         {
-            Answers answers(c.answers);
+            BoxAnswers answers(c.answers);
             dialog->close();
             EXPECT_EQ(c.texts, answers.texts);
         }

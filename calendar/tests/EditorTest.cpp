@@ -1,6 +1,7 @@
 // The activity editor: default times by the clock, the form's validators,
 // reminder choices, refusals and saving, and the window's registry and
 // titles; the editor's picture.
+#include "BoxAnswers.h"
 #include "FakeCalendar.h"
 
 #include "editor/ActivityContentEdit.h"
@@ -40,21 +41,6 @@ class ClockAt {
 public:
     explicit ClockAt(const QDateTime &now) { setEditorClock([now] { return now; }); }
     ~ClockAt() { setEditorClock({}); }
-};
-
-// Answers every message box with Ok and keeps its text.
-class Messages {
-public:
-    Messages()
-    {
-        SetDialogHook([this](QDialog *dialog) {
-            if (auto *box = qobject_cast<Messagebox *>(dialog))
-                texts << box->text();
-            dialog->done(QMessageBox::Ok);
-        });
-    }
-    ~Messages() { SetDialogHook({}); }
-    QStringList texts;
 };
 
 class FennwickEditor : public ::testing::Test {
@@ -303,7 +289,7 @@ TEST_F(FennwickEditorForm, RefusedInputStoresNothing)
         else
             qobject_cast<QComboBox *>(widget)->setEditText(QString::fromLatin1(c.text));
         QSignalSpy closed(&form, &NewActivitiesSubject::sigClose);
-        Messages messages;
+        BoxAnswers messages({QMessageBox::Ok});
         form.slotSaveAndColse();
         EXPECT_EQ(QStringList{QString::fromLatin1(c.message)}, messages.texts);
         EXPECT_EQ(0, closed.count());
@@ -362,7 +348,7 @@ TEST_F(FennwickEditorForm, DeleteAsksNothing)
     auto action = record();
     NewActivitiesSubject form(action, true);
     QSignalSpy closed(&form, &NewActivitiesSubject::sigClose);
-    Messages messages;
+    BoxAnswers messages({});
     form.slotDelete();
     EXPECT_EQ(QStringList{QStringLiteral("deleteAction Review")}, calendar.calls());
     EXPECT_TRUE(messages.texts.isEmpty());
@@ -391,7 +377,7 @@ TEST_F(FennwickEditorForm, NewActivityNeedsACalendarThatStoresIt)
         calendar.addResult = c.addResult;
         NewActivitiesSubject form(record(c.calendarId), false);
         QSignalSpy closed(&form, &NewActivitiesSubject::sigClose);
-        Messages messages;
+        BoxAnswers messages({QMessageBox::Ok});
         form.slotSaveAndColse();
         if (c.message) {
             EXPECT_EQ(QStringList{QString::fromLatin1(c.message)}, messages.texts);

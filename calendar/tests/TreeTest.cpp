@@ -1,6 +1,7 @@
 // The calendar-group tree: the model over the core, selection and the
 // shared actions, ticking by the click's place, the context menu, and the
 // new-calendar and delete roads; the tree's picture.
+#include "BoxAnswers.h"
 #include "FakeCalendar.h"
 
 #include "dialog/NewCalendarDialog.h"
@@ -95,24 +96,6 @@ protected:
     }
 
     FakeCalendar calendar;
-};
-
-// Answers each modal box with the next of `answers` and keeps its text.
-class Answers {
-public:
-    explicit Answers(QList<QMessageBox::StandardButton> answers) : m_answers(std::move(answers))
-    {
-        SetDialogHook([this](QDialog *dialog) {
-            if (auto *box = qobject_cast<Messagebox *>(dialog))
-                texts << box->text();
-            dialog->done(m_answers.isEmpty() ? QMessageBox::Cancel : m_answers.takeFirst());
-        });
-    }
-    ~Answers() { SetDialogHook({}); }
-    QStringList texts;
-
-private:
-    QList<QMessageBox::StandardButton> m_answers;
 };
 
 } // namespace
@@ -280,7 +263,7 @@ TEST_F(FennwickTree, DeleteAsksThenClosesTheCalendarsEditors)
     NewCalendarDialog *other = NewCalendarDialog::open(11, NewCalendarDialog::EditMode);
     calendar.clearCalls();
     {
-        Answers answers({QMessageBox::Cancel});
+        BoxAnswers answers({QMessageBox::Cancel});
         Action(24)->trigger();
         EXPECT_EQ(1, answers.texts.size());
     }
@@ -291,7 +274,7 @@ TEST_F(FennwickTree, DeleteAsksThenClosesTheCalendarsEditors)
     editor->findChild<QLineEdit *>(QStringLiteral("m_calendarNameLineEdit"))->setText(QStringLiteral("Kids"));
     editor->findChild<QLineEdit *>(QStringLiteral("m_calendarNameLineEdit"))->setModified(true);
     {
-        Answers answers({QMessageBox::Ok, QMessageBox::Discard});
+        BoxAnswers answers({QMessageBox::Ok, QMessageBox::Discard});
         Action(24)->trigger();
         EXPECT_EQ((QStringList{QStringLiteral("Are you sure you want to delete the selected calendar? Delete, the "
                                               "actions of the calendar will be deleted after the event."),

@@ -22,6 +22,16 @@
     <message><source>You chose </source><translation>您选择了 </translation></message>
     <message><source> mails, a total of </source><translation> 封邮件，共 </translation></message>
     <message><source>.</source><translation>。</translation></message>
+    <message><source>offline send email</source><translation>当前处于离线状态，邮件发送失败</translation></message>
+    <message><source>capacity have full, should clear data</source><translation>U盘空间不足，请清理数据</translation></message>
+</context>
+<context>
+    <name>WorkTitleBar</name>
+    <message><source>work</source><translation>个任务</translation></message>
+    <message><source>finished</source><translation>完成</translation></message>
+    <message><source>fail</source><translation>失败</translation></message>
+    <message><source>cancel</source><translation>取消</translation></message>
+    <message><source>num</source><translation>个</translation></message>
 </context>
 <context>
     <name>NumberSelectionDialog</name>
@@ -30,6 +40,11 @@
     <message><source>Collect All</source><translation>全部收取</translation></message>
     <message><source>Collect Recently</source><translation>收取最近</translation></message>
     <message><source>mails</source><translation>封</translation></message>
+    <message><source>inline sync</source><translation>在线同步</translation></message>
+    <message><source>next step</source><translation>下一步</translation></message>
+    <message><source>In %1,there are %2 mails not sync.</source><translation>%1 中有 %2 封邮件未同步。</translation></message>
+    <message><source>sync All</source><translation>全部同步</translation></message>
+    <message><source>sync Recently</source><translation>同步最近</translation></message>
 </context>
 <context>
     <name>UDiskInstallWget</name>
@@ -635,5 +650,71 @@
     <message><source>Change Lock Pwd</source><translation>修改锁定密码</translation></message>
     <message><source>tips</source><translation>提示</translation></message>
     <message><source>Lock code has been removed</source><translation>锁定密码已经移除</translation></message>
+</context>
+<context>
+    <name>Dialog</name>
+    <message><source>OK</source><translation>确定</translation></message>
+    <message><source>Yes</source><translation>是</translation></message>
+    <message><source>Save</source><translation>保存</translation></message>
+    <message><source>Apply</source><translation>应用</translation></message>
+    <message><source>No</source><translation>否</translation></message>
+    <message><source>Cancel</source><translation>取消</translation></message>
+</context>
+<context>
+    <name>NewAccountDlg</name>
+    <message><source>New Account</source><translation>新建账户</translation></message>
+    <message><source>Mail Account:</source><translation>邮箱账户：</translation></message>
+    <message><source>password:</source><translation>密码：</translation></message>
+    <message><source>sender name:</source><translation>发件人姓名：</translation></message>
+    <message><source>Server Type:</source><translation>服务器类型：</translation></message>
+    <message><source>RecipientServer:</source><translation>收件服务器：</translation></message>
+    <message><source>SendingServer:</source><translation>发件服务器：</translation></message>
+    <message><source>Port:</source><translation>端口：</translation></message>
+    <message><source>Please write current setting</source><translation>请填写正确的设置</translation></message>
+    <message><source>manual setting</source><translation>手动设置</translation></message>
+    <message><source>Return</source><translation>返回</translation></message>
+    <message><source>create</source><translation>创建</translation></message>
+    <message><source>finish</source><translation>完成</translation></message>
+    <message><source>Checking</source><translation>正在验证</translation></message>
+    <message><source>Account create success</source><translation>账户创建成功</translation></message>
+    <message><source>Check Fail!</source><translation>验证失败！</translation></message>
+    <message><source>The account already exists!</source><translation>该账户已存在！</translation></message>
+    <message><source>Please fill in an effective email account</source><translation>请填写有效的邮箱账户</translation></message>
+    <message><source>add new account</source><translation>添加新账户</translation></message>
+    <message><source>Port number can not be 0!</source><translation>端口号不能为0！</translation></message>
+    <message><source>Should write recipientServer!</source><translation>请填写收件服务器！</translation></message>
+    <message><source>Should write senderServer!</source><translation>请填写发件服务器！</translation></message>
+</context>
+<context>
+    <name>UserSetDlg</name>
+    <message><source>account set</source><translation>账户设置</translation></message>
+    <message><source>Add</source><translation>添加</translation></message>
+    <message><source>Delete</source><translation>删除</translation></message>
+    <message><source>Up</source><translation>上移</translation></message>
+    <message><source>Down</source><translation>下移</translation></message>
+    <message><source>BaseSet</source><translation>基本设置</translation></message>
+    <message><source>ServerSet</source><translation>服务器设置</translation></message>
+    <message><source>mail account:</source><translation>邮箱账户：</translation></message>
+    <message><source>password:</source><translation>密码：</translation></message>
+    <message><source>display name:</source><translation>显示名称：</translation></message>
+    <message><source>sender name:</source><translation>发件人姓名：</translation></message>
+    <message><source>Every</source><translation>每</translation></message>
+    <message><source>minutes Regular mail</source><translation>分钟定时收取邮件</translation></message>
+    <message><source>Auto Save to Sender Folder</source><translation>自动保存到已发送文件夹</translation></message>
+    <message><source>Server Type:</source><translation>服务器类型：</translation></message>
+    <message><source>Recipient Server</source><translation>收件服务器</translation></message>
+    <message><source>Sender Server</source><translation>发件服务器</translation></message>
+    <message><source>Port:</source><translation>端口：</translation></message>
+    <message><source>OK</source><translation>确定</translation></message>
+    <message><source>Cancel</source><translation>取消</translation></message>
+    <message><source>Apply</source><translation>应用</translation></message>
+    <message><source>add new account</source><translation>添加新账户</translation></message>
+    <message><source>Should write recipientServer!</source><translation>请填写收件服务器！</translation></message>
+    <message><source>Should write senderServer!</source><translation>请填写发件服务器！</translation></message>
+    <message><source>Should write Port!</source><translation>请填写端口！</translation></message>
+    <message><source>Port number can not be 0!</source><translation>端口号不能为0！</translation></message>
+    <message><source>Should write the minutes between receptions!</source><translation>请填写定时收取的间隔分钟数！</translation></message>
+    <message><source>Delete Account</source><translation>删除账户</translation></message>
+    <message><source>Do you want to delete </source><translation>确定要删除 </translation></message>
 </context>
 </TS>

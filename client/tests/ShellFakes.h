@@ -56,6 +56,9 @@ public:
     bool isCollecting(int) override { return collecting; }
     void syncOld(int folderId, int number) override { collected.push_back({folderId, number}); }
     void receiveAgain(int accountId) override { receivedAgain.push_back(accountId); }
+    void receiveMail() override { receives.push_back(-2); }
+    void syncAllAccounts() override { receives.push_back(-1); }
+    void syncAccount(int accountId) override { receives.push_back(accountId); }
     int openEmlFile(const QString &path) override
     {
         opened << path;
@@ -68,6 +71,15 @@ public:
         for (const WorkRow &row : work)
             ended += row.status != 1;
         return ended;
+    }
+    void workCounts(int &finished, int &failed, int &cancelled) override
+    {
+        finished = failed = cancelled = 0;
+        for (const WorkRow &row : work) {
+            finished += row.status == 0;
+            failed += row.status == 2;
+            cancelled += row.status == 3;
+        }
     }
     QString workAccountAddress(int row) override { return at(row).address; }
     QString workDescription(int row) override { return at(row).description; }
@@ -99,6 +111,7 @@ public:
     char programDrive() override { return disk; }
     int failedMailCount() override { return failedMails; }
     void sendFailedMails() override { ++failedSends; }
+    void countCapacity(char drive, int accountId, int count) override { counts.push_back({drive, accountId, count}); }
 
     struct WorkRow {
         QString address;
@@ -124,6 +137,8 @@ public:
     bool collecting = false;
     std::vector<std::pair<int, int>> collected;
     std::vector<int> receivedAgain;
+    // receiveMail as -2, syncAllAccounts as -1, syncAccount as the account.
+    std::vector<int> receives;
     QStringList opened;
     int emlId = -1;
     int quits = 0;
@@ -146,6 +161,12 @@ public:
     unsigned long serial = 0;
     int failedMails = 0;
     int failedSends = 0;
+    struct Count {
+        char drive;
+        int accountId;
+        int count;
+    };
+    std::vector<Count> counts;
 };
 
 // Answers every modal dialog with `answer` while it lives and records the

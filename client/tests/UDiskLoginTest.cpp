@@ -316,23 +316,9 @@ TEST_F(UDiskLoginFixture, PasswordLoginRefusedAtOnceAndTheResetPage)
 
 // ---- Capacity dialog
 
-namespace {
-
-struct CapacityServices : RecordingServices {
-    void countCapacity(char drive, int accountId, int count) override { counts.push_back({drive, accountId, count}); }
-    struct Count {
-        char drive;
-        int accountId;
-        int count;
-    };
-    std::vector<Count> counts;
-};
-
-} // namespace
-
 TEST(UDiskLoginCapacity, EstimateShortageErrorAndSyncNow)
 {
-    CapacityServices services;
+    RecordingServices services;
     services.accountList = {MakeAccount(7, "first@nimbo.test")};
     services.disk = 'E';
     const struct {

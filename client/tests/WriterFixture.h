@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,16 +93,42 @@ private:
     }
 };
 
+// The writer's data folder inside a test's folder while it lives: the
+// editor's pictures and the MIME work folder, whose pictures the HTML views
+// may show.
+class WriterDataHome {
+public:
+    explicit WriterDataHome(const std::string &testFolder)
+        : m_old(std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "")
+    {
+        ::setenv("XDG_DATA_HOME", (testFolder + "/data").c_str(), 1);
+        workFolder = QString::fromStdString(testFolder) + QStringLiteral("/data/Orvana/TempImage");
+        QDir().mkpath(workFolder);
+        HtmlProfile::allowFolder(workFolder);
+    }
+    ~WriterDataHome()
+    {
+        if (m_old.empty())
+            ::unsetenv("XDG_DATA_HOME");
+        else
+            ::setenv("XDG_DATA_HOME", m_old.c_str(), 1);
+    }
+    WriterDataHome(const WriterDataHome &) = delete;
+    WriterDataHome &operator=(const WriterDataHome &) = delete;
+
+    QString workFolder;
+
+private:
+    std::string m_old;
+};
+
 class WriterFixture : public AccountsFixture {
 protected:
     void SetUp() override
     {
         AccountsFixture::SetUp();
-        m_oldDataHome = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
-        ::setenv("XDG_DATA_HOME", (m_dir.path() + "/data").c_str(), 1);
-        workFolder = QString::fromStdString(m_dir.path()) + QStringLiteral("/data/Orvana/TempImage");
-        QDir().mkpath(workFolder);
-        HtmlProfile::allowFolder(workFolder);
+        m_dataHome = std::make_unique<WriterDataHome>(m_dir.path());
+        workFolder = m_dataHome->workFolder;
         own = store->addAccountFolder("own@x.example", PROTOCOL_IMAP);
         pop = store->addAccountFolder("pop@y.example", PROTOCOL_POP3);
         configureAccount("own@x.example", "IMAP", own);
@@ -120,10 +147,7 @@ protected:
         mail.reset();
         cache.reset();
         manager.reset();
-        if (m_oldDataHome.empty())
-            ::unsetenv("XDG_DATA_HOME");
-        else
-            ::setenv("XDG_DATA_HOME", m_oldDataHome.c_str(), 1);
+        m_dataHome.reset();
         AccountsFixture::TearDown();
     }
 
@@ -184,5 +208,5 @@ protected:
     std::unique_ptr<MailWriter> writer;
 
 private:
-    std::string m_oldDataHome;
+    std::unique_ptr<WriterDataHome> m_dataHome;
 };

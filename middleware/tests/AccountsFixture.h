@@ -6,13 +6,13 @@
 
 #include "StoreFixture.h"
 
-#include "accounts/ServiceConfig.h"
+#include "util/ServiceConfig.h"
 #include "kelvane/AccountMgr.h"
 #include "kelvane/CCMIStorage.h"
 #include "kelvane/IMailList.h"
 #include "kelvane/MailAccount.h"
 #include "kelvane/NotifyIdList.h"
-#include "transport/imap/AutoReceiveTimerMap.h"
+#include "accounts/AutoReceiveTimerMap.h"
 #include "transport/pop3/IPOPReceiver.h"
 
 #include "base/Notify.h"

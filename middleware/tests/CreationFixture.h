@@ -6,7 +6,7 @@
 #include "AccountsFixture.h"
 
 #include "accounts/CheckLoginThread.h"
-#include "accounts/ServiceConfig.h"
+#include "util/ServiceConfig.h"
 #include "kelvane/IMailFolder.h"
 #include "kelvane/LoginFailData.h"
 

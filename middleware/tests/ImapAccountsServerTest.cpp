@@ -6,7 +6,7 @@
 #include "kelvane/NotifyCodes.h"
 
 #include "transport/imap/ImapAgentCallback.h"
-#include "transport/ImapUtf7.h"
+#include "textcodec/ImapUtf7.h"
 #include "transport/imap/UnsyncCountThreads.h"
 
 #include "imap/CcxSocketImap.h"
@@ -131,8 +131,8 @@ TEST_F(ImapAgentEventsThroughAgent, LocalTreeFollowsCreatedRenamedAndRemovedServ
     {
         auto imap = client(who);
         ASSERT_TRUE(imap->RenameMailbox("Archive/2024", "Archive/2025"));
-        ASSERT_TRUE(imap->DeleteMailbox(EncodeImapUtf7(QString::fromUtf8("Entwürfe")).toStdString()));
-        ASSERT_TRUE(imap->CreateMailbox(EncodeImapUtf7(QString::fromUtf8("Neu/Über")).toStdString()));
+        ASSERT_TRUE(imap->DeleteMailbox(textcodec::EncodeImapUtf7(QString::fromUtf8("Entwürfe").toStdU16String())));
+        ASSERT_TRUE(imap->CreateMailbox(textcodec::EncodeImapUtf7(QString::fromUtf8("Neu/Über").toStdU16String())));
         imap->Logout();
     }
     bus.clear();

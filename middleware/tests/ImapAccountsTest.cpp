@@ -6,10 +6,10 @@
 #include "kelvane/NotifyCodes.h"
 
 #include "accounts/CoreCallbackTable.h"
-#include "transport/imap/AutoReceiveTimerMap.h"
+#include "accounts/AutoReceiveTimerMap.h"
 #include "transport/imap/ImapAgentCallback.h"
 #include "transport/imap/ImapPass.h"
-#include "transport/ImapUtf7.h"
+#include "textcodec/ImapUtf7.h"
 #include "transport/WorkerStop.h"
 
 #include "imap/CcxFileOject.h"
@@ -31,7 +31,7 @@ const char kKey[] = "me@example.test@127.0.0.1";
 // A local name as the server spells it.
 std::string enc(const char *utf8)
 {
-    return EncodeImapUtf7(QString::fromUtf8(utf8)).toStdString();
+    return textcodec::EncodeImapUtf7(QString::fromUtf8(utf8).toStdU16String());
 }
 
 // ---- Agent events ------------------------------------------------------------

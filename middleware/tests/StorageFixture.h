@@ -32,23 +32,12 @@ public:
         return 0;
     }
     bool IsImap(int id) override { return imap.count(id) > 0; }
-    // The store's own answer, recorded.
-    int toAccountID(int folderId) override
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            toAccountAsked.push_back(folderId);
-        }
-        return AccountMgr::toAccountID(folderId);
-    }
 
     std::vector<int> order;
     std::set<int> imap;
-    std::vector<int> toAccountAsked;
 
 private:
     AccountMgr *m_previous;
-    std::mutex m_mutex;
 };
 
 class FakeFilterRule : public IFilterRule {

@@ -1,5 +1,8 @@
 // The left pane's folder tree: selection, the folder actions and their
 // handlers, the context menu, the neighbour selection and the restore.
+// Built once per edition (client/CMakeLists.txt): the USB-disk edition's
+// menus offer only the account's receive and settings, and it has no
+// "Mark all readed".
 #include "browse/MailFolder.h"
 
 #include "browse/FileDialog.h"
@@ -69,7 +72,9 @@ MailFolder::MailFolder(QWidget *parent)
     connect(Action(kNewFolderAction, tr("New folder")), &QAction::triggered, this, &MailFolder::newFolder);
     connect(Action(kRenameAction, tr("Rename")), &QAction::triggered, this, &MailFolder::renameFolder);
     connect(Action(kDeleteAction, tr("Delete")), &QAction::triggered, this, &MailFolder::deleteFolder);
+#ifndef ORVANA_UDISK_EDITION
     connect(Action(kMarkReadAction, tr("Mark all readed")), &QAction::triggered, this, &MailFolder::markAllRead);
+#endif
     connect(Action(kClearAction, tr("Clear folder")), &QAction::triggered, this, &MailFolder::clearFolder);
     connect(Action(kImportAction, tr("Import mail")), &QAction::triggered, this, &MailFolder::importMails);
     connect(this, &QAbstractItemView::pressed, this, &MailFolder::slotPopupMenu);
@@ -220,6 +225,18 @@ std::unique_ptr<QMenu> MailFolder::contextMenu(const QModelIndex &index)
     menu->setObjectName(QStringLiteral("mailFolderMenu"));
     if (!index.isValid() || role(index, MailFolderModel::IsUsualFolderRole))
         return menu;
+#ifdef ORVANA_UDISK_EDITION
+    if (role(index, MailFolderModel::IsAccountFolderRole)) {
+        menu->addAction(tr("receive mail"), this, &MailFolder::sigReceiveMail);
+        menu->addAction(tr("account setting"), this, &MailFolder::sigAccountSetting);
+    } else if (!role(index, MailFolderModel::IsSystemFolderRole) && !role(index, MailFolderModel::IsUserFolderRole)) {
+        menu->addAction(Action(kNewFolderAction));
+        menu->addAction(Action(kRenameAction));
+        menu->addAction(Action(kDeleteAction));
+        menu->addSeparator();
+        menu->addAction(Action(kImportAction));
+    }
+#else
     if (role(index, MailFolderModel::IsAccountFolderRole)) {
         menu->addAction(tr("receive mail"), this, &MailFolder::sigReceiveMail);
         menu->addAction(Action(kNewFolderAction));
@@ -235,6 +252,7 @@ std::unique_ptr<QMenu> MailFolder::contextMenu(const QModelIndex &index)
         menu->addAction(Action(kMarkReadAction));
         menu->addAction(Action(kImportAction));
     }
+#endif
     return menu;
 }
 

@@ -1,4 +1,5 @@
-// The reader's header block and its contact card.
+// The reader's header block and its contact card. Built once per edition
+// (client/CMakeLists.txt): the USB-disk edition shows no card.
 #include "browse/MailHeader.h"
 
 #include "kelvane/IContactInfo.h"
@@ -37,6 +38,7 @@ void MailHeader::installContactCards()
 void MailHeader::mouseMoveEvent(QMouseEvent *event)
 {
     QTextEdit::mouseMoveEvent(event);
+#ifndef ORVANA_UDISK_EDITION
     // While a selection is dragged, no card.
     if (event->buttons() & Qt::LeftButton)
         return;
@@ -51,6 +53,7 @@ void MailHeader::mouseMoveEvent(QMouseEvent *event)
         m_lastCardAddress = address;
         s_card->setVisible(true);
     }
+#endif
 }
 
 void MailHeader::wheelEvent(QWheelEvent *event)

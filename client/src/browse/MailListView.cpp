@@ -1,4 +1,6 @@
-// The mail list view: per-folder states, commands, menu and clicks.
+// The mail list view: per-folder states, commands, menu and clicks. Built
+// once per edition (client/CMakeLists.txt): the USB-disk edition's menu
+// keeps the replies and the two deletes.
 
 #include "browse/MailListView.h"
 
@@ -487,6 +489,12 @@ std::unique_ptr<QMenu> MailListView::contextMenu(const QModelIndex &index)
         }
         menu->addSeparator();
     }
+#ifdef ORVANA_UDISK_EDITION
+    Q_UNUSED(anyUnread);
+    Q_UNUSED(anyUnstarred);
+    for (int action : {kDeleteAction, kCompletelyDeleteAction})
+        menu->addAction(Action(action));
+#else
     QAction *read = Action(kReadAction, m_menuIndent + (anyUnread ? tr("Mark Readed") : tr("Mark UnReaded")));
     read->setIcon(QIcon(anyUnread ? QStringLiteral(":/rs/mail_account/mail_account_read_pre.png")
                                   : QStringLiteral(":/rs/mail_account/mail_account_unread_pre.png")));
@@ -504,6 +512,7 @@ std::unique_ptr<QMenu> MailListView::contextMenu(const QModelIndex &index)
     menu->addSeparator();
     for (int action : {kSpamAction, kExportAction, kDeleteAction, kCompletelyDeleteAction})
         menu->addAction(Action(action));
+#endif
     return menu;
 }
 

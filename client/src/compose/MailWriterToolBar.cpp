@@ -1,4 +1,5 @@
-// The writer window's tool bar.
+// The writer window's tool bar. Built once per edition (client/CMakeLists.txt):
+// the USB-disk edition offers no "Mass to single".
 #include "compose/MailWriterToolBar.h"
 
 #include "basewidgets/Action.h"
@@ -78,9 +79,15 @@ void MailWriterToolBar::initUi()
     layout->addSpacing(kGap);
     layout->addWidget(m_contactsToolbarBtn);
     layout->addSpacing(kGap);
+#ifdef ORVANA_UDISK_EDITION
+    // Built and wired, never shown.
+    m_massToolbarBtn->setParent(this);
+    m_massToolbarBtn->hide();
+#else
     layout->addWidget(createSeparator());
     layout->addSpacing(kGap);
     layout->addWidget(m_massToolbarBtn);
+#endif
     layout->addStretch();
 }
 

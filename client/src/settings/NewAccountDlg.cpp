@@ -1,5 +1,5 @@
 // The new-account dialog: its two modes, the hand-over to the core and the
-// login check's result.
+// login check's result. Built once per edition (client/CMakeLists.txt).
 
 #include "settings/NewAccountDlg.h"
 
@@ -123,10 +123,15 @@ QLabel *rightLabel(const QString &text, const char *name = nullptr)
 
 QPushButton *sslButton()
 {
+#ifdef ORVANA_UDISK_EDITION
+    // No SSL choice: the edition's accounts keep both flags off.
+    return nullptr;
+#else
     auto *button = new QPushButton(QStringLiteral("SSL"));
     button->setCheckable(true);
     button->setProperty("checkbox", true);
     return button;
+#endif
 }
 
 QPushButton *radiusButton(const QString &text)
@@ -193,8 +198,10 @@ NewAccountDlg::NewAccountDlg(QWidget *parent)
         main->insertWidget(1, m_successTipWidget, 1);
 
     m_domainPopup->hide();
-    m_domainPopup->installEventFilter(this);
     m_domainPopup->setObjectName(QStringLiteral("m_domainPopup"));
+#ifndef ORVANA_UDISK_EDITION
+    m_domainPopup->installEventFilter(this);
+#endif
 
     qRegisterMetaType<LoginFailData>();
     connect(this, &NewAccountDlg::sigNotify, this, &NewAccountDlg::onCheckResult, Qt::QueuedConnection);
@@ -204,10 +211,14 @@ NewAccountDlg::NewAccountDlg(QWidget *parent)
     connect(m_finishButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_addressEdit, &QLineEdit::textChanged, this, &NewAccountDlg::slotTextChanged);
     connect(m_passwordEdit, &QLineEdit::textChanged, this, &NewAccountDlg::slotTextChanged);
-    connect(m_addressEdit, &QLineEdit::textChanged, this, &NewAccountDlg::updateDomainPopup);
     connect(m_serverType, &QComboBox::currentTextChanged, this, [this] { fillServers(); });
+#ifdef ORVANA_UDISK_EDITION
+    connect(m_domainBox, &QComboBox::currentTextChanged, this, [this] { m_addressChanged = true; });
+#else
+    connect(m_addressEdit, &QLineEdit::textChanged, this, &NewAccountDlg::updateDomainPopup);
     connect(m_recipientSsl, &QPushButton::toggled, this, [this](bool on) { fillPort(true, on); });
     connect(m_senderSsl, &QPushButton::toggled, this, [this](bool on) { fillPort(false, on); });
+#endif
     connect(m_domainPopup, &QListWidget::itemClicked, this, &NewAccountDlg::takeSuggestion);
     connect(m_movie, &QMovie::stateChanged, this, [this](QMovie::MovieState state) {
         if (state != QMovie::Running && m_busyLabel->isVisible())
@@ -231,6 +242,22 @@ void NewAccountDlg::buildFields()
     m_addressEdit->setObjectName(QStringLiteral("m_setEdit"));
     m_passwordEdit->setObjectName(QStringLiteral("m_setEdit"));
     m_senderNameEdit->setObjectName(QStringLiteral("m_setEdit"));
+#ifdef ORVANA_UDISK_EDITION
+    ShellServices *services = ShellServices::instance();
+    m_domainBox = new ComboBox;
+    m_domainBox->setObjectName(QStringLiteral("m_domainComboBox"));
+    m_addressEdit->setObjectName(QStringLiteral("m_accountEdit_WithDomainComboBox"));
+    m_domainBox->addItem(QStringLiteral("@") + services->serviceDomain());
+    m_domainBox->setCurrentIndex(0);
+    m_domainBox->setEnabled(false);
+    // The first account's user name, before anything listens to the edits.
+    const std::vector<MailAccount> accounts = services->accounts();
+    if (!accounts.empty()) {
+        const QString user = QString::fromUtf8(accounts.front().sAccount.c_str()).section(QLatin1Char('@'), 0, 0);
+        m_addressEdit->setText(user);
+        m_senderNameEdit->setText(user);
+    }
+#endif
     m_passwordEdit->setEchoMode(QLineEdit::Password);
     m_senderNameEdit->setMaxLength(50);
     m_addressError->setObjectName(QStringLiteral("m_addressError"));
@@ -242,7 +269,16 @@ void NewAccountDlg::buildFields()
     grid->setVerticalSpacing(6);
     grid->setContentsMargins(0, 0, 30, 0);
     grid->addWidget(rightLabel(tr("Mail Account:"), "m_accountLabel"), 0, 0);
+#ifdef ORVANA_UDISK_EDITION
+    auto *address = new QHBoxLayout;
+    address->setSpacing(20);
+    address->setContentsMargins(0, 0, 0, 0);
+    address->addWidget(m_addressEdit, 1);
+    address->addWidget(m_domainBox);
+    grid->addLayout(address, 0, 1);
+#else
     grid->addWidget(m_addressEdit, 0, 1);
+#endif
     grid->addWidget(rightLabel(tr("password:"), "passwordLabel"), 1, 0);
     grid->addWidget(m_passwordEdit, 1, 1);
     grid->addWidget(m_addressError, 2, 1);
@@ -284,12 +320,14 @@ void NewAccountDlg::buildManualSection()
     grid->setContentsMargins(0, 0, 30, 20);
     grid->addWidget(rightLabel(tr("RecipientServer:"), "recipientServerLabel"), 0, 0);
     grid->addWidget(m_recipientServerEdit, 0, 1);
-    grid->addWidget(m_recipientSsl, 0, 2);
+    if (m_recipientSsl)
+        grid->addWidget(m_recipientSsl, 0, 2);
     grid->addWidget(rightLabel(tr("Port:")), 0, 3);
     grid->addWidget(m_recipientPortEdit, 0, 4);
     grid->addWidget(rightLabel(tr("SendingServer:")), 1, 0);
     grid->addWidget(m_senderServerEdit, 1, 1);
-    grid->addWidget(m_senderSsl, 1, 2);
+    if (m_senderSsl)
+        grid->addWidget(m_senderSsl, 1, 2);
     grid->addWidget(rightLabel(tr("Port:")), 1, 3);
     grid->addWidget(m_senderPortEdit, 1, 4);
     grid->addWidget(m_tipLabel, 2, 1, 1, 4);
@@ -325,7 +363,11 @@ void NewAccountDlg::buildButtons()
 
 QString NewAccountDlg::accountText() const
 {
+#ifdef ORVANA_UDISK_EDITION
+    return m_addressEdit->text().trimmed() + m_domainBox->currentText();
+#else
     return m_addressEdit->text().trimmed();
+#endif
 }
 
 QString NewAccountDlg::makeServerName(const QString &text, const QString &word)
@@ -379,20 +421,27 @@ void NewAccountDlg::fillServers()
     if (AccountMgr::GetService(accountText(), info)) {
         const bool imap = type == QLatin1String("IMAP");
         m_recipientServerEdit->setText(CTrans::StdString2QString(imap ? info.sImapServer : info.sPop3Server));
-        m_recipientSsl->setChecked(imap ? info.bImapSSL : info.bPop3SSL);
         m_recipientPortEdit->setText(QString::number(imap ? info.iImapPort : info.iPop3Port));
         m_senderServerEdit->setText(CTrans::StdString2QString(info.sSmtpServer));
-        m_senderSsl->setChecked(info.bSmtpSSL);
         m_senderPortEdit->setText(QString::number(info.iSmtpPort));
+#ifndef ORVANA_UDISK_EDITION
+        m_recipientSsl->setChecked(imap ? info.bImapSSL : info.bPop3SSL);
+        m_senderSsl->setChecked(info.bSmtpSSL);
+#endif
     } else {
         m_recipientServerEdit->clear();
         m_senderServerEdit->clear();
         m_recipientPortEdit->setText(type == QLatin1String("IMAP") ? QStringLiteral("143") : QStringLiteral("110"));
     }
+#ifdef ORVANA_UDISK_EDITION
+    const QString address = accountText();
+#else
+    const QString address = m_addressEdit->text();
+#endif
     if (m_recipientServerEdit->text().trimmed().isEmpty())
-        m_recipientServerEdit->setText(makeServerName(m_addressEdit->text(), type));
+        m_recipientServerEdit->setText(makeServerName(address, type));
     if (m_senderServerEdit->text().trimmed().isEmpty())
-        m_senderServerEdit->setText(makeServerName(m_addressEdit->text(), QStringLiteral("smtp")));
+        m_senderServerEdit->setText(makeServerName(address, QStringLiteral("smtp")));
 }
 
 int NewAccountDlg::servicePort(const DOMAIN_INFO &info, const QString &protocol, bool incoming, bool ssl)
@@ -416,7 +465,7 @@ void NewAccountDlg::fillPort(bool incoming, bool checked)
 void NewAccountDlg::slotTextChanged()
 {
     m_addressChanged = true;
-    m_createButton->setEnabled(!accountText().isEmpty() && !m_passwordEdit->text().isEmpty());
+    m_createButton->setEnabled(!m_addressEdit->text().trimmed().isEmpty() && !m_passwordEdit->text().isEmpty());
 }
 
 void NewAccountDlg::slotCreate()
@@ -472,10 +521,10 @@ void NewAccountDlg::slotCreate()
         account.sProtocolType = CTrans::QString2StdString(m_serverType->currentText());
         account.sRecServer = CTrans::QString2StdString(m_recipientServerEdit->text().trimmed());
         account.iRecPort = m_recipientPortEdit->text().toInt();
-        account.bRecSSL = m_recipientSsl->isChecked();
+        account.bRecSSL = m_recipientSsl && m_recipientSsl->isChecked();
         account.sSendServer = CTrans::QString2StdString(m_senderServerEdit->text().trimmed());
         account.iSendPort = m_senderPortEdit->text().trimmed().toInt();
-        account.bSendSSL = m_senderSsl->isChecked();
+        account.bSendSSL = m_senderSsl && m_senderSsl->isChecked();
         m_resultCode = mgr->NewAccount(account);
         m_checkAccountId = m_resultCode == kChecking ? account.iID : -1;
     }

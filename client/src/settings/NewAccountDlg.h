@@ -10,6 +10,12 @@
 // An account whose check was still running when the dialog was left is
 // removed once its check succeeds (see AbandonedChecks in the .cpp): every
 // opener gets that, and an account whose success the dialog showed stays.
+//
+// The USB-disk edition serves the mail service's own domain only: the user
+// types the user name beside a fixed box with the domain, starting with the
+// first account's user name; it offers no SSL choice (its accounts use the
+// plain ports, upgraded by STARTTLS where the server offers it) and no
+// completion list.
 
 #include "basewidgets/Dialog.h"
 
@@ -49,10 +55,14 @@ public:
     QStringList matchDomains(const QString &typedSuffix) const;
     QStringList domainSuffixes() const { return m_suffixes; }
 
-    // The trimmed address the dialog works with.
+    // The trimmed address the dialog works with (the USB-disk edition: the
+    // user name followed by the domain box's text).
     virtual QString accountText() const;
 
+    // The address edit; the user-name edit in the USB-disk edition.
     QLineEdit *addressEdit() const { return m_addressEdit; }
+    // The USB-disk edition's domain box; null in the desktop edition.
+    ComboBox *domainBox() const { return m_domainBox; }
     QLineEdit *passwordEdit() const { return m_passwordEdit; }
     QLineEdit *senderNameEdit() const { return m_senderNameEdit; }
     QLabel *addressErrorLabel() const { return m_addressError; }
@@ -60,6 +70,7 @@ public:
     ComboBox *serverTypeBox() const { return m_serverType; }
     QLineEdit *incomingServerEdit() const { return m_recipientServerEdit; }
     QLineEdit *incomingPortEdit() const { return m_recipientPortEdit; }
+    // The SSL ticks; null in the USB-disk edition.
     QPushButton *incomingSslButton() const { return m_recipientSsl; }
     QLineEdit *outgoingServerEdit() const { return m_senderServerEdit; }
     QLineEdit *outgoingPortEdit() const { return m_senderPortEdit; }
@@ -132,6 +143,7 @@ private:
     QLabel *m_statusText;
     QMovie *m_movie;
     QListWidget *m_domainPopup;
+    ComboBox *m_domainBox = nullptr;
 
     bool m_addressChanged = true;
     int m_resultCode = -1;

@@ -1,4 +1,7 @@
 // The account settings window: tabs, pages, Apply and the account order.
+// Built once per edition (client/CMakeLists.txt): the USB-disk edition
+// neither changes the account list nor lets SSL be switched; the hidden
+// SSL ticks still carry each account's flags from loading to Apply.
 
 #include "settings/UserSetDlg.h"
 
@@ -157,6 +160,10 @@ void UserSetDlg::buildFrame()
     m_deleteButton = placed(new QPushButton(tr("Delete")), "m_button_style2", this, 87, 482);
     m_upButton = placed(new QPushButton(tr("Up")), "m_button_style2", this, 154, 482);
     m_downButton = placed(new QPushButton(tr("Down")), "m_button_style2", this, 221, 482);
+#ifdef ORVANA_UDISK_EDITION
+    for (QPushButton *button : {m_addButton, m_deleteButton, m_upButton, m_downButton})
+        button->hide();
+#endif
 
     m_middleWidget = new QssWidget(this);
     m_middleWidget->setObjectName(QStringLiteral("m_middle_widget"));
@@ -278,6 +285,10 @@ void UserSetDlg::buildServerPage()
     page->setContentsMargins(30, 10, 30, 0);
     page->addLayout(grid);
     page->addStretch(1);
+#ifdef ORVANA_UDISK_EDITION
+    m_recipientSsl->hide();
+    m_senderSsl->hide();
+#endif
 }
 
 void UserSetDlg::connectEdits()
@@ -300,8 +311,10 @@ void UserSetDlg::connectEdits()
             m_accountWiget->setTabText(m_accountWiget->currentIndex(), address);
         enableApply();
     });
+#ifndef ORVANA_UDISK_EDITION
     connect(m_recipientSsl, &QPushButton::toggled, this, [this](bool on) { fillPort(true, on); });
     connect(m_senderSsl, &QPushButton::toggled, this, [this](bool on) { fillPort(false, on); });
+#endif
     for (QLineEdit *edit : {m_passwordEdit, m_displayNameEdit, m_senderNameEdit, m_minuteEdit, m_recipientServerEdit,
                             m_recipientPortEdit, m_senderServerEdit, m_senderPortEdit})
         connect(edit, &QLineEdit::textChanged, this, &UserSetDlg::enableApply);

@@ -1,5 +1,8 @@
 #include "shell/MainWindow.h"
 
+// Built once per edition (client/CMakeLists.txt): the USB-disk edition
+// connects the network signal, has no lock entry in the tray menu and checks
+// the disk's space before older mail is collected.
 #include "browse/LeftNavigation.h"
 #include "browse/MailFolder.h"
 #include "browse/MailFolderModel.h"
@@ -19,6 +22,7 @@
 #include "shell/ToolBar.h"
 #include "shell/Work.h"
 #include "shell/WorkTitleBar.h"
+#include "udisk/UDiskCapacityDialog.h"
 
 #include "basewidgets/Action.h"
 #include "basewidgets/Messagebox.h"
@@ -100,6 +104,11 @@ void MainWindow::createWidgets()
 
     // The bus calls back on the sender's thread from the moment of
     // registration; the queued roads to the GUI thread exist before it.
+#ifdef ORVANA_UDISK_EDITION
+    // Network, disk space, the disk's removal and offline sends reach the user
+    // (queued: the signal comes from the core's threads).
+    connect(this, &MainWindow::sigNetNotify, this, &MainWindow::slotNetNotify);
+#endif
     connect(this, &MainWindow::sigNotify, this, &MainWindow::handleNotify, Qt::QueuedConnection);
     connect(this, &MainWindow::sigNewMail, this, [](NewMailData data) { NewMailTip::showText(data); },
             Qt::QueuedConnection);
@@ -196,9 +205,11 @@ void MainWindow::initConnections()
         if (isVisible())
             showMinimized();
     });
+#ifndef ORVANA_UDISK_EDITION
     QAction *lock = Action(kLockAction, tr("Lock Client"));
     m_trayMenu->addAction(lock);
     connect(lock, &QAction::triggered, this, &MainWindow::onLockActionTriggered);
+#endif
     m_trayMenu->addAction(tr("Quit"), this, [] { ShellServices::instance()->quit(); });
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -499,25 +510,38 @@ void MainWindow::onLockActionTriggered()
 void MainWindow::collectOldMail(int folderId)
 {
     ShellServices *services = ShellServices::instance();
-    const int n = services->unSyncOldNumber(folderId);
-    if (n > 0) {
+    // The USB-disk edition comes back here when the disk's space check was
+    // left without going on: the count is asked again.
+    for (;;) {
+        const int n = services->unSyncOldNumber(folderId);
+        if (n < 0) {
+            m_pendingCollectFolders.insert(folderId);
+            return;
+        }
         m_pendingCollectFolders.remove(folderId);
+        if (n == 0)
+            return;
         if (services->isCollecting(folderId)) {
             Messagebox::information(tr("tip"), tr("Is being collected, please wait!"));
             return;
         }
         const int limit = services->item(28).toInt();
-        if (n > limit) {
-            NumberSelectionDialog dialog(folderId, n);
-            if (dialog.exec() == QMessageBox::Ok)
-                services->syncOld(folderId, dialog.count());
-        } else {
+        if (n <= limit) {
             services->syncOld(folderId, n);
+            return;
         }
-    } else if (n < 0) {
-        m_pendingCollectFolders.insert(folderId);
-    } else {
-        m_pendingCollectFolders.remove(folderId);
+        NumberSelectionDialog dialog(folderId, n);
+        if (dialog.exec() != QMessageBox::Ok)
+            return;
+#ifdef ORVANA_UDISK_EDITION
+        UDiskCapacityDialog capacity(dialog.count());
+        if (capacity.exec() != QMessageBox::Ok)
+            return;
+        if (!capacity.syncRequested())
+            continue;
+#endif
+        services->syncOld(folderId, dialog.count());
+        return;
     }
 }
 
@@ -540,6 +564,7 @@ bool MainWindow::onOpenExternalFile(const QString &path)
     }
     const int id = ShellServices::instance()->openEmlFile(path);
     if (id == -1) {
+        mainlog.info("MainWindow::onOpenExternalFile %s is no mail: a new mail carries it", path.toUtf8().constData());
         if (MailWriterWindow *writer = MailWriterWindow::createWindowWithAttachments({path})) {
             writer->show();
             writer->activateWindow();

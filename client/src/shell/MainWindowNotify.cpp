@@ -1,5 +1,7 @@
 // The main window's side of the notification bus: what the core reports on
-// its own threads, carried to the GUI thread.
+// its own threads, carried to the GUI thread. Built once per edition
+// (client/CMakeLists.txt): the USB-disk edition answers a refused password
+// with its notice instead of asking for a new one.
 #include "shell/MainWindow.h"
 
 #include "browse/MailReader.h"
@@ -8,6 +10,7 @@
 #include "settings/SysSettingDialog.h"
 #include "shell/ShellServices.h"
 
+#include "udisk/UDiskPasswdWrongDialog.h"
 #include "udisk/UDiskSendAllDialog.h"
 
 #include "basewidgets/Messagebox.h"
@@ -97,6 +100,13 @@ void MainWindow::handleNotify(int event, LoginFailData data, void *content)
         MailAccount account;
         if (!services->account(data.accountId, account))
             return;
+#ifdef ORVANA_UDISK_EDITION
+        // The stored password stays: the notice only names the account and
+        // offers the reset page.
+        UDiskPasswdWrongDialog notice;
+        notice.setAccountName(QString::fromUtf8(account.sAccount.c_str()));
+        notice.exec();
+#else
         ReloginDialog dialog;
         dialog.setAccount(QString::fromStdString(account.sAccount));
         if (account.bPublic)
@@ -110,6 +120,7 @@ void MainWindow::handleNotify(int event, LoginFailData data, void *content)
             account.sPassword = password;
         services->saveAccount(data.accountId, account);
         services->receiveAgain(data.accountId);
+#endif
     } else if (event == 12) {
         const int id = data.accountId;
         if (m_mailReader->mailId() == id)

@@ -1,7 +1,9 @@
 #pragma once
 // Asks how much of a folder's older mail to collect: all of it, or only the
 // most recent N. Run by MainWindow::collectOldMail when more mails wait on
-// the server than the collect limit allows.
+// the server than the collect limit allows. The USB-disk edition speaks of
+// synchronising, proposes the configured receive count and leads on to the
+// disk's space check with "next step".
 
 #include "basewidgets/Dialog.h"
 
@@ -13,7 +15,8 @@ class NumberSelectionDialog : public Dialog {
 public:
     NumberSelectionDialog(int folderId, int number, QWidget *parent = nullptr);
 
-    // -1 for "Collect All", else the chosen count.
+    // The chosen count; for all of them -1 (the USB-disk edition: the
+    // number of mails waiting, which its space check needs).
     int count() const;
 
     // The counts offered for `number` mails not received: 100, 200, ... up
@@ -33,4 +36,5 @@ private:
     QRadioButton *m_all;
     QRadioButton *m_recent;
     ComboBox *m_countBox;
+    int m_number;
 };

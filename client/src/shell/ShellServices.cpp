@@ -138,6 +138,24 @@ void ShellServices::receiveAgain(int accountId)
         calendar->login(accountId);
 }
 
+void ShellServices::receiveMail()
+{
+    if (IMailReceiver *receiver = IMailReceiver::instance())
+        receiver->receiveMail();
+}
+
+void ShellServices::syncAllAccounts()
+{
+    if (IMailReceiver *receiver = IMailReceiver::instance())
+        receiver->syncAllAccount(-1);
+}
+
+void ShellServices::syncAccount(int accountId)
+{
+    if (IMailReceiver *receiver = IMailReceiver::instance())
+        receiver->syncAccount(accountId, -1);
+}
+
 int ShellServices::openEmlFile(const QString &path)
 {
     IMail *mail = IMail::instance();
@@ -153,6 +171,14 @@ int ShellServices::workEnded()
 {
     IWork *work = IWork::instance();
     return work->successNumber() + work->failNumber() + work->cancelNumber();
+}
+
+void ShellServices::workCounts(int &finished, int &failed, int &cancelled)
+{
+    IWork *work = IWork::instance();
+    finished = work->successNumber();
+    failed = work->failNumber();
+    cancelled = work->cancelNumber();
 }
 
 QString ShellServices::workAccountAddress(int row)

@@ -51,6 +51,11 @@ public:
     virtual void syncOld(int folderId, int number);
     // After a new password: receive the account now and log the calendar in again.
     virtual void receiveAgain(int accountId);
+    // Receiving: a pass over every account, or every mail (-1 for the
+    // count) of all accounts or of one.
+    virtual void receiveMail();
+    virtual void syncAllAccounts();
+    virtual void syncAccount(int accountId);
 
     // The id under which the core holds the message of an .eml file, -1
     // when it cannot take it.
@@ -59,6 +64,8 @@ public:
     virtual int workTotal();
     // Items that ended: finished, failed and cancelled together.
     virtual int workEnded();
+    // The same three counts apart.
+    virtual void workCounts(int &finished, int &failed, int &cancelled);
     virtual QString workAccountAddress(int row);
     virtual QString workDescription(int row);
     virtual void workProgress(int row, int &done, int &total, QString &unit);

@@ -1,5 +1,9 @@
 #include "shell/ToolBar.h"
 
+// Built once per edition (client/CMakeLists.txt): the USB-disk edition's
+// pages offer less, and its receive commands lead a phone-number account
+// to the account set-up.
+
 #include "shell/MainWindow.h"
 #include "shell/ShellServices.h"
 
@@ -15,8 +19,6 @@
 #include "basewidgets/QssWidget.h"
 #include "basewidgets/TextUtil.h"
 #include "basewidgets/WidgetUtil.h"
-
-#include "kelvane/IMailReceiver.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -79,10 +81,11 @@ QString ProgramPath(const char *name)
     return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(name);
 }
 
-void SyncAccount(int accountId)
+// The first account was made from a bare address by the phone-number login
+// and has not logged in yet: it has no mail to receive.
+bool FirstAccountAwaitsLogin(const std::vector<MailAccount> &accounts)
 {
-    if (IMailReceiver *receiver = IMailReceiver::instance())
-        receiver->syncAccount(accountId, -1);
+    return !accounts.empty() && accounts.front().bUnverified;
 }
 
 } // namespace
@@ -127,7 +130,9 @@ ToolBar::ToolBar(QWidget *parent) : QStackedWidget(parent)
     m_aboutButton = makeButton("m_aboutButton", tr("about"));
     m_checkUpdateButton = makeButton("m_checkUpdateButton", tr("check update"));
     m_pExportUDisk = makeButton("m_pExportUDisk", tr("export udisk"));
+#ifndef ORVANA_UDISK_EDITION
     m_offlineMigrationButton = makeButton("m_offlineMigrationButton", tr("Offline Migration"));
+#endif
 
     m_receiveMailButton->setMouseTracking(true);
     m_receiveMailButton->setAttribute(Qt::WA_Hover);
@@ -178,26 +183,53 @@ void ToolBar::follow(QPushButton *button, int action)
 
 void ToolBar::buildPages()
 {
-    addWidget(PageBuilder()
-                  .gap().add(m_receiveMailButton).add(m_dropdownButton)
-                  .gap().add(m_writeMailButton).gap().add(createSeparator())
-                  .gap().add(m_replyButton).gap().add(m_replyAllButton).gap().add(m_forwardButton).gap()
-                  .add(createSeparator())
-                  .gap().add(m_deleteButton).gap().stacked(m_completelyDeleteButton, m_spamButton)
-                  .gap().add(m_pDeleteAllButton).gap().add(m_pUserSetting).gap().add(createSeparator())
-                  .gap().add(m_readedMarkButton).gap().add(m_targetStarButton).gap().add(m_moveButton)
-                  .gap().add(m_attackmentButton).add(m_ruleButton).gap().add(m_attachmentManageButton).gap()
-                  .finish());
-    addWidget(PageBuilder()
-                  .gap().add(m_newfolderButton).gap().add(createSeparator())
-                  .gap().add(m_renameFolderButton).gap().add(m_deleteFolderButton).gap().add(createSeparator())
-                  .gap().add(m_allmarkreadedButton).gap().add(m_clearFolderButton)
-                  .stacked(m_importButton, m_exportButton)
-                  .finish());
+    PageBuilder mail;
+    mail.gap().add(m_receiveMailButton).add(m_dropdownButton)
+        .gap().add(m_writeMailButton).gap().add(createSeparator())
+        .gap().add(m_replyButton).gap().add(m_replyAllButton).gap().add(m_forwardButton).gap()
+        .add(createSeparator())
+        .gap().add(m_deleteButton).gap().stacked(m_completelyDeleteButton, m_spamButton)
+        .gap().add(m_pDeleteAllButton).gap().add(m_pUserSetting).gap();
+    PageBuilder folder;
+    folder.gap().add(m_newfolderButton).gap().add(createSeparator())
+        .gap().add(m_renameFolderButton).gap().add(m_deleteFolderButton).gap().add(createSeparator())
+        .gap().add(m_allmarkreadedButton);
+#ifdef ORVANA_UDISK_EDITION
+    folder.add(m_clearFolderButton).add(createSeparator()).gap();
+#else
+    mail.add(createSeparator())
+        .gap().add(m_readedMarkButton).gap().add(m_targetStarButton).gap().add(m_moveButton)
+        .gap().add(m_attackmentButton).add(m_ruleButton).gap().add(m_attachmentManageButton).gap();
+    folder.gap().add(m_clearFolderButton);
+#endif
+    folder.stacked(m_importButton, m_exportButton);
+    addWidget(mail.finish());
+    addWidget(folder.finish());
     addWidget(PageBuilder()
                   .gap().add(m_updownlayoutButton).gap().add(m_onlylistButton).gap().add(createSeparator())
                   .gap().add(m_newwindowopenButton).gap()
                   .finish());
+#ifdef ORVANA_UDISK_EDITION
+    addWidget(PageBuilder()
+                  .gap().add(m_accountSettingButton).gap().add(m_systemSettingButton)
+                  .add(m_aboutButton).gap().add(m_checkUpdateButton)
+                  .finish());
+
+    // Built and wired like the desktop edition's, but without a place here.
+    for (QPushButton *unplaced : {m_readedMarkButton, m_targetStarButton, m_moveButton, m_attackmentButton,
+                                  m_ruleButton, m_attachmentManageButton, m_pExportUDisk}) {
+        unplaced->setParent(this);
+        unplaced->hide();
+    }
+    for (QPushButton *hidden : {m_completelyDeleteButton, m_spamButton, m_allmarkreadedButton, m_clearFolderButton,
+                                m_systemSettingButton, m_checkUpdateButton})
+        hidden->hide();
+    // "user setting" stays for a first account of the phone-number login
+    // (and before any account exists) until it has logged in.
+    const std::vector<MailAccount> accounts = ShellServices::instance()->accounts();
+    if (!accounts.empty() && !accounts.front().bUnverified)
+        m_pUserSetting->hide();
+#else
     addWidget(PageBuilder()
                   .gap().add(m_accountSettingButton).gap().add(m_systemSettingButton)
                   .gap().add(m_aboutButton).gap().add(m_checkUpdateButton).gap().add(createSeparator())
@@ -208,6 +240,7 @@ void ToolBar::buildPages()
     for (QPushButton *hidden : {m_pDeleteAllButton, m_pUserSetting, m_attackmentButton, m_ruleButton,
                                 m_attachmentManageButton, m_clearFolderButton})
         hidden->hide();
+#endif
 }
 
 void ToolBar::connectButtons()
@@ -282,7 +315,9 @@ void ToolBar::connectButtons()
     });
     connect(m_checkUpdateButton, &QPushButton::clicked, this, &ToolBar::startUpdater);
     connect(m_pExportUDisk, &QPushButton::clicked, this, &ToolBar::slotInstallUDisk);
+#ifndef ORVANA_UDISK_EDITION
     connect(m_offlineMigrationButton, &QPushButton::clicked, this, &ToolBar::startBackup);
+#endif
 }
 
 bool ToolBar::eventFilter(QObject *watched, QEvent *event)
@@ -308,21 +343,35 @@ void ToolBar::setPage(int index)
 
 void ToolBar::soltRevicedMail()
 {
-    if (IMailReceiver *receiver = IMailReceiver::instance())
-        receiver->receiveMail();
+    ShellServices *services = ShellServices::instance();
+#ifdef ORVANA_UDISK_EDITION
+    if (FirstAccountAwaitsLogin(services->accounts())) {
+        slot_userGuide();
+        return;
+    }
+#endif
+    services->receiveMail();
 }
 
 void ToolBar::slotSyncAll()
 {
-    if (IMailReceiver *receiver = IMailReceiver::instance())
-        receiver->syncAllAccount(-1);
+    ShellServices *services = ShellServices::instance();
+    if (FirstAccountAwaitsLogin(services->accounts()))
+        slot_userGuide();
+    else
+        services->syncAllAccounts();
 }
 
 void ToolBar::slotSyncAccount()
 {
-    const std::vector<MailAccount> accounts = ShellServices::instance()->accounts();
-    if (!accounts.empty())
-        SyncAccount(accounts.front().iID);
+    ShellServices *services = ShellServices::instance();
+    const std::vector<MailAccount> accounts = services->accounts();
+    if (accounts.empty())
+        return;
+    if (FirstAccountAwaitsLogin(accounts))
+        slot_userGuide();
+    else
+        services->syncAccount(accounts.front().iID);
 }
 
 void ToolBar::slotDropdownClicked()
@@ -332,9 +381,14 @@ void ToolBar::slotDropdownClicked()
     menu.addSeparator();
     for (const MailAccount &account : ShellServices::instance()->accounts()) {
         const QString address = QString::fromStdString(account.sAccount);
+#ifdef ORVANA_UDISK_EDITION
+        // Every entry acts on the first account.
+        menu.addAction(AccountIcon(address), QStringLiteral("     ") + address, this, &ToolBar::slotSyncAccount);
+#else
         const int accountId = account.iID;
         menu.addAction(AccountIcon(address), QStringLiteral("     ") + address, this,
-                       [accountId] { SyncAccount(accountId); });
+                       [accountId] { ShellServices::instance()->syncAccount(accountId); });
+#endif
     }
     menu.exec(m_dropdownButton->mapToGlobal(QPoint(-m_receiveMailButton->width(), m_dropdownButton->height())));
 }

@@ -1,5 +1,7 @@
 #include "shell/WorkTitleBar.h"
 
+// Built once per edition (client/CMakeLists.txt).
+
 #include "shell/ShellServices.h"
 
 #include "basewidgets/TextUtil.h"
@@ -11,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QPushButton>
 
 WorkTitleBar::WorkTitleBar(int mode, QWidget *parent)
@@ -27,7 +30,14 @@ WorkTitleBar::WorkTitleBar(int mode, QWidget *parent)
     m_textLabel->setObjectName(QStringLiteral("m_textLabel"));
     m_collapse->setObjectName(QStringLiteral("collapseButton"));
     m_expand->setObjectName(QStringLiteral("expandButton"));
-    m_collapse->setText(QStringLiteral("v"));
+    createButtons();
+    setFixedHeight(34);
+    AddNotify(kNotifyWorkList, &WorkTitleBar::notifyCallback, this);
+    updateText();
+}
+
+void WorkTitleBar::createButtons()
+{
     setStyleSheet(ReadAllText(QStringLiteral(":/rs/worktitlebar.qss")));
     auto *layout = new QHBoxLayout(this);
     layout->setSpacing(5);
@@ -39,12 +49,16 @@ WorkTitleBar::WorkTitleBar(int mode, QWidget *parent)
     layout->addWidget(m_expand);
     connect(m_collapse, &QPushButton::clicked, this, &WorkTitleBar::sigCollapseClicked);
     connect(m_expand, &QPushButton::clicked, this, &WorkTitleBar::sigExpandClicked);
-    m_collapse->setVisible(m_mode == 0);
+    const bool expandable = m_mode != 0;
+    m_collapse->setVisible(!expandable);
+#ifdef ORVANA_UDISK_EDITION
+    m_expand->setVisible(expandable);
+    // The icon follows the tasks' state (updateText), not the style sheet.
+    m_iconLabel->setStyleSheet(QStringLiteral("image: none;"));
+#else
     // Neither mode of this edition offers the expand button.
     m_expand->hide();
-    setFixedHeight(28);
-    AddNotify(kNotifyWorkList, &WorkTitleBar::notifyCallback, this);
-    updateText();
+#endif
 }
 
 WorkTitleBar::~WorkTitleBar()
@@ -60,10 +74,37 @@ void WorkTitleBar::notifyCallback(int code, void *, void *context)
 
 void WorkTitleBar::updateText()
 {
-    m_textLabel->setText(ShellServices::instance()->workTitleDescription());
+    ShellServices *services = ShellServices::instance();
+#ifdef ORVANA_UDISK_EDITION
+    const int total = services->workTotal();
+    int finished = 0;
+    int failed = 0;
+    int cancelled = 0;
+    services->workCounts(finished, failed, cancelled);
+    if (total == finished)
+        m_iconLabel->setPixmap(QPixmap(QStringLiteral(":/rs/mainframe/icon_fulfill.png")));
+    else if (failed != 0)
+        m_iconLabel->setPixmap(QPixmap(QStringLiteral(":/rs/mainframe/icon_warning.png")));
+    else
+        m_iconLabel->setPixmap(QPixmap());
+    m_textLabel->setText(QString::number(total) + QStringLiteral(" ") + tr("work") + QStringLiteral(" , ")
+                         + tr("finished") + QString::number(finished) + tr("num") + QStringLiteral(" , ") + tr("fail")
+                         + QString::number(failed) + tr("num") + QStringLiteral(" , ") + tr("cancel")
+                         + QString::number(cancelled) + tr("num"));
+#else
+    m_textLabel->setText(services->workTitleDescription());
+#endif
 }
 
 void WorkTitleBar::mousePressEvent(QMouseEvent *event)
 {
     QssWidget::mousePressEvent(event);
+#ifdef ORVANA_UDISK_EDITION
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (m_mode != 0)
+        emit sigExpandClicked();
+    else
+        emit sigCollapseClicked();
+#endif
 }

@@ -1,7 +1,10 @@
 #pragma once
 // The task list's title bar: the description of the latest work item, and
 // the collapse button (mode 0, on the panel) or no button (mode 1, the
-// collapsed bar at the foot of the main window). Follows (4,28).
+// collapsed bar at the foot of the main window). Follows (4,28). The
+// USB-disk edition shows the counts of all tasks with a state icon, the
+// expand button on the collapsed bar, and takes a left click anywhere on
+// the bar for its button.
 
 #include "basewidgets/QssWidget.h"
 
@@ -29,6 +32,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    void createButtons();
     static void notifyCallback(int code, void *data, void *context);
 
     QLabel *m_iconLabel;

@@ -17,7 +17,12 @@
 // only as copies. No lock is held while the manager calls out (the stores,
 // the receivers, notifications), so callees may call back in.
 //
-// The store's three queries (GetAllAccountIDBySeq, IsImap, toAccountID) are
+// The manager is the account book: it stands above the mail store and below
+// the facades and receivers. The steps of an account's life that reach above
+// it (the folder tree, the receivers, the mail list, the calendar group) are
+// registered by the core's top floor when the library loads
+// (accounts/AccountLifeHooks.h); the store asks the book through functions
+// registered the same way. GetAllAccountIDBySeq, IsImap and toAccountID are
 // virtual, and m_pMgr may be pointed at another manager, so that tests of
 // the store can stand in one of their own.
 

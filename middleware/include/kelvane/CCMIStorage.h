@@ -32,6 +32,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <mutex>
@@ -59,6 +60,30 @@ public:
     // in an empty database); never freed.
     static CCMIStorage *getInstance();
 
+    // ---- What the floors above tell the store ------------------------------
+    // The store stands below the accounts, the facades and the removable-disk
+    // edition and includes none of them: what it needs of them it asks through
+    // these functions, which they register once when the library is loaded.
+    // Until then (and for an empty function) the store acts alone: the root
+    // has no children, no account counts as IMAP, new mail stays where it
+    // arrived and nothing is checked.
+    struct Upstairs {
+        // The account ids in display order: the children of folder 1.
+        std::function<void(std::vector<int> &ids)> accountOrder;
+        // Whether the account receives over IMAP (only then are server
+        // commands of its mails queued).
+        std::function<bool(int accountId)> isImapAccount;
+        // A received mail after the batch's commit and before its
+        // announcement; may move the mail and then changes `folderId`.
+        std::function<void(int &folderId, const CMailInfo &mail)> filterNewMail;
+        // Once after each received batch has been announced.
+        std::function<void()> afterReceive;
+        // When the store has been opened, before its first use.
+        std::function<void(CCMIStorage &store)> opened;
+    };
+    // Replaces the functions; not meant for a store in use on other threads.
+    static void setUpstairs(Upstairs upstairs);
+
     // ---- Content files -------------------------------------------------
     int readMailContent(unsigned mailId, std::string &text);
     int writeMailContent(unsigned mailId, const std::string &text);
@@ -72,6 +97,10 @@ public:
     // of any other folder its child folders in id order (cached).
     int mailFolderChildNumber(unsigned folderId);
     int mailFolderChildAt(unsigned folderId, unsigned index);  // -1 out of range
+    // The account that owns a folder, from the folder rows (the account id
+    // written with each folder); the account folder itself for one; -1 for
+    // the root and for a folder the store does not hold.
+    int folderAccount(int folderId);
     // Cached name, parent and type; a folder that does not exist answers
     // "", all ones and 10.
     std::string mailFolderName(unsigned folderId);

@@ -3,6 +3,8 @@
 
 #include "kelvane/AccountMgr.h"
 
+#include "accounts/AccountLifeHooks.h"
+#include "accounts/AutoReceiveTimerMap.h"
 #include "accounts/CLoginMgr.h"
 #include "accounts/CheckLoginThread.h"
 #include "accounts/ConfigGroup.h"
@@ -10,13 +12,8 @@
 #include "accounts/IPubControl.h"
 #include "kelvane/CCMIStorage.h"
 #include "kelvane/CDBTools.h"
-#include "kelvane/IMailFolder.h"
-#include "kelvane/IMailList.h"
-#include "kelvane/IWork.h"
 #include "kelvane/NotifyCodes.h"
 #include "kelvane/NotifyIdList.h"
-#include "transport/imap/AutoReceiveTimerMap.h"
-#include "transport/pop3/IPOPReceiver.h"
 #include "util/CoreUtil.h"
 
 #include "base/CTrans.h"
@@ -139,7 +136,32 @@ void postFolderTree(int operation, std::vector<int> ids)
     ExecNotify(kNotifyFolderTree, kFolderTreeChanged, &note);
 }
 
+// Made on first use: the top floor registers while the library loads.
+std::mutex &lifeMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+AccountLifeHooks &lifeSlot()
+{
+    static AccountLifeHooks hooks;
+    return hooks;
+}
+
 } // namespace
+
+void SetAccountLifeHooks(AccountLifeHooks hooks)
+{
+    std::lock_guard<std::mutex> lock(lifeMutex());
+    lifeSlot() = std::move(hooks);
+}
+
+AccountLifeHooks AccountLife()
+{
+    std::lock_guard<std::mutex> lock(lifeMutex());
+    return lifeSlot();
+}
 
 AccountMgr *AccountMgr::m_pMgr = nullptr;
 
@@ -373,7 +395,8 @@ int AccountMgr::Save()
                 result = -1;
     }
     postFolderTree(0, {});
-    IPOPReceiver::instance()->update(modified);
+    if (const auto saved = AccountLife().saved)
+        saved(modified);
     for (int id : modified) {
         MailAccount account;
         if (Get(id, account) == 0)
@@ -534,7 +557,8 @@ QString AccountMgr::displayName(int id)
 // account stands for the current one.
 bool AccountMgr::currentAccount(MailAccount &account)
 {
-    const int shown = IMailList::instance()->currentMailAccountID();
+    const auto shownAccount = AccountLife().shownAccount;
+    const int shown = shownAccount ? shownAccount() : 0;
     if (shown > 0)
         return Get(shown, account) == 0;
     std::vector<MailAccount> accounts;
@@ -552,7 +576,7 @@ int AccountMgr::mailFolder(int id)
 
 int AccountMgr::toAccountID(int folderId)
 {
-    return IMailFolder::Instance()->firstLevelMailFolder(folderId);
+    return CCMIStorage::getInstance()->folderAccount(folderId);
 }
 
 // ---- Order --------------------------------------------------------------------
@@ -602,9 +626,8 @@ int AccountMgr::Delete(int id)
     ACCOUNT_LOG("(): id = %d", id);
     if (IsImap(id)) {
         m_pAutoTimers->remove(id);
-        for (int work = 0; work < WorkInfoTotalNumber(); ++work)
-            if (IWork::instance()->account(work) == id)
-                StopWorkInfoByWorkID(work);
+        if (const auto stopWork = AccountLife().stopWork)
+            stopWork(id);
     }
     MailAccount account;
     {
@@ -619,19 +642,8 @@ int AccountMgr::Delete(int id)
 
     const int result = Delete(account.sAccount, account.sProtocolType);
     if (result == 0) {
-        const std::string program = ProgramFolder();
-        if (!program.empty()) {
-            const std::string lists = program + "/maillist";
-            std::error_code error;
-            std::filesystem::create_directories(lists, error);
-            std::filesystem::remove(lists + "/" + std::to_string(id) + ".dat", error);
-            std::filesystem::remove(lists + "/" + std::to_string(id) + "_.dat", error);
-        }
-        const std::string dayFiles = IPOPReceiver::instance()->mailListPath(id);
-        if (!dayFiles.empty())
-            removeTree(dayFiles);
-        IMailList::instance()->delAccount(id);
-        postFolderTree(3, {id});
+        if (const auto removed = AccountLife().removed)
+            removed(id);
     }
     bool empty = false;
     {
@@ -665,7 +677,8 @@ int AccountMgr::Delete(const std::string &address, const std::string &protocol)
 void AccountMgr::addNotify(NotifyCallback callback, void *context)
 {
     ACCOUNT_LOG("()");
-    IPOPReceiver::instance()->addAccountNotify(callback, context);
+    if (const auto statusCallback = AccountLife().statusCallback)
+        statusCallback(callback, context);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_pfnAccountNotify = callback;
@@ -677,7 +690,8 @@ void AccountMgr::addNotify(NotifyCallback callback, void *context)
 void AccountMgr::deleteNotify(NotifyCallback)
 {
     ACCOUNT_LOG("()");
-    IPOPReceiver::instance()->deleteAccountNotify();
+    if (const auto statusCallback = AccountLife().statusCallback)
+        statusCallback(nullptr, nullptr);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_pfnAccountNotify = nullptr;

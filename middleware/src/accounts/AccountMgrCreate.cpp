@@ -4,11 +4,11 @@
 #include "kelvane/AccountMgr.h"
 #include "kelvane/NotifyCodes.h"
 
+#include "accounts/AccountLifeHooks.h"
 #include "accounts/CheckLoginThread.h"
 #include "accounts/IPubControl.h"
-#include "accounts/ServiceConfig.h"
+#include "util/ServiceConfig.h"
 #include "kelvane/CCMIStorage.h"
-#include "kelvane/IMailFolder.h"
 #include "kelvane/LoginFailData.h"
 #include "kelvane/NotifyIdList.h"
 #include "util/CoreUtil.h"
@@ -20,7 +20,6 @@
 #include "pop3/CLogWapper.h"
 
 #include <QFileInfo>
-#include <QStringList>
 
 #include <algorithm>
 #include <cstdlib>
@@ -244,7 +243,8 @@ int AccountMgr::NewAccount(MailAccount &account)
     // the account is stored by, which is how loading matches them again.
     if (account.bPublic)
         setAccountAs(account);
-    const int id = IMailFolder::Instance()->addAccountFolder(account.sAccount, account.sProtocolType);
+    const auto makeFolders = AccountLife().makeFolders;
+    const int id = makeFolders ? makeFolders(account.sAccount, account.sProtocolType) : -1;
     if (id <= 0)
         return kNoFolders;
 
@@ -264,8 +264,9 @@ int AccountMgr::NewAccount(MailAccount &account)
         const QString sample = QString::fromStdString(program + "/yonder.eml");
         if (!program.empty() && QFileInfo(sample).isFile()) {
             const int inbox = CCMIStorage::getInstance()->GetAccountSystemFolderID(static_cast<unsigned>(id), 3);
-            if (inbox > 0)
-                IMailFolder::Instance()->import(QStringList{sample}, inbox);
+            const auto importSample = AccountLife().importSample;
+            if (inbox > 0 && importSample)
+                importSample(sample, inbox);
         }
         postLoginResult(id, 0, QString());
         postFolderTree(id);

@@ -4,10 +4,10 @@
 #include "kelvane/AccountMgr.h"
 #include "kelvane/NotifyCodes.h"
 
+#include "accounts/AccountLifeHooks.h"
 #include "accounts/CLoginMgr.h"
 #include "accounts/CheckLoginThread.h"
 #include "accounts/LoginProbe.h"
-#include "kelvane/ICalendar.h"
 #include "kelvane/LoginFailData.h"
 #include "kelvane/NotifyIdList.h"
 
@@ -98,7 +98,8 @@ void AccountMgr::CheckLoginCallBack()
             if (manager->m_iPendingID == pending)
                 manager->m_iPendingID = -1;
         }
-        ICalendar::instance()->newCalendarGroup(0, QString(), data.accountId);
+        if (const auto loggedIn = AccountLife().loggedIn)
+            loggedIn(data.accountId);
     } else {
         if (data.accountId != pending)
             manager->Delete(data.accountId);

@@ -4,7 +4,7 @@
 #include "kelvane/AccountMgr.h"
 
 #include "accounts/ConfigGroup.h"
-#include "accounts/ServiceConfig.h"
+#include "util/ServiceConfig.h"
 #include "kelvane/CCMIStorage.h"
 
 #include "base/CTrans.h"

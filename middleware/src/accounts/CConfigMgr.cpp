@@ -3,7 +3,7 @@
 #include "kelvane/CConfigMgr.h"
 
 #include "accounts/ConfigGroup.h"
-#include "accounts/ServiceConfig.h"
+#include "util/ServiceConfig.h"
 #include "kelvane/AccountMgr.h"
 #include "kelvane/MailAccount.h"
 

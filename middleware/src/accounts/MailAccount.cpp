@@ -2,7 +2,7 @@
 
 #include "kelvane/MailAccount.h"
 
-#include "accounts/ServiceConfig.h"
+#include "util/ServiceConfig.h"
 #include "kelvane/CConfigMgr.h"
 
 #include "base/CTrans.h"

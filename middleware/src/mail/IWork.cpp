@@ -7,7 +7,7 @@
 #include "kelvane/CCMIStorage.h"
 #include "kelvane/IMailSender.h"
 #include "kelvane/NotifyCodes.h"
-#include "kelvane/UDiskMail.h"
+#include "util/ProgramDisk.h"
 #include "transport/pop3/IPOPReceiver.h"
 
 #include "base/Notify.h"

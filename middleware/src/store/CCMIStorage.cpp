@@ -5,16 +5,15 @@
 
 #include "kelvane/CCMIStorage.h"
 
-#include "kelvane/AccountMgr.h"
-#include "kelvane/UDiskMail.h"
 #include "store/CTamsin.h"
 #include "store/FileUtil.h"
 #include "store/MailContentFile.h"
-#include "transport/ImapUtf7.h"
+#include "store/StoreUpstairs.h"
 
 #include "base/CTrans.h"
 
 #include "quarlen/MimeRecords.h"
+#include "textcodec/ImapUtf7.h"
 
 #include <QStringList>
 
@@ -65,9 +64,35 @@ bool IsSafeFolderName(const std::string &name)
     return true;
 }
 
+// Made on first use: the floors above register while the library loads,
+// in no set order with this file's own statics.
+std::mutex &upstairsMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+CCMIStorage::Upstairs &upstairsSlot()
+{
+    static CCMIStorage::Upstairs upstairs;
+    return upstairs;
+}
+
 } // namespace
 
 CCMIStorage *CCMIStorage::m_spInstance = nullptr;
+
+CCMIStorage::Upstairs StoreUpstairs()
+{
+    std::lock_guard<std::mutex> lock(upstairsMutex());
+    return upstairsSlot();
+}
+
+void CCMIStorage::setUpstairs(Upstairs upstairs)
+{
+    std::lock_guard<std::mutex> lock(upstairsMutex());
+    upstairsSlot() = std::move(upstairs);
+}
 
 CCMIStorage *CCMIStorage::getInstance()
 {
@@ -95,8 +120,8 @@ CCMIStorage::CCMIStorage() : m_pDb(CTamsin::getInstance())
     // Writes cut short by a kill leave temporary files that nothing else
     // would ever remove.
     SweepMailTemporaries();
-    if (IsRunningFromUDisk())
-        clearNimboUDisk();
+    if (const auto opened = StoreUpstairs().opened)
+        opened(*this);
 }
 
 CCMIStorage::~CCMIStorage() = default;
@@ -153,7 +178,8 @@ CCMIStorage::ChildEntry CCMIStorage::LoadMailFolderRelation(unsigned folderId)
     if (folderId == 1) {
         // The accounts, in the account manager's order, asked afresh each time.
         ChildEntry entry;
-        AccountMgr::Instance()->GetAllAccountIDBySeq(entry.ids);
+        if (const auto order = StoreUpstairs().accountOrder)
+            order(entry.ids);
         entry.count = static_cast<int>(entry.ids.size());
         return entry;
     }
@@ -222,6 +248,20 @@ int CCMIStorage::mailFolderChildAt(unsigned folderId, unsigned index)
 {
     const ChildEntry entry = LoadMailFolderRelation(folderId);
     return index < entry.ids.size() ? entry.ids[index] : -1;
+}
+
+int CCMIStorage::folderAccount(int folderId)
+{
+    if (folderId <= 1)
+        return -1;
+    const CMailFolderInfo folder = LoadMailFolderInfo(static_cast<unsigned>(folderId));
+    if (folder.uParentId == 1)
+        return folderId;
+    if (folder.uAccountId > 1)
+        return static_cast<int>(folder.uAccountId);
+    // A row written without its account: found by walking up.
+    unsigned account = 0;
+    return m_pDb->getRootFolderId(static_cast<unsigned>(folderId), account) ? static_cast<int>(account) : -1;
 }
 
 std::string CCMIStorage::mailFolderName(unsigned folderId)
@@ -438,7 +478,7 @@ int CCMIStorage::addMailFolder(const std::string &parentPath, const std::string 
     folder.iFolderType = static_cast<int16_t>(folderType);
     folder.iSortType = static_cast<int16_t>(sortType);
     folder.iProtocol = static_cast<int8_t>(protocol);
-    folder.uAccountId = static_cast<unsigned>(AccountMgr::Instance()->toAccountID(parentId));
+    folder.uAccountId = static_cast<unsigned>(folderAccount(parentId));
     folder.sLocalPath = path;
     return m_pDb->addMailFolder(folder) ? 0 : -1;
 }
@@ -501,7 +541,7 @@ QString CCMIStorage::localPath2ServerPath(const QString &path)
         if (i == 0 && parts[i].compare(QString::fromUtf8(kSystemFolders[0].name), Qt::CaseInsensitive) == 0)
             parts[i] = QString::fromLatin1(kServerInbox);
         else
-            parts[i] = QString::fromLatin1(EncodeImapUtf7(parts[i]));
+            parts[i] = QString::fromStdString(textcodec::EncodeImapUtf7(parts[i].toStdU16String()));
     }
     return parts.join(QLatin1Char('/'));
 }
@@ -522,12 +562,13 @@ std::string CCMIStorage::serverPath2LocalPath(const std::string &path)
                 part = QString::fromUtf8(kSystemFolders[0].name);
             for (int s = 1; part.isEmpty() && s < 5; ++s) {
                 const QString name = QString::fromUtf8(kSystemFolders[s].name);
-                if (parts[i].compare(QString::fromLatin1(EncodeImapUtf7(name)), Qt::CaseInsensitive) == 0)
+                if (parts[i].compare(QString::fromStdString(textcodec::EncodeImapUtf7(name.toStdU16String())),
+                                    Qt::CaseInsensitive) == 0)
                     part = name;
             }
         }
         if (part.isEmpty())
-            part = safeComponent(DecodeImapUtf7Bytes(parts[i].toUtf8()));
+            part = safeComponent(QString::fromStdString(textcodec::DecodeImapUtf7(parts[i].toStdString())));
         local += QLatin1Char('/') + part;
     }
     return CTrans::QString2StdString(local);

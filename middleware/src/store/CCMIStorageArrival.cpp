@@ -3,16 +3,14 @@
 
 #include "kelvane/CCMIStorage.h"
 
-#include "kelvane/AccountMgr.h"
-#include "kelvane/IFilterRule.h"
 #include "kelvane/NotifyCodes.h"
 #include "kelvane/NotifyFolderMail.h"
-#include "kelvane/UDiskMail.h"
 #include "store/ArrivalSteps.h"
 #include "store/CTamsin.h"
 #include "store/FileUtil.h"
 #include "store/MailContentFile.h"
 #include "store/MailSchema.h"
+#include "store/StoreUpstairs.h"
 
 #include "base/CTrans.h"
 #include "base/Notify.h"
@@ -24,8 +22,6 @@
 
 namespace {
 
-const int kUDiskFreeSpaceMiB = 500;
-
 struct ParserDeleter {
     void operator()(IMimeParse *parser) const { destroyIMimeParse(parser); }
 };
@@ -34,11 +30,11 @@ struct ParserDeleter {
 using AccountOfFolder = std::map<int, int>;
 
 // Completes a parsed record with what the descriptor says of it.
-void applyDesc(CMailInfo &mail, const MailDesc &desc, AccountOfFolder &accounts)
+void applyDesc(CMailInfo &mail, const MailDesc &desc, CCMIStorage &store, AccountOfFolder &accounts)
 {
     auto account = accounts.find(desc.iFolderID);
     if (account == accounts.end())
-        account = accounts.emplace(desc.iFolderID, AccountMgr::Instance()->toAccountID(desc.iFolderID)).first;
+        account = accounts.emplace(desc.iFolderID, store.folderAccount(desc.iFolderID)).first;
     mail.uFolderID = static_cast<uint32_t>(desc.iFolderID);
     mail.uLastFolderID = static_cast<uint32_t>(desc.iFolderID);
     mail.uAccountFolderID = static_cast<uint32_t>(account->second);
@@ -56,7 +52,7 @@ int readArrival(CCMIStorage &store, const std::string &text, const MailDesc *des
     const int rc = store.MIME2MailInfo(text, mail, ext, attachments);
     if (rc < 0)
         return rc;
-    applyDesc(mail, *desc, accounts);
+    applyDesc(mail, *desc, store, accounts);
     return 0;
 }
 
@@ -344,6 +340,7 @@ int CCMIStorage::storeBatch(std::vector<MailArrival> &batch, bool import, bool c
 
     int stored = 0;
     std::map<int, int> typeOfFolder;
+    const CCMIStorage::Upstairs upstairs = StoreUpstairs();
     for (Arrival &arrival : work) {
         if (arrival.in->result < 0)
             continue;
@@ -351,10 +348,8 @@ int CCMIStorage::storeBatch(std::vector<MailArrival> &batch, bool import, bool c
         if (import || !arrival.inserted)
             continue;
         int folder = arrival.in->desc.iFolderID;
-        if (arrival.in->desc.iMode == 1)
-            IFilterRule::getInstance()->FilterWithSingleMail(folder, arrival.mail.uDbMailUid, arrival.mail.sSender,
-                                                             arrival.mail.sReceiver, arrival.mail.sSubject,
-                                                             arrival.mail.uMailSize);
+        if (arrival.in->desc.iMode == 1 && upstairs.filterNewMail)
+            upstairs.filterNewMail(folder, arrival.mail);
         auto known = typeOfFolder.find(folder);
         if (known == typeOfFolder.end()) {
             int type = 0;
@@ -371,8 +366,8 @@ int CCMIStorage::storeBatch(std::vector<MailArrival> &batch, bool import, bool c
             (type == FOLDER_TYPE_INBOX || type == FOLDER_TYPE_USER) && arrival.mail.iMailStatus == 0;
         ExecNotify(kNotifyStored, unreadInView ? kStoredUnreadMail : kStoredMail, &note);
     }
-    if (!import && IsRunningFromUDisk())
-        CheckUDiskFreeSpace(kUDiskFreeSpaceMiB);
+    if (!import && upstairs.afterReceive)
+        upstairs.afterReceive();
     return stored;
 }
 

@@ -4,10 +4,10 @@
 
 #include "kelvane/CCMIStorage.h"
 
-#include "kelvane/AccountMgr.h"
 #include "store/CTamsin.h"
 #include "store/FileUtil.h"
 #include "store/MailContentFile.h"
+#include "store/StoreUpstairs.h"
 
 #include "base/CTrans.h"
 
@@ -29,6 +29,7 @@ int CCMIStorage::updateImapCommand(const std::vector<unsigned> &mailIds, const M
     if (mailIds.empty())
         return -2;
     std::vector<CImapCommand> batch;
+    const auto isImap = StoreUpstairs().isImapAccount;
     for (unsigned id : mailIds) {
         CMailInfo mail;
         if (!m_pDb->getMail(id, mail))
@@ -40,7 +41,7 @@ int CCMIStorage::updateImapCommand(const std::vector<unsigned> &mailIds, const M
         const unsigned account = type == IMAP_EXECUTE_REPLACE ? command.uAccountID : mail.uAccountFolderID;
         // A mail of a POP3 account has nothing to do on a server; the mails
         // after it in the list still do.
-        if (!AccountMgr::Instance()->IsImap(static_cast<int>(account)))
+        if (!isImap || !isImap(static_cast<int>(account)))
             continue;
 
         CImapCommand queued;

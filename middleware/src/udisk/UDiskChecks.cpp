@@ -39,7 +39,7 @@ void SetUDiskChecks(std::function<bool()> isRunningFromUDisk, std::function<void
     g_checkFreeSpace = std::move(checkFreeSpace);
 }
 
-bool IsRunningFromUDisk()
+bool ProgramOnRemovableDisk()
 {
     std::function<bool()> check;
     {

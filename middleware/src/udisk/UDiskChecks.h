@@ -9,4 +9,8 @@
 // lies on none.
 char ProgramRemovableDrive();
 
+// The answer the core registers for IsRunningFromUDisk: the test's, else
+// whether a removable volume holds the program folder.
+bool ProgramOnRemovableDisk();
+
 void SetUDiskChecks(std::function<bool()> isRunningFromUDisk, std::function<void(int)> checkFreeSpace);

@@ -5,6 +5,8 @@
 #include "udisk/LinuxDriveTable.h"
 
 #include <atomic>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -16,7 +18,12 @@ UDiskDriveTable::~UDiskDriveTable() = default;
 
 LinuxDriveTable &SystemDriveTable()
 {
-    static LinuxDriveTable own;
+    // Tests that run the whole program point it at a fake system tree (mount
+    // table, sysfs, /dev/disk) with ORVANA_TEST_DRIVE_ROOT.
+    static LinuxDriveTable own([] {
+        const char *root = std::getenv("ORVANA_TEST_DRIVE_ROOT");
+        return std::string(root ? root : "");
+    }());
     return own;
 }
 

@@ -2,7 +2,7 @@
 
 #include "udisk/UDiskServices.h"
 
-#include "accounts/ServiceConfig.h"
+#include "util/ServiceConfig.h"
 #include "kelvane/AccountMgr.h"
 #include "kelvane/CCMIStorage.h"
 #include "kelvane/IMail.h"

@@ -2,7 +2,7 @@
 
 #include "util/ConnectivityProbe.h"
 
-#include "accounts/ServiceConfig.h"
+#include "util/ServiceConfig.h"
 #include "web/WebClientEnv.h"
 
 #include <curl/curl.h>

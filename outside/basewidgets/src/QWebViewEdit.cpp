@@ -415,9 +415,12 @@ void QWebViewEdit::slotSetDefaultFont()
         size = QStringLiteral("12");
     if (colour.trimmed().isEmpty())
         colour = QStringLiteral("#000000");
-    // Values the style does not take are ignored by the page.
+    // Values the style does not take are ignored by the page. A family this
+    // computer lacks (the Windows default is missing on most Linux desktops)
+    // falls back to a sans-serif face, not to the browser's serif one.
     runScript(QStringLiteral("(function (f, s, c) { var b = document.body; if (!b) return;"
-                             " b.style.fontFamily = f; b.style.fontSize = s + 'pt'; b.style.color = c; })(%1, %2, %3)")
+                             " b.style.fontFamily = f + ', sans-serif'; b.style.fontSize = s + 'pt';"
+                             " b.style.color = c; })(%1, %2, %3)")
                   .arg(js(family.trimmed()), js(QString::number(ok && points > 0 ? points : 12)), js(colour.trimmed())));
 }
 

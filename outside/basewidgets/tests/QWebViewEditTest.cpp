@@ -174,9 +174,9 @@ TEST_F(QWebViewEditTest, ModifiedFlagAndDefaultFont)
         QString expectFamily, expectSize, expectColour;
     };
     const Case cases[] = {
-        {"", "", "", "\"Microsoft YaHei\"", "16px", "rgb(0, 0, 0)"},
-        {"Arial", "10", "#ff0000", "Arial", "13.3333px", "rgb(255, 0, 0)"},
-        {"Courier", "x", "not a colour", "Courier", "16px", "rgb(0, 0, 0)"},
+        {"", "", "", "\"Microsoft YaHei\", sans-serif", "16px", "rgb(0, 0, 0)"},
+        {"Arial", "10", "#ff0000", "Arial, sans-serif", "13.3333px", "rgb(255, 0, 0)"},
+        {"Courier", "x", "not a colour", "Courier, sans-serif", "16px", "rgb(0, 0, 0)"},
     };
     for (const Case &c : cases) {
         QWebViewEdit::setDefaultFontSource([c](QString &family, QString &size, QString &colour) {

@@ -11,7 +11,6 @@
 #include "kelvane/NotifyCodes.h"
 #include "kelvane/NotifyIdList.h"
 #include "kelvane/UnsyncCountData.h"
-#include "transport/ImapUtf7.h"
 #include "util/CoreUtil.h"
 
 #include "base/CTrans.h"
@@ -19,6 +18,7 @@
 #include "imap/CcxImapMailBox.h"
 #include "imap/MailBox.h"
 #include "imap/mailAgent.h"
+#include "textcodec/ImapUtf7.h"
 
 #include <log4cpp/Category.hh>
 
@@ -168,7 +168,8 @@ void FolderRenamed(const QString &address, const ImapAgentEvent &event)
     QString newName = StripLeading(parts[3], QLatin1Char('/'));
     if (newName.endsWith(QLatin1Char('/')))
         newName.chop(1);
-    const QString last = DecodeImapUtf7Bytes(newName.split(QLatin1Char('/')).last().toUtf8());
+    const QString last =
+        QString::fromStdString(textcodec::DecodeImapUtf7(newName.split(QLatin1Char('/')).last().toStdString()));
     const int id = LocalFolderId(JoinPath(address, oldParts, oldParts.size()));
     if (id == -1)
         return;

@@ -2,7 +2,7 @@
 
 #include "transport/pop3/CPop3Update.h"
 
-#include "transport/imap/AutoReceiveTimerMap.h"
+#include "accounts/AutoReceiveTimerMap.h"
 #include "transport/pop3/CPop3Impl.h"
 #include "transport/pop3/CPop3Reciver.h"
 

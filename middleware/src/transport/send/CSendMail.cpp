@@ -8,7 +8,7 @@
 #include "kelvane/IMailSender.h"
 #include "kelvane/IWork.h"
 #include "kelvane/NotifyCodes.h"
-#include "kelvane/UDiskMail.h"
+#include "util/ProgramDisk.h"
 #include "transport/send/CEncryptMailPacker.h"
 #include "transport/send/SendServices.h"
 

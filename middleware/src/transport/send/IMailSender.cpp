@@ -8,7 +8,6 @@
 #include "kelvane/IMailList.h"
 #include "mail/CMailTextCache.h"
 #include "transport/send/CSendMail.h"
-#include "transport/ImapUtf7.h"
 #include "transport/send/SendServices.h"
 
 #include "base/CTrans.h"
@@ -17,6 +16,7 @@
 #include "quarlen/IMimePackage.h"
 #include "quarlen/IMimeParse.h"
 #include "quarlen/MimeRecords.h"
+#include "textcodec/ImapUtf7.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -542,7 +542,8 @@ std::string IMailSender::GernerateImapServerPath(const std::string &localPath, c
             continue;
         if (!out.empty())
             out += "/";
-        out += part == "收件箱" ? std::string("INBOX") : EncodeImapUtf7(QString::fromUtf8(part.c_str())).toStdString();
+        out += part == "收件箱" ? std::string("INBOX")
+                               : textcodec::EncodeImapUtf7(QString::fromUtf8(part.c_str()).toStdU16String());
     }
     return out;
 }

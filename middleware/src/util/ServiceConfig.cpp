@@ -1,6 +1,6 @@
 // Deployment values of the account code, read from "serverconfig.ini".
 
-#include "accounts/ServiceConfig.h"
+#include "util/ServiceConfig.h"
 #include "kelvane/MailDomains.h"
 
 #include "base/CTrans.h"

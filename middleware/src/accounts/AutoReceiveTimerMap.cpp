@@ -1,14 +1,27 @@
 // The per-account automatic receive timers.
 
-#include "transport/imap/AutoReceiveTimerMap.h"
+#include "accounts/AutoReceiveTimerMap.h"
 
 #include "kelvane/AccountMgr.h"
-#include "kelvane/IMailReceiver.h"
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 namespace {
+
+// Made on first use: the tick is registered while the library loads.
+std::mutex &tickMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::function<void(int)> &tickSlot()
+{
+    static std::function<void(int)> tick;
+    return tick;
+}
 
 // Whether the account receives by itself; an account the manager does not
 // know keeps its timer.
@@ -20,13 +33,23 @@ bool TimedReceive(int accountId)
 
 } // namespace
 
+void AutoReceiveTimerMap::setTick(std::function<void(int accountId)> tick)
+{
+    std::lock_guard<std::mutex> lock(tickMutex());
+    tickSlot() = std::move(tick);
+}
+
 void IMailReceiverAutoTimer::doMethod()
 {
     if (!TimedReceive(m_accountId))
         return;
-    // The facade's start keeps the rule: ready for download, no pass running,
-    // the registry free within 10 ms (else this tick is lost).
-    IMailReceiver::instance()->startTimerPass(m_accountId);
+    std::function<void(int)> tick;
+    {
+        std::lock_guard<std::mutex> lock(tickMutex());
+        tick = tickSlot();
+    }
+    if (tick)
+        tick(m_accountId);
 }
 
 void IMailReceiverAutoTimer::startEvery(unsigned milliseconds)

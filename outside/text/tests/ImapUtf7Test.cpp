@@ -1,6 +1,11 @@
-#include "transport/ImapUtf7.h"
+#include "textcodec/ImapUtf7.h"
+
+#include "textcodec/TextHelpers.h"
 
 #include <gtest/gtest.h>
+
+using textcodec::DecodeImapUtf7;
+using textcodec::EncodeImapUtf7;
 
 namespace {
 
@@ -22,9 +27,19 @@ const CodecCase kCases[] = {
     {u"\u00E9t\u00E9", "&AOk-t&AOk-"},
 };
 
-QString local(const char16_t *text)
+// A name as UTF-8, the form decoding gives.
+std::string local(const char16_t *text)
 {
-    return QString::fromUtf16(text);
+    std::string out;
+    for (const char16_t *p = text; *p; ++p) {
+        char32_t cp = *p;
+        if (cp >= 0xD800 && cp <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (p[1] - 0xDC00);
+            ++p;
+        }
+        textcodec::AppendUtf8(out, cp);
+    }
+    return out;
 }
 
 } // namespace
@@ -32,7 +47,7 @@ QString local(const char16_t *text)
 TEST(ImapUtf7, EncodesAndDecodesTheTable)
 {
     for (const CodecCase &c : kCases) {
-        EXPECT_EQ(EncodeImapUtf7(local(c.local)), QByteArray(c.encoded)) << c.encoded;
+        EXPECT_EQ(EncodeImapUtf7(c.local), c.encoded) << c.encoded;
         EXPECT_EQ(DecodeImapUtf7(c.encoded), local(c.local)) << c.encoded;
     }
 }
@@ -43,7 +58,7 @@ TEST(ImapUtf7, DecodesMalformedNamesWithoutFailing)
 {
     const struct {
         std::string bytes;
-        QString decoded;
+        std::string decoded;
     } cases[] = {
         {"&Ti1lhw.txt", local(u"\u4E2D\u6587.txt")},   // run not closed by "-"
         {"abc&", "abc"},                                // "&" as the last byte
@@ -79,8 +94,8 @@ TEST(ImapUtf7, DecodesMalformedNamesWithoutFailing)
 
 TEST(ImapUtf7, RoundTripsEveryPlaneOfText)
 {
-    const QString samples[] = {local(u"\u6536\u4EF6\u7BB1&\u8349\u7A3F\u7BB1"), local(u"a\U0001F600b\u00E9&-"),
-                               local(u"\u0001\u001F \u007E\u007F"), local(u"Ordner/Unterordner \u00FC")};
-    for (const QString &s : samples)
-        EXPECT_EQ(DecodeImapUtf7Bytes(EncodeImapUtf7(s)), s) << s.toStdString();
+    const char16_t *samples[] = {u"\u6536\u4EF6\u7BB1&\u8349\u7A3F\u7BB1", u"a\U0001F600b\u00E9&-",
+                                 u"\u0001\u001F \u007E\u007F", u"Ordner/Unterordner \u00FC"};
+    for (const char16_t *s : samples)
+        EXPECT_EQ(DecodeImapUtf7(EncodeImapUtf7(s)), local(s)) << local(s);
 }

@@ -1,14 +1,16 @@
 #pragma once
 // The automatic receive timers of the accounts, one per account id, owned by
-// the account manager. A tick starts a timer pass of its IMAP account through
-// the receiver facade, on the same rule as the user's receive command: only
-// for an account ready for download and without a pass running. POP3
-// accounts may have a timer too; its ticks start nothing (the pop3 library
-// times them). An account set to receive by hand only has no running timer.
-// Virtual so that tests can record the calls.
+// the account manager. A tick of an account that receives by itself calls the
+// tick function the top floor registers (setTick): it starts a timer pass
+// through the receiver facade, on the same rule as the user's receive
+// command: only for an account ready for download and without a pass
+// running. POP3 accounts may have a timer too; their ticks start nothing
+// (the pop3 library times them). An account set to receive by hand only has
+// no running timer. Virtual so that tests can record the calls.
 
 #include "pop3/cmTimer.h"
 
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -47,6 +49,10 @@ public:
     virtual void remove(int accountId);
     // The period of the account's running timer in ms; 0 when none runs.
     unsigned period(int accountId);
+
+    // What a tick does with its account id; registered once when the library
+    // loads. Without it a tick does nothing.
+    static void setTick(std::function<void(int accountId)> tick);
 
 private:
     std::mutex m_mutex;

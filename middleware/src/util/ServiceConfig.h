@@ -1,5 +1,5 @@
 #pragma once
-// Values of the deployment that the account code needs, read from
+// Values of the deployment that the core needs, read from
 // "serverconfig.ini" (section "General") in the program's "config" folder;
 // all empty when not given:
 //   servicedomain      the mail service's own domain

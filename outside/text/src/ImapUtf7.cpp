@@ -1,15 +1,18 @@
-#include "transport/ImapUtf7.h"
+// Modified UTF-7 of IMAP mailbox names.
+
+#include "textcodec/ImapUtf7.h"
 
 #include "textcodec/TextHelpers.h"
 
 #include <cstdint>
 
+namespace textcodec {
 namespace {
 
 const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+,";
 const int kInvalid = 64;
 
-bool isPrintable(ushort unit)
+bool isPrintable(char16_t unit)
 {
     return unit >= 0x20 && unit <= 0x7E;
 }
@@ -18,41 +21,40 @@ const uint32_t kReplacement = 0xFFFD;
 
 } // namespace
 
-QByteArray EncodeImapUtf7(const QString &name)
+std::string EncodeImapUtf7(const std::u16string &name)
 {
     // The name's UTF-16 units are what a shifted run carries, so they are
     // taken as they are (a surrogate pair stays a pair).
-    QByteArray out;
+    std::string out;
     bool inRun = false;
     uint32_t bits = 0;
     int count = 0;
     auto flush = [&]() {
         if (count > 0)
-            out.append(kAlphabet[(bits << (6 - count)) & 0x3F]);
-        out.append('-');
+            out += kAlphabet[(bits << (6 - count)) & 0x3F];
+        out += '-';
         inRun = false;
         bits = 0;
         count = 0;
     };
-    for (const QChar c : name) {
-        const ushort unit = c.unicode();
+    for (const char16_t unit : name) {
         if (isPrintable(unit)) {
             if (inRun)
                 flush();
-            out.append(static_cast<char>(unit));
+            out += static_cast<char>(unit);
             if (unit == '&')
-                out.append('-');
+                out += '-';
             continue;
         }
         if (!inRun) {
-            out.append('&');
+            out += '&';
             inRun = true;
         }
         bits = (bits << 16) | unit;
         count += 16;
         while (count > 5) {
             count -= 6;
-            out.append(kAlphabet[(bits >> count) & 0x3F]);
+            out += kAlphabet[(bits >> count) & 0x3F];
         }
         bits &= (1u << count) - 1;
     }
@@ -61,12 +63,7 @@ QByteArray EncodeImapUtf7(const QString &name)
     return out;
 }
 
-QString DecodeImapUtf7(const std::string &bytes)
-{
-    return DecodeImapUtf7Bytes(QByteArray(bytes.data(), static_cast<int>(bytes.size())));
-}
-
-QString DecodeImapUtf7Bytes(const QByteArray &bytes)
+std::string DecodeImapUtf7(const std::string &bytes)
 {
     static const auto table = [] {
         struct Table {
@@ -79,12 +76,12 @@ QString DecodeImapUtf7Bytes(const QByteArray &bytes)
         return t;
     }();
 
-    const int n = bytes.size();
-    auto at = [&](int i) -> unsigned char { return i < n ? static_cast<unsigned char>(bytes[i]) : 0; };
+    const size_t n = bytes.size();
+    auto at = [&](size_t i) -> unsigned char { return i < n ? static_cast<unsigned char>(bytes[i]) : 0; };
 
     std::string out;
     out.reserve(static_cast<size_t>(n));
-    int i = 0;
+    size_t i = 0;
     while (i < n) {
         const unsigned char b = at(i);
         if (b != '&') {
@@ -113,20 +110,20 @@ QString DecodeImapUtf7Bytes(const QByteArray &bytes)
             const uint32_t unit = (bits >> count) & 0xFFFF;
             if (unit >= 0xD800 && unit <= 0xDBFF) {
                 if (high)
-                    textcodec::AppendUtf8(out, kReplacement);
+                    AppendUtf8(out, kReplacement);
                 high = unit;
             } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-                textcodec::AppendUtf8(out, high ? 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00) : kReplacement);
+                AppendUtf8(out, high ? 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00) : kReplacement);
                 high = 0;
             } else {
                 if (high)
-                    textcodec::AppendUtf8(out, kReplacement);
+                    AppendUtf8(out, kReplacement);
                 high = 0;
-                textcodec::AppendUtf8(out, unit);
+                AppendUtf8(out, unit);
             }
         }
         if (high)
-            textcodec::AppendUtf8(out, kReplacement);
+            AppendUtf8(out, kReplacement);
         if (at(i) == '-' && i < n)
             ++i;
     }
@@ -134,5 +131,9 @@ QString DecodeImapUtf7Bytes(const QByteArray &bytes)
     const size_t zero = out.find('\0');
     if (zero != std::string::npos)
         out.resize(zero);
-    return QString::fromStdString(out);
+    // Raw bytes of lax servers pass through above; what is not UTF-8 among
+    // them becomes U+FFFD here.
+    return IsValidUtf8(out) ? out : Utf32ToUtf8(Utf8ToUtf32(out));
 }
+
+} // namespace textcodec

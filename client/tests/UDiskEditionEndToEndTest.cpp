@@ -1,0 +1,111 @@
+// The USB-disk edition as a process on an Xvfb of the suite's own, its
+// program folder on a volume that a fake system tree (mount table, sysfs,
+// /dev/disk; ORVANA_TEST_DRIVE_ROOT) names a removable stick: when the stick
+// leaves the mount table, the program closes its open writer without a
+// question and ends with 0.
+#include "ProgramProcess.h"
+#include "UDiskFakeTree.h"
+
+#include <QFile>
+#include <QProcess>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+class UDiskEditionEndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { XvfbServer::start(); }
+    static void TearDownTestSuite() { XvfbServer::stop(); }
+
+    void SetUp() override
+    {
+        if (!XvfbServer::running())
+            GTEST_SKIP() << "Xvfb is not available";
+        m_folder = QString::fromStdString(m_tree.stick);
+        const QString program = m_folder + "/OrvanaUDisk";
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ORVANA_BIN_DIR) + "/OrvanaUDisk", program));
+        QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
+        m_runs = std::make_unique<ProgramRuns>(m_folder);
+        SeedUnreachableAccount(m_folder);
+        // This computer is remembered for the stick, whose volume UUID
+        // "ABCD-1234" gives the serial number 0xABCD1234.
+        QDir(m_folder).mkpath("xdg-config/Tarsel");
+        QFile ombrel(m_folder + "/xdg-config/Tarsel/Ombrel.ini");
+        ASSERT_TRUE(ombrel.open(QIODevice::WriteOnly));
+        ombrel.write("[General]\n2882343476=2882343476\n");
+        m_x = XOpenDisplay(XvfbServer::display().toLatin1().constData());
+        ASSERT_NE(m_x, nullptr);
+    }
+
+    void TearDown() override
+    {
+        m_runs.reset();
+        if (m_x)
+            XCloseDisplay(m_x);
+    }
+
+    QString log() const { return m_runs->log(QStringLiteral("OrvanaUDisk")); }
+
+    // Presses Return every so often (the automatic login) until the log shows `text`.
+    bool answerUntil(const QString &text, int timeoutMs = 30000)
+    {
+        const KeyCode key = XKeysymToKeycode(m_x, XK_Return);
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < timeoutMs) {
+            if (log().contains(text))
+                return true;
+            XTestFakeKeyEvent(m_x, key, True, CurrentTime);
+            XTestFakeKeyEvent(m_x, key, False, CurrentTime);
+            XFlush(m_x);
+            QThread::msleep(300);
+        }
+        return false;
+    }
+
+    FakeTree m_tree;
+    QString m_folder;
+    std::unique_ptr<ProgramRuns> m_runs;
+    Display *m_x = nullptr;
+};
+
+} // namespace
+
+TEST_F(UDiskEditionEndToEnd, RemovingTheProgramsDiskEndsItWithZeroWhileAWriterIsOpen)
+{
+    // An empty file is no mail: a new mail opens, carrying it.
+    const QString notes = m_folder + "/notes.txt";
+    {
+        QFile file(notes);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    // The writer's body is a WebEngine view: software rendering, and no
+    // Chromium sandbox as root (Chromium refuses that).
+    const struct {
+        const char *name;
+        QByteArray value;
+    } environment[] = {{"ORVANA_TEST_DRIVE_ROOT", QByteArray::fromStdString(m_tree.root.path())},
+                       {"QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu"},
+                       {"QTWEBENGINE_DISABLE_SANDBOX", geteuid() == 0 ? "1" : ""}};
+    for (const auto &e : environment)
+        qputenv(e.name, e.value);
+    QProcess *edition = m_runs->start(QStringLiteral("OrvanaUDisk"), {notes});
+    for (const auto &e : environment)
+        qunsetenv(e.name);
+    ASSERT_TRUE(answerUntil(QStringLiteral("log module configure OK"))) << log().toStdString();
+    ASSERT_TRUE(m_runs->waitForLog(QStringLiteral("OrvanaUDisk"), QStringLiteral("is no mail: a new mail carries it")))
+        << log().toStdString();
+    EXPECT_FALSE(edition->waitForFinished(1500)) << "it runs while its disk is there";
+
+    m_tree.drop("sdb1");
+    ASSERT_TRUE(edition->waitForFinished(20000)) << log().toStdString();
+    EXPECT_EQ(edition->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(edition->exitCode(), 0);
+}

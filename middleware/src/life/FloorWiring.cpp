@@ -1,0 +1,54 @@
+// What the lower floors of the core learn from the higher ones, registered
+// once when the library loads (before anything can ask): the store asks the
+// account book for the accounts' order and protocol, has new mail filtered
+// by the rules and lets the removable-disk edition check the disk; the
+// account timers start receive passes; every floor may ask whether the
+// program runs from a removable disk.
+
+#include "accounts/AutoReceiveTimerMap.h"
+#include "kelvane/AccountMgr.h"
+#include "kelvane/CCMIStorage.h"
+#include "kelvane/IFilterRule.h"
+#include "kelvane/IMailReceiver.h"
+#include "kelvane/UDiskMail.h"
+#include "udisk/UDiskChecks.h"
+#include "util/ProgramDisk.h"
+
+namespace {
+
+// Below this many MiB free on the program's disk, background work stops.
+const int kUDiskFreeSpaceMiB = 500;
+
+CCMIStorage::Upstairs storeUpstairs()
+{
+    CCMIStorage::Upstairs upstairs;
+    upstairs.accountOrder = [](std::vector<int> &ids) { AccountMgr::Instance()->GetAllAccountIDBySeq(ids); };
+    upstairs.isImapAccount = [](int accountId) { return AccountMgr::Instance()->IsImap(accountId); };
+    upstairs.filterNewMail = [](int &folderId, const CMailInfo &mail) {
+        IFilterRule::getInstance()->FilterWithSingleMail(folderId, mail.uDbMailUid, mail.sSender, mail.sReceiver,
+                                                         mail.sSubject, mail.uMailSize);
+    };
+    upstairs.afterReceive = [] {
+        if (IsRunningFromUDisk())
+            CheckUDiskFreeSpace(kUDiskFreeSpaceMiB);
+    };
+    upstairs.opened = [](CCMIStorage &store) {
+        if (IsRunningFromUDisk())
+            store.clearNimboUDisk();
+    };
+    return upstairs;
+}
+
+bool wire()
+{
+    SetProgramDiskQuery(ProgramOnRemovableDisk);
+    CCMIStorage::setUpstairs(storeUpstairs());
+    // The facade's start keeps the rule: ready for download, no pass running,
+    // the registry free within 10 ms (else this tick is lost).
+    AutoReceiveTimerMap::setTick([](int accountId) { IMailReceiver::instance()->startTimerPass(accountId); });
+    return true;
+}
+
+const bool g_wired = wire();
+
+} // namespace
