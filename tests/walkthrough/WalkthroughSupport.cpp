@@ -152,9 +152,11 @@ void Relay::stop()
     m_thread.join();
 }
 
-// One thread polls the listener and every pair; a pair ends when either side
-// closes. Closing the listener and the pairs at stop() is what a server that
-// went down looks like to the client.
+// The listener's thread accepts; each connection gets one thread per
+// direction with blocking reads and writes, so a side that stops reading
+// holds up only its own connection. stop() shuts every socket down (the
+// copying threads then end) and closes the port: what a server that went
+// down looks like to the client.
 void Relay::run(int listener)
 {
     struct Pair {
@@ -162,57 +164,51 @@ void Relay::run(int listener)
         int server;
     };
     std::vector<Pair> pairs;
+    std::vector<std::thread> copies;
+    auto copy = [](int from, int to) {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::recv(from, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            ssize_t sent = 0;
+            while (sent < n) {
+                const ssize_t w = ::send(to, buffer + sent, size_t(n - sent), MSG_NOSIGNAL);
+                if (w <= 0)
+                    break;
+                sent += w;
+            }
+            if (sent < n)
+                break;
+        }
+        ::shutdown(to, SHUT_WR);
+    };
     while (!m_stop) {
-        std::vector<pollfd> fds{{listener, POLLIN, 0}};
-        for (const Pair &p : pairs) {
-            fds.push_back({p.client, POLLIN, 0});
-            fds.push_back({p.server, POLLIN, 0});
-        }
-        if (::poll(fds.data(), fds.size(), 100) <= 0)
+        if (!readable(listener, 100))
             continue;
-        if (fds[0].revents & POLLIN) {
-            const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client >= 0) {
-                const int server = connectTo(m_target);
-                if (server >= 0)
-                    pairs.push_back({client, server});
-                else
-                    ::close(client);
-            }
+        const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0)
+            continue;
+        const int server = connectTo(m_target);
+        if (server < 0) {
+            ::close(client);
+            continue;
         }
-        std::vector<Pair> kept;
-        for (size_t i = 0; i < pairs.size(); ++i) {
-            bool open = true;
-            for (int side = 0; side < 2 && open; ++side) {
-                const pollfd &p = fds[1 + 2 * i + size_t(side)];
-                if (!(p.revents & (POLLIN | POLLHUP | POLLERR)))
-                    continue;
-                char buffer[65536];
-                const ssize_t n = ::recv(p.fd, buffer, sizeof buffer, 0);
-                const int to = side == 0 ? pairs[i].server : pairs[i].client;
-                if (n <= 0)
-                    open = false;
-                else
-                    for (ssize_t sent = 0; sent < n && open;) {
-                        const ssize_t w = ::send(to, buffer + sent, size_t(n - sent), MSG_NOSIGNAL);
-                        open = w > 0;
-                        sent += w > 0 ? w : 0;
-                    }
-            }
-            if (open) {
-                kept.push_back(pairs[i]);
-            } else {
-                ::close(pairs[i].client);
-                ::close(pairs[i].server);
-            }
-        }
-        pairs.swap(kept);
+        pairs.push_back({client, server});
+        copies.emplace_back(copy, client, server);
+        copies.emplace_back(copy, server, client);
     }
+    ::close(listener);
+    for (const Pair &p : pairs) {
+        ::shutdown(p.client, SHUT_RDWR);
+        ::shutdown(p.server, SHUT_RDWR);
+    }
+    for (std::thread &t : copies)
+        t.join();
     for (const Pair &p : pairs) {
         ::close(p.client);
         ::close(p.server);
     }
-    ::close(listener);
 }
 
 // ---------------------------------------------------------------- watchdog

@@ -399,7 +399,7 @@ TEST_F(Walkthrough, FromTheFirstStartToTheNextStart)
             fillAccount(dialog, account.login, account.password);
             QTest::mouseClick(dialog.createButton(), Qt::LeftButton);
             ASSERT_TRUE(waitUntil([&] { return dialog.resultCode() != -10; }, 15000));
-            EXPECT_EQ(dialog.statusText()->text(), "Account create success");
+            EXPECT_EQ(dialog.statusText()->text(), NewAccountDlg::tr("Account create success"));
             SaveShot(dialog.grab().toImage(), shotName("01-first-start-checked"));
             QTest::mouseClick(dialog.finishButton(), Qt::LeftButton);
         });
