@@ -3,7 +3,7 @@
 
 find_package(Threads REQUIRED)
 find_package(Qt5 5.15 REQUIRED COMPONENTS
-    Core Gui Widgets Network Multimedia PrintSupport Test Svg Xml)
+    Core Gui Widgets Network Multimedia PrintSupport Test Svg Xml DBus)
 # Every HTML view is a Qt WebEngine view (outside/basewidgets).
 find_package(Qt5 5.15 REQUIRED COMPONENTS WebEngineWidgets)
 # libcurl is the GnuTLS flavour: libetpan-dev cannot live beside the OpenSSL one.

@@ -3,10 +3,10 @@
 #include "SelectPathDlg.h"
 
 #include "basewidgets/TextUtil.h"
+#include "basewidgets/UiLanguage.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QTranslator>
 
 int main(int argc, char *argv[])
 {
@@ -14,12 +14,11 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QCoreApplication::addLibraryPath(QCoreApplication::applicationDirPath() + QStringLiteral("/plugins"));
 
-    QTranslator own;
-    QTranslator qt;
-    if (own.load(QStringLiteral(":/rs/zh_CN.qm")))
-        QCoreApplication::installTranslator(&own);
-    if (qt.load(QStringLiteral(":/rs/qt_zh_CN.qm")))
-        QCoreApplication::installTranslator(&qt);
+    // The texts the program compiles in, chosen the way the client chooses.
+    Q_INIT_RESOURCE(hollin_translations);
+    const UiTranslation translation(ChooseUiLanguage());
+    if (!translation.problem().isEmpty())
+        qWarning("hollin: %s", qUtf8Printable(translation.problem()));
 
     QString sheet;
     QFile common(QStringLiteral(":/qss/common.qss"));

@@ -5,6 +5,7 @@
 
 #include "basewidgets/Messagebox.h"
 #include "basewidgets/TextUtil.h"
+#include "basewidgets/UiLanguage.h"
 
 #include <QApplication>
 #include <QImage>
@@ -12,11 +13,18 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
 
 using hollintest::BackupFixture;
 using hollintest::readFile;
+
+// The program's texts, compiled into its windows' library.
+static void initHollinTranslations()
+{
+    Q_INIT_RESOURCE(hollin_translations);
+}
 
 namespace {
 
@@ -153,6 +161,30 @@ TEST_F(HollinWindowTest, ProgressWindowAtHalfWay)
     EXPECT_EQ(progress.findChild<QProgressBar *>("m_pProgressBar")->value(), 53);
     EXPECT_EQ(progress.findChild<QLabel *>("m_pGressLab")->text(), RemovalFile::tr("ready now:") + target);
     EXPECT_TRUE(screenshot(progress, "RemovalFile"));
+}
+
+// The program in its shipped language, as it starts (the choice itself is
+// the client's and is tested there).
+class TranslationsHollin : public HollinWindowTest {};
+
+TEST_F(TranslationsHollin, ChineseWindowAsTheProgramShowsIt)
+{
+    initHollinTranslations();
+    const UiTranslation translation(UiLanguage::Chinese);
+    ASSERT_TRUE(translation.problem().isEmpty()) << translation.problem().toStdString();
+    SelectPathDlg dlg;
+    dlg.show();
+    EXPECT_EQ(dlg.findChild<QPushButton *>("m_pSelectBtn")->text(), QString::fromUtf8("更改路径"));
+    EXPECT_EQ(dlg.findChild<QPushButton *>("m_pRemovalBtn")->text(), QString::fromUtf8("开始迁移"));
+    EXPECT_EQ(dlg.findChild<QLabel *>("m_pTipLab")->text(),
+              QString::fromUtf8("所需空间：") + GetHumanSize(neededCapacity()));
+    const QRegularExpression englishWord(QStringLiteral("[A-Za-z]{2,}"));
+    for (const QLabel *label : dlg.findChildren<QLabel *>()) {
+        if (label->isVisible() && label->objectName() != QLatin1String("m_pTipLab")) {
+            EXPECT_FALSE(label->text().contains(englishWord)) << label->text().toStdString();
+        }
+    }
+    EXPECT_TRUE(screenshot(dlg, "hollin-zh"));
 }
 
 } // namespace

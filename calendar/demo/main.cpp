@@ -9,6 +9,8 @@
 
 #include "db/CalendarDB.h"
 
+#include "basewidgets/UiLanguage.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QStandardPaths>
@@ -19,6 +21,9 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("fennwick_demo"));
+    const UiTranslation translation(ChooseUiLanguage());
+    if (!translation.problem().isEmpty())
+        std::fprintf(stderr, "fennwick_demo: %s\n", qPrintable(translation.problem()));
     QString store = app.arguments().value(1);
     if (store.isEmpty()) {
         const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);

@@ -121,6 +121,16 @@ TEST_F(ShellStartUp, EmlPathIsOpenedByTheFirst)
     EXPECT_EQ(runSecond({eml}), 0);
     EXPECT_TRUE(waitForLog("a second start hands over " + eml)) << log().toStdString();
     EXPECT_FALSE(log().contains(eml + " does not exist!"));
+    // The first opens a reader window titled with the mail's subject.
+    QString tree;
+    for (int waited = 0; waited < 20000 && !tree.contains("\"hi\": ("); waited += 250) {
+        QProcess xwininfo;
+        xwininfo.start("xwininfo", {"-display", XvfbServer::display(), "-root", "-tree"});
+        xwininfo.waitForFinished(5000);
+        tree = QString::fromLocal8Bit(xwininfo.readAllStandardOutput());
+        QTest::qWait(250);
+    }
+    EXPECT_TRUE(tree.contains("\"hi\": (")) << tree.toStdString();
 }
 
 TEST_F(ShellStartUp, PathOf520BytesOrMoreIsLoggedNotSent)

@@ -238,6 +238,38 @@ TEST(MainToolBar, ScreenshotsOfTheFourPages)
     QCoreApplication::removeTranslator(&translator);
 }
 
+TEST(MainToolBar, EveryLabelFitsItsButton)
+{
+    // In the source texts (the longer ones) and in the translation: no label
+    // is cut short; a long one widens its button.
+    RecordingServices services;
+    InitShellResources();
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(QStringLiteral(":/rs/zh_CN.qm")));
+    for (bool translated : {false, true}) {
+        if (translated)
+            QCoreApplication::installTranslator(&translator);
+        ToolBar bar;
+        bar.resize(1400, 69);
+        for (int page = 0; page < 4; ++page) {
+            bar.setPage(page);
+            bar.show();
+            QApplication::processEvents();
+            for (QPushButton *button : bar.currentWidget()->findChildren<QPushButton *>()) {
+                if (!button->isVisible() || button->text().isEmpty())
+                    continue;
+                // The pictures stand above the text, or at its left on the
+                // half-height buttons (22 pixels); 3 pixels at each end.
+                const int room = button->width() - (button->height() < 30 ? 22 + 3 : 6);
+                EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), room)
+                    << button->objectName().toStdString() << " " << button->text().toStdString() << " page " << page;
+            }
+        }
+        if (translated)
+            QCoreApplication::removeTranslator(&translator);
+    }
+}
+
 namespace {
 
 // Wizard steps whose dialog results a test presets (taken in order, the

@@ -30,7 +30,10 @@ TEST_F(ABFixture, AccountFolderWithOrganisation)
     EXPECT_EQ(accounts[0].id, folder);
     EXPECT_EQ(accounts[0].parentAutoid, -1);
     EXPECT_EQ(accounts[0].mailAccountid, 42);
-    EXPECT_EQ(scalar("SELECT count(*) FROM CFolderInfoTb WHERE folderType=3 AND parentAutoid=?1 AND accountid=?1",
+    // The organisation root's name is stored as made, whatever language the
+    // windows show (no translation is installed here, as for an English desktop).
+    EXPECT_EQ(scalar("SELECT count(*) FROM CFolderInfoTb WHERE folderType=3 AND parentAutoid=?1 AND accountid=?1 "
+                     "AND folderName='组织架构'",
                      folder),
               1);
     int byAccount = 0;

@@ -2,18 +2,25 @@
 // Python's imaplib fetching the same headers bare in the same run, and the
 // IMAP engine's own range fetch.
 //
-//   kelvane_receive_bench [messages] [pass|full]   (default 10000 pass; needs
-//                                    ORVANA_TEST_SERVERS, see run_receive_bench.sh)
+//   kelvane_receive_bench [messages] [pass|full|seed]   (default 10000 pass;
+//                                    needs ORVANA_TEST_SERVERS, see run_receive_bench.sh)
 //
 // pass: a numbered account with an empty INBOX gets `messages` new messages;
 // one receive pass stores their headers (the bodies follow on a worker).
 // full: a fresh account whose INBOX holds `messages` messages is numbered,
 // then all its older mail is downloaded (syncOld on the account root with
 // -1): the time until the last header is stored, then until every body is.
+// With ORVANA_BENCH_LOGIN and ORVANA_BENCH_PASSWORD set, full works on that
+// account as it is (run_sync_bench.sh seeds it once for several runs).
+// seed: makes an account with `messages` messages in its INBOX and prints
+// "account <login> <password>", "imap <port>" and "ca <file>".
+//
+// Every mode removes its work folder when it ends.
 
 #include "kelvane/AccountMgr.h"
 #include "kelvane/CCMIStorage.h"
 #include "kelvane/IMailReceiver.h"
+#include "store/CTamsin.h"
 #include "transport/imap/ImapReceivePass.h"
 #include "transport/TransportWorkers.h"
 #include "transport/WorkerStop.h"
@@ -27,8 +34,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -57,12 +66,14 @@ std::string message(int n)
            "Body of message " + std::to_string(n) + ".\r\n";
 }
 
-// imaplib's bare fetch of every header of INBOX, best of three; -1 on failure.
+// imaplib's bare fetch of every header of INBOX over STARTTLS, best of three;
+// -1 on failure.
 double PythonFetch(const testservers::TestServers &servers, const testservers::Account &who, int count)
 {
     const std::string script =
-        "import imaplib, sys, time\n"
+        "import imaplib, ssl, sys, time\n"
         "m = imaplib.IMAP4(sys.argv[1], int(sys.argv[2]))\n"
+        "m.starttls(ssl.create_default_context(cafile=sys.argv[5]))\n"
         "m.login(sys.argv[3], sys.argv[4]); m.select('INBOX')\n"
         "t = time.monotonic()\n"
         "typ, data = m.uid('FETCH', '1:*', '(UID RFC822.SIZE FLAGS BODY.PEEK[HEADER])')\n"
@@ -70,7 +81,7 @@ double PythonFetch(const testservers::TestServers &servers, const testservers::A
         "print(sum(1 for d in data if isinstance(d, tuple)), e)\n"
         "m.logout()\n";
     const std::string command = "/usr/bin/python3 -c \"" + script + "\" " + servers.host() + " "
-                                + std::to_string(servers.imapPort()) + " " + who.login + " " + who.password;
+                                + std::to_string(servers.imapPort()) + " " + who.login + " " + who.password + " " + servers.caFile();
     double best = -1;
     for (int round = 0; round < 3; ++round) {
         if (FILE *pipe = popen(command.c_str(), "r")) {
@@ -110,122 +121,195 @@ size_t StoredIn(CCMIStorage *store, unsigned folder)
     return uids.size();
 }
 
+long peakResidentMiB()
+{
+    struct rusage usage;
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+// The work folder of the run: the program folder with the store and the
+// configuration; removed when the run ends.
+class WorkFolder {
+public:
+    WorkFolder()
+    {
+        char pattern[] = "/tmp/kelvane_receive_bench.XXXXXX";
+        if (const char *dir = mkdtemp(pattern))
+            m_path = dir;
+    }
+    ~WorkFolder()
+    {
+        if (m_path.empty())
+            return;
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    bool enter() const
+    {
+        if (m_path.empty() || chdir(m_path.c_str()) != 0)
+            return false;
+        SetProgramFolder(m_path);
+        ::mkdir((m_path + "/config").c_str(), 0700);
+        return true;
+    }
+
+private:
+    std::string m_path;
+};
+
+// The account in the store and the configuration; its INBOX folder, 0 on failure.
+unsigned AddBenchAccount(const testservers::TestServers &servers, const testservers::Account &who, int &id)
+{
+    CCMIStorage *store = CCMIStorage::getInstance();
+    id = store->addAccountFolder(who.login, PROTOCOL_IMAP);
+    std::unique_ptr<cmQueryConfigure> config(QueryConfigure(0, nullptr));
+    if (!config || !config->createSection(who.login, "IMAP"))
+        return 0;
+    config->setString("账户ID", std::to_string(id));
+    config->setString("密码", who.password);
+    config->setString("收件服务器", servers.host());
+    config->setString("收件端口", std::to_string(servers.imapPort()));
+    config->setString("收件SSL", "0");
+    config->setString("定时收取", "0");
+    return static_cast<unsigned>(store->GetAccountSystemFolderID(static_cast<unsigned>(id), FOLDER_TYPE_INBOX));
+}
+
+void Seed(testservers::TestServers &servers, const testservers::Account &who, int count)
+{
+    std::printf("seeding %d messages...\n", count);
+    for (int i = 1; i <= count; ++i)
+        servers.addMessage(who, "INBOX", message(i));
+}
+
+// The first full sync of the account: numbering, then every older mail with its body.
+int FullSync(testservers::TestServers &servers, const testservers::Account &who, int count, bool compare)
+{
+    const double engine = compare ? EngineFetch(servers, who, count) : -1;
+    const double python = compare ? PythonFetch(servers, who, count) : -1;
+    int id = 0;
+    const unsigned inbox = AddBenchAccount(servers, who, id);
+    if (!inbox) {
+        std::fprintf(stderr, "no configuration store\n");
+        return 1;
+    }
+    CCMIStorage *store = CCMIStorage::getInstance();
+
+    // The facade numbers the new account, then downloads its older mail.
+    const auto numbering = Clock::now();
+    IMailReceiver *receiver = IMailReceiver::instance();
+    while (!receiver->isAccountReadyForDownload(id) && seconds(numbering) < 120)
+        usleep(5000);
+    const double numbered = seconds(numbering);
+    const auto start = Clock::now();
+    const int rc = receiver->syncOld(id, -1);
+    while (StoredIn(store, inbox) < static_cast<size_t>(count) && seconds(start) < 600)
+        usleep(2000);
+    const double headers = seconds(start);
+    std::vector<unsigned> missing{0};
+    while (!missing.empty() && seconds(start) < 1800) {
+        usleep(20000);
+        missing.clear();
+        store->getOnlyDownLoadHead(static_cast<unsigned>(id), missing);
+    }
+    const double bodies = seconds(start);
+
+    std::printf("\nfirst full sync of a fresh account with %d messages in INBOX (Dovecot on loopback)\n", count);
+    std::printf("  %-48s %8.3f s\n", "numbering of the account", numbered);
+    std::printf("  %-48s %8.3f s  (%zu stored, result %d)\n", "older-mail download, last header stored", headers,
+                StoredIn(store, inbox), rc);
+    if (python > 0)
+        std::printf("  %-48s %8.3f s\n", "python3 imaplib (STARTTLS), one UID FETCH 1:*", python);
+    if (engine > 0)
+        std::printf("  %-48s %8.3f s\n", "engine (STARTTLS), FetchHeaders of the range", engine);
+    std::printf("  %-48s %8.3f s  (%zu still missing)\n", "every body stored", bodies, missing.size());
+    std::printf("  %-48s %ld MiB\n", "peak resident size", peakResidentMiB());
+    std::printf("full sync: %.3f s\n", numbered + bodies);
+    receiver->stopWorkers();
+    TransportWorkers::instance().stopAll(std::chrono::seconds(10));
+    return missing.empty() ? 0 : 1;
+}
+
+// One receive pass over `count` new messages of a numbered account.
+int Pass(testservers::TestServers &servers, const testservers::Account &who, int count)
+{
+    int id = 0;
+    const unsigned inbox = AddBenchAccount(servers, who, id);
+    if (!inbox) {
+        std::fprintf(stderr, "no configuration store\n");
+        return 1;
+    }
+    CCMIStorage *store = CCMIStorage::getInstance();
+    // Numbered while the INBOX was empty: everything after is new mail.
+    store->SetImapNumControl(static_cast<unsigned>(id), 0);
+    AccountMgr::Instance();
+    Seed(servers, who, count);
+    // Dovecot indexes the new mail and builds its header cache here,
+    // outside the timings.
+    const double engine = EngineFetch(servers, who, count);
+    const double python = PythonFetch(servers, who, count);
+
+    WorkerStop stop;
+    const auto start = Clock::now();
+    const int rc = ImapReceivePass(id, stop);
+    const double passTook = seconds(start);
+    const size_t stored = StoredIn(store, inbox);
+
+    std::printf("\nreceive pass over %d new messages in INBOX (Dovecot on loopback)\n", count);
+    std::printf("  %-48s %8.3f s  (%zu stored, result %d)\n", "receive pass, headers stored", passTook, stored, rc);
+    if (python > 0)
+        std::printf("  %-48s %8.3f s\n", "python3 imaplib (STARTTLS), one UID FETCH 1:*", python);
+    else
+        std::printf("  python3 imaplib: no result\n");
+    if (engine > 0)
+        std::printf("  %-48s %8.3f s\n", "engine (STARTTLS), FetchHeaders of the range", engine);
+    const auto bodies = Clock::now();
+    TransportWorkers::instance().waitIdle(std::chrono::minutes(10));
+    std::printf("  %-48s %8.3f s\n", "bodies stored after the pass", seconds(bodies));
+    if (python > 0)
+        std::printf("ratio: %.2f\n", passTook / python);
+    return 0;
+}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
-    const bool full = argc > 2 && std::string(argv[2]) == "full";
+    const std::string mode = argc > 2 ? argv[2] : "pass";
     try {
         testservers::TestServers &servers = testservers::TestServers::instance();
         setenv("ORVANA_EXTRA_CA_FILE", servers.caFile().c_str(), 1);
-        const testservers::Account who = servers.newAccount("rbench");
-
-        char pattern[] = "/tmp/kelvane_receive_bench.XXXXXX";
-        const char *dir = mkdtemp(pattern);
-        if (!dir || chdir(dir) != 0) {
+        const char *login = std::getenv("ORVANA_BENCH_LOGIN");
+        const char *password = std::getenv("ORVANA_BENCH_PASSWORD");
+        const bool given = mode == "full" && login && password;
+        const testservers::Account who =
+            given ? testservers::Account{login, password, login} : servers.newAccount("rbench");
+        if (mode == "seed") {
+            Seed(servers, who, count);
+            std::printf("account %s %s\nimap %d\nca %s\n", who.login.c_str(), who.password.c_str(),
+                        servers.imapPort(), servers.caFile().c_str());
+            return 0;
+        }
+        WorkFolder work;
+        if (!work.enter()) {
             std::perror("work folder");
             return 1;
         }
-        SetProgramFolder(dir);
-        ::mkdir((std::string(dir) + "/config").c_str(), 0700);
-        CCMIStorage *store = CCMIStorage::getInstance();
-        const int id = store->addAccountFolder(who.login, PROTOCOL_IMAP);
-        {
-            std::unique_ptr<cmQueryConfigure> config(QueryConfigure(0, nullptr));
-            if (!config || !config->createSection(who.login, "IMAP")) {
-                std::fprintf(stderr, "no configuration store\n");
-                return 1;
-            }
-            config->setString("账户ID", std::to_string(id));
-            config->setString("密码", who.password);
-            config->setString("收件服务器", servers.host());
-            config->setString("收件端口", std::to_string(servers.imapPort()));
-            config->setString("收件SSL", "0");
-            config->setString("定时收取", "0");
+        int rc = 0;
+        if (mode == "full") {
+            if (!given)
+                Seed(servers, who, count);
+            rc = FullSync(servers, who, count, !given);
+        } else {
+            rc = Pass(servers, who, count);
         }
-        const unsigned inbox =
-            static_cast<unsigned>(store->GetAccountSystemFolderID(static_cast<unsigned>(id), FOLDER_TYPE_INBOX));
-        if (full) {
-            std::printf("seeding %d messages...\n", count);
-            for (int i = 1; i <= count; ++i)
-                servers.addMessage(who, "INBOX", message(i));
-            const double engine = EngineFetch(servers, who, count);
-            const double python = PythonFetch(servers, who, count);
-
-            // The facade numbers the new account, then downloads its older mail.
-            const auto numbering = Clock::now();
-            IMailReceiver *receiver = IMailReceiver::instance();
-            while (!receiver->isAccountReadyForDownload(id) && seconds(numbering) < 120)
-                usleep(5000);
-            const double numbered = seconds(numbering);
-            const auto start = Clock::now();
-            const int rc = receiver->syncOld(id, -1);
-            while (StoredIn(store, inbox) < static_cast<size_t>(count) && seconds(start) < 600)
-                usleep(2000);
-            const double headers = seconds(start);
-            std::vector<unsigned> missing{0};
-            while (!missing.empty() && seconds(start) < 1800) {
-                usleep(50000);
-                missing.clear();
-                store->getOnlyDownLoadHead(static_cast<unsigned>(id), missing);
-            }
-            const double bodies = seconds(start);
-
-            std::printf("\nfirst full sync of a fresh account with %d messages in INBOX (Dovecot on loopback)\n", count);
-            std::printf("  %-48s %8.3f s\n", "numbering of the account", numbered);
-            std::printf("  %-48s %8.3f s  (%zu stored, result %d)\n", "older-mail download, last header stored", headers,
-                        StoredIn(store, inbox), rc);
-            if (python > 0)
-                std::printf("  %-48s %8.3f s\n", "python3 imaplib (plain), one UID FETCH 1:*", python);
-            if (engine > 0)
-                std::printf("  %-48s %8.3f s\n", "engine (STARTTLS), FetchHeaders of the range", engine);
-            if (python > 0)
-                std::printf("  %-48s %8.2f x\n", "headers stored / imaplib", headers / python);
-            std::printf("  %-48s %8.3f s  (%zu still missing)\n", "every body stored", bodies, missing.size());
-            receiver->stopWorkers();
-            TransportWorkers::instance().stopAll(std::chrono::seconds(10));
+        if (!given)
             servers.resetMailbox(who);
-            return 0;
-        }
-
-        // Numbered while the INBOX was empty: everything after is new mail.
-        store->SetImapNumControl(static_cast<unsigned>(id), 0);
-        AccountMgr::Instance();
-
-        std::printf("seeding %d messages...\n", count);
-        for (int i = 1; i <= count; ++i)
-            servers.addMessage(who, "INBOX", message(i));
-        // Dovecot indexes the new mail and builds its header cache here,
-        // outside the timings.
-        const double engine = EngineFetch(servers, who, count);
-        const double python = PythonFetch(servers, who, count);
-
-        WorkerStop stop;
-        const auto start = Clock::now();
-        const int rc = ImapReceivePass(id, stop);
-        const double passTook = seconds(start);
-        const size_t stored = StoredIn(store, inbox);
-
-        std::printf("\nreceive pass over %d new messages in INBOX (Dovecot on loopback)\n", count);
-        std::printf("  %-48s %8.3f s  (%zu stored, result %d)\n", "receive pass, headers stored", passTook, stored, rc);
-        if (python > 0)
-            std::printf("  %-48s %8.3f s\n", "python3 imaplib (plain), one UID FETCH 1:*", python);
-        else
-            std::printf("  python3 imaplib: no result\n");
-        if (engine > 0)
-            std::printf("  %-48s %8.3f s\n", "engine (STARTTLS), FetchHeaders of the range", engine);
-        if (python > 0)
-            std::printf("  %-48s %8.2f x\n", "receive pass / imaplib", passTook / python);
-
-        const auto bodies = Clock::now();
-        TransportWorkers::instance().waitIdle(std::chrono::minutes(10));
-        std::printf("  %-48s %8.3f s\n", "bodies stored after the pass", seconds(bodies));
-        servers.resetMailbox(who);
+        CTamsin::getInstance()->closeDataBase();
+        return rc;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    return 0;
 }

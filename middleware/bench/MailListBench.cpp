@@ -29,6 +29,7 @@
 #include <list>
 #include <random>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -82,10 +83,29 @@ int main(int argc, char **argv)
     std::printf("seeded %u mails in %.0f ms; RSS %ld KiB\n", count, msSince(start), rssKiB());
     std::fflush(stdout);
 
+    // The first open of the folder in a fresh process, as after a start.
+    CTamsin::getInstance()->closeDataBase();
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        CMailListEngine fresh;
+        int shown = 0;
+        const double ms = CTamsin::getInstance()->openDataBase()
+            ? openFirstRows(fresh, static_cast<unsigned>(inbox), shown) : -1;
+        std::printf("first open by date in a fresh process:              %8.1f ms  (goal <= 50)  %d rows\n", ms,
+                    shown);
+        std::fflush(stdout);
+        ::_exit(ms < 0 ? 1 : 0);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::fprintf(stderr, "the fresh process did not open the folder\n");
+    CTamsin::getInstance()->openDataBase();
+
     CMailListEngine engine;
     int rows = 0;
     const double first = openFirstRows(engine, static_cast<unsigned>(inbox), rows);
-    std::printf("first open by date (code %d), makes the list index: %8.1f ms\n", engine.sortCode(), first);
+    std::printf("first open by date in this process (code %d):     %8.1f ms\n", engine.sortCode(), first);
     for (int i = 0; i < 3; ++i) {
         const double ms = openFirstRows(engine, static_cast<unsigned>(inbox), rows);
         std::printf("open by date until %d rows are known:             %8.1f ms  (goal <= 50)  %d mails, %d groups\n",

@@ -186,7 +186,9 @@ double runFloor(const std::string &dir, unsigned count)
     return count / total;
 }
 
-void benchArrivals(const std::string &dir, unsigned count)
+// The arrival figures; the rate of arrivals with content files over the
+// disk's floor, 0 when unknown.
+double benchArrivals(const std::string &dir, unsigned count)
 {
     CCMIStorage *store = CCMIStorage::getInstance();
     const int account = store->addAccountFolder("bench@example.org", PROTOCOL_POP3);
@@ -194,7 +196,7 @@ void benchArrivals(const std::string &dir, unsigned count)
     const int user = store->addMailFolder(static_cast<unsigned>(account), "Headers", PROTOCOL_POP3, 10, 97);
     if (account <= 0 || inbox <= 0 || user <= 0) {
         std::fprintf(stderr, "no folders for the arrivals\n");
-        return;
+        return 0;
     }
     SetArrivalStepHook(onStep);
     // One sync of the whole file system per batch, timed alone.
@@ -211,6 +213,7 @@ void benchArrivals(const std::string &dir, unsigned count)
     runArrivals(store, static_cast<unsigned>(user), 2, count, "arrivals, headers only");
     SetArrivalStepHook(nullptr);
     std::fflush(stdout);
+    return floor > 0 ? arrivals / floor : 0;
 }
 
 } // namespace
@@ -244,13 +247,14 @@ int main(int argc, char **argv)
         return 1;
     }
     std::printf("%u mails in %s\n", count, dir.c_str());
-    benchArrivals(dir, count);
+    const double ratio = benchArrivals(dir, count);
     if (arrivalsOnly) {
         db->closeDataBase();
         if (!keep) {
             std::error_code ec;
             std::filesystem::remove_all(dir, ec);
         }
+        std::printf("ratio: %.2f\n", ratio);
         return 0;
     }
 

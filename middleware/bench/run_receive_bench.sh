@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Builds and runs the receive-pass benchmark against a loopback Dovecot
-# started for it in the build's test-servers folder.
-#   middleware/bench/run_receive_bench.sh [messages]
+# started for it in the build's test-servers folder: `rounds` runs (default
+# 5), each a receive pass over `messages` new messages (default 10000) beside
+# Python's imaplib fetching the same headers, both over STARTTLS. Prints each
+# run, the median, minimum and maximum, and as its last line the median ratio
+# of the pass to imaplib.
+#   middleware/bench/run_receive_bench.sh [messages] [rounds]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 type="${ORVANA_BUILD_TYPE:-RelWithDebInfo}"
@@ -10,5 +14,17 @@ build="${ORVANA_BUILD_DIR:-$root/build/${type,,}}"
 servers="$build/test-servers"
 /usr/bin/python3 "$root/tests/servers/servers.py" start "$servers" >/dev/null
 trap '/usr/bin/python3 "$root/tests/servers/servers.py" stop "$servers" >/dev/null' EXIT
-ORVANA_TEST_SERVERS="$servers" "$build/bin/kelvane_receive_bench" "${1:-10000}" pass
-ORVANA_TEST_SERVERS="$servers" "$build/bin/kelvane_receive_bench" "${1:-10000}" full
+messages="${1:-10000}"
+rounds="${2:-5}"
+ratios=()
+for round in $(seq 1 "$rounds"); do
+    out="$(ORVANA_TEST_SERVERS="$servers" "$build/bin/kelvane_receive_bench" "$messages" pass)"
+    echo "$out" | grep -v '^seeding'
+    ratios+=("$(echo "$out" | sed -n 's/^ratio: //p')")
+done
+/usr/bin/python3 - "${ratios[@]}" <<'PY'
+import statistics, sys
+r = [float(x) for x in sys.argv[1:] if x]
+print("\nreceive pass / imaplib over %d runs: median %.2f, min %.2f, max %.2f" % (len(r), statistics.median(r), min(r), max(r)))
+print("ratio: %.2f" % statistics.median(r))
+PY

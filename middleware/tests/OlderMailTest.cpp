@@ -274,9 +274,10 @@ using OldMailBodyWorker = OlderMail;
 
 TEST_F(OldMailBodyWorker, QueuedMailsShareOneConnectionAndAreFetchedAfterTheFlagGoes)
 {
+    // Mails queued together are fetched together.
+    const std::string twoAndThree = bodyOf(2).substr(0, bodyOf(2).find("{tag}")) + bodyOf(3);
     ScriptedServer server(kGreeting, {ok(), ok("* 3 EXISTS\r\n"), Step::on("{tag} UID FETCH 1 ", bodyOf(1)),
-                                      Step::on("{tag} UID FETCH 2 ", bodyOf(2)),
-                                      Step::on("{tag} UID FETCH 3 ", bodyOf(3)), ok("* BYE\r\n")});
+                                      Step::on("{tag} UID FETCH 2:3 ", twoAndThree), ok("* BYE\r\n")});
     const int id = scriptedAccount(server, "worker");
     const int inbox = inboxOf(id);
     const unsigned m1 = storeHeader(inbox, 1), m2 = storeHeader(inbox, 2), m3 = storeHeader(inbox, 3);
@@ -284,8 +285,7 @@ TEST_F(OldMailBodyWorker, QueuedMailsShareOneConnectionAndAreFetchedAfterTheFlag
     registry.queue(record(id), m1);
     ASSERT_TRUE(WaitUntil([&] { return store->isLoadComplete(m1); }, 10s));
     std::this_thread::sleep_for(150ms); // the worker waits for more
-    registry.queue(record(id), m2);
-    registry.queue(record(id), m3);
+    registry.queue(record(id), {m2, m3});
     registry.clearFlag(id);
     ASSERT_TRUE(WaitUntil([&] { return !registry.hasWorker(id); }, 10s));
     EXPECT_TRUE(store->isLoadComplete(m2));

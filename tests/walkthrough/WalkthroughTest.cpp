@@ -13,6 +13,7 @@
 
 #include "ShellFakes.h"
 
+#include "browse/AttachmentList.h"
 #include "browse/LeftNavigation.h"
 #include "browse/MailFolder.h"
 #include "browse/MailFolderModel.h"
@@ -21,6 +22,7 @@
 #include "browse/MailListView.h"
 #include "browse/MailReader.h"
 #include "browse/MailSearchEdit.h"
+#include "browse/PopupMenu.h"
 #include "compose/MailWriter.h"
 #include "compose/MailWriterWindow.h"
 #include "settings/NewAccountDlg.h"
@@ -52,6 +54,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
@@ -213,6 +216,7 @@ protected:
     {
         privateFolders(temp.path());
         setenv("ORVANA_EXTRA_CA_FILE", servers.caFile().c_str(), 1);
+        setenv("ORVANA_LANG", "zh_CN", 1); // the program as shipped
         account = servers.newAccount("walk", {}, true);
         walkthrough::createServiceFolders(servers, account);
         relay = std::make_unique<walkthrough::Relay>(servers.imapPort());
@@ -651,6 +655,36 @@ TEST_F(Walkthrough, FromTheFirstStartToTheNextStart)
         search->clear();
         QTest::keyClick(search, Qt::Key_Return);
         EXPECT_TRUE(waitUntil([&] { return IMailList::instance()->totalMailNumber() > 1; }, 10000));
+    }));
+
+    ASSERT_TRUE(step("09-attachment", [&] {
+        // The mail with the 1 MiB attachment; its strip's menu saves it
+        // where the chooser says.
+        const int withAttachment = shownMailBySubject(QString::fromStdString(box.attachmentSubject));
+        read(withAttachment);
+        auto *strip = window()->mailReader()->findChild<AttachmentList *>(QStringLiteral("m_attachmentList"));
+        ASSERT_TRUE(strip);
+        ASSERT_TRUE(waitUntil([&] { return strip->count() == 1 && strip->isVisible(); }, 15000)) << strip->count();
+        const QString target = QString::fromStdString(temp.path()) + QStringLiteral("/saved/") +
+                               QString::fromStdString(box.attachmentName);
+        QDir().mkpath(QFileInfo(target).path());
+        FileChoices chooser({{target}});
+        SetPopupMenuHook([](QMenu *menu, const QPoint &) {
+            for (QAction *action : menu->actions())
+                if (action->text() == AttachmentList::tr("Save As"))
+                    action->trigger();
+        });
+        const QRect item = strip->visualItemRect(strip->item(0));
+        QTest::mouseClick(strip->viewport(), Qt::LeftButton, Qt::NoModifier, item.center());
+        QTest::mousePress(strip->viewport(), Qt::RightButton, Qt::NoModifier, item.center());
+        QTest::mouseRelease(strip->viewport(), Qt::RightButton, Qt::NoModifier, item.center());
+        SetPopupMenuHook(PopupMenuHook());
+        EXPECT_EQ(chooser.asked.size(), 1);
+        QFile saved(target);
+        ASSERT_TRUE(waitUntil([&] { return saved.exists() && saved.size() == qint64(box.attachment.size()); }, 10000));
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(saved.readAll() == QByteArray::fromStdString(box.attachment)) << "the saved bytes differ";
+        shootWindow("09-attachment");
     }));
 
     // Quit, once every stored mail has its body; start again in a fresh process.

@@ -1,6 +1,9 @@
 // The reader pane: building it, showing a mail, the body and its sizes.
 #include "browse/MailReader.h"
 
+#include "browse/AttachmentList.h"
+#include "browse/AttachmentListDelegate.h"
+
 #include "browse/MailHeader.h"
 #include "browse/MailListModel.h"
 #include "browse/MailSubject.h"
@@ -20,10 +23,12 @@
 #include "base/Notify.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLocale>
 #include <QMovie>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -123,6 +128,7 @@ MailReader::MailReader(QWidget *parent) : QssWidget(parent)
     m_mailHeader = new MailHeader;
     m_mailHeader->setObjectName(QStringLiteral("m_mailHeader"));
     m_mailHeader->installEventFilter(this);
+    m_mailHeader->viewport()->installEventFilter(this);
     m_mailHeader->setContextMenuPolicy(Qt::NoContextMenu);
     m_mailHeader->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_mailHeader->setReadOnly(true);
@@ -140,8 +146,8 @@ MailReader::MailReader(QWidget *parent) : QssWidget(parent)
     m_showInfoButton->show();
 
     // The attachment strip: empty and hidden until it lists attachments.
-    m_attachmentList = new QWidget;
-    m_attachmentList->setObjectName(QStringLiteral("m_attachmentList"));
+    m_attachmentList = new AttachmentList;
+    m_attachmentList->setItemDelegate(new AttachmentListDelegate(m_attachmentList));
     m_attachmentList->installEventFilter(this);
     m_attachmentList->hide();
 
@@ -171,6 +177,7 @@ MailReader::MailReader(QWidget *parent) : QssWidget(parent)
     buildLayout();
     connectParts();
 
+    createContextMenu();
     slotShowInfo();
     m_tipsLabel->hide();
     m_keepSendBtn->hide();
@@ -301,7 +308,7 @@ void MailReader::setMailId(int id)
     m_targetStarButton->setChecked(mail->isStar(id));
     m_mailSubject->setSubject(mail->Subject(id));
     m_fullHeader = buildFullHeader(id);
-    m_attachmentList->hide();
+    m_attachmentList->setMailId(id);
     showGroupSingleSendBar(id);
 
     loadBody();
@@ -328,7 +335,7 @@ QString MailReader::buildFullHeader(int id) const
     mail->BccRecipients(id, bcc);
     auto *self = const_cast<MailReader *>(this);
     self->m_sender = mail->Sender(id);
-    self->m_time = mail->Time(id).toString(QLatin1String(kTimeFormat));
+    self->m_time = QLocale().toString(mail->Time(id), QLatin1String(kTimeFormat));
     self->m_recipients = withoutEmpty(withoutEmpty(to) + withoutEmpty(cc) + withoutEmpty(bcc));
 
     QString html = QLatin1String(kHeaderStyle) + QStringLiteral("<body style=\"line-height:120%\">");
@@ -593,8 +600,32 @@ bool MailReader::eventFilter(QObject *watched, QEvent *event)
         }
         return false;
     }
-    if (watched == m_textBrowser && event->type() == QEvent::ContextMenu)
-        return true;  // the pane's menus
+    // The header's own menu never opens: the pane's does, where the user
+    // clicked (its text area reports in the area's coordinates).
+    if ((watched == m_mailHeader || watched == m_mailHeader->viewport()) && event->type() == QEvent::ContextMenu) {
+        auto *menu = static_cast<QContextMenuEvent *>(event);
+        if (watched == m_mailHeader) {
+            QContextMenuEvent inArea(menu->reason(), m_mailHeader->viewport()->mapFrom(m_mailHeader, menu->pos()),
+                                     menu->globalPos(), menu->modifiers());
+            showHeaderMenu(&inArea);
+        } else {
+            showHeaderMenu(menu);
+        }
+        return true;
+    }
+    if (watched == m_mailHeader && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->modifiers() & Qt::ControlModifier) && key->key() == Qt::Key_C) {
+            doCopy();
+            return true;
+        }
+    }
+    // WebEngine's own context-menu event of the view (the input widget's
+    // raw one comes first and is left to WebEngine).
+    if (watched == m_textBrowser && event->type() == QEvent::ContextMenu) {
+        showBodyMenu(static_cast<QContextMenuEvent *>(event));
+        return true;
+    }
     return QssWidget::eventFilter(watched, event);
 }
 

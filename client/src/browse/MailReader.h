@@ -18,11 +18,15 @@
 
 #include <atomic>
 
+class AttachmentList;
 class HtmlView;
 class MailHeader;
 class MailSubject;
+class QContextMenuEvent;
 class QLabel;
+class QMenu;
 class QMovie;
+class QPrinter;
 class QPushButton;
 class QScrollArea;
 class QScrollBar;
@@ -43,6 +47,21 @@ public:
     int pending() const { return m_pending; }
 
     void continueSend(bool encrypted);
+    // Print the shown mail directly, or through a preview.
+    void print();
+    void printPreview();
+    // The pane's own menu on the body (reply ... view html code).
+    QMenu *contextMenu() const { return m_contextMenu; }
+    // The header selection as copyDo puts it on the clipboard.
+    QString headerSelectionText() const;
+
+    // Tests: the print preview repaints twice without its dialog, each time
+    // writing the prepared page as a PDF file at `path` (an empty path
+    // restores the dialog).
+    static void setPreviewFile(const QString &path);
+    // The private folder of the source views; removed when the program ends.
+    static QString sourceFolder();
+    static void removeSourceFiles();
 
     // Parts of the pane, for the reader window and tests.
     HtmlView *bodyView() const { return m_textBrowser; }
@@ -51,7 +70,7 @@ public:
     QScrollArea *scrollArea() const { return m_scrollArea; }
     QScrollBar *horizontalBar() const { return m_horizontalScrollBar; }
     QLabel *loadingLabel() const { return m_loadingLabel; }
-    QWidget *attachmentList() const { return m_attachmentList; }
+    AttachmentList *attachmentList() const { return m_attachmentList; }
     QLabel *tipsLabel() const { return m_tipsLabel; }
     QPushButton *keepSendButton() const { return m_keepSendBtn; }
     QPushButton *starButton() const { return m_targetStarButton; }
@@ -64,6 +83,7 @@ public:
 
 public slots:
     void slotWorkStatus(int mailId, int status);
+    void doCopy();
     void slotShowInfo();
     void slotHideInfo();
     void updateKeys();
@@ -86,6 +106,16 @@ private:
     void onLoadFinished(bool ok);
     void adjustSizes();
     void markKeys(const QStringList &keys);
+    void createContextMenu();
+    void showBodyMenu(QContextMenuEvent *event);
+    void showHeaderMenu(QContextMenuEvent *event);
+    void printBody(QPrinter *printer);
+    void preparePrint(QPrinter *printer);
+    void insertPrintHeading();
+    static QString writeSourceFile(const QByteArray &bytes);
+    void showSource(const QString &text, const QString &title);
+    void viewSource();
+    void viewHtmlCode();
     QString buildFullHeader(int mailId) const;
     QString buildCollapsedHeader() const;
     void setHeaderHtml(const QString &html, int height);
@@ -101,7 +131,7 @@ private:
     QPushButton *m_showInfoButton = nullptr;
     MailHeader *m_mailHeader = nullptr;
     QString m_fullHeader;
-    QWidget *m_attachmentList = nullptr;
+    AttachmentList *m_attachmentList = nullptr;
     HtmlView *m_textBrowser = nullptr;
     QLabel *m_loadingLabel = nullptr;
     QMovie *m_loadingMovie = nullptr;
@@ -115,6 +145,7 @@ private:
     QWidget *m_separateWidget = nullptr;
     QStringList m_recipients;
 
+    QMenu *m_contextMenu = nullptr;
     QWidget *m_content = nullptr;
     int m_loads = 0;
     bool m_reloaded = false;

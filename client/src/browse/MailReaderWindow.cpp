@@ -1,42 +1,86 @@
 #include "browse/MailReaderWindow.h"
 
 #include "browse/MailReader.h"
+#include "browse/MailToolBar.h"
+#include "compose/MailWriterWindow.h"
 
+#include "kelvane/IMail.h"
+#include "kelvane/NotifyCodes.h"
+
+#include "basewidgets/TextUtil.h"
+#include "basewidgets/TitleBar.h"
+
+#include "base/Notify.h"
+
+#include <QCloseEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
-QList<MailReaderWindow *> &windows()
+
+constexpr int kIdsRemoved = 3;  // NotifyIdList operation: mails removed
+constexpr int kTitleLength = 50;
+
+QList<MailReaderWindow *> &openWindows()
 {
     static QList<MailReaderWindow *> list;
     return list;
 }
+
 int closeAllCount = 0;
+
 } // namespace
 
-MailReaderWindow::MailReaderWindow(int mailId) : m_reader(new MailReader)
+MailReaderWindow::MailReaderWindow(QWidget *parent) : StretchWidget(parent)
 {
-    setAttribute(Qt::WA_DeleteOnClose);
+    m_titleBar = new TitleBar(this, 62, 10);
+    m_toolBar = new MailToolBar;
+    m_reader = new MailReader;
     auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(10, 10, 10, 10);
+    layout->setSpacing(0);
+    layout->addWidget(m_titleBar);
+    layout->addWidget(m_toolBar);
     layout->addWidget(m_reader);
-    resize(700, 500);
-    m_reader->setMailId(mailId);
-    windows().append(this);
+
+    connect(m_toolBar, &MailToolBar::sigRespondTriggered, this, [this] { openWriter(1); });
+    connect(m_toolBar, &MailToolBar::sigRespondAllTriggered, this, [this] { openWriter(2); });
+    connect(m_toolBar, &MailToolBar::sigForwardTriggered, this, [this] { openWriter(3); });
+    connect(m_toolBar, &MailToolBar::sigPrintTriggered, m_reader, &MailReader::print);
+    connect(m_toolBar, &MailToolBar::sigPrintPreviewTriggered, m_reader, &MailReader::printPreview);
+    AddNotify(kNotifyMailList, &MailReaderWindow::notifyCallback, this);
 }
 
 MailReaderWindow::~MailReaderWindow()
 {
-    windows().removeAll(this);
+    DeleteNotify(&MailReaderWindow::notifyCallback, this);
+    openWindows().removeAll(this);
 }
 
 MailReaderWindow *MailReaderWindow::showMail(int mailId)
 {
+    QList<MailReaderWindow *> &list = openWindows();
+    list.erase(std::remove_if(list.begin(), list.end(), [](MailReaderWindow *w) { return w->isHidden(); }),
+               list.end());
     MailReaderWindow *window = findWindow(mailId);
-    return window ? window : new MailReaderWindow(mailId);
+    if (!window) {
+        window = new MailReaderWindow;
+        list.append(window);
+    }
+    if (window->isHidden()) {
+        window->m_titleBar->showMaximized();
+    } else {
+        window->show();
+        window->activateWindow();
+    }
+    window->setMailId(mailId);
+    return window;
 }
 
 MailReaderWindow *MailReaderWindow::findWindow(int mailId)
 {
-    for (MailReaderWindow *window : windows())
+    for (MailReaderWindow *window : openWindows())
         if (window->mailId() == mailId)
             return window;
     return nullptr;
@@ -45,13 +89,19 @@ MailReaderWindow *MailReaderWindow::findWindow(int mailId)
 void MailReaderWindow::closeAll()
 {
     ++closeAllCount;
-    for (MailReaderWindow *window : QList<MailReaderWindow *>(windows()))
+    for (MailReaderWindow *window : QList<MailReaderWindow *>(openWindows()))
         window->close();
+    openWindows().clear();
 }
 
 int MailReaderWindow::closeAllCalls()
 {
     return closeAllCount;
+}
+
+QList<MailReaderWindow *> MailReaderWindow::windows()
+{
+    return openWindows();
 }
 
 int MailReaderWindow::mailId() const
@@ -61,5 +111,41 @@ int MailReaderWindow::mailId() const
 
 void MailReaderWindow::setMailId(int mailId)
 {
+    const QString line = FirstLineText(IMail::instance() ? IMail::instance()->Subject(mailId) : QString());
+    setWindowTitle(line.size() <= kTitleLength ? line : line.left(kTitleLength) + QStringLiteral("..."));
     m_reader->setMailId(mailId);
+    m_titleBar->setLeftTitle(line);
+    m_toolBar->setMailId(mailId);
+}
+
+void MailReaderWindow::closeEvent(QCloseEvent *event)
+{
+    const bool listed = openWindows().removeOne(this);
+    event->accept();
+    if (listed)
+        deleteLater();
+}
+
+void MailReaderWindow::openWriter(int writeType)
+{
+    MailWriterWindow *writer = MailWriterWindow::findOrCreateWindow(mailId(), writeType);
+    if (!writer)
+        return;
+    writer->showMaximized();
+    writer->activateWindow();
+    close();
+}
+
+// The bus's thread: reads the notice and the window's (atomic) mail id, and
+// leaves the close to the GUI thread.
+void MailReaderWindow::notifyCallback(int code, void *data, void *context)
+{
+    if (code != kMailListChanged || !data || !context)
+        return;
+    const auto *list = static_cast<const NotifyIdList *>(data);
+    if (list->operation != kIdsRemoved)
+        return;
+    auto *window = static_cast<MailReaderWindow *>(context);
+    if (std::find(list->ids.begin(), list->ids.end(), window->mailId()) != list->ids.end())
+        QMetaObject::invokeMethod(window, "close", Qt::QueuedConnection);
 }

@@ -1,29 +1,49 @@
 #pragma once
-// A mail in a window of its own (a labelled window until the reader window is
-// built). The open windows form one list for the whole program.
+// A mail in a window of its own: a title bar, the reader's tool bar and a
+// reader pane. The open windows form one list for the whole program, so a
+// mail already open is brought forward instead of opening twice. A window
+// closes itself when its mail is removed from the store, and turns the tool
+// bar's reply, reply-all and forward into composer windows. GUI thread, except
+// the bus callback, which hands the close to the GUI thread.
 
 #include "basewidgets/StretchWidget.h"
 
 #include <QList>
 
 class MailReader;
+class MailToolBar;
+class TitleBar;
 
 class MailReaderWindow : public StretchWidget {
     Q_OBJECT
 public:
-    // The window showing that mail, made when there is none.
+    // The window showing that mail (made when there is none), shown and
+    // activated, its mail (re)loaded.
     static MailReaderWindow *showMail(int mailId);
     // The window showing that mail; null when none does.
     static MailReaderWindow *findWindow(int mailId);
     static void closeAll();
+    // How often closeAll ran (the shell's tests count it).
     static int closeAllCalls();
+    static QList<MailReaderWindow *> windows();
 
+    explicit MailReaderWindow(QWidget *parent = nullptr);
     ~MailReaderWindow() override;
+
     int mailId() const;
     void setMailId(int mailId);
     MailReader *reader() const { return m_reader; }
+    MailToolBar *toolBar() const { return m_toolBar; }
+    TitleBar *titleBar() const { return m_titleBar; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 
 private:
-    explicit MailReaderWindow(int mailId);
-    MailReader *m_reader;
+    static void notifyCallback(int code, void *data, void *context);
+    void openWriter(int writeType);
+
+    TitleBar *m_titleBar = nullptr;
+    MailToolBar *m_toolBar = nullptr;
+    MailReader *m_reader = nullptr;
 };

@@ -110,8 +110,19 @@ MailWriterWindow *MailWriterWindow::createWindowWithAttachments(const QStringLis
     return window;
 }
 
+namespace {
+bool g_refuseNewWindows = false;
+} // namespace
+
+void MailWriterWindow::setRefuseNewWindowsForTests(bool refuse)
+{
+    g_refuseNewWindows = refuse;
+}
+
 MailWriterWindow *MailWriterWindow::findOrCreateWindow(int mailId, int writeType)
 {
+    if (g_refuseNewWindows)
+        return nullptr;
     for (MailWriterWindow *window : registry())
         if (window->m_mailId == mailId && window->m_writeType == writeType)
             return window;

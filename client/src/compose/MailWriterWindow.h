@@ -25,6 +25,9 @@ public:
     // The registered window of the pair, or a new one. Write types: 0 new,
     // 1 reply, 2 reply to all, 3 forward, 4 edit again, 5 draft.
     static MailWriterWindow *findOrCreateWindow(int mailId, int writeType);
+    // Tests: findOrCreateWindow gives no window while set (the road of a
+    // composer that does not open).
+    static void setRefuseNewWindowsForTests(bool refuse);
     // Closes every writer without asking.
     static void closeAll();
     static const QList<MailWriterWindow *> &windows();

@@ -53,7 +53,7 @@ ContactCard::ContactCard(QWidget *parent) : QssWidget(parent), m_edits(ContactFi
         edit->setObjectName(QStringLiteral("m_fieldEdit%1").arg(field));
         m_edits[field] = edit;
         if (field == ContactFields::Birthday)
-            edit->setPlaceholderText(QStringLiteral("yyyy-MM-dd"));
+            edit->setPlaceholderText(tr("yyyy-MM-dd"));
         if (isAddress(field)) {
             auto *rowWidget = new QWidget;
             auto *row = new QHBoxLayout(rowWidget);

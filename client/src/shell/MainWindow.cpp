@@ -11,6 +11,7 @@
 #include "browse/MailListView.h"
 #include "browse/MailReader.h"
 #include "browse/MailReaderWindow.h"
+#include "browse/MailToolBar.h"
 #include "compose/MailWriterWindow.h"
 #include "contacts/AddressBook.h"
 #include "settings/LockoutPwdDialog.h"
@@ -571,6 +572,8 @@ bool MainWindow::onOpenExternalFile(const QString &path)
         }
         return false;
     }
+    // "Import" of the reader's tool bar stores this file.
+    MailToolBar::setEmlPath(id, path);
     if (MailReaderWindow *reader = MailReaderWindow::showMail(id)) {
         reader->show();
         reader->activateWindow();

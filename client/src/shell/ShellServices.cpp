@@ -23,7 +23,7 @@ static void initResourcesOnce()
     // linker would leave them out of the program.
     Q_INIT_RESOURCE(orvana);
     Q_INIT_RESOURCE(udisk);
-    Q_INIT_RESOURCE(translations);
+    Q_INIT_RESOURCE(orvana_translations);
 }
 
 void InitShellResources()

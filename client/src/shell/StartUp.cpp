@@ -26,6 +26,7 @@
 #include "basewidgets/HtmlProfile.h"
 #include "basewidgets/Messagebox.h"
 #include "basewidgets/TextUtil.h"
+#include "basewidgets/UiLanguage.h"
 
 #include "base/LogInit.h"
 #include "base/Notify.h"
@@ -41,7 +42,6 @@
 #include <QFile>
 #include <QLockFile>
 #include <QStandardPaths>
-#include <QTranslator>
 
 #include <cstdlib>
 
@@ -233,12 +233,7 @@ bool StartUp::Program::start(const QStringList &arguments)
     QDir::setCurrent(folder);
 
     InitShellResources();
-    m_translator = std::make_unique<QTranslator>();
-    m_translator->load(QStringLiteral(":/rs/zh_CN.qm"));
-    QCoreApplication::installTranslator(m_translator.get());
-    m_qtTranslator = std::make_unique<QTranslator>();
-    m_qtTranslator->load(QStringLiteral(":/rs/qt_zh_CN.qm"));
-    QCoreApplication::installTranslator(m_qtTranslator.get());
+    m_translation = std::make_unique<UiTranslation>(ChooseUiLanguage());
 
     QString styleSheet;
     QFile common(QStringLiteral(":/qss/common.qss"));
@@ -251,6 +246,8 @@ bool StartUp::Program::start(const QStringList &arguments)
     std::string logError;
     if (LogInit::InitLog(logError) != 0)
         qDebug() << QString::fromStdString(logError);
+    if (!m_translation->problem().isEmpty())
+        mainlog.warn("%s", m_translation->problem().toUtf8().constData());
     qInstallMessageHandler(StartUp::messageToLog);
     qDebug() << "main" << "libraryPaths:" << QCoreApplication::libraryPaths();
 

@@ -12,7 +12,7 @@
 
 class MainWindow;
 class QLockFile;
-class QTranslator;
+class UiTranslation;
 class UDiskInstallWizard;
 
 namespace StartUp {
@@ -86,7 +86,8 @@ public:
     Program(const Program &) = delete;
     Program &operator=(const Program &) = delete;
 
-    // Library paths, current folder, resources, translations, style, log,
+    // Library paths, current folder, resources, the language (Chinese as
+    // shipped, English for an English desktop, or ORVANA_LANG), style, log,
     // instance markers, then either the hand-over to a running instance or
     // the core, the main window and its road to being shown. True when the
     // event loop is to run; otherwise exitCode() is main's result (0 after a
@@ -98,8 +99,7 @@ public:
     void finish();
 
 private:
-    std::unique_ptr<QTranslator> m_translator;
-    std::unique_ptr<QTranslator> m_qtTranslator;
+    std::unique_ptr<UiTranslation> m_translation;
     std::unique_ptr<InstanceMarkers> m_markers;
     std::unique_ptr<UDiskInstallWizard> m_installWizard;
     bool m_coreRunning = false;

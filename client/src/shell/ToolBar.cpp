@@ -7,6 +7,7 @@
 #include "shell/MainWindow.h"
 #include "shell/ShellServices.h"
 
+#include "browse/AttachmentManageWindow.h"
 #include "compose/MailWriterWindow.h"
 #include "settings/ADRuleManagerDialog.h"
 #include "settings/AboutDialog.h"
@@ -167,6 +168,24 @@ QWidget *ToolBar::createSeparator()
     return separator;
 }
 
+AttachmentManageWindow *ToolBar::attachmentManageWindow() const
+{
+    return m_attachmentManageWindow.data();
+}
+
+void ToolBar::slotAttachmentManage()
+{
+    if (m_attachmentManageWindow && m_attachmentManageWindow->isVisible()) {
+        m_attachmentManageWindow->activateWindow();
+        return;
+    }
+    delete m_attachmentManageWindow.data();
+    m_attachmentManageWindow = new AttachmentManageWindow;
+    m_attachmentManageWindow->setAttribute(Qt::WA_DeleteOnClose);
+    m_attachmentManageWindow->show();
+    m_attachmentManageWindow->activateWindow();
+}
+
 QPushButton *ToolBar::makeButton(const char *objectName, const QString &text)
 {
     auto *button = new QPushButton(text);
@@ -290,6 +309,7 @@ void ToolBar::connectButtons()
     connect(m_forwardButton, &QPushButton::clicked, this, &ToolBar::sigForwardTriggered);
     connect(m_moveButton, &QPushButton::clicked, this, &ToolBar::slotMoveClicked);
     connect(m_pUserSetting, &QPushButton::clicked, this, &ToolBar::slot_userGuide);
+    connect(m_attachmentManageButton, &QPushButton::clicked, this, &ToolBar::slotAttachmentManage);
 
     m_ruleMenu.addAction(tr("Create Distribution Rule"), this, [] { emit Action(11)->triggered(false); });
     m_ruleMenu.addAction(tr("Manager Rule"), this, [] {

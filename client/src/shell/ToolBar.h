@@ -6,6 +6,7 @@
 
 #include <QButtonGroup>
 #include <QMenu>
+#include <QPointer>
 #include <QStackedWidget>
 
 // What the USB-disk installation wizard asks of the core and of its own
@@ -30,6 +31,7 @@ public:
     virtual void cancel() = 0;
 };
 
+class AttachmentManageWindow;
 class QAction;
 class QPushButton;
 class QWidget;
@@ -44,6 +46,9 @@ public:
     // The wizard's steps (not owned); without them "export udisk" does nothing.
     static void setUDiskWizardSteps(UDiskWizardSteps *steps);
 
+    // The attachment manager the tool bar opened last (null when none lives).
+    AttachmentManageWindow *attachmentManageWindow() const;
+
 public slots:
     // Pages 0 to 3; any other index does nothing.
     void setPage(int index);
@@ -57,6 +62,8 @@ public slots:
     void slot_userGuide();
     void slotInstallUDisk();
     void slotSyncAccount();
+    // A visible manager is brought forward; otherwise a new one replaces it.
+    void slotAttachmentManage();
 
 signals:
     void sigRespondTriggered();
@@ -74,6 +81,7 @@ private:
     void startBackup();
 
     QMenu m_ruleMenu;
+    QPointer<AttachmentManageWindow> m_attachmentManageWindow;
     QButtonGroup *m_viewGroup = nullptr;
 
     QPushButton *m_receiveMailButton = nullptr;

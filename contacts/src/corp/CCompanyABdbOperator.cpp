@@ -86,7 +86,7 @@ bool CCompanyABdbOperator::addAccount(const std::string &name)
         account.folderType = 4;
         abrows::insertFolder(tx, account);
         CFolderInfoTb root;
-        root.folderName = corprows::kOrganizationRoot;
+        root.folderName = abrows::kOrganizationRoot;
         root.folderType = 3;
         root.parentID = account.id;
         abrows::insertFolder(tx, root);
@@ -116,15 +116,15 @@ bool CCompanyABdbOperator::getAccountNameById(const int &id, std::string &name)
     });
 }
 
-// The root is found by the translated name and, where no translation is
-// installed, by the name addAccount gives it.
+// The root is found by the name it is made with and by the translated
+// "Organization" an older store may hold.
 bool CCompanyABdbOperator::getOrganizationidByAccountid(const int &accountFolderId, int &id)
 {
     return guarded("getOrganizationidByAccountid", false, [&] {
         auto tx = d->read();
         auto st = tx.query("SELECT id FROM CFolderInfoTb WHERE parentAutoid=? AND folderName IN (?, ?) "
                            "ORDER BY id LIMIT 1",
-                           accountFolderId, corprows::organizationName(), corprows::kOrganizationRoot);
+                           accountFolderId, corprows::organizationName(), abrows::kOrganizationRoot);
         if (st.next())
             st.get(0, id);
         return tx.commit();
@@ -159,7 +159,7 @@ bool CCompanyABdbOperator::getSubDptCountByDeptid(const unsigned &folderId, std:
         bool root = false;
         {
             auto st = tx.query("SELECT 1 FROM CFolderInfoTb WHERE id=? AND folderType=3 AND folderName IN (?, ?)",
-                               folderId, corprows::organizationName(), corprows::kOrganizationRoot);
+                               folderId, corprows::organizationName(), abrows::kOrganizationRoot);
             root = st.next();
         }
         auto st = tx.query(root ? "SELECT id FROM CFolderInfoTb WHERE parentAutoid=? ORDER BY id"

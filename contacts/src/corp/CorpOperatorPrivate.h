@@ -33,10 +33,9 @@ bool insertUser(sqlstore::Transaction &tx, CUserTb &user);
 bool updateUser(sqlstore::Transaction &tx, const CUserTb &user);
 std::vector<int> userDeptIds(sqlstore::Transaction &tx, int autoid);
 
-// The name under which the organisation root is looked up: the translated
-// "Organization", which is "组织架构" in the Chinese translation.
+// The other name under which the organisation root is found: the translated
+// "Organization" that older stores may hold (abrows::kOrganizationRoot is
+// the name roots are made with).
 std::string organizationName();
-// The name addAccount gives the root.
-constexpr const char *kOrganizationRoot = "组织架构";
 
 } // namespace corprows

@@ -16,6 +16,11 @@ class PinyinTable;
 
 namespace abrows {
 
+// The name of an account's organisation root, as both the local address book
+// and the corporate directory make it. A stored name: it never follows the
+// language the windows show.
+constexpr const char *kOrganizationRoot = "组织架构";
+
 // The text fields of a contact row, in the table's order.
 struct ContactTextField {
     const char *name;

@@ -7,7 +7,6 @@
 #include "OperatorPrivate.h"
 #include "../db/CAddressBookDB.h"
 
-#include <QCoreApplication>
 
 namespace {
 
@@ -80,7 +79,7 @@ bool CABdbOperator::addAccountInfo(const std::string &name, const int &mailAccou
         if (!abrows::insertFolder(tx, account))
             return false;
         CFolderInfoTb organisation;
-        organisation.folderName = QCoreApplication::translate("QObject", "Organization").toStdString();
+        organisation.folderName = abrows::kOrganizationRoot;
         organisation.folderType = 3;
         organisation.parentAutoid = account.id;
         organisation.accountid = account.id;

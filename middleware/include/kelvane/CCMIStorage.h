@@ -295,6 +295,13 @@ public:
     int addNewMails(std::vector<MailArrival> &batch);
     // The mail's fields and attachment rows from the body that arrived.
     int SaveImapBody(unsigned mailId, const std::string &text);
+    // Stores the bodies of known mails as writeMailContent and SaveImapBody
+    // do, a batch at a time: the content files made durable together, the
+    // rows updated in one transaction, then the files put in place. Each
+    // result is 0 once the mail's row is committed and its file in place; -1
+    // for a mail no longer stored, -24 when its file could not be written,
+    // -3 when the batch could not be committed. The number stored.
+    int storeBodies(std::vector<BodyArrival> &batch);
     // SaveImapBody and the content file of the folder's mail with that UID;
     // the content code, -1.
     int writeMailContent(unsigned folderId, const std::string &uid, const std::string &text);
@@ -380,10 +387,6 @@ private:
     void rehomeAttachments(const CMailInfo &mail);
     int parseMime(const std::string &text, CMailInfo &mail, CMailExtendInfo &ext,
                   std::list<CAttachmentInfo> &attachments, bool *looksLikeMail);
-    struct Arrival;
-    // The rows of one parsed arrival inside the batch's transaction (an
-    // import is always a new mail): the mail id, or a negative code.
-    int storeRows(Arrival &arrival, bool import, bool checkDuplicate);
     // addNewMails, and MailImport (import true: no look-up, no filter, no
     // announcement) on a batch of one.
     int storeBatch(std::vector<MailArrival> &batch, bool import, bool checkDuplicate);

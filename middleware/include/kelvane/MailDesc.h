@@ -33,3 +33,10 @@ struct MailArrival {
     MailDescExt ext;
     int result = 0;       // set by the store: what addNewMail would return
 };
+
+// The whole message of a stored header, handed to CCMIStorage::storeBodies.
+struct BodyArrival {
+    unsigned mailId = 0;
+    std::string text;
+    int result = 0;       // set by the store: 0 stored, or a negative code
+};

@@ -22,10 +22,10 @@ namespace {
 // New folders of the user open sorted by time, newest first.
 const int kUserFolderSortType = 97;
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("IMailFolder", text);
-}
+// The texts of this file, in the translation context IMailFolder.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(IMailFolder)
+};
 
 void postFolderTree(int operation, std::vector<int> ids = {})
 {
@@ -59,11 +59,11 @@ QString deleteRefusal(CCMIStorage *store, int folderId)
 {
     int type = -1;
     if (store->getFolderType(static_cast<unsigned>(folderId), type) != 0 || type != FOLDER_TYPE_USER)
-        return tr("Couldn't delete folder: ") + tr("Not a user folder");
+        return Text::tr("Couldn't delete folder: ") + Text::tr("Not a user folder");
     std::vector<int> mails;
     store->getMailsInFolder(static_cast<unsigned>(folderId), mails);
     if (store->mailFolderChildNumber(static_cast<unsigned>(folderId)) > 0 || !mails.empty())
-        return tr("Couldn't delete folder: ") + tr("Folder Not Empty");
+        return Text::tr("Couldn't delete folder: ") + Text::tr("Folder Not Empty");
     return QString();
 }
 
@@ -93,9 +93,10 @@ public:
             end(2, failure);
             return -1;
         }
-        static const char *const succeeded[] = {"", "Create Folder Succeed", "Delete Folder Succeed",
-                                                "Rename Folder Succeed"};
-        end(0, tr(succeeded[m_job->operation]));
+        static const char *const succeeded[] = {"", QT_TRANSLATE_NOOP("IMailFolder", "Create Folder Succeed"),
+                                                QT_TRANSLATE_NOOP("IMailFolder", "Delete Folder Succeed"),
+                                                QT_TRANSLATE_NOOP("IMailFolder", "Rename Folder Succeed")};
+        end(0, Text::tr(succeeded[m_job->operation]));
         return 0;
     }
 
@@ -134,7 +135,7 @@ private:
         case FolderOperation::Create: {
             const int id = addLocally(PROTOCOL_POP3);
             if (id <= 0) {
-                failure = tr("Couldn't create folder in the mail store");
+                failure = Text::tr("Couldn't create folder in the mail store");
                 return false;
             }
             postFolderTree(1, {id});
@@ -145,19 +146,19 @@ private:
             if (!failure.isEmpty())
                 return false;
             if (!deleteLocally(m_store, m_job->folderId)) {
-                failure = tr("Couldn't delete folder in the mail store");
+                failure = Text::tr("Couldn't delete folder in the mail store");
                 return false;
             }
             return true;
         case FolderOperation::Rename:
             if (m_store->renameMailFolder(static_cast<unsigned>(m_job->folderId), utf8Name()) != 0) {
-                failure = tr("Couldn't rename folder in the mail store");
+                failure = Text::tr("Couldn't rename folder in the mail store");
                 return false;
             }
             postFolderTree(4, {m_job->folderId});
             return true;
         default:
-            failure = tr("Internal Error");
+            failure = Text::tr("Internal Error");
             return false;
         }
     }
@@ -172,17 +173,17 @@ private:
         }
         MailAccount account;
         if (AccountMgr::Instance()->Get(m_job->accountId, account) != 0) {
-            failure = tr("Couldn't connect to server");
+            failure = Text::tr("Couldn't connect to server");
             return false;
         }
         CcxSocketImap imap;
         imap.setSsl(account.bRecSSL);
         if (!imap.Connect(account.sRecServer, account.iRecPort)) {
-            failure = tr("Couldn't connect to server");
+            failure = Text::tr("Couldn't connect to server");
             return false;
         }
         if (!imap.Login(account.sAccount, account.sPassword)) {
-            failure = tr("Couldn't login to server");
+            failure = Text::tr("Couldn't login to server");
             return false;
         }
         switch (m_job->operation) {
@@ -190,7 +191,7 @@ private:
         case FolderOperation::Delete: return remove(imap, failure);
         case FolderOperation::Rename: return rename(imap, failure);
         default:
-            failure = tr("Internal Error");
+            failure = Text::tr("Internal Error");
             return false;
         }
     }
@@ -200,8 +201,8 @@ private:
         const std::string localPath = newLocalPath();
         const std::string path = serverPathOf(m_store, m_job->accountId, localPath).toStdString();
         if (!imap.CreateMailbox(path)) {
-            failure = tr("Couldn't create folder on server: ")
-                      + (imap.GetError() == CcxImapMailboxExists ? tr("Folder already exist")
+            failure = Text::tr("Couldn't create folder on server: ")
+                      + (imap.GetError() == CcxImapMailboxExists ? Text::tr("Folder already exist")
                                                                  : QString::fromStdString(imap.lastErrorText()));
             return false;
         }
@@ -210,7 +211,7 @@ private:
             // The store keeps no half of it: the server's folder goes again.
             if (!imap.DeleteMailbox(path))
                 KelvaneLog().warn("folder %s stays on the server: %s", path.c_str(), imap.lastErrorText().c_str());
-            failure = tr("Couldn't create folder in the mail store");
+            failure = Text::tr("Couldn't create folder in the mail store");
             return false;
         }
         postFolderTree(1, {id});
@@ -224,15 +225,15 @@ private:
         if (!imap.DeleteMailbox(path)) {
             const int error = imap.GetError();
             if (error != CcxImapNoSuchMailbox) {
-                failure = tr("Couldn't delete folder on server: ")
-                          + (error == CcxImapMailboxHasChildren ? tr("Folder Not Empty")
+                failure = Text::tr("Couldn't delete folder on server: ")
+                          + (error == CcxImapMailboxHasChildren ? Text::tr("Folder Not Empty")
                                                                 : QString::fromStdString(imap.lastErrorText()));
                 return false;
             }
             // Gone from the server already: the local folder follows.
         }
         if (!deleteLocally(m_store, m_job->folderId)) {
-            failure = tr("Couldn't delete folder in the mail store");
+            failure = Text::tr("Couldn't delete folder in the mail store");
             return false;
         }
         return true;
@@ -254,13 +255,13 @@ private:
                 if (!imap.RenameMailbox(newPath.toStdString(), oldPath.toStdString()))
                     KelvaneLog().warn("folder %s keeps its new name on the server: %s",
                                       newPath.toUtf8().constData(), imap.lastErrorText().c_str());
-                failure = tr("Couldn't rename folder in the mail store");
+                failure = Text::tr("Couldn't rename folder in the mail store");
                 return false;
             }
             postFolderTree(4, {m_job->folderId});
             return true;
         }
-        failure = tr("Couldn't rename folder on server: ") + QString::fromStdString(imap.lastErrorText());
+        failure = Text::tr("Couldn't rename folder on server: ") + QString::fromStdString(imap.lastErrorText());
         if (imap.GetError() != CcxImapNoSuchMailbox)
             return false;
         // The server no longer has the folder: it goes locally too, when the
@@ -268,7 +269,7 @@ private:
         if (!deleteRefusal(m_store, m_job->folderId).isEmpty())
             return false;
         if (!deleteLocally(m_store, m_job->folderId)) {
-            failure = tr("Couldn't delete folder in the mail store");
+            failure = Text::tr("Couldn't delete folder in the mail store");
             return false;
         }
         return true;

@@ -22,10 +22,10 @@ std::atomic<int> g_successCount{0};
 std::atomic<int> g_failCount{0};
 std::atomic<int> g_cancelCount{0};
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("IWork", text);
-}
+// The texts of this file, in the translation context IWork.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(IWork)
+};
 
 } // namespace
 
@@ -81,7 +81,7 @@ int IWork::currentWorkStatus(int index)
 QString IWork::currentWorkDescription(int index)
 {
     QSharedPointer<WorkInfo> item = WorkInfoAt(index);
-    return item ? item->getDescription() : tr("error");
+    return item ? item->getDescription() : Text::tr("error");
 }
 
 int IWork::currentProgress(int index, int &done, int &total, QString &unit)
@@ -172,16 +172,16 @@ static QString workDescription(int code, int a, int b)
     const bool udisk = (code == 2 || code == 3 || code == 6) && IsRunningFromUDisk();
     switch (code) {
     case 2:
-        return udisk ? tr("Checking Cloud Status Now") : QString::fromUtf8("正在收取邮件");
+        return udisk ? Text::tr("Checking Cloud Status Now") : QString::fromUtf8("正在收取邮件");
     case 3:
         if (udisk)
-            return tr("Sync Old Email Now");
+            return Text::tr("Sync Old Email Now");
         return QString::fromUtf8("正在同步") + QString::fromStdString(AccountMgr::Instance()->GetAccountName(a));
     case 4: return QString::fromUtf8("正在检查新邮件");
     case 5: return QString::fromUtf8("正在收取邮件");
     case 6: {
         if (udisk)
-            return tr("Sync Old Email Now");
+            return Text::tr("Sync Old Email Now");
         CCMIStorage *store = CCMIStorage::getInstance();
         std::string path = store->serverPath2LocalPath(
             store->getImapLocalPath(static_cast<unsigned>(b)).toStdString());
@@ -189,19 +189,19 @@ static QString workDescription(int code, int a, int b)
             path.erase(0, 1);
         return QString::fromUtf8("正在收取\"") + QString::fromStdString(path) + QString("\"");
     }
-    case 7: return tr("update flag for emails now");
-    case 8: return tr("moving emails now");
-    case 9: return tr("uploading emails now");
-    case 10: return tr("importing emails now");
+    case 7: return Text::tr("update flag for emails now");
+    case 8: return Text::tr("moving emails now");
+    case 9: return Text::tr("uploading emails now");
+    case 10: return Text::tr("importing emails now");
     case 11: return QString::fromUtf8("收取邮件出现错误，请检查您的设置和网络");
-    case 12: return tr("Password Error!Please change your password");
-    case 13: return tr("Account Locked");
+    case 12: return Text::tr("Password Error!Please change your password");
+    case 13: return Text::tr("Account Locked");
     case 14: return QString::fromUtf8("正在导入邮件");
     case 15: return QString::fromUtf8("请检查您选择导入的邮件");
     case 16: return QString::fromUtf8("正在导出邮件");
     case 17: return QString::fromUtf8("请检查您选择导出的邮件");
-    case 19: return tr("mail send error");
-    case 20: return tr("mail send success");
+    case 19: return Text::tr("mail send error");
+    case 20: return Text::tr("mail send success");
     case 21: return QString::fromUtf8("正在发送第%1封邮件,共%2封").arg(a).arg(b);
     default: return QString("");
     }

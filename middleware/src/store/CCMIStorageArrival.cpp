@@ -17,6 +17,7 @@
 
 #include "quarlen/IMimeParse.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -181,17 +182,6 @@ int CCMIStorage::MIME2MailInfo(const std::string &text, CMailInfo &mail, CMailEx
     return parseMime(text, mail, ext, attachments, nullptr);
 }
 
-// One arrival of a batch on its way in: its parsed record, its staged
-// content file and whether it became a new mail.
-struct CCMIStorage::Arrival {
-    MailArrival *in = nullptr;
-    CMailInfo mail;
-    CMailExtendInfo ext;
-    std::list<CAttachmentInfo> attachments;
-    int staged = -1;
-    bool inserted = false;
-};
-
 int CCMIStorage::addNewMail(const std::string &text, const MailDesc *desc, const MailDescExt *ext)
 {
     if (!desc)
@@ -206,51 +196,98 @@ int CCMIStorage::addNewMails(std::vector<MailArrival> &batch)
     return storeBatch(batch, false, false);
 }
 
-int CCMIStorage::storeRows(Arrival &arrival, bool import, bool checkDuplicate)
+namespace {
+
+// One arrival of a batch on its way in: its parsed record, its staged
+// content file and whether it became a new mail.
+struct Arrival {
+    MailArrival *in = nullptr;
+    CMailInfo mail;
+    CMailExtendInfo ext;
+    std::list<CAttachmentInfo> attachments;
+    int staged = -1;
+    bool inserted = false;
+};
+
+// The stored mail an arriving one is: by its folder and UID, or a mail this
+// client sent, seen again on the server, by its PC flag in the same folder.
+// 0 with `known` read, -2 none, or the look-up's failure.
+int findKnown(CTamsin *db, sqlstore::Transaction &tx, const Arrival &arrival, CMailInfo &known)
+{
+    // The stored record is read without its plain text: a known mail takes
+    // only the fields below, or the whole parsed record.
+    const MailDesc &desc = arrival.in->desc;
+    int found = CTamsin::findMailHead(tx, desc.sUID, desc.iFolderID, known);
+    if (found != 0 && found != -3 && !arrival.ext.sPCFlag.empty()) {
+        CMailExtendInfo row;
+        found = db->getMailExByPCFlag(arrival.ext.sPCFlag, row);
+        if (found == 0)
+            found = db->getMailHead(row.uDbMailUid, known) && known.uFolderID == arrival.mail.uFolderID ? 0 : -2;
+    }
+    return found;
+}
+
+// A known mail takes what the arrival hands over; its content file, when the
+// arrival has one, is put in place first. The id, -22 or -24.
+int updateKnown(CTamsin *db, Arrival &arrival, unsigned id, MailContentBatch &files)
 {
     const MailDesc &desc = arrival.in->desc;
+    const CMailInfo &parsed = arrival.mail;
+    if (arrival.staged >= 0 && files.place(arrival.staged, id) != MAILFILE_OK) {
+        files.discard(arrival.staged);
+        return CCMIStorage::ARRIVAL_CONTENT_NOT_WRITTEN;
+    }
+    bool ok = false;
+    if (desc.iMode == 2 && desc.iKind == 1) {
+        ok = db->setMailAttachState(id, desc.sUID, parsed.uHaveAttach, parsed.sAttachName);
+    } else if (desc.iMode == 2 && desc.iKind == 2) {
+        ok = db->setMailServerState(id, desc.sUID, parsed.uMailStar, parsed.iMailStatus);
+    } else {
+        CMailInfo replaced = parsed;
+        replaced.uDbMailUid = id;
+        ok = db->setMail(id, replaced);
+    }
+    if (!ok && arrival.staged >= 0)
+        files.discard(arrival.staged);
+    return ok ? static_cast<int>(id) : -22;
+}
+
+// The rows of one parsed arrival on the batch's transaction (an import is
+// always a new mail), with its content file placed or a stale one under its
+// new id cleared: the mail id, or a negative code. No savepoint: a new mail
+// whose file fails is deleted again, and a statement that fails fails the
+// whole batch at its commit.
+int storeRows(CTamsin *db, sqlstore::Transaction &tx, Arrival &arrival, MailContentBatch &files, bool import,
+              bool checkDuplicate)
+{
     CMailInfo &parsed = arrival.mail;
     if (import) {
-        if (checkDuplicate && m_pDb->isDuplicate(parsed))
+        if (checkDuplicate && db->isDuplicate(parsed))
             return -23;
     } else {
-        // The stored record is read without its plain text: a known mail
-        // takes only the fields below, or the whole parsed record.
         CMailInfo known;
-        int found = m_pDb->getMailHeadByServerUid(desc.sUID, desc.iFolderID, known);
-        if (found != 0 && found != -3 && !arrival.ext.sPCFlag.empty()) {
-            // A mail this client sent, seen again on the server: matched to
-            // the stored copy of the same folder by its PC flag.
-            CMailExtendInfo row;
-            found = m_pDb->getMailExByPCFlag(arrival.ext.sPCFlag, row);
-            if (found == 0)
-                found = m_pDb->getMailHead(row.uDbMailUid, known) && known.uFolderID == parsed.uFolderID ? 0 : -2;
-        }
-        if (found == 0) {
-            const unsigned id = known.uDbMailUid;
-            bool ok = false;
-            if (desc.iMode == 2 && desc.iKind == 1) {
-                ok = m_pDb->setMailAttachState(id, desc.sUID, parsed.uHaveAttach, parsed.sAttachName);
-            } else if (desc.iMode == 2 && desc.iKind == 2) {
-                ok = m_pDb->setMailServerState(id, desc.sUID, parsed.uMailStar, parsed.iMailStatus);
-            } else {
-                CMailInfo replaced = parsed;
-                replaced.uDbMailUid = id;
-                ok = m_pDb->setMail(id, replaced);
-            }
-            return ok ? static_cast<int>(id) : -22;
-        }
+        const int found = findKnown(db, tx, arrival, known);
+        if (found == 0)
+            return updateKnown(db, arrival, known.uDbMailUid, files);
         if (found != -2)
             return found;
     }
-    parsed.uDbMailUid = 0;
-    if (!m_pDb->addMail2Folder(parsed.uFolderID, parsed))
+    if (!CTamsin::insertMail(tx, parsed))
         return -21;
     if (!arrival.attachments.empty())
-        m_pDb->addAttach2Mail(parsed, arrival.attachments);
-    arrival.inserted = true;
-    return static_cast<int>(parsed.uDbMailUid);
+        CTamsin::insertAttachments(tx, parsed, arrival.attachments);
+    const unsigned id = parsed.uDbMailUid;
+    if (arrival.staged >= 0 ? files.place(arrival.staged, id) == MAILFILE_OK : files.clear(id)) {
+        arrival.inserted = true;
+        return static_cast<int>(id);
+    }
+    if (arrival.staged >= 0)
+        files.discard(arrival.staged);
+    CTamsin::removeNewMail(tx, id);
+    return CCMIStorage::ARRIVAL_CONTENT_NOT_WRITTEN;
 }
+
+} // namespace
 
 // The order is what keeps every mail the store reports whole, whenever the
 // process dies: content files written and made durable first (one sync for
@@ -302,24 +339,7 @@ int CCMIStorage::storeBatch(std::vector<MailArrival> &batch, bool import, bool c
                 arrival.in->result = import ? -21 : -3;
                 continue;
             }
-            // Each arrival is all or nothing within the batch.
-            sqlstore::Transaction one = GetDataBase()->write();
-            int rc = storeRows(arrival, import, checkDuplicate);
-            if (rc >= 0) {
-                const unsigned id = static_cast<unsigned>(rc);
-                if (arrival.staged >= 0 ? files.place(arrival.staged, id) != MAILFILE_OK
-                                        : arrival.inserted && !files.clear(id))
-                    rc = ARRIVAL_CONTENT_NOT_WRITTEN;
-                else if (!one.commit())
-                    rc = arrival.inserted ? -21 : -22;
-            }
-            if (rc < 0) {
-                one.rollback();
-                if (arrival.staged >= 0)
-                    files.discard(arrival.staged);
-                arrival.inserted = false;
-            }
-            arrival.in->result = rc;
+            arrival.in->result = storeRows(m_pDb, tx, arrival, files, import, checkDuplicate);
             ArrivalStepReached(ArrivalStep::Placed, i);
         }
         ArrivalStepReached(ArrivalStep::RowsWritten, work.size());
@@ -395,6 +415,111 @@ int CCMIStorage::SaveImapBody(unsigned mailId, const std::string &text)
             return -1;
     }
     return 0;
+}
+
+namespace {
+
+// A fetched body on its way in: the fields its parser gave, its attachments
+// and its staged content file.
+struct ParsedBody {
+    CMailInfo fields;
+    std::list<CAttachmentInfo> attachments;
+    bool parsed = false;
+    int staged = -1;
+};
+
+// The fields of a stored header that its body gives, as SaveImapBody sets them.
+void takeBodyFields(CMailInfo &row, const ParsedBody &body)
+{
+    const CMailInfo &parsed = body.fields;
+    row.sSubject = parsed.sSubject;
+    row.sSender = parsed.sSender;
+    row.sReceiver = parsed.sReceiver;
+    row.sCcReceiver = parsed.sCcReceiver;
+    row.sBccReceiver = parsed.sBccReceiver;
+    if (parsed.cMailTime.isValid())
+        row.cMailTime = parsed.cMailTime;
+    row.sPlainText = parsed.sPlainText;
+    row.sAttachName = parsed.sAttachName;
+    row.uMailGroup = parsed.uMailGroup;
+    row.uEncrypt = parsed.uEncrypt;
+    row.uHaveAttach = !body.attachments.empty();
+}
+
+// One body's row inside the batch's transaction: the fields from the parse,
+// and its attachments when the mail has none yet. False for a mail no longer
+// stored.
+bool writeBodyRow(CTamsin *db, unsigned mailId, const ParsedBody &body)
+{
+    CMailInfo row;
+    if (!db->getMailHead(mailId, row))
+        return false;
+    if (!body.parsed)
+        return true;
+    takeBodyFields(row, body);
+    if (!db->setMail(mailId, row) || body.attachments.empty())
+        return true;
+    std::list<CAttachmentInfo> existing;
+    if (!db->getAttachsInMail(mailId, existing))
+        db->addAttach2Mail(row, body.attachments);
+    return true;
+}
+
+} // namespace
+
+// Every file of the batch is written and made durable with one sync, then
+// the rows are updated in one transaction, and only after its commit are the
+// files put in place. A mail counts as having its body when its content file
+// is there (getOnlyDownLoadHead): a kill before the commit leaves the headers
+// as they were, a kill after it leaves rows whose body is fetched again, and
+// a body in place always has its row and attachments. Attachment rows are
+// written only for a mail that has none, so a body stored twice adds none.
+int CCMIStorage::storeBodies(std::vector<BodyArrival> &batch)
+{
+    std::vector<ParsedBody> work(batch.size());
+    MailContentBatch files;
+    for (size_t i = 0; i < batch.size(); ++i) {
+        BodyArrival &in = batch[i];
+        in.result = -1;
+        if (in.mailId == 0 || in.text.empty())
+            continue;
+        CMailExtendInfo ext;
+        work[i].parsed = MIME2MailInfo(in.text, work[i].fields, ext, work[i].attachments) >= 0;
+        work[i].staged = files.stage(in.text);
+        if (work[i].staged < 0)
+            in.result = ARRIVAL_CONTENT_NOT_WRITTEN;
+        ArrivalStepReached(ArrivalStep::Staged, i);
+    }
+    const bool durable = files.sync() == MAILFILE_OK;
+    ArrivalStepReached(ArrivalStep::Durable, files.size());
+
+    std::vector<size_t> written;
+    sqlstore::Transaction tx = GetDataBase()->write();
+    for (size_t i = 0; i < batch.size(); ++i) {
+        if (work[i].staged < 0)
+            continue;
+        if (!durable)
+            batch[i].result = ARRIVAL_CONTENT_NOT_WRITTEN;
+        else if (!tx.ok())
+            batch[i].result = -3;
+        else if (writeBodyRow(m_pDb, batch[i].mailId, work[i]))
+            written.push_back(i);
+    }
+    ArrivalStepReached(ArrivalStep::RowsWritten, written.size());
+    if (!tx.commit()) {
+        for (size_t i : written)
+            batch[i].result = -3;
+        written.clear();
+    }
+    ArrivalStepReached(ArrivalStep::Committed, written.size());
+    int stored = 0;
+    for (size_t i : written) {
+        const bool placed = files.place(work[i].staged, batch[i].mailId) == MAILFILE_OK;
+        batch[i].result = placed ? 0 : ARRIVAL_CONTENT_NOT_WRITTEN;
+        stored += placed ? 1 : 0;
+        ArrivalStepReached(ArrivalStep::Placed, i);
+    }
+    return stored;
 }
 
 int CCMIStorage::writeMailContent(unsigned folderId, const std::string &uid, const std::string &text)

@@ -32,6 +32,7 @@
 
 namespace sqlstore {
 class Database;
+class Transaction;
 }
 
 class CTamsin {
@@ -55,6 +56,15 @@ public:
     // Overwrites the mail with mail.uDbMailUid when it exists, else inserts it
     // under a new id (written back). `folderId` is not used.
     bool addMail2Folder(unsigned folderId, CMailInfo &mail);
+    // The rows of an arriving batch, written on the batch's own write
+    // transaction with no savepoint of their own: what getMailHeadByServerUid
+    // answers; a new mail and its attachments inserted (new ids written
+    // back); and both removed again (a new mail whose file failed).
+    static int findMailHead(sqlstore::Transaction &tx, const std::string &serverUid, int folderId, CMailInfo &out);
+    static bool insertMail(sqlstore::Transaction &tx, CMailInfo &mail);
+    static bool insertAttachments(sqlstore::Transaction &tx, const CMailInfo &mail,
+                                  const std::list<CAttachmentInfo> &attachments);
+    static bool removeNewMail(sqlstore::Transaction &tx, unsigned id);
     // Number fields: codes 6-12, 15-21, 23, 24, 28-30.
     bool setMail(unsigned id, MAIL_FIELD field, unsigned value);
     // Codes 6, 7, 8 and 12 on every listed mail; true when any mail changed.

@@ -13,16 +13,21 @@ bool CTamsin::addAttach2Mail(const CMailInfo &mail, const std::list<CAttachmentI
     return InTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
         if (QueryNumber(tx, "SELECT count(*) FROM CMailInfo WHERE uDbMailUid=?", mail.uDbMailUid) <= 0)
             return false;
-        for (CAttachmentInfo attachment : attachments) {
-            attachment.uDbMailUid = mail.uDbMailUid;
-            attachment.uFolderID = mail.uFolderID;
-            attachment.uTime = mail.cMailTime;
-            attachment.uAccountId = mail.uAccountFolderID;
-            if (!InsertRecord(tx, attachment))
-                return false;
-        }
-        return true;
+        return insertAttachments(tx, mail, attachments);
     });
+}
+
+bool CTamsin::insertAttachments(Transaction &tx, const CMailInfo &mail, const std::list<CAttachmentInfo> &attachments)
+{
+    for (CAttachmentInfo attachment : attachments) {
+        attachment.uDbMailUid = mail.uDbMailUid;
+        attachment.uFolderID = mail.uFolderID;
+        attachment.uTime = mail.cMailTime;
+        attachment.uAccountId = mail.uAccountFolderID;
+        if (!InsertRecord(tx, attachment))
+            return false;
+    }
+    return true;
 }
 
 bool CTamsin::getAttachsInMail(unsigned mailId, std::list<CAttachmentInfo> &out)

@@ -260,20 +260,25 @@ bool CTamsin::getMail(const std::string &serverUid, CMailInfo &out)
 namespace {
 
 // The look-up of getMailByServerUid and getMailHeadByServerUid.
+int findInFolderOn(Transaction &tx, const std::string &select, const std::string &serverUid, int folderId,
+                   CMailInfo &out)
+{
+    CMailInfo mail;
+    const int found = ReadFirstOf(tx, select, " WHERE uFolderID=? AND sMailUid=? ORDER BY uDbMailUid", mail,
+                                  static_cast<uint32_t>(folderId), serverUid);
+    if (found != 1)
+        return codeOf(found);
+    if (mail.sMailUid.empty())
+        return -10;
+    out = std::move(mail);
+    return 0;
+}
+
 int findInFolder(sqlstore::Database *db, const std::string &select, const std::string &serverUid, int folderId,
                  CMailInfo &out)
 {
-    return InTransaction(db, kRead, -3, [&](Transaction &tx) {
-        CMailInfo mail;
-        const int found = ReadFirstOf(tx, select, " WHERE uFolderID=? AND sMailUid=? ORDER BY uDbMailUid", mail,
-                                      static_cast<uint32_t>(folderId), serverUid);
-        if (found != 1)
-            return codeOf(found);
-        if (mail.sMailUid.empty())
-            return -10;
-        out = std::move(mail);
-        return 0;
-    });
+    return InTransaction(db, kRead, -3,
+                         [&](Transaction &tx) { return findInFolderOn(tx, select, serverUid, folderId, out); });
 }
 
 } // namespace
@@ -286,6 +291,24 @@ int CTamsin::getMailByServerUid(const std::string &serverUid, int folderId, CMai
 int CTamsin::getMailHeadByServerUid(const std::string &serverUid, int folderId, CMailInfo &out)
 {
     return findInFolder(m_spDb.load(), MailSelectWithoutText(), serverUid, folderId, out);
+}
+
+int CTamsin::findMailHead(Transaction &tx, const std::string &serverUid, int folderId, CMailInfo &out)
+{
+    return findInFolderOn(tx, MailSelectWithoutText(), serverUid, folderId, out);
+}
+
+bool CTamsin::insertMail(Transaction &tx, CMailInfo &mail)
+{
+    stampIfInvalid(mail);
+    mail.uDbMailUid = 0;
+    return InsertRecord(tx, mail);
+}
+
+bool CTamsin::removeNewMail(Transaction &tx, unsigned id)
+{
+    return Change(tx, "DELETE FROM CAttachmentInfo WHERE uDbMailUid=?", id) >= 0
+        && Change(tx, "DELETE FROM CMailInfo WHERE uDbMailUid=?", id) >= 0;
 }
 
 bool CTamsin::getMailHead(unsigned id, CMailInfo &out)

@@ -164,11 +164,19 @@ ParseLimits CMimeParse::limits()
     return l;
 }
 
-CMimeParse::CMimeParse()
+CMimeParse::CMimeParse() = default;
+
+// Most messages are parsed for their fields only and never write a file: the
+// temp-image folder is looked up and made on the first use of the work path.
+const std::string &CMimeParse::workPath()
 {
-    const std::string folder = GetTempImageFolder();
-    if (!folder.empty())
-        setWorkPath(folder);
+    if (!m_workPathKnown) {
+        m_workPathKnown = true;
+        const std::string folder = GetTempImageFolder();
+        if (!folder.empty())
+            m_workPath = folder + '/';
+    }
+    return m_workPath;
 }
 
 CMimeParse::~CMimeParse()
@@ -184,12 +192,13 @@ void CMimeParse::setWorkPath(std::string folder)
         if (folder.back() != '/')
             folder += '/';
         m_workPath = folder;
+        m_workPathKnown = true;
     });
 }
 
 void CMimeParse::getWorkPath(std::string &folder)
 {
-    Guarded([&] { folder = m_workPath; });
+    Guarded([&] { folder = workPath(); });
 }
 
 // Loading. The structure is read by the library's own bounded MimeEntity, not

@@ -104,7 +104,10 @@ private:
     bool m_htmlSeen = false;
 
     stMeetingInfo m_meeting;
+    // Where parts are written ("/" at the end); found on first use.
+    const std::string &workPath();
     std::string m_workPath;
+    bool m_workPathKnown = false;
     bool m_hasAttachment = false;
     bool m_extendFlag1 = false;
     bool m_extendFlag2 = false;

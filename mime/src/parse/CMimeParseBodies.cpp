@@ -240,7 +240,7 @@ void CMimeParse::wrapHtml()
 void CMimeParse::resolveInlineImages()
 {
     ensureWalked();
-    if (m_workPath.empty())
+    if (workPath().empty())
         return;
     // The first part of an id names it. An empty id names nothing: it would
     // make every "cid:" of the page point at one file.
@@ -252,13 +252,13 @@ void CMimeParse::resolveInlineImages()
         const size_t close = cid.find('>', from);
         const std::string id = cid.substr(from, close == std::string::npos ? std::string::npos : close - from);
         if (!id.empty())
-            urls.emplace(id, FileUrl(m_workPath + part.name));
+            urls.emplace(id, FileUrl(workPath() + part.name));
     }
     if (!urls.empty())
         m_htmlText = RewriteCidReferences(m_htmlText, urls);
     for (const stMimePart &part : m_inline) {
         bool saved = false;
-        saveAttachment(part, stString{m_workPath + part.name, part.charset}, saved);
+        saveAttachment(part, stString{workPath() + part.name, part.charset}, saved);
     }
 }
 

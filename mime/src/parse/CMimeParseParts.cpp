@@ -101,12 +101,12 @@ void CMimeParse::collectParts(const MimeEntity &entity)
         if (!ruleA)
             return; // an attachment without any name is not listed
         name = contentId + "." + subtype;
-        if (FileExists(m_workPath))
+        if (FileExists(workPath()))
             name = MakeTimeStamp() + name;
     }
     const std::string fallback = "attachment" + (subtype.empty() ? std::string() : "." + subtype);
     name = SafeFileName(name, fallback);
-    if (ruleA && !ruleB && !m_workPath.empty() && FileExists(m_workPath + name))
+    if (ruleA && !ruleB && !workPath().empty() && FileExists(workPath() + name))
         name = SafeFileName(contentId + name, fallback);
 
     stMimePart part;
@@ -201,13 +201,13 @@ void CMimeParse::extractTnef(const MimeEntity &entity)
     const std::string bytes = PartBytes(tnef);
     if (bytes.empty())
         return;
-    if (!m_workPath.empty())
-        WriteWholeFile(m_workPath + tnef.name, bytes);
+    if (!workPath().empty())
+        WriteWholeFile(workPath() + tnef.name, bytes);
 
     tnef::TnefReader reader;
     // A damaged stream still gives the files read before the damage.
     reader.parse(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
-    for (const tnef::TnefFile &file : reader.files(m_workPath)) {
+    for (const tnef::TnefFile &file : reader.files(workPath())) {
         stMimePart part;
         const stString decoded = DecodeEncodedWords(file.name);
         part.name = decoded.charset.empty() ? AnsiToUtf8(file.name) : CharsetToUtf8(decoded.text, decoded.charset);
@@ -218,7 +218,7 @@ void CMimeParse::extractTnef(const MimeEntity &entity)
         part.content = EncodeBase64Lines(file.data->data(), file.data->size());
         if (part.content.empty())
             continue;
-        if (!m_workPath.empty())
+        if (!workPath().empty())
             WriteWholeFile(file.path, reinterpret_cast<const char *>(file.data->data()), file.data->size());
         m_attachments.push_back(std::move(part));
     }

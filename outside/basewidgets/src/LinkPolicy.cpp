@@ -15,10 +15,10 @@ DesktopOpener &opener()
     return s_opener;
 }
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("LinkPolicy", text);
-}
+// The texts of this file, in the translation context LinkPolicy.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(LinkPolicy)
+};
 
 } // namespace
 
@@ -45,9 +45,9 @@ bool OpenLink(const QUrl &url, QWidget *parent)
         return OpenWithDesktop(url);
     // A file: link or another program's scheme may open or run something
     // on this computer: the user sees where it leads and decides.
-    const QString text = tr("This link does not lead to a web page:<br><b>%1</b><br>Open it anyway?")
+    const QString text = Text::tr("This link does not lead to a web page:<br><b>%1</b><br>Open it anyway?")
                              .arg(HtmlEscaped(url.toDisplayString()));
-    if (Messagebox::question(tr("Open link"), text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel,
+    if (Messagebox::question(Text::tr("Open link"), text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel,
                              parent) != QMessageBox::Ok)
         return false;
     return OpenWithDesktop(url);

@@ -6,9 +6,11 @@
 //
 // Prints messages per second for: the engine's range fetch (over STARTTLS on
 // the plain port; one UID FETCH for a small mailbox, a UID SEARCH and one UID
-// FETCH per 1000 messages for a larger one), imaplib's batch fetch (plain
-// text, one UID FETCH), and the engine's one-UID-at-a-time fetch with a NOOP
-// before each, the way the receive pass walks new mail.
+// FETCH per 1000 messages for a larger one), imaplib's batch fetch (also
+// over STARTTLS, one UID FETCH), five alternated runs of each with median,
+// minimum and maximum, and the engine's one-UID-at-a-time fetch with a NOOP
+// before each, the way the receive pass walks new mail. The last line is
+// the ratio of the medians, engine / imaplib.
 //
 // Then what the mail agent's look at the same unchanged folder costs (one
 // EXAMINE with CONDSTORE, which tells HIGHESTMODSEQ unchanged), beside the
@@ -29,6 +31,13 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
 
 double seconds(Clock::time_point since)
 {
@@ -82,8 +91,9 @@ int main(int argc, char **argv)
         warm.reset();
 
         const std::string script =
-            "import imaplib, sys, time\n"
+            "import imaplib, ssl, sys, time\n"
             "m = imaplib.IMAP4(sys.argv[1], int(sys.argv[2]))\n"
+            "m.starttls(ssl.create_default_context(cafile=sys.argv[5]))\n"
             "m.login(sys.argv[3], sys.argv[4]); m.select('INBOX')\n"
             "t = time.monotonic()\n"
             "typ, data = m.uid('FETCH', '1:*', '(UID RFC822.SIZE FLAGS BODY.PEEK[HEADER])')\n"
@@ -91,11 +101,11 @@ int main(int argc, char **argv)
             "print(sum(1 for d in data if isinstance(d, tuple)), e)\n"
             "m.logout()\n";
         const std::string command = "/usr/bin/python3 -c \"" + script + "\" " + servers.host() + " "
-                                    + std::to_string(servers.imapPort()) + " " + me.login + " " + me.password;
-        double batch = 1e9;
-        double python = 1e9;
+                                    + std::to_string(servers.imapPort()) + " " + me.login + " " + me.password + " "
+                                    + servers.caFile();
+        std::vector<double> batches, pythons;
         int pythonCount = 0;
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < 5; ++round) {
             const auto start = Clock::now();
             auto bundle = imap.FetchHeaders(1, 0);
             const double took = seconds(start);
@@ -103,14 +113,16 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "batch fetch failed: %s\n", imap.lastErrorText().c_str());
                 return 1;
             }
-            batch = std::min(batch, took);
+            batches.push_back(took);
             if (FILE *pipe = popen(command.c_str(), "r")) {
                 double pythonTook = 0;
                 if (std::fscanf(pipe, "%d %lf", &pythonCount, &pythonTook) == 2)
-                    python = std::min(python, pythonTook);
+                    pythons.push_back(pythonTook);
                 pclose(pipe);
             }
         }
+        const double batch = median(batches);
+        const double python = pythons.empty() ? 0 : median(pythons);
 
         const int single = count < 2000 ? count : 2000;
         const auto start = Clock::now();
@@ -121,10 +133,14 @@ int main(int argc, char **argv)
         const double perUid = seconds(start);
 
         std::printf("\nheaders of %d messages from Dovecot on loopback\n", count);
-        std::printf("  %-44s %9.0f messages/s  (%.3f s)\n", "engine (STARTTLS), FetchHeaders of the range", count / batch, batch);
-        if (pythonCount == count)
-            std::printf("  %-44s %9.0f messages/s  (%.3f s)\n", "python3 imaplib (plain), one UID FETCH",
-                        count / python, python);
+        std::printf("  %-44s %9.0f messages/s  (median %.3f s, min %.3f, max %.3f)\n",
+                    "engine (STARTTLS), FetchHeaders of the range", count / batch, batch,
+                    *std::min_element(batches.begin(), batches.end()), *std::max_element(batches.begin(), batches.end()));
+        if (pythonCount == count && !pythons.empty())
+            std::printf("  %-44s %9.0f messages/s  (median %.3f s, min %.3f, max %.3f)\n",
+                        "python3 imaplib (STARTTLS), one UID FETCH", count / python, python,
+                        *std::min_element(pythons.begin(), pythons.end()),
+                        *std::max_element(pythons.begin(), pythons.end()));
         else
             std::printf("  python3 imaplib: no result\n");
         std::printf("  %-44s %9.0f messages/s  (%d messages, %.3f s)\n", "engine, NOOP + UID FETCH per message",
@@ -180,6 +196,8 @@ int main(int argc, char **argv)
         std::printf("  %-58s %8.2f ms  (%zu message)\n", "after one flag change: + UID FETCH CHANGEDSINCE VANISHED",
                     changed * 1000, reported);
         servers.resetMailbox(me);
+        if (pythonCount == count && python > 0)
+            std::printf("ratio: %.2f\n", batch / python);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -23,6 +23,8 @@ constexpr uint64_t kMaxAnswerBytes = 256ull << 20;
 // Headers of at most this many messages are asked in one command when the
 // mailbox is larger: the headers of a whole large mailbox may not fit one answer.
 constexpr size_t kHeaderBatch = 1000;
+// Most whole messages asked in one command.
+constexpr size_t kMaxWholeBatch = 1000;
 // Longest line outside literals (a SEARCH answer for a million messages fits).
 constexpr uint64_t kMaxLineBytes = 16ull << 20;
 // Longest mailbox name and most mailboxes taken from a listing.
@@ -358,6 +360,8 @@ struct CcxSocketImap::Impl {
     bool fetchHeadersInto(mailimap_set *set, uint64_t first, uint64_t last, const std::string &what,
                           CcxEmailBundle &bundle, std::set<uint64_t> &taken);
     std::unique_ptr<CcxEmailBundle> fetchHeadersInBatches(uint64_t first, uint64_t last);
+    bool fetchWhole(mailimap_set *set, const std::set<uint64_t> &wanted, const std::string &what,
+                    std::vector<std::pair<uint64_t, std::string>> &out);
 };
 
 bool CcxSocketImap::Impl::secure()
@@ -807,6 +811,38 @@ std::unique_ptr<CcxEmailBundle> CcxSocketImap::FetchHeaders(uint64_t firstUid, u
     return d->fetchHeaders(set, firstUid, lastUid, false);
 }
 
+// The whole messages of `set` (taken) with a UID in `wanted`, each once, in
+// the order of the answer.
+bool CcxSocketImap::Impl::fetchWhole(mailimap_set *set, const std::set<uint64_t> &wanted, const std::string &what,
+                                     std::vector<std::pair<uint64_t, std::string>> &out)
+{
+    mailimap_fetch_type *type = mailimap_fetch_type_new_fetch_att_list_empty();
+    mailimap_section *section = mailimap_section_new(nullptr);
+    mailimap_fetch_att *body = section ? mailimap_fetch_att_new_body_peek_section(section) : nullptr;
+    if (!type || !body || mailimap_fetch_type_new_fetch_att_list_add(type, mailimap_fetch_att_new_uid())
+        || mailimap_fetch_type_new_fetch_att_list_add(type, body)) {
+        if (type)
+            mailimap_fetch_type_free(type);
+        mailimap_set_free(set);
+        return fail(CcxImapConnectionLost, "out of memory");
+    }
+    clist *result = nullptr;
+    const int r = mailimap_uid_fetch(imap, set, type, &result);
+    mailimap_fetch_type_free(type);
+    mailimap_set_free(set);
+    if (!check(r, what))
+        return false;
+    std::set<uint64_t> taken;
+    forEach<mailimap_msg_att>(result, [&](mailimap_msg_att *msg) {
+        FetchedMessage m = readMessage(msg);
+        if (m.hasSection && wanted.count(m.uid) && taken.insert(m.uid).second)
+            out.emplace_back(m.uid, std::move(m.section));
+    });
+    if (result)
+        mailimap_fetch_list_free(result);
+    return true;
+}
+
 std::unique_ptr<QByteArray> CcxSocketImap::FetchUIDAsMime(uint64_t uid)
 {
     if (!d->ready(true, true))
@@ -816,34 +852,50 @@ std::unique_ptr<QByteArray> CcxSocketImap::FetchUIDAsMime(uint64_t uid)
         d->fail(CcxImapBadArgument, "not a valid UID: " + std::to_string(uid));
         return nullptr;
     }
-    mailimap_fetch_type *type = mailimap_fetch_type_new_fetch_att_list_empty();
-    mailimap_section *section = mailimap_section_new(nullptr);
-    mailimap_fetch_att *body = section ? mailimap_fetch_att_new_body_peek_section(section) : nullptr;
-    if (!type || !body || mailimap_fetch_type_new_fetch_att_list_add(type, mailimap_fetch_att_new_uid())
-        || mailimap_fetch_type_new_fetch_att_list_add(type, body)) {
-        if (type)
-            mailimap_fetch_type_free(type);
-        mailimap_set_free(set);
-        d->fail(CcxImapConnectionLost, "out of memory");
+    std::vector<std::pair<uint64_t, std::string>> fetched;
+    if (!d->fetchWhole(set, {uid}, "UID FETCH " + std::to_string(uid), fetched))
+        return nullptr;
+    if (fetched.empty()) {
+        d->fail(CcxImapNoSuchMessage, "no message with UID " + std::to_string(uid));
         return nullptr;
     }
-    clist *result = nullptr;
-    const int r = mailimap_uid_fetch(d->imap, set, type, &result);
-    mailimap_fetch_type_free(type);
-    mailimap_set_free(set);
-    if (!d->check(r, "UID FETCH " + std::to_string(uid)))
-        return nullptr;
-    std::unique_ptr<QByteArray> message;
-    forEach<mailimap_msg_att>(result, [&](mailimap_msg_att *msg) {
-        FetchedMessage m = readMessage(msg);
-        if (!message && m.hasSection && m.uid == uid)
-            message = std::make_unique<QByteArray>(m.section.data(), static_cast<int>(m.section.size()));
-    });
-    if (result)
-        mailimap_fetch_list_free(result);
-    if (!message)
-        d->fail(CcxImapNoSuchMessage, "no message with UID " + std::to_string(uid));
-    return message;
+    const std::string &text = fetched.front().second;
+    return std::make_unique<QByteArray>(text.data(), static_cast<int>(text.size()));
+}
+
+std::optional<std::vector<std::pair<uint64_t, std::string>>> CcxSocketImap::FetchUIDsAsMime(
+    const std::vector<uint64_t> &uids)
+{
+    if (!d->ready(true, true))
+        return std::nullopt;
+    if (uids.size() > kMaxWholeBatch) {
+        d->fail(CcxImapBadArgument, "too many messages asked at once");
+        return std::nullopt;
+    }
+    const std::set<uint64_t> wanted(uids.begin(), uids.end());
+    if (wanted.empty() || *wanted.begin() < 1 || *wanted.rbegin() > UINT32_MAX) {
+        d->fail(CcxImapBadArgument, "not a valid list of UIDs");
+        return std::nullopt;
+    }
+    mailimap_set *set = mailimap_set_new_empty();
+    if (!set) {
+        d->fail(CcxImapConnectionLost, "out of memory");
+        return std::nullopt;
+    }
+    for (auto run = wanted.begin(); run != wanted.end();) {
+        auto next = std::next(run);
+        uint64_t last = *run;
+        while (next != wanted.end() && *next == last + 1)
+            last = *next++;
+        mailimap_set_add_interval(set, static_cast<uint32_t>(*run), static_cast<uint32_t>(last));
+        run = next;
+    }
+    std::vector<std::pair<uint64_t, std::string>> fetched;
+    const std::string what = "UID FETCH of " + std::to_string(wanted.size()) + " messages from "
+                             + std::to_string(*wanted.begin());
+    if (!d->fetchWhole(set, wanted, what, fetched))
+        return std::nullopt;
+    return fetched;
 }
 
 std::optional<uint64_t> CcxSocketImap::FetchMimeSizeBySeq(uint64_t first, uint64_t last)

@@ -100,6 +100,10 @@ std::string describe(const Endpoint &endpoint)
 
 namespace {
 
+// libetpan's read and write buffers of a stream: a header block or a batch of
+// messages arrives in a few large reads.
+constexpr size_t kStreamBuffer = 64 * 1024;
+
 using Clock = std::chrono::steady_clock;
 
 // Watches what the server sends for lines beyond the bound and, for IMAP,
@@ -217,6 +221,9 @@ struct Connection {
     std::shared_ptr<StreamStatus> status;
     std::string peer;
     AnswerGuard guard;
+    // A read failed after bytes were taken in the same call: those went to
+    // the caller, the failure is the answer to the next read.
+    bool readFailed = false;
 
     ~Connection() { shutdown(); }
 
@@ -511,11 +518,10 @@ Connection *conn(mailstream_low *s)
     return static_cast<Connection *>(s->data);
 }
 
-ssize_t lowRead(mailstream_low *s, void *buf, size_t count)
+// One read that does not wait: the bytes read, 0 when none are there yet,
+// -1 on failure (the error set).
+ssize_t readReady(Connection &c, void *buf, size_t count)
 {
-    Connection &c = *conn(s);
-    if (c.fd < 0)
-        return -1;
     for (;;) {
         if (c.status->isCancelled()) {
             c.status->setError(waitError(Wait::Cancelled, c, "reading"));
@@ -527,12 +533,7 @@ ssize_t lowRead(mailstream_low *s, void *buf, size_t count)
             if (n == GNUTLS_E_AGAIN || n == GNUTLS_E_INTERRUPTED) {
                 if (gnutls_record_check_pending(c.session) > 0)
                     continue;
-                const Wait wait = waitFor(c.fd, POLLIN, c.timeoutMs, *c.status);
-                if (wait != Wait::Ready) {
-                    c.status->setError(waitError(wait, c, "waiting for an answer"));
-                    return -1;
-                }
-                continue;
+                return 0;
             }
             if (n < 0) {
                 c.status->setError(n == GNUTLS_E_PREMATURE_TERMINATION
@@ -545,14 +546,8 @@ ssize_t lowRead(mailstream_low *s, void *buf, size_t count)
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
-                if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                    const Wait wait = waitFor(c.fd, POLLIN, c.timeoutMs, *c.status);
-                    if (wait != Wait::Ready) {
-                        c.status->setError(waitError(wait, c, "waiting for an answer"));
-                        return -1;
-                    }
-                    continue;
-                }
+                if (errno == EAGAIN || errno == EWOULDBLOCK)
+                    return 0;
                 c.status->setError("reading from " + c.peer + " failed: " + std::strerror(errno));
                 return -1;
             }
@@ -573,6 +568,36 @@ ssize_t lowRead(mailstream_low *s, void *buf, size_t count)
         }
         return n;
     }
+}
+
+// Fills as much of the buffer as has arrived, waiting only while nothing has:
+// a large answer costs one call per buffer, not a wait and a call per record.
+ssize_t lowRead(mailstream_low *s, void *buf, size_t count)
+{
+    Connection &c = *conn(s);
+    if (c.fd < 0 || c.readFailed)
+        return -1;
+    char *into = static_cast<char *>(buf);
+    size_t got = 0;
+    while (got < count) {
+        const ssize_t n = readReady(c, into + got, count - got);
+        if (n < 0) {
+            c.readFailed = got > 0;
+            return got > 0 ? static_cast<ssize_t>(got) : -1;
+        }
+        if (n > 0) {
+            got += static_cast<size_t>(n);
+            continue;
+        }
+        if (got > 0)
+            break;
+        const Wait wait = waitFor(c.fd, POLLIN, c.timeoutMs, *c.status);
+        if (wait != Wait::Ready) {
+            c.status->setError(waitError(wait, c, "waiting for an answer"));
+            return -1;
+        }
+    }
+    return static_cast<ssize_t>(got);
 }
 
 ssize_t lowWrite(mailstream_low *s, const void *buf, size_t count)
@@ -694,7 +719,7 @@ mailstream *openStream(const Endpoint &endpoint, const std::shared_ptr<StreamSta
         return nullptr;
     }
     c.release(); // owned by `low` now
-    mailstream *stream = mailstream_new(low, 8192);
+    mailstream *stream = mailstream_new(low, kStreamBuffer);
     if (!stream) {
         mailstream_low_close(low);
         mailstream_low_free(low);

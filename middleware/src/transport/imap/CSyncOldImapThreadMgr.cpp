@@ -182,12 +182,14 @@ void CSyncOldImapThread::run()
         const int rc = StoreServerHeaders(
             imap, folder, uids,
             [&](const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &missing) {
+                std::vector<unsigned> ids;
                 for (const StoredHeader &header : stored) {
                     ++count;
                     if (work)
                         ++work->done;
-                    bodies.queue(m_account, header.mailId);
+                    ids.push_back(header.mailId);
                 }
+                bodies.queue(m_account, ids);
                 PostCountDown(accountId, -1, m_folderId, static_cast<int>(stored.size()));
                 for (uint64_t uid : missing)
                     RecordMissing(store, m_account, folder, uid);
@@ -587,12 +589,14 @@ int OldMailAccountSync::run(WorkerStop &stop)
         const int rc = StoreServerHeaders(
             imap, folder, block,
             [&](const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &missing) {
+                std::vector<unsigned> ids;
                 for (const StoredHeader &header : stored) {
                     handled.insert(header.uid);
                     ++entry.fetched;
                     ++work->done;
-                    bodies.queue(account, header.mailId);
+                    ids.push_back(header.mailId);
                 }
+                bodies.queue(account, ids);
                 PostCountDown(m_accountId, workId, entry.folderId, static_cast<int>(stored.size()));
                 for (uint64_t uid : missing) {
                     handled.insert(uid);

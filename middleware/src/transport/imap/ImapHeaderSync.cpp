@@ -15,8 +15,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <future>
+#include <condition_variable>
+#include <mutex>
 #include <set>
+#include <thread>
 #include <unordered_set>
 
 int OpenImapSession(CcxSocketImap &imap, const MailAccount &account)
@@ -105,6 +107,89 @@ FetchedBlock TakeBlock(CcxEmailBundle &bundle, unsigned folderId, const std::vec
 
 } // namespace
 
+namespace {
+
+// Stores the fetched blocks one after another on one thread of its own, the
+// next block being fetched meanwhile. One thread for the whole list keeps the
+// store's connection, and the statements prepared on it, from block to block.
+class BlockStoring {
+public:
+    BlockStoring(CCMIStorage *store, const StoredBlockFunction &afterBlock) : m_store(store), m_afterBlock(afterBlock)
+    {
+    }
+    ~BlockStoring()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_closing = true;
+        }
+        m_changed.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    BlockStoring(const BlockStoring &) = delete;
+    BlockStoring &operator=(const BlockStoring &) = delete;
+
+    // Waits until the block handed before is stored; false when its
+    // afterBlock asked for no further blocks.
+    bool finishPrevious()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_block; });
+        return m_wanted;
+    }
+    void hand(std::shared_ptr<FetchedBlock> block)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_block = std::move(block);
+        }
+        m_changed.notify_all();
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { run(); });
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [this] { return m_block || m_closing; });
+            if (!m_block)
+                return;
+            const std::shared_ptr<FetchedBlock> block = m_block;
+            lock.unlock();
+            const bool wanted = store(*block);
+            lock.lock();
+            m_wanted = m_wanted && wanted;
+            m_block.reset();
+            m_changed.notify_all();
+        }
+    }
+
+    bool store(FetchedBlock &block)
+    {
+        if (!block.arrivals.empty())
+            m_store->addNewMails(block.arrivals);
+        std::vector<StoredHeader> stored;
+        for (size_t i = 0; i < block.arrivals.size(); ++i)
+            if (block.arrivals[i].result >= 0)
+                stored.push_back({static_cast<unsigned>(block.arrivals[i].result), block.uids[i]});
+        return m_afterBlock ? m_afterBlock(stored, block.missing) : true;
+    }
+
+    CCMIStorage *const m_store;
+    const StoredBlockFunction &m_afterBlock;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::shared_ptr<FetchedBlock> m_block; // handed and not yet stored
+    bool m_wanted = true;
+    bool m_closing = false;
+    std::thread m_thread;
+};
+
+} // namespace
+
 int StoreServerHeaders(CcxSocketImap &imap, unsigned folderId, const std::vector<uint64_t> &uids,
                        const StoredBlockFunction &afterBlock, WorkerStop *stop)
 {
@@ -116,14 +201,7 @@ int StoreServerHeaders(CcxSocketImap &imap, unsigned folderId, const std::vector
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
 
-    CCMIStorage *store = CCMIStorage::getInstance();
-    std::future<bool> storing; // the block being stored while the next is fetched
-    bool wanted = true;
-    auto finishStoring = [&] {
-        if (storing.valid() && !storing.get())
-            wanted = false;
-    };
-
+    BlockStoring storing(CCMIStorage::getInstance(), afterBlock);
     int result = 0;
     size_t end = sorted.size();
     while (end > 0) {
@@ -148,20 +226,11 @@ int StoreServerHeaders(CcxSocketImap &imap, unsigned folderId, const std::vector
             *block = TakeBlock(*bundle, folderId, wantedUids);
         else
             block->missing = wantedUids;
-        finishStoring();
-        if (!wanted)
+        if (!storing.finishPrevious())
             break;
-        storing = std::async(std::launch::async, [store, block, &afterBlock] {
-            if (!block->arrivals.empty())
-                store->addNewMails(block->arrivals);
-            std::vector<StoredHeader> stored;
-            for (size_t i = 0; i < block->arrivals.size(); ++i)
-                if (block->arrivals[i].result >= 0)
-                    stored.push_back({static_cast<unsigned>(block->arrivals[i].result), block->uids[i]});
-            return afterBlock ? afterBlock(stored, block->missing) : true;
-        });
+        storing.hand(std::move(block));
     }
-    finishStoring();
+    storing.finishPrevious();
     return result;
 }
 

@@ -8,6 +8,7 @@
 #include "kelvane/MailAccount.h"
 #include "kelvane/NotifyCodes.h"
 #include "transport/imap/ImapAgentCallback.h"
+#include "transport/imap/ImapBodyBatch.h"
 #include "transport/imap/ImapCommandReplay.h"
 #include "transport/imap/ImapHeaderSync.h"
 #include "transport/TransportWorkers.h"
@@ -305,44 +306,15 @@ int RunPass(int accountId, bool timer, WorkerStop &stop)
 
 void DownloadBodies(const MailAccount &account, std::vector<unsigned> stack, WorkerStop &stop)
 {
-    CCMIStorage *store = CCMIStorage::getInstance();
     CcxWinSocketImap imap;
     const StoppableSocket stoppable(stop, imap);
     if (OpenImapSession(imap, account) != 0)
         return;
+    // The list comes newest first; the bodies are fetched oldest first.
+    std::reverse(stack.begin(), stack.end());
     unsigned selected = 0;
-    while (!stack.empty() && !stop.stopped()) {
-        const unsigned mailId = stack.back();
-        stack.pop_back();
-        unsigned folder = 0;
-        std::string uidText;
-        if (store->getFolderId(mailId, folder) != 0 || store->getMailServerUid(mailId, uidText) != 0)
-            continue;
-        const uint64_t uid = ParseServerUid(uidText);
-        if (!uid)
-            continue;
-        if (folder != selected) {
-            selected = 0;
-            const std::string name = store->getImapLocalPath(folder).toUtf8().toStdString();
-            if (name.empty() || !imap.SelectMailbox(name)) {
-                if (imap.GetError() == CcxImapConnectionLost)
-                    return;
-                continue;
-            }
-            selected = folder;
-        }
-        std::unique_ptr<QByteArray> bytes = imap.FetchUIDAsMime(uid);
-        if (!bytes) {
-            if (imap.GetError() == CcxImapConnectionLost)
-                return;
-            continue;
-        }
-        const std::string text(bytes->constData(), static_cast<size_t>(bytes->size()));
-        bytes.reset();
-        if (store->writeMailContent(mailId, text) == 0)
-            store->SaveImapBody(mailId, text);
-    }
-    imap.Logout();
+    if (FetchImapBodies(imap, stack, selected, stop) == 0)
+        imap.Logout();
 }
 
 } // namespace

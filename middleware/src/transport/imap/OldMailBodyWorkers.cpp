@@ -2,7 +2,7 @@
 
 #include "transport/imap/OldMailBodyWorkers.h"
 
-#include "kelvane/CCMIStorage.h"
+#include "transport/imap/ImapBodyBatch.h"
 #include "transport/imap/ImapHeaderSync.h"
 #include "transport/TransportWorkers.h"
 #include "transport/WorkerStop.h"
@@ -53,11 +53,14 @@ void QueueOldMailBody(const MailAccount &account, unsigned mailId)
     OldMailBodyRegistry::perFolder().queue(account, mailId);
 }
 
-void OldMailBodyRegistry::queue(const MailAccount &account, unsigned mailId)
+void OldMailBodyRegistry::queue(const MailAccount &account, const std::vector<unsigned> &mailIds)
 {
+    if (mailIds.empty())
+        return;
     std::shared_ptr<Impl> impl = d;
     std::lock_guard<std::mutex> lock(impl->mutex);
-    impl->pending[account.iID].push_back(mailId);
+    std::vector<unsigned> &pending = impl->pending[account.iID];
+    pending.insert(pending.end(), mailIds.begin(), mailIds.end());
     impl->changed.notify_all();
     if (impl->running[account.iID] || impl->refused[account.iID])
         return;
@@ -94,7 +97,6 @@ bool OldMailBodyRegistry::hasWorker(int accountId)
 void OldMailBodyRegistry::Impl::work(const MailAccount &account, WorkerStop &stop)
 {
     const int id = account.iID;
-    CCMIStorage *store = CCMIStorage::getInstance();
     std::unique_ptr<CcxWinSocketImap> imap;
     std::unique_ptr<StoppableSocket> stoppable;
     unsigned selected = 0;
@@ -131,43 +133,24 @@ void OldMailBodyRegistry::Impl::work(const MailAccount &account, WorkerStop &sto
         }
         return true;
     };
-    auto fetch = [&](unsigned mailId) {
-        unsigned folder = 0;
-        std::string uidText;
-        if (store->getFolderId(mailId, folder) != 0 || store->getMailServerUid(mailId, uidText) != 0)
-            return;
-        const uint64_t uid = ParseServerUid(uidText);
-        if (!uid)
-            return;
-        for (int attempt = 0; attempt < 2; ++attempt) {
+    // The list's bodies, a batch at a time; a batch whose connection is lost
+    // is tried once more over a new one, then its first mail is given up
+    // (the start-up body fetch takes it at the next start).
+    auto fetch = [&](std::vector<unsigned> list) {
+        int lostInARow = 0;
+        while (!list.empty() && !stop.stopped()) {
             if (!connect())
                 return;
-            if (folder != selected) {
-                const std::string name = store->getImapLocalPath(folder).toUtf8().toStdString();
-                if (name.empty() || !imap->SelectMailbox(name)) {
-                    if (imap->GetError() == CcxImapConnectionLost) {
-                        stoppable.reset();
-                        imap.reset();
-                        continue; // once more over a new connection
-                    }
-                    return;
-                }
-                selected = folder;
-            }
-            std::unique_ptr<QByteArray> bytes = imap->FetchUIDAsMime(uid);
-            if (!bytes) {
-                if (imap->GetError() == CcxImapConnectionLost) {
-                    stoppable.reset();
-                    imap.reset();
-                    continue;
-                }
+            const size_t before = list.size();
+            if (FetchImapBodies(*imap, list, selected, stop) != CcxImapConnectionLost)
                 return;
+            stoppable.reset();
+            imap.reset();
+            lostInARow = list.size() < before ? 1 : lostInARow + 1;
+            if (lostInARow >= 2 && !list.empty()) {
+                list.erase(list.begin());
+                lostInARow = 0;
             }
-            const std::string text(bytes->constData(), static_cast<size_t>(bytes->size()));
-            bytes.reset();
-            if (store->writeMailContent(mailId, text) == 0)
-                store->SaveImapBody(mailId, text);
-            return;
         }
     };
     auto takeList = [&] {
@@ -187,14 +170,11 @@ void OldMailBodyRegistry::Impl::work(const MailAccount &account, WorkerStop &sto
                              [&] { return !wanted[id] || !pending[id].empty(); });
             continue;
         }
-        for (unsigned mailId : list)
-            if (!stop.stopped())
-                fetch(mailId);
+        fetch(std::move(list));
     }
     // The flag is clear: what was queued meanwhile is still fetched.
     if (!stop.stopped() && !loginRefused)
-        for (unsigned mailId : takeList())
-            fetch(mailId);
+        fetch(takeList());
     if (imap)
         imap->Logout();
     stoppable.reset();

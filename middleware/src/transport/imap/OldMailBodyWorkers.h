@@ -15,15 +15,17 @@
 
 #include <chrono>
 #include <memory>
+#include <vector>
 
 class OldMailBodyRegistry {
 public:
     static OldMailBodyRegistry &accountLevel();
     static OldMailBodyRegistry &perFolder();
 
-    // Appends the mail to the account's list, starting the account's worker
-    // when it has none.
-    void queue(const MailAccount &account, unsigned mailId);
+    // Appends the mails to the account's list, starting the account's worker
+    // when it has none. A block's mails queued at once are fetched together.
+    void queue(const MailAccount &account, const std::vector<unsigned> &mailIds);
+    void queue(const MailAccount &account, unsigned mailId) { queue(account, std::vector<unsigned>{mailId}); }
     // The download that fed the account ended: its worker finishes its list
     // and ends.
     void clearFlag(int accountId);

@@ -32,10 +32,10 @@ namespace {
 
 std::atomic<CSendMail::SendStepHook> g_sendStepHook{nullptr};
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("CSendMail", text);
-}
+// The texts of this file, in the translation context CSendMail.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(CSendMail)
+};
 
 } // namespace
 
@@ -91,8 +91,8 @@ void CSendMail::reportCode(int workId, int descriptionCode, int a, int b, int st
 
 void CSendMail::createWork(int accountId, Send_MailInfo_Tag &record)
 {
-    record.iWorkID = NewWorkInfo(accountId, tr("byte"), 1, record.iMailID);
-    report(record.iWorkID, tr("Waiting for the start of the task, please wait..."), kWorkRunning, kWorkCreated);
+    record.iWorkID = NewWorkInfo(accountId, Text::tr("byte"), 1, record.iMailID);
+    report(record.iWorkID, Text::tr("Waiting for the start of the task, please wait..."), kWorkRunning, kWorkCreated);
 }
 
 // ---- Batch positions -------------------------------------------------------------
@@ -169,7 +169,7 @@ void CSendMail::stopCurrent(int workId)
         m_packer->cancel();
         return;
     }
-    report(workId, tr("You canceled the task."), kWorkCancelled, kWorkChanged);
+    report(workId, Text::tr("You canceled the task."), kWorkCancelled, kWorkChanged);
 }
 
 void CSendMail::shutdown()
@@ -229,7 +229,7 @@ void CSendMail::processRecord(Send_MailInfo_Tag &record)
 {
     if (isCancelled(record.iWorkID)) {
         setSendStatus(record.iMailID, kSendCancelled);
-        report(record.iWorkID, tr("You canceled the task."), kWorkCancelled, kWorkChanged);
+        report(record.iWorkID, Text::tr("You canceled the task."), kWorkCancelled, kWorkChanged);
         saveImapCopy(record, IMAP_EXECUTE_APPEND);
         popPosition();
         return;
@@ -267,17 +267,17 @@ void CSendMail::processRecord(Send_MailInfo_Tag &record)
 
 bool CSendMail::encryptMail(Send_MailInfo_Tag &record, std::unique_ptr<QTemporaryDir> &folder)
 {
-    report(record.iWorkID, tr("Encrypting email, please wait..."), kWorkRunning, kWorkChanged);
+    report(record.iWorkID, Text::tr("Encrypting email, please wait..."), kWorkRunning, kWorkChanged);
     const bool packed = m_packer->pack(record, folder);
     if (packed && !isCancelled(record.iWorkID))
         return true;
     if (packed) {
         setSendStatus(record.iMailID, kSendCancelled);
-        report(record.iWorkID, tr("You canceled the task."), kWorkCancelled, kWorkChanged);
+        report(record.iWorkID, Text::tr("You canceled the task."), kWorkCancelled, kWorkChanged);
         return false;
     }
     setSendStatus(record.iMailID, kSendFailed);
-    report(record.iWorkID, tr("Encrypting email failed."), kWorkFailed, kWorkChanged);
+    report(record.iWorkID, Text::tr("Encrypting email failed."), kWorkFailed, kWorkChanged);
     return false;
 }
 

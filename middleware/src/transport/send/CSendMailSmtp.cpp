@@ -40,10 +40,10 @@ const long kConnectTimeoutMs = 30000;
 // A transfer that moves less than a byte a second for this long has stalled.
 const long kStallSeconds = 120;
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("CSendMail", text);
-}
+// The texts of this file, in the translation context CSendMail.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(CSendMail)
+};
 
 struct CurlFree {
     void operator()(CURL *curl) const { curl_easy_cleanup(curl); }
@@ -212,7 +212,7 @@ int CSendMail::SendSingleMail(Send_MailInfo_Tag &record)
 
     if (isCancelled(record.iWorkID)) {
         setSendStatus(record.iMailID, kSendCancelled);
-        report(record.iWorkID, tr("You canceled the task."), kWorkCancelled, kWorkChanged);
+        report(record.iWorkID, Text::tr("You canceled the task."), kWorkCancelled, kWorkChanged);
         return 3;
     }
     rc = curl_easy_perform(h);
@@ -228,7 +228,7 @@ int CSendMail::SendSingleMail(Send_MailInfo_Tag &record)
 
     if (rc != CURLE_OK && isCancelled(record.iWorkID)) {
         setSendStatus(record.iMailID, kSendCancelled);
-        report(record.iWorkID, tr("You canceled the task."), kWorkCancelled, kWorkChanged);
+        report(record.iWorkID, Text::tr("You canceled the task."), kWorkCancelled, kWorkChanged);
         return 3;
     }
     if (rc == CURLE_OK && isCancelled(record.iWorkID)) {
@@ -295,7 +295,7 @@ int CSendMail::SendGroupSingleSend(Send_MailInfo_Tag &record)
         sent.insert(key);
         if (isCancelled(record.iWorkID)) {
             setSendStatus(record.iMailID, kSendCancelled);
-            report(record.iWorkID, tr("You canceled the task."), kWorkCancelled, kWorkChanged);
+            report(record.iWorkID, Text::tr("You canceled the task."), kWorkCancelled, kWorkChanged);
             result = 2;
             break;
         }

@@ -46,6 +46,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 enum CcxImapError : int {
     CcxImapNoError = 0,
@@ -106,6 +108,11 @@ public:
     std::unique_ptr<CcxEmailBundle> FetchHeaders(uint64_t firstUid, uint64_t lastUid);
     // The whole message with that UID; NoSuchMessage when there is none.
     std::unique_ptr<QByteArray> FetchUIDAsMime(uint64_t uid);
+    // The whole messages with these UIDs (at most 1000) in one round trip:
+    // (UID, text) of each the server still has, the others left out; nothing
+    // on failure. The whole answer counts against the 256 MiB bound, so a
+    // caller asks for as many as fit.
+    std::optional<std::vector<std::pair<uint64_t, std::string>>> FetchUIDsAsMime(const std::vector<uint64_t> &uids);
     // Sum of the sizes of the messages numbered first..last.
     std::optional<uint64_t> FetchMimeSizeBySeq(uint64_t first, uint64_t last);
 

@@ -1,0 +1,371 @@
+// The reader pane's commands: its menus, copying the header, printing and
+// the views of a mail's source.
+#include "browse/MailReader.h"
+
+#include "browse/MailHeader.h"
+#include "browse/MailListModel.h"
+#include "browse/MailSubject.h"
+#include "browse/PopupMenu.h"
+#include "compose/MailWriterWindow.h"
+#include "shell/MainWindow.h"
+
+#include "kelvane/IContactInfo.h"
+#include "kelvane/IMail.h"
+
+#include "addressbook/WContactInfoDialog.h"
+
+#include "basewidgets/FileChooser.h"
+#include "basewidgets/HtmlProfile.h"
+#include "basewidgets/HtmlView.h"
+#include "basewidgets/LinkPolicy.h"
+#include "basewidgets/Messagebox.h"
+#include "basewidgets/TextUtil.h"
+#include "basewidgets/WebWait.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMenu>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTextBrowser>
+#include <QTextDocumentFragment>
+#include <QUuid>
+#include <QWebEngineContextMenuData>
+
+#include <sys/stat.h>
+
+namespace {
+
+QString &previewFile()
+{
+    static QString s_path;
+    return s_path;
+}
+
+// JavaScript string literals of texts that come from the mail.
+QString jsString(const QString &text)
+{
+    const QString array = QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact));
+    return array.mid(1, array.size() - 2);
+}
+
+// The file behind a picture of the page: its file: URL, or the scheme's
+// request the guard made of it.
+QString picturePath(const QUrl &url)
+{
+    if (url.isLocalFile())
+        return url.toLocalFile();
+    if (url.scheme() == QLatin1String(HtmlProfile::scheme()) && url.path().startsWith(QLatin1String("/file/")))
+        return url.path().mid(5);
+    return QString();
+}
+
+} // namespace
+
+void MailReader::setPreviewFile(const QString &path)
+{
+    previewFile() = path;
+}
+
+// ---- Menus ------------------------------------------------------------------------
+
+void MailReader::createContextMenu()
+{
+    m_contextMenu = new QMenu(this);
+    const struct {
+        const char *text;
+        const char *icon;
+        int writeType;
+    } writers[] = {
+        {QT_TR_NOOP("reply"), ":/rs/mainframe/dropdown list_icon_reply.png", 1},
+        {QT_TR_NOOP("reply all"), ":/rs/mainframe/dropdown list_icon_reply-all.png", 2},
+        {QT_TR_NOOP("forward"), ":/rs/mainframe/dropdown list_icon_forward.png", 3},
+        {QT_TR_NOOP("edit again"), nullptr, 4},
+    };
+    for (const auto &w : writers) {
+        QAction *action = m_contextMenu->addAction(m_menuPrefix + tr(w.text));
+        if (w.icon)
+            action->setIcon(QIcon(QString::fromLatin1(w.icon)));
+        const int type = w.writeType;
+        connect(action, &QAction::triggered, this, [this, type] {
+            if (MailWriterWindow *writer = MailWriterWindow::findOrCreateWindow(mailId(), type)) {
+                writer->showMaximized();
+                writer->activateWindow();
+            }
+        });
+    }
+    m_contextMenu->addSeparator();
+    if (HtmlPage *page = m_textBrowser->htmlPage()) {
+        QAction *copy = page->action(QWebEnginePage::Copy);
+        copy->setText(m_menuPrefix + tr("Copy"));
+        m_contextMenu->addAction(copy);
+        QAction *selectAll = page->action(QWebEnginePage::SelectAll);
+        selectAll->setText(m_menuPrefix + tr("Select All"));
+        m_contextMenu->addAction(selectAll);
+    }
+    m_contextMenu->addSeparator();
+    connect(m_contextMenu->addAction(m_menuPrefix + tr("Export mail")), &QAction::triggered, this, [this] {
+        const QString directory = ChooseDirectory(this, tr("Open Directory"));
+        // A cancelled chooser exports nothing (an empty folder meant "/").
+        if (!directory.isEmpty())
+            MailListModel::instance()->exportMail(mailId(), directory);
+    });
+    connect(m_contextMenu->addAction(m_menuPrefix + tr("Print")), &QAction::triggered, this, &MailReader::printPreview);
+    m_contextMenu->addSeparator();
+    connect(m_contextMenu->addAction(m_menuPrefix + tr("View mail source code")), &QAction::triggered, this,
+            &MailReader::viewSource);
+    connect(m_contextMenu->addAction(m_menuPrefix + tr("View mail html code")), &QAction::triggered, this,
+            &MailReader::viewHtmlCode);
+}
+
+void MailReader::showBodyMenu(QContextMenuEvent *event)
+{
+    HtmlPage *page = m_textBrowser->htmlPage();
+    if (!page || m_pending != 0 || mailId() == -1)
+        return;
+    const QWebEngineContextMenuData &hit = page->contextMenuData();
+    if (!hit.isValid() || hit.mediaType() != QWebEngineContextMenuData::MediaTypeImage || hit.mediaUrl().isEmpty()) {
+        PopupMenu(m_contextMenu, event->globalPos());
+        return;
+    }
+    // Copy and Save As read the picture's file: only the message's own
+    // pictures (in the MIME library's work folder) may be read.
+    const QString path = picturePath(hit.mediaUrl());
+    const bool own = !path.isEmpty() && HtmlProfile::isAllowedLocalFile(path);
+    QMenu menu;
+    QAction *copy = menu.addAction(tr("Copy"));
+    QAction *saveAs = menu.addAction(tr("Save As"));
+    copy->setEnabled(own);
+    saveAs->setEnabled(own);
+    connect(copy, &QAction::triggered, this, [path] {
+        QApplication::clipboard()->setImage(QImage(path), QClipboard::Clipboard);
+    });
+    connect(saveAs, &QAction::triggered, this, [this, path] {
+        const QString name = ChooseSaveFileName(this, tr("Save Image"), QString(),
+                                                tr("Images") + QStringLiteral(" (*.") + QFileInfo(path).suffix() +
+                                                    QStringLiteral(")"));
+        if (!name.isEmpty())
+            QFile::copy(path, name);
+    });
+    PopupMenu(&menu, event->globalPos());
+}
+
+void MailReader::showHeaderMenu(QContextMenuEvent *event)
+{
+    const QString link = m_mailHeader->anchorAt(event->pos());
+    const QString selection = m_mailHeader->textCursor().selectedText();
+    if (link.isEmpty() && selection.isEmpty())
+        return;
+    QMenu menu;
+    if (!link.isEmpty()) {
+        IContactInfo *contacts = IContactInfo::instance();
+        const int card = contacts ? contacts->readMailPageShowCard(m_accountAddress, link) : 0;
+        QAction *detail = menu.addAction(tr("detail infomation"));
+        // The facade answers -1 for an address without a card.
+        detail->setEnabled(card > 0);
+        connect(detail, &QAction::triggered, this, [this, link] {
+            WContactInfoDialog dialog(m_accountAddress, link, 0);
+            dialog.exec();
+        });
+        connect(menu.addAction(tr("write mail")), &QAction::triggered, this,
+                [link] { MainWindow::instance()->slotCreatNewMailWriterWin(link); });
+    }
+    connect(menu.addAction(tr("copy")), &QAction::triggered, this, [this, link, selection] {
+        if (!selection.isEmpty())
+            doCopy();
+        else
+            QApplication::clipboard()->setText(link, QClipboard::Clipboard);
+    });
+    PopupMenu(&menu, event->globalPos());
+}
+
+// ---- Copying the header -------------------------------------------------------------
+
+QString MailReader::headerSelectionText() const
+{
+    const QTextCursor cursor = m_mailHeader->textCursor();
+    QString html = cursor.selection().toHtml(QByteArray());
+    if (html.isEmpty())
+        return cursor.selectedText();
+    const int start = html.indexOf(QLatin1String("<!--StartFragment-->"));
+    if (start > 0)
+        html.remove(0, start);
+    for (const char *pattern : {"<!--StartFragment-->", "<!--EndFragment-->", "</p>", "</body>", "</html>", "</span>",
+                                "<span [^>]+>"})
+        html.remove(QRegularExpression(QString::fromLatin1(pattern)));
+    html.replace(QLatin1String("<br />"), QLatin1String("\n"));
+    // What else the fragment holds of markup (paragraphs of a selection over
+    // several lines) goes; the address links stay for the next step.
+    static const QRegularExpression otherTags(QStringLiteral("<(?!a href=\"|/a>)[^>]*>"));
+    html.remove(otherTags);
+    // Each address link becomes the name, the address in angle brackets and
+    // the semicolons that were inside the link.
+    static const QRegularExpression link(QStringLiteral("<a href=\"([^\"]+)\">([^<;]+)([;]*)</a>"),
+                                         QRegularExpression::InvertedGreedinessOption);
+    html.replace(link, QStringLiteral("\\2<\\1>\\3"));
+    // The text's own characters, written as references in the fragment.
+    html.replace(QLatin1String("&lt;"), QLatin1String("<"))
+        .replace(QLatin1String("&gt;"), QLatin1String(">"))
+        .replace(QLatin1String("&quot;"), QLatin1String("\""))
+        .replace(QLatin1String("&nbsp;"), QLatin1String(" "))
+        .replace(QChar(0x00a0), QLatin1Char(' '))
+        .replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return html.isEmpty() ? cursor.selectedText() : html;
+}
+
+void MailReader::doCopy()
+{
+    QApplication::clipboard()->setText(headerSelectionText(), QClipboard::Clipboard);
+}
+
+// ---- Printing -------------------------------------------------------------------------
+
+void MailReader::print()
+{
+    QPrinter printer(QPrinter::ScreenResolution);
+    printBody(&printer);
+}
+
+void MailReader::printBody(QPrinter *printer)
+{
+    HtmlPage *page = m_textBrowser->htmlPage();
+    if (!page)
+        return;
+    preparePrint(printer);
+    if (previewFile().isEmpty()) {
+        WebPrint(page, printer);
+    } else {
+        // Tests: the prepared page as WebEngine's own PDF (its text can be
+        // read back), in the printer's page layout.
+        QByteArray pdf;
+        QFile file(previewFile());
+        if (WebPrintToPdf(page, printer->pageLayout(), pdf) && file.open(QIODevice::WriteOnly))
+            file.write(pdf);
+    }
+    // The screen shows the mail as it was, without the heading; the next
+    // repaint of a preview starts from that page again.
+    loadBody();
+    if (m_pending == 0)
+        WebWaitForLoad(page);
+}
+
+void MailReader::printPreview()
+{
+    QPrintPreviewDialog preview;
+    preview.setWindowFlags(Qt::Dialog | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                           Qt::WindowCloseButtonHint);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, &MailReader::printBody);
+    if (!previewFile().isEmpty()) {
+        // Tests: two repaints, no dialog.
+        QPrinter printer(QPrinter::ScreenResolution);
+        emit preview.paintRequested(&printer);
+        emit preview.paintRequested(&printer);
+        return;
+    }
+    preview.exec();
+}
+
+void MailReader::preparePrint(QPrinter *printer)
+{
+    HtmlPage *page = m_textBrowser->htmlPage();
+    const QRectF area = printer->pageRect(QPrinter::DevicePixel);
+    // Page scripts stay off: the helpers run in the application world.
+    WebRunScript(page, ReadAllText(QStringLiteral(":/src/printhelper.js")) +
+                           QStringLiteral("AdjustAllImageSize(%1,%2);")
+                               .arg(area.width() - 20, 0, 'g')
+                               .arg(area.height() - 20, 0, 'g'));
+    insertPrintHeading();
+}
+
+void MailReader::insertPrintHeading()
+{
+    // Subject and header come from the mail: they travel as JSON strings and
+    // become text nodes, never markup.
+    const QString script = QStringLiteral(
+        "(function(subject, header){"
+        "function block(text, after){var div=document.createElement('div');"
+        "div.appendChild(document.createElement('br'));"
+        "text.split('\\n').forEach(function(line, i){if(i)div.appendChild(document.createElement('br'));"
+        "div.appendChild(document.createTextNode(line));});"
+        "for(var i=0;i<after;++i)div.appendChild(document.createElement('br'));return div;}"
+        "var body=document.body||document.documentElement;"
+        "body.insertBefore(block(header, 2), body.firstChild);"
+        "body.insertBefore(block(subject, 1), body.firstChild);})(%1, %2);")
+                               .arg(jsString(m_mailSubject->text()), jsString(m_mailHeader->toPlainText()));
+    WebRunScript(m_textBrowser->htmlPage(), script);
+}
+
+// ---- Source views ---------------------------------------------------------------------------
+
+QString MailReader::sourceFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/mailsource");
+}
+
+void MailReader::removeSourceFiles()
+{
+    QDir(sourceFolder()).removeRecursively();
+}
+
+// Written whole into the user's private folder (0700, files 0600): the
+// mail's text is nobody else's to read.
+QString MailReader::writeSourceFile(const QByteArray &bytes)
+{
+    const QString folder = sourceFolder();
+    if (!QDir().mkpath(folder) || ::chmod(QFile::encodeName(folder).constData(), S_IRWXU) != 0)
+        return QString();
+    static bool cleanupRegistered = false;
+    if (!cleanupRegistered) {
+        cleanupRegistered = true;
+        connect(qApp, &QCoreApplication::aboutToQuit, [] { removeSourceFiles(); });
+    }
+    const QString path = folder + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces) +
+                         QStringLiteral(".txt");
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.write(bytes);
+    return file.commit() ? path : QString();
+}
+
+void MailReader::showSource(const QString &text, const QString &title)
+{
+    const QString path = writeSourceFile(text.toUtf8());
+    if (!path.isEmpty() && OpenWithDesktop(QUrl::fromLocalFile(path)))
+        return;
+    auto *browser = new QTextBrowser;
+    browser->setAttribute(Qt::WA_DeleteOnClose);
+    browser->setObjectName(QStringLiteral("sourceBrowser"));
+    browser->setWindowTitle(title);
+    browser->setPlainText(text);
+    browser->resize(700, 500);
+    browser->show();
+}
+
+void MailReader::viewSource()
+{
+    showSource(IMail::instance()->message(mailId()), QString());
+}
+
+void MailReader::viewHtmlCode()
+{
+    QByteArray html;
+    QString charset;
+    if (IMail::instance()->htmlText(mailId(), html, charset) != 0 || charset.isEmpty()) {
+        Messagebox::information(tr("tip"), tr("Please wait for downloading"), QMessageBox::Ok, QMessageBox::Ok);
+        return;
+    }
+    // The one text library decodes it: an unknown charset reads as UTF-8.
+    showSource(CompatHtml(html, charset), charset);
+}

@@ -1,0 +1,503 @@
+// The reader pane's commands on Xvfb over the real mail facade: the body,
+// picture and header menus, copying the header, printing into PDF files
+// read back with poppler's tools, and the views of a mail's source.
+#include "ReaderFixture.h"
+
+#include "browse/PopupMenu.h"
+#include "compose/MailWriterWindow.h"
+
+#include "basewidgets/LinkPolicy.h"
+#include "basewidgets/Messagebox.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QMenu>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTextCodec>
+
+#include <sys/stat.h>
+
+namespace {
+
+// Reads every menu the pane pops up instead of running it; `act` may
+// trigger an entry while the menu lives.
+class Menus {
+public:
+    explicit Menus(std::function<void(QMenu *)> act = {}) : m_act(std::move(act))
+    {
+        SetPopupMenuHook([this](QMenu *menu, const QPoint &) {
+            QStringList texts;
+            for (QAction *action : menu->actions())
+                texts << (action->isSeparator() ? QStringLiteral("|")
+                                                : action->text() + (action->isEnabled() ? "" : " (off)"));
+            shown << texts;
+            if (m_act)
+                m_act(menu);
+        });
+    }
+    ~Menus() { SetPopupMenuHook(PopupMenuHook()); }
+    QList<QStringList> shown;
+
+private:
+    std::function<void(QMenu *)> m_act;
+};
+
+QAction *entry(QMenu *menu, const QString &text)
+{
+    for (QAction *action : menu->actions())
+        if (action->text().trimmed() == text)
+            return action;
+    return nullptr;
+}
+
+std::function<void(QMenu *)> trigger(const QString &text)
+{
+    return [text](QMenu *menu) {
+        if (QAction *action = entry(menu, text))
+            action->trigger();
+    };
+}
+
+QByteArray png(int width, int height)
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(QColor("#3d7ece"));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A mail whose HTML shows the inline pictures "cid:p<i>" of the sizes given.
+std::string withPictures(const std::string &subject, const std::string &html, const QList<QSize> &pictures)
+{
+    std::string text = "From: Alice <alice@example.com>\r\nTo: bob@x.com\r\nSubject: " + subject +
+                       "\r\nMIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=\"b1\"\r\n\r\n"
+                       "--b1\r\nContent-Type: text/html; charset=utf-8\r\n\r\n" + html + "\r\n";
+    for (int i = 0; i < pictures.size(); ++i)
+        text += "--b1\r\nContent-Type: image/png\r\nContent-ID: <p" + std::to_string(i) +
+                ">\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+                png(pictures[i].width(), pictures[i].height()).toBase64().toStdString() + "\r\n";
+    return text + "--b1--\r\n";
+}
+
+class ReaderCommands : public MailReaderPane {
+protected:
+    void TearDown() override
+    {
+        SetDesktopOpener(DesktopOpener());
+        MailReader::setPreviewFile(QString());
+        MailWriterWindow::closeAll();
+        QApplication::processEvents();
+        MailReaderPane::TearDown();
+    }
+
+    // A right click on the body as the window system sends it; waits for the
+    // pane's menu (or `wait` ms for none).
+    void rightClickBody(const QPoint &at, const Menus &menus, int wait = 3000)
+    {
+        const int before = menus.shown.size();
+        QWidget *input = reader->bodyView()->inputWidget();
+        QTest::mousePress(input, Qt::RightButton, Qt::NoModifier, at);
+        QTest::mouseRelease(input, Qt::RightButton, Qt::NoModifier, at);
+        QTest::qWait(0);
+        for (int waited = 0; menus.shown.size() == before && waited < wait; waited += 50)
+            QTest::qWait(50);
+    }
+
+    // The centre of the first element the selector finds, in the view.
+    QPoint centreOf(const QString &selector)
+    {
+        const QVariantList box = script(QStringLiteral("(function(){var r=document.querySelector('%1')"
+                                                       ".getBoundingClientRect();return [r.left+r.width/2, r.top+r.height/2];})()")
+                                            .arg(selector))
+                                     .toList();
+        return box.size() == 2 ? QPoint(box[0].toInt(), box[1].toInt()) : QPoint(5, 5);
+    }
+
+    void headerMenuAt(const QPoint &viewportPosition)
+    {
+        QWidget *area = reader->header()->viewport();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, viewportPosition, area->mapToGlobal(viewportPosition));
+        QApplication::sendEvent(area, &event);
+    }
+
+    // Selects the header text from `from` to the end of `to`.
+    void selectHeader(const QString &from, const QString &to)
+    {
+        QTextCursor cursor = reader->header()->document()->find(from);
+        const QTextCursor end = reader->header()->document()->find(to);
+        ASSERT_FALSE(cursor.isNull());
+        ASSERT_FALSE(end.isNull());
+        cursor.setPosition(cursor.selectionStart());
+        cursor.setPosition(end.selectionEnd(), QTextCursor::KeepAnchor);
+        reader->header()->setTextCursor(cursor);
+    }
+
+    QPoint headerPointOf(const QString &text)
+    {
+        QTextCursor cursor = reader->header()->document()->find(text);
+        cursor.setPosition(cursor.selectionStart() + 1);
+        return reader->header()->cursorRect(cursor).center();
+    }
+
+    // The pages' text of a PDF (pdftotext, layout kept).
+    static QString pdfText(const QString &pdf)
+    {
+        QProcess tool;
+        tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        EXPECT_TRUE(tool.waitForFinished(20000));
+        return QString::fromUtf8(tool.readAllStandardOutput());
+    }
+
+    QTemporaryDir out;
+};
+
+class ReaderMenus : public ReaderCommands {};
+class ReaderPrint : public ReaderCommands {};
+class SourceView : public ReaderCommands {};
+
+} // namespace
+
+TEST_F(ReaderMenus, BodyMenuOpensOnlyOverAShownBody)
+{
+    Menus menus;
+    // No mail yet.
+    rightClickBody(QPoint(100, 20), menus, 800);
+    EXPECT_TRUE(menus.shown.isEmpty());
+    // A body still being fetched.
+    const int id = importHtml("", "<p>plain words here</p>");
+    {
+        TestMail noFetching;  // the body is never fetched while it lives
+        reader->setMailId(id);
+        ASSERT_EQ(reader->pending(), 1);
+        rightClickBody(QPoint(100, 20), menus, 800);
+        EXPECT_TRUE(menus.shown.isEmpty()) << "pending";
+    }
+    show(id);
+    QTest::qWait(100);
+
+    rightClickBody(centreOf("p"), menus);
+    ASSERT_EQ(menus.shown.size(), 1);
+    const QString p = "     ";
+    EXPECT_EQ(menus.shown[0], (QStringList{p + "reply", p + "reply all", p + "forward", p + "edit again", "|",
+                                           p + "Copy (off)", p + "Select All", "|", p + "Export mail", p + "Print", "|",
+                                           p + "View mail source code", p + "View mail html code"}));
+}
+
+TEST_F(ReaderMenus, PictureMenuCopiesAndSavesOnlyTheMailsOwnPictures)
+{
+    // The mail's own picture (written into the work folder) and a file of
+    // the disk that the mail names.
+    QImage outside(40, 40, QImage::Format_RGB32);
+    outside.fill(Qt::red);
+    const QString outsidePath = out.filePath("outside.png");
+    ASSERT_TRUE(outside.save(outsidePath));
+    const int id = importMail(withPictures("Pictures",
+                                           "<img id=own src=\"cid:p0\" width=60 height=40>"
+                                           "<img id=disk src=\"file://" + outsidePath.toStdString() +
+                                               "\" width=60 height=40><p>text</p>",
+                                           {QSize(60, 40)}),
+                              inbox);
+    show(id);
+    QTest::qWait(200);
+
+    QApplication::clipboard()->clear();
+    {
+        Menus menus(trigger("Copy"));
+        rightClickBody(centreOf("#own"), menus);
+        ASSERT_EQ(menus.shown.size(), 1);
+        EXPECT_EQ(menus.shown[0], (QStringList{"Copy", "Save As"}));
+    }
+    EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(60, 40));
+    {
+        FileChoices choices({{out.filePath("saved.png")}});
+        Menus menus(trigger("Save As"));
+        rightClickBody(centreOf("#own"), menus);
+        ASSERT_EQ(choices.asked.size(), 1);
+        EXPECT_EQ(choices.asked[0].caption, "Save Image");
+        EXPECT_EQ(choices.asked[0].filter, "Images (*.png)");
+        EXPECT_EQ(QImage(out.filePath("saved.png")).size(), QSize(60, 40));
+    }
+    {
+        FileChoices choices({});
+        Menus menus(trigger("Save As"));
+        rightClickBody(centreOf("#own"), menus);
+        EXPECT_EQ(choices.asked.size(), 1) << "a cancel copies nothing";
+    }
+    {
+        Menus menus;
+        rightClickBody(centreOf("#disk"), menus);
+        ASSERT_EQ(menus.shown.size(), 1);
+        EXPECT_EQ(menus.shown[0], (QStringList{"Copy (off)", "Save As (off)"}));
+    }
+}
+
+TEST_F(ReaderMenus, WritersExportAndTheDirectoryCancel)
+{
+    const int id = importHtml("", "<p>x</p>");
+    show(id);
+    const int before = MailWriterWindow::windows().size();
+    for (const char *text : {"reply", "reply all", "forward", "edit again"})
+        entry(reader->contextMenu(), text)->trigger();
+    QList<QPair<int, int>> opened;
+    for (int i = before; i < MailWriterWindow::windows().size(); ++i)
+        opened << qMakePair(MailWriterWindow::windows()[i]->mailId(), MailWriterWindow::windows()[i]->writeType());
+    EXPECT_EQ(opened, (QList<QPair<int, int>>{{id, 1}, {id, 2}, {id, 3}, {id, 4}}));
+
+    // "Export mail": a cancelled chooser exports nothing (nowhere), a chosen
+    // folder gets the mail.
+    FileChoices choices({{}, {out.path()}});
+    entry(reader->contextMenu(), "Export mail")->trigger();
+    EXPECT_FALSE(QFile::exists("/Hello.eml"));
+    EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files).isEmpty());
+    entry(reader->contextMenu(), "Export mail")->trigger();
+    ASSERT_EQ(choices.asked.size(), 2);
+    EXPECT_EQ(choices.asked[0].kind, FileChooserKind::Directory);
+    EXPECT_EQ(choices.asked[0].caption, "Open Directory");
+    QTRY_COMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{"Hello.eml"});
+}
+
+TEST_F(ReaderMenus, HeaderMenuFollowsLinkAndSelection)
+{
+    const int id = importHtml("", "<p>x</p>");
+    show(id);
+    QTest::qWait(50);
+    reader->header()->setTextCursor(QTextCursor(reader->header()->document()));
+    Menus menus;
+    headerMenuAt(QPoint(2, 2));
+    EXPECT_TRUE(menus.shown.isEmpty()) << "plain text, nothing selected";
+
+    selectHeader("sender", "sender");
+    headerMenuAt(QPoint(2, 2));
+    ASSERT_EQ(menus.shown.size(), 1);
+    EXPECT_EQ(menus.shown[0], QStringList{"copy"});
+
+    // On the sender's link: the card (none here), a new mail, the address.
+    reader->header()->setTextCursor(QTextCursor(reader->header()->document()));
+    {
+        Menus linkMenus(trigger("copy"));
+        headerMenuAt(headerPointOf("Alice"));
+        ASSERT_EQ(linkMenus.shown.size(), 1);
+        EXPECT_EQ(linkMenus.shown[0], (QStringList{"detail infomation (off)", "write mail", "copy"}));
+    }
+    EXPECT_EQ(QApplication::clipboard()->text(), "alice@example.com");
+}
+
+TEST_F(ReaderMenus, CopyTurnsAddressLinksIntoNameAndAddress)
+{
+    const int id = importHtml("", "<p>x</p>");
+    show(id);
+    QTest::qWait(50);
+    selectHeader("Alice", "Alice");
+    EXPECT_EQ(reader->headerSelectionText(), "Alice<alice@example.com>");
+    // Ctrl+C in the header puts the same on the clipboard.
+    QTest::keyClick(reader->header(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "Alice<alice@example.com>");
+
+    // The table: a link whose text holds the semicolon, plain text.
+    const struct {
+        const char *html;
+        const char *copied;
+    } cases[] = {
+        {"<a href=\"a@x.com\">Alice;</a>", "Alice<a@x.com>;"},
+        {"<a href=\"a@x.com\">Alice</a> and <a href=\"b@x.com\">Bob</a>", "Alice<a@x.com> and Bob<b@x.com>"},
+        {"just words", "just words"},
+    };
+    for (const auto &c : cases) {
+        reader->header()->setHtml(QString::fromUtf8(c.html));
+        reader->header()->selectAll();
+        EXPECT_EQ(reader->headerSelectionText(), QString::fromUtf8(c.copied)) << c.html;
+    }
+}
+
+TEST_F(ReaderPrint, PreviewPrintsSubjectHeaderBodyOnceAndFitsPictures)
+{
+    const int id = importMail(withPictures("Quarterly report",
+                                           "<p>BODYSTART the body text</p><img src=\"cid:p0\"><img src=\"cid:p1\">",
+                                           {QSize(3000, 600), QSize(100, 50)}),
+                              inbox);
+    show(id);
+    const QString pdf = out.filePath("preview.pdf");
+    MailReader::setPreviewFile(pdf);
+    QSignalSpy reloaded(reader.get(), &MailReader::sigBodyShown);
+    reader->printPreview();
+
+    const QString text = pdfText(pdf);
+    EXPECT_EQ(text.count("Quarterly report"), 1) << text.toStdString();
+    EXPECT_EQ(text.count("alice@example.com") + text.count("Alice"), 1) << text.toStdString();
+    const int subject = text.indexOf("Quarterly report");
+    const int header = text.indexOf("Alice");
+    const int body = text.indexOf("BODYSTART");
+    EXPECT_TRUE(subject >= 0 && subject < header && header < body) << text.toStdString();
+
+    // The wide picture was scaled into the page, the small one kept its size:
+    // their resolutions in the PDF differ by the scale.
+    QProcess images;
+    images.start("pdfimages", {"-list", pdf});
+    ASSERT_TRUE(images.waitForFinished(20000));
+    QList<int> ppi;
+    for (const QString &line : QString::fromUtf8(images.readAllStandardOutput()).split('\n').mid(2)) {
+        const QStringList f = line.simplified().split(' ');
+        if (f.size() > 13)
+            ppi << f[12].toInt();
+    }
+    ASSERT_EQ(ppi.size(), 2);
+    EXPECT_GT(ppi[0], 2 * ppi[1]) << ppi[0] << " " << ppi[1];
+    EXPECT_NEAR(ppi[1], 96, 10);
+
+    // The screen shows the mail again, without the heading.
+    QTRY_VERIFY(reloaded.count() > 0);
+    QTest::qWait(100);
+    EXPECT_FALSE(script("document.body.textContent").toString().contains("Quarterly report"));
+}
+
+TEST_F(ReaderPrint, SubjectsThatLookLikeScriptPrintLiterally)
+{
+    const char *subjects[] = {"\"); document.title='x'; (\"", "<img src=x onerror=\"document.title='y'\">"};
+    for (const char *subject : subjects) {
+        const int id = importMail("From: a@x.com\r\nTo: bob@x.com\r\nSubject: " + std::string(subject) +
+                                      "\r\nMIME-Version: 1.0\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+                                      "<p>BODYSTART</p>\r\n",
+                                  inbox);
+        show(id);
+        const QString pdf = out.filePath(QString("literal-%1.pdf").arg(id));
+        MailReader::setPreviewFile(pdf);
+        reader->printPreview();
+        const QString text = pdfText(pdf);
+        EXPECT_TRUE(text.simplified().contains(QString::fromUtf8(subject).simplified())) << text.toStdString();
+        EXPECT_NE(script("document.title").toString(), "x");
+        EXPECT_NE(script("document.title").toString(), "y");
+        EXPECT_EQ(script("document.images.length").toInt(), 0) << subject;
+    }
+    // The direct print goes the same way (to the default printer, here a
+    // file printer where none is installed) and also restores the page.
+    QSignalSpy reloaded(reader.get(), &MailReader::sigBodyShown);
+    reader->print();
+    QTRY_VERIFY(reloaded.count() > 0);
+}
+
+TEST_F(SourceView, SourceIsAPrivateFileUntilCleanup)
+{
+    const int id = importHtml("", "<p>source body</p>");
+    show(id);
+    QList<QUrl> opened;
+    SetDesktopOpener([&](const QUrl &url) {
+        opened << url;
+        return true;
+    });
+    entry(reader->contextMenu(), "View mail source code")->trigger();
+    ASSERT_EQ(opened.size(), 1);
+    const QString path = opened[0].toLocalFile();
+    EXPECT_TRUE(path.startsWith(MailReader::sourceFolder() + "/")) << path.toStdString();
+    EXPECT_TRUE(path.endsWith(".txt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()), IMail::instance()->message(id));
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(QFile::encodeName(MailReader::sourceFolder()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    MailReader::removeSourceFiles();
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(SourceView, HtmlCodeDecodesOrAsksToWait)
+{
+    QList<QUrl> opened;
+    SetDesktopOpener([&](const QUrl &url) {
+        opened << url;
+        return true;
+    });
+    auto readOpened = [&] {
+        QFile file(opened.last().toLocalFile());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return QString::fromUtf8(file.readAll());
+    };
+    const QString chinese = QString::fromUtf8("各位好：本周进展");
+    const struct {
+        const char *name;
+        const char *charset;
+        QByteArray bytes;
+    } cases[] = {
+        {"gbk", "gbk", QTextCodec::codecForName("GBK")->fromUnicode(chinese)},
+        {"unknown charset, UTF-8 bytes", "x-no-such-charset", chinese.toUtf8()},
+    };
+    for (const auto &c : cases) {
+        const std::string text = std::string("From: a@x.com\r\nTo: bob@x.com\r\nSubject: code\r\nMIME-Version: 1.0\r\n"
+                                             "Content-Type: text/html; charset=") + c.charset +
+                                 "\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+                                 (QByteArray("<p>") + c.bytes + "</p>").toBase64().toStdString() + "\r\n";
+        const int id = importMail(text, inbox);
+        show(id);
+        entry(reader->contextMenu(), "View mail html code")->trigger();
+        ASSERT_FALSE(opened.isEmpty()) << c.name;
+        EXPECT_TRUE(readOpened().contains(chinese)) << c.name << readOpened().toStdString();
+    }
+
+    // A body still being fetched: the user is asked to wait, nothing opens.
+    QString said;
+    DialogAnswers answers([&](QDialog *dialog) {
+        if (auto *box = qobject_cast<Messagebox *>(dialog))
+            said = box->text();
+        return int(QMessageBox::Ok);
+    });
+    const int openedBefore = opened.size();
+    const int pending = importHtml("", "<p>later</p>");
+    TestMail noFetching;  // the body is never fetched while it lives
+    reader->setMailId(pending);
+    ASSERT_EQ(reader->pending(), 1);
+    entry(reader->contextMenu(), "View mail html code")->trigger();
+    EXPECT_EQ(said, "Please wait for downloading");
+    EXPECT_EQ(opened.size(), openedBefore);
+}
+
+TEST_F(SourceView, FallsBackToATextWindow)
+{
+    const int id = importHtml("", "<p>fallback body</p>");
+    show(id);
+    // No private folder can be made (the cache folder is a file), then a
+    // desktop that takes nothing: the text shows in a window of its own.
+    const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
+    QFile blocker(out.filePath("cache-is-a-file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(blocker.fileName()));
+    int handed = 0;
+    SetDesktopOpener([&](const QUrl &) {
+        ++handed;
+        return false;
+    });
+    auto browsers = [] {
+        QList<QTextBrowser *> found;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *b = qobject_cast<QTextBrowser *>(w))
+                if (b->objectName() == "sourceBrowser" && b->isVisible())
+                    found << b;
+        return found;
+    };
+    entry(reader->contextMenu(), "View mail source code")->trigger();
+    EXPECT_EQ(handed, 0);
+    if (oldCache.isNull())
+        qunsetenv("XDG_CACHE_HOME");
+    else
+        qputenv("XDG_CACHE_HOME", oldCache);
+    entry(reader->contextMenu(), "View mail source code")->trigger();
+    EXPECT_EQ(handed, 1);
+    const QList<QTextBrowser *> windows = browsers();
+    ASSERT_EQ(windows.size(), 2);
+    for (QTextBrowser *window : windows) {
+        EXPECT_TRUE(window->toPlainText().contains("fallback body"));
+        window->close();
+    }
+    MailReader::removeSourceFiles();
+}

@@ -1,0 +1,508 @@
+// The stand-alone reader window, its tool bar and the attachment manager,
+// on Xvfb over a seeded store (two accounts with their folders), the real
+// mail facade and a mail list that records the list commands.
+#include "FolderTreeFixture.h"
+
+#include "browse/AttachmentManageWindow.h"
+#include "browse/FileDialog.h"
+#include "browse/MailFolderView.h"
+#include "browse/MailReader.h"
+#include "browse/MailReaderWindow.h"
+#include "browse/MailToolBar.h"
+#include "compose/MailWriterWindow.h"
+#include "shell/ToolBar.h"
+
+#include "kelvane/IMail.h"
+
+#include "basewidgets/Action.h"
+#include "basewidgets/HtmlView.h"
+#include "basewidgets/Messagebox.h"
+#include "basewidgets/SearchEdit.h"
+#include "basewidgets/TitleBar.h"
+
+#include "base/Notify.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <QElapsedTimer>
+
+#include <sys/stat.h>
+
+#include <thread>
+
+namespace {
+
+// Records the list commands in one log with the removal announcements.
+class CommandList : public IMailList {
+public:
+    explicit CommandList(QStringList &log) : m_log(log), m_previous(m_pInstance) { m_pInstance = this; }
+    ~CommandList() override { m_pInstance = m_previous; }
+    bool isGroupID(int id) override { return id <= -10; }
+    void del(const QVector<int> &ids) override { m_log << QString("del %1").arg(ids.value(0)); }
+    void completelyDelete(const QVector<int> &ids) override { m_log << QString("completelyDelete %1").arg(ids.value(0)); }
+    void spam(const QVector<int> &ids) override { m_log << QString("spam %1").arg(ids.value(0)); }
+    void move(const QVector<int> &ids, int folder) override { m_log << QString("move %1 %2").arg(ids.value(0)).arg(folder); }
+    void copy(const QVector<int> &ids, int folder) override { m_log << QString("copy %1 %2").arg(ids.value(0)).arg(folder); }
+    void search(QList<std::pair<QString, SearchScope_e>>) override {}
+    void search(const QString &, int) override {}
+
+private:
+    QStringList &m_log;
+    IMailList *m_previous;
+};
+
+// The folder facade with the imports it is asked for recorded.
+class ImportRecorder : public TestMailFolder {
+public:
+    void import(const QStringList &paths, int folderId) override { imports << qMakePair(paths, folderId); }
+    QList<QPair<QStringList, int>> imports;
+};
+
+void removed(int operation, int id)
+{
+    NotifyIdList list;
+    list.operation = operation;
+    list.ids = {id};
+    ExecNotify(kNotifyMailList, kMailListChanged, &list);
+}
+
+void settle()
+{
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+}
+
+class ReaderWindows : public FolderTreeFixture {
+protected:
+    void SetUp() override
+    {
+        FolderTreeFixture::SetUp();
+        list = std::make_unique<CommandList>(log);
+        connect27 = QObject::connect(Action(27), &QAction::triggered,
+                                     [this] { log << QString("announce %1").arg(Action(27)->data().toInt()); });
+        AddNotify(kNotifyMail, &ReaderWindows::bodyReady, this);
+    }
+    void TearDown() override
+    {
+        DeleteNotify(&ReaderWindows::bodyReady, this);
+        QObject::disconnect(connect27);
+        MailWriterWindow::setRefuseNewWindowsForTests(false);
+        MailReaderWindow::closeAll();
+        MailWriterWindow::closeAll();
+        settle();
+        list.reset();
+        FolderTreeFixture::TearDown();
+    }
+
+    // The main window's part: the window of a mail whose body is ready shows it.
+    static void bodyReady(int code, void *data, void *)
+    {
+        if (code != kMailBodyReady || !data)
+            return;
+        const int id = *static_cast<int *>(data);
+        QMetaObject::invokeMethod(qApp, [id] {
+            if (MailReaderWindow *window = MailReaderWindow::findWindow(id))
+                window->setMailId(id);
+        }, Qt::QueuedConnection);
+    }
+
+    int importMail(const std::string &subject, const std::string &html, int folder)
+    {
+        const std::string text = "From: Alice <alice@example.com>\r\nTo: imap@example.test\r\nSubject: " + subject +
+                                 "\r\nMIME-Version: 1.0\r\nContent-Type: text/html; charset=utf-8\r\n\r\n" + html + "\r\n";
+        MailDesc desc;
+        desc.iFolderID = folder;
+        desc.iMode = 1;
+        desc.iSize = static_cast<int>(text.size());
+        const int id = store->MailImport(text, &desc, nullptr, false);
+        EXPECT_GT(id, 0);
+        return id;
+    }
+
+    // A mail of the inbox known only by its list fields.
+    int storedMail(const std::string &subject)
+    {
+        CMailInfo mail;
+        mail.uFolderID = static_cast<unsigned>(inbox);
+        mail.uLastFolderID = static_cast<unsigned>(inbox);
+        mail.uAccountFolderID = static_cast<unsigned>(imap);
+        mail.sSubject = subject;
+        mail.cMailTime = sqlstore::DateTime(1000);
+        const int id = db->addMail(mail);
+        EXPECT_GT(id, 0);
+        return id;
+    }
+
+    static QPushButton *button(MailReaderWindow *window, const char *name)
+    {
+        return window->toolBar()->findChild<QPushButton *>(name);
+    }
+
+    QStringList log;
+    std::unique_ptr<CommandList> list;
+    QMetaObject::Connection connect27;
+};
+
+class MailReaderWindows : public ReaderWindows {};
+class ReaderToolBar : public ReaderWindows {};
+class AttachmentManager : public ReaderWindows {};
+
+} // namespace
+
+TEST_F(MailReaderWindows, OneWindowPerMailListedUntilClosed)
+{
+    const int first = importMail("first", "<p>one</p>", inbox);
+    const int second = importMail("second", "<p>two</p>", inbox);
+    MailReaderWindow *window = MailReaderWindow::showMail(first);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->titleBar()->isMaximized());
+    EXPECT_EQ(window->mailId(), first);
+    EXPECT_EQ(window->toolBar()->mailId(), first);
+
+    // Again: the same window, shown and activated as it is (not maximised again).
+    window->titleBar()->showNormal();
+    EXPECT_EQ(MailReaderWindow::showMail(first), window);
+    EXPECT_FALSE(window->titleBar()->isMaximized());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(MailReaderWindow::windows().size(), 1);
+
+    MailReaderWindow *other = MailReaderWindow::showMail(second);
+    EXPECT_NE(other, window);
+    EXPECT_EQ(MailReaderWindow::findWindow(first), window);
+    EXPECT_EQ(MailReaderWindow::findWindow(second), other);
+    EXPECT_EQ(MailReaderWindow::findWindow(first + second + 100), nullptr);
+
+    QPointer<MailReaderWindow> closed(window);
+    window->close();
+    settle();
+    EXPECT_TRUE(closed.isNull()) << "deleted";
+    EXPECT_EQ(MailReaderWindow::windows(), QList<MailReaderWindow *>{other});
+
+    QPointer<MailReaderWindow> last(other);
+    MailReaderWindow::closeAll();
+    settle();
+    EXPECT_TRUE(MailReaderWindow::windows().isEmpty());
+    EXPECT_TRUE(last.isNull());
+}
+
+TEST_F(MailReaderWindows, TitlesAreTheSubjectsFirstLineCut)
+{
+    const QString fifty(50, QLatin1Char('a'));
+    const struct {
+        std::string subject;
+        QString title;
+        QString barTitle;
+    } cases[] = {
+        {fifty.toStdString(), fifty, fifty},
+        {(fifty + "b").toStdString(), fifty + "...", fifty + "b"},
+        {"first line\nsecond line", "first line", "first line"},
+    };
+    for (const auto &c : cases) {
+        const int id = storedMail(c.subject);
+        MailReaderWindow *window = MailReaderWindow::showMail(id);
+        EXPECT_EQ(window->windowTitle(), c.title);
+        const QLabel *left = window->titleBar()->findChild<QLabel *>("leftTitle");
+        ASSERT_NE(left, nullptr);
+        EXPECT_EQ(left->text(), c.barTitle);
+    }
+}
+
+TEST_F(MailReaderWindows, PathsThatAreNoFileGiveNoMail)
+{
+    // A folder and a FIFO are refused at once (a FIFO is never waited on).
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("pipe.eml");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(IMail::instance()->openEmlFile(dir.path()), -1);
+    EXPECT_EQ(IMail::instance()->openEmlFile(fifo), -1);
+    EXPECT_EQ(IMail::instance()->openEmlFile(dir.filePath("missing.eml")), -1);
+    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_TRUE(MailReaderWindow::windows().isEmpty());
+}
+
+TEST_F(MailReaderWindows, RemovalFromAWorkerClosesOnlyItsWindow)
+{
+    const int id = importMail("kept", "<p>x</p>", inbox);
+    const int otherId = importMail("other", "<p>y</p>", inbox);
+    QPointer<MailReaderWindow> window(MailReaderWindow::showMail(id));
+    QPointer<MailReaderWindow> other(MailReaderWindow::showMail(otherId));
+    // Flags changed and another mail removed: nothing closes.
+    std::thread([&] {
+        removed(4, id);
+        removed(3, otherId + id + 100);
+    }).join();
+    settle();
+    EXPECT_FALSE(window.isNull());
+    // Its mail removed, posted by a worker: closed on the GUI thread.
+    std::thread worker([&] { removed(3, id); });
+    worker.join();
+    EXPECT_FALSE(window.isNull()) << "not on the worker";
+    settle();
+    EXPECT_TRUE(window.isNull());
+    EXPECT_FALSE(other.isNull());
+}
+
+TEST_F(ReaderToolBar, StoreCommandsFollowWhereTheMailIs)
+{
+    // A mail opened from an .eml file: import instead of the store's commands.
+    QTemporaryDir dir;
+    const QString eml = dir.filePath("opened.eml");
+    QFile file(eml);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("From: a@x.com\r\nSubject: from a file\r\n\r\nbody\r\n");
+    file.close();
+    const int temporary = IMail::instance()->openEmlFile(eml);
+    ASSERT_GT(temporary, 0);
+    const int spamMail = importMail("junk", "<p>junk</p>", spam);
+    const int plain = importMail("plain", "<p>plain</p>", inbox);
+
+    const char *storeCommands[] = {"m_deleteButton", "m_completelyDeleteButton", "m_spamButton", "m_readedMarkButton",
+                           "m_targetStarButton", "m_moveButton"};
+    const struct {
+        int id;
+        bool temporary;
+        const char *spamText;
+    } cases[] = {{temporary, true, "Spam"}, {spamMail, false, "Non Spam"}, {plain, false, "Spam"}};
+    for (const auto &c : cases) {
+        MailReaderWindow *window = MailReaderWindow::showMail(c.id);
+        for (const char *name : storeCommands)
+            EXPECT_EQ(button(window, name)->isEnabled(), !c.temporary) << name << " " << c.id;
+        EXPECT_EQ(button(window, "m_importMTBButton")->isVisible(), c.temporary);
+        for (const char *name : {"m_replyButton", "m_replyAllButton", "m_forwardButton", "m_printPreviewButton"}) {
+            EXPECT_TRUE(button(window, name)->isEnabled()) << name;
+            EXPECT_TRUE(button(window, name)->isVisible()) << name;
+        }
+        for (const char *name : {"m_printButton", "m_dropdownButton", "m_ruleButton"})
+            EXPECT_FALSE(button(window, name)->isVisible()) << name;
+        EXPECT_EQ(button(window, "m_spamButton")->text(), c.spamText);
+    }
+
+    // Import: the file goes into the folder picked.
+    MailToolBar::setEmlPath(temporary, eml);
+    MailReaderWindow *window = MailReaderWindow::findWindow(temporary);
+    DialogAnswers answers([&](QDialog *dialog) {
+        static_cast<FileDialog *>(dialog)->setCurrentFolder(receipts);
+        return int(QMessageBox::Ok);
+    });
+    ImportRecorder importing;
+    QTest::mouseClick(button(window, "m_importMTBButton"), Qt::LeftButton);
+    EXPECT_EQ(answers.seen, QStringList{"FileDialog"});
+    ASSERT_EQ(importing.imports.size(), 1);
+    EXPECT_EQ(importing.imports[0].first, QStringList{eml});
+    EXPECT_EQ(importing.imports[0].second, receipts);
+}
+
+TEST_F(ReaderToolBar, CommandsThatTakeTheMailAwayCloseTheWindow)
+{
+    const int junk = importMail("junk", "<p>junk</p>", spam);
+    QPointer<MailReaderWindow> window(MailReaderWindow::showMail(junk));
+    QTest::mouseClick(button(window, "m_spamButton"), Qt::LeftButton);
+    EXPECT_EQ(log, (QStringList{QString("announce %1").arg(junk), QString("spam %1").arg(junk)}));
+    settle();
+    EXPECT_TRUE(window.isNull());
+
+    // Complete delete: Cancel keeps everything, Ok deletes for good and closes.
+    const int mail = importMail("kept", "<p>kept</p>", inbox);
+    window = MailReaderWindow::showMail(mail);
+    log.clear();
+    int answer = QMessageBox::Cancel;
+    QString question;
+    DialogAnswers answers([&](QDialog *dialog) {
+        if (auto *box = qobject_cast<Messagebox *>(dialog))
+            question = box->text();
+        return answer;
+    });
+    QTest::mouseClick(button(window, "m_completelyDeleteButton"), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(log.isEmpty());
+    ASSERT_FALSE(window.isNull());
+    EXPECT_TRUE(question.startsWith("Are you sure you want to delete the selected message?"));
+    answer = QMessageBox::Ok;
+    QTest::mouseClick(button(window, "m_completelyDeleteButton"), Qt::LeftButton);
+    EXPECT_EQ(log, (QStringList{QString("announce %1").arg(mail), QString("completelyDelete %1").arg(mail)}));
+    settle();
+    EXPECT_TRUE(window.isNull());
+
+    // Delete goes through the mail facade.
+    const int deleted = importMail("deleted", "<p>d</p>", inbox);
+    window = MailReaderWindow::showMail(deleted);
+    log.clear();
+    QTest::mouseClick(button(window, "m_deleteButton"), Qt::LeftButton);
+    EXPECT_EQ(log, (QStringList{QString("announce %1").arg(deleted), QString("del %1").arg(deleted)}));
+    settle();
+    EXPECT_TRUE(window.isNull());
+}
+
+TEST_F(ReaderToolBar, MarksMoveAndCopyLeaveTheWindowOpen)
+{
+    const int id = importMail("marks", "<p>m</p>", inbox);
+    QPointer<MailReaderWindow> window(MailReaderWindow::showMail(id));
+    IMail::instance()->SetReaded(id, false);
+    for (bool read : {true, false}) {
+        QTest::mouseClick(button(window, "m_readedMarkButton"), Qt::LeftButton);
+        EXPECT_EQ(IMail::instance()->isReaded(id), read);
+    }
+    const bool star = IMail::instance()->isStar(id);
+    QTest::mouseClick(button(window, "m_targetStarButton"), Qt::LeftButton);
+    EXPECT_EQ(IMail::instance()->isStar(id), !star);
+    settle();
+    ASSERT_FALSE(window.isNull());
+
+    // The move menu's entries through the dialog: cancelled, refused (no
+    // folder) and chosen.
+    EXPECT_EQ(window->toolBar()->moveMenu()->actions().size(), 2);
+    QAction *moveTo = window->toolBar()->moveMenu()->actions().at(0);
+    QAction *copyTo = window->toolBar()->moveMenu()->actions().at(1);
+    EXPECT_EQ(moveTo->text(), "move to folder");
+    EXPECT_EQ(copyTo->text(), "copy to folder");
+    int answer = QMessageBox::Cancel;
+    int folder = projects;
+    QList<int> modes;
+    DialogAnswers answers([&](QDialog *dialog) {
+        auto *chooser = static_cast<FileDialog *>(dialog);
+        modes << chooser->mode();
+        chooser->setCurrentFolder(folder);
+        return answer;
+    });
+    log.clear();
+    moveTo->trigger();
+    EXPECT_TRUE(log.isEmpty()) << "cancelled";
+    answer = QMessageBox::Ok;
+    folder = imap;  // an account is no folder: -1, as good as a cancel
+    moveTo->trigger();
+    EXPECT_TRUE(log.isEmpty()) << log.join(", ").toStdString();
+    folder = projects;
+    copyTo->trigger();
+    EXPECT_EQ(log, QStringList{QString("copy %1 %2").arg(id).arg(projects)});
+    log.clear();
+    moveTo->trigger();
+    EXPECT_EQ(log, (QStringList{QString("announce %1").arg(id), QString("move %1 %2").arg(id).arg(projects)}));
+    EXPECT_EQ(modes, (QList<int>{FileDialog::MoveMail, FileDialog::MoveMail, FileDialog::CopyMail, FileDialog::MoveMail}));
+    settle();
+    ASSERT_FALSE(window.isNull()) << "the window waits for the core";
+    removed(3, id);
+    settle();
+    EXPECT_TRUE(window.isNull());
+}
+
+TEST_F(ReaderToolBar, ReplyOpensTheComposerAndPrintReachesThePreview)
+{
+    const int id = importMail("answer me", "<p>question</p>", inbox);
+    QPointer<MailReaderWindow> window(MailReaderWindow::showMail(id));
+    MailWriterWindow::setRefuseNewWindowsForTests(true);
+    QTest::mouseClick(button(window, "m_replyButton"), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(window.isNull()) << "no composer, the reader stays";
+    MailWriterWindow::setRefuseNewWindowsForTests(false);
+
+    QTemporaryDir dir;
+    MailReader::setPreviewFile(dir.filePath("preview.pdf"));
+    QTest::mouseClick(button(window, "m_printPreviewButton"), Qt::LeftButton);
+    MailReader::setPreviewFile(QString());
+    EXPECT_TRUE(QFileInfo(dir.filePath("preview.pdf")).size() > 0);
+
+    const struct {
+        const char *button;
+        int writeType;
+    } cases[] = {{"m_replyButton", 1}, {"m_replyAllButton", 2}, {"m_forwardButton", 3}};
+    for (const auto &c : cases) {
+        window = MailReaderWindow::showMail(id);
+        QTest::mouseClick(button(window, c.button), Qt::LeftButton);
+        MailWriterWindow *writer = MailWriterWindow::windows().last();
+        EXPECT_EQ(writer->mailId(), id);
+        EXPECT_EQ(writer->writeType(), c.writeType);
+        EXPECT_TRUE(writer->isVisible());
+        settle();
+        EXPECT_TRUE(window.isNull()) << c.button;
+    }
+}
+
+TEST_F(ReaderToolBar, ReaderWindowPicture)
+{
+    const int id = importMail("Weekly report", "<h2>Weekly report</h2><p>The reader window shows the whole mail.</p>"
+                                               "<p style=\"color:#2e94d1\">Coloured text.</p>",
+                              inbox);
+    MailReaderWindow *window = MailReaderWindow::showMail(id);
+    QSignalSpy shown(window->reader(), &MailReader::sigBodyShown);
+    ASSERT_TRUE(shown.count() > 0 || shown.wait(15000));
+    QTest::qWait(300);
+    window->titleBar()->showNormal();
+    window->resize(1100, 700);
+    QTest::qWait(300);
+    const QImage body = window->reader()->bodyView()->grab().toImage();
+    EXPECT_FALSE(OneColour(body));
+    Shoot(window, "reader-window");
+    // Every label of the bar fits its button.
+    for (QPushButton *b : window->toolBar()->findChildren<QPushButton *>()) {
+        if (!b->isVisible() || b->text().isEmpty())
+            continue;
+        const int room = b->contentsRect().width() - (b->height() < 30 ? 22 : 0);
+        EXPECT_LE(b->fontMetrics().horizontalAdvance(b->text()), room) << b->objectName().toStdString();
+    }
+}
+
+TEST_F(AttachmentManager, AShellThatDoesNothing)
+{
+    ToolBar bar;
+    QPushButton *command = bar.findChild<QPushButton *>("m_attachmentManageButton");
+    ASSERT_NE(command, nullptr);
+    command->click();
+    QPointer<AttachmentManageWindow> window(bar.attachmentManageWindow());
+    ASSERT_FALSE(window.isNull());
+    EXPECT_TRUE(window->isVisible());
+    command->click();
+    EXPECT_EQ(bar.attachmentManageWindow(), window.data()) << "a visible window is only brought forward";
+
+    for (const char *name : {"m_openButton", "m_saveButton", "m_forwardButton", "m_deleteAttachmentButton",
+                             "m_openMailButton"})
+        EXPECT_NE(window->findChild<QPushButton *>(name), nullptr) << name;
+    QAbstractItemModel *model = window->tableView()->model();
+    ASSERT_EQ(model->rowCount(), 10);
+    ASSERT_EQ(model->columnCount(), 5);
+    QStringList titles;
+    for (int c = 0; c < 5; ++c)
+        titles << model->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(titles, (QStringList{"Attachment Name", "Subject of Mail", "Sender", "Time", "Size"}));
+    EXPECT_FALSE(model->headerData(0, Qt::Vertical).isValid());
+    EXPECT_EQ(model->index(9, 4).data().toString(), "abcd");
+    // The tree holds every account.
+    EXPECT_EQ(window->folderView()->model()->rowCount(window->folderView()->rootIndex()), 2);
+
+    // Clicks, typing and another folder change nothing.
+    for (QPushButton *b : window->findChildren<QPushButton *>())
+        if (b->objectName().startsWith("m_"))
+            b->click();
+    QTest::keyClicks(window->findChild<SearchEdit *>("m_searchEdit"), "report");
+    window->folderView()->setCurrentIndex(rowOf(projects));
+    settle();
+    EXPECT_EQ(model->rowCount(), 10);
+    EXPECT_EQ(model->index(3, 2).data().toString(), "abcd");
+    EXPECT_TRUE(log.isEmpty());
+    EXPECT_TRUE(MailReaderWindow::windows().isEmpty());
+    window->resize(1000, 640);
+    Shoot(window, "attachment-manager");
+    // Every column title shows whole.
+    QHeaderView *header = window->tableView()->horizontalHeader();
+    for (int c = 0; c < 5; ++c)
+        EXPECT_GE(header->sectionSize(c), header->fontMetrics().horizontalAdvance(titles[c]) + 8) << c;
+
+    // Hidden: the next command replaces it.
+    window->hide();
+    command->click();
+    settle();
+    EXPECT_TRUE(window.isNull());
+    ASSERT_NE(bar.attachmentManageWindow(), nullptr);
+    EXPECT_TRUE(bar.attachmentManageWindow()->isVisible());
+    bar.attachmentManageWindow()->close();
+}
