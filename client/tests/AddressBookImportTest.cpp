@@ -166,7 +166,8 @@ TEST_F(AddressBookImport, ImportedIntoANewGroupExportedAndImportedBackFieldForFi
 TEST_F(AddressBookImport, RefusedFilesShowTheFailureTextAndAddNothing)
 {
     const QString picture = dir.filePath(QStringLiteral("picture.csv"));
-    write(picture, QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01", 24));
+    const char png[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01";
+    write(picture, QByteArray(png, sizeof png - 1));
     const QString wide = dir.filePath(QStringLiteral("wide.csv"));
     write(wide, QByteArray("name,mail\r\n") + QByteArray(400, ',') + "wide@list.test\r\n");
     const QString empty = dir.filePath(QStringLiteral("empty.csv"));

@@ -220,10 +220,7 @@ TEST_F(MailReaderPane, WheelScrollsThePaneAndWidePagesGetTheBar)
                       Qt::NoScrollPhase, false);
     // Marked as the window system's (as QTest marks its key events), so that
     // Qt passes an unaccepted wheel on to the parents.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wstrict-aliasing"
-    reinterpret_cast<QSpontaneKeyEvent *>(static_cast<QEvent *>(&wheel))->setSpontaneous();
-#pragma GCC diagnostic pop
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
     QApplication::sendEvent(input, &wheel);
     QTRY_VERIFY(vertical->value() > 0);
     EXPECT_GT(vertical->value(), 0);

@@ -16,7 +16,7 @@
 #include "compose/WriterSender.h"
 
 #include "kelvane/CConfigMgr.h"
-#include "mail/CMailTextCache.h"
+#include "store/CMailTextCache.h"
 
 #include "basewidgets/HtmlProfile.h"
 #include "basewidgets/QWebViewEdit.h"

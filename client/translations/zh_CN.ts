@@ -1277,6 +1277,14 @@
         <source>Please wait for downloading</source>
         <translation>邮件正在下载，请稍候</translation>
     </message>
+    <message>
+        <source>Quit Print</source>
+        <translation>快速打印</translation>
+    </message>
+    <message>
+        <source>Print Preview</source>
+        <translation>打印预览</translation>
+    </message>
 </context>
 <context>
     <name>MailSearchEdit</name>

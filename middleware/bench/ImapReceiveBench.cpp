@@ -23,7 +23,7 @@
 #include "store/CTamsin.h"
 #include "transport/imap/ImapReceivePass.h"
 #include "transport/TransportWorkers.h"
-#include "transport/WorkerStop.h"
+#include "util/WorkerStop.h"
 
 #include "base/ProgramFolder.h"
 #include "imap/CcxSocketImap.h"

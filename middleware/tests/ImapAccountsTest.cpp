@@ -10,7 +10,7 @@
 #include "transport/imap/ImapAgentCallback.h"
 #include "transport/imap/ImapPass.h"
 #include "textcodec/ImapUtf7.h"
-#include "transport/WorkerStop.h"
+#include "util/WorkerStop.h"
 
 #include "imap/CcxFileOject.h"
 #include "imap/MailBox.h"
@@ -403,8 +403,14 @@ TEST_F(MailReceiverFacade, OnePassPerAccountAndOnlyWhenReady)
 
     release = true;
     ASSERT_TRUE(waitRunning(0));
-    for (int i = 0; i < 100 && receiver->syncAccount(ready, 0) == 0 && passesSoFar().size() < 2; ++i)
-        std::this_thread::sleep_for(5ms);
+    // The second pass is held too: one that ended at once would let a later
+    // request start a third. The facade may still be closing the first.
+    release = false;
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (passesSoFar().size() < 2 && std::chrono::steady_clock::now() < until) {
+        ASSERT_EQ(receiver->syncAccount(ready, 0), 0);
+        waitRunning(1);
+    }
     EXPECT_EQ(passesSoFar().size(), 2u) << "a new pass once the first has ended";
     EXPECT_EQ(passesSoFar()[0].first, ready);
 }

@@ -10,7 +10,7 @@
 #include "kelvane/CMailInfo.h"
 #include "transport/imap/ImapReceivePass.h"
 #include "transport/TransportWorkers.h"
-#include "transport/WorkerStop.h"
+#include "util/WorkerStop.h"
 
 #include "imap/CcxSocketImap.h"
 #include "testservers/TestServers.h"

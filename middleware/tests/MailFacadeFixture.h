@@ -10,7 +10,7 @@
 #include "kelvane/IFilterRule.h"
 #include "kelvane/IMail.h"
 #include "kelvane/IMailList.h"
-#include "mail/CMailTextCache.h"
+#include "store/CMailTextCache.h"
 #include "transport/imap/CReadMailThreadMgr.h"
 
 #include <QDir>

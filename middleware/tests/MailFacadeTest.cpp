@@ -234,6 +234,8 @@ TEST_F(MailFacadeAttachments, TwoOfOneNameAreToldApartBySize)
     EXPECT_EQ(readFile(first), "short\n");
     const std::string second = mail->GetAttachment(id, 1).toStdString();
     EXPECT_EQ(readFile(second), "a longer report body\n");
+    EXPECT_NE(first, second);
+    EXPECT_EQ(readFile(first), "short\n");
 
     for (int index : {2, 5, -1})
         EXPECT_EQ(mail->GetAttachment(id, index), "") << index;
@@ -245,6 +247,23 @@ TEST_F(MailFacadeAttachments, TwoOfOneNameAreToldApartBySize)
     EXPECT_NE(paths[0], paths[1]);
     EXPECT_EQ(readFile(paths[0]), "short\n");
     EXPECT_EQ(readFile(paths[1]), "a longer report body\n");
+}
+
+TEST_F(MailFacadeAttachments, TwoOfOneNameAndSizeAreToldApartByTheirOrder)
+{
+    // Save All asks for every row in turn and copies the files afterwards:
+    // each row needs its own part and a file that the next row leaves alone.
+    const int id = importMail(dataFile("attach_same_name_size.eml"), inbox);
+    QList<QString> names;
+    mail->Attachment(id, names, nullptr);
+    ASSERT_EQ(names, (QList<QString>{"note.txt", "note.txt"}));
+    const std::string first = mail->GetAttachment(id, 0).toStdString();
+    const std::string second = mail->GetAttachment(id, 1).toStdString();
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    EXPECT_NE(first, second);
+    EXPECT_EQ(readFile(first), "one\n");
+    EXPECT_EQ(readFile(second), "two\n");
 }
 
 TEST_F(MailFacadeAttachments, HostileNamesAreWrittenInsideTheWorkFolderOnly)

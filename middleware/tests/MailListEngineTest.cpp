@@ -341,11 +341,19 @@ TEST_F(MailListEngine, ConcurrentReloadsNeverMixTheirGroups)
             ++seen;
         }
     });
+    // The loads start once the reader looks: on a busy machine it could
+    // otherwise be started only after they all ended.
+    auto readerLooks = [&] {
+        while (seen == 0)
+            std::this_thread::yield();
+    };
     std::thread a([&] {
+        readerLooks();
         for (int i = 0; i < 40; ++i)
             engine->load(48);
     });
     std::thread b([&] {
+        readerLooks();
         for (int i = 0; i < 40; ++i)
             engine->load(112);
     });

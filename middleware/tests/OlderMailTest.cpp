@@ -5,7 +5,7 @@
 #include "ImapReceiveFixture.h"
 #include "kelvane/NotifyCodes.h"
 
-#include "mail/CMailTextCache.h"
+#include "store/CMailTextCache.h"
 #include "transport/imap/CReadMailThreadMgr.h"
 #include "transport/imap/CSyncOldImapThreadMgr.h"
 #include "transport/imap/OldMailBodyWorkers.h"

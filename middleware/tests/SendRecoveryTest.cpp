@@ -3,7 +3,7 @@
 
 #include "SendFixture.h"
 
-#include "mail/CMailTextCache.h"
+#include "store/CMailTextCache.h"
 #include "transport/send/CSendMail.h"
 
 #include <QRegularExpression>

@@ -3,8 +3,8 @@
 #include "browse/MailFolderModel.h"
 
 #include "kelvane/IMailFolder.h"
+#include "shell/OrvanaLog.h"
 
-#include "base/LogInit.h"
 
 #include <QCoreApplication>
 
@@ -195,9 +195,9 @@ void MailFolderModel::importMails(const QStringList &files, const QModelIndex &i
 
 void MailFolderModel::dump()
 {
-    mainlog.debug("Mail Folder Begin");
+    OrvanaLog().debug("Mail Folder Begin");
     dumpFolder(kRootFolder, 0);
-    mainlog.debug("Mail Folder End");
+    OrvanaLog().debug("Mail Folder End");
 }
 
 void MailFolderModel::dumpFolder(int id, int depth)
@@ -208,7 +208,7 @@ void MailFolderModel::dumpFolder(int id, int depth)
         + QString::number(id) + QStringLiteral(" ChildNumber:") + QString::number(children)
         + QStringLiteral(" index:") + QString::number(f->index(id)) + QStringLiteral(" parent:")
         + QString::number(f->GetParent(id));
-    mainlog.debug("%s", line.toUtf8().constData());
+    OrvanaLog().debug("%s", line.toUtf8().constData());
     // A broken chain of parents could loop; no real tree is this deep.
     if (depth > 64)
         return;

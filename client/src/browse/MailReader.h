@@ -146,6 +146,7 @@ private:
     QStringList m_recipients;
 
     QMenu *m_contextMenu = nullptr;
+    QMenu *m_printMenu = nullptr;  // "Quit Print" and "Print Preview" (USB-disk edition)
     QWidget *m_content = nullptr;
     int m_loads = 0;
     bool m_reloaded = false;

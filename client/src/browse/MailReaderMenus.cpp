@@ -1,5 +1,6 @@
 // The reader pane's commands: its menus, copying the header, printing and
-// the views of a mail's source.
+// the views of a mail's source. Built once per edition (client/CMakeLists.txt):
+// the USB-disk edition's menu has no export and prints from a submenu.
 #include "browse/MailReader.h"
 
 #include "browse/MailHeader.h"
@@ -114,6 +115,13 @@ void MailReader::createContextMenu()
         m_contextMenu->addAction(selectAll);
     }
     m_contextMenu->addSeparator();
+#ifdef ORVANA_UDISK_EDITION
+    m_printMenu = new QMenu(m_menuPrefix + tr("Print"), this);
+    connect(m_printMenu->addAction(m_menuPrefix + tr("Quit Print")), &QAction::triggered, this, &MailReader::print);
+    connect(m_printMenu->addAction(m_menuPrefix + tr("Print Preview")), &QAction::triggered, this,
+            &MailReader::printPreview);
+    m_contextMenu->addMenu(m_printMenu);
+#else
     connect(m_contextMenu->addAction(m_menuPrefix + tr("Export mail")), &QAction::triggered, this, [this] {
         const QString directory = ChooseDirectory(this, tr("Open Directory"));
         // A cancelled chooser exports nothing (an empty folder meant "/").
@@ -121,6 +129,7 @@ void MailReader::createContextMenu()
             MailListModel::instance()->exportMail(mailId(), directory);
     });
     connect(m_contextMenu->addAction(m_menuPrefix + tr("Print")), &QAction::triggered, this, &MailReader::printPreview);
+#endif
     m_contextMenu->addSeparator();
     connect(m_contextMenu->addAction(m_menuPrefix + tr("View mail source code")), &QAction::triggered, this,
             &MailReader::viewSource);

@@ -1,5 +1,9 @@
 #include "browse/MailToolBar.h"
 
+// Built once per edition (client/CMakeLists.txt): the USB-disk edition shows
+// a shorter bar (no spam, read, star or move; its "Completely Delete" is a
+// large button) and prints directly, with the preview in a drop-down.
+
 #include "browse/FileDialog.h"
 #include "browse/MailFolderModel.h"
 #include "browse/PopupMenu.h"
@@ -36,6 +40,7 @@ MailToolBar::MailToolBar(QWidget *parent) : QssWidget(parent)
     m_forwardButton = makeButton("m_forwardButton", tr("Formard"));
     m_deleteButton = makeButton("m_deleteButton", tr("Delete"));
     m_completelyDeleteButton = makeButton("m_completelyDeleteButton", tr("Completely Delete"));
+    m_pDeleteAllButton = makeButton("m_pDeleteAllButton", tr("Completely Delete"));
     m_spamButton = makeButton("m_spamButton", tr("Spam"));
     m_readedMarkButton = makeButton("m_readedMarkButton", tr("Readed/Unreaded"));
     m_targetStarButton = makeButton("m_targetStarButton", tr("Target Star"));
@@ -45,10 +50,18 @@ MailToolBar::MailToolBar(QWidget *parent) : QssWidget(parent)
     m_printPreviewButton = makeButton("m_printPreviewButton", tr("print"));
     m_ruleButton = makeButton("m_ruleButton", tr("Accommodation Distribution"));
     m_importButton = makeButton("m_importMTBButton", tr("Import"));
-    // Shown by nothing in this edition.
-    m_printButton->hide();
-    m_dropdownButton->hide();
-    m_ruleButton->hide();
+#ifdef ORVANA_UDISK_EDITION
+    for (QPushButton *hidden : {m_completelyDeleteButton, m_spamButton, m_printPreviewButton, m_ruleButton})
+        hidden->hide();
+    // Built and wired as in the desktop edition, but without a place.
+    for (QPushButton *unplaced : {m_readedMarkButton, m_targetStarButton, m_moveButton}) {
+        unplaced->setParent(this);
+        unplaced->hide();
+    }
+#else
+    for (QPushButton *hidden : {m_pDeleteAllButton, m_printButton, m_dropdownButton, m_ruleButton})
+        hidden->hide();
+#endif
 
     connect(m_moveMenu.addAction(tr("move to folder")), &QAction::triggered, this, [this] { moveOrCopy(true); });
     connect(m_moveMenu.addAction(tr("copy to folder")), &QAction::triggered, this, [this] { moveOrCopy(false); });
@@ -81,10 +94,12 @@ MailToolBar::MailToolBar(QWidget *parent) : QssWidget(parent)
     layout->addSpacing(20);
     layout->addWidget(m_deleteButton);
     layout->addSpacing(20);
+    layout->addWidget(m_pDeleteAllButton);
     layout->addLayout(column);
     layout->addSpacing(20);
     layout->addWidget(createSeparator());
     layout->addSpacing(20);
+#ifndef ORVANA_UDISK_EDITION
     layout->addWidget(m_readedMarkButton);
     layout->addSpacing(20);
     layout->addWidget(m_targetStarButton);
@@ -93,6 +108,7 @@ MailToolBar::MailToolBar(QWidget *parent) : QssWidget(parent)
     layout->addSpacing(20);
     layout->addWidget(createSeparator());
     layout->addSpacing(20);
+#endif
     layout->addWidget(m_printButton);
     layout->addWidget(m_dropdownButton);
     layout->addWidget(m_printPreviewButton);
@@ -112,6 +128,7 @@ MailToolBar::MailToolBar(QWidget *parent) : QssWidget(parent)
     connect(m_printPreviewButton, &QPushButton::clicked, this, &MailToolBar::sigPrintPreviewTriggered);
     connect(m_deleteButton, &QPushButton::clicked, this, &MailToolBar::deleteMail);
     connect(m_completelyDeleteButton, &QPushButton::clicked, this, &MailToolBar::completelyDelete);
+    connect(m_pDeleteAllButton, &QPushButton::clicked, this, &MailToolBar::completelyDelete);
     connect(m_spamButton, &QPushButton::clicked, this, &MailToolBar::spam);
     connect(m_readedMarkButton, &QPushButton::clicked, this, &MailToolBar::toggleRead);
     connect(m_targetStarButton, &QPushButton::clicked, this, &MailToolBar::toggleStar);
@@ -152,8 +169,8 @@ void MailToolBar::setMailId(int mailId)
     IMail *mail = IMail::instance();
     m_spamButton->setText(mail && mail->isSpam(mailId) ? tr("Non Spam") : tr("Spam"));
     const bool temporary = mail && mail->isTempMail(mailId);
-    for (QPushButton *button : {m_deleteButton, m_completelyDeleteButton, m_spamButton, m_readedMarkButton,
-                                m_targetStarButton, m_moveButton, m_ruleButton})
+    for (QPushButton *button : {m_deleteButton, m_completelyDeleteButton, m_pDeleteAllButton, m_spamButton,
+                                m_readedMarkButton, m_targetStarButton, m_moveButton, m_ruleButton})
         button->setEnabled(!temporary);
     m_importButton->setVisible(temporary);
 }

@@ -54,6 +54,7 @@ private:
     QPushButton *m_forwardButton = nullptr;
     QPushButton *m_deleteButton = nullptr;
     QPushButton *m_completelyDeleteButton = nullptr;
+    QPushButton *m_pDeleteAllButton = nullptr;  // the same command as a large button
     QPushButton *m_spamButton = nullptr;
     QPushButton *m_readedMarkButton = nullptr;
     QPushButton *m_targetStarButton = nullptr;

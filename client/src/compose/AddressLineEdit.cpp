@@ -3,8 +3,8 @@
 #include "compose/AddressLineEdit.h"
 
 #include "compose/AddressListModel.h"
+#include "shell/OrvanaLog.h"
 
-#include "base/LogInit.h"
 #include "basewidgets/WidgetUtil.h"
 
 #include <log4cpp/Category.hh>
@@ -107,7 +107,7 @@ bool AddressLineEdit::localFiles(const QMimeData *data, QStringList &paths)
 
 void AddressLineEdit::slotUpdateListWidget(const QString &text)
 {
-    mainlog.debug("AddressLineEdit::slotUpdateListWidget %s", text.toUtf8().constData());
+    OrvanaLog().debug("AddressLineEdit::slotUpdateListWidget %s", text.toUtf8().constData());
     if (text.isEmpty()) {
         m_searchTimer->stop();
         m_listView->hide();
@@ -120,7 +120,7 @@ void AddressLineEdit::slotSearchAddress()
 {
     m_searchTimer->stop();
     const QString typed = text();
-    mainlog.debug("AddressLineEdit::slotSearchAddress %s", typed.toUtf8().constData());
+    OrvanaLog().debug("AddressLineEdit::slotSearchAddress %s", typed.toUtf8().constData());
     if (typed.isEmpty()) {
         m_listView->hide();
         return;

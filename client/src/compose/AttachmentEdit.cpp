@@ -1,9 +1,9 @@
 // The writer's attachment list and the painting of its items.
 #include "compose/AttachmentEdit.h"
 
-#include "base/LogInit.h"
 #include "basewidgets/TextUtil.h"
 #include "basewidgets/WidgetUtil.h"
+#include "shell/OrvanaLog.h"
 #include "shell/ShellServices.h"
 
 #include <QAction>
@@ -153,7 +153,7 @@ void AttachmentEdit::open(const QListWidgetItem *item) const
         return;
     QString path = item->data(AttachmentRole::Path).toString();
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    mainlog.debug("path: %s", path.toUtf8().constData());
+    OrvanaLog().debug("path: %s", path.toUtf8().constData());
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 

@@ -5,6 +5,7 @@
 #include "compose/AddressBar.h"
 #include "compose/AttachmentEdit.h"
 #include "compose/CustomTextEdit.h"
+#include "shell/OrvanaLog.h"
 
 #include "kelvane/AccountMgr.h"
 #include "kelvane/CConfigMgr.h"
@@ -12,7 +13,6 @@
 #include "kelvane/IMailList.h"
 #include "kelvane/NotifyCodes.h"
 
-#include "base/LogInit.h"
 #include "base/Notify.h"
 #include "basewidgets/HtmlProfile.h"
 #include "basewidgets/Messagebox.h"
@@ -612,7 +612,7 @@ void MailWriter::bodyTimedOut()
 {
     if (m_bodyLoaded)
         return;
-    mainlog.warn("MailWriter: the text of mail %d did not arrive", m_mailId);
+    OrvanaLog().warn("MailWriter: the text of mail %d did not arrive", m_mailId);
     Messagebox::information(tr("tips"), tr("The content of the mail could not be loaded. It cannot be saved "
                                            "or sent until it is; please try again later."));
 }

@@ -7,10 +7,10 @@
 #include "compose/MailWriter.h"
 #include "compose/MailWriterToolBar.h"
 #include "compose/WriterSender.h"
+#include "shell/OrvanaLog.h"
 
 #include "kelvane/CConfigMgr.h"
 
-#include "base/LogInit.h"
 #include "basewidgets/Messagebox.h"
 #include "basewidgets/QWebViewEdit.h"
 #include "basewidgets/TextUtil.h"
@@ -287,7 +287,7 @@ void MailWriterWindow::showMaximized()
 {
     m_titleBar->showMaximized();
     m_writer->bodyEditor()->slotSetDefaultFont();
-    mainlog.debug("MailWriterWindow::showMaximized");
+    OrvanaLog().debug("MailWriterWindow::showMaximized");
 }
 
 void MailWriterWindow::slotGetClipboard()
@@ -350,7 +350,7 @@ void MailWriterWindow::resizeEvent(QResizeEvent *event)
     StretchWidget::resizeEvent(event);
     if (m_writer)
         m_writer->bodyEditor()->slotSetDefaultFont();
-    mainlog.debug("MailWriterWindow::resizeEvent");
+    OrvanaLog().debug("MailWriterWindow::resizeEvent");
 }
 
 void MailWriterWindow::closeEvent(QCloseEvent *event)

@@ -77,7 +77,10 @@ QString read(int contactId, int field)
         return when.isValid() ? when.date().toString(QLatin1String(kDateFormat)) : QString();
     }
     default:
-        return field > Name && field < Count ? (c->*kAccess[field].get)(contactId) : QString();
+        if (field <= Name || field >= Count)
+            return QString();
+        const Getter get = kAccess[field].get;
+        return get ? (c->*get)(contactId) : QString();
     }
 }
 
@@ -89,8 +92,11 @@ void write(int contactId, int field, const QString &text)
         c->setBirthday(contactId, date.isValid() ? QDateTime(date.startOfDay()) : QDateTime());
         return;
     }
-    if (field >= Name && field < Count)
-        (c->*kAccess[field].set)(contactId, text);
+    if (field < Name || field >= Count)
+        return;
+    const Setter set = kAccess[field].set;
+    if (set)
+        (c->*set)(contactId, text);
 }
 
 QString refusal(int field, const QString &text)

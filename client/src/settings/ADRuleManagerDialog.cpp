@@ -3,9 +3,10 @@
 
 #include "settings/ADRuleManagerDialog.h"
 
-#include "settings/ADRuleNewDialog.h"
 #include "browse/FileDialog.h"
 #include "browse/MailFolderModel.h"
+#include "settings/ADRuleNewDialog.h"
+#include "shell/OrvanaLog.h"
 #include "shell/ShellServices.h"
 
 #include "kelvane/AccountMgr.h"
@@ -16,7 +17,6 @@
 #include "basewidgets/Messagebox.h"
 #include "basewidgets/TextUtil.h"
 
-#include "base/LogInit.h"
 
 #include <log4cpp/Category.hh>
 
@@ -82,7 +82,7 @@ ADRuleManagerDialog::ADRuleManagerDialog(QWidget *parent)
         list.accountId = account.iID;
         list.readResult = engine->all(account.iID, list.rules);
         if (list.readResult == kReadFailed)
-            mainlog.warn("ADRuleManagerDialog: the rules of account %d cannot be read", account.iID);
+            OrvanaLog().warn("ADRuleManagerDialog: the rules of account %d cannot be read", account.iID);
         m_ruleLists.push_back(list);
         if (hasCurrent && account.iID == current.iID)
             m_accountCombo->setCurrentIndex(m_accountCombo->count() - 1);

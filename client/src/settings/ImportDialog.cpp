@@ -2,6 +2,7 @@
 
 #include "settings/ImportDialog.h"
 
+#include "shell/OrvanaLog.h"
 #include "shell/ShellServices.h"
 
 #include "kelvane/ImportOldVersionMailThread.h"
@@ -9,7 +10,6 @@
 
 #include "basewidgets/Messagebox.h"
 
-#include "base/LogInit.h"
 #include "base/Notify.h"
 
 #include <log4cpp/Category.hh>
@@ -96,7 +96,7 @@ ImportDialog::~ImportDialog()
         if (!m_thread->wait(kStopWaitMs)) {
             // Deleting a running thread would end the program; it is left to
             // finish on its own.
-            mainlog.warn("ImportDialog: the import thread did not stop, it is left running");
+            OrvanaLog().warn("ImportDialog: the import thread did not stop, it is left running");
             m_thread.release();
         }
     }

@@ -3,6 +3,7 @@
 
 #include "settings/NewAccountDlg.h"
 
+#include "shell/OrvanaLog.h"
 #include "shell/ShellServices.h"
 
 #include "kelvane/AccountMgr.h"
@@ -19,7 +20,6 @@
 #include "basewidgets/WidgetUtil.h"
 
 #include "base/CTrans.h"
-#include "base/LogInit.h"
 #include "base/Notify.h"
 #include "platform/cmXmlConfig.h"
 
@@ -100,7 +100,7 @@ private:
         QMetaObject::invokeMethod(
             app,
             [accountId] {
-                mainlog.info("NewAccountDlg: account %d removed, its dialog was left during the check", accountId);
+                OrvanaLog().info("NewAccountDlg: account %d removed, its dialog was left during the check", accountId);
                 if (AccountMgr *mgr = AccountMgr::Instance())
                     mgr->Delete(accountId);
             },
@@ -528,7 +528,7 @@ void NewAccountDlg::slotCreate()
         m_resultCode = mgr->NewAccount(account);
         m_checkAccountId = m_resultCode == kChecking ? account.iID : -1;
     }
-    mainlog.info("NewAccountDlg::slotCreate result %d, account %d", m_resultCode, m_checkAccountId);
+    OrvanaLog().info("NewAccountDlg::slotCreate result %d, account %d", m_resultCode, m_checkAccountId);
 
     enterChecking();
     if (m_resultCode != kChecking && m_resultCode != 0) {

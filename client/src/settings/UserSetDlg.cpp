@@ -8,6 +8,7 @@
 #include "settings/NewAccountDlg.h"
 #include "settings/ProxyStyle.h"
 #include "shell/MainWindow.h"
+#include "shell/OrvanaLog.h"
 #include "shell/ShellServices.h"
 
 #include "kelvane/AccountMgr.h"
@@ -21,7 +22,6 @@
 #include "basewidgets/WidgetUtil.h"
 
 #include "base/CTrans.h"
-#include "base/LogInit.h"
 #include "platform/cmXmlConfig.h"
 
 #include <log4cpp/Category.hh>
@@ -335,21 +335,21 @@ bool UserSetDlg::currentValid() const
 
 void UserSetDlg::updateAccTabbar(int index)
 {
-    mainlog.info("UserSetDlg::updateAccTabbar Begin");
+    OrvanaLog().info("UserSetDlg::updateAccTabbar Begin");
     for (int i = m_accountWiget->count() - 1; i >= 0; --i)
         m_accountWiget->removeTab(i);
     m_tabAccounts.clear();
     if (AccountMgr *mgr = AccountMgr::Instance())
         mgr->GetAllBySeq(m_tabAccounts);
     for (const MailAccount &account : m_tabAccounts) {
-        mainlog.info("UserSetDlg::updateAccTabbar %s", account.sAccount.c_str());
+        OrvanaLog().info("UserSetDlg::updateAccTabbar %s", account.sAccount.c_str());
         m_accountWiget->addTab(text(account.sAccount));
     }
     if (index < m_accountWiget->count())
         m_accountWiget->setCurrentIndex(index);
     else
         m_accountWiget->setCurrentIndex(m_accountWiget->count() - 1);
-    mainlog.info("UserSetDlg::updateAccTabbar End");
+    OrvanaLog().info("UserSetDlg::updateAccTabbar End");
 }
 
 void UserSetDlg::slotCurrentChanged(int)

@@ -1,8 +1,9 @@
 #include "shell/InputWatcher.h"
 
+#include "shell/OrvanaLog.h"
+
 #include <QCoreApplication>
 #include <QEvent>
-#include <QDebug>
 #include <QGuiApplication>
 #include <QTimer>
 
@@ -56,6 +57,7 @@ bool AppInputWatcher::eventFilter(QObject *watched, QEvent *event)
 // only below the code that uses Qt's.
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
+#include <log4cpp/Category.hh>
 
 XssInputWatcher *XssInputWatcher::create()
 {
@@ -127,7 +129,7 @@ InputWatcher *DefaultInputWatcher()
         if (QGuiApplication::platformName() == QLatin1String("xcb"))
             if (XssInputWatcher *xss = XssInputWatcher::create())
                 return xss; // lives as long as the program
-        qDebug() << "NewMailTip: the application's own input events tell that the user is back";
+        OrvanaLog().info("new-mail tip: the application's own input events tell that the user is back");
         return new AppInputWatcher;
     }();
     return watcher;

@@ -19,6 +19,7 @@
 #include "shell/HandOverServer.h"
 #include "shell/NewMailTip.h"
 #include "shell/NumberSelectionDialog.h"
+#include "shell/OrvanaLog.h"
 #include "shell/ShellServices.h"
 #include "shell/ToolBar.h"
 #include "shell/Work.h"
@@ -31,7 +32,6 @@
 #include "basewidgets/TextUtil.h"
 #include "basewidgets/TitleBar.h"
 
-#include "base/LogInit.h"
 #include "base/Notify.h"
 
 #include <log4cpp/Category.hh>
@@ -240,13 +240,13 @@ bool MainWindow::listenForHandOver(const QString &name)
 {
     m_handOver = std::make_unique<HandOverServer>();
     connect(m_handOver.get(), &HandOverServer::showRequested, this, [this] {
-        mainlog.info("MainWindow: a second start asks for the window");
+        OrvanaLog().info("MainWindow: a second start asks for the window");
         emit m_trayIcon.activated(ShellServices::instance()->setting(QStringLiteral("isLock")) == QLatin1String("true")
                                       ? QSystemTrayIcon::DoubleClick
                                       : QSystemTrayIcon::Trigger);
     });
     connect(m_handOver.get(), &HandOverServer::pathReceived, this, [this](const QString &path) {
-        mainlog.info("MainWindow: a second start hands over %s", path.toUtf8().constData());
+        OrvanaLog().info("MainWindow: a second start hands over %s", path.toUtf8().constData());
         onOpenExternalFile(path);
     });
     return m_handOver->listen(name);
@@ -357,7 +357,7 @@ void MainWindow::onTrayActivated(QSystemTrayIcon::ActivationReason reason)
     const bool locked = services->setting(QStringLiteral("isLock")) == QLatin1String("true");
     if (reason == QSystemTrayIcon::Trigger) {
         if ((!passwordSet || !locked) && m_hasBeenShown) {
-            mainlog.info("MainWindow::onTrayActivated show");
+            OrvanaLog().info("MainWindow::onTrayActivated show");
             if (isMinimized()) {
                 showNormal();
                 QWidget::showNormal();
@@ -444,7 +444,7 @@ void MainWindow::showUnlockDialog()
     if (!lock->isEnabled()) {
         // Asked again while it runs: the running dialog comes forward.
         if (m_unlockDialog) {
-            mainlog.info("MainWindow::showUnlockDialog raised");
+            OrvanaLog().info("MainWindow::showUnlockDialog raised");
             m_unlockDialog->raise();
             m_unlockDialog->activateWindow();
         }
@@ -457,7 +457,7 @@ void MainWindow::showUnlockDialog()
 
 void MainWindow::runUnlockDialog()
 {
-    mainlog.info("MainWindow::showUnlockDialog");
+    OrvanaLog().info("MainWindow::showUnlockDialog");
     int result;
     {
         LockoutPwdDialog dialog(1);
@@ -560,12 +560,12 @@ void MainWindow::selectFolder(int folderId)
 bool MainWindow::onOpenExternalFile(const QString &path)
 {
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
-        mainlog.crit("MainWindow::onOpenExternalFile File %s does not exist!", path.toUtf8().constData());
+        OrvanaLog().crit("MainWindow::onOpenExternalFile File %s does not exist!", path.toUtf8().constData());
         return false;
     }
     const int id = ShellServices::instance()->openEmlFile(path);
     if (id == -1) {
-        mainlog.info("MainWindow::onOpenExternalFile %s is no mail: a new mail carries it", path.toUtf8().constData());
+        OrvanaLog().info("MainWindow::onOpenExternalFile %s is no mail: a new mail carries it", path.toUtf8().constData());
         if (MailWriterWindow *writer = MailWriterWindow::createWindowWithAttachments({path})) {
             writer->show();
             writer->activateWindow();
@@ -629,7 +629,7 @@ int MainWindow::triggerShow(const QStringList &arguments, const QString &serverN
         path = QFileInfo(path).absoluteFilePath();
         const QByteArray bytes = path.toUtf8();
         if (bytes.size() >= HandOverServer::kMaxMessage) {
-            mainlog.crit("MainWindow::triggerShow emlPath too long!");
+            OrvanaLog().crit("MainWindow::triggerShow emlPath too long!");
             return 0;
         }
         HandOverServer::sendHandOver(serverName, bytes);

@@ -2,6 +2,7 @@
 
 #include "shell/InputWatcher.h"
 #include "shell/MainWindow.h"
+#include "shell/OrvanaLog.h"
 #include "shell/ShellServices.h"
 
 #include "browse/MailReaderWindow.h"
@@ -15,7 +16,6 @@
 #include "kelvane/IMail.h"
 #include "kelvane/IMailFolder.h"
 
-#include <QDebug>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPixmap>
@@ -23,6 +23,7 @@
 #include <QScreen>
 #include <QSoundEffect>
 #include <QTimer>
+#include <log4cpp/Category.hh>
 
 namespace {
 
@@ -76,7 +77,7 @@ void NewMailTipServices::playSound()
         effect->setSource(QUrl(QStringLiteral("qrc:/rs/newmailtip.wav")));
         QObject::connect(effect, &QSoundEffect::statusChanged, [] {
             if (effect->status() == QSoundEffect::Error)
-                qDebug() << "NewMailTip::showText" << "play error: the sound cannot be played";
+                OrvanaLog().warn("new-mail tip: the sound cannot be played");
         });
     }
     effect->play();
@@ -171,9 +172,7 @@ QString NewMailTip::shortened(const QString &text, int maxWidth)
 
 void NewMailTip::showText(const NewMailData &data)
 {
-    qDebug() << "NewMailTip::showText" << __LINE__ << "Begin";
-    qDebug() << "NewMailData: accountID(" << data.accountId << "), newMailIDs(" << data.mailIds << "), mailCount("
-             << data.mailCount << ")";
+    OrvanaLog().debug("new-mail tip: account %d, %d new mails", data.accountId, data.mailCount);
     NewMailTipServices *services = NewMailTipServices::instance();
     if (s_pool.isEmpty()) {
         s_pool.append(new NewMailTip);
@@ -230,23 +229,19 @@ NewMailTip *NewMailTip::takeTip()
 
 void NewMailTip::doShowMail(int mailId, int accountId)
 {
-    qDebug() << "NewMailTip::doShowMail" << __LINE__ << "Begin";
-    qDebug() << "mailID(" << mailId << "), accountID(" << accountId << ")";
+    OrvanaLog().debug("new-mail tip: mail %d of account %d", mailId, accountId);
     m_mailId = mailId;
     m_accountId = accountId;
     NewMailTipServices *services = NewMailTipServices::instance();
     m_accountLabel->setText(shortened(EMailShowName(services->sender(mailId)), 170));
     const QString subject = services->subject(mailId);
-    qDebug() << "Subject:" << subject;
     m_textLabel->setText(shortened(subject, 170));
     showAndWatchInput();
-    qDebug() << "NewMailTip::doShowMail" << __LINE__ << "End";
 }
 
 void NewMailTip::doShowNumber(int count, int accountId)
 {
-    qDebug() << "NewMailTip::doShowNumber" << __LINE__ << "Begin";
-    qDebug() << "mailNumber(" << count << "), accountID(" << accountId << ")";
+    OrvanaLog().debug("new-mail tip: %d new mails of account %d", count, accountId);
     m_mailId = -1;
     m_accountId = accountId;
     MailAccount account;

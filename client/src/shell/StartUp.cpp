@@ -9,6 +9,7 @@
 #include "shell/CrashReport.h"
 #include "shell/MainWindow.h"
 #include "shell/MyProxyStyle.h"
+#include "shell/OrvanaLog.h"
 #include "shell/ShellServices.h"
 #include "shell/ToolBar.h"
 #include "udisk/GuideDialog.h"
@@ -36,13 +37,13 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDebug>
 #include <QScreen>
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
 #include <QStandardPaths>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -62,7 +63,7 @@ bool loginRoad(const std::vector<MailAccount> &accounts)
     }
     bool askPassword = true;
     if (IsRememberedComputer()) {
-        mainlog.info("StartUp: automatic login");
+        OrvanaLog().info("StartUp: automatic login");
         UDiskAutoLoginDialog automatic;
         const int result = automatic.exec();
         if (result == UDiskAutoLoginDialog::Closed)
@@ -72,7 +73,7 @@ bool loginRoad(const std::vector<MailAccount> &accounts)
     if (!askPassword)
         return true;
     const QString name = QString::fromUtf8(accounts.front().sAccount.c_str());
-    mainlog.info("account name is %s", name.toUtf8().constData());
+    OrvanaLog().info("account name is %s", name.toUtf8().constData());
     UDiskLoginDialog password(name);
     return password.exec() == QDialog::Accepted;
 }
@@ -90,7 +91,7 @@ bool firstAccount(MainWindow *window)
     if (result != QDialog::Accepted)
         return false;
     const std::vector<MailAccount> accounts = services->accounts();
-    qDebug() << "main" << "MailAccount number:" << accounts.size();
+    OrvanaLog().info("start: %zu accounts", accounts.size());
     if (!accounts.empty())
         window->collectOldMail(accounts.front().iID);
     return true;
@@ -107,16 +108,16 @@ void StartUp::messageToLog(QtMsgType type, const QMessageLogContext &context, co
     const unsigned line = unsigned(context.line);
     switch (type) {
     case QtDebugMsg:
-        mainlog.info("%s", bytes.constData());
+        OrvanaLog().info("%s", bytes.constData());
         break;
     case QtWarningMsg:
-        mainlog.warn("%s (%s:%u, %s)\n", bytes.constData(), file, line, function);
+        OrvanaLog().warn("%s (%s:%u, %s)\n", bytes.constData(), file, line, function);
         break;
     case QtCriticalMsg:
-        mainlog.crit("%s (%s:%u, %s)\n", bytes.constData(), file, line, function);
+        OrvanaLog().crit("%s (%s:%u, %s)\n", bytes.constData(), file, line, function);
         break;
     case QtFatalMsg:
-        mainlog.fatal("%s (%s:%u, %s)\n", bytes.constData(), file, line, function);
+        OrvanaLog().fatal("%s (%s:%u, %s)\n", bytes.constData(), file, line, function);
         std::abort();
     default:
         break;
@@ -164,7 +165,7 @@ int StartUp::secondStart(InstanceMarkers &markers, const QStringList &arguments)
 {
 #ifdef ORVANA_UDISK_EDITION
     if (markers.acquireEdition()) {
-        mainlog.info("StartUp::secondStart: the desktop edition is running");
+        OrvanaLog().info("StartUp::secondStart: the desktop edition is running");
         Messagebox::warning(
             QCoreApplication::translate("StartUp", "tip"),
             QCoreApplication::translate(
@@ -200,7 +201,7 @@ int StartUp::openMainWindow(MainWindow *window, const QStringList &arguments)
     if (services->networkReachable())
         window->slotNetNotify(2);
 #endif
-    mainlog.info("log module configure OK");
+    OrvanaLog().info("log module configure OK");
 
     if (!services->lockPassword().isEmpty()) {
         window->lockClient();
@@ -245,11 +246,12 @@ bool StartUp::Program::start(const QStringList &arguments)
 
     std::string logError;
     if (LogInit::InitLog(logError) != 0)
-        qDebug() << QString::fromStdString(logError);
+        std::fprintf(stderr, "%s\n", logError.c_str());
     if (!m_translation->problem().isEmpty())
-        mainlog.warn("%s", m_translation->problem().toUtf8().constData());
+        OrvanaLog().warn("%s", m_translation->problem().toUtf8().constData());
     qInstallMessageHandler(StartUp::messageToLog);
-    qDebug() << "main" << "libraryPaths:" << QCoreApplication::libraryPaths();
+    OrvanaLog().info("library paths: %s",
+                     QCoreApplication::libraryPaths().join(QLatin1Char(':')).toLocal8Bit().constData());
 
     m_markers = std::make_unique<InstanceMarkers>();
     if (!m_markers->acquire()) {
@@ -271,7 +273,7 @@ bool StartUp::Program::start(const QStringList &arguments)
 #endif
     MainWindow *window = MainWindow::instance();
     if (!window->listenForHandOver(handOverName()))
-        qWarning() << "main" << "no hand-over socket; second starts cannot reach this instance";
+        OrvanaLog().warn("no hand-over socket; second starts cannot reach this instance");
     if (openMainWindow(window, arguments) != 0) {
         DeleteAllNotify();
         ShutdownKelvaneEnv();

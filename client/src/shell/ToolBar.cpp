@@ -5,6 +5,7 @@
 // to the account set-up.
 
 #include "shell/MainWindow.h"
+#include "shell/OrvanaLog.h"
 #include "shell/ShellServices.h"
 
 #include "browse/AttachmentManageWindow.h"
@@ -23,12 +24,12 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QDebug>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QProcess>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <log4cpp/Category.hh>
 
 namespace {
 
@@ -443,7 +444,7 @@ void ToolBar::slot_userGuide()
         return;
     m_pUserSetting->hide();
     const std::vector<MailAccount> accounts = ShellServices::instance()->accounts();
-    qDebug() << "ToolBar::slot_userGuide" << "MailAccount number:" << accounts.size();
+    OrvanaLog().info("user guide: %zu accounts", accounts.size());
     if (accounts.empty())
         return;
     if (MainWindow *window = MainWindow::instance()) {

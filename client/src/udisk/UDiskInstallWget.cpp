@@ -1,5 +1,6 @@
 #include "udisk/UDiskInstallWget.h"
 
+#include "shell/OrvanaLog.h"
 #include "shell/ShellServices.h"
 
 #include "basewidgets/Dialog.h"
@@ -7,7 +8,6 @@
 #include "basewidgets/TextUtil.h"
 #include "basewidgets/UdishTitleBar.h"
 
-#include "base/LogInit.h"
 
 #include <log4cpp/Category.hh>
 
@@ -104,7 +104,7 @@ void UDiskInstallWget::slotEnterUserDeal()
 {
     const QUrl url = agreementUrl();
     if (!url.isValid()) {
-        mainlog.warn("UDiskInstallWget: no help host (serverconfig.ini helphost), the user agreement cannot be shown");
+        OrvanaLog().warn("UDiskInstallWget: no help host (serverconfig.ini helphost), the user agreement cannot be shown");
         return;
     }
     QDesktopServices::openUrl(url);

@@ -2,13 +2,13 @@
 
 #include "udisk/RememberedComputer.h"
 
+#include "shell/OrvanaLog.h"
 #include "shell/ShellServices.h"
 
 #include "kelvane/NotifyCodes.h"
 
 #include "basewidgets/TextUtil.h"
 
-#include "base/LogInit.h"
 #include "base/Notify.h"
 
 #include <log4cpp/Category.hh>
@@ -203,7 +203,7 @@ void UDiskLoginDialog::slot_login()
     m_pTipLab->setText(result == kLockedByCore ? tr("reach login failed count limit")
                                                : tr("account not existent!"));
     if (result != kNoSuchAccount && result != kLockedByCore)
-        mainlog.warn("UDiskLoginDialog: the login was refused (%d)", result);
+        OrvanaLog().warn("UDiskLoginDialog: the login was refused (%d)", result);
 }
 
 void UDiskLoginDialog::slot_Notify(LoginFailData data)
@@ -247,5 +247,5 @@ void UDiskLoginDialog::slot_forgetPasswd()
     if (url.isValid())
         QDesktopServices::openUrl(url);
     else
-        mainlog.warn("UDiskLoginDialog: no web-mail host (serverconfig.ini webmailhost) for the reset page");
+        OrvanaLog().warn("UDiskLoginDialog: no web-mail host (serverconfig.ini webmailhost) for the reset page");
 }

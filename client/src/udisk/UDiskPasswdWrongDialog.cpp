@@ -2,11 +2,11 @@
 
 #include "udisk/UDiskLoginDialog.h"
 
+#include "shell/OrvanaLog.h"
 #include "shell/ShellServices.h"
 
 #include "basewidgets/TextUtil.h"
 
-#include "base/LogInit.h"
 
 #include <log4cpp/Category.hh>
 
@@ -69,5 +69,5 @@ void UDiskPasswdWrongDialog::slotForgetPasswd()
     if (url.isValid())
         QDesktopServices::openUrl(url);
     else
-        mainlog.warn("UDiskPasswdWrongDialog: no web-mail host (serverconfig.ini webmailhost) for the reset page");
+        OrvanaLog().warn("UDiskPasswdWrongDialog: no web-mail host (serverconfig.ini webmailhost) for the reset page");
 }

@@ -12,6 +12,7 @@
 // Virtual where the account manager's tests stand in a facade of their own.
 
 #include "kelvane/KelvaneGlobal.h"
+#include "kelvane/WorkDescription.h"
 
 #include "base/WorkInfo.h"
 
@@ -70,8 +71,3 @@ protected:
     // 0x7FFFFFF names no item.
     std::atomic<int> m_lastWorkId{0x7FFFFFF};
 };
-
-// Sets the item's description from a description code (a and b fill the
-// codes that name an account, a folder or "mail a of b"); codes without a
-// text clear it. A null item is left alone.
-KELVANE_EXPORT void SetWorkDescription(QSharedPointer<WorkInfo> item, int code, int a, int b);

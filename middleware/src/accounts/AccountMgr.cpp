@@ -15,6 +15,7 @@
 #include "kelvane/NotifyCodes.h"
 #include "kelvane/NotifyIdList.h"
 #include "util/CoreUtil.h"
+#include "util/Registered.h"
 
 #include "base/CTrans.h"
 #include "base/ProgramFolder.h"
@@ -136,31 +137,22 @@ void postFolderTree(int operation, std::vector<int> ids)
     ExecNotify(kNotifyFolderTree, kFolderTreeChanged, &note);
 }
 
-// Made on first use: the top floor registers while the library loads.
-std::mutex &lifeMutex()
+Registered<AccountLifeHooks> &lifeHooks()
 {
-    static std::mutex mutex;
-    return mutex;
-}
-
-AccountLifeHooks &lifeSlot()
-{
-    static AccountLifeHooks hooks;
-    return hooks;
+    static Registered<AccountLifeHooks> slot;
+    return slot;
 }
 
 } // namespace
 
 void SetAccountLifeHooks(AccountLifeHooks hooks)
 {
-    std::lock_guard<std::mutex> lock(lifeMutex());
-    lifeSlot() = std::move(hooks);
+    lifeHooks().set(std::move(hooks));
 }
 
 AccountLifeHooks AccountLife()
 {
-    std::lock_guard<std::mutex> lock(lifeMutex());
-    return lifeSlot();
+    return lifeHooks().get();
 }
 
 AccountMgr *AccountMgr::m_pMgr = nullptr;

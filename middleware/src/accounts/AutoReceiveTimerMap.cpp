@@ -3,6 +3,7 @@
 #include "accounts/AutoReceiveTimerMap.h"
 
 #include "kelvane/AccountMgr.h"
+#include "util/Registered.h"
 
 #include <algorithm>
 #include <climits>
@@ -10,17 +11,10 @@
 
 namespace {
 
-// Made on first use: the tick is registered while the library loads.
-std::mutex &tickMutex()
+Registered<std::function<void(int)>> &ticks()
 {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::function<void(int)> &tickSlot()
-{
-    static std::function<void(int)> tick;
-    return tick;
+    static Registered<std::function<void(int)>> slot;
+    return slot;
 }
 
 // Whether the account receives by itself; an account the manager does not
@@ -35,19 +29,14 @@ bool TimedReceive(int accountId)
 
 void AutoReceiveTimerMap::setTick(std::function<void(int accountId)> tick)
 {
-    std::lock_guard<std::mutex> lock(tickMutex());
-    tickSlot() = std::move(tick);
+    ticks().set(std::move(tick));
 }
 
 void IMailReceiverAutoTimer::doMethod()
 {
     if (!TimedReceive(m_accountId))
         return;
-    std::function<void(int)> tick;
-    {
-        std::lock_guard<std::mutex> lock(tickMutex());
-        tick = tickSlot();
-    }
+    const std::function<void(int)> tick = ticks().get();
     if (tick)
         tick(m_accountId);
 }

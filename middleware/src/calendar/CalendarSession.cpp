@@ -12,10 +12,12 @@ CalendarSession::CalendarSession(int accountId) : Session(accountId) {}
 
 CalendarSession *CalendarSession::forAccount(int accountId)
 {
-    static std::map<int, CalendarSession *> sessions; // never freed
+    // Never freed, and held to the end: the map itself stays too, so what it
+    // holds is not taken for lost when the program ends.
+    static auto *const sessions = new std::map<int, CalendarSession *>;
     if (accountId == -1)
         return nullptr;
-    CalendarSession *&session = sessions[accountId];
+    CalendarSession *&session = (*sessions)[accountId];
     if (!session)
         session = new CalendarSession(accountId);
     return session;

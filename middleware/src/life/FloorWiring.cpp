@@ -2,15 +2,18 @@
 // once when the library loads (before anything can ask): the store asks the
 // account book for the accounts' order and protocol, has new mail filtered
 // by the rules and lets the removable-disk edition check the disk; the
-// account timers start receive passes; every floor may ask whether the
-// program runs from a removable disk.
+// account timers start receive passes; the receivers and the sender have
+// the mail list reload or refresh its folders; every floor may ask whether
+// the program runs from a removable disk.
 
 #include "accounts/AutoReceiveTimerMap.h"
 #include "kelvane/AccountMgr.h"
 #include "kelvane/CCMIStorage.h"
 #include "kelvane/IFilterRule.h"
+#include "kelvane/IMailList.h"
 #include "kelvane/IMailReceiver.h"
 #include "kelvane/UDiskMail.h"
+#include "transport/MailListCalls.h"
 #include "udisk/UDiskChecks.h"
 #include "util/ProgramDisk.h"
 
@@ -39,10 +42,23 @@ CCMIStorage::Upstairs storeUpstairs()
     return upstairs;
 }
 
+MailListCalls mailListCalls()
+{
+    MailListCalls calls;
+    calls.shownAccount = [] { return IMailList::instance()->currentMailAccountID(); };
+    calls.reloadShown = [] {
+        IMailList *list = IMailList::instance();
+        list->setCurrentMailFolder(list->currentMailFolder());
+    };
+    calls.refreshFolder = [](int folderId) { IMailList::instance()->refreshMailFolder(folderId); };
+    return calls;
+}
+
 bool wire()
 {
     SetProgramDiskQuery(ProgramOnRemovableDisk);
     CCMIStorage::setUpstairs(storeUpstairs());
+    SetMailListCalls(mailListCalls());
     // The facade's start keeps the rule: ready for download, no pass running,
     // the registry free within 10 ms (else this tick is lost).
     AutoReceiveTimerMap::setTick([](int accountId) { IMailReceiver::instance()->startTimerPass(accountId); });

@@ -6,6 +6,7 @@
 #include "kelvane/AccountMgr.h"
 #include "kelvane/CCMIStorage.h"
 #include "kelvane/NotifyCodes.h"
+#include "transport/imap/ImapHeaderSync.h"
 #include "util/CoreUtil.h"
 
 #include "base/CTrans.h"
@@ -177,13 +178,10 @@ private:
             return false;
         }
         CcxSocketImap imap;
-        imap.setSsl(account.bRecSSL);
-        if (!imap.Connect(account.sRecServer, account.iRecPort)) {
-            failure = Text::tr("Couldn't connect to server");
-            return false;
-        }
-        if (!imap.Login(account.sAccount, account.sPassword)) {
-            failure = Text::tr("Couldn't login to server");
+        ImapOpening reached = ImapOpening::Open;
+        if (OpenImapSession(imap, account, &reached) != 0) {
+            failure = reached == ImapOpening::Login ? Text::tr("Couldn't login to server")
+                                                    : Text::tr("Couldn't connect to server");
             return false;
         }
         switch (m_job->operation) {

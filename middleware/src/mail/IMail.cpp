@@ -6,7 +6,7 @@
 #include "kelvane/CTagMail.h"
 #include "kelvane/IMailList.h"
 #include "mail/AttachmentPath.h"
-#include "mail/CMailTextCache.h"
+#include "store/CMailTextCache.h"
 #include "mail/EmlFileName.h"
 #include "store/FileUtil.h"
 #include "transport/imap/CReadMailThreadMgr.h"
@@ -350,6 +350,17 @@ QString IMail::GetAttachment(int id, int index)
     if (row.sAttachmentName.empty())
         return QString();
     const std::string key = NormalisedBaseName(row.sAttachmentName);
+    // Rows before this one of the same name (and of the same size): the
+    // n-th such row is served by the n-th such part, under a file name of
+    // its own, so two attachments of one name never share a file.
+    int sameName = 0;
+    int sameNameAndSize = 0;
+    for (auto it = rows.begin(); it != std::next(rows.begin(), index); ++it)
+        if (NormalisedBaseName(it->sAttachmentName) == key) {
+            ++sameName;
+            if (it->uAttachmentSize == row.uAttachmentSize)
+                ++sameNameAndSize;
+        }
 
     std::string text;
     if (store()->readMailContent(static_cast<unsigned>(id), text) != 0 || text.empty())
@@ -360,10 +371,12 @@ QString IMail::GetAttachment(int id, int index)
     parser->loadText(text);
     std::list<stMimePart> parts;
     parser->getAttachments(parts);
-    // Two attachments of one name are told apart by their size.
+    // Two attachments of one name are told apart by their size, and those
+    // of one name and size by their order.
     const stMimePart *match = nullptr;
+    int skip = sameNameAndSize;
     for (const stMimePart &part : parts)
-        if (part.name == key && static_cast<unsigned>(part.size) == row.uAttachmentSize) {
+        if (part.name == key && static_cast<unsigned>(part.size) == row.uAttachmentSize && skip-- == 0) {
             match = &part;
             break;
         }
@@ -371,7 +384,7 @@ QString IMail::GetAttachment(int id, int index)
         return QString();
     std::string workFolder;
     parser->getWorkPath(workFolder);
-    const std::string path = PathInWorkFolder(workFolder, match->name);
+    const std::string path = PathInWorkFolder(workFolder, match->name, sameName);
     if (path.empty())
         return QString();
     bool ok = false;

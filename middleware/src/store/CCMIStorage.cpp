@@ -9,6 +9,7 @@
 #include "store/FileUtil.h"
 #include "store/MailContentFile.h"
 #include "store/StoreUpstairs.h"
+#include "util/Registered.h"
 
 #include "base/CTrans.h"
 
@@ -64,18 +65,10 @@ bool IsSafeFolderName(const std::string &name)
     return true;
 }
 
-// Made on first use: the floors above register while the library loads,
-// in no set order with this file's own statics.
-std::mutex &upstairsMutex()
+Registered<CCMIStorage::Upstairs> &upstairs()
 {
-    static std::mutex mutex;
-    return mutex;
-}
-
-CCMIStorage::Upstairs &upstairsSlot()
-{
-    static CCMIStorage::Upstairs upstairs;
-    return upstairs;
+    static Registered<CCMIStorage::Upstairs> slot;
+    return slot;
 }
 
 } // namespace
@@ -84,14 +77,12 @@ CCMIStorage *CCMIStorage::m_spInstance = nullptr;
 
 CCMIStorage::Upstairs StoreUpstairs()
 {
-    std::lock_guard<std::mutex> lock(upstairsMutex());
-    return upstairsSlot();
+    return upstairs().get();
 }
 
-void CCMIStorage::setUpstairs(Upstairs upstairs)
+void CCMIStorage::setUpstairs(Upstairs registered)
 {
-    std::lock_guard<std::mutex> lock(upstairsMutex());
-    upstairsSlot() = std::move(upstairs);
+    upstairs().set(std::move(registered));
 }
 
 CCMIStorage *CCMIStorage::getInstance()

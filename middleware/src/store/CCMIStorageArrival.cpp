@@ -20,8 +20,12 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <thread>
 
 namespace {
+
+// Most threads that parse one batch.
+constexpr size_t kParseThreads = 4;
 
 struct ParserDeleter {
     void operator()(IMimeParse *parser) const { destroyIMimeParse(parser); }
@@ -41,20 +45,6 @@ void applyDesc(CMailInfo &mail, const MailDesc &desc, CCMIStorage &store, Accoun
     mail.uAccountFolderID = static_cast<uint32_t>(account->second);
     mail.sMailUid = desc.sUID;
     mail.uMailSize = static_cast<uint32_t>(desc.iSize);
-}
-
-// Parses an arriving message into a record completed from its descriptor:
-// 0, -20 for no text, no descriptor or folder 0, or the parser's code.
-int readArrival(CCMIStorage &store, const std::string &text, const MailDesc *desc, CMailInfo &mail,
-                CMailExtendInfo &ext, std::list<CAttachmentInfo> &attachments, AccountOfFolder &accounts)
-{
-    if (text.empty() || !desc || desc->iFolderID == 0)
-        return -20;
-    const int rc = store.MIME2MailInfo(text, mail, ext, attachments);
-    if (rc < 0)
-        return rc;
-    applyDesc(mail, *desc, store, accounts);
-    return 0;
 }
 
 void applyExt(CMailInfo &mail, const MailDescExt *ext)
@@ -287,6 +277,36 @@ int storeRows(CTamsin *db, sqlstore::Transaction &tx, Arrival &arrival, MailCont
     return CCMIStorage::ARRIVAL_CONTENT_NOT_WRITTEN;
 }
 
+// Parses the batch's messages into their records: -20 for no text or
+// folder 0, or the parser's code. The parser is most of the work an arrival
+// costs and the records are independent, so a large batch is parsed on a
+// few threads; the files and rows are then written on one.
+void parseArrivals(CCMIStorage &store, std::vector<MailArrival> &batch, std::vector<Arrival> &work)
+{
+    auto parseRange = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            MailArrival &in = batch[i];
+            work[i].in = &in;
+            in.result = in.text.empty() || in.desc.iFolderID == 0
+                ? -20
+                : store.MIME2MailInfo(in.text, work[i].mail, work[i].ext, work[i].attachments);
+        }
+    };
+    constexpr size_t kPerThread = 128;
+    const size_t threads = std::min(kParseThreads, (batch.size() + kPerThread - 1) / kPerThread);
+    if (threads <= 1) {
+        parseRange(0, batch.size());
+        return;
+    }
+    const size_t share = (batch.size() + threads - 1) / threads;
+    std::vector<std::thread> pool;
+    for (size_t t = 1; t < threads; ++t)
+        pool.emplace_back(parseRange, t * share, std::min(batch.size(), (t + 1) * share));
+    parseRange(0, share);
+    for (std::thread &thread : pool)
+        thread.join();
+}
+
 } // namespace
 
 // The order is what keeps every mail the store reports whole, whenever the
@@ -299,16 +319,15 @@ int storeRows(CTamsin *db, sqlstore::Transaction &tx, Arrival &arrival, MailCont
 int CCMIStorage::storeBatch(std::vector<MailArrival> &batch, bool import, bool checkDuplicate)
 {
     std::vector<Arrival> work(batch.size());
+    parseArrivals(*this, batch, work);
     MailContentBatch files;
     AccountOfFolder accounts;
     for (size_t i = 0; i < batch.size(); ++i) {
         MailArrival &in = batch[i];
         Arrival &arrival = work[i];
-        arrival.in = &in;
-        in.result = readArrival(*this, in.text, &in.desc, arrival.mail, arrival.ext, arrival.attachments,
-                                accounts);
         if (in.result < 0)
             continue;
+        applyDesc(arrival.mail, in.desc, *this, accounts);
         if (in.hasExt)
             applyExt(arrival.mail, &in.ext);
         if (import || in.desc.iKind == 1) {

@@ -5,8 +5,8 @@
 
 #include "kelvane/AccountMgr.h"
 #include "kelvane/CCMIStorage.h"
-#include "kelvane/IMailList.h"
 #include "kelvane/UnsyncCountData.h"
+#include "transport/MailListCalls.h"
 #include "transport/imap/CImapNumberControl.h"
 #include "transport/imap/CSyncOldImapThreadMgr.h"
 #include "transport/pop3/IPOPReceiver.h"
@@ -105,7 +105,8 @@ int IMailReceiver::syncAllAccount(int)
 
 int IMailReceiver::receiveMail()
 {
-    return syncAccount(IMailList::instance()->currentMailAccountID(), -1);
+    const auto shownAccount = MailList().shownAccount;
+    return syncAccount(shownAccount ? shownAccount() : 0, -1);
 }
 
 int IMailReceiver::startTimerPass(int accountId)

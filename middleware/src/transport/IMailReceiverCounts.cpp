@@ -6,9 +6,8 @@
 
 #include "kelvane/AccountMgr.h"
 #include "kelvane/CCMIStorage.h"
-#include "kelvane/IMailFolder.h"
 #include "kelvane/UnsyncCountData.h"
-#include "kelvane/IWork.h"
+#include "kelvane/WorkDescription.h"
 #include "transport/imap/CImapNumberControl.h"
 #include "transport/pop3/IPOPReceiver.h"
 #include "transport/imap/UnsyncCountThreads.h"
@@ -75,7 +74,7 @@ void IMailReceiver::unSyncOldConfigAttach()
         }
         if (count != -1)
             known.push_back(account);
-        else if (IMailFolder::Instance()->GetType(account.iID) == FOLDER_TYPE_ACCOUNT)
+        else if (CCMIStorage::getInstance()->mailFolderType(account.iID) == FOLDER_TYPE_ACCOUNT)
             startNumbering(account, 2, -1);
     }
     if (!known.empty())
@@ -122,14 +121,14 @@ int IMailReceiver::unSyncOldNumber(int folderId)
                 return *it;
             m_unSyncOldNumbersIMAP.insert(folderId, -1);
         }
-        if (folderId == accountId && IMailFolder::Instance()->GetType(folderId) == FOLDER_TYPE_ACCOUNT) {
+        if (folderId == accountId && CCMIStorage::getInstance()->mailFolderType(folderId) == FOLDER_TYPE_ACCOUNT) {
             MailAccount account;
             if (AccountMgr::Instance()->Get(accountId, account) == 0)
                 startNumbering(account, 3, accountId);
         }
         return -1;
     }
-    const int type = IMailFolder::Instance()->GetType(folderId);
+    const int type = CCMIStorage::getInstance()->mailFolderType(folderId);
     if (type != FOLDER_TYPE_INBOX && type != FOLDER_TYPE_ACCOUNT)
         return 0;
     const int key = AccountMgr::Instance()->mailFolder(accountId);

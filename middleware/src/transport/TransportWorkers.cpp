@@ -2,7 +2,7 @@
 
 #include "transport/TransportWorkers.h"
 
-#include "transport/WorkerStop.h"
+#include "util/WorkerStop.h"
 
 #include <condition_variable>
 #include <list>

@@ -2,21 +2,36 @@
 
 #include "util/KeyedWorkers.h"
 
+#include "util/WorkerStop.h"
+
 #include <system_error>
+
+struct KeyedWorkers::Worker {
+    WorkerStop stop;
+    std::thread thread;
+};
 
 KeyedWorkers::Start KeyedWorkers::start(int key, const std::function<std::function<void()>()> &prepare)
 {
+    return startStoppable(key, [&prepare]() -> std::function<void(WorkerStop &)> {
+        return [body = prepare()](WorkerStop &) { body(); };
+    });
+}
+
+KeyedWorkers::Start KeyedWorkers::startStoppable(int key,
+                                                 const std::function<std::function<void(WorkerStop &)>()> &prepare)
+{
     joinFinished();
     std::unique_lock<std::timed_mutex> lock(m_mutex, std::chrono::milliseconds(10));
-    if (!lock.owns_lock() || m_running.count(key))
+    if (!lock.owns_lock() || m_stopping || m_running.count(key))
         return Start::Dropped;
-    std::function<void()> body = prepare();
+    std::function<void(WorkerStop &)> body = prepare();
     auto worker = std::make_shared<Worker>();
     try {
         // The entry is in place before the worker can end: its end waits
         // for this lock.
         worker->thread = std::thread([this, key, worker, body = std::move(body)] {
-            body();
+            body(worker->stop);
             finish(key, worker);
         });
     } catch (const std::system_error &) {
@@ -52,6 +67,20 @@ void KeyedWorkers::joinFinished()
     }
     for (std::thread &t : finished)
         t.join();
+}
+
+void KeyedWorkers::stopAll()
+{
+    std::vector<std::shared_ptr<Worker>> running;
+    {
+        std::lock_guard<std::timed_mutex> lock(m_mutex);
+        m_stopping = true;
+        for (auto &entry : m_running)
+            running.push_back(entry.second);
+    }
+    for (auto &worker : running)
+        worker->stop.stop();
+    waitAll();
 }
 
 void KeyedWorkers::waitAll()

@@ -2,38 +2,27 @@
 
 #include "util/ProgramDisk.h"
 
-#include <mutex>
+#include "util/Registered.h"
+
 #include <utility>
 
 namespace {
 
-// Made on first use: the registration runs while the library loads.
-std::mutex &queryMutex()
+Registered<std::function<bool()>> &query()
 {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::function<bool()> &querySlot()
-{
-    static std::function<bool()> query;
-    return query;
+    static Registered<std::function<bool()>> slot;
+    return slot;
 }
 
 } // namespace
 
-void SetProgramDiskQuery(std::function<bool()> query)
+void SetProgramDiskQuery(std::function<bool()> registered)
 {
-    std::lock_guard<std::mutex> lock(queryMutex());
-    querySlot() = std::move(query);
+    query().set(std::move(registered));
 }
 
 bool IsRunningFromUDisk()
 {
-    std::function<bool()> query;
-    {
-        std::lock_guard<std::mutex> lock(queryMutex());
-        query = querySlot();
-    }
-    return query && query();
+    const std::function<bool()> ask = query().get();
+    return ask && ask();
 }

@@ -197,6 +197,9 @@ TEST_F(HtmlViewTest, OnlyOwnLoadsAndAnchorsNavigate)
     click(view, "jump");
     click(view, "new");
     click(view, "send");
+    // The new window's link comes once WebEngine has made the window; then a
+    // little longer for anything that must not come.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !clicked.isEmpty(); }, 15000));
     QTest::qWait(500);
     EXPECT_EQ(clicked, (QList<QUrl>{QUrl("https://example.com/new")}));
     EXPECT_TRUE(desktop.isEmpty()) << "links were switched off";

@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -299,7 +301,12 @@ TEST_F(QWebViewEditTest, AWaitThatRunsOutIsNoAnswer)
     editor.setContent(QString());
     ASSERT_TRUE(editor.getContent(&ok).contains(QStringLiteral("<body")));
     EXPECT_TRUE(ok) << "an empty mail is an answer";
-    QWebViewEdit::setWaitMs(0);
+    // The page is kept busy for longer than the wait: no answer can come in
+    // time, however fast the page or slow the machine.
+    editor.htmlPage()->runJavaScript(
+        QStringLiteral("(function () { var end = Date.now() + 5000; while (Date.now() < end) {} })()"),
+        QWebEngineScript::ApplicationWorld);
+    QWebViewEdit::setWaitMs(300);
     const QString none = editor.getContent(&ok);
     EXPECT_FALSE(ok);
     EXPECT_TRUE(none.isEmpty());

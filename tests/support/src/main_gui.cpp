@@ -9,6 +9,41 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#ifdef ORVANA_TEST_WEB
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Mesa's OpenGL driver (dri/<name>_dri.so), which the views draw through on
+// Xvfb, holds allocations of its own in its globals and is unloaded when the
+// application closes its display. The leak checker runs after that and finds
+// them held by nothing. Kept loaded to the end, what it holds stays held.
+void keepOpenGlDriversLoaded()
+{
+    std::vector<std::string> drivers;
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *data) {
+            const char *name = info->dlpi_name;
+            const size_t length = std::strlen(name);
+            const char suffix[] = "_dri.so";
+            if (length > sizeof suffix - 1 && std::strcmp(name + length - (sizeof suffix - 1), suffix) == 0)
+                static_cast<std::vector<std::string> *>(data)->emplace_back(name);
+            return 0;
+        },
+        &drivers);
+    // Not inside the walk above: it holds the loader's lock.
+    for (const std::string &driver : drivers)
+        dlopen(driver.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+} // namespace
+#endif
+
 int main(int argc, char **argv)
 {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
@@ -21,5 +56,9 @@ int main(int argc, char **argv)
 #endif
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+#ifdef ORVANA_TEST_WEB
+    keepOpenGlDriversLoaded();
+#endif
+    return result;
 }

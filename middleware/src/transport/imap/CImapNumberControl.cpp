@@ -4,11 +4,12 @@
 
 #include "kelvane/CCMIStorage.h"
 #include "kelvane/NotifyCodes.h"
+#include "kelvane/WorkDescription.h"
 #include "kelvane/IMailReceiver.h"
 #include "kelvane/NotifyIdList.h"
 #include "kelvane/UnsyncCountData.h"
-#include "kelvane/IWork.h"
 #include "transport/imap/ImapAgentCallback.h"
+#include "transport/imap/ImapHeaderSync.h"
 
 #include "base/Notify.h"
 #include "imap/CcxWinSocketImap.h"
@@ -49,14 +50,11 @@ CImapNumberControl::Attempt CImapNumberControl::attempt()
 {
     CcxWinSocketImap imap;
     imap.setTimeout(60);
-    if (m_account.bRecSSL)
-        imap.setSsl(true);
     const StoppableSocket stoppable(m_stop, imap);
 
-    if (!imap.Connect(m_account.sRecServer, m_account.iRecPort))
-        return Attempt::Incomplete;
-    if (!imap.Login(m_account.sAccount, m_account.sPassword)) {
-        if (imap.GetError() != CcxImapLoginRefused)
+    ImapOpening reached = ImapOpening::Open;
+    if (OpenImapSession(imap, m_account, &reached) != 0) {
+        if (reached != ImapOpening::Login || imap.GetError() != CcxImapLoginRefused)
             return Attempt::Incomplete;
         int accountId = m_account.iID;
         int code = CcxImapLoginRefused;

@@ -11,7 +11,7 @@
 // them that grows to minutes; stop() (the facade's end) ends it at once.
 
 #include "kelvane/MailAccount.h"
-#include "transport/WorkerStop.h"
+#include "util/WorkerStop.h"
 
 #include <QThread>
 

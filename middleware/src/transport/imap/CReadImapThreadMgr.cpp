@@ -6,7 +6,7 @@
 #include "kelvane/CCMIStorage.h"
 #include "kelvane/MailAccount.h"
 #include "transport/imap/ImapHeaderSync.h"
-#include "transport/WorkerStop.h"
+#include "util/WorkerStop.h"
 
 #include "imap/CcxSocketImap.h"
 

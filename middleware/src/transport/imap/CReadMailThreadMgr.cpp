@@ -7,10 +7,10 @@
 #include "kelvane/CCMIStorage.h"
 #include "kelvane/MailAccount.h"
 #include "kelvane/NotifyCodes.h"
-#include "mail/CMailTextCache.h"
+#include "store/CMailTextCache.h"
 #include "transport/imap/ImapHeaderSync.h"
 #include "transport/TransportWorkers.h"
-#include "transport/WorkerStop.h"
+#include "util/WorkerStop.h"
 #include "util/CoreUtil.h"
 
 #include "base/CTrans.h"

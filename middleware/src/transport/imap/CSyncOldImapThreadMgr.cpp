@@ -4,14 +4,13 @@
 
 #include "kelvane/AccountMgr.h"
 #include "kelvane/CCMIStorage.h"
-#include "kelvane/IMailFolder.h"
 #include "kelvane/IMailReceiver.h"
-#include "kelvane/IWork.h"
 #include "kelvane/NotifyCodes.h"
+#include "kelvane/WorkDescription.h"
 #include "transport/imap/ImapAgentCallback.h"
 #include "transport/imap/ImapHeaderSync.h"
 #include "transport/imap/OldMailBodyWorkers.h"
-#include "transport/WorkerStop.h"
+#include "util/WorkerStop.h"
 #include "util/CoreUtil.h"
 
 #include "base/Notify.h"
@@ -24,6 +23,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <deque>
+#include <optional>
 #include <set>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -117,171 +118,138 @@ void CSyncOldImapThread::stop()
     m_stop->stop();
 }
 
-void CSyncOldImapThread::run()
-{
-    const unsigned folder = static_cast<unsigned>(m_folderId);
-    const int accountId = m_account.iID;
-    OldMailBodyRegistry &bodies = OldMailBodyRegistry::perFolder();
-    const int workId = NewWorkInfo(m_folderId, QObject::tr("package"), 0, 0);
-    m_workId = workId;
-    QSharedPointer<WorkInfo> work = WorkInfoAt(workId);
-    if (work) {
-        work->status = kWorkRunning;
-        if (m_number > 0)
-            work->total = m_number;
+namespace {
+
+// One run of a per-folder download: its work item, its connection and its
+// steps. The steps say how the run ends; the end is written once (close).
+class FolderDownload {
+public:
+    enum class End { Failed, LoginFailed, Stopped, Done };
+
+    FolderDownload(const MailAccount &account, int folderId, int number, WorkerStop &stop)
+        : m_account(account), m_folderId(folderId), m_folder(static_cast<unsigned>(folderId)), m_number(number),
+          m_stop(stop), m_bodies(OldMailBodyRegistry::perFolder()), m_store(CCMIStorage::getInstance()),
+          m_stoppable(stop, m_imap)
+    {
     }
-    Describe(work, 6, -1, m_folderId);
-    PostWork(kWorkCreated, workId);
-    CCMIStorage *store = CCMIStorage::getInstance();
-    auto finish = [&](int status, int code) {
-        if (work) {
-            work->status = status;
-            if (status != 1) {
-                work->total = 0;
-                work->done = 0;
+
+    // The work item of the download, posted as created; its id.
+    int begin()
+    {
+        m_workId = NewWorkInfo(m_folderId, QObject::tr("package"), 0, 0);
+        m_work = WorkInfoAt(m_workId);
+        if (m_work) {
+            m_work->status = kWorkRunning;
+            if (m_number > 0)
+                m_work->total = m_number;
+        }
+        Describe(m_work, kWorkTextReceivingFolder, -1, m_folderId);
+        PostWork(kWorkCreated, m_workId);
+        return m_workId;
+    }
+
+    void run()
+    {
+        if (!m_store) {
+            finish(kWorkFailed, kWorkTextReceiveFailed);
+            return;
+        }
+        PostWork(kWorkChanged, m_workId);
+        close(download());
+    }
+
+private:
+    End download()
+    {
+        m_serverPath = m_store->getImapLocalPath(m_folder).toUtf8().toStdString();
+        const std::vector<uint32_t> local = SortedLocalUids(m_store, m_folder);
+        const End opened = open();
+        if (opened != End::Done)
+            return opened;
+        if (!retryMissing())
+            return End::Stopped;
+        return local.empty() ? fetchFromTheTop() : fetchBelow(local.front());
+    }
+
+    // Connected, logged in and the folder selected; else how the run ends
+    // (failed, not left running: the item would show a download forever).
+    End open()
+    {
+        ImapOpening reached = ImapOpening::Open;
+        if (OpenImapSession(m_imap, m_account, &reached) != 0)
+            return reached == ImapOpening::Login ? End::LoginFailed : End::Failed;
+        if (m_serverPath.empty() || !m_imap.SelectMailbox(m_serverPath))
+            return End::Failed;
+        return End::Done;
+    }
+
+    // UIDs the server reported missing earlier are tried again first; a
+    // UID still missing, or not fetched now, keeps its command queued.
+    // False when the download was stopped.
+    bool retryMissing()
+    {
+        std::vector<CImapCommand> missing;
+        m_store->getImapCommandByFolderID(m_folder, IMAP_EXECUTE_FOLDER_SYNC, missing);
+        for (const CImapCommand &command : missing) {
+            if (command.uSrcFolderID != m_folder)
+                continue;
+            if (stopped())
+                return false;
+            const uint64_t uid = ParseServerUid(command.sMailUid);
+            if (!uid) {
+                m_store->deleteImapCommand(command.uCommandID);
+                continue;
             }
+            bool fetched = false;
+            StoreServerHeaders(
+                m_imap, m_folder, {uid},
+                [&](const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &) {
+                    for (const StoredHeader &header : stored) {
+                        fetched = true;
+                        if (m_work)
+                            ++m_work->done;
+                        m_bodies.queue(m_account, header.mailId);
+                    }
+                    PostCountDown(m_account.iID, -1, m_folderId, static_cast<int>(stored.size()));
+                    return true;
+                },
+                &m_stop);
+            if (!fetched)
+                continue;
+            if (m_number > 0)
+                --m_number;
+            m_store->deleteImapCommand(command.uCommandID);
         }
-        Describe(work, code, -1, -1);
-        PostWork(kWorkChanged, workId);
-    };
-    if (!store) {
-        finish(2, 11);
-        return;
-    }
-    PostWork(kWorkChanged, workId);
-
-    const std::string serverPath = store->getImapLocalPath(folder).toUtf8().toStdString();
-    const std::vector<uint32_t> local = SortedLocalUids(store, folder);
-
-    CcxSocketImap imap;
-    const StoppableSocket stoppable(*m_stop, imap);
-    if (m_account.bRecSSL)
-        imap.setSsl(true);
-    if (!imap.Connect(m_account.sRecServer, m_account.iRecPort)) {
-        finish(2, 11);
-        bodies.clearFlag(accountId);
-        return;
-    }
-    if (!imap.Login(m_account.sAccount, m_account.sPassword)) {
-        finish(2, 11);
-        int id = accountId, code = imap.GetError();
-        NotifyImapLoginError(id, code);
-        bodies.clearFlag(accountId);
-        return;
-    }
-    if (serverPath.empty() || !imap.SelectMailbox(serverPath)) {
-        // Failed, not left running: the item would show a download forever.
-        finish(2, 11);
-        bodies.clearFlag(accountId);
-        return;
+        return true;
     }
 
-    int number = m_number;
-    bool lost = false;
-    auto storeBlock = [&](const std::vector<uint64_t> &uids, int &count) {
-        const int rc = StoreServerHeaders(
-            imap, folder, uids,
-            [&](const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &missing) {
-                std::vector<unsigned> ids;
-                for (const StoredHeader &header : stored) {
-                    ++count;
-                    if (work)
-                        ++work->done;
-                    ids.push_back(header.mailId);
-                }
-                bodies.queue(m_account, ids);
-                PostCountDown(accountId, -1, m_folderId, static_cast<int>(stored.size()));
-                for (uint64_t uid : missing)
-                    RecordMissing(store, m_account, folder, uid);
-                return true;
-            },
-            m_stop.get());
-        if (rc != 0 && (imap.GetError() == CcxImapConnectionLost || m_stop->stopped()))
-            lost = true;
-    };
-    auto stopped = [&] {
-        return m_stop->stopped() || (work && work->isStop());
-    };
-    auto end = [&] {
-        finish(0, 18);
-        int id = accountId;
-        ExecNotify(kNotifyStored, kAccountMailStored, &id);
-        bodies.clearFlag(accountId);
-    };
-
-    // UIDs the server reported missing earlier are tried again first.
-    std::vector<CImapCommand> missing;
-    store->getImapCommandByFolderID(folder, IMAP_EXECUTE_FOLDER_SYNC, missing);
-    for (const CImapCommand &command : missing) {
-        if (command.uSrcFolderID != folder)
-            continue;
-        if (stopped()) {
-            finish(0, 18);
-            bodies.clearFlag(accountId);
-            return;
-        }
-        const uint64_t uid = ParseServerUid(command.sMailUid);
-        if (!uid) {
-            store->deleteImapCommand(command.uCommandID);
-            continue;
-        }
-        // Still missing, or not fetched now: the command stays queued.
-        bool fetched = false;
-        StoreServerHeaders(
-            imap, folder, {uid},
-            [&](const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &) {
-                for (const StoredHeader &header : stored) {
-                    fetched = true;
-                    if (work)
-                        ++work->done;
-                    bodies.queue(m_account, header.mailId);
-                }
-                PostCountDown(accountId, -1, m_folderId, static_cast<int>(stored.size()));
-                return true;
-            },
-            m_stop.get());
-        if (!fetched)
-            continue;
-        if (number > 0)
-            --number;
-        store->deleteImapCommand(command.uCommandID);
-    }
-
-    if (local.empty()) {
+    // Nothing stored yet: the newest mails up to the folder's number, by
+    // blocks of sequence numbers from the top.
+    End fetchFromTheTop()
+    {
         unsigned stored = 0;
-        if (!NumberOf(store, folder, static_cast<unsigned>(accountId), stored)) {
-            finish(2, 11);
-            bodies.clearFlag(accountId);
-            return;
-        }
-        if (number <= 0) {
-            end();
-            return;
-        }
-        const std::optional<uint64_t> status = imap.StatusOfMailbox(serverPath);
-        if (!status || *status < 1) {
-            finish(0, 18);
-            bodies.clearFlag(accountId);
-            return;
-        }
+        if (!NumberOf(m_store, m_folder, static_cast<unsigned>(m_account.iID), stored))
+            return End::Failed;
+        if (m_number <= 0)
+            return End::Done;
+        const std::optional<uint64_t> status = m_imap.StatusOfMailbox(m_serverPath);
+        if (!status || *status < 1)
+            return End::Stopped;
         int64_t remaining = static_cast<int64_t>(std::min<uint64_t>(*status, UINT32_MAX));
         std::deque<uint64_t> queue;
         int fetched = 0;
         int failures = 0;
-        while (fetched < number) {
-            if (stopped()) {
-                finish(0, 18);
-                bodies.clearFlag(accountId);
-                return;
-            }
+        while (fetched < m_number) {
+            if (stopped())
+                return End::Stopped;
             if (queue.empty()) {
                 if (remaining < 1)
                     break;
-                std::unique_ptr<CcxMessageSet> found = imap.Search(SequenceBlock(remaining), true);
+                std::unique_ptr<CcxMessageSet> found = m_imap.Search(SequenceBlock(remaining), true);
                 if (!found) {
-                    if (imap.GetError() == CcxImapConnectionLost || ++failures >= kMaxSearchFailures)
+                    if (m_imap.GetError() == CcxImapConnectionLost || ++failures >= kMaxSearchFailures)
                         break;
-                    m_stop->pause(OldMailAccountSync::s_turnPause);
+                    m_stop.pause(OldMailAccountSync::s_turnPause);
                     continue;
                 }
                 failures = 0;
@@ -293,36 +261,31 @@ void CSyncOldImapThread::run()
             }
             // The highest UIDs first, as many as are still wanted.
             std::vector<uint64_t> block;
-            while (!queue.empty() && block.size() < kHeaderBlock && fetched + int(block.size()) < number) {
+            while (!queue.empty() && block.size() < kHeaderBlock && fetched + int(block.size()) < m_number) {
                 block.push_back(queue.back());
                 queue.pop_back();
             }
-            storeBlock(block, fetched);
-            if (lost) {
-                finish(2, 11);
-                bodies.clearFlag(accountId);
-                return;
-            }
-            PostWork(kWorkChanged, workId);
+            if (!storeBlock(block, fetched))
+                return End::Failed;
         }
-        end();
-        return;
+        return End::Done;
     }
 
-    if (number > 0) {
-        uint64_t lowest = local.front();
+    // Mail stored: the older mails below the lowest stored UID, by blocks of
+    // UIDs downwards.
+    End fetchBelow(uint64_t lowest)
+    {
+        if (m_number <= 0)
+            return End::Done;
         uint64_t first = 1;
-        if (std::unique_ptr<CcxMessageSet> one = imap.Search("1:1", true))
+        if (std::unique_ptr<CcxMessageSet> one = m_imap.Search("1:1", true))
             if (!one->getMessageSet().empty())
                 first = one->getMessageSet().front();
         int fetched = 0;
         int failures = 0;
-        while (fetched < number && lowest > first) {
-            if (stopped()) {
-                finish(0, 18);
-                bodies.clearFlag(accountId);
-                return;
-            }
+        while (fetched < m_number && lowest > first) {
+            if (stopped())
+                return End::Stopped;
             std::string criteria;
             if (lowest >= 1002)
                 criteria = "UID " + std::to_string(lowest - 1001) + ":" + std::to_string(lowest - 1);
@@ -330,11 +293,11 @@ void CSyncOldImapThread::run()
                 criteria = "UID 1:" + std::to_string(lowest - 1);
             else
                 criteria = "UID 1:1";
-            std::unique_ptr<CcxMessageSet> found = imap.Search(criteria, true);
+            std::unique_ptr<CcxMessageSet> found = m_imap.Search(criteria, true);
             if (!found) {
-                if (imap.GetError() == CcxImapConnectionLost || ++failures >= kMaxSearchFailures)
+                if (m_imap.GetError() == CcxImapConnectionLost || ++failures >= kMaxSearchFailures)
                     break;
-                m_stop->pause(OldMailAccountSync::s_turnPause);
+                m_stop.pause(OldMailAccountSync::s_turnPause);
                 continue;
             }
             failures = 0;
@@ -342,18 +305,92 @@ void CSyncOldImapThread::run()
             const std::vector<uint64_t> &answer = found->getMessageSet();
             if (answer.empty())
                 continue;
-            const size_t budget = std::min<size_t>(answer.size(), static_cast<size_t>(number - fetched));
+            const size_t budget = std::min<size_t>(answer.size(), static_cast<size_t>(m_number - fetched));
             const std::vector<uint64_t> block(answer.end() - static_cast<long>(budget), answer.end());
-            storeBlock(block, fetched);
-            if (lost) {
-                finish(2, 11);
-                bodies.clearFlag(accountId);
-                return;
-            }
-            PostWork(kWorkChanged, workId);
+            if (!storeBlock(block, fetched))
+                return End::Failed;
         }
+        return End::Done;
     }
-    end();
+
+    // Stores the headers of a block; false when the connection was lost or
+    // the download stopped on the way.
+    bool storeBlock(const std::vector<uint64_t> &uids, int &count)
+    {
+        const int rc = StoreServerHeaders(
+            m_imap, m_folder, uids,
+            [&](const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &missing) {
+                std::vector<unsigned> ids;
+                for (const StoredHeader &header : stored) {
+                    ++count;
+                    if (m_work)
+                        ++m_work->done;
+                    ids.push_back(header.mailId);
+                }
+                m_bodies.queue(m_account, ids);
+                PostCountDown(m_account.iID, -1, m_folderId, static_cast<int>(stored.size()));
+                for (uint64_t uid : missing)
+                    RecordMissing(m_store, m_account, m_folder, uid);
+                return true;
+            },
+            &m_stop);
+        if (rc != 0 && (m_imap.GetError() == CcxImapConnectionLost || m_stop.stopped()))
+            return false;
+        PostWork(kWorkChanged, m_workId);
+        return true;
+    }
+
+    bool stopped() const { return m_stop.stopped() || (m_work && m_work->isStop()); }
+
+    void finish(int status, int code)
+    {
+        if (m_work) {
+            m_work->status = status;
+            if (status != kWorkRunning) {
+                m_work->total = 0;
+                m_work->done = 0;
+            }
+        }
+        Describe(m_work, code, -1, -1);
+        PostWork(kWorkChanged, m_workId);
+    }
+
+    void close(End end)
+    {
+        const bool failed = end == End::Failed || end == End::LoginFailed;
+        finish(failed ? kWorkFailed : kWorkDone, failed ? kWorkTextReceiveFailed : kWorkTextDone);
+        if (end == End::LoginFailed) {
+            int id = m_account.iID, code = m_imap.GetError();
+            NotifyImapLoginError(id, code);
+        }
+        if (end == End::Done) {
+            int id = m_account.iID;
+            ExecNotify(kNotifyStored, kAccountMailStored, &id);
+        }
+        m_bodies.clearFlag(m_account.iID);
+    }
+
+    const MailAccount &m_account;
+    const int m_folderId;
+    const unsigned m_folder;
+    int m_number;
+    WorkerStop &m_stop;
+    OldMailBodyRegistry &m_bodies;
+    CCMIStorage *m_store;
+    CcxSocketImap m_imap;
+    const StoppableSocket m_stoppable;
+    std::string m_serverPath;
+    int m_workId = -1;
+    QSharedPointer<WorkInfo> m_work;
+};
+
+} // namespace
+
+void CSyncOldImapThread::run()
+{
+    FolderDownload download(m_account, m_folderId, m_number, *m_stop);
+    m_workId = download.begin();
+    download.run();
 }
 
 // ---- Account-level download ------------------------------------------------------
@@ -429,6 +466,24 @@ void OldMailAccountSync::fail(int code)
     PostWork(kWorkChanged, m_workId);
 }
 
+// The connection and the work item of one run of an account-level download.
+struct OldMailAccountSync::Session {
+    Session(WorkerStop &stop, QSharedPointer<WorkInfo> work, int workId)
+        : stop(stop), work(std::move(work)), workId(workId), stoppable(stop, imap)
+    {
+    }
+
+    WorkerStop &stop;
+    QSharedPointer<WorkInfo> work;
+    const int workId;
+    MailAccount account;
+    CcxSocketImap imap;
+    const StoppableSocket stoppable;
+    CCMIStorage *store = CCMIStorage::getInstance();
+    OldMailBodyRegistry &bodies = OldMailBodyRegistry::accountLevel();
+    int selected = -1;  // the folder the connection has selected
+};
+
 int OldMailAccountSync::run(WorkerStop &stop)
 {
     const int workId = m_workId;
@@ -444,189 +499,215 @@ int OldMailAccountSync::run(WorkerStop &stop)
             return 0;
         }
     }
-    OldMailBodyRegistry &bodies = OldMailBodyRegistry::accountLevel();
-    CCMIStorage *store = CCMIStorage::getInstance();
-    MailAccount account;
-    if (AccountMgr::Instance()->Get(m_accountId, account) != 0) {
+    Session session(stop, work, workId);
+    if (const int refused = open(session))
+        return refused;
+    Describe(work, kWorkTextSyncing, m_accountId, -1);
+    PostWork(kWorkChanged, workId);
+
+    OldMailFolderEntry entry;
+    while (!stop.stopped() && !work->isStop() && nextEntry(entry)) {
+        Turn turn = selectFolder(session, entry);
+        if (turn == Turn::Go)
+            turn = queueOlder(session, entry);
+        if (turn == Turn::Go)
+            turn = fetchBlock(session, entry);
+        if (turn == Turn::Lost)
+            return endWith(session, kWorkFailed, kWorkTextReceiveFailed, 6);
+    }
+    session.imap.Logout();
+    return endWith(session, kWorkDone, kWorkTextDone, 0);
+}
+
+// The account's connection with its first folder selected; 0, or the run's
+// result when it cannot be opened (the item has failed then).
+int OldMailAccountSync::open(Session &session)
+{
+    if (AccountMgr::Instance()->Get(m_accountId, session.account) != 0) {
         fail(kWorkTextReceiveFailed);
         return 2;
     }
-    CcxSocketImap imap;
-    const StoppableSocket stoppable(stop, imap);
-    if (account.bRecSSL)
-        imap.setSsl(true);
-    if (!imap.Connect(account.sRecServer, account.iRecPort)) {
+    ImapOpening reached = ImapOpening::Open;
+    if (OpenImapSession(session.imap, session.account, &reached) != 0) {
         fail(kWorkTextReceiveFailed);
-        return 3;
-    }
-    if (!imap.Login(account.sAccount, account.sPassword)) {
-        fail(kWorkTextReceiveFailed);
-        int id = m_accountId, code = imap.GetError();
+        if (reached != ImapOpening::Login)
+            return 3;
+        int id = m_accountId, code = session.imap.GetError();
         NotifyImapLoginError(id, code);
         return 4;
     }
-    int selected = m_accountId + 1;
-    if (!imap.SelectMailbox(store->getImapLocalPath(static_cast<unsigned>(selected)).toUtf8().toStdString())) {
+    session.selected = m_accountId + 1;
+    const unsigned first = static_cast<unsigned>(session.selected);
+    if (!session.imap.SelectMailbox(session.store->getImapLocalPath(first).toUtf8().toStdString())) {
         fail(kWorkTextReceiveFailed);
         return 5;
     }
-    Describe(work, 3, m_accountId, -1);
-    PostWork(kWorkChanged, workId);
+    return 0;
+}
 
-    auto endWith = [&](int status, int code, int result) {
-        m_running = false;
-        work->status = status;
-        work->total = 0;
-        work->done = 0;
-        Describe(work, code, -1, -1);
-        PostWork(kWorkChanged, workId);
-        bodies.clearFlag(m_accountId);
-        return result;
-    };
-    // A failed turn: the entry is given up after a few in a row.
-    auto failedTurn = [&](int folderId) {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
-                if (it->folderId == folderId && ++it->failures >= kMaxFailures) {
-                    m_entries.erase(it);
-                    break;
-                }
+// The entry of the folder the user looks at, else the first; false when
+// none is left.
+bool OldMailAccountSync::nextEntry(OldMailFolderEntry &entry)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_entries.empty())
+        return false;
+    auto pick = std::find_if(m_entries.begin(), m_entries.end(),
+                             [this](const OldMailFolderEntry &e) { return e.folderId == m_currentFolder; });
+    entry = pick != m_entries.end() ? *pick : m_entries.front();
+    return true;
+}
+
+OldMailAccountSync::Turn OldMailAccountSync::selectFolder(Session &session, const OldMailFolderEntry &entry)
+{
+    if (entry.folderId != -1 && entry.folderId != session.selected) {
+        const std::string name =
+            session.store->getImapLocalPath(static_cast<unsigned>(entry.folderId)).toUtf8().toStdString();
+        if (name.empty() || !session.imap.SelectMailbox(name))
+            return failedTurn(session, entry.folderId);
+        session.selected = entry.folderId;
+        Describe(session.work, kWorkTextSyncing, m_accountId, -1);
+    }
+    session.work->total = entry.target;
+    session.work->done = entry.fetched;
+    PostWork(kWorkChanged, session.workId);
+    return Turn::Go;
+}
+
+// With no UIDs queued: the next block of the folder's older UIDs. An entry
+// with nothing older left, or with all it wanted, is dropped.
+OldMailAccountSync::Turn OldMailAccountSync::queueOlder(Session &session, OldMailFolderEntry &entry)
+{
+    if (entry.uids.empty()) {
+        const unsigned folder = static_cast<unsigned>(entry.folderId);
+        const std::vector<uint32_t> local = SortedLocalUids(session.store, folder);
+        uint64_t lowest = 0xFFFFFFFFull;
+        unsigned number = 0;
+        // Older mail lies below the oldest stored mail, or up to the
+        // folder's number when nothing is stored.
+        uint64_t bound = lowest + 1;
+        if (!local.empty()) {
+            lowest = local.front();
+            bound = lowest;
+        } else if (NumberOf(session.store, folder, static_cast<unsigned>(m_accountId), number)) {
+            lowest = number;
+            bound = uint64_t(number) + 1;
         }
-        stop.pause(s_turnPause);
-    };
-    auto removeEntry = [&](int folderId) {
+        if (entry.remaining < 1)
+            return removeEntry(entry.folderId);
+        std::unique_ptr<CcxMessageSet> one = session.imap.Search("1:1", true);
+        if (!one)
+            return failedTurn(session, entry.folderId);
+        const uint64_t first = one->getMessageSet().empty() ? 1 : one->getMessageSet().front();
+        if (static_cast<uint32_t>(lowest) < static_cast<uint32_t>(first))
+            return removeEntry(entry.folderId);
+        std::unique_ptr<CcxMessageSet> found = session.imap.Search(SequenceBlock(entry.remaining), true);
+        if (!found || found->getMessageSet().empty())
+            return found ? failedTurn(session, entry.folderId, false) : failedTurn(session, entry.folderId);
+        entry.remaining -= 1001;
+        // A count gone stale may reach mail already stored: only older
+        // mail is queued.
+        for (uint64_t uid : found->getMessageSet())
+            if (uid < bound)
+                entry.uids.push_back(uid);
+    }
+    if (entry.fetched >= entry.target)
+        return removeEntry(entry.folderId);
+    return Turn::Go;
+}
+
+// Stores the headers of the next block of queued UIDs and writes the entry
+// back; what a failed fetch left is taken again next turn.
+OldMailAccountSync::Turn OldMailAccountSync::fetchBlock(Session &session, OldMailFolderEntry &entry)
+{
+    const unsigned folder = static_cast<unsigned>(entry.folderId);
+    std::vector<uint64_t> block;
+    while (!entry.uids.empty() && block.size() < kHeaderBlock
+           && entry.fetched + static_cast<int>(block.size()) < entry.target) {
+        block.push_back(entry.uids.back());
+        entry.uids.pop_back();
+    }
+    std::set<uint64_t> handled;
+    const int rc = StoreServerHeaders(
+        session.imap, folder, block,
+        [&](const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &missing) {
+            std::vector<unsigned> ids;
+            for (const StoredHeader &header : stored) {
+                handled.insert(header.uid);
+                ++entry.fetched;
+                ++session.work->done;
+                ids.push_back(header.mailId);
+            }
+            session.bodies.queue(session.account, ids);
+            PostCountDown(m_accountId, session.workId, entry.folderId, static_cast<int>(stored.size()));
+            for (uint64_t uid : missing) {
+                handled.insert(uid);
+                RecordMissing(session.store, session.account, folder, uid);
+            }
+            return true;
+        },
+        &session.stop);
+    if (rc != 0) {
+        if (session.imap.GetError() == CcxImapConnectionLost || session.stop.stopped())
+            return Turn::Lost;
+        for (auto it = block.rbegin(); it != block.rend(); ++it)
+            if (!handled.count(*it))
+                entry.uids.push_back(*it);
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (OldMailFolderEntry &e : m_entries)
+            if (e.folderId == entry.folderId) {
+                const int failures = rc != 0 ? e.failures : 0;
+                e = entry;
+                e.failures = failures;
+            }
+    }
+    if (rc != 0)
+        return failedTurn(session, entry.folderId, false);
+    return Turn::Again;
+}
+
+// A failed turn: a lost connection ends the run (unless `mayBeLost` is
+// false: the failure was the server's answer); else the entry is given up
+// after a few failures in a row.
+OldMailAccountSync::Turn OldMailAccountSync::failedTurn(Session &session, int folderId, bool mayBeLost)
+{
+    if (mayBeLost && session.imap.GetError() == CcxImapConnectionLost)
+        return Turn::Lost;
+    {
         std::lock_guard<std::mutex> lock(m_mutex);
         for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
-            if (it->folderId == folderId) {
+            if (it->folderId == folderId && ++it->failures >= kMaxFailures) {
                 m_entries.erase(it);
                 break;
             }
-    };
-
-    while (!stop.stopped() && !work->isStop()) {
-        OldMailFolderEntry entry;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_entries.empty())
-                break;
-            auto pick = std::find_if(m_entries.begin(), m_entries.end(),
-                                     [this](const OldMailFolderEntry &e) { return e.folderId == m_currentFolder; });
-            entry = pick != m_entries.end() ? *pick : m_entries.front();
-        }
-        const unsigned folder = static_cast<unsigned>(entry.folderId);
-        if (entry.folderId != -1 && entry.folderId != selected) {
-            const std::string name = store->getImapLocalPath(folder).toUtf8().toStdString();
-            if (name.empty() || !imap.SelectMailbox(name)) {
-                if (imap.GetError() == CcxImapConnectionLost)
-                    return endWith(2, 11, 6);
-                failedTurn(entry.folderId);
-                continue;
-            }
-            selected = entry.folderId;
-            Describe(work, 3, m_accountId, -1);
-        }
-        work->total = entry.target;
-        work->done = entry.fetched;
-        PostWork(kWorkChanged, workId);
-
-        if (entry.uids.empty()) {
-            const std::vector<uint32_t> local = SortedLocalUids(store, folder);
-            uint64_t lowest = 0xFFFFFFFFull;
-            unsigned number = 0;
-            // Older mail lies below the oldest stored mail, or up to the
-            // folder's number when nothing is stored.
-            uint64_t bound = lowest + 1;
-            if (!local.empty()) {
-                lowest = local.front();
-                bound = lowest;
-            } else if (NumberOf(store, folder, static_cast<unsigned>(m_accountId), number)) {
-                lowest = number;
-                bound = uint64_t(number) + 1;
-            }
-            if (entry.remaining < 1) {
-                removeEntry(entry.folderId);
-                continue;
-            }
-            std::unique_ptr<CcxMessageSet> one = imap.Search("1:1", true);
-            if (!one) {
-                if (imap.GetError() == CcxImapConnectionLost)
-                    return endWith(2, 11, 6);
-                failedTurn(entry.folderId);
-                continue;
-            }
-            const uint64_t first = one->getMessageSet().empty() ? 1 : one->getMessageSet().front();
-            if (static_cast<uint32_t>(lowest) < static_cast<uint32_t>(first)) {
-                removeEntry(entry.folderId);
-                continue;
-            }
-            std::unique_ptr<CcxMessageSet> found = imap.Search(SequenceBlock(entry.remaining), true);
-            if (!found || found->getMessageSet().empty()) {
-                if (!found && imap.GetError() == CcxImapConnectionLost)
-                    return endWith(2, 11, 6);
-                failedTurn(entry.folderId);
-                continue;
-            }
-            entry.remaining -= 1001;
-            // A count gone stale may reach mail already stored: only older
-            // mail is queued.
-            for (uint64_t uid : found->getMessageSet())
-                if (uid < bound)
-                    entry.uids.push_back(uid);
-        }
-        if (entry.fetched >= entry.target) {
-            removeEntry(entry.folderId);
-            continue;
-        }
-
-        std::vector<uint64_t> block;
-        while (!entry.uids.empty() && block.size() < kHeaderBlock
-               && entry.fetched + static_cast<int>(block.size()) < entry.target) {
-            block.push_back(entry.uids.back());
-            entry.uids.pop_back();
-        }
-        std::set<uint64_t> handled;
-        const int rc = StoreServerHeaders(
-            imap, folder, block,
-            [&](const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &missing) {
-                std::vector<unsigned> ids;
-                for (const StoredHeader &header : stored) {
-                    handled.insert(header.uid);
-                    ++entry.fetched;
-                    ++work->done;
-                    ids.push_back(header.mailId);
-                }
-                bodies.queue(account, ids);
-                PostCountDown(m_accountId, workId, entry.folderId, static_cast<int>(stored.size()));
-                for (uint64_t uid : missing) {
-                    handled.insert(uid);
-                    RecordMissing(store, account, folder, uid);
-                }
-                return true;
-            },
-            &stop);
-        if (rc != 0) {
-            if (imap.GetError() == CcxImapConnectionLost || stop.stopped())
-                return endWith(2, 11, 6);
-            // What the failed fetch left is taken again next turn.
-            for (auto it = block.rbegin(); it != block.rend(); ++it)
-                if (!handled.count(*it))
-                    entry.uids.push_back(*it);
-        }
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            for (OldMailFolderEntry &e : m_entries)
-                if (e.folderId == entry.folderId) {
-                    const int failures = rc != 0 ? e.failures : 0;
-                    e = entry;
-                    e.failures = failures;
-                }
-        }
-        if (rc != 0)
-            failedTurn(entry.folderId);
     }
-    imap.Logout();
-    return endWith(0, 18, 0);
+    session.stop.pause(s_turnPause);
+    return Turn::Again;
+}
+
+OldMailAccountSync::Turn OldMailAccountSync::removeEntry(int folderId)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
+        if (it->folderId == folderId) {
+            m_entries.erase(it);
+            break;
+        }
+    return Turn::Again;
+}
+
+int OldMailAccountSync::endWith(Session &session, int status, int code, int result)
+{
+    m_running = false;
+    session.work->status = status;
+    session.work->total = 0;
+    session.work->done = 0;
+    Describe(session.work, code, -1, -1);
+    PostWork(kWorkChanged, session.workId);
+    session.bodies.clearFlag(m_accountId);
+    return result;
 }
 
 // ---- Manager -------------------------------------------------------------------------
@@ -659,7 +740,7 @@ OldMailAccountSync *CSyncOldImapThreadMgr::accountSync(int accountId)
 
 int CSyncOldImapThreadMgr::syncOld(int folderId, int number)
 {
-    if (IMailFolder::Instance()->GetType(folderId) == FOLDER_TYPE_ACCOUNT) {
+    if (CCMIStorage::getInstance()->mailFolderType(folderId) == FOLDER_TYPE_ACCOUNT) {
         std::unique_ptr<OldMailAccountSync> &state = m_accounts[folderId];
         if (!state)
             state = std::make_unique<OldMailAccountSync>();
@@ -692,6 +773,6 @@ int CSyncOldImapThreadMgr::syncOld(int folderId, int number)
 void CSyncOldImapThreadMgr::setCurrentFolder(int accountId, int folderId)
 {
     OldMailAccountSync *state = accountSync(accountId);
-    if (state && IMailFolder::Instance()->GetType(folderId) != FOLDER_TYPE_ACCOUNT)
+    if (state && CCMIStorage::getInstance()->mailFolderType(folderId) != FOLDER_TYPE_ACCOUNT)
         state->setCurrentFolder(folderId);
 }

@@ -75,7 +75,21 @@ public:
     static constexpr int kMaxFailures = 3;
 
 private:
+    struct Session;
+    // How a turn of the run goes on: to its next step, to the next turn,
+    // or to the end of the run (the connection is lost).
+    enum class Turn { Go, Again, Lost };
+
+    // The run's steps; each turn takes one block of one folder.
     int run(WorkerStop &stop);
+    int open(Session &session);
+    bool nextEntry(OldMailFolderEntry &entry);
+    Turn selectFolder(Session &session, const OldMailFolderEntry &entry);
+    Turn queueOlder(Session &session, OldMailFolderEntry &entry);
+    Turn fetchBlock(Session &session, OldMailFolderEntry &entry);
+    Turn failedTurn(Session &session, int folderId, bool mayBeLost = true);
+    Turn removeEntry(int folderId);
+    int endWith(Session &session, int status, int code, int result);
     void fail(int code);
 
     std::mutex m_mutex; // the current folder and the entries

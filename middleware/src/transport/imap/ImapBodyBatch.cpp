@@ -4,7 +4,7 @@
 
 #include "kelvane/CCMIStorage.h"
 #include "transport/imap/ImapHeaderSync.h"
-#include "transport/WorkerStop.h"
+#include "util/WorkerStop.h"
 
 #include "imap/CcxSocketImap.h"
 

@@ -4,8 +4,8 @@
 
 #include "kelvane/CCMIStorage.h"
 #include "kelvane/NotifyCodes.h"
-#include "kelvane/IMailList.h"
 #include "kelvane/MailAccount.h"
+#include "transport/MailListCalls.h"
 #include "transport/imap/ImapHeaderSync.h"
 
 #include "base/Notify.h"
@@ -72,8 +72,8 @@ bool HoldsExactlyOne(CcxSocketImap &imap, uint64_t uid)
 
 void ReloadShownList()
 {
-    IMailList *list = IMailList::instance();
-    list->setCurrentMailFolder(list->currentMailFolder());
+    if (const auto reloadShown = MailList().reloadShown)
+        reloadShown();
 }
 
 // The stored message of a local mail; false when it cannot be read or is

@@ -3,11 +3,11 @@
 #include "transport/imap/ImapHeaderSync.h"
 
 #include "kelvane/CCMIStorage.h"
-#include "kelvane/IMailList.h"
 #include "kelvane/MailAccount.h"
 #include "kelvane/MailDesc.h"
 #include "kelvane/NotifyCodes.h"
-#include "transport/WorkerStop.h"
+#include "transport/MailListCalls.h"
+#include "util/WorkerStop.h"
 
 #include "base/Notify.h"
 #include "imap/CcxSocketImap.h"
@@ -21,14 +21,19 @@
 #include <thread>
 #include <unordered_set>
 
-int OpenImapSession(CcxSocketImap &imap, const MailAccount &account)
+int OpenImapSession(CcxSocketImap &imap, const MailAccount &account, ImapOpening *reached)
 {
+    ImapOpening ignored;
+    ImapOpening &step = reached ? *reached : ignored;
+    step = ImapOpening::Connect;
     if (account.bRecSSL)
         imap.setSsl(true);
     if (!imap.Connect(account.sRecServer, account.iRecPort))
         return imap.GetError() ? imap.GetError() : CcxImapConnectionLost;
+    step = ImapOpening::Login;
     if (!imap.Login(account.sAccount, account.sPassword))
         return imap.GetError() ? imap.GetError() : CcxImapConnectionLost;
+    step = ImapOpening::Open;
     return 0;
 }
 
@@ -254,7 +259,7 @@ void ReconcileRemovedMails(std::unique_ptr<CcxMessageSet> answer, const std::vec
         if (mailId > 0)
             store->deleteMail(static_cast<unsigned>(mailId));
         PostSyncChange(3, folderId, static_cast<unsigned>(mailId));
-        IMailList *list = IMailList::instance();
-        list->setCurrentMailFolder(list->currentMailFolder());
+        if (const auto reloadShown = MailList().reloadShown)
+            reloadShown();
     }
 }

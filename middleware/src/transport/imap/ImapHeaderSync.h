@@ -24,9 +24,14 @@ class CcxSocketImap;
 class MailAccount;
 class WorkerStop;
 
-// setSsl by the account's flag, Connect, Login. 0, or GetError's code (4
-// refused login, 3 locked account, 2 connection failed...).
-int OpenImapSession(CcxSocketImap &imap, const MailAccount &account);
+// The step at which an opening stopped; Open when the session is open.
+enum class ImapOpening { Connect, Login, Open };
+
+// The one opening of an IMAP session for every pass, replay, older-mail
+// download and body worker: setSsl by the account's flag, Connect, Login.
+// 0, or GetError's code (4 refused login, 3 locked account, 2 connection
+// failed...); `reached`, when given, tells the step that failed.
+int OpenImapSession(CcxSocketImap &imap, const MailAccount &account, ImapOpening *reached = nullptr);
 
 // A server UID as the store keeps it ("123"); 0 for a text that is not a
 // whole number from 1 to 4,294,967,295.

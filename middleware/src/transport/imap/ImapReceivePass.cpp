@@ -4,15 +4,15 @@
 
 #include "kelvane/AccountMgr.h"
 #include "kelvane/CCMIStorage.h"
-#include "kelvane/IWork.h"
 #include "kelvane/MailAccount.h"
 #include "kelvane/NotifyCodes.h"
+#include "kelvane/WorkDescription.h"
 #include "transport/imap/ImapAgentCallback.h"
 #include "transport/imap/ImapBodyBatch.h"
 #include "transport/imap/ImapCommandReplay.h"
 #include "transport/imap/ImapHeaderSync.h"
 #include "transport/TransportWorkers.h"
-#include "transport/WorkerStop.h"
+#include "util/WorkerStop.h"
 
 #include "base/Notify.h"
 #include "base/WorkInfo.h"

@@ -5,7 +5,7 @@
 #include "transport/imap/ImapBodyBatch.h"
 #include "transport/imap/ImapHeaderSync.h"
 #include "transport/TransportWorkers.h"
-#include "transport/WorkerStop.h"
+#include "util/WorkerStop.h"
 
 #include "imap/CcxWinSocketImap.h"
 

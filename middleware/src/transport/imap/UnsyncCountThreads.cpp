@@ -5,6 +5,7 @@
 #include "kelvane/CCMIStorage.h"
 #include "kelvane/NotifyCodes.h"
 #include "kelvane/UnsyncCountData.h"
+#include "transport/imap/ImapHeaderSync.h"
 
 #include "base/Notify.h"
 #include "imap/CcxSocketImap.h"
@@ -90,10 +91,8 @@ void UnsyncCountThreads::countAccount(const MailAccount &account, WorkerStop &st
     store->getImapCommandByAccountID(static_cast<unsigned>(account.iID), IMAP_EXECUTE_DELETE, queued);
 
     CcxSocketImap imap;
-    if (account.bRecSSL)
-        imap.setSsl(true);
     const StoppableSocket stoppable(stop, imap);
-    if (!imap.Connect(account.sRecServer, account.iRecPort) || !imap.Login(account.sAccount, account.sPassword))
+    if (OpenImapSession(imap, account) != 0)
         return;
 
     for (unsigned folder : folders) {

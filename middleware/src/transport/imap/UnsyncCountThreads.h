@@ -10,7 +10,7 @@
 // which stops and joins them when it goes.
 
 #include "kelvane/MailAccount.h"
-#include "transport/WorkerStop.h"
+#include "util/WorkerStop.h"
 
 #include <chrono>
 #include <list>

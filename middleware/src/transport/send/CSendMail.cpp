@@ -4,11 +4,11 @@
 
 #include "kelvane/AccountMgr.h"
 #include "kelvane/CCMIStorage.h"
-#include "kelvane/IMailList.h"
 #include "kelvane/IMailSender.h"
-#include "kelvane/IWork.h"
 #include "kelvane/NotifyCodes.h"
+#include "kelvane/WorkDescription.h"
 #include "util/ProgramDisk.h"
+#include "transport/MailListCalls.h"
 #include "transport/send/CEncryptMailPacker.h"
 #include "transport/send/SendServices.h"
 
@@ -152,11 +152,21 @@ bool CSendMail::addTask(const Send_MailInfo_Tag &record)
             }
         }
         std::lock_guard<std::mutex> lock(m_queueMutex);
-        m_queue.push_back(record);
         numbers = pushPosition();
     }
+    // The item shows its place before the worker can take the record up, so this
+    // report never comes after the worker's own (packing, a stop, the outcome).
     // Posted outside the locks: a listener may call back into the sender.
     reportCode(record.iWorkID, kWorkTextSendingOf, numbers.first, numbers.second, kWorkRunning, kWorkChanged);
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        if (!m_bRuning) {
+            // Shut down meanwhile: left unsent, as every record a shutdown finds queued.
+            popPosition();
+            return true;
+        }
+        m_queue.push_back(record);
+    }
     m_wake.notify_one();
     return true;
 }
@@ -305,8 +315,10 @@ void CSendMail::moveToSentFolder(const Send_MailInfo_Tag &record)
             tx.commit();
     }
     const int drafts = store->GetAccountSystemFolderID(account, FOLDER_TYPE_DRAFTS);
-    IMailList::instance()->refreshMailFolder(sent);
-    IMailList::instance()->refreshMailFolder(drafts);
+    if (const auto refreshFolder = MailList().refreshFolder) {
+        refreshFolder(sent);
+        refreshFolder(drafts);
+    }
 }
 
 void CSendMail::finishDeliveredSends()

@@ -100,6 +100,8 @@ private:
     void processRecord(Send_MailInfo_Tag &record);
     void earlyFailure(const Send_MailInfo_Tag &record);
     void batchEnd(const Send_MailInfo_Tag &record, bool performOk);
+    // The end of SendSingleMail's transfer: 0 sent, 2 failed, 3 cancelled.
+    int sendEnded(const Send_MailInfo_Tag &record, bool sent);
 
     // The batch position list: the numbers of the records not yet done.
     // Adding gives the new record's (head, tail); removing drops the head.

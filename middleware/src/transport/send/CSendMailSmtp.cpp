@@ -119,57 +119,51 @@ void CSendMail::batchEnd(const Send_MailInfo_Tag &record, bool performOk)
     }
 }
 
-int CSendMail::SendSingleMail(Send_MailInfo_Tag &record)
-{
-    const std::pair<int, int> numbers = positions();
-    reportCode(record.iWorkID, kWorkTextSendingOf, numbers.first, numbers.second, kWorkRunning, kWorkChanged);
+namespace {
 
+// The mail's message for the server; false (logged) when its envelope holds
+// a line break or it cannot be packed.
+bool PackForSending(Send_MailInfo_Tag &record, std::string &message)
+{
     if (!EnvelopeIsClean(record)) {
         mail_storage_log.error("an address of mail %d holds a line break", record.iMailID);
-        earlyFailure(record);
-        return 2;
+        return false;
     }
-    std::string message, pcFlag;
+    std::string pcFlag;
     if (!IMailSender::instance()->MakeMailPackage(record.iMailID, record, message, pcFlag, true)) {
         mail_storage_log.error("MakeMailPackage failed for mail %d", record.iMailID);
-        earlyFailure(record);
-        return 2;
+        return false;
     }
-    std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
-    if (!curl) {
-        mail_storage_log.error("NULL == cur");
-        earlyFailure(record);
-        return 2;
-    }
-    MailAccount account;
-    if (!services()->account(record.iAccountID, account) || account.sAccount.empty() || account.sPassword.empty()) {
-        mail_storage_log.error("GetUserName_Paswd error");
-        earlyFailure(record);
-        return 2;
-    }
+    return true;
+}
 
-    const std::string url = std::string(account.bSendSSL ? "smtps://" : "smtp://") + account.sSendServer + ":" +
-                            std::to_string(account.iSendPort);
-    webclient::HeaderList recipients;
+// The bare addresses of To, Cc and Bcc; false when the list cannot grow.
+bool CollectRecipients(const Send_MailInfo_Tag &record, webclient::HeaderList &recipients)
+{
     for (const std::list<std::string> *list : {&record.vecTo, &record.vecCc, &record.vecBcc}) {
         for (const std::string &entry : *list) {
             const std::string address = CTrans::GetRealEmailAddr(entry);
             if (address.empty())
                 continue;
             curl_slist *grown = curl_slist_append(recipients.get(), address.c_str());
-            if (!grown) {
-                earlyFailure(record);
-                return 2;
-            }
+            if (!grown)
+                return false;
             recipients.release();
             recipients.reset(grown);
         }
     }
-    const std::string from = CTrans::GetRealEmailAddr(record.sFrom);
-    const std::string extraCa = webclient::ExtraCaFile();
-    Upload upload{&message, 0};
+    return true;
+}
 
-    CURL *h = curl.get();
+// One SMTP(S) upload of the message to the recipients, with verified TLS,
+// bounded waits and the engine's progress function (which ends it on a
+// stop); the first option libcurl refuses.
+CURLcode SetSmtpOptions(CURL *h, const MailAccount &account, const std::string &from, curl_slist *recipients,
+                        Upload &upload, curl_xferinfo_callback progress, void *progressData, bool verbose)
+{
+    const std::string url = std::string(account.bSendSSL ? "smtps://" : "smtp://") + account.sSendServer + ":" +
+                            std::to_string(account.iSendPort);
+    const std::string extraCa = webclient::ExtraCaFile();
     CURLcode rc = CURLE_OK;
     auto set = [&](CURLoption option, auto value) {
         if (rc == CURLE_OK)
@@ -187,23 +181,59 @@ int CSendMail::SendSingleMail(Send_MailInfo_Tag &record)
     }
     set(CURLOPT_USE_SSL, static_cast<long>(account.bSendSSL ? CURLUSESSL_ALL : CURLUSESSL_TRY));
     set(CURLOPT_MAIL_FROM, from.c_str());
-    set(CURLOPT_MAIL_RCPT, recipients.get());
+    set(CURLOPT_MAIL_RCPT, recipients);
     set(CURLOPT_READFUNCTION, &ReadMessage);
     set(CURLOPT_READDATA, static_cast<void *>(&upload));
     set(CURLOPT_UPLOAD, 1L);
-    set(CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(message.size()));
+    set(CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(upload.text->size()));
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
     set(CURLOPT_LOW_SPEED_LIMIT, 1L);
     set(CURLOPT_LOW_SPEED_TIME, kStallSeconds);
     // A stop or the engine's shutdown ends the transfer within a moment.
     set(CURLOPT_NOPROGRESS, 0L);
-    set(CURLOPT_XFERINFOFUNCTION, &CSendMail::onProgress);
-    set(CURLOPT_XFERINFODATA, static_cast<void *>(this));
-    if (m_verbose) {
+    set(CURLOPT_XFERINFOFUNCTION, progress);
+    set(CURLOPT_XFERINFODATA, progressData);
+    if (verbose) {
         set(CURLOPT_VERBOSE, 1L);
         set(CURLOPT_DEBUGFUNCTION, &TraceInfo);
     }
+    return rc;
+}
+
+} // namespace
+
+int CSendMail::SendSingleMail(Send_MailInfo_Tag &record)
+{
+    const std::pair<int, int> numbers = positions();
+    reportCode(record.iWorkID, kWorkTextSendingOf, numbers.first, numbers.second, kWorkRunning, kWorkChanged);
+
+    std::string message;
+    if (!PackForSending(record, message)) {
+        earlyFailure(record);
+        return 2;
+    }
+    std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
+    if (!curl) {
+        mail_storage_log.error("NULL == cur");
+        earlyFailure(record);
+        return 2;
+    }
+    MailAccount account;
+    if (!services()->account(record.iAccountID, account) || account.sAccount.empty() || account.sPassword.empty()) {
+        mail_storage_log.error("GetUserName_Paswd error");
+        earlyFailure(record);
+        return 2;
+    }
+    webclient::HeaderList recipients;
+    if (!CollectRecipients(record, recipients)) {
+        earlyFailure(record);
+        return 2;
+    }
+    const std::string from = CTrans::GetRealEmailAddr(record.sFrom);
+    Upload upload{&message, 0};
+    CURLcode rc = SetSmtpOptions(curl.get(), account, from, recipients.get(), upload, &CSendMail::onProgress,
+                                 static_cast<void *>(this), m_verbose);
     if (rc != CURLE_OK) {
         mail_storage_log.error("smtp options refused: %s", curl_easy_strerror(rc));
         earlyFailure(record);
@@ -215,7 +245,7 @@ int CSendMail::SendSingleMail(Send_MailInfo_Tag &record)
         report(record.iWorkID, Text::tr("You canceled the task."), kWorkCancelled, kWorkChanged);
         return 3;
     }
-    rc = curl_easy_perform(h);
+    rc = curl_easy_perform(curl.get());
     std::fill(account.sPassword.begin(), account.sPassword.end(), '\0');
     if (rc != CURLE_OK) {
         m_allSent = false;
@@ -225,19 +255,24 @@ int CSendMail::SendSingleMail(Send_MailInfo_Tag &record)
     }
     curl.reset();
     recipients.reset();
+    return sendEnded(record, rc == CURLE_OK);
+}
 
-    if (rc != CURLE_OK && isCancelled(record.iWorkID)) {
+// After the transfer: a stop that came during it cancels an unsent mail; a
+// mail the server took is sent whatever came after.
+int CSendMail::sendEnded(const Send_MailInfo_Tag &record, bool sent)
+{
+    if (!sent && isCancelled(record.iWorkID)) {
         setSendStatus(record.iMailID, kSendCancelled);
         report(record.iWorkID, Text::tr("You canceled the task."), kWorkCancelled, kWorkChanged);
         return 3;
     }
-    if (rc == CURLE_OK && isCancelled(record.iWorkID)) {
-        // The server took the mail before the stop came: it is sent.
+    if (sent && isCancelled(record.iWorkID)) {
         reportCode(record.iWorkID, kWorkTextSent, -1, -1, kWorkDone, kWorkChanged);
         return 0;
     }
-    batchEnd(record, rc == CURLE_OK);
-    return rc == CURLE_OK ? 0 : 2;
+    batchEnd(record, sent);
+    return sent ? 0 : 2;
 }
 
 int CSendMail::SendGroupSingleMail(Send_MailInfo_Tag &record, bool later)

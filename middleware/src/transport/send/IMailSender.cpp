@@ -5,8 +5,8 @@
 
 #include "kelvane/AccountMgr.h"
 #include "kelvane/CCMIStorage.h"
-#include "kelvane/IMailList.h"
-#include "mail/CMailTextCache.h"
+#include "store/CMailTextCache.h"
+#include "transport/MailListCalls.h"
 #include "transport/send/CSendMail.h"
 #include "transport/send/SendServices.h"
 
@@ -295,8 +295,8 @@ int IMailSender::SaveAsDraftMail(int account, int id, std::string &message)
     store->setRead(mail, true);
     store->setTime(mail, QDateTime::currentDateTime());
     store->writeDraft(mail, message);
-    IMailList::instance()->refreshMailFolder(store->GetAccountSystemFolderID(static_cast<unsigned>(account),
-                                                                             FOLDER_TYPE_DRAFTS));
+    if (const auto refreshFolder = MailList().refreshFolder)
+        refreshFolder(store->GetAccountSystemFolderID(static_cast<unsigned>(account), FOLDER_TYPE_DRAFTS));
     return 1;
 }
 

@@ -1,6 +1,6 @@
 // The cache of rendered mail bodies.
 
-#include "mail/CMailTextCache.h"
+#include "store/CMailTextCache.h"
 
 #include <mutex>
 #include <utility>

@@ -1,0 +1,12 @@
+// The client's log category, made once.
+
+#include "shell/OrvanaLog.h"
+
+#include <log4cpp/Category.hh>
+
+log4cpp::Category &OrvanaLog()
+{
+    // The main program's category of the base library's set-up.
+    static log4cpp::Category &category = log4cpp::Category::getInstance("mainlog");
+    return category;
+}
