@@ -67,6 +67,15 @@ TEST_F(AccountDialogFixture, WithoutAnAccountTheSettingsWindowOpensTheNewAccount
     EXPECT_EQ(dialog.tabBar()->count(), 0);
 }
 
+// The tool bar's "account setting" runs it modally: tests answer it as any dialog.
+TEST_F(AccountSettings, ItsEventLoopReachesTheDialogHook)
+{
+    DialogAnswers answers([](QDialog *) { return int(QDialog::Rejected); });
+    UserSetDlg dialog("second@known.test");
+    EXPECT_EQ(dialog.exec(), int(QDialog::Rejected));
+    EXPECT_EQ(answers.seen, QStringList{"UserSetDlg"});
+}
+
 TEST_F(AccountSettings, OpensOnTheTabOfTheAddress)
 {
     const struct {

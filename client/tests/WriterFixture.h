@@ -51,6 +51,7 @@ public:
     int addAttachment(int id, const QString &p) override { return log("addAttachment", id, QFileInfo(p).fileName()); }
     int deleteAttachment(int id, const QString &p) override { return log("deleteAttachment", id, QFileInfo(p).fileName()); }
     int setCurrentTime(int id) override { return log("setCurrentTime", id, QString()); }
+    int setInReplyTo(int id, int originalId) override { return log("setInReplyTo", id, QString::number(originalId)); }
     int addAttachNameList(int id) override { return log("addAttachNameList", id, QString()); }
     int setHtmlText(int id, const QString &html) override
     {

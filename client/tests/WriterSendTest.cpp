@@ -4,6 +4,8 @@
 // timer, and the sensitive-word check called directly.
 #include "WriterFixture.h"
 
+#include "testsupport/EventLoop.h"
+
 #include "compose/ConfirmEncrptyDialog.h"
 #include "compose/InputEncrptyPwdDlg.h"
 
@@ -74,6 +76,23 @@ TEST_F(MailWriterDraft, SaveCallsInOrderInBothModes)
     EXPECT_TRUE(sender.calls.contains(QStringLiteral("setGroupSingleSend(900,true)")));
     EXPECT_FALSE(sender.names().contains(QStringLiteral("setCCRecipients")));
     EXPECT_FALSE(sender.names().contains(QStringLiteral("setBccRecipients")));
+}
+
+// Replies name the mail they answer (its In-Reply-To and References go with
+// them); a forward and a new mail answer none.
+TEST_F(MailWriterDraft, RepliesSayWhichMailTheyAnswer)
+{
+    const int answered = importMail("From: a@x.example\r\nSubject: Hi\r\nMessage-ID: <hi@x.example>\r\n\r\nhi\r\n", inbox);
+    cacheBody(answered, "<p>hi</p>");
+    for (const auto &c : {std::pair<int, bool>{1, true}, {2, true}, {3, false}, {0, false}}) {
+        sender.calls.clear();
+        open(answered, c.first);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return writer->isBodyLoaded(); }, 15000));
+        ASSERT_EQ(writer->slotAddSaveMail(), 0);
+        EXPECT_EQ(sender.calls.contains(QStringLiteral("setInReplyTo(%1,%2)").arg(sender.nextId - 1).arg(answered)),
+                  c.second)
+            << "write type " << c.first << ": " << sender.calls.join(' ').toStdString();
+    }
 }
 
 TEST_F(MailWriterDraft, DraftsKeepTheirIdAndFailedSavesAreToldOnlyByHand)

@@ -218,13 +218,15 @@ TEST_F(ImapNumbering, NewestUidOfEachFolderAndTheAccountTotal)
     EXPECT_FALSE(bus.of(kNotifyFolderTree, kFolderTreeChanged).empty());
 }
 
-TEST_F(ImapNumbering, EmptyAccountGetsOneAndZero)
+// Numbered 0, the receive pass searches from UID 1: with 1 the account's
+// first mail would never be received.
+TEST_F(ImapNumbering, EmptyAccountGetsZeroAndZero)
 {
     const testservers::Account who = servers.newAccount("empty");
     const int id = addServerAccount(who);
     start();
     ASSERT_TRUE(waitUntil([&] { return receiver->isAccountReadyForDownload(id); }, 20s));
-    EXPECT_EQ(number(id), 1u);
+    EXPECT_EQ(number(id), 0u);
     EXPECT_EQ(receiver->unSyncOldNumber(id), 0);
 }
 

@@ -159,6 +159,8 @@ TEST_F(ImapReceivePass, UnreachableServerFailsTheItemWithoutLoginError)
     EXPECT_EQ(pass(id), -1);
     ASSERT_TRUE(lastWork());
     EXPECT_EQ(lastWork()->status, 2);
+    EXPECT_EQ(lastWork()->getDescription(), QString::fromUtf8("收取邮件出现错误，请检查您的设置和网络"))
+        << "a failed item that still reads \"receiving\"";
     EXPECT_TRUE(bus.of(kNotifyLogin, kLoginRejected).empty());
     EXPECT_TRUE(bus.of(kNotifyStored, kAccountMailStored).empty());
 }

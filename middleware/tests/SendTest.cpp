@@ -354,6 +354,36 @@ TEST_F(SmtpTransfer, GroupSingleSendSkipsRecipientsAlreadySent)
     EXPECT_EQ(servers().deliveriesBy(me.login).size(), 2u);
 }
 
+TEST_F(MailSender, AReplyCarriesInReplyToAndReferencesOfTheAnsweredMail)
+{
+    const Sender me = newSender(false);
+    const int answered = newDraft(me, {"a@example.test"});
+    ASSERT_EQ(store->writeDraft(static_cast<unsigned>(answered),
+                                "Message-ID: <answered@example.test>\r\nReferences: <root@example.test>\r\n"
+                                "Subject: s\r\n\r\nbody\r\n"),
+              0);
+    const int reply = newDraft(me, {"a@example.test"});
+    EXPECT_EQ(sender->setInReplyTo(reply, answered), 0);
+    Send_MailInfo_Tag record;
+    sender->makeSendMailInfo(reply, record);
+    record.iAccountID = static_cast<int>(me.id);
+    std::string message, flag;
+    ASSERT_TRUE(sender->MakeMailPackage(reply, record, message, flag, true));
+    EXPECT_TRUE(Contains(message, "In-Reply-To:<answered@example.test>")) << message;
+    EXPECT_TRUE(Contains(message, "References:<root@example.test> <answered@example.test>")) << message;
+
+    // A mail of no Message-ID leaves the reply without the two.
+    const int anonymous = newDraft(me, {"a@example.test"});
+    ASSERT_EQ(store->writeDraft(static_cast<unsigned>(anonymous), "Subject: s\r\n\r\nbody\r\n"), 0);
+    const int other = newDraft(me, {"a@example.test"});
+    EXPECT_EQ(sender->setInReplyTo(other, anonymous), -1);
+    Send_MailInfo_Tag plain;
+    sender->makeSendMailInfo(other, plain);
+    plain.iAccountID = static_cast<int>(me.id);
+    ASSERT_TRUE(sender->MakeMailPackage(other, plain, message, flag, true));
+    EXPECT_FALSE(Contains(message, "In-Reply-To"));
+}
+
 TEST_F(MailSender, BuildsHeadersInOrder)
 {
     const Sender me = newSender(false);

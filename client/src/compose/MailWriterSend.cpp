@@ -38,6 +38,14 @@ QString setting(CConfigMgr::SET_ITEM item)
     return CConfigMgr::instance()->get(item);
 }
 
+// A reply says which mail it answers (In-Reply-To, References), so that
+// every mail client threads it under that mail.
+void tellWhatItAnswers(WriterSender *sender, int id, int writeType, int answered)
+{
+    if ((writeType == WriteType::WriteReply || writeType == WriteType::WriteReplyAll) && answered > 0)
+        sender->setInReplyTo(id, answered);
+}
+
 } // namespace
 
 // ---- attachments -------------------------------------------------------------
@@ -224,6 +232,7 @@ int MailWriter::saveMail(bool byHand)
         sender->addAttachment(id, m_enclosureEdit->item(row)->data(AttachmentRole::Path).toString());
     sender->setSender(id, from);
     sender->setSubject(id, subject);
+    tellWhatItAnswers(sender, id, m_writeType, m_mailId);
     if (m_massSingle) {
         sender->setRecipients(id, mass);
         sender->setGroupSingleSend(id, true);
@@ -344,6 +353,7 @@ void MailWriter::slotSendLetter()
     const QString password;
     sender->setSender(id, from);
     sender->setSubject(id, subject);
+    tellWhatItAnswers(sender, id, m_writeType, m_mailId);
     if (m_massSingle) {
         sender->setRecipients(id, mass);
         sender->setGroupSingleSend(id, true);

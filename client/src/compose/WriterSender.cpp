@@ -38,5 +38,6 @@ int WriterSender::deleteAttachment(int id, const QString &path) { return core()-
 int WriterSender::setCurrentTime(int id) { return core()->setCurrentTime(id); }
 int WriterSender::addAttachNameList(int id) { return core()->addAttachNameList(id); }
 int WriterSender::setHtmlText(int id, const QString &html) { return core()->setHtmlText(id, html); }
+int WriterSender::setInReplyTo(int id, int originalId) { return core()->setInReplyTo(id, originalId); }
 int WriterSender::saveDraft(int account, int id, std::string &html) { return core()->saveDraft(account, id, html); }
 int WriterSender::send(int account, int id, const QString &password) { return core()->send(account, id, password, 0); }

@@ -32,6 +32,8 @@ public:
     virtual int setCurrentTime(int id);
     virtual int addAttachNameList(int id);
     virtual int setHtmlText(int id, const QString &html);
+    // The mail `id` answers the stored mail `originalId` (In-Reply-To, References).
+    virtual int setInReplyTo(int id, int originalId);
     // 0 kept; anything else: nothing was kept.
     virtual int saveDraft(int account, int id, std::string &html);
     // 0 queued; anything else: nothing will be sent.

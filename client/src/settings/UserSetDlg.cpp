@@ -14,6 +14,7 @@
 #include "kelvane/AccountMgr.h"
 
 #include "basewidgets/Action.h"
+#include "basewidgets/Dialog.h"
 #include "basewidgets/Messagebox.h"
 #include "basewidgets/QssWidget.h"
 #include "basewidgets/TextUtil.h"
@@ -511,6 +512,12 @@ void UserSetDlg::slotDown()
         return;
     AccountMgr::Instance()->Down(m_tabAccounts[size_t(index)].iID);
     updateAccTabbar(index + 1);
+}
+
+int UserSetDlg::exec()
+{
+    ScheduleDialogHook(this);
+    return QDialog::exec();
 }
 
 void UserSetDlg::slotAdd()

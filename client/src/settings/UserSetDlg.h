@@ -25,6 +25,8 @@ class UserSetDlg : public QDialog {
 public:
     explicit UserSetDlg(const QString &address, QWidget *parent = nullptr);
     ~UserSetDlg() override;
+    // Modal, reaching the dialog hook of tests as every modal dialog does.
+    int exec() override;
 
     // Rebuilds the tabs from the account order and makes tab `index` current
     // (the last one when the index is past the end).

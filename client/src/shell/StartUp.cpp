@@ -1,21 +1,37 @@
 #include "shell/StartUp.h"
 
 // Built once per edition (client/CMakeLists.txt): the two differ in the
-// second start and in the road to the shown window.
+// second start, in the road to the shown window and in the tool bar's
+// USB-disk installation.
+#include "browse/MailFolderModel.h"
+#include "browse/MailHeader.h"
 #include "settings/NewAccountDlg.h"
+#include "shell/CrashReport.h"
 #include "shell/MainWindow.h"
+#include "shell/MyProxyStyle.h"
 #include "shell/OrvanaLog.h"
 #include "shell/ShellServices.h"
+#include "shell/ToolBar.h"
 #include "udisk/GuideDialog.h"
 #include "udisk/LoginDialog.h"
 #include "udisk/RememberedComputer.h"
 #include "udisk/UDiskAutoLoginDialog.h"
+#include "udisk/UDiskInstallWizard.h"
 #include "udisk/UDiskLoginDialog.h"
 
+#include "kelvane/IMailReceiver.h"
+#include "kelvane/IWork.h"
+#include "kelvane/KelvaneEnv.h"
+
 #include "basewidgets/Action.h"
+#include "basewidgets/HtmlProfile.h"
 #include "basewidgets/Messagebox.h"
 #include "basewidgets/TextUtil.h"
+#include "basewidgets/UiLanguage.h"
 
+#include "base/LogInit.h"
+#include "base/Notify.h"
+#include "base/ProgramFolder.h"
 
 #include <log4cpp/Category.hh>
 
@@ -23,9 +39,11 @@
 #include <QApplication>
 #include <QScreen>
 #include <QDir>
+#include <QFile>
 #include <QLockFile>
 #include <QStandardPaths>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -191,4 +209,95 @@ int StartUp::openMainWindow(MainWindow *window, const QStringList &arguments)
     }
     window->openArguments(arguments);
     return 0;
+}
+
+void StartUp::beforeApplication(const QString &title)
+{
+    SetAppTitle(title);
+    CrashReport::install(QString::fromStdString(ProgramFolder()), GetAppTitle());
+    QCoreApplication::addLibraryPath(QStringLiteral("./plugins"));
+    InitHtmlViews();
+}
+
+StartUp::Program::Program() = default;
+
+StartUp::Program::~Program()
+{
+    finish();
+}
+
+bool StartUp::Program::start(const QStringList &arguments)
+{
+    const QString folder = QString::fromStdString(ProgramFolder());
+    QCoreApplication::addLibraryPath(folder + QStringLiteral("/plugins"));
+    // The core finds its databases and files relative to the program folder.
+    QDir::setCurrent(folder);
+
+    InitShellResources();
+    m_translation = std::make_unique<UiTranslation>(ChooseUiLanguage());
+
+    QString styleSheet;
+    QFile common(QStringLiteral(":/qss/common.qss"));
+    if (common.open(QIODevice::ReadOnly))
+        styleSheet = QString::fromLocal8Bit(common.readAll());
+    styleSheet += ReadAllText(QStringLiteral(":/qss/dialog.qss"));
+    qApp->setStyleSheet(styleSheet);
+    QApplication::setStyle(new MyProxyStyle);
+
+    std::string logError;
+    if (LogInit::InitLog(logError) != 0)
+        std::fprintf(stderr, "%s\n", logError.c_str());
+    if (!m_translation->problem().isEmpty())
+        OrvanaLog().warn("%s", m_translation->problem().toUtf8().constData());
+    qInstallMessageHandler(StartUp::messageToLog);
+    OrvanaLog().info("library paths: %s",
+                     QCoreApplication::libraryPaths().join(QLatin1Char(':')).toLocal8Bit().constData());
+
+    m_markers = std::make_unique<InstanceMarkers>();
+    if (!m_markers->acquire()) {
+        m_exitCode = secondStart(*m_markers, arguments);
+        return false;
+    }
+
+    // The core is started before the window listens: its life cycle (mail
+    // agent, the start-up body fetch), then the singletons the window asks
+    // at once (receiving and the task list).
+    StartupKelvaneEnv();
+    m_coreRunning = true;
+    IWork::instance();
+    IMailReceiver::instance();
+    MailHeader::installContactCards();
+#ifndef ORVANA_UDISK_EDITION
+    m_installWizard = std::make_unique<UDiskInstallWizard>();
+    ToolBar::setUDiskWizardSteps(m_installWizard.get());
+#endif
+    MainWindow *window = MainWindow::instance();
+    if (!window->listenForHandOver(handOverName()))
+        OrvanaLog().warn("no hand-over socket; second starts cannot reach this instance");
+    if (openMainWindow(window, arguments) != 0) {
+        DeleteAllNotify();
+        ShutdownKelvaneEnv();
+        m_coreRunning = false;
+        m_exitCode = -1;
+        return false;
+    }
+    m_exitCode = 0;
+    return true;
+}
+
+void StartUp::Program::finish()
+{
+    if (!m_coreRunning)
+        return;
+    m_coreRunning = false;
+    DeleteAllNotify();
+    MailFolderModel::dump();
+    MainWindow::saveStateOnExit();
+    ShutdownKelvaneEnv();
+#ifndef ORVANA_UDISK_EDITION
+    ToolBar::setUDiskWizardSteps(nullptr);
+#endif
+    m_installWizard.reset();
+    // The next start may come while this process still runs (its own end).
+    m_markers.reset();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The steps of main that tests run too: the routing of Qt's messages into
-// the program log, the single-instance markers, and the road from the
-// created main window to the shown one.
+// the program log, the single-instance markers, the road from the created
+// main window to the shown one, and the whole start and end around the event
+// loop (Program), which main and the end-to-end walk-through share.
 
 #include <QString>
 #include <QStringList>
@@ -11,6 +12,8 @@
 
 class MainWindow;
 class QLockFile;
+class UiTranslation;
+class UDiskInstallWizard;
 
 namespace StartUp {
 
@@ -58,5 +61,49 @@ int secondStart(InstanceMarkers &markers, const QStringList &arguments);
 // password is set, and an .eml file named by the first argument is opened.
 // 0 when the event loop is to run.
 int openMainWindow(MainWindow *window, const QStringList &arguments);
+
+// Before the application object exists: the edition's title, the crash
+// report handler (in the program folder) and the HTML views' switches.
+void beforeApplication(const QString &title);
+
+// The program from the application object to the event loop and back: what
+// main does, in main's order, so that a test starts the program exactly as
+// the program starts itself. The program folder is base's ProgramFolder()
+// (the executable's folder unless a test points it elsewhere); it becomes
+// the current folder.
+//
+//     StartUp::beforeApplication("Orvana");
+//     QApplication app(...);
+//     StartUp::Program program;
+//     if (!program.start(arguments)) return program.exitCode();
+//     app.exec();
+//     program.finish();
+class Program {
+public:
+    Program();
+    // Finishes a started program that was not finished.
+    ~Program();
+    Program(const Program &) = delete;
+    Program &operator=(const Program &) = delete;
+
+    // Library paths, current folder, resources, the language (Chinese as
+    // shipped, English for an English desktop, or ORVANA_LANG), style, log,
+    // instance markers, then either the hand-over to a running instance or
+    // the core, the main window and its road to being shown. True when the
+    // event loop is to run; otherwise exitCode() is main's result (0 after a
+    // hand-over, -1 when the first-account dialog was refused).
+    bool start(const QStringList &arguments);
+    int exitCode() const { return m_exitCode; }
+    // After the event loop: every notification callback removed, the folder
+    // tree dumped, the window's state saved, the core stopped. Once.
+    void finish();
+
+private:
+    std::unique_ptr<UiTranslation> m_translation;
+    std::unique_ptr<InstanceMarkers> m_markers;
+    std::unique_ptr<UDiskInstallWizard> m_installWizard;
+    bool m_coreRunning = false;
+    int m_exitCode = 0;
+};
 
 } // namespace StartUp

@@ -26,6 +26,7 @@
 #include <QList>
 #include <QString>
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -59,6 +60,10 @@ public:
     int setHtmlText(int id, const QString &html);
     // Does nothing; -1.
     int setPlainText(int id, const QString &text);
+    // The draft `id` answers the stored mail `originalId`: its message carries
+    // In-Reply-To and References of that mail (read from its stored message
+    // now), saved with the draft. 0, or -1 when the mail has no Message-ID.
+    int setInReplyTo(int id, int originalId);
     bool SetTextBuffer(unsigned id, const std::string &html);
     bool SetSize(unsigned id, unsigned size);
     // Stores the callback; the context is not used.
@@ -128,4 +133,8 @@ private:
     std::once_flag m_engineOnce;
     std::unique_ptr<CSendMail> m_pEngine;
     NotifyFunc m_pNotify = nullptr;
+    // Drafts that answer a mail, until their message is built: id -> the
+    // In-Reply-To and References they carry. GUI thread and send worker.
+    std::mutex m_repliesMutex;
+    std::map<int, std::pair<std::string, std::string>> m_replies;
 };

@@ -22,4 +22,6 @@ struct Send_MailInfo_Tag {
     bool bEncrypt = false;              // sent as a password-protected archive
     std::string sEncryptPwd;
     int iAccountID = 0;
+    std::string sInReplyTo;             // a reply's In-Reply-To: the answered mail's Message-ID
+    std::string sReferences;            // its References: the answered mail's, then its Message-ID
 };

@@ -75,7 +75,9 @@ CImapNumberControl::Attempt CImapNumberControl::attempt()
 
     CCMIStorage *store = CCMIStorage::getInstance();
     int64_t total = 0;
-    uint64_t highest = 1;
+    // An empty account's number is 0, not 1: the receive pass starts above
+    // it, and the account's first mail (UID 1) is new mail like the others.
+    uint64_t highest = 0;
     for (int i = 0; i < list->get_Count(); ++i) {
         if (m_stop.stopped())
             return Attempt::Incomplete;

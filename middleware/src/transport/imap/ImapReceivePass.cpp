@@ -194,10 +194,10 @@ int RunPass(int accountId, bool timer, WorkerStop &stop)
     if (!imap.Connect(account.sRecServer, account.iRecPort)) {
         if (timer)
             return fail(kWorkTextReceiveFailed);
-        work.setStatus(kWorkFailed);
+        // A server that cannot be reached says so: the item must not go on
+        // reading "receiving" beside its failure icon.
         const int error = imap.GetError();
-        if (error == CcxImapAccountLocked)
-            work.set(kWorkFailed, kWorkTextAccountLocked);
+        work.set(kWorkFailed, error == CcxImapAccountLocked ? kWorkTextAccountLocked : kWorkTextReceiveFailed);
         work.changed();
         return -1;
     }
@@ -209,13 +209,12 @@ int RunPass(int accountId, bool timer, WorkerStop &stop)
             NotifyImapLoginError(id, error);
             return fail(kWorkTextReceiveFailed);
         }
-        work.setStatus(kWorkFailed);
         if (error == CcxImapLoginRefused) {
             work.set(kWorkFailed, kWorkTextPasswordError);
             int code = 4;
             NotifyImapLoginError(id, code);
-        } else if (error == CcxImapAccountLocked) {
-            work.set(kWorkFailed, kWorkTextAccountLocked);
+        } else {
+            work.set(kWorkFailed, error == CcxImapAccountLocked ? kWorkTextAccountLocked : kWorkTextReceiveFailed);
         }
         work.changed();
         return -1;

@@ -83,6 +83,20 @@ bool IsBuiltMessage(const std::string &content)
     return false;
 }
 
+// One header field of a message ("" when it has none), unfolded and trimmed.
+std::string HeaderField(const std::string &message, const std::string &name)
+{
+    std::unique_ptr<IMimeParse, ParserFree> parser(createIMimeParse());
+    if (!parser)
+        return std::string();
+    parser->loadText(message);
+    std::string value;
+    parser->getHeaderField(name, value);
+    const size_t first = value.find_first_not_of(" \t\r\n");
+    const size_t last = value.find_last_not_of(" \t\r\n");
+    return first == std::string::npos ? std::string() : value.substr(first, last - first + 1);
+}
+
 // The HTML of a draft's built message, its inline pictures written under their own names
 // into the draft's own folder below the parser's work folder (emptied first, so no picture
 // of an earlier send renames them), from where the send packs them again.
@@ -214,6 +228,20 @@ int IMailSender::setHtmlText(int id, const QString &html)
 int IMailSender::setPlainText(int, const QString &)
 {
     return -1;
+}
+
+int IMailSender::setInReplyTo(int id, int originalId)
+{
+    std::string original;
+    Store()->readMailContent(static_cast<unsigned>(originalId), original);
+    const std::string messageId = HeaderField(original, "Message-ID");
+    if (messageId.empty())
+        return -1;
+    std::string references = HeaderField(original, "References");
+    references = references.empty() ? messageId : references + " " + messageId;
+    std::lock_guard<std::mutex> lock(m_repliesMutex);
+    m_replies[id] = {messageId, references};
+    return 0;
 }
 
 bool IMailSender::SetTextBuffer(unsigned id, const std::string &html)
@@ -386,8 +414,20 @@ void IMailSender::makeSendMailInfo(int id, Send_MailInfo_Tag &record)
     // Sending a saved draft sends what was composed: the HTML of its stored message (its
     // inline pictures written out again to be packed), never the stored message as the HTML.
     store->readMailContent(mail, record.sHtml);
-    if (IsBuiltMessage(record.sHtml))
+    if (IsBuiltMessage(record.sHtml)) {
+        // A saved reply keeps what it answers in its own message.
+        record.sInReplyTo = HeaderField(record.sHtml, "In-Reply-To");
+        record.sReferences = HeaderField(record.sHtml, "References");
         record.sHtml = ComposedHtml(record.sHtml, id);
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_repliesMutex);
+        const auto reply = m_replies.find(id);
+        if (reply != m_replies.end()) {
+            record.sInReplyTo = reply->second.first;
+            record.sReferences = reply->second.second;
+        }
+    }
     store->getAttachmentName(mail, record.vecAttach);
     record.bGroupSingle = store->isGroupSingleSend(mail);
     record.bEncrypt = store->isEncryptedSend(mail);
@@ -441,6 +481,10 @@ bool IMailSender::MakeMailPackage(int id, const Send_MailInfo_Tag &record, std::
                            CTrans::QString2StdString(GenerateExtendMimeFlag(record.bEncrypt, record.bGroupSingle)));
     package->addHeader("X-Mailer", "pc_ombrel 1.0");
     package->addHeader("Date", now.toString(Qt::RFC2822Date).toUtf8().toStdString());
+    if (!record.sInReplyTo.empty()) {
+        package->addHeader("In-Reply-To", record.sInReplyTo);
+        package->addHeader("References", record.sReferences);
+    }
     package->setFrom(record.sFrom, "utf-8");
     package->setTo(record.vecTo, "utf-8");
     package->setCc(record.vecCc, "utf-8");

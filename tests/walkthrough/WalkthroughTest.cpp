@@ -1,0 +1,780 @@
+// The client as a person uses it, with nothing faked: the program started as
+// main starts it (StartUp::Program) in a temporary program folder, driven
+// through its real windows by Qt Test input on widgets found by object name,
+// against the loopback Dovecot (reached through a relay the test can stop),
+// the SMTP sink and an HTTP server that records requests. Each step checks
+// the screen and the servers, leaves a picture walkthrough-NN-<step>.png and
+// fails when the window's event loop stood still for more than 5 s. The
+// second start runs in a child process of this program (the same start in a
+// fresh process), as a person quits and starts the program again.
+
+#include "WalkthroughMails.h"
+#include "WalkthroughSupport.h"
+
+#include "ShellFakes.h"
+
+#include "browse/AttachmentList.h"
+#include "browse/LeftNavigation.h"
+#include "browse/MailFolder.h"
+#include "browse/MailFolderModel.h"
+#include "browse/MailList.h"
+#include "browse/MailListModel.h"
+#include "browse/MailListView.h"
+#include "browse/MailReader.h"
+#include "browse/MailSearchEdit.h"
+#include "browse/PopupMenu.h"
+#include "compose/MailWriter.h"
+#include "compose/MailWriterWindow.h"
+#include "settings/NewAccountDlg.h"
+#include "settings/UserSetDlg.h"
+#include "shell/MainWindow.h"
+#include "shell/ShellServices.h"
+#include "shell/StartUp.h"
+#include "shell/ToolBar.h"
+
+#include "kelvane/IMail.h"
+#include "kelvane/IMailFolder.h"
+#include "kelvane/IMailList.h"
+#include "kelvane/CCMIStorage.h"
+
+#include "basewidgets/ComboBox.h"
+#include "basewidgets/HtmlView.h"
+#include "basewidgets/Messagebox.h"
+#include "basewidgets/QWebViewEdit.h"
+#include "basewidgets/WebWait.h"
+
+#include "base/ProgramFolder.h"
+
+#include "testservers/TestServers.h"
+#include "testsupport/EventLoop.h"
+#include "testsupport/TempDir.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using testservers::TestServers;
+using testsupport::waitUntil;
+
+const char kRestartFolder[] = "ORVANA_WALKTHROUGH_FOLDER";
+const char kRestartRelayPort[] = "ORVANA_WALKTHROUGH_RELAY_PORT";
+const char kRestartAddress[] = "ORVANA_WALKTHROUGH_ADDRESS";
+
+void figure(const char *what, qint64 ms)
+{
+    std::printf("walk-through figure: %s: %lld ms\n", what, static_cast<long long>(ms));
+    std::fflush(stdout);
+    ::testing::Test::RecordProperty(what, static_cast<int>(ms));
+}
+
+QString shotName(const char *step)
+{
+    return QStringLiteral("walkthrough-") + QString::fromLatin1(step);
+}
+
+// The program's own environment in one temporary folder: program folder,
+// runtime folder (instance markers), configuration, data and cache.
+void privateFolders(const std::string &root)
+{
+    for (const char *name : {"program", "runtime", "config", "data", "cache"})
+        QDir().mkpath(QString::fromStdString(root + "/" + name));
+    QFile::setPermissions(QString::fromStdString(root + "/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    setenv("XDG_RUNTIME_DIR", (root + "/runtime").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
+    SetProgramFolder(root + "/program");
+}
+
+template <class T> T *findTopLevel()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *found = qobject_cast<T *>(widget))
+            if (found->isVisible())
+                return found;
+    return nullptr;
+}
+
+// Clicks a row of a list or tree view where a person would: on its text,
+// right of the state toggles.
+void clickRow(QAbstractItemView *view, const QModelIndex &index, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    view->scrollTo(index);
+    QApplication::processEvents();
+    const QRect rect = view->visualRect(index);
+    const QPoint at(qMin(rect.left() + 160, view->viewport()->width() - 20), rect.center().y());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, at);
+}
+
+std::string headerOf(const std::string &message, const std::string &name)
+{
+    std::istringstream lines(message);
+    std::string line;
+    const std::string prefix = name + ":";
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty())
+            break;
+        if (line.size() > prefix.size() && strncasecmp(line.c_str(), prefix.c_str(), prefix.size()) == 0) {
+            std::string value = line.substr(prefix.size());
+            return value.erase(0, value.find_first_not_of(' '));
+        }
+    }
+    return {};
+}
+
+bool hasFlag(const testservers::StoredMessage &m, const std::string &flag)
+{
+    for (const std::string &f : m.flags)
+        if (f == flag)
+            return true;
+    return false;
+}
+
+// The ids of the shown list, group by group, as the view shows them.
+std::vector<int> shownMailIds()
+{
+    std::vector<int> ids;
+    IMailList *list = IMailList::instance();
+    for (int g = 0; g < list->groupNumber(); ++g) {
+        const int group = list->groupAt(g);
+        for (int i = 0; i < list->mailNumber(group); ++i)
+            ids.push_back(list->mailAt(group, i));
+    }
+    return ids;
+}
+
+int shownMailBySubject(const QString &subject)
+{
+    for (int id : shownMailIds())
+        if (IMail::instance()->Subject(id) == subject)
+            return id;
+    return 0;
+}
+
+// "login: N" from Dovecot's log after `offset`: the mails whose bodies the
+// server sent, summed over the sessions of `login` that ended.
+struct BodyFetches {
+    int sessions = 0;
+    int bodies = 0;
+};
+
+BodyFetches bodyFetchesSince(const std::string &log, std::streamoff offset, const std::string &login)
+{
+    BodyFetches result;
+    std::ifstream in(log);
+    in.seekg(offset);
+    std::string line;
+    const QRegularExpression count(QStringLiteral("fetch_body_count=(\\d+)"));
+    while (std::getline(in, line)) {
+        if (line.find("imap(" + login + ")") == std::string::npos)
+            continue;
+        const QRegularExpressionMatch m = count.match(QString::fromStdString(line));
+        if (!m.hasMatch())
+            continue;
+        ++result.sessions;
+        result.bodies += m.captured(1).toInt();
+    }
+    return result;
+}
+
+std::streamoff fileSize(const std::string &path)
+{
+    std::ifstream in(path, std::ios::ate | std::ios::binary);
+    return in ? std::streamoff(in.tellg()) : 0;
+}
+
+class Walkthrough : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        privateFolders(temp.path());
+        setenv("ORVANA_EXTRA_CA_FILE", servers.caFile().c_str(), 1);
+        setenv("ORVANA_LANG", "zh_CN", 1); // the program as shipped
+        account = servers.newAccount("walk", {}, true);
+        walkthrough::createServiceFolders(servers, account);
+        relay = std::make_unique<walkthrough::Relay>(servers.imapPort());
+        box = walkthrough::makeMailbox(http.port(), std::time(nullptr));
+        SetDialogHook([this](QDialog *dialog) { answer(dialog); });
+    }
+    void TearDown() override
+    {
+        SetDialogHook(DialogHook());
+        SetFileChooserHook(FileChooserHook());
+        program.finish();
+        SetProgramFolder(std::string());
+    }
+
+    // Runs one step under the watchdog; false when it failed fatally.
+    bool step(const char *name, const std::function<void()> &body)
+    {
+        SCOPED_TRACE(name);
+        watchdog.setStep(name);
+        body();
+        QApplication::processEvents();
+        for (const std::string &stall : watchdog.takeStalls())
+            ADD_FAILURE() << stall;
+        return !HasFatalFailure();
+    }
+
+    // Every modal dialog of the program goes through here: the steps'
+    // own handlers first, else a message box is answered Ok and noted.
+    void answer(QDialog *dialog)
+    {
+        const QString name = QString::fromLatin1(dialog->metaObject()->className());
+        auto handler = handlers.find(name);
+        if (handler != handlers.end()) {
+            handler->second(dialog);
+        } else {
+            if (auto *box = qobject_cast<Messagebox *>(dialog))
+                boxTexts << box->text();
+            else
+                ADD_FAILURE() << "an unexpected dialog: " << name.toStdString();
+            dialog->done(QMessageBox::Ok);
+        }
+        if (dialog->isVisible())
+            dialog->done(0); // a failed step must not leave exec() waiting
+    }
+
+    void fillAccount(NewAccountDlg &dialog, const std::string &address, const std::string &password)
+    {
+        dialog.addressEdit()->setFocus();
+        QTest::keyClicks(dialog.addressEdit(), QString::fromStdString(address));
+        QTest::keyClicks(dialog.passwordEdit(), QString::fromStdString(password));
+        QTest::mouseClick(dialog.manualButton(), Qt::LeftButton);
+        dialog.serverTypeBox()->setCurrentText(QStringLiteral("IMAP"));
+        dialog.incomingServerEdit()->clear();
+        QTest::keyClicks(dialog.incomingServerEdit(), QString::fromStdString(servers.host()));
+        if (dialog.incomingSslButton()->isChecked())
+            QTest::mouseClick(dialog.incomingSslButton(), Qt::LeftButton);
+        dialog.incomingPortEdit()->clear();
+        QTest::keyClicks(dialog.incomingPortEdit(), QString::number(relay->port()));
+        dialog.outgoingServerEdit()->clear();
+        QTest::keyClicks(dialog.outgoingServerEdit(), QString::fromStdString(servers.host()));
+        if (dialog.outgoingSslButton()->isChecked())
+            QTest::mouseClick(dialog.outgoingSslButton(), Qt::LeftButton);
+        dialog.outgoingPortEdit()->clear();
+        QTest::keyClicks(dialog.outgoingPortEdit(), QString::number(servers.smtpPort()));
+    }
+
+    MainWindow *window() const { return MainWindow::instance(); }
+    MailListView *listView() const { return window()->mailList()->mailListView(); }
+    MailFolder *folderTree() const { return window()->leftNavigation()->mailFolder(); }
+
+    template <class T> T *toolButton(const char *name) const
+    {
+        T *found = window()->toolBar()->findChild<T *>(QLatin1String(name));
+        EXPECT_TRUE(found) << name;
+        return found;
+    }
+    void clickTool(const char *name)
+    {
+        if (auto *button = toolButton<QAbstractButton>(name))
+            QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    // Presses "receive" until `done` holds (a pass already running takes no
+    // second one, as a person who presses again knows), at most `ms`.
+    bool receiveUntil(const std::function<bool()> &done, int ms)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms) {
+            clickTool("m_receiveMailButton");
+            if (waitUntil(done, 5000))
+                return true;
+        }
+        return done();
+    }
+
+    void clickMail(int id, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        const QModelIndex index = MailListModel::instance()->indexOfId(id, 0);
+        ASSERT_TRUE(index.isValid()) << "mail " << id << " is not in the list";
+        clickRow(listView(), index, modifiers);
+    }
+
+    // Clicks the mail and waits until the reader shows its body; ms taken.
+    qint64 read(int id)
+    {
+        MailReader *reader = window()->mailReader();
+        QSignalSpy shown(reader, &MailReader::sigBodyShown);
+        QElapsedTimer clock;
+        clock.start();
+        clickMail(id);
+        EXPECT_TRUE(waitUntil([&] { return reader->mailId() == id && shown.count() > 0; }, 15000))
+            << "mail " << id << " was not shown";
+        return clock.elapsed();
+    }
+
+    QString bodyText()
+    {
+        QVariant text;
+        EXPECT_TRUE(WebRunScript(window()->mailReader()->bodyView()->htmlPage(),
+                                 QStringLiteral("document.body ? document.body.innerText : ''"), &text));
+        return text.toString();
+    }
+
+    void shootWindow(const char *step) { SaveShot(window()->grab().toImage(), shotName(step)); }
+
+    int accountId() const
+    {
+        const std::vector<MailAccount> accounts = ShellServices::instance()->accounts();
+        return accounts.empty() ? -1 : accounts.front().iID;
+    }
+    QModelIndex folderRow(int folderId) const { return MailFolderModel::instance()->folderIndex(folderId); }
+
+    void selectFolder(int folderId)
+    {
+        const QModelIndex row = folderRow(folderId);
+        ASSERT_TRUE(row.isValid()) << "folder " << folderId;
+        clickRow(folderTree(), row);
+        ASSERT_TRUE(waitUntil([&] { return IMailList::instance()->currentMailFolder() == folderId; }, 5000));
+    }
+
+    // The messages in the server's sent folder.
+    size_t serverSent() const
+    {
+        try {
+            return servers.messages(account, "已发送").size();
+        } catch (const std::exception &) {
+            return 0;
+        }
+    }
+
+    // The newest server messages of the inbox by subject.
+    std::map<std::string, testservers::StoredMessage> inboxBySubject() const
+    {
+        std::map<std::string, testservers::StoredMessage> bySubject;
+        for (const testservers::StoredMessage &m : servers.messages(account, "INBOX"))
+            bySubject[headerOf(m.data, "Subject")] = m;
+        return bySubject;
+    }
+
+    TestServers &servers = TestServers::instance();
+    testsupport::TempDir temp;
+    testservers::Account account;
+    walkthrough::RecordingHttpServer http;
+    std::unique_ptr<walkthrough::Relay> relay;
+    walkthrough::Mailbox box;
+    walkthrough::Watchdog watchdog;
+    StartUp::Program program;
+    std::map<QString, std::function<void(QDialog *)>> handlers;
+    QStringList boxTexts;
+};
+
+TEST_F(Walkthrough, FromTheFirstStartToTheNextStart)
+{
+    // First start: no account, so the new-account dialog comes before the
+    // window; the account is added on the plain IMAP port with its login check.
+    bool dialogShown = false;
+    handlers[QStringLiteral("NewAccountDlg")] = [&](QDialog *d) {
+        auto &dialog = *static_cast<NewAccountDlg *>(d);
+        step("01-first-start", [&] {
+            dialogShown = true;
+            EXPECT_FALSE(window()->isVisible()) << "no window before the first account";
+            SaveShot(dialog.grab().toImage(), shotName("01-first-start"));
+            fillAccount(dialog, account.login, account.password);
+            QTest::mouseClick(dialog.createButton(), Qt::LeftButton);
+            ASSERT_TRUE(waitUntil([&] { return dialog.resultCode() != -10; }, 15000));
+            EXPECT_EQ(dialog.statusText()->text(), NewAccountDlg::tr("Account create success"));
+            SaveShot(dialog.grab().toImage(), shotName("01-first-start-checked"));
+            QTest::mouseClick(dialog.finishButton(), Qt::LeftButton);
+        });
+    };
+    ASSERT_TRUE(program.start({QStringLiteral("Orvana")}));
+    ASSERT_TRUE(dialogShown);
+    ASSERT_EQ(accountId() > 0, true);
+    ASSERT_TRUE(window()->isVisible());
+    // As a person gives the window the room of the screen.
+    window()->setGeometry(0, 0, 1280, 900);
+    EXPECT_TRUE(servers.loggedInOverTls(account, "imap")) << "STARTTLS on the plain port";
+    const int inbox = IMailFolder::Instance()->inboxID(accountId());
+    ASSERT_TRUE(waitUntil([&] { return IMailList::instance()->currentMailFolder() == inbox; }, 10000))
+        << "the first account's inbox is selected once the window shows";
+
+    // A second account with a wrong password, from the account settings.
+    ASSERT_TRUE(step("02-wrong-password", [&] {
+        const testservers::Account other = servers.newAccount("walk-other", {}, true);
+        qint64 failedAfter = -1;
+        QString failure;
+        handlers[QStringLiteral("UserSetDlg")] = [&](QDialog *d) {
+            QTest::mouseClick(static_cast<UserSetDlg *>(d)->addButton(), Qt::LeftButton);
+            d->done(0);
+        };
+        handlers[QStringLiteral("NewAccountDlg")] = [&](QDialog *d) {
+            auto &dialog = *static_cast<NewAccountDlg *>(d);
+            fillAccount(dialog, other.login, "not-" + other.password);
+            QElapsedTimer clock;
+            clock.start();
+            QTest::mouseClick(dialog.createButton(), Qt::LeftButton);
+            if (waitUntil([&] { return dialog.resultCode() != -10; }, 15000))
+                failedAfter = clock.elapsed();
+            failure = dialog.statusText()->text();
+            SaveShot(dialog.grab().toImage(), shotName("02-wrong-password"));
+            if (QPushButton *cancel = dialog.button(QMessageBox::Cancel))
+                QTest::mouseClick(cancel, Qt::LeftButton);
+        };
+        clickTool("m_accountSettingButton");
+        EXPECT_GE(failedAfter, 0) << "no answer to the wrong password";
+        EXPECT_LT(failedAfter, 5000);
+        EXPECT_EQ(failure, QString::fromUtf8("登录失败"));
+        EXPECT_EQ(ShellServices::instance()->accounts().size(), 1u);
+        // The window still answers: the inbox is selected by a click.
+        EXPECT_TRUE(window()->isVisible());
+        selectFolder(inbox);
+    }));
+
+    // Receive: 2,000 mails arrive on the server; the server goes away during
+    // the receive and comes back; the next receive brings them all.
+    ASSERT_TRUE(step("03-receive-offline", [&] {
+        // Seeded beside the event loop: writing 2,000 files is the servers' part.
+        std::atomic<bool> seeded{false};
+        std::string seedError;
+        std::thread seeding([&] {
+            try {
+                walkthrough::seed(servers, account, box);
+            } catch (const std::exception &e) {
+                seedError = e.what();
+            }
+            seeded = true;
+        });
+        waitUntil([&] { return seeded.load(); }, 300000);
+        seeding.join();
+        ASSERT_TRUE(seedError.empty()) << seedError;
+        relay->stop();
+        clickTool("m_receiveMailButton");
+        ShellServices *shell = ShellServices::instance();
+        auto failedRow = [&] {
+            for (int row = 0; row < shell->workTotal(); ++row)
+                if (shell->workStatus(row) == 2)
+                    return row;
+            return -1;
+        };
+        ASSERT_TRUE(waitUntil([&] { return failedRow() >= 0; }, 15000)) << "no failed receive in the task list";
+        // The task list's line under the list says so.
+        const QString offline = QString::fromUtf8("收取邮件出现错误，请检查您的设置和网络");
+        EXPECT_EQ(shell->workDescription(failedRow()), offline);
+        QWidget *line = window()->findChild<QWidget *>(QStringLiteral("workTitleBar"));
+        ASSERT_TRUE(line);
+        QLabel *text = line->findChild<QLabel *>(QStringLiteral("m_textLabel"));
+        ASSERT_TRUE(text);
+        EXPECT_TRUE(waitUntil([&] { return text->text() == offline; }, 5000)) << text->text().toStdString();
+        EXPECT_TRUE(window()->isEnabled());
+        shootWindow("03-receive-offline");
+    }));
+
+    ASSERT_TRUE(step("04-mail-list", [&] {
+        relay->start();
+        const QString newest = QString::fromStdString(box.htmlSubject);
+        QElapsedTimer clock;
+        clock.start();
+        clickTool("m_receiveMailButton");
+        ASSERT_TRUE(waitUntil([&] { return shownMailBySubject(newest) != 0; }, 60000)) << "the newest mail never showed";
+        figure("receive to the list's first page", clock.elapsed());
+        ASSERT_TRUE(waitUntil([&] { return IMailList::instance()->totalMailNumber() == int(box.mails.size()); }, 120000))
+            << IMailList::instance()->totalMailNumber() << " mails listed, missing: " << [&] {
+                   std::set<QString> shown;
+                   for (int id : shownMailIds())
+                       shown.insert(IMail::instance()->Subject(id));
+                   std::string missing;
+                   for (const auto &mail : box.mails) {
+                       const QString subject = QString::fromStdString(headerOf(mail.message, "Subject"));
+                       if (!shown.count(subject))
+                           missing += subject.toStdString() + "; ";
+                   }
+                   return missing;
+               }();
+        figure("receive of all 2,000 mails", clock.elapsed());
+        // The tree shows the inbox's unread count; the list its groups by
+        // date, newest first.
+        const QModelIndex row = folderRow(inbox);
+        EXPECT_TRUE(row.data(MailFolderModel::ShowUnreadRole).toBool());
+        EXPECT_GE(row.data(MailFolderModel::UnreadCountRole).toInt(), int(box.mails.size()) - 1);
+        IMailList *list = IMailList::instance();
+        ASSERT_GT(list->groupNumber(), 1);
+        EXPECT_EQ(IMail::instance()->Subject(list->mailAt(list->groupAt(0), 0)), newest);
+        const std::vector<int> ids = shownMailIds();
+        for (size_t i = 1; i < ids.size() && i < 60; ++i)
+            EXPECT_GE(IMail::instance()->Time(ids[i - 1]), IMail::instance()->Time(ids[i])) << "row " << i;
+        const QModelIndex firstGroup = listView()->model()->index(0, 0);
+        EXPECT_FALSE(firstGroup.data().toString().isEmpty()) << "a group row with its date";
+        testsupport::spin(300);
+        shootWindow("04-mail-list");
+    }));
+
+    const int htmlMail = shownMailBySubject(QString::fromStdString(box.htmlSubject));
+    const int brokenMail = shownMailBySubject(QString::fromStdString(box.brokenSubject));
+    ASSERT_TRUE(step("05-read", [&] {
+        read(brokenMail);
+        EXPECT_TRUE(waitUntil([&] { return bodyText().contains(QString::fromStdString(box.brokenText)); }, 15000))
+            << bodyText().toStdString();
+        shootWindow("05-broken-multipart");
+        const qint64 ms = read(htmlMail);
+        ASSERT_TRUE(waitUntil([&] { return bodyText().contains(QString::fromStdString(box.htmlText)); }, 5000))
+            << bodyText().toStdString();
+        figure("click on a mail to its text shown", ms);
+        testsupport::spin(1000);
+        QVariant title;
+        EXPECT_TRUE(WebRunScript(window()->mailReader()->bodyView()->htmlPage(), QStringLiteral("document.title"), &title));
+        EXPECT_NE(title.toString(), QString::fromStdString(box.scriptTitle)) << "the mail's script ran";
+        EXPECT_TRUE(http.requests().empty()) << "remote load: " << http.requests().front();
+        shootWindow("05-html-mail");
+    }));
+
+    ASSERT_TRUE(step("06-reply", [&] {
+        clickTool("m_replyButton");
+        MailWriterWindow *writer = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (writer = findTopLevel<MailWriterWindow>()) != nullptr; }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return writer->writer()->isBodyLoaded(); }, 15000));
+        bool ok = false;
+        QString quote;
+        ASSERT_TRUE(waitUntil([&] {
+            quote = writer->writer()->bodyEditor()->getPlainText(&ok);
+            return ok && quote.contains(QString::fromStdString(box.htmlText));
+        }, 10000)) << quote.toStdString();
+        testsupport::spin(300);
+        SaveShot(writer->grab().toImage(), shotName("06-writer-quote"));
+        QPushButton *send = writer->findChild<QPushButton *>(QStringLiteral("m_sendBtn"));
+        ASSERT_TRUE(send);
+        QTest::mouseClick(send, Qt::LeftButton);
+        std::vector<testservers::Delivery> sent;
+        ASSERT_TRUE(waitUntil([&] { return !(sent = servers.deliveriesBy(account)).empty(); }, 30000))
+            << "nothing reached the sink";
+        ASSERT_EQ(sent.size(), 1u);
+        const std::string original = headerOf(box.mails.back().message, "Message-ID");
+        EXPECT_EQ(headerOf(sent[0].data, "In-Reply-To"), original);
+        EXPECT_NE(headerOf(sent[0].data, "References").find(original), std::string::npos);
+        EXPECT_NE(headerOf(sent[0].data, "From").find(account.address), std::string::npos);
+        EXPECT_EQ(sent[0].mailFrom, account.address);
+        // The local sent folder holds it once; the server's Sent too once
+        // the queued commands ran with the next receive.
+        const int sentFolder = IMailFolder::Instance()->GetAccountSystemFolderID(unsigned(accountId()), 5);
+        selectFolder(sentFolder);
+        EXPECT_TRUE(waitUntil([&] { return IMailList::instance()->totalMailNumber() == 1; }, 10000))
+            << IMailList::instance()->totalMailNumber();
+        EXPECT_TRUE(receiveUntil([&] { return serverSent() == 1; }, 60000)) << serverSent() << " in the server's Sent";
+        testsupport::spin(1500);
+        EXPECT_EQ(serverSent(), 1u);
+        selectFolder(inbox);
+    }));
+
+    ASSERT_TRUE(step("07-marks", [&] {
+        // Three mails marked read, three starred, three deleted, each three
+        // chosen with Ctrl+click.
+        auto three = [&](int first) {
+            std::vector<std::pair<int, std::string>> mails;
+            for (int n = first; n < first + 3; ++n) {
+                const std::string subject = "Note number " + std::to_string(int(box.mails.size()) - 4 - n);
+                mails.push_back({shownMailBySubject(QString::fromStdString(subject)), subject});
+            }
+            clickMail(mails[0].first);
+            clickMail(mails[1].first, Qt::ControlModifier);
+            clickMail(mails[2].first, Qt::ControlModifier);
+            EXPECT_EQ(listView()->selectedIds().size(), 3);
+            return mails;
+        };
+        const auto readOnes = three(2);
+        clickTool("m_readedMarkButton");
+        const auto starredOnes = three(6);
+        clickTool("m_targetStarButton");
+        const auto deletedOnes = three(10);
+        clickTool("m_deleteButton");
+        EXPECT_TRUE(waitUntil([&] { return IMailList::instance()->totalMailNumber() == int(box.mails.size()) - 3; }, 10000));
+        for (const auto &m : readOnes)
+            EXPECT_TRUE(IMail::instance()->isReaded(m.first)) << m.second;
+        for (const auto &m : starredOnes)
+            EXPECT_TRUE(IMail::instance()->isStar(m.first)) << m.second;
+        shootWindow("07-marks");
+        auto serverAgrees = [&] {
+            const auto inboxNow = inboxBySubject();
+            for (const auto &m : readOnes)
+                if (!inboxNow.count(m.second) || !hasFlag(inboxNow.at(m.second), "\\Seen"))
+                    return false;
+            for (const auto &m : starredOnes)
+                if (!inboxNow.count(m.second) || !hasFlag(inboxNow.at(m.second), "\\Flagged"))
+                    return false;
+            for (const auto &m : deletedOnes)
+                if (inboxNow.count(m.second) && !hasFlag(inboxNow.at(m.second), "\\Deleted"))
+                    return false;
+            return true;
+        };
+        EXPECT_TRUE(receiveUntil(serverAgrees, 60000)) << "the server's flags and messages differ: " << [&] {
+            std::string text;
+            const auto inboxNow = inboxBySubject();
+            for (const auto &group : {readOnes, starredOnes, deletedOnes})
+                for (const auto &m : group) {
+                    text += m.second + (inboxNow.count(m.second) ? " [" : " gone [");
+                    if (inboxNow.count(m.second))
+                        for (const std::string &f : inboxNow.at(m.second).flags)
+                            text += f + " ";
+                    text += "] ";
+                }
+            return text;
+        }();
+    }));
+
+    ASSERT_TRUE(step("08-search", [&] {
+        MailSearchEdit *search = window()->mailList()->searchEdit();
+        QTest::mouseClick(search, Qt::LeftButton);
+        TypeText(search, QString::fromStdString(box.chineseSubject));
+        QTest::keyClick(search, Qt::Key_Return);
+        EXPECT_TRUE(waitUntil([&] { return IMailList::instance()->totalMailNumber() == 1; }, 10000))
+            << IMailList::instance()->totalMailNumber() << " rows";
+        const std::vector<int> ids = shownMailIds();
+        ASSERT_EQ(ids.size(), 1u);
+        EXPECT_EQ(IMail::instance()->Subject(ids[0]), QString::fromStdString(box.chineseSubject));
+        testsupport::spin(300);
+        shootWindow("08-search");
+        search->clear();
+        QTest::keyClick(search, Qt::Key_Return);
+        EXPECT_TRUE(waitUntil([&] { return IMailList::instance()->totalMailNumber() > 1; }, 10000));
+    }));
+
+    ASSERT_TRUE(step("09-attachment", [&] {
+        // The mail with the 1 MiB attachment; its strip's menu saves it
+        // where the chooser says.
+        const int withAttachment = shownMailBySubject(QString::fromStdString(box.attachmentSubject));
+        read(withAttachment);
+        auto *strip = window()->mailReader()->findChild<AttachmentList *>(QStringLiteral("m_attachmentList"));
+        ASSERT_TRUE(strip);
+        ASSERT_TRUE(waitUntil([&] { return strip->count() == 1 && strip->isVisible(); }, 15000)) << strip->count();
+        const QString target = QString::fromStdString(temp.path()) + QStringLiteral("/saved/") +
+                               QString::fromStdString(box.attachmentName);
+        QDir().mkpath(QFileInfo(target).path());
+        FileChoices chooser({{target}});
+        SetPopupMenuHook([](QMenu *menu, const QPoint &) {
+            for (QAction *action : menu->actions())
+                if (action->text() == AttachmentList::tr("Save As"))
+                    action->trigger();
+        });
+        const QRect item = strip->visualItemRect(strip->item(0));
+        QTest::mouseClick(strip->viewport(), Qt::LeftButton, Qt::NoModifier, item.center());
+        QTest::mousePress(strip->viewport(), Qt::RightButton, Qt::NoModifier, item.center());
+        QTest::mouseRelease(strip->viewport(), Qt::RightButton, Qt::NoModifier, item.center());
+        SetPopupMenuHook(PopupMenuHook());
+        EXPECT_EQ(chooser.asked.size(), 1);
+        QFile saved(target);
+        ASSERT_TRUE(waitUntil([&] { return saved.exists() && saved.size() == qint64(box.attachment.size()); }, 10000));
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(saved.readAll() == QByteArray::fromStdString(box.attachment)) << "the saved bytes differ";
+        shootWindow("09-attachment");
+    }));
+
+    // Quit, once every stored mail has its body; start again in a fresh process.
+    const std::string log = std::string(std::getenv("ORVANA_TEST_SERVERS")) + "/log/dovecot.log";
+    std::vector<unsigned> missing;
+    ASSERT_TRUE(step("10-quit", [&] {
+        // Bodies still downloading may be fetched by the next start; stored
+        // ones never again.
+        waitUntil([&] {
+            missing.clear();
+            CCMIStorage::getInstance()->getOnlyDownLoadHead(unsigned(accountId()), missing);
+            return missing.empty();
+        }, 60000);
+        std::printf("walk-through: %zu mails without their body at the quit\n", missing.size());
+        QAction *quit = nullptr;
+        for (QAction *action : window()->trayMenu()->actions())
+            if (action->text() == MainWindow::tr("Quit"))
+                quit = action;
+        ASSERT_TRUE(quit);
+        quit->trigger();
+        program.finish();
+        window()->hide();
+    }));
+
+    const std::streamoff logBefore = fileSize(log);
+    ASSERT_TRUE(step("11-next-start", [&] {
+        QProcess next;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QLatin1String(kRestartFolder), QString::fromStdString(temp.path()));
+        env.insert(QLatin1String(kRestartRelayPort), QString::number(relay->port()));
+        env.insert(QLatin1String(kRestartAddress), QString::fromStdString(account.address));
+        next.setProcessEnvironment(env);
+        next.setProcessChannelMode(QProcess::ForwardedChannels);
+        relay->stop(); // the child relays on the same port
+        next.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=WalkthroughNextStart.*")});
+        ASSERT_TRUE(waitUntil([&] { return next.state() == QProcess::NotRunning; }, 180000));
+        EXPECT_EQ(next.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(next.exitCode(), 0) << "the next start failed (its output is above)";
+        BodyFetches fetches;
+        waitUntil([&] { return (fetches = bodyFetchesSince(log, logBefore, account.login)).sessions > 0; }, 5000);
+        EXPECT_GT(fetches.sessions, 0) << "no IMAP session of the next start ended in Dovecot's log";
+        testsupport::spin(1000);
+        fetches = bodyFetchesSince(log, logBefore, account.login);
+        EXPECT_LE(fetches.bodies, int(missing.size())) << "stored bodies were fetched again";
+    }));
+}
+
+// The next start, in the child process the walk-through starts: the same
+// program folder, the same account, the inbox selected again and its list
+// shown from the store.
+class WalkthroughNextStart : public ::testing::Test {
+public:
+    void TestBody() override
+    {
+        const std::string root = std::getenv(kRestartFolder);
+        privateFolders(root);
+        const TestServers &servers = TestServers::instance();
+        setenv("ORVANA_EXTRA_CA_FILE", servers.caFile().c_str(), 1);
+        walkthrough::Relay relay(servers.imapPort(), std::atoi(std::getenv(kRestartRelayPort)));
+        walkthrough::Watchdog watchdog;
+        watchdog.setStep("11-next-start");
+        StartUp::Program program;
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_TRUE(program.start({QStringLiteral("Orvana")}));
+        MainWindow *window = MainWindow::instance();
+        ASSERT_TRUE(waitUntil([&] { return window->isVisible() && window->hasBeenShown(); }, 10000));
+        figure("start to main window shown", clock.elapsed());
+        const std::vector<MailAccount> accounts = ShellServices::instance()->accounts();
+        ASSERT_EQ(accounts.size(), 1u);
+        EXPECT_EQ(accounts.front().sAccount, std::getenv(kRestartAddress));
+        const int inbox = IMailFolder::Instance()->inboxID(accounts.front().iID);
+        EXPECT_TRUE(waitUntil([&] { return IMailList::instance()->currentMailFolder() == inbox; }, 10000));
+        const QModelIndex current = window->leftNavigation()->mailFolder()->currentIndex();
+        EXPECT_EQ(current.data(MailFolderModel::FolderIdRole).toInt(), inbox) << "the same folder selected";
+        EXPECT_TRUE(waitUntil([&] { return IMailList::instance()->totalMailNumber() > 1000; }, 10000));
+        testsupport::spin(3000); // time for any fetch the start would make
+        SaveShot(window->grab().toImage(), shotName("11-next-start"));
+        for (const std::string &stall : watchdog.takeStalls())
+            ADD_FAILURE() << stall;
+        program.finish();
+    }
+};
+
+// Registered only in the child, so that CTest never runs it on its own.
+const bool nextStartRegistered = [] {
+    if (std::getenv(kRestartFolder))
+        ::testing::RegisterTest("WalkthroughNextStart", "SameAccountFolderAndList", nullptr, nullptr, __FILE__,
+                                __LINE__, []() -> ::testing::Test * { return new WalkthroughNextStart; });
+    return true;
+}();
+
+} // namespace
