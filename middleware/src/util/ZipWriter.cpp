@@ -84,6 +84,11 @@ bool ZipWriter::addBuffer(const std::string &name, const std::string &bytes)
         m_error = zip_strerror(m_zip);
         return false;
     }
+    return addSource(name, source);
+}
+
+bool ZipWriter::addSource(const std::string &name, zip_source_t *source)
+{
     const zip_int64_t index = zip_file_add(m_zip, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
     if (index < 0) {
         zip_source_free(source);
@@ -115,13 +120,7 @@ bool ZipWriter::addFile(const std::string &name, const std::string &path)
         m_error = zip_strerror(m_zip);
         return false;
     }
-    const zip_int64_t index = zip_file_add(m_zip, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
-    if (index < 0) {
-        zip_source_free(source);
-        m_error = zip_strerror(m_zip);
-        return false;
-    }
-    return finishEntry(index);
+    return addSource(name, source);
 }
 
 bool ZipWriter::close()

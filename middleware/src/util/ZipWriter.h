@@ -47,6 +47,8 @@ public:
     std::string errorText() const { return m_error; }
 
 private:
+    // Adds the source under the name (freed here when that fails) and finishes the entry.
+    bool addSource(const std::string &name, struct zip_source *source);
     bool finishEntry(int64_t index);
     static int onCancel(struct zip *archive, void *self);
 
