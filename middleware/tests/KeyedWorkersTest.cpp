@@ -13,18 +13,24 @@ namespace {
 
 using Start = KeyedWorkers::Start;
 
-// A body that counts its runs and holds until its gate opens or it is stopped.
+// A body that counts its runs and holds until its gate opens or it is
+// stopped (10 s at most, so a failed test does not hang).
 struct GatedBody {
     std::atomic<int> runs{0};
-    std::shared_future<void> gate;
+    std::atomic<int> endedByStop{0};
+    std::promise<void> open;
+    std::shared_future<void> gate = open.get_future().share();
 
     std::function<std::function<void(WorkerStop &)>()> prepare()
     {
         return [this] {
             return [this](WorkerStop &stop) {
                 ++runs;
-                while (gate.wait_for(1ms) != std::future_status::ready && !stop.stopped()) {
-                }
+                for (int ms = 0; ms < 10000 && !stop.stopped(); ++ms)
+                    if (gate.wait_for(1ms) == std::future_status::ready)
+                        break;
+                if (stop.stopped())
+                    ++endedByStop;
             };
         };
     }
@@ -32,10 +38,8 @@ struct GatedBody {
 
 TEST(KeyedWorkers, AKeptWorkerRunsEachStartAgainUntilReleased)
 {
-    KeyedWorkers workers(KeyedWorkers::Ended::Kept);
-    std::promise<void> open;
     GatedBody body;
-    body.gate = open.get_future().share();
+    KeyedWorkers workers(KeyedWorkers::Ended::Kept);
 
     ASSERT_EQ(workers.startStoppable(1, body.prepare()), Start::Started);
     KeyedWorkers::Worker *first = workers.worker(1);
@@ -44,7 +48,7 @@ TEST(KeyedWorkers, AKeptWorkerRunsEachStartAgainUntilReleased)
     EXPECT_EQ(workers.startStoppable(1, body.prepare()), Start::Dropped) << "one run of a key at a time";
     EXPECT_FALSE(first->wait(20));
 
-    open.set_value();
+    body.open.set_value();
     ASSERT_TRUE(first->wait(5000));
     EXPECT_EQ(workers.worker(1), first) << "kept after its body returned";
     ASSERT_EQ(workers.startStoppable(1, body.prepare()), Start::Started);
@@ -59,11 +63,12 @@ TEST(KeyedWorkers, AKeptWorkerRunsEachStartAgainUntilReleased)
 TEST(KeyedWorkers, StopAllEndsRunningWorkersAndDropsLaterStarts)
 {
     for (KeyedWorkers::Ended ended : {KeyedWorkers::Ended::Kept, KeyedWorkers::Ended::Forgotten}) {
-        KeyedWorkers workers(ended);
         GatedBody body; // its gate never opens: only the stop token ends it
+        KeyedWorkers workers(ended);
         ASSERT_EQ(workers.startStoppable(1, body.prepare()), Start::Started);
         ASSERT_EQ(workers.startStoppable(2, body.prepare()), Start::Started);
         workers.stopAll();
+        EXPECT_EQ(body.endedByStop, 2);
         EXPECT_FALSE(workers.running(1));
         EXPECT_FALSE(workers.running(2));
         EXPECT_EQ(workers.startStoppable(3, body.prepare()), Start::Dropped);
