@@ -9,23 +9,13 @@
 
 #include "imap/mailAgent.h"
 #include "testsupport/LoopbackPort.h"
+#include "testsupport/Polling.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
 using testsupport::SilentServer;
-
-bool WaitUntilConnections(SilentServer &server, int count)
-{
-    const auto end = std::chrono::steady_clock::now() + 10s;
-    while (server.connections() < count) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
 
 void first(int, void *, void *) {}
 void second(int, void *, void *) {}
@@ -80,7 +70,7 @@ TEST_F(CoreLifeCycle, ShutdownStopsPassesDownloadsAndWorkersThatWaitOnTheServer)
     MailAccount account;
     ASSERT_EQ(manager->Get(id, account), 0);
     StartImapBodyDownload(account, {1, 2});                   // a body worker
-    ASSERT_TRUE(WaitUntilConnections(server, 4)) << "with the numbering: " << server.connections();
+    ASSERT_TRUE(testsupport::pollUntil([&] { return server.connections() >= 4; }, 10s)) << "with the numbering: " << server.connections();
 
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(ShutdownKelvaneEnv(), 0);
