@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <list>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -365,5 +366,44 @@ int IFilterRule::FilterWithSingleMail(int &folderId, unsigned mailId, const std:
         return rc;
     } catch (...) {
         return -3;
+    }
+}
+
+int IFilterRule::readEnabledRules(std::list<CRuleInfo> &rules)
+{
+    return CCMIStorage::getInstance()->getEnabledRules(rules);
+}
+
+void IFilterRule::FilterNewMails(std::vector<ArrivedMail> &mails)
+{
+    try {
+        std::list<CRuleInfo> enabled;
+        if (mails.empty() || readEnabledRules(enabled) != 0)
+            return;
+        std::map<unsigned, std::list<CRuleInfo>> rulesOf;
+        for (CRuleInfo &rule : enabled)
+            rulesOf[rule.uAccountID].push_back(std::move(rule));
+        CCMIStorage *store = CCMIStorage::getInstance();
+        std::map<int, const std::list<CRuleInfo> *> rulesOfFolder;  // null: the folder's account has none
+        for (ArrivedMail &arrived : mails) {
+            auto known = rulesOfFolder.find(arrived.folderId);
+            if (known == rulesOfFolder.end()) {
+                unsigned account = 0;
+                const std::list<CRuleInfo> *rules = nullptr;
+                if (store->getAccountId(static_cast<unsigned>(arrived.folderId), account) == 0) {
+                    const auto found = rulesOf.find(account);
+                    if (found != rulesOf.end())
+                        rules = &found->second;
+                }
+                known = rulesOfFolder.emplace(arrived.folderId, rules).first;
+            }
+            if (!known->second)
+                continue;
+            const CMailInfo &mail = *arrived.mail;
+            FilterMailWithRules(FilterTask{mail.uDbMailUid, mail.sReceiver, mail.sSender, mail.sSubject, mail.uMailSize},
+                                *known->second, arrived.folderId);
+        }
+    } catch (...) {
+        // As for one mail: what the rules did so far stays done.
     }
 }
