@@ -134,6 +134,9 @@ protected:
         configureAccount("own@x.example", "IMAP", own);
         configureAccount("pop@y.example", "POP", pop);
         manager = startManager();
+        // The windows start the facade's counts and numbering on threads of
+        // their own; this one is ended with the test, and they with it.
+        receiver = std::make_unique<TestReceiver>();
         cache = std::make_unique<TestTextCache>();
         mail = std::make_unique<TestMail>();
         inbox = static_cast<int>(store->GetAccountSystemFolderID(static_cast<unsigned>(own), FOLDER_TYPE_INBOX));
@@ -146,6 +149,7 @@ protected:
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         mail.reset();
         cache.reset();
+        receiver.reset();
         manager.reset();
         m_dataHome.reset();
         AccountsFixture::TearDown();
@@ -203,6 +207,7 @@ protected:
     int drafts = 0;
     QString workFolder;
     std::unique_ptr<TestAccountMgr> manager;
+    std::unique_ptr<TestReceiver> receiver;
     std::unique_ptr<TestTextCache> cache;
     std::unique_ptr<TestMail> mail;
     std::unique_ptr<MailWriter> writer;

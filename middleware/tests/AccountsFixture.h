@@ -10,6 +10,7 @@
 #include "kelvane/AccountMgr.h"
 #include "kelvane/CCMIStorage.h"
 #include "kelvane/IMailList.h"
+#include "kelvane/IMailReceiver.h"
 #include "kelvane/MailAccount.h"
 #include "kelvane/NotifyIdList.h"
 #include "accounts/AutoReceiveTimerMap.h"
@@ -122,6 +123,15 @@ public:
 
 private:
     AccountMgr *m_previous;
+};
+
+// The receiver facade as a test makes it, in place of the singleton. Its end
+// stops its threads (passes, counts, numbering), so none runs on past the test.
+class TestReceiver : public IMailReceiver {
+public:
+    TestReceiver() { m_pMailRec = this; }
+    ~TestReceiver() override = default;
+    using IMailReceiver::numberingThread;
 };
 
 class AccountsFixture : public StoreFixture {

@@ -89,14 +89,6 @@ private:
     std::mutex m_mutex;
 };
 
-// The facade as a test makes it, in place of the singleton.
-class TestReceiver : public IMailReceiver {
-public:
-    TestReceiver() { m_pMailRec = this; }
-    ~TestReceiver() override = default;
-    using IMailReceiver::numberingThread;
-};
-
 class ImapAccountsFixture : public AccountsFixture {
 protected:
     void TearDown() override
