@@ -34,11 +34,15 @@ protected:
         // The test servers' addresses are of the service's own domain.
         writeServerConfig({{"servicedomain", "example.test"}});
         start();
+        // The receiver's numbering and passes run on threads of their own:
+        // this facade is ended with the test, and they with it.
+        facade = std::make_unique<TestReceiver>();
     }
     void TearDown() override
     {
         IMailSender::instance()->shutdown();
         EXPECT_TRUE(TransportWorkers::instance().waitIdle(std::chrono::seconds(30)));
+        facade.reset();
         AccountDialogFixture::TearDown();
         unsetenv("ORVANA_EXTRA_CA_FILE");
     }
@@ -57,6 +61,7 @@ protected:
     }
 
     testservers::TestServers &servers = testservers::TestServers::instance();
+    std::unique_ptr<TestReceiver> facade;
 };
 
 } // namespace
