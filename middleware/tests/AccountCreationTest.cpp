@@ -14,38 +14,10 @@
 
 #include <QJsonObject>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <fstream>
 #include <thread>
 
 namespace {
-
-// A server on 127.0.0.1 that takes connections and never says a word.
-class SilentServer {
-public:
-    SilentServer()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-        ::listen(m_fd, 8);
-        socklen_t size = sizeof address;
-        ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &size);
-        m_port = ntohs(address.sin_port);
-    }
-    ~SilentServer() { ::close(m_fd); }
-    int port() const { return m_port; }
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
-};
 
 class AccountCreation : public CreationFixture {
 protected:
@@ -429,7 +401,7 @@ class LoginCheck : public CreationFixture {};
 TEST_F(LoginCheck, FailureTexts)
 {
     start();
-    SilentServer silent;
+    testsupport::SilentServer silent;
     CheckLoginThread::setTimeoutForTests(1000);
     struct Case {
         const char *name;
