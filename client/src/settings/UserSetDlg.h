@@ -50,7 +50,7 @@ public:
     QPushButton *okButton() const { return m_okButton; }
     QPushButton *cancelButton() const { return m_cancelButton; }
     QPushButton *applyButton() const { return m_applyButton; }
-    QPushButton *addButton() const { return m_addButton; }
+    QPushButton *addAccountButton() const { return m_addButton; }
     QPushButton *deleteButton() const { return m_deleteButton; }
     QPushButton *upButton() const { return m_upButton; }
     QPushButton *downButton() const { return m_downButton; }

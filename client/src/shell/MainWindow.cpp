@@ -43,6 +43,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMutex>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTimer>
@@ -264,10 +265,10 @@ void MainWindow::initAfterShown()
         m_previewStack->hide();
 }
 
-void MainWindow::show()
+void MainWindow::showEvent(QShowEvent *event)
 {
     m_hasBeenShown = true;
-    QWidget::show();
+    StretchWidget::showEvent(event);
 }
 
 void MainWindow::showMaximized()
