@@ -31,7 +31,7 @@ class NewMailTipEndToEnd : public MailListFacadeFixture {
 protected:
     void TearDown() override
     {
-        NewMailTip::removeAll();
+        NewMailTip::closeAll();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         MailListFacadeFixture::TearDown();
     }

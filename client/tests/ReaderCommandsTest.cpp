@@ -381,7 +381,7 @@ TEST_F(ReaderPrint, SubjectsThatLookLikeScriptPrintLiterally)
     // The direct print goes the same way (to the default printer, here a
     // file printer where none is installed) and also restores the page.
     QSignalSpy reloaded(reader.get(), &MailReader::sigBodyShown);
-    reader->print();
+    reader->quickPrint();
     QTRY_VERIFY(reloaded.count() > 0);
 }
 

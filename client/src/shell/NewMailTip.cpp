@@ -145,7 +145,7 @@ QTimer *NewMailTip::closeTimer()
     return s_closeTimer;
 }
 
-void NewMailTip::removeAll()
+void NewMailTip::closeAll()
 {
     // Every pop-up goes at once; the next announcement makes a fresh pair.
     const QVector<NewMailTip *> tips = s_pool;

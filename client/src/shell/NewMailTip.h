@@ -57,7 +57,7 @@ public:
     // The countdown after the user's input; null before the first pop-up.
     static QTimer *closeTimer();
     // What the countdown does: deletes every pop-up.
-    static void removeAll();
+    static void closeAll();
     // `text` cut to `maxWidth` pixels, ending in " ..." when cut.
     static QString shortened(const QString &text, int maxWidth);
 
