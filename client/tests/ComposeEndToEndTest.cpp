@@ -398,7 +398,7 @@ TEST_F(ComposeEndToEnd, ADraftIsSavedOpenedAgainAndKeptOnceOnTheServer)
     window->mailWriter()->findChild<CustomTextEdit *>(QStringLiteral("m_subjectEdit"))->setPlainText(subject);
     window->slotSaveDraft();
     EXPECT_EQ(window->mailId(), draft);
-    EXPECT_FALSE(window->mailWriter()->isModified());
+    EXPECT_FALSE(window->mailWriter()->hasUnsavedChanges());
     window->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_TRUE(window.isNull());

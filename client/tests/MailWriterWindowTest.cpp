@@ -122,7 +122,7 @@ TEST_F(MailWriterWindowClose, TheQuestionBeforeAnEditedMailCloses)
         MailWriterWindow *window = MailWriterWindow::createWindow();
         window->show();
         edit(window);
-        ASSERT_TRUE(window->mailWriter()->isModified()) << c.name;
+        ASSERT_TRUE(window->mailWriter()->hasUnsavedChanges()) << c.name;
         DialogAnswers answers([&c](QDialog *) { return int(c.answer); });
         window->close();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -46,7 +46,7 @@ class FakeTipServices : public NewMailTipServices {
 public:
     FakeTipServices() { install(this); }
     ~FakeTipServices() override { install(nullptr); }
-    QString sender(int mailId) override { return senders.value(mailId); }
+    QString senderOf(int mailId) override { return senders.value(mailId); }
     QString subject(int mailId) override { return QStringLiteral("Subject %1").arg(mailId); }
     int inboxId(int accountId) override
     {

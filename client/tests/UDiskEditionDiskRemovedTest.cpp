@@ -53,7 +53,7 @@ TEST_F(UDiskEditionDiskRemoved, ClosesAChangedWriterWithoutAskingAndTheReaderThe
     ASSERT_TRUE(writer);
     writer->show();
     writer->mailWriter()->findChild<AddressBar *>(QStringLiteral("m_addresseeEdit"))->addAddressList({"a@x.example"});
-    ASSERT_TRUE(writer->mailWriter()->isModified());
+    ASSERT_TRUE(writer->mailWriter()->hasUnsavedChanges());
     const int mailId = importMail("From: a@x.example\r\nSubject: shown\r\n\r\nbody\r\n", inbox);
     QPointer<MailReaderWindow> reader = MailReaderWindow::showMail(mailId);
     ASSERT_TRUE(reader);

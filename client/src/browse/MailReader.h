@@ -69,7 +69,7 @@ public:
 
     // Parts of the pane, for the reader window and tests.
     HtmlView *bodyView() const { return m_textBrowser; }
-    MailHeader *header() const { return m_mailHeader; }
+    MailHeader *mailHeader() const { return m_mailHeader; }
     MailSubject *subject() const { return m_mailSubject; }
     QScrollArea *scrollArea() const { return m_scrollArea; }
     QScrollBar *horizontalBar() const { return m_horizontalScrollBar; }

@@ -603,9 +603,9 @@ void MailWriter::onBodyReady(int mailId)
     m_bodyWaitTimer->stop();
     m_bodyLoaded = true;
     m_bodyEdit->setEnabled(true);
-    const bool modified = isModified();
+    const bool modified = hasUnsavedChanges();
     loadBody(body, charset);
-    setModified(modified);
+    setUnsavedChanges(modified);
 }
 
 void MailWriter::bodyTimedOut()

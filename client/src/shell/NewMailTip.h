@@ -27,7 +27,7 @@ public:
     // Installs `services` (not owned); null returns to the core's own.
     static void install(NewMailTipServices *services);
 
-    virtual QString sender(int mailId);
+    virtual QString senderOf(int mailId);
     virtual QString subject(int mailId);
     virtual int inboxId(int accountId);
     // Plays the new-mail sound; without an audio device only a log line.
