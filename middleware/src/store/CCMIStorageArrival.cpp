@@ -307,6 +307,19 @@ void parseArrivals(CCMIStorage &store, std::vector<MailArrival> &batch, std::vec
         thread.join();
 }
 
+// The batch's new received mails through the filter rules, all at once so
+// that the rules are read once; in the order of `work`.
+std::vector<ArrivedMail> filterReceived(std::vector<Arrival> &work, bool import, const CCMIStorage::Upstairs &upstairs)
+{
+    std::vector<ArrivedMail> received;
+    for (Arrival &arrival : work)
+        if (arrival.in->result >= 0 && !import && arrival.inserted && arrival.in->desc.iMode == 1)
+            received.push_back({arrival.in->desc.iFolderID, &arrival.mail});
+    if (!received.empty() && upstairs.filterNewMails)
+        upstairs.filterNewMails(received);
+    return received;
+}
+
 } // namespace
 
 // The order is what keeps every mail the store reports whole, whenever the
@@ -380,6 +393,8 @@ int CCMIStorage::storeBatch(std::vector<MailArrival> &batch, bool import, bool c
     int stored = 0;
     std::map<int, int> typeOfFolder;
     const CCMIStorage::Upstairs upstairs = StoreUpstairs();
+    std::vector<ArrivedMail> received = filterReceived(work, import, upstairs);
+    auto nextReceived = received.begin();
     for (Arrival &arrival : work) {
         if (arrival.in->result < 0)
             continue;
@@ -387,8 +402,8 @@ int CCMIStorage::storeBatch(std::vector<MailArrival> &batch, bool import, bool c
         if (import || !arrival.inserted)
             continue;
         int folder = arrival.in->desc.iFolderID;
-        if (arrival.in->desc.iMode == 1 && upstairs.filterNewMail)
-            upstairs.filterNewMail(folder, arrival.mail);
+        if (nextReceived != received.end() && nextReceived->mail == &arrival.mail)
+            folder = (nextReceived++)->folderId;
         auto known = typeOfFolder.find(folder);
         if (known == typeOfFolder.end()) {
             int type = 0;
