@@ -205,7 +205,7 @@ TEST_F(MailReaderPane, WheelScrollsThePaneAndWidePagesGetTheBar)
         tall += QString("<p>line %1</p>").arg(i);
     const int id = importHtml("", tall.toStdString());
     show(id);
-    QTRY_VERIFY(reader->horizontalBar()->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reader->horizontalBar()->isVisible(); }, 5000));
     const int contentWidth = reader->bodyView()->contentsSize().width();
     EXPECT_EQ(reader->horizontalBar()->maximum(), contentWidth - reader->width() + 40);
     QScrollBar *vertical = reader->scrollArea()->verticalScrollBar();
@@ -218,11 +218,12 @@ TEST_F(MailReaderPane, WheelScrollsThePaneAndWidePagesGetTheBar)
     const QPoint local = input->mapFrom(reader.get(), at);
     QWheelEvent wheel(local, input->mapToGlobal(local), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
-    // Marked as the window system's (as QTest marks its key events), so that
-    // Qt passes an unaccepted wheel on to the parents.
+    // Marked as the window system's and handed to the application as QTest
+    // hands its key events (sendEvent would clear the mark), so that Qt
+    // passes an unaccepted wheel on to the parents.
     QSpontaneKeyEvent::setSpontaneous(&wheel);
-    QApplication::sendEvent(input, &wheel);
-    QTRY_VERIFY(vertical->value() > 0);
+    QApplication::instance()->notify(input, &wheel);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return vertical->value() > 0; }, 5000));
     EXPECT_GT(vertical->value(), 0);
 }
 

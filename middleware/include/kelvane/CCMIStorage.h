@@ -294,7 +294,9 @@ public:
     // committed stores nothing (-3, or -21/-22 per arrival). The number of
     // arrivals stored.
     int addNewMails(std::vector<MailArrival> &batch);
-    // The mail's fields and attachment rows from the body that arrived.
+    // The mail's fields and attachment rows from the body that arrived, in
+    // one write: its read state, star, folder and UID stay as they are.
+    // 0, or -1 (no parser, no such mail, not written).
     int SaveImapBody(unsigned mailId, const std::string &text);
     // Stores the bodies of known mails as writeMailContent and SaveImapBody
     // do, a batch at a time: the content files made durable together, the
