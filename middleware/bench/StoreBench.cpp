@@ -77,11 +77,12 @@ std::string arrivingMessage(unsigned n)
     return text;
 }
 
-// Time of each step of the arrival batches, from the store's step marks.
+// Time of each step of the arrival batches, from the store's step marks:
+// the rows come first, then the files, the sync and the commit.
 struct StepClock {
-    Clock::time_point last, lastStaged;
-    bool staged = false;
-    double parseAndWrite = 0, sync = 0, rows = 0, commit = 0;
+    Clock::time_point last, firstPlaced, lastPlaced, lastStaged;
+    bool placed = false, staged = false;
+    double parse = 0, rows = 0, files = 0, sync = 0, commit = 0;
 };
 StepClock g_steps;
 
@@ -94,22 +95,28 @@ void onStep(ArrivalStep step, size_t)
 {
     const Clock::time_point now = Clock::now();
     switch (step) {
+    case ArrivalStep::Placed:
+        if (!g_steps.placed)
+            g_steps.firstPlaced = now;
+        g_steps.placed = true;
+        g_steps.lastPlaced = now;
+        return;
     case ArrivalStep::Staged:
         g_steps.lastStaged = now;
         g_steps.staged = true;
         return;
-    case ArrivalStep::Durable:
-        // Parsing, the account look-up and the files written; then the sync.
-        if (g_steps.staged) {
-            g_steps.parseAndWrite += between(g_steps.last, g_steps.lastStaged);
+    case ArrivalStep::Durable: {
+        // Parsing, the rows, the files written; then the sync.
+        const Clock::time_point rowsDone = g_steps.placed ? g_steps.lastPlaced : g_steps.last;
+        g_steps.parse += between(g_steps.last, g_steps.placed ? g_steps.firstPlaced : now);
+        if (g_steps.placed)
+            g_steps.rows += between(g_steps.firstPlaced, g_steps.lastPlaced);
+        g_steps.files += between(rowsDone, g_steps.staged ? g_steps.lastStaged : now);
+        if (g_steps.staged)
             g_steps.sync += between(g_steps.lastStaged, now);
-        } else {
-            g_steps.parseAndWrite += between(g_steps.last, now);
-        }
-        g_steps.staged = false;
+        g_steps.placed = g_steps.staged = false;
         break;
-    case ArrivalStep::Placed:
-        return;
+    }
     case ArrivalStep::RowsWritten:
         g_steps.rows += between(g_steps.last, now);
         break;
@@ -157,8 +164,8 @@ double runArrivals(CCMIStorage *store, unsigned folder, int kind, unsigned count
     const double total = secondsSince(start);
     std::printf("%-28s %8u in %8.2f s  %10.0f /s  (first %u: %.0f /s, last %u: %.0f /s)\n", what, count, total,
                 count / total, kWindow, first, kWindow, last);
-    std::printf("%-28s parse+write %.2f s, sync %.2f s, look-up+rows %.2f s, commit %.2f s, announce %.2f s\n",
-                "", g_steps.parseAndWrite, g_steps.sync, g_steps.rows, g_steps.commit, announce);
+    std::printf("%-28s parse %.2f s, look-up+rows %.2f s, files %.2f s, sync %.2f s, commit %.2f s, announce %.2f s\n",
+                "", g_steps.parse, g_steps.rows, g_steps.files, g_steps.sync, g_steps.commit, announce);
     std::fflush(stdout);
     return count / total;
 }
