@@ -9,63 +9,22 @@
 #include "accounts/LoginProbe.h"
 
 #include "HttpTestServer.h"
+#include "testsupport/LoopbackPort.h"
 #include "testsupport/TempDir.h"
 
 #include <QJsonObject>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <thread>
 
 namespace {
 
-// A port on 127.0.0.1 where nothing listens (bound, then closed).
-int closedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    socklen_t size = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
-// A server on 127.0.0.1 that takes connections and never says a word.
-class SilentServer {
-public:
-    SilentServer()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-        ::listen(m_fd, 8);
-        socklen_t size = sizeof address;
-        ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &size);
-        m_port = ntohs(address.sin_port);
-    }
-    ~SilentServer() { ::close(m_fd); }
-    int port() const { return m_port; }
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
-};
-
 class AccountCreation : public CreationFixture {
 protected:
     void SetUp() override
     {
         CreationFixture::SetUp();
-        port = closedPort();
+        port = testsupport::ClosedLoopbackPort();
         services({{"example.test", "127.0.0.1", port, false, port, false, ""},
                   {"secure.test", "127.0.0.1", 993, true, 995, true, ""}});
     }
@@ -278,7 +237,7 @@ protected:
         CreationFixture::SetUp();
         std::ofstream(m_dir.path() + "/config/pub_url.json") << R"({"email":"","passwd":"","pubMailId":"","isExtList":1})";
         server.route("/pub", {{"body", kGranted}});
-        port = closedPort();
+        port = testsupport::ClosedLoopbackPort();
     }
 
     // Public accounts configured as an earlier run left them; the table is
@@ -442,7 +401,7 @@ class LoginCheck : public CreationFixture {};
 TEST_F(LoginCheck, FailureTexts)
 {
     start();
-    SilentServer silent;
+    testsupport::SilentServer silent;
     CheckLoginThread::setTimeoutForTests(1000);
     struct Case {
         const char *name;
@@ -455,7 +414,7 @@ TEST_F(LoginCheck, FailureTexts)
         {"name does not resolve, POP3", record("b@x.test", "POP", "no-such-host.invalid", 110, false, "pw"),
          "登录失败"},
         {"silent server, IMAP", record("c@x.test", "IMAP", "127.0.0.1", silent.port(), false, "pw"), "超时错误"},
-        {"nothing listens", record("d@x.test", "IMAP", "127.0.0.1", closedPort(), false, "pw"), "登录失败"},
+        {"nothing listens", record("d@x.test", "IMAP", "127.0.0.1", testsupport::ClosedLoopbackPort(), false, "pw"), "登录失败"},
         {"a host with a path", record("e@x.test", "IMAP", "127.0.0.1/INBOX", 143, false, "pw"), "登录失败"},
     };
     for (const Case &c : cases) {
@@ -473,7 +432,7 @@ TEST_F(LoginCheck, FailureTexts)
 TEST_F(LoginCheck, ChecksStartedTogetherEachEndOnce)
 {
     start();
-    const int port = closedPort();
+    const int port = testsupport::ClosedLoopbackPort();
     std::vector<int> ids;
     for (int i = 0; i < 4; ++i) {
         MailAccount a = record("u" + std::to_string(i) + "@x.test", "IMAP", "127.0.0.1", port, false, "pw");
@@ -534,7 +493,7 @@ protected:
     {
         CreationFixture::SetUp();
         configureAccount("me@x.test", "IMAP", 0,
-                         {{"密码", "stored-pw"}, {"收件服务器", "127.0.0.1"}, {"收件端口", std::to_string(closedPort())}});
+                         {{"密码", "stored-pw"}, {"收件服务器", "127.0.0.1"}, {"收件端口", std::to_string(testsupport::ClosedLoopbackPort())}});
     }
     void TearDown() override
     {

@@ -8,73 +8,14 @@
 #include "transport/imap/ImapPass.h"
 
 #include "imap/mailAgent.h"
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "testsupport/LoopbackPort.h"
+#include "testsupport/Polling.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// Accepts connections on 127.0.0.1 and never says a word: every client
-// waits for a greeting until it is stopped.
-class SilentServer {
-public:
-    SilentServer()
-    {
-        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(m_listen, reinterpret_cast<sockaddr *>(&address), sizeof address);
-        ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        ::listen(m_listen, 16);
-        m_thread = std::thread([this] {
-            for (;;) {
-                const int fd = ::accept(m_listen, nullptr, nullptr);
-                if (fd < 0)
-                    return;
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_clients.push_back(fd);
-            }
-        });
-    }
-    ~SilentServer()
-    {
-        ::shutdown(m_listen, SHUT_RDWR);
-        ::close(m_listen);
-        m_thread.join();
-        for (int fd : m_clients)
-            ::close(fd);
-    }
-    int port() const { return m_port; }
-    int connections()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return static_cast<int>(m_clients.size());
-    }
-
-private:
-    int m_listen = -1;
-    int m_port = 0;
-    std::thread m_thread;
-    std::mutex m_mutex;
-    std::vector<int> m_clients;
-};
-
-bool WaitUntilConnections(SilentServer &server, int count)
-{
-    const auto end = std::chrono::steady_clock::now() + 10s;
-    while (server.connections() < count) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
+using testsupport::SilentServer;
 
 void first(int, void *, void *) {}
 void second(int, void *, void *) {}
@@ -129,7 +70,7 @@ TEST_F(CoreLifeCycle, ShutdownStopsPassesDownloadsAndWorkersThatWaitOnTheServer)
     MailAccount account;
     ASSERT_EQ(manager->Get(id, account), 0);
     StartImapBodyDownload(account, {1, 2});                   // a body worker
-    ASSERT_TRUE(WaitUntilConnections(server, 4)) << "with the numbering: " << server.connections();
+    ASSERT_TRUE(testsupport::pollUntil([&] { return server.connections() >= 4; }, 10s)) << "with the numbering: " << server.connections();
 
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(ShutdownKelvaneEnv(), 0);

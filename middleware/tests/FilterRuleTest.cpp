@@ -429,6 +429,62 @@ TEST_F(FilterRuleEndToEnd, AnArrivingMailEndsInTheRulesFolder)
     EXPECT_EQ(notes.events[1].mail.folderId, work);
 }
 
+// One received batch over two accounts: the rules of bob's account act on
+// each of his mails, ann's (who has none) are left alone, and the rule table
+// is read once for the batch.
+TEST_F(FilterRuleEndToEnd, EveryMailOfABatchIsFilteredAfterOneRead)
+{
+    CRuleInfo invoices = moveRule();
+    invoices.uEnableSubject = true;
+    invoices.sSubjectRule = "invoice";
+    addRule(invoices);
+    const unsigned ann = addAccount("ann@y.com", PROTOCOL_POP3);
+    const unsigned annInbox = systemFolder(ann, FOLDER_TYPE_INBOX);
+    NotifyRecorder notes({kNotifyStored});
+
+    auto arriving = [](unsigned folder, const std::string &uid, const std::string &subject) {
+        MailArrival a;
+        a.text = "From: a@x.org\r\nTo: b@x.org\r\nSubject: " + subject +
+                 "\r\nDate: Mon, 6 Mar 2023 10:00:00 +0000\r\n\r\nBody.\r\n";
+        a.desc.iFolderID = static_cast<int>(folder);
+        a.desc.iMode = 1;
+        a.desc.sUID = uid;
+        a.desc.iSize = static_cast<int>(a.text.size());
+        return a;
+    };
+    std::vector<MailArrival> batch{arriving(inbox, "1", "invoice 1"), arriving(inbox, "2", "hello"),
+                                   arriving(annInbox, "3", "invoice 3"), arriving(inbox, "4", "Invoice 4")};
+    ASSERT_EQ(store->addNewMails(batch), 4);
+
+    const unsigned expected[] = {work, inbox, annInbox, work};
+    ASSERT_EQ(notes.events.size(), batch.size());
+    for (size_t i = 0; i < batch.size(); ++i) {
+        EXPECT_EQ(mailOf(static_cast<unsigned>(batch[i].result)).uFolderID, expected[i]) << batch[i].desc.sUID;
+        EXPECT_EQ(notes.events[i].mail.folderId, expected[i]) << "announced where it ended";
+    }
+    EXPECT_EQ(engine.batchRuleReads, 1);
+}
+
+// Without an enabled rule a batch costs the one read and nothing else moves.
+TEST_F(FilterRuleEndToEnd, WithoutEnabledRulesABatchIsLeftAsItArrived)
+{
+    CRuleInfo off = moveRule();
+    off.uEnableRule = false;
+    addRule(off);
+    std::vector<MailArrival> batch(3);
+    for (size_t i = 0; i < batch.size(); ++i) {
+        batch[i].text = "Subject: s\r\n\r\nBody.\r\n";
+        batch[i].desc.iFolderID = static_cast<int>(inbox);
+        batch[i].desc.iMode = 1;
+        batch[i].desc.sUID = std::to_string(i);
+    }
+    ASSERT_EQ(store->addNewMails(batch), 3);
+    for (const MailArrival &a : batch)
+        EXPECT_EQ(mailOf(static_cast<unsigned>(a.result)).uFolderID, inbox);
+    EXPECT_EQ(engine.batchRuleReads, 1);
+    EXPECT_TRUE(mailList.removed.empty()) << "no rule acted";
+}
+
 TEST_F(FilterRuleEndToEnd, ExecRunsOverAFolderOnAThreadOfItsOwn)
 {
     CRuleInfo invoices = moveRule();

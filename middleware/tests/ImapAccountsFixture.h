@@ -13,6 +13,8 @@
 #include "kelvane/UnsyncCountData.h"
 #include "transport/imap/CImapNumberControl.h"
 
+#include "testsupport/LoopbackPort.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -121,7 +123,7 @@ protected:
     }
 
     // A loopback port nothing listens on.
-    static int ClosedPort();
+    static int ClosedPort() { return testsupport::ClosedLoopbackPort(); }
 
     void writeKelvaneConf(const std::map<int, int> &pairs)
     {
@@ -162,24 +164,3 @@ protected:
     std::unique_ptr<TestAccountMgr> manager;
     std::unique_ptr<TestReceiver> receiver;
 };
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-inline int ImapAccountsFixture::ClosedPort()
-{
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof address;
-    int port = 1;
-    if (::bind(s, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
-        && ::getsockname(s, reinterpret_cast<sockaddr *>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(s);
-    return port;
-}

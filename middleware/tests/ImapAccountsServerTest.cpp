@@ -12,6 +12,7 @@
 #include "imap/CcxSocketImap.h"
 #include "imap/mailAgent.h"
 #include "testservers/TestServers.h"
+#include "testsupport/Polling.h"
 
 #include <cstdlib>
 
@@ -69,17 +70,6 @@ protected:
             ASSERT_TRUE(imap->SetFlag(uid, "DELETED", 1));
         ASSERT_TRUE(imap->Expunge());
         imap->Logout();
-    }
-
-    static bool waitUntil(const std::function<bool()> &test, std::chrono::milliseconds limit)
-    {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (!test()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            std::this_thread::sleep_for(20ms);
-        }
-        return true;
     }
 
     unsigned number(int folder)
@@ -198,7 +188,7 @@ TEST_F(ImapNumbering, NewestUidOfEachFolderAndTheAccountTotal)
     fill(who, "Archive", 25, 1, 18); // 7 messages, newest UID 25
     const int id = addServerAccount(who);
     start();
-    ASSERT_TRUE(waitUntil([&] { return receiver->isAccountReadyForDownload(id); }, 20s));
+    ASSERT_TRUE(testsupport::pollUntil([&] { return receiver->isAccountReadyForDownload(id); }, 20s));
 
     const int inbox = folderOf(who.login + "/收件箱");
     const int archive = folderOf(who.login + "/Archive");
@@ -225,7 +215,7 @@ TEST_F(ImapNumbering, EmptyAccountGetsZeroAndZero)
     const testservers::Account who = servers.newAccount("empty");
     const int id = addServerAccount(who);
     start();
-    ASSERT_TRUE(waitUntil([&] { return receiver->isAccountReadyForDownload(id); }, 20s));
+    ASSERT_TRUE(testsupport::pollUntil([&] { return receiver->isAccountReadyForDownload(id); }, 20s));
     EXPECT_EQ(number(id), 0u);
     EXPECT_EQ(receiver->unSyncOldNumber(id), 0);
 }
@@ -292,8 +282,8 @@ TEST_F(UnsyncCountsOnServer, CountsUpToTheOldestLocalMailOrTheFolderNumber)
     EXPECT_TRUE(counted(inbox, 11));
     EXPECT_TRUE(counted(old, 9));
     // The recorder hears a count before the facade does.
-    EXPECT_TRUE(waitUntil([&] { return receiver->unSyncOldNumber(inbox) == 11; }, 2s));
-    EXPECT_TRUE(waitUntil([&] { return receiver->unSyncOldNumber(old) == 9; }, 2s));
+    EXPECT_TRUE(testsupport::pollUntil([&] { return receiver->unSyncOldNumber(inbox) == 11; }, 2s));
+    EXPECT_TRUE(testsupport::pollUntil([&] { return receiver->unSyncOldNumber(old) == 9; }, 2s));
 }
 
 } // namespace

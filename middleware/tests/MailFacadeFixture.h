@@ -80,6 +80,16 @@ public:
     }
     using IFilterRule::joinRuns;
 
+    // How often the rule table was read for received batches.
+    int batchRuleReads = 0;
+
+protected:
+    int readEnabledRules(std::list<CRuleInfo> &rules) override
+    {
+        ++batchRuleReads;
+        return IFilterRule::readEnabledRules(rules);
+    }
+
 private:
     IFilterRule *m_previous;
 };

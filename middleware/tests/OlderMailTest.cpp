@@ -10,6 +10,7 @@
 #include "transport/imap/CSyncOldImapThreadMgr.h"
 #include "transport/imap/OldMailBodyWorkers.h"
 
+#include "testsupport/Polling.h"
 #include "testsupport/ScriptedServer.h"
 
 namespace {
@@ -30,17 +31,6 @@ std::string bodyOf(unsigned uid)
     const std::string message = "Subject: s" + std::to_string(uid) + "\r\n\r\nbody " + std::to_string(uid) + "\r\n";
     return "* 1 FETCH (UID " + std::to_string(uid) + " BODY[] {" + std::to_string(message.size()) + "}\r\n" + message
            + ")\r\n{tag} OK done\r\n";
-}
-
-bool WaitUntil(const std::function<bool()> &test, std::chrono::milliseconds limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!test()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
 }
 
 class OlderMail : public ImapReceiveFixture {
@@ -226,7 +216,7 @@ TEST_F(OldMailSync, AccountDownloadPrefersTheShownFolderStopsAndStartsAgain)
     OldMailAccountSync *sync = mgr.accountSync(id);
     ASSERT_NE(sync, nullptr);
     EXPECT_EQ(mgr.syncOld(a, 5), -1) << "refused while the account's download runs";
-    ASSERT_TRUE(WaitUntil([&] { return !sync->isRunning(); }, 60s));
+    ASSERT_TRUE(testsupport::pollUntil([&] { return !sync->isRunning(); }, 60s));
     std::vector<BusRecorder::Event> counts;
     for (const auto &e : bus.of(kNotifyUnsync, kUnsyncCountChanged))
         if (e.count.count < 0 && e.count.eventNumber == sync->workId())
@@ -247,7 +237,7 @@ TEST_F(OldMailSync, AccountDownloadPrefersTheShownFolderStopsAndStartsAgain)
     ASSERT_EQ(mgr.syncOld(id, -1), 0);
     EXPECT_NE(sync->workId(), firstWork);
     ASSERT_TRUE(StopWorkInfoByWorkID(sync->workId()));
-    ASSERT_TRUE(WaitUntil([&] { return !sync->isRunning(); }, 30s));
+    ASSERT_TRUE(testsupport::pollUntil([&] { return !sync->isRunning(); }, 30s));
     EXPECT_EQ(WorkInfoAt(sync->workId())->status, 0);
 }
 
@@ -264,7 +254,7 @@ TEST_F(OldMailSync, AccountDownloadOfAnEmptyFolderTakesEverythingUpToItsNumber)
     postCount(id, id, 5);
     CSyncOldImapThreadMgr mgr;
     ASSERT_EQ(mgr.syncOld(id, -1), 0);
-    ASSERT_TRUE(WaitUntil([&] { return !mgr.accountSync(id)->isRunning(); }, 30s));
+    ASSERT_TRUE(testsupport::pollUntil([&] { return !mgr.accountSync(id)->isRunning(); }, 30s));
     EXPECT_EQ(sortedUids(inbox), (std::vector<uint32_t>{1, 2, 3, 4, 5})) << "the numbered newest one included";
 }
 
@@ -283,11 +273,11 @@ TEST_F(OldMailBodyWorker, QueuedMailsShareOneConnectionAndAreFetchedAfterTheFlag
     const unsigned m1 = storeHeader(inbox, 1), m2 = storeHeader(inbox, 2), m3 = storeHeader(inbox, 3);
     OldMailBodyRegistry &registry = OldMailBodyRegistry::perFolder();
     registry.queue(record(id), m1);
-    ASSERT_TRUE(WaitUntil([&] { return store->isLoadComplete(m1); }, 10s));
+    ASSERT_TRUE(testsupport::pollUntil([&] { return store->isLoadComplete(m1); }, 10s));
     std::this_thread::sleep_for(150ms); // the worker waits for more
     registry.queue(record(id), {m2, m3});
     registry.clearFlag(id);
-    ASSERT_TRUE(WaitUntil([&] { return !registry.hasWorker(id); }, 10s));
+    ASSERT_TRUE(testsupport::pollUntil([&] { return !registry.hasWorker(id); }, 10s));
     EXPECT_TRUE(store->isLoadComplete(m2));
     EXPECT_TRUE(store->isLoadComplete(m3));
     EXPECT_EQ(server.connections(), 1);
@@ -304,7 +294,7 @@ TEST_F(OldMailBodyWorker, RefusedLoginCostsOneAttempt)
     OldMailBodyRegistry &registry = OldMailBodyRegistry::accountLevel();
     registry.queue(record(id), storeHeader(inbox, 1));
     registry.queue(record(id), storeHeader(inbox, 2));
-    ASSERT_TRUE(WaitUntil([&] { return !registry.hasWorker(id); }, 10s)) << "no loop while the flag is set";
+    ASSERT_TRUE(testsupport::pollUntil([&] { return !registry.hasWorker(id); }, 10s)) << "no loop while the flag is set";
     EXPECT_EQ(server.connections(), 1);
     registry.clearFlag(id);
 }

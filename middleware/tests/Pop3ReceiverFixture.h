@@ -14,6 +14,7 @@
 
 #include "base/WorkInfo.h"
 #include "testservers/TestServers.h"
+#include "testsupport/Polling.h"
 
 #include <atomic>
 #include <chrono>
@@ -186,13 +187,7 @@ protected:
 
     static bool waitUntil(const std::function<bool()> &test, std::chrono::seconds limit = std::chrono::seconds(30))
     {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (!test()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
+        return testsupport::pollUntil(test, limit);
     }
 
     std::string dayFolder(int accountId) { return m_dir.path() + "/maillist/" + std::to_string(accountId); }

@@ -57,24 +57,14 @@ protected:
     void receiveKilledAt(int id, Kill kill)
     {
         // Nothing runs yet but this thread: the child starts its own.
-        db->closeDataBase();
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            if (!db->openDataBase())
-                ::_exit(4);
+        runKilledInChild([&] {
             g_kill = kill;
             SetArrivalStepHook(storeStep);
             CPop3Reciver::setStoreStepHook(popStep);
             start();
             receiver->recv(id, 0);
             std::this_thread::sleep_for(std::chrono::seconds(60));
-            ::_exit(3); // the step was never reached
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-        ASSERT_TRUE(db->openDataBase());
+        });
     }
 };
 

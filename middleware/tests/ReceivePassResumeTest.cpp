@@ -76,20 +76,10 @@ TEST_F(ReceivePassResume, KilledAfterTheFirstBlockTheNextPassStoresTheRest)
         servers.addMessage(who, "INBOX", message("m" + std::to_string(i)));
     const int id = addServerAccount(who);
 
-    db->closeDataBase();
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (!db->openDataBase())
-            ::_exit(4);
+    ASSERT_NO_FATAL_FAILURE(runKilledInChild([&] {
         SetArrivalStepHook(killAtFirstCommit);
         pass(id);
-        ::_exit(3); // no block was committed
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-    ASSERT_TRUE(db->openDataBase());
+    }));
     const int inbox = folder(who, "/收件箱");
     ASSERT_GT(inbox, 0);
     ASSERT_EQ(mails(inbox).size(), size_t(kHeaderBlock)) << "the newest block only";

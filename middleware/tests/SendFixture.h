@@ -16,6 +16,7 @@
 #include "quarlen/IMimeParse.h"
 #include "testservers/TestServers.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/LoopbackPort.h"
 
 #include <QDir>
 
@@ -344,18 +345,7 @@ protected:
     }
 
     // A port on 127.0.0.1 where nothing listens.
-    static int closedPort()
-    {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
-        ::close(fd);
-        return ntohs(address.sin_port);
-    }
+    static int closedPort() { return testsupport::ClosedLoopbackPort(); }
 
     // Temporary folders the sender left (TMPDIR is the test's own).
     QStringList leftInTmp()

@@ -142,21 +142,11 @@ TEST_F(SendDelivered, KilledBeforeTheMoveTheNextStartFilesItAsSent)
     const Sender me = newSender(false);
     const int id = newDraft(me, {"a@example.test"}, {}, {}, "delivered once", "<p>once</p>");
 
-    db->closeDataBase();
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (!db->openDataBase())
-            ::_exit(4);
+    ASSERT_NO_FATAL_FAILURE(runKilledInChild([&] {
         CSendMail::setSendStepHook([](CSendMail::SendStep) { ::raise(SIGKILL); });
         sender->send(static_cast<int>(me.id), id, QString(), 0);
         std::this_thread::sleep_for(std::chrono::seconds(60));
-        ::_exit(3);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-    ASSERT_TRUE(db->openDataBase());
+    }));
     ASSERT_EQ(servers().deliveriesBy(me.login).size(), 1u);
     EXPECT_EQ(mailOf(id).uFolderID, systemFolder(me.id, FOLDER_TYPE_DRAFTS));
     EXPECT_EQ(sendStatus(id), 3) << "the delivery is recorded before the move";

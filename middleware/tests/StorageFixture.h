@@ -62,6 +62,12 @@ public:
         }
         return 0;
     }
+    void FilterNewMails(std::vector<ArrivedMail> &mails) override
+    {
+        for (ArrivedMail &m : mails)
+            FilterWithSingleMail(m.folderId, m.mail->uDbMailUid, m.mail->sSender, m.mail->sReceiver, m.mail->sSubject,
+                                 m.mail->uMailSize);
+    }
 
     std::vector<Call> calls;
     int moveTo = 0;  // a rule that moves every mail there

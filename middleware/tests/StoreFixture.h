@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <csignal>
+#include <functional>
+#include <sys/wait.h>
 #include <unistd.h>
 
 class StoreFixture : public ::testing::Test {
@@ -45,6 +48,28 @@ protected:
         db->closeDataBase();
         SetProgramFolder(std::string());
         ASSERT_EQ(chdir(m_oldCwd.c_str()), 0);
+    }
+
+    // Runs `work` in a child process on the store opened again there, for a
+    // test that kills the child (SIGKILL) at a step on the way; afterwards
+    // the store is open again here. A child that gets through `work` exits
+    // with 3, one that cannot open the store with 4. Call it under
+    // ASSERT_NO_FATAL_FAILURE.
+    void runKilledInChild(const std::function<void()> &work)
+    {
+        db->closeDataBase();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (!db->openDataBase())
+                ::_exit(4);
+            work();
+            ::_exit(3); // the step was never reached
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        ASSERT_TRUE(db->openDataBase());
     }
 
     // Inserts a mail of the folder and account with a server UID and a date.

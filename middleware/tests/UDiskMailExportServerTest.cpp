@@ -4,6 +4,7 @@
 #include "UDiskMailExportFixture.h"
 
 #include "testservers/TestServers.h"
+#include "testsupport/LoopbackPort.h"
 
 #include <cstdlib>
 
@@ -92,6 +93,18 @@ TEST_F(UDiskMailExportServer, RefusedLoginSendsTheLoginNotice)
     EXPECT_FALSE(exporter.measure(502, entry, true));
     ASSERT_EQ(services.loginErrors.size(), 1u);
     EXPECT_EQ(services.loginErrors[0], std::make_pair(502, 4));
+}
+
+TEST_F(UDiskMailExportServer, UnreachableServerSendsNoLoginNotice)
+{
+    const testservers::Account who = servers.newAccount("udiskunreachable");
+    MailAccount account = serverAccount(503, who);
+    account.iRecPort = testsupport::ClosedLoopbackPort();
+    services.list = {account};
+    cmExportMail exporter(nullptr);
+    ACCOUNT_CAPACITY entry;
+    EXPECT_FALSE(exporter.measure(503, entry, true));
+    EXPECT_TRUE(services.loginErrors.empty());
 }
 
 TEST_F(UDiskMailExportServer, MissingTextsAreFetchedStoredAndCounted)

@@ -23,6 +23,7 @@
 #include "kelvane/CMailExtendInfo.h"
 #include "kelvane/CMailFolderInfo.h"
 #include "kelvane/CMailInfo.h"
+#include "kelvane/ArrivedMail.h"
 #include "kelvane/CRuleInfo.h"
 #include "kelvane/KelvaneGlobal.h"
 #include "kelvane/MailDesc.h"
@@ -74,9 +75,9 @@ public:
         // Whether the account receives over IMAP (only then are server
         // commands of its mails queued).
         std::function<bool(int accountId)> isImapAccount;
-        // A received mail after the batch's commit and before its
-        // announcement; may move the mail and then changes `folderId`.
-        std::function<void(int &folderId, const CMailInfo &mail)> filterNewMail;
+        // The received mails of a batch, once after its commit and before
+        // their announcement; a mail a rule moved has its `folderId` changed.
+        std::function<void(std::vector<ArrivedMail> &mails)> filterNewMails;
         // Once after each received batch has been announced.
         std::function<void()> afterReceive;
         // When the store has been opened, before its first use.
@@ -351,6 +352,9 @@ public:
     int addRuleInfo(CRuleInfo &rule);
     // `tail` may order the rules ("order by uSeqNum").
     int getRuleInfo(unsigned accountId, std::list<CRuleInfo> &rules, const std::string &tail);
+    // Every account's enabled rules in one read, by account and then
+    // uSeqNum: 0, -2 none, -3.
+    int getEnabledRules(std::list<CRuleInfo> &rules);
     int updateRuleInfo(unsigned accountId, CRuleInfo &rule);
     int deleteRuleInfo(unsigned accountId);
     int addAuthorityInfo(CAuthorityInfo &info);

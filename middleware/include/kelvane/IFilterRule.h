@@ -2,7 +2,8 @@
 // The filter rules of the user's accounts. Each account has an ordered list
 // of rules; a rule tests a mail's sender, recipients, subject and size and
 // moves the mail to a folder or deletes it for good. The store runs the
-// rules on every new arrival (FilterWithSingleMail, on the storing thread);
+// rules on every new arrival, a received batch at a time (FilterNewMails,
+// on the storing thread);
 // the rule dialogs read and save an account's rules and run them once over
 // a folder (exec, on a thread of its own).
 //
@@ -11,13 +12,17 @@
 // engine joins its runs before it goes. Virtual where the store's tests
 // stand in an engine of their own.
 
+#include "kelvane/ArrivedMail.h"
+#include "kelvane/CRuleInfo.h"
 #include "kelvane/FilterRuleData.h"
 #include "kelvane/KelvaneGlobal.h"
 
 #include <QList>
 
+#include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 class KELVANE_EXPORT IFilterRule {
 public:
@@ -43,6 +48,10 @@ public:
     // folder belongs to no account, -2 no rules, -3 the store failed.
     virtual int FilterWithSingleMail(int &folderId, unsigned mailId, const std::string &sender,
                                      const std::string &receiver, const std::string &subject, unsigned size);
+    // The same for each mail of a received batch, with the rule table read
+    // once for the whole batch; when no account has an enabled rule nothing
+    // more is done.
+    virtual void FilterNewMails(std::vector<ArrivedMail> &mails);
 
 protected:
     IFilterRule();
@@ -52,6 +61,9 @@ protected:
 
     // Waits for every folder run started so far.
     void joinRuns();
+    // The one read of a batch: every account's enabled rules, by account
+    // and order (the store's getEnabledRules).
+    virtual int readEnabledRules(std::list<CRuleInfo> &rules);
 
     static IFilterRule *m_pInstance;
 

@@ -27,10 +27,7 @@ CCMIStorage::Upstairs storeUpstairs()
     CCMIStorage::Upstairs upstairs;
     upstairs.accountOrder = [](std::vector<int> &ids) { AccountMgr::Instance()->GetAllAccountIDBySeq(ids); };
     upstairs.isImapAccount = [](int accountId) { return AccountMgr::Instance()->IsImap(accountId); };
-    upstairs.filterNewMail = [](int &folderId, const CMailInfo &mail) {
-        IFilterRule::getInstance()->FilterWithSingleMail(folderId, mail.uDbMailUid, mail.sSender, mail.sReceiver,
-                                                         mail.sSubject, mail.uMailSize);
-    };
+    upstairs.filterNewMails = [](std::vector<ArrivedMail> &mails) { IFilterRule::getInstance()->FilterNewMails(mails); };
     upstairs.afterReceive = [] {
         if (IsRunningFromUDisk())
             CheckUDiskFreeSpace(kUDiskFreeSpaceMiB);

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <list>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -118,6 +119,61 @@ bool Matches(const CRuleInfo &rule, const FilterTask &task)
     return all ? sender && recipient && subject && size : sender || recipient || subject || size;
 }
 
+// The rules of the folder's account in their order: the read's code, -1
+// when the folder belongs to no account.
+int RulesOfFolder(int folderId, std::list<CRuleInfo> &rules)
+{
+    CCMIStorage *store = CCMIStorage::getInstance();
+    unsigned account = 0;
+    if (store->getAccountId(static_cast<unsigned>(folderId), account) != 0)
+        return -1;
+    return store->getRuleInfo(account, rules, kRuleOrder);
+}
+
+// A rule record of the dialogs and its row in the store, field for field:
+// the one list that reading and saving both walk. `copy` gets each pair as
+// (record's field, row's field) and copies in its own direction.
+template <class Record, class Row, class Copy>
+void EachRuleField(Record &rule, Row &row, Copy copy)
+{
+    copy(rule.accountId, row.uAccountID);
+    copy(rule.name, row.sRuleName);
+    copy(rule.enable, row.uEnableRule);
+    copy(rule.seqNum, row.uSeqNum);
+    copy(rule.senderRule, row.sSenderRule);
+    copy(rule.recipientRule, row.sRecipentRule);
+    copy(rule.subjectRule, row.sSubjectRule);
+    copy(rule.size, row.uSize);
+    copy(rule.sizeLess, row.uSizeLess);
+    copy(rule.enableSender, row.uEnableSender);
+    copy(rule.enableRecipient, row.uEnableRecipent);
+    copy(rule.enableSubject, row.uEnableSubject);
+    copy(rule.enableSize, row.uEnableSize);
+    copy(rule.ruleType, row.uRuleType);
+    copy(rule.resultType, row.uResultType);
+    copy(rule.moveFolderId, row.uMoveFolderID);
+    copy(rule.hasMove, row.uHasMove);
+    copy(rule.execHistory, row.uExecHistory);
+}
+
+struct RowToRecord {
+    void operator()(QString &to, const std::string &from) const { to = CTrans::StdString2QString(from); }
+    template <class To, class From>
+    void operator()(To &to, const From &from) const
+    {
+        to = static_cast<To>(from);
+    }
+};
+
+struct RecordToRow {
+    void operator()(const QString &from, std::string &to) const { to = CTrans::QString2StdString(from); }
+    template <class From, class To>
+    void operator()(const From &from, To &to) const
+    {
+        to = static_cast<To>(from);
+    }
+};
+
 // The mail left the shown list: take it out, or reload the list when it was
 // not there, and tell the GUI.
 void MailLeftList(unsigned mailId)
@@ -209,24 +265,7 @@ int IFilterRule::all(int accountId, QList<FilterRuleData> &rules)
         return rc;
     for (const CRuleInfo &row : rows) {
         FilterRuleData rule;
-        rule.accountId = static_cast<int>(row.uAccountID);
-        rule.name = CTrans::StdString2QString(row.sRuleName);
-        rule.enable = row.uEnableRule;
-        rule.seqNum = static_cast<int>(row.uSeqNum);
-        rule.senderRule = CTrans::StdString2QString(row.sSenderRule);
-        rule.recipientRule = CTrans::StdString2QString(row.sRecipentRule);
-        rule.subjectRule = CTrans::StdString2QString(row.sSubjectRule);
-        rule.size = row.uSize;
-        rule.sizeLess = row.uSizeLess;
-        rule.enableSender = row.uEnableSender;
-        rule.enableRecipient = row.uEnableRecipent;
-        rule.enableSubject = row.uEnableSubject;
-        rule.enableSize = row.uEnableSize;
-        rule.ruleType = row.uRuleType;
-        rule.resultType = row.uResultType;
-        rule.moveFolderId = static_cast<int>(row.uMoveFolderID);
-        rule.hasMove = row.uHasMove;
-        rule.execHistory = row.uExecHistory;
+        EachRuleField(rule, row, RowToRecord());
         rules.append(rule);
     }
     return rc;
@@ -250,24 +289,8 @@ int IFilterRule::save(int accountId, QList<FilterRuleData> rules)
         uint32_t seqNum = 0;
         for (const FilterRuleData &rule : rules) {
             CRuleInfo row;
-            row.uAccountID = static_cast<uint32_t>(rule.accountId);
-            row.sRuleName = CTrans::QString2StdString(rule.name);
-            row.uEnableRule = rule.enable;
-            row.uSeqNum = ++seqNum;
-            row.sSenderRule = CTrans::QString2StdString(rule.senderRule);
-            row.sRecipentRule = CTrans::QString2StdString(rule.recipientRule);
-            row.sSubjectRule = CTrans::QString2StdString(rule.subjectRule);
-            row.uSize = rule.size;
-            row.uSizeLess = rule.sizeLess;
-            row.uEnableSender = rule.enableSender;
-            row.uEnableRecipent = rule.enableRecipient;
-            row.uEnableSubject = rule.enableSubject;
-            row.uEnableSize = rule.enableSize;
-            row.uRuleType = rule.ruleType;
-            row.uResultType = rule.resultType;
-            row.uMoveFolderID = static_cast<uint32_t>(rule.moveFolderId);
-            row.uHasMove = rule.hasMove;
-            row.uExecHistory = rule.execHistory;
+            EachRuleField(rule, row, RecordToRow());
+            row.uSeqNum = ++seqNum;  // the list's order, not the record's number
             if (store->addRuleInfo(row) != 0) {
                 tx.rollback();
                 return -3;
@@ -310,14 +333,11 @@ int IFilterRule::exec(int folderId)
 int IFilterRule::runFolder(int folderId)
 {
     try {
-        CCMIStorage *store = CCMIStorage::getInstance();
-        unsigned account = 0;
-        if (store->getAccountId(static_cast<unsigned>(folderId), account) != 0)
-            return -1;
         std::list<CRuleInfo> rules;
-        const int rc = store->getRuleInfo(account, rules, kRuleOrder);
-        if (rc == -2 || rc == -3)
+        const int rc = RulesOfFolder(folderId, rules);
+        if (rc == -1 || rc == -2 || rc == -3)
             return rc;
+        CCMIStorage *store = CCMIStorage::getInstance();
         std::vector<int> ids;
         store->getMailsInFolder(static_cast<unsigned>(folderId), ids);
         for (int id : ids) {
@@ -338,17 +358,52 @@ int IFilterRule::FilterWithSingleMail(int &folderId, unsigned mailId, const std:
                                       const std::string &receiver, const std::string &subject, unsigned size)
 {
     try {
-        CCMIStorage *store = CCMIStorage::getInstance();
-        unsigned account = 0;
-        if (store->getAccountId(static_cast<unsigned>(folderId), account) != 0)
-            return -1;
         std::list<CRuleInfo> rules;
-        const int rc = store->getRuleInfo(account, rules, kRuleOrder);
-        if (rc == -2 || rc == -3)
+        const int rc = RulesOfFolder(folderId, rules);
+        if (rc == -1 || rc == -2 || rc == -3)
             return rc;
         FilterMailWithRules(FilterTask{mailId, receiver, sender, subject, size}, rules, folderId);
         return rc;
     } catch (...) {
         return -3;
+    }
+}
+
+int IFilterRule::readEnabledRules(std::list<CRuleInfo> &rules)
+{
+    return CCMIStorage::getInstance()->getEnabledRules(rules);
+}
+
+void IFilterRule::FilterNewMails(std::vector<ArrivedMail> &mails)
+{
+    try {
+        std::list<CRuleInfo> enabled;
+        if (mails.empty() || readEnabledRules(enabled) != 0)
+            return;
+        std::map<unsigned, std::list<CRuleInfo>> rulesOf;
+        for (CRuleInfo &rule : enabled)
+            rulesOf[rule.uAccountID].push_back(std::move(rule));
+        CCMIStorage *store = CCMIStorage::getInstance();
+        std::map<int, const std::list<CRuleInfo> *> rulesOfFolder;  // null: the folder's account has none
+        for (ArrivedMail &arrived : mails) {
+            auto known = rulesOfFolder.find(arrived.folderId);
+            if (known == rulesOfFolder.end()) {
+                unsigned account = 0;
+                const std::list<CRuleInfo> *rules = nullptr;
+                if (store->getAccountId(static_cast<unsigned>(arrived.folderId), account) == 0) {
+                    const auto found = rulesOf.find(account);
+                    if (found != rulesOf.end())
+                        rules = &found->second;
+                }
+                known = rulesOfFolder.emplace(arrived.folderId, rules).first;
+            }
+            if (!known->second)
+                continue;
+            const CMailInfo &mail = *arrived.mail;
+            FilterMailWithRules(FilterTask{mail.uDbMailUid, mail.sReceiver, mail.sSender, mail.sSubject, mail.uMailSize},
+                                *known->second, arrived.folderId);
+        }
+    } catch (...) {
+        // As for one mail: what the rules did so far stays done.
     }
 }

@@ -341,6 +341,19 @@ void parseArrivals(CCMIStorage &store, std::vector<MailArrival> &batch, std::vec
     ForEachRange(batch.size(), kParseThreads, kPerThread, parseRange);
 }
 
+// The batch's new received mails through the filter rules, all at once so
+// that the rules are read once; in the order of `work`.
+std::vector<ArrivedMail> filterReceived(std::vector<Arrival> &work, bool import, const CCMIStorage::Upstairs &upstairs)
+{
+    std::vector<ArrivedMail> received;
+    for (Arrival &arrival : work)
+        if (arrival.in->result >= 0 && !import && arrival.inserted && arrival.in->desc.iMode == 1)
+            received.push_back({arrival.in->desc.iFolderID, &arrival.mail});
+    if (!received.empty() && upstairs.filterNewMails)
+        upstairs.filterNewMails(received);
+    return received;
+}
+
 } // namespace
 
 struct CCMIStorage::ParsedArrivals {
@@ -447,6 +460,8 @@ int CCMIStorage::storeParsed(ParsedArrivals &parsed, bool checkDuplicate)
     int stored = 0;
     std::map<int, int> typeOfFolder;
     const CCMIStorage::Upstairs upstairs = StoreUpstairs();
+    std::vector<ArrivedMail> received = filterReceived(work, import, upstairs);
+    auto nextReceived = received.begin();
     for (Arrival &arrival : work) {
         if (arrival.in->result < 0)
             continue;
@@ -454,8 +469,8 @@ int CCMIStorage::storeParsed(ParsedArrivals &parsed, bool checkDuplicate)
         if (import || !arrival.inserted)
             continue;
         int folder = arrival.in->desc.iFolderID;
-        if (arrival.in->desc.iMode == 1 && upstairs.filterNewMail)
-            upstairs.filterNewMail(folder, arrival.mail);
+        if (nextReceived != received.end() && nextReceived->mail == &arrival.mail)
+            folder = (nextReceived++)->folderId;
         auto known = typeOfFolder.find(folder);
         if (known == typeOfFolder.end()) {
             int type = 0;

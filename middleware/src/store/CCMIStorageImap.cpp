@@ -176,6 +176,11 @@ int CCMIStorage::getRuleInfo(unsigned accountId, std::list<CRuleInfo> &rules, co
     return m_pDb->getRuleInfo(accountId, rules, tail);
 }
 
+int CCMIStorage::getEnabledRules(std::list<CRuleInfo> &rules)
+{
+    return m_pDb->getEnabledRules(rules);
+}
+
 int CCMIStorage::updateRuleInfo(unsigned accountId, CRuleInfo &rule)
 {
     return m_pDb->updateRuleInfo(accountId, rule);

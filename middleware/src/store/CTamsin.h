@@ -204,6 +204,8 @@ public:
     // `tail` may be empty or an order clause on one column of the table
     // ("order by uSeqNum"); anything else is refused with -3.
     int getRuleInfo(unsigned accountId, std::list<CRuleInfo> &rules, std::string tail);
+    // Every account's enabled rules, by account and then uSeqNum.
+    int getEnabledRules(std::list<CRuleInfo> &rules);
     // Overwrites the account's first rule; that row keeps its own id.
     int updateRuleInfo(unsigned accountId, const CRuleInfo &rule);
     int deleteRuleInfo(unsigned accountId);

@@ -32,6 +32,13 @@ int CTamsin::getRuleInfo(unsigned accountId, std::list<CRuleInfo> &rules, std::s
     });
 }
 
+int CTamsin::getEnabledRules(std::list<CRuleInfo> &rules)
+{
+    return InTransaction(m_spDb.load(), kRead, -3, [&](Transaction &tx) {
+        return codeOf(ReadAll<CRuleInfo>(tx, " WHERE uEnableRule!=0 ORDER BY uAccountID, uSeqNum", rules));
+    });
+}
+
 int CTamsin::updateRuleInfo(unsigned accountId, const CRuleInfo &rule)
 {
     return InTransaction(m_spDb.load(), kWrite, -3, [&](Transaction &tx) {

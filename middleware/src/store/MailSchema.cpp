@@ -19,6 +19,13 @@ namespace {
 // (uFolderID, sMailUid) makes the look-up of every arrival, which finds its
 // server UID within the folder, one seek; stores made before it get it at
 // their next open.
+// CMailInfo_folderList holds what a folder's list reads when it is grouped
+// by date, size, read state or attachment, and the folder's counts, so that
+// a list never reads the mail rows, which hold the plain text. It took the
+// place of the index on uFolderID alone (its first column): one index kept
+// by every insert, as before, and only numbers, so an entry stays small
+// (0 and 1 take no bytes). A store made before it gets it at its next open
+// (about half a second for 100,000 mails, once).
 const char kSchema[] = R"SQL(
 CREATE TABLE IF NOT EXISTS CAttachmentInfo(
     uAttachmentId INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -64,7 +71,8 @@ CREATE TABLE IF NOT EXISTS CMailInfo(
 ) STRICT;
 CREATE INDEX IF NOT EXISTS CMailInfo_sMailUid ON CMailInfo(sMailUid);
 CREATE INDEX IF NOT EXISTS CMailInfo_cMailTime ON CMailInfo(cMailTime);
-CREATE INDEX IF NOT EXISTS CMailInfo_uFolderID ON CMailInfo(uFolderID);
+CREATE INDEX IF NOT EXISTS CMailInfo_folderList ON CMailInfo(uFolderID, iDelFalg, cMailTime, uMailSize, iMailStatus, uHaveAttach);
+DROP INDEX IF EXISTS CMailInfo_uFolderID;
 CREATE INDEX IF NOT EXISTS CMailInfo_uFolderID_sMailUid ON CMailInfo(uFolderID, sMailUid);
 CREATE INDEX IF NOT EXISTS CMailInfo_uAccountFolderID ON CMailInfo(uAccountFolderID, cMailTime);
 

@@ -5,6 +5,7 @@
 
 #include "kelvane/CCMIStorage.h"
 #include "store/MailContentFile.h"
+#include "transport/imap/ImapHeaderSync.h"
 #include "transport/pop3/CPop3StatEvent.h"
 #include "udisk/UDiskFileIo.h"
 #include "udisk/UDiskLog.h"
@@ -79,15 +80,14 @@ std::string joinLines(const std::vector<std::string> &uids)
 std::unique_ptr<CcxSocketImap> openImap(int accountId, const MailAccount &account)
 {
     auto imap = std::make_unique<CcxSocketImap>();
-    imap->setSsl(account.bRecSSL);
     imap->setTimeout(30);
-    if (!imap->Connect(account.sRecServer, account.iRecPort))
-        return nullptr;
-    if (!imap->Login(account.sAccount, account.sPassword)) {
-        UDiskServices::instance()->imapLoginError(accountId, imap->GetError());
-        return nullptr;
-    }
-    return imap;
+    ImapOpening reached = ImapOpening::Connect;
+    const int error = OpenImapSession(*imap, account, &reached);
+    if (error == 0)
+        return imap;
+    if (reached == ImapOpening::Login)
+        UDiskServices::instance()->imapLoginError(accountId, error);
+    return nullptr;
 }
 
 } // namespace

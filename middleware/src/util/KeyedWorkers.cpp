@@ -6,10 +6,38 @@
 
 #include <system_error>
 
-struct KeyedWorkers::Worker {
-    WorkerStop stop;
-    std::thread thread;
-};
+KeyedWorkers::Worker::Worker() : m_stop(std::make_unique<WorkerStop>())
+{
+}
+
+KeyedWorkers::Worker::~Worker() = default;
+
+bool KeyedWorkers::Worker::isRunning() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_running;
+}
+
+bool KeyedWorkers::Worker::wait(unsigned long ms) const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_ended.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !m_running; });
+}
+
+void KeyedWorkers::Worker::stop()
+{
+    m_stop->stop();
+}
+
+void KeyedWorkers::Worker::setRunning(bool running)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_running = running;
+    }
+    if (!running)
+        m_ended.notify_all();
+}
 
 KeyedWorkers::Start KeyedWorkers::start(int key, const std::function<std::function<void()>()> &prepare)
 {
@@ -22,40 +50,70 @@ KeyedWorkers::Start KeyedWorkers::startStoppable(int key,
                                                  const std::function<std::function<void(WorkerStop &)>()> &prepare)
 {
     joinFinished();
-    std::unique_lock<std::timed_mutex> lock(m_mutex, std::chrono::milliseconds(10));
-    if (!lock.owns_lock() || m_stopping || m_running.count(key))
+    std::unique_lock<std::timed_mutex> lock(m_mutex, std::defer_lock);
+    if (m_ended == Ended::Kept)
+        lock.lock();
+    else if (!lock.try_lock_for(std::chrono::milliseconds(10)))
+        return Start::Dropped;
+    auto found = m_workers.find(key);
+    if (m_stopping || (found != m_workers.end() && found->second->isRunning()))
         return Start::Dropped;
     std::function<void(WorkerStop &)> body = prepare();
-    auto worker = std::make_shared<Worker>();
+    const std::shared_ptr<Worker> worker =
+        found != m_workers.end() ? found->second : std::shared_ptr<Worker>(new Worker);
+    // Marked running before the thread exists; its end waits for this lock,
+    // so the mark cannot be cleared first.
+    worker->setRunning(true);
     try {
-        // The entry is in place before the worker can end: its end waits
-        // for this lock.
-        worker->thread = std::thread([this, key, worker, body = std::move(body)] {
-            body(worker->stop);
+        worker->m_thread = std::thread([this, key, worker, body = std::move(body)] {
+            body(*worker->m_stop);
             finish(key, worker);
         });
     } catch (const std::system_error &) {
+        worker->setRunning(false);
         return Start::NoThread;
     }
-    m_running.emplace(key, worker);
+    m_workers.emplace(key, worker);
     return Start::Started;
 }
 
 void KeyedWorkers::finish(int key, const std::shared_ptr<Worker> &worker)
 {
     std::lock_guard<std::timed_mutex> lock(m_mutex);
-    auto it = m_running.find(key);
-    if (it != m_running.end() && it->second == worker)
-        m_running.erase(it);
+    if (m_ended == Ended::Forgotten) {
+        auto it = m_workers.find(key);
+        if (it != m_workers.end() && it->second == worker)
+            m_workers.erase(it);
+    }
     // Its own handle: joined by the next start or by waitAll once it returns.
-    if (worker->thread.joinable())
-        m_finished.push_back(std::move(worker->thread));
+    if (worker->m_thread.joinable())
+        m_finished.push_back(std::move(worker->m_thread));
+    worker->setRunning(false);
 }
 
 bool KeyedWorkers::running(int key)
 {
     std::lock_guard<std::timed_mutex> lock(m_mutex);
-    return m_running.count(key) > 0;
+    auto it = m_workers.find(key);
+    return it != m_workers.end() && it->second->isRunning();
+}
+
+KeyedWorkers::Worker *KeyedWorkers::worker(int key)
+{
+    std::lock_guard<std::timed_mutex> lock(m_mutex);
+    auto it = m_workers.find(key);
+    return it == m_workers.end() ? nullptr : it->second.get();
+}
+
+void KeyedWorkers::releaseFinished()
+{
+    std::lock_guard<std::timed_mutex> lock(m_mutex);
+    for (auto it = m_workers.begin(); it != m_workers.end();) {
+        if (it->second->isRunning())
+            ++it;
+        else
+            it = m_workers.erase(it);
+    }
 }
 
 void KeyedWorkers::joinFinished()
@@ -71,15 +129,15 @@ void KeyedWorkers::joinFinished()
 
 void KeyedWorkers::stopAll()
 {
-    std::vector<std::shared_ptr<Worker>> running;
+    std::vector<std::shared_ptr<Worker>> workers;
     {
         std::lock_guard<std::timed_mutex> lock(m_mutex);
         m_stopping = true;
-        for (auto &entry : m_running)
-            running.push_back(entry.second);
+        for (auto &entry : m_workers)
+            workers.push_back(entry.second);
     }
-    for (auto &worker : running)
-        worker->stop.stop();
+    for (auto &worker : workers)
+        worker->stop();
     waitAll();
 }
 
@@ -89,7 +147,10 @@ void KeyedWorkers::waitAll()
         joinFinished();
         {
             std::lock_guard<std::timed_mutex> lock(m_mutex);
-            if (m_running.empty() && m_finished.empty())
+            bool running = false;
+            for (const auto &entry : m_workers)
+                running = running || entry.second->isRunning();
+            if (!running && m_finished.empty())
                 return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

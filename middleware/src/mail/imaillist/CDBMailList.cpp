@@ -18,9 +18,11 @@
 
 namespace {
 
-// Covers what every grouping but recipients reads and the usual searches
-// (sender, subject), so a load walks this index and never the mail rows,
-// which hold the plain text.
+// The lists grouped by date, size, read state or attachment walk the
+// store's own index CMailInfo_folderList. This one adds the sender and
+// subject for the groupings and the usual searches over them; being wide it
+// costs every later insert, so it is made only when such a list is first
+// asked for.
 const char kIndexName[] = "CMailInfo_mailList";
 const char kIndexSql[] = "CREATE INDEX IF NOT EXISTS CMailInfo_mailList ON CMailInfo"
                          "(uFolderID, iDelFalg, cMailTime, uMailSize, iMailStatus, uHaveAttach, sSender, sSubject)";
@@ -133,7 +135,12 @@ void CDBMailList::ensureIndex()
 bool CDBMailList::readRows(int folderId, Field field, std::vector<Row> &rows)
 {
     rows.clear();
-    ensureIndex();
+    bool readsTexts = field == Field::Sender || field == Field::Subject;
+    if (m_search)
+        for (const auto &condition : m_conditions)
+            readsTexts = readsTexts || condition.second == SEARCH_SENDER || condition.second == SEARCH_SUBJECT;
+    if (readsTexts)
+        ensureIndex();
 
     std::string sql = "SELECT uDbMailUid, cMailTime";
     switch (field) {

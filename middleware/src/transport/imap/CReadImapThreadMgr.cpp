@@ -14,38 +14,10 @@
 #include <string>
 #include <unordered_set>
 
-CReadImapThread::CReadImapThread() : m_stop(std::make_unique<WorkerStop>())
-{
-}
-
-CReadImapThread::~CReadImapThread()
-{
-    stop();
-    wait();
-}
-
-void CReadImapThread::stop()
-{
-    m_stop->stop();
-}
-
-void CReadImapThread::run()
-{
-    RefreshImapFolder(m_folderId, *m_stop);
-}
-
 CReadImapThreadMgr::~CReadImapThreadMgr()
 {
     // Stopped first, so no refresh outlives the list it reports to.
-    for (auto &entry : m_threads)
-        entry.second->stop();
-    m_threads.clear();
-}
-
-CReadImapThread *CReadImapThreadMgr::thread(unsigned folderId) const
-{
-    auto it = m_threads.find(folderId);
-    return it == m_threads.end() ? nullptr : it->second.get();
+    m_workers.stopAll();
 }
 
 int CReadImapThreadMgr::setCurrentFolder(unsigned folderId)
@@ -59,28 +31,16 @@ int CReadImapThreadMgr::setCurrentFolder(unsigned folderId)
     MailAccount account;
     if (AccountMgr::Instance()->Get(static_cast<int>(accountId), account) != 0 || !account.IsImap())
         return 0;
-    setPriorities();
     startThread(folderId);
     return 0;
 }
 
-void CReadImapThreadMgr::setPriorities()
-{
-    for (auto &entry : m_threads)
-        if (entry.second->isRunning())
-            entry.second->setPriority(entry.first == m_currentFolder ? QThread::InheritPriority
-                                                                     : QThread::LowestPriority);
-}
-
+// A refresh still running keeps running; a finished one runs again.
 void CReadImapThreadMgr::startThread(unsigned folderId)
 {
-    std::unique_ptr<CReadImapThread> &slot = m_threads[folderId];
-    if (!slot)
-        slot = std::make_unique<CReadImapThread>();
-    if (slot->isRunning())
-        return;
-    slot->setFolder(folderId);
-    slot->start(QThread::InheritPriority);
+    m_workers.startStoppable(static_cast<int>(folderId), [folderId] {
+        return [folderId](WorkerStop &stop) { RefreshImapFolder(folderId, stop); };
+    });
 }
 
 namespace {

@@ -6,55 +6,32 @@
 // The mail-list facade holds the manager and calls setCurrentFolder on its
 // own thread for every IMAP folder the user opens.
 //
-// The manager owns its threads, one per folder, reused for every later
+// The manager owns its workers, one per folder, reused for every later
 // refresh of that folder; its destructor stops them and waits for them.
 
-#include <QThread>
-
-#include <cstdint>
-#include <map>
-#include <memory>
+#include "util/KeyedWorkers.h"
 
 class WorkerStop;
 
-class CReadImapThread : public QThread {
-public:
-    CReadImapThread();
-    ~CReadImapThread() override;
-
-    void setFolder(unsigned folderId) { m_folderId = folderId; }
-    unsigned folder() const { return m_folderId; }
-    // Ends a running refresh soon (its connection is aborted).
-    void stop();
-
-protected:
-    void run() override;
-
-private:
-    unsigned m_folderId = 0;
-    std::unique_ptr<WorkerStop> m_stop;
-};
+// A folder's refresh worker: the same object runs every refresh of the folder.
+using CReadImapThread = KeyedWorkers::Worker;
 
 class CReadImapThreadMgr {
 public:
-    CReadImapThreadMgr() = default;
     ~CReadImapThreadMgr();
-    CReadImapThreadMgr(const CReadImapThreadMgr &) = delete;
-    CReadImapThreadMgr &operator=(const CReadImapThreadMgr &) = delete;
 
     // Starts the refresh of the folder when it is not the current one and
     // belongs to an IMAP account. Always 0.
     int setCurrentFolder(unsigned folderId);
 
     unsigned currentFolder() const { return m_currentFolder; }
-    // The folder's thread, null when it has none (tests wait on it).
-    CReadImapThread *thread(unsigned folderId) const;
+    // The folder's worker, null when it has none (tests wait on it).
+    CReadImapThread *thread(unsigned folderId) { return m_workers.worker(static_cast<int>(folderId)); }
 
 private:
     void startThread(unsigned folderId);
-    void setPriorities();
 
-    std::map<unsigned, std::unique_ptr<CReadImapThread>> m_threads;
+    KeyedWorkers m_workers{KeyedWorkers::Ended::Kept};
     unsigned m_currentFolder = 0;
 };
 

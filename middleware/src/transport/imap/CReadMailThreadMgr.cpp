@@ -70,26 +70,6 @@ void PostBodyReady(unsigned mailId)
 
 // ---- On-demand fetch ------------------------------------------------------------------
 
-CReadMailThread::CReadMailThread() : m_stop(std::make_unique<WorkerStop>())
-{
-}
-
-CReadMailThread::~CReadMailThread()
-{
-    stop();
-    wait();
-}
-
-void CReadMailThread::stop()
-{
-    m_stop->stop();
-}
-
-void CReadMailThread::run()
-{
-    FetchMailBody(m_mailId, *m_stop);
-}
-
 void FetchMailBody(unsigned mailId, WorkerStop &stop)
 {
     CCMIStorage *store = CCMIStorage::getInstance();
@@ -129,15 +109,7 @@ void FetchMailBody(unsigned mailId, WorkerStop &stop)
 
 CReadMailThreadMgr::~CReadMailThreadMgr()
 {
-    for (auto &entry : m_threads)
-        entry.second->stop();
-    m_threads.clear(); // each waits for its thread
-}
-
-CReadMailThread *CReadMailThreadMgr::thread(unsigned mailId) const
-{
-    auto it = m_threads.find(mailId);
-    return it == m_threads.end() ? nullptr : it->second.get();
+    m_workers.stopAll();
 }
 
 int CReadMailThreadMgr::selectMail(unsigned mailId)
@@ -146,44 +118,22 @@ int CReadMailThreadMgr::selectMail(unsigned mailId)
     if (mailId == m_currentMail)
         return 0;
     m_currentMail = mailId;
-    setPriorities();
     startThread(mailId);
     return 0;
 }
 
-void CReadMailThreadMgr::setPriorities()
-{
-    for (auto &entry : m_threads)
-        if (entry.second->isRunning())
-            entry.second->setPriority(entry.first == m_currentMail ? QThread::InheritPriority
-                                                                   : QThread::LowestPriority);
-}
-
+// A fetch still running keeps running; a finished one runs again.
 void CReadMailThreadMgr::startThread(unsigned mailId)
 {
-    std::unique_ptr<CReadMailThread> &slot = m_threads[mailId];
-    if (!slot)
-        slot = std::make_unique<CReadMailThread>();
-    if (!slot->isRunning()) {
-        slot->setMail(mailId);
-        slot->start(QThread::InheritPriority);
-    }
+    m_workers.startStoppable(static_cast<int>(mailId), [mailId] {
+        return [mailId](WorkerStop &stop) { FetchMailBody(mailId, stop); };
+    });
     KelvaneLog().debug("start ID = %u", mailId);
 }
 
-void CReadMailThreadMgr::releaseFinished(unsigned mailId)
+void CReadMailThreadMgr::releaseFinished(unsigned)
 {
-    auto own = m_threads.find(mailId);
-    if (own != m_threads.end() && own->second->isFinished())
-        m_threads.erase(own);
-    for (auto it = m_threads.begin(); it != m_threads.end();) {
-        if (it->second->isRunning())
-            ++it;
-        else
-            it = m_threads.erase(it);
-    }
-    if (!m_threads.empty() && m_threads.begin()->second->isRunning())
-        m_threads.begin()->second->setPriority(QThread::InheritPriority);
+    m_workers.releaseFinished();
 }
 
 // ---- Start-up fetch -------------------------------------------------------------------

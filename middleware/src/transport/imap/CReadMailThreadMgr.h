@@ -5,57 +5,37 @@
 // UID when the store has none (and stores it), turns it into HTML, puts that
 // into CMailTextCache and posts (1,12) with the mail id.
 //
-// Used from the GUI thread only. It owns its threads (one per mail, reused);
-// its destructor stops them and waits for them.
+// Used from the GUI thread only. It owns its workers (one per mail, reused
+// until released); its destructor stops them and waits for them.
 
-#include <QThread>
-
-#include <map>
-#include <memory>
+#include "util/KeyedWorkers.h"
 
 class WorkerStop;
 
-class CReadMailThread : public QThread {
-public:
-    CReadMailThread();
-    ~CReadMailThread() override;
-
-    void setMail(unsigned mailId) { m_mailId = mailId; }
-    void stop();
-
-protected:
-    void run() override;
-
-private:
-    unsigned m_mailId = 0;
-    std::unique_ptr<WorkerStop> m_stop;
-};
+// A mail's body worker: the same object runs every fetch of the mail.
+using CReadMailThread = KeyedWorkers::Worker;
 
 class CReadMailThreadMgr {
 public:
-    CReadMailThreadMgr() = default;
     virtual ~CReadMailThreadMgr();
-    CReadMailThreadMgr(const CReadMailThreadMgr &) = delete;
-    CReadMailThreadMgr &operator=(const CReadMailThreadMgr &) = delete;
 
     // Starts the fetch of the mail unless it is the current one. Always 0.
     virtual int selectMail(unsigned mailId);
-    // After a cache hit: frees the finished threads, the mail's first.
+    // After a cache hit: forgets the finished workers, the mail's among them.
     virtual void releaseFinished(unsigned mailId);
 
     unsigned currentMail() const { return m_currentMail; }
-    // The mail's thread, null when it has none (tests).
-    CReadMailThread *thread(unsigned mailId) const;
+    // The mail's worker, null when it has none (tests).
+    CReadMailThread *thread(unsigned mailId) { return m_workers.worker(static_cast<int>(mailId)); }
 
 protected:
-    // Runs the mail's thread (tests of the facade put a recorder here).
+    // Runs the mail's worker (tests of the facade put a recorder here).
     virtual void startThread(unsigned mailId);
-    void setPriorities();
 
     unsigned m_currentMail = 0;
 
 private:
-    std::map<unsigned, std::unique_ptr<CReadMailThread>> m_threads;
+    KeyedWorkers m_workers{KeyedWorkers::Ended::Kept};
 };
 
 // The body of one mail as the thread makes it (on the caller's thread):

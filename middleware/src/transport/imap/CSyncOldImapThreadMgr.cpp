@@ -245,14 +245,12 @@ private:
             if (queue.empty()) {
                 if (remaining < 1)
                     break;
-                std::unique_ptr<CcxMessageSet> found = m_imap.Search(SequenceBlock(remaining), true);
-                if (!found) {
-                    if (m_imap.GetError() == CcxImapConnectionLost || ++failures >= kMaxSearchFailures)
-                        break;
-                    m_stop.pause(OldMailAccountSync::s_turnPause);
+                std::unique_ptr<CcxMessageSet> found;
+                const Turn turn = search(SequenceBlock(remaining), failures, found);
+                if (turn == Turn::GiveUp)
+                    break;
+                if (turn == Turn::Again)
                     continue;
-                }
-                failures = 0;
                 remaining -= 1001;
                 for (uint64_t uid : found->getMessageSet())
                     if (uid <= stored)
@@ -293,14 +291,12 @@ private:
                 criteria = "UID 1:" + std::to_string(lowest - 1);
             else
                 criteria = "UID 1:1";
-            std::unique_ptr<CcxMessageSet> found = m_imap.Search(criteria, true);
-            if (!found) {
-                if (m_imap.GetError() == CcxImapConnectionLost || ++failures >= kMaxSearchFailures)
-                    break;
-                m_stop.pause(OldMailAccountSync::s_turnPause);
+            std::unique_ptr<CcxMessageSet> found;
+            const Turn turn = search(criteria, failures, found);
+            if (turn == Turn::GiveUp)
+                break;
+            if (turn == Turn::Again)
                 continue;
-            }
-            failures = 0;
             lowest = lowest > 1001 ? lowest - 1001 : 0;
             const std::vector<uint64_t> &answer = found->getMessageSet();
             if (answer.empty())
@@ -311,6 +307,23 @@ private:
                 return End::Failed;
         }
         return End::Done;
+    }
+
+    // One search of a download loop. A failed one pauses before the loop's
+    // next turn; the loop gives up when the connection is lost or after
+    // kMaxSearchFailures failures in a row (`failures` counts them).
+    enum class Turn { Answered, Again, GiveUp };
+    Turn search(const std::string &criteria, int &failures, std::unique_ptr<CcxMessageSet> &found)
+    {
+        found = m_imap.Search(criteria, true);
+        if (found) {
+            failures = 0;
+            return Turn::Answered;
+        }
+        if (m_imap.GetError() == CcxImapConnectionLost || ++failures >= kMaxSearchFailures)
+            return Turn::GiveUp;
+        m_stop.pause(OldMailAccountSync::s_turnPause);
+        return Turn::Again;
     }
 
     // Stores the headers of a block; false when the connection was lost or

@@ -27,61 +27,57 @@ CPop3Impl::CPop3Impl(IPOPReceiver *receiver) : m_receiver(receiver)
 
 CPop3Impl::~CPop3Impl() = default;
 
-cmpop3Account *CPop3Impl::find(int accountId, CLogWapper &log)
+template <typename Job>
+int CPop3Impl::withAccount(int accountId, CLogWapper &log, Job job)
 {
+    auto lock = m_keeper->lock();
     cmpop3Account *account = m_keeper->find(accountId);
-    if (!account)
+    if (!account) {
         log.format("(): can't find user");
-    return account;
+        return -1;
+    }
+    return job(account);
 }
 
 int CPop3Impl::recv(int accountId, int largest)
 {
     POP3_LOG("(): accountId = %d, largest = %d", accountId, largest);
-    auto lock = m_keeper->lock();
-    cmpop3Account *account = find(accountId, scopedLog);
-    if (!account)
-        return -1;
-    int workId = NewWorkInfo(accountId, QObject::tr("package"), 0, 0);
-    if (QSharedPointer<WorkInfo> item = WorkInfoAt(workId)) {
-        item->done = 0;
-        item->total = 0;
-        item->setDescription(QString::fromUtf8("等待任务开始，请稍候..."));
-    }
-    ExecNotify(kNotifyWorkItem, kWorkCreated, &workId);
-    Email_receive(account, workId, largest, 1);
-    return 0;
+    return withAccount(accountId, scopedLog, [&](cmpop3Account *account) {
+        int workId = NewWorkInfo(accountId, QObject::tr("package"), 0, 0);
+        if (QSharedPointer<WorkInfo> item = WorkInfoAt(workId)) {
+            item->done = 0;
+            item->total = 0;
+            item->setDescription(QString::fromUtf8("等待任务开始，请稍候..."));
+        }
+        ExecNotify(kNotifyWorkItem, kWorkCreated, &workId);
+        Email_receive(account, workId, largest, 1);
+        return 0;
+    });
 }
 
 int CPop3Impl::unRevcNo(int accountId, int kind)
 {
     POP3_LOG("(): accountId = %d, kind = %d", accountId, kind);
-    auto lock = m_keeper->lock();
-    cmpop3Account *account = find(accountId, scopedLog);
-    if (!account)
-        return -1;
-    return Email_count(account, -1, kind);
+    return withAccount(accountId, scopedLog, [&](cmpop3Account *account) {
+        return Email_count(account, -1, kind);
+    });
 }
 
 int CPop3Impl::del(int accountId, const std::vector<std::string> &uids)
 {
     POP3_LOG("(): accountId = %d, %zu uids", accountId, uids.size());
-    auto lock = m_keeper->lock();
-    cmpop3Account *account = find(accountId, scopedLog);
-    if (!account)
-        return -1;
-    return Email_delete(account, -1, std::list<std::string>(uids.begin(), uids.end()));
+    return withAccount(accountId, scopedLog, [&](cmpop3Account *account) {
+        return Email_delete(account, -1, std::list<std::string>(uids.begin(), uids.end()));
+    });
 }
 
 int CPop3Impl::cancel(int accountId, int workId)
 {
     POP3_LOG("(): accountId = %d, workId = %d", accountId, workId);
-    auto lock = m_keeper->lock();
-    cmpop3Account *account = find(accountId, scopedLog);
-    if (!account)
-        return -1;
-    Email_cancel(account, workId);
-    return 0;
+    return withAccount(accountId, scopedLog, [&](cmpop3Account *account) {
+        Email_cancel(account, workId);
+        return 0;
+    });
 }
 
 // The statistics job reports with work id -1: 0 would name the first work
@@ -89,47 +85,40 @@ int CPop3Impl::cancel(int accountId, int workId)
 int CPop3Impl::stat(int accountId)
 {
     POP3_LOG("(): accountId = %d", accountId);
-    auto lock = m_keeper->lock();
-    cmpop3Account *account = find(accountId, scopedLog);
-    if (!account)
-        return -1;
-    Email_stat(account, -1, 0);
-    return 0;
+    return withAccount(accountId, scopedLog, [&](cmpop3Account *account) {
+        Email_stat(account, -1, 0);
+        return 0;
+    });
 }
 
 int CPop3Impl::list(int accountId, int number)
 {
     POP3_LOG("(): accountId = %d, number = %d", accountId, number);
-    auto lock = m_keeper->lock();
-    cmpop3Account *account = find(accountId, scopedLog);
-    if (!account)
-        return -1;
-    Email_list(account, number, 1000, 0);
-    return 0;
+    return withAccount(accountId, scopedLog, [&](cmpop3Account *account) {
+        Email_list(account, number, 1000, 0);
+        return 0;
+    });
 }
 
 int CPop3Impl::AutoRecvTime(int accountId, int minutes)
 {
     POP3_LOG("(): accountId = %d, minutes = %d", accountId, minutes);
-    auto lock = m_keeper->lock();
-    cmpop3Account *account = find(accountId, scopedLog);
-    if (!account)
-        return -1;
-    setAutoRevcTime(account, minutes);
-    return 0;
+    return withAccount(accountId, scopedLog, [&](cmpop3Account *account) {
+        setAutoRevcTime(account, minutes);
+        return 0;
+    });
 }
 
 void CPop3Impl::update(int accountId)
 {
     POP3_LOG("(): accountId = %d", accountId);
     std::string user;
-    {
-        auto lock = m_keeper->lock();
-        cmpop3Account *account = find(accountId, scopedLog);
-        if (!account)
-            return;
-        user = account->getUserName();
-    }
+    if (withAccount(accountId, scopedLog, [&user](cmpop3Account *account) {
+            user = account->getUserName();
+            return 0;
+        })
+        != 0)
+        return;
     std::vector<MailAccount> accounts;
     AccountMgr::Instance()->GetAllBySeq(accounts);
     for (MailAccount &record : accounts) {

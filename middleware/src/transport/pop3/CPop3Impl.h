@@ -43,9 +43,11 @@ public:
     IPOPReceiver *receiver() const { return m_receiver; }
 
 private:
-    // The account's library account, under the keeper's lock; null (and
-    // "(): can't find user" logged) when absent.
-    cmpop3Account *find(int accountId, CLogWapper &log);
+    // Runs `job` on the account's library account under the keeper's lock
+    // and gives its answer; -1 (and "(): can't find user" logged) when the
+    // keeper holds no such account.
+    template <typename Job>
+    int withAccount(int accountId, CLogWapper &log, Job job);
 
     IPOPReceiver *const m_receiver;
     std::unique_ptr<CPop3Update> m_keeper;
