@@ -15,6 +15,7 @@
 #include "kelvane/NotifyCodes.h"
 
 #include "base/Notify.h"
+#include "basewidgets/HtmlProfile.h"
 #include "basewidgets/TextUtil.h"
 
 #include <QApplication>
@@ -142,5 +143,6 @@ int main(int argc, char **argv)
     MailReaderWindow::closeAll();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     DeleteNotify(&bodyReady, nullptr);
+    KeepOpenGlDriversLoaded();
     return 0;
 }

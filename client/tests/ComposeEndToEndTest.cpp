@@ -410,7 +410,7 @@ TEST_F(ComposeEndToEnd, ADraftIsSavedOpenedAgainAndKeptOnceOnTheServer)
 
     MailWriterWindow *again = MailWriterWindow::findOrCreateWindow(draft, 5);
     again->show();
-    QTRY_VERIFY_WITH_TIMEOUT(again->writer()->isBodyLoaded(), 30000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return again->writer()->isBodyLoaded(); }, 30000));
     expectTheMail(again, subject);
     again->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -456,6 +456,6 @@ TEST_F(ComposeEndToEnd, ASendTheServerRefusesLeavesTheMailInDrafts)
 
     MailWriterWindow *again = MailWriterWindow::findOrCreateWindow(int(failed.uDbMailUid), 5);
     again->show();
-    QTRY_VERIFY_WITH_TIMEOUT(again->writer()->isBodyLoaded(), 30000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return again->writer()->isBodyLoaded(); }, 30000));
     expectTheMail(again, QString::fromUtf8(kSubject));
 }

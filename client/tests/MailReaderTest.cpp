@@ -5,6 +5,7 @@
 
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTextCodec>
 #include <QLabel>
@@ -205,7 +206,7 @@ TEST_F(MailReaderPane, WheelScrollsThePaneAndWidePagesGetTheBar)
         tall += QString("<p>line %1</p>").arg(i);
     const int id = importHtml("", tall.toStdString());
     show(id);
-    QTRY_VERIFY(reader->horizontalBar()->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reader->horizontalBar()->isVisible(); }, 5000));
     const int contentWidth = reader->bodyView()->contentsSize().width();
     EXPECT_EQ(reader->horizontalBar()->maximum(), contentWidth - reader->width() + 40);
     QScrollBar *vertical = reader->scrollArea()->verticalScrollBar();
@@ -218,11 +219,12 @@ TEST_F(MailReaderPane, WheelScrollsThePaneAndWidePagesGetTheBar)
     const QPoint local = input->mapFrom(reader.get(), at);
     QWheelEvent wheel(local, input->mapToGlobal(local), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
-    // Marked as the window system's (as QTest marks its key events), so that
-    // Qt passes an unaccepted wheel on to the parents.
+    // Marked as the window system's and handed to the application as QTest
+    // hands its key events (sendEvent would clear the mark), so that Qt
+    // passes an unaccepted wheel on to the parents.
     QSpontaneKeyEvent::setSpontaneous(&wheel);
-    QApplication::sendEvent(input, &wheel);
-    QTRY_VERIFY(vertical->value() > 0);
+    QApplication::instance()->notify(input, &wheel);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return vertical->value() > 0; }, 5000));
     EXPECT_GT(vertical->value(), 0);
 }
 
@@ -280,5 +282,41 @@ TEST_F(MailReaderPane, TallMailsRenderToTheirEnd)
                 red = shown.pixelColor(x, y) == QColor(255, 0, 0);
         EXPECT_TRUE(red) << height;
         shown.save(QString(ORVANA_SCREENSHOT_DIR "/reader-tall-%1.png").arg(height));
+    }
+}
+
+// Loads that follow each other closely: a body read soon after its empty
+// page was asked for, or a quick click from one shown mail to the next,
+// each with the second load asked for at a different moment of the first.
+// The page that stays is the last one asked for, with its text.
+TEST_F(MailReaderPane, CloseLoadsEndWithTheLastText)
+{
+    auto bodyText = [&] { return script("document.body ? document.body.innerText : ''").toString(); };
+    // Before the fix, a gap of about 30 to 80 ms kept the first page.
+    for (int round = 0; round < 16; ++round) {
+        const int gap = 10 + (round / 2) * 10;
+        const QString text = QStringLiteral("The text of round %1.").arg(round);
+        const int last = importHtml("", "<p>" + text.toStdString() + "</p>");
+        const int before = importHtml("", "<p>the mail before</p>");
+        show(before);
+        if (round % 2)
+            show(last);
+        QSignalSpy shown(reader.get(), &MailReader::sigBodyShown);
+        if (round % 2) {
+            reader->setMailId(before);
+            QTest::qWait(gap);
+            reader->setMailId(last);
+        } else {
+            // The body thread is done at once; its (1,12) comes after the gap.
+            reader->setMailId(last);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            QTest::qWait(gap);
+        }
+        ASSERT_TRUE(shown.count() > 0 || shown.wait(15000)) << "round " << round;
+        QElapsedTimer clock;
+        clock.start();
+        while (!bodyText().contains(text) && clock.elapsed() < 5000)
+            QTest::qWait(50);
+        EXPECT_TRUE(bodyText().contains(text)) << "round " << round << ": " << bodyText().toStdString();
     }
 }

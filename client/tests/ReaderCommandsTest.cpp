@@ -254,7 +254,8 @@ TEST_F(ReaderMenus, WritersExportAndTheDirectoryCancel)
     EXPECT_EQ(opened, (QList<QPair<int, int>>{{id, 1}, {id, 2}, {id, 3}, {id, 4}}));
 
     // "Export mail": a cancelled chooser exports nothing (nowhere), a chosen
-    // folder gets the mail.
+    // folder gets the mail, though no account is in the account book here
+    // (as for a mail opened from a file).
     FileChoices choices({{}, {out.path()}});
     entry(reader->contextMenu(), "Export mail")->trigger();
     EXPECT_FALSE(QFile::exists("/Hello.eml"));
@@ -263,7 +264,8 @@ TEST_F(ReaderMenus, WritersExportAndTheDirectoryCancel)
     ASSERT_EQ(choices.asked.size(), 2);
     EXPECT_EQ(choices.asked[0].kind, FileChooserKind::Directory);
     EXPECT_EQ(choices.asked[0].caption, "Open Directory");
-    QTRY_COMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{"Hello.eml"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QDir(out.path()).entryList(QDir::Files).isEmpty(); }, 5000));
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList{"Hello.eml"});
 }
 
 TEST_F(ReaderMenus, HeaderMenuFollowsLinkAndSelection)
@@ -355,7 +357,7 @@ TEST_F(ReaderPrint, PreviewPrintsSubjectHeaderBodyOnceAndFitsPictures)
     EXPECT_NEAR(ppi[1], 96, 10);
 
     // The screen shows the mail again, without the heading.
-    QTRY_VERIFY(reloaded.count() > 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reloaded.count() > 0; }, 5000));
     QTest::qWait(100);
     EXPECT_FALSE(script("document.body.textContent").toString().contains("Quarterly report"));
 }
@@ -382,7 +384,7 @@ TEST_F(ReaderPrint, SubjectsThatLookLikeScriptPrintLiterally)
     // file printer where none is installed) and also restores the page.
     QSignalSpy reloaded(reader.get(), &MailReader::sigBodyShown);
     reader->print();
-    QTRY_VERIFY(reloaded.count() > 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reloaded.count() > 0; }, 5000));
 }
 
 TEST_F(SourceView, SourceIsAPrivateFileUntilCleanup)

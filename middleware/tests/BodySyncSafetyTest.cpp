@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <map>
 #include <random>
 #include <spawn.h>
@@ -41,6 +42,8 @@ std::string bodyMessage(unsigned n)
 // The account of the sync, handed to the child process in its environment.
 const char kChildDir[] = "ORVANA_BODYSYNC_DIR";
 const char kChildAccount[] = "ORVANA_BODYSYNC_ACCOUNT";  // "<id> <port> <login> <password>"
+// Written by the child in that folder once it is logged in and starts to sync.
+const char kChildStarted[] = "sync-started";
 
 } // namespace
 
@@ -68,19 +71,25 @@ TEST(BodySyncSafetyChild, SyncsTheMissingBodies)
     ASSERT_EQ(OpenImapSession(imap, account), 0);
     unsigned selected = 0;
     WorkerStop stop;
+    // The sync starts: the parent's clock for the kill runs from here.
+    std::ofstream(std::string(dir) + "/" + kChildStarted).put('1');
     std::_Exit(FetchImapBodies(imap, missing, selected, stop) == 0 ? 0 : 6);
 }
 
 class BodySyncSafety : public ImapReceiveFixture {
 protected:
-    // A child process syncs every missing body of the account; killed after
-    // `delay` unless it ends first. True when it was killed.
-    bool syncInChild(Clock::duration delay)
+    // A child process syncs every missing body of the account; killed
+    // `delay` after its sync started (after the process start and the login,
+    // which write nothing) unless it ends first. True when it was killed;
+    // `ran` is how long its sync ran.
+    bool syncInChild(Clock::duration delay, Clock::duration *ran = nullptr)
     {
         const std::string dirVar = std::string(kChildDir) + "=" + m_dir.path();
         const std::string accountVar = std::string(kChildAccount) + "=" + std::to_string(account.iID) + " "
                                        + std::to_string(account.iRecPort) + " " + account.sAccount + " "
                                        + account.sPassword;
+        const std::string started = m_dir.path() + "/" + kChildStarted;
+        ::unlink(started.c_str());
         std::vector<char *> env;
         for (char **e = environ; *e; ++e)
             env.push_back(*e);
@@ -92,15 +101,24 @@ protected:
         char *argv[] = {self, filter, nullptr};
         pid_t child = 0;
         EXPECT_EQ(::posix_spawn(&child, self, nullptr, nullptr, argv, env.data()), 0);
-        const auto end = Clock::now() + delay;
+        // A child that never gets to its sync is ended too.
+        Clock::time_point syncStart{};
+        auto end = Clock::now() + std::chrono::minutes(2);
         int status = 0;
         pid_t done = 0;
-        while ((done = ::waitpid(child, &status, WNOHANG)) == 0 && Clock::now() < end)
+        while ((done = ::waitpid(child, &status, WNOHANG)) == 0 && Clock::now() < end) {
+            if (syncStart == Clock::time_point{} && ::access(started.c_str(), F_OK) == 0) {
+                syncStart = Clock::now();
+                end = std::min(end, syncStart + delay);
+            }
             ::usleep(200);
+        }
         if (done == 0) {
             ::kill(child, SIGKILL);
             ::waitpid(child, &status, 0);
         }
+        if (ran)
+            *ran = syncStart == Clock::time_point{} ? Clock::duration::zero() : Clock::now() - syncStart;
         SweepMailTemporaries();
         if (WIFEXITED(status)) {
             EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -186,9 +204,8 @@ TEST_F(BodySyncSafety, KilledAtRandomPointsFiftyTimesKeepsOnlyWholeBodies)
     ASSERT_EQ(store->addNewMails(headers), static_cast<int>(count));
 
     // One sync to its end gives the span the kills are spread over.
-    const auto start = Clock::now();
-    ASSERT_FALSE(syncInChild(std::chrono::minutes(2)));
-    const auto span = Clock::now() - start;
+    Clock::duration span{};
+    ASSERT_FALSE(syncInChild(std::chrono::minutes(2), &span));
     ASSERT_EQ(checkStore(), count);
 
     std::mt19937 random(71);
@@ -197,10 +214,21 @@ TEST_F(BodySyncSafety, KilledAtRandomPointsFiftyTimesKeepsOnlyWholeBodies)
         SCOPED_TRACE("round " + std::to_string(round));
         std::vector<unsigned> missing;
         store->getOnlyDownLoadHead(static_cast<unsigned>(accountId), missing);
-        if (missing.empty())
+        if (missing.empty()) {
             forgetBodies();
-        const auto delay = std::chrono::duration_cast<Clock::duration>(span * (random() % 1000) / 1000.0);
-        kills += syncInChild(delay) ? 1 : 0;
+            missing.resize(count);
+        }
+        // A point of the sync of what is missing now: the span shrinks with
+        // the bodies left, so that nearly every round ends in a kill.
+        const double share = static_cast<double>(missing.size()) / count;
+        const auto delay = std::chrono::duration_cast<Clock::duration>(span * share * (random() % 1000) / 1000.0);
+        Clock::duration ran{};
+        if (syncInChild(delay, &ran))
+            ++kills;
+        else if (ran > Clock::duration::zero())
+            // It ended first: the span was too long (the first sync is a slow
+            // one); it takes what this sync showed.
+            span = std::chrono::duration_cast<Clock::duration>(ran / share);
         checkStore();
         if (HasFailure())
             return;

@@ -389,6 +389,48 @@ TEST_F(Arrival, ABodyFetchedLaterFillsTheHeaderOnlyMail)
     EXPECT_EQ(store->SaveImapBody(4242, text), -1);
 }
 
+// A body that arrives while the reader marks, stars or moves its mail (the
+// on-demand fetch of the mail being opened) leaves what the reader set.
+TEST_F(Arrival, ABodyStoredMeanwhileKeepsWhatTheMailWasGivenMeanwhile)
+{
+    // Long enough that parsing it takes a while.
+    std::string text = header("big");
+    for (int line = 0; line < 20000; ++line)
+        text += "Hello there, this is line " + std::to_string(line) + " of a long mail.\r\n";
+    const MailDesc d = desc(2, static_cast<int>(inbox), 2, "7");
+    const int id = store->addNewMail(header("big"), &d);
+    ASSERT_GT(id, 0);
+    const unsigned mail = static_cast<unsigned>(id);
+    // Each round's last change lands while the body is parsed or between
+    // the changes of one mark; a body that wrote back the row it read before
+    // its parse loses it in most rounds.
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        std::atomic<bool> done{false};
+        std::thread body([&] {
+            EXPECT_EQ(store->SaveImapBody(mail, text), 0);
+            done = true;
+        });
+        bool read = false;
+        unsigned folder = inbox;
+        while (!done) {
+            read = !read;
+            folder = folder == inbox ? user : inbox;
+            EXPECT_TRUE(store->setRead(mail, read));
+            EXPECT_TRUE(store->setStar(mail, read));
+            EXPECT_EQ(store->moveMail(mail, folder), id);
+        }
+        body.join();
+        const CMailInfo row = mailOf(mail);
+        EXPECT_EQ(row.sSubject, "big");
+        EXPECT_NE(row.sPlainText.find("line 19999"), std::string::npos);
+        EXPECT_EQ(store->isRead(mail), read);
+        EXPECT_EQ(store->isStar(mail), read);
+        EXPECT_EQ(row.uFolderID, folder);
+        EXPECT_EQ(row.sMailUid, "7");
+    }
+}
+
 TEST_F(Arrival, AnEmlFileOpensAsAHiddenTemporaryMail)
 {
     const int id = store->openEmlFile(fixture("thunderbird_attachment.eml"));

@@ -3,6 +3,8 @@
 
 #include "browse/MailListModel.h"
 
+#include "kelvane/AccountMgr.h"
+#include "kelvane/IMail.h"
 #include "kelvane/IMailList.h"
 #include "kelvane/NotifyCodes.h"
 
@@ -339,7 +341,10 @@ void MailListModel::clearSearch()
 
 void MailListModel::exportMail(int mailId, const QString &directory)
 {
-    facade()->exportTo(QVector<int>{mailId}, directory);
+    // The task is the mail's own account's, not the shown one's: a mail
+    // shown without any account (opened from a file) is exported too.
+    const int folder = IMail::instance() ? IMail::instance()->Folder(mailId) : 0;
+    facade()->exportTo(folder > 0 ? AccountMgr::Instance()->toAccountID(folder) : 0, QVector<int>{mailId}, directory);
 }
 
 int MailListModel::selectionSummary(const QSet<int> &ids, int &count, quint64 *size, int *firstId, bool *anyUnread,

@@ -2,6 +2,8 @@
 // (StartUp::Program), around the event loop.
 #include "shell/StartUp.h"
 
+#include "basewidgets/HtmlProfile.h"
+
 #include <QApplication>
 #include <QStringList>
 
@@ -30,9 +32,11 @@ int main(int argc, char *argv[])
     QApplication app(qtArgc, qtArgv);
 
     StartUp::Program program;
-    if (!program.start(arguments))
-        return program.exitCode();
-    app.exec();
-    program.finish();
-    return 0;
+    const bool runs = program.start(arguments);
+    if (runs) {
+        app.exec();
+        program.finish();
+    }
+    KeepOpenGlDriversLoaded();
+    return runs ? 0 : program.exitCode();
 }

@@ -216,7 +216,8 @@ public:
     // ---- Star and read -------------------------------------------------
     bool setStar(unsigned mailId, bool star);
     bool setStar(const std::vector<unsigned> &mailIds, bool star);
-    // The mails of the folder with those server UIDs (the server's state).
+    // The mails of the folder with those server UIDs (the server's state);
+    // a mail whose own star change still waits in the queue keeps it.
     bool setStar(unsigned folderId, const std::vector<std::string> &uids, bool star);
     // Unstars the mails when every one is starred, else stars them all.
     bool setStarEx(const std::vector<unsigned> &mailIds);
@@ -224,6 +225,7 @@ public:
     bool setRead(unsigned mailId, bool read);
     // The whole status becomes 1 or 0.
     bool setRead(const std::vector<unsigned> &mailIds, bool read);
+    // Likewise the read state, kept where a read change waits in the queue.
     bool setRead(unsigned folderId, const std::vector<std::string> &uids, bool read);
 
     // ---- Copy, move, delete, drafts -------------------------------------
@@ -302,7 +304,9 @@ public:
     struct ParsedArrivals;
     std::shared_ptr<ParsedArrivals> parseNewMails(std::vector<MailArrival> &batch);
     int addNewMails(std::vector<MailArrival> &batch, ParsedArrivals &parsed);
-    // The mail's fields and attachment rows from the body that arrived.
+    // The mail's fields and attachment rows from the body that arrived, in
+    // one write: its read state, star, folder and UID stay as they are.
+    // 0, or -1 (no parser, no such mail, not written).
     int SaveImapBody(unsigned mailId, const std::string &text);
     // Stores the bodies of known mails as writeMailContent and SaveImapBody
     // do, a batch at a time: the content files made durable together, the

@@ -492,32 +492,6 @@ int CCMIStorage::storeParsed(ParsedArrivals &parsed, bool checkDuplicate)
     return stored;
 }
 
-int CCMIStorage::SaveImapBody(unsigned mailId, const std::string &text)
-{
-    // The stored plain text is not read: the parser gives the new one.
-    CMailInfo mail;
-    if (!m_pDb->getMailHead(mailId, mail))
-        return -1;
-    mail.sSubject.clear();
-    mail.sSender.clear();
-    mail.sReceiver.clear();
-    mail.sCcReceiver.clear();
-    mail.sBccReceiver.clear();
-    CMailExtendInfo ext;
-    std::list<CAttachmentInfo> attachments;
-    if (MIME2MailInfo(text, mail, ext, attachments) < 0)
-        return -1;
-    mail.uHaveAttach = !attachments.empty();
-    if (!m_pDb->setMail(mailId, mail))
-        return -1;
-    if (!attachments.empty()) {
-        std::list<CAttachmentInfo> existing;
-        if (!m_pDb->getAttachsInMail(mailId, existing) && !m_pDb->addAttach2Mail(mail, attachments))
-            return -1;
-    }
-    return 0;
-}
-
 namespace {
 
 // A fetched body on its way in: the fields its parser gave, its attachments
@@ -529,7 +503,7 @@ struct ParsedBody {
     int staged = -1;
 };
 
-// The fields of a stored header that its body gives, as SaveImapBody sets them.
+// The fields of a stored header that its body gives.
 void takeBodyFields(CMailInfo &row, const ParsedBody &body)
 {
     const CMailInfo &parsed = body.fields;
@@ -547,7 +521,7 @@ void takeBodyFields(CMailInfo &row, const ParsedBody &body)
     row.uHaveAttach = !body.attachments.empty();
 }
 
-// One body's row inside the batch's transaction: the fields from the parse,
+// One body's row inside the caller's write transaction: the fields from the parse,
 // and its attachments when the mail has none yet. False for a mail no longer
 // stored.
 bool writeBodyRow(CTamsin *db, unsigned mailId, const ParsedBody &body)
@@ -567,6 +541,23 @@ bool writeBodyRow(CTamsin *db, unsigned mailId, const ParsedBody &body)
 }
 
 } // namespace
+
+// The body's fields are written on a fresh read of the row in the same
+// transaction, so what the mail has then (read, star, folder, UID) stays: a
+// row read before the parse and written back whole after it undid a change
+// made meanwhile, such as the reader marking the mail read or a move.
+int CCMIStorage::SaveImapBody(unsigned mailId, const std::string &text)
+{
+    ParsedBody body;
+    CMailExtendInfo ext;
+    if (MIME2MailInfo(text, body.fields, ext, body.attachments) < 0)
+        return -1;
+    body.parsed = true;
+    sqlstore::Transaction tx = GetDataBase()->write();
+    if (!tx.ok() || !writeBodyRow(m_pDb, mailId, body))
+        return -1;
+    return tx.commit() ? 0 : -1;
+}
 
 // Every file of the batch is written and made durable with one sync, then
 // the rows are updated in one transaction, and only after its commit are the

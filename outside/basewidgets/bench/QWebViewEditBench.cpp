@@ -51,5 +51,6 @@ int main(int argc, char **argv)
                         static_cast<long long>(back.size()));
         }
     }
+    KeepOpenGlDriversLoaded();
     return 0;
 }

@@ -18,6 +18,15 @@
 #include <map>
 #include <mutex>
 
+#ifdef __SANITIZE_ADDRESS__
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+#endif
+
 namespace {
 
 const char kScheme[] = "mailpart";
@@ -98,6 +107,27 @@ void InitHtmlViews()
     keepShadersInMemory();
     if (!QCoreApplication::instance())
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+void KeepOpenGlDriversLoaded()
+{
+#ifdef __SANITIZE_ADDRESS__
+    std::vector<std::string> drivers;
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *data) {
+            const char *name = info->dlpi_name;
+            const size_t length = std::strlen(name);
+            const char suffix[] = "_dri.so";
+            if (length > sizeof suffix - 1 && std::strcmp(name + length - (sizeof suffix - 1), suffix) == 0)
+                static_cast<std::vector<std::string> *>(data)->emplace_back(name);
+            return 0;
+        },
+        &drivers);
+    // Not inside the walk above: it holds the loader's lock. NOLOAD takes only
+    // what is loaded already; NODELETE makes every later dlclose a no-op.
+    for (const std::string &driver : drivers)
+        dlopen(driver.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+#endif
 }
 
 const char *HtmlProfile::scheme()

@@ -106,6 +106,19 @@ const char *const kEditable = R"JS(
 })()
 )JS";
 
+// The sources of the content's own pictures, noted when it has loaded, and
+// read back when they are judged (all pictures if they were not noted).
+const char *const kNoteContentPictures = R"JS(
+(function () {
+  window.orvanaContentPictures = Array.from(document.images).map(function (i) { return i.getAttribute('src') || ''; });
+  return true;
+})()
+)JS";
+const char *const kContentPictures = R"JS(
+window.orvanaContentPictures ||
+    Array.from(document.images).map(function (i) { return i.getAttribute('src') || ''; })
+)JS";
+
 // Paths of local pictures named in `html` (file: sources of img elements).
 QStringList localPictures(const QString &html)
 {
@@ -136,6 +149,7 @@ public:
     bool caretPlaced = false;
     QStringList pending;
     PicturePolicy policy;
+    bool picturesNoted = false;
     bool policyApplied = false;
     QStringList refused;
 };
@@ -149,7 +163,15 @@ QWebViewEdit::QWebViewEdit(QWidget *parent) : HtmlView(parent), d(std::make_uniq
             d->loading = false;
             d->loaded = true;
             runScript(QString::fromLatin1(kEditable));
-            applyPicturePolicy();
+            // No wait for an answer here: a wait inside WebEngine's load
+            // report gets none until it runs out. The content's pictures are
+            // noted in the page, ahead of what is inserted next, and judged
+            // on the first read.
+            if (d->policy && !d->picturesNoted && htmlPage()->url() == htmlPage()->contentUrl()) {
+                d->picturesNoted = true;
+                runScript(QString::fromLatin1(kNoteContentPictures));
+            }
+            refusePictures();
             const QStringList scripts = d->pending;
             d->pending.clear();
             for (const QString &script : scripts)
@@ -224,9 +246,7 @@ void QWebViewEdit::applyPicturePolicy()
         // The content's own pictures are judged once; pictures inserted later
         // (a signature's) are not the content's and keep their source.
         QVariant sources;
-        if (!WebRunScript(htmlPage(),
-                          QStringLiteral("Array.from(document.images).map(function (i) { return i.getAttribute('src') || ''; })"),
-                          &sources, g_waitMs))
+        if (!WebRunScript(htmlPage(), QString::fromLatin1(kContentPictures), &sources, g_waitMs))
             return;
         d->policyApplied = true;
         for (const QVariant &value : sources.toList()) {
@@ -237,6 +257,11 @@ void QWebViewEdit::applyPicturePolicy()
                 d->refused << src;
         }
     }
+    refusePictures();
+}
+
+void QWebViewEdit::refusePictures()
+{
     if (d->refused.isEmpty())
         return;
     QStringList literals;
@@ -259,6 +284,7 @@ void QWebViewEdit::setContent(const QString &html, const PicturePolicy &keepPict
     d->pending.clear();
     d->caretPlaced = false;
     d->policy = keepPicture;
+    d->picturesNoted = false;
     d->policyApplied = false;
     d->refused.clear();
     d->loading = htmlPage() != nullptr;

@@ -249,6 +249,32 @@ TEST_F(QWebViewEditTest, HostileMailIsInertAndLeavesACleanDocument)
     EXPECT_TRUE(shot.save(shots.filePath(QStringLiteral("html-editor.png"))));
 }
 
+TEST_F(QWebViewEditTest, ThePictureRuleJudgesTheContentAndNotWhatIsInsertedAfter)
+{
+    // A reply's load: the quoted mail under the rule, the signature inserted
+    // at once, then the first read once the page is up.
+    QTemporaryDir place;
+    const QString work = place.filePath(QStringLiteral("work"));
+    QDir().mkpath(work);
+    const QString part = QUrl::fromLocalFile(work + "/part.png").toString();
+    const QString outside = QUrl::fromLocalFile(place.filePath(QStringLiteral("outside.png"))).toString();
+    const QString sign = QUrl::fromLocalFile(place.filePath(QStringLiteral("sign.png"))).toString();
+    for (const QString &url : {part, outside, sign})
+        ASSERT_TRUE(QImage(6, 4, QImage::Format_RGB32).save(QUrl(url).toLocalFile()));
+    HtmlProfile::allowFolder(work);
+
+    editor.setContent(QStringLiteral("<p>quoted</p><img id=part src='%1'><img id=outside src='%2'>").arg(part, outside),
+                      [&](const QString &path) { return path.startsWith(work); });
+    editor.insertHtml(QStringLiteral("<div id='SIGNNAME1'><img id=sign src='%1'></div>").arg(sign));
+    QTest::qWait(200);
+    bool ok = false;
+    const QString content = editor.getContent(&ok);
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(content.contains(part)) << "the mail's own part stays";
+    EXPECT_FALSE(content.contains(outside)) << "a picture of the mail from elsewhere loses its source";
+    EXPECT_TRUE(content.contains(sign)) << "the signature's picture is not the mail's: " << content.toStdString();
+}
+
 TEST_F(QWebViewEditTest, FilesBecomeAttachmentsAndAPastedPictureAFile)
 {
     editor.setContent(QStringLiteral("<p>mail</p>"));

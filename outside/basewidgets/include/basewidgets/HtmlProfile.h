@@ -21,6 +21,14 @@ class QWebEngineProfile;
 // view) still registers the scheme.
 void InitHtmlViews();
 
+// Call at the end of main(), while the application still exists. In a build
+// with the address sanitizer it keeps Mesa's OpenGL driver (dri/<name>_dri.so),
+// which the views draw through, loaded to the process's end: the driver holds
+// allocations in its globals and is unloaded when the application closes its
+// display, so the leak check that runs after that would find them held by
+// nothing. Does nothing in other builds.
+void KeepOpenGlDriversLoaded();
+
 class HtmlProfile {
 public:
     // The scheme under which the layer serves pages and local pictures.

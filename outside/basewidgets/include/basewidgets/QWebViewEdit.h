@@ -90,6 +90,7 @@ private:
     void runScript(const QString &script);
     bool ask(const QString &script, QVariant *result);
     void applyPicturePolicy();
+    void refusePictures();
     void allowPictures(const QString &html, const PicturePolicy &keep = PicturePolicy());
     void pasteClipboard();
 
