@@ -34,19 +34,22 @@ The demo servers run. Start the client with their certificate trusted:
     export ORVANA_EXTRA_CA_FILE=$ca
     scripts/start.sh
 
-In the "New Account" dialog type:
+In the "New Account" (新建账户) dialog type:
 
-    Mail Account:      $address
-    password:          $password
+    Mail Account (邮箱账户):       $address
+    password (密码):               $password
 
-then press "manual setting" and type:
+then press "manual setting" (手动设置) and type:
 
-    Server Type:       IMAP
-    RecipientServer:   127.0.0.1    SSL off    Port: $(port imap)
-    SendingServer:     127.0.0.1    SSL off    Port: $(port smtp)
+    Server Type (服务器类型):      IMAP
+    RecipientServer (收件服务器):  127.0.0.1    SSL off (grey)    Port (端口): $(port imap)
+    SendingServer (发件服务器):    127.0.0.1    SSL off (grey)    Port (端口): $(port smtp)
 
-and press "create". Without SSL the client upgrades both connections with STARTTLS.
+and press "create" (创建). Without SSL the client upgrades both connections with STARTTLS.
 (IMAP over SSL: port $(port imaps); SMTP over SSL: port $(port smtps); POP3: $(port pop3), POP3 over SSL: $(port pop3s).)
+The 2,000 mails were in the inbox before the account was made, so they count as older mail:
+the inbox starts empty with "2000 mails not received yet" (2000封邮件未收取) under the list;
+press it and choose "Receive All" (全部收取) to receive them.
 Mail sent through the SMTP sink is kept in $folder/sink and goes nowhere.
 Stop the servers with: scripts/demo-servers.sh stop
 TEXT

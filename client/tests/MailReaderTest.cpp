@@ -5,6 +5,7 @@
 
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTextCodec>
 #include <QLabel>
@@ -281,5 +282,41 @@ TEST_F(MailReaderPane, TallMailsRenderToTheirEnd)
                 red = shown.pixelColor(x, y) == QColor(255, 0, 0);
         EXPECT_TRUE(red) << height;
         shown.save(QString(ORVANA_SCREENSHOT_DIR "/reader-tall-%1.png").arg(height));
+    }
+}
+
+// Loads that follow each other closely: a body read soon after its empty
+// page was asked for, or a quick click from one shown mail to the next,
+// each with the second load asked for at a different moment of the first.
+// The page that stays is the last one asked for, with its text.
+TEST_F(MailReaderPane, CloseLoadsEndWithTheLastText)
+{
+    auto bodyText = [&] { return script("document.body ? document.body.innerText : ''").toString(); };
+    // Before the fix, a gap of about 30 to 80 ms kept the first page.
+    for (int round = 0; round < 16; ++round) {
+        const int gap = 10 + (round / 2) * 10;
+        const QString text = QStringLiteral("The text of round %1.").arg(round);
+        const int last = importHtml("", "<p>" + text.toStdString() + "</p>");
+        const int before = importHtml("", "<p>the mail before</p>");
+        show(before);
+        if (round % 2)
+            show(last);
+        QSignalSpy shown(reader.get(), &MailReader::sigBodyShown);
+        if (round % 2) {
+            reader->setMailId(before);
+            QTest::qWait(gap);
+            reader->setMailId(last);
+        } else {
+            // The body thread is done at once; its (1,12) comes after the gap.
+            reader->setMailId(last);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            QTest::qWait(gap);
+        }
+        ASSERT_TRUE(shown.count() > 0 || shown.wait(15000)) << "round " << round;
+        QElapsedTimer clock;
+        clock.start();
+        while (!bodyText().contains(text) && clock.elapsed() < 5000)
+            QTest::qWait(50);
+        EXPECT_TRUE(bodyText().contains(text)) << "round " << round << ": " << bodyText().toStdString();
     }
 }

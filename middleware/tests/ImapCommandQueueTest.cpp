@@ -135,6 +135,35 @@ TEST_F(ImapQueue, FlagsQueueOnlyWhereTheStoredStateDiffers)
     EXPECT_EQ(store->updateImapCommand({}, request(IMAP_EXECUTE_SEEN, 1)), -2);
 }
 
+// The server's read and star state, as a folder refresh writes it, leaves
+// alone a mail whose own change still waits for the server, whenever that
+// change was queued; once the command is gone the server's state counts.
+TEST_F(ImapQueue, ServerStateKeepsChangesStillQueued)
+{
+    const unsigned marked = storeMail(a, "1");
+    const unsigned other = storeMail(a, "2");
+    ASSERT_EQ(store->updateImapCommand({marked}, request(IMAP_EXECUTE_SEEN, 1)), 0);
+    ASSERT_TRUE(store->setRead(marked, true));
+    ASSERT_EQ(store->updateImapCommand({marked}, request(IMAP_EXECUTE_FLAGGED, 1)), 0);
+    ASSERT_TRUE(store->setStar(marked, true));
+    ASSERT_TRUE(store->setRead(other, true));
+    ASSERT_TRUE(store->setStar(other, true));
+
+    store->setRead(a, {"1", "2"}, false);
+    store->setStar(a, {"1", "2"}, false);
+    EXPECT_TRUE(store->isRead(marked));
+    EXPECT_TRUE(store->isStar(marked));
+    EXPECT_FALSE(store->isRead(other));
+    EXPECT_FALSE(store->isStar(other));
+
+    for (const CImapCommand &row : queued())
+        store->deleteImapCommand(row.uCommandID);
+    store->setRead(a, {"1"}, false);
+    store->setStar(a, {"1"}, false);
+    EXPECT_FALSE(store->isRead(marked));
+    EXPECT_FALSE(store->isStar(marked));
+}
+
 TEST_F(ImapQueue, MailsOfOtherAccountsAreSkippedNotTheRestOfTheList)
 {
     const unsigned pop = addAccount("p@x.com", PROTOCOL_POP3);

@@ -389,10 +389,7 @@ protected:
     QStringList boxTexts;
 };
 
-// Off by default until the reader's empty body after a broken multipart is
-// found: about two runs in ten end step 05 with the reader reporting the body
-// shown while its text is empty. Run it with --gtest_also_run_disabled_tests.
-TEST_F(Walkthrough, DISABLED_FromTheFirstStartToTheNextStart)
+TEST_F(Walkthrough, FromTheFirstStartToTheNextStart)
 {
     // First start: no account, so the new-account dialog comes before the
     // window; the account is added on the plain IMAP port with its login check.

@@ -267,7 +267,10 @@ void MailReader::connectParts()
             page->runJavaScript(QStringLiteral("window.scrollTo(%1, window.scrollY);").arg(value),
                                 QWebEngineScript::ApplicationWorld);
     });
-    connect(m_textBrowser, &QWebEngineView::loadFinished, this, &MailReader::onLoadFinished);
+    // Only the load of the newest text counts: an earlier one that a quick
+    // click or an arriving body replaced says nothing about what is shown.
+    if (HtmlPage *page = m_textBrowser->htmlPage())
+        connect(page, &HtmlPage::contentLoaded, this, &MailReader::onLoadFinished);
     connect(m_textBrowser, &HtmlView::contentsSizeChanged, this, [this] {
         if (!m_ignoreLoad && !m_loadingLabel->isVisible())
             adjustSizes();
@@ -474,7 +477,7 @@ void MailReader::onLoadFinished(bool ok)
     if (!ok && !m_reloaded) {
         m_reloaded = true;
         if (HtmlPage *page = m_textBrowser->htmlPage())
-            page->triggerAction(QWebEnginePage::Reload);
+            page->reloadContent();
         return;
     }
     if (!ok) {

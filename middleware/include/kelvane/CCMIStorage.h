@@ -215,7 +215,8 @@ public:
     // ---- Star and read -------------------------------------------------
     bool setStar(unsigned mailId, bool star);
     bool setStar(const std::vector<unsigned> &mailIds, bool star);
-    // The mails of the folder with those server UIDs (the server's state).
+    // The mails of the folder with those server UIDs (the server's state);
+    // a mail whose own star change still waits in the queue keeps it.
     bool setStar(unsigned folderId, const std::vector<std::string> &uids, bool star);
     // Unstars the mails when every one is starred, else stars them all.
     bool setStarEx(const std::vector<unsigned> &mailIds);
@@ -223,6 +224,7 @@ public:
     bool setRead(unsigned mailId, bool read);
     // The whole status becomes 1 or 0.
     bool setRead(const std::vector<unsigned> &mailIds, bool read);
+    // Likewise the read state, kept where a read change waits in the queue.
     bool setRead(unsigned folderId, const std::vector<std::string> &uids, bool read);
 
     // ---- Copy, move, delete, drafts -------------------------------------

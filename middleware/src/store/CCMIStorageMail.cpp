@@ -377,7 +377,7 @@ bool CCMIStorage::setStar(const std::vector<unsigned> &mailIds, bool star)
 
 bool CCMIStorage::setStar(unsigned folderId, const std::vector<std::string> &uids, bool star)
 {
-    return m_pDb->setMailInFolder(folderId, uids, MAIL_FIELD_STAR, star ? 1u : 0u);
+    return m_pDb->setMailInFolder(folderId, uids, MAIL_FIELD_STAR, star ? 1u : 0u, IMAP_EXECUTE_FLAGGED);
 }
 
 bool CCMIStorage::setStarEx(const std::vector<unsigned> &mailIds)
@@ -410,7 +410,7 @@ bool CCMIStorage::setRead(const std::vector<unsigned> &mailIds, bool read)
 
 bool CCMIStorage::setRead(unsigned folderId, const std::vector<std::string> &uids, bool read)
 {
-    return m_pDb->setMailInFolder(folderId, uids, MAIL_FIELD_STATUS, read ? 1u : 0u);
+    return m_pDb->setMailInFolder(folderId, uids, MAIL_FIELD_STATUS, read ? 1u : 0u, IMAP_EXECUTE_SEEN);
 }
 
 // ---- Copy, move, delete, drafts ---------------------------------------------------

@@ -71,8 +71,10 @@ public:
     bool setMail(const std::vector<unsigned> &ids, MAIL_FIELD field, unsigned value);
     // The number field of every mail of the folder with one of the listed
     // server UIDs (as setMail(id, ...) takes it); true when any mail changed.
+    // With `keepQueued` (a command type), a mail with a queued command of
+    // that type is left alone, judged in the same transaction as the change.
     bool setMailInFolder(unsigned folderId, const std::vector<std::string> &serverUids, MAIL_FIELD field,
-                         unsigned value);
+                         unsigned value, int keepQueued = 0);
     // Text fields: codes 0, 1, 13, 14, 22.
     bool setMail(unsigned id, MAIL_FIELD field, const std::string &value);
     // Address lists, joined with ";": codes 2, 3, 4.

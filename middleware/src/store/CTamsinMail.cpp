@@ -195,19 +195,21 @@ bool CTamsin::setMail(const std::vector<unsigned> &ids, MAIL_FIELD field, unsign
 }
 
 bool CTamsin::setMailInFolder(unsigned folderId, const std::vector<std::string> &serverUids, MAIL_FIELD field,
-                              unsigned value)
+                              unsigned value, int keepQueued)
 {
     const NumberField *f = mailNumberField(field);
     if (!f)
         return false;
     return InTransaction(m_spDb.load(), kWrite, false, [&](Transaction &tx) {
-        const std::string sql = setMailNumberSql(*f, "uFolderID=? AND sMailUid=?");
+        const std::string sql = setMailNumberSql(
+            *f, "uFolderID=? AND sMailUid=? AND NOT EXISTS (SELECT 1 FROM CImapCommand c "
+                "WHERE c.uDbMailUid=CMailInfo.uDbMailUid AND c.iType=?)");
         bool any = false;
         for (const std::string &uid : serverUids) {
             // An empty UID would select the folder's local mails.
             if (uid.empty())
                 continue;
-            const int n = Change(tx, sql, numberValue(f->kind, value), folderId, uid);
+            const int n = Change(tx, sql, numberValue(f->kind, value), folderId, uid, keepQueued);
             if (n < 0)
                 return false;
             any = any || n > 0;

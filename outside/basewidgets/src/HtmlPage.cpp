@@ -32,19 +32,60 @@ private:
 HtmlPage::HtmlPage(QObject *parent) : QWebEnginePage(HtmlProfile::profile(), parent)
 {
     settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    // Connected first, so that the next text is under way before anyone
+    // else hears of the load that ended.
+    connect(this, &QWebEnginePage::loadFinished, this, &HtmlPage::onLoadFinished);
+    // A renderer that dies in the middle of a load may never report its end.
+    connect(this, &QWebEnginePage::renderProcessTerminated, this, [this] {
+        if (m_loading)
+            onLoadFinished(false);
+    });
 }
 
 HtmlPage::~HtmlPage()
 {
     HtmlProfile::withdraw(m_own);
+    HtmlProfile::withdraw(m_waiting);
 }
 
 void HtmlPage::showHtml(const QString &html)
 {
+    const QUrl url = HtmlProfile::publish(html.toUtf8());
+    if (!m_loading) {
+        start(url);
+        return;
+    }
+    HtmlProfile::withdraw(m_waiting);
+    m_waiting = url;
+}
+
+void HtmlPage::reloadContent()
+{
+    if (m_loading || m_own.isEmpty())
+        return;
+    m_loading = true;
+    load(m_own);
+}
+
+void HtmlPage::start(const QUrl &url)
+{
     const QUrl previous = m_own;
-    m_own = HtmlProfile::publish(html.toUtf8());
+    m_own = url;
+    m_loading = true;
     load(m_own);
     HtmlProfile::withdraw(previous);
+}
+
+void HtmlPage::onLoadFinished(bool ok)
+{
+    m_loading = false;
+    if (!m_waiting.isEmpty()) {
+        const QUrl next = m_waiting;
+        m_waiting.clear();
+        start(next);
+        return;
+    }
+    emit contentLoaded(ok);
 }
 
 bool HtmlPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)

@@ -12,6 +12,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -212,6 +213,34 @@ TEST_F(HtmlViewTest, OnlyOwnLoadsAndAnchorsNavigate)
     ASSERT_TRUE(WebWaitForLoad(view.htmlPage()));
     EXPECT_TRUE(HtmlProfile::published(body).isNull());
     EXPECT_EQ(script(view, "document.body.textContent").toString(), "");
+}
+
+// Texts handed one soon after the other, the next at a different moment of
+// the previous load each round: the page ends with the newest, announces
+// only that one, and a text replaced while it waited is never served.
+TEST_F(HtmlViewTest, TheNewestOfCloseTextsStays)
+{
+    HtmlView view;
+    view.resize(400, 300);
+    view.show();
+    HtmlPage *page = view.htmlPage();
+    QSignalSpy loaded(page, &HtmlPage::contentLoaded);
+    for (int round = 0; round < 12; ++round) {
+        const QString newest = QStringLiteral("round %1").arg(round);
+        view.showHtml(QStringLiteral("<p>the one before</p>"));
+        QTest::qWait(round * 8);
+        loaded.clear();  // the one before may have ended in the pause
+        view.showHtml(QString());
+        const QUrl replaced = page->contentUrl();
+        view.showHtml("<p>" + newest + "</p>");
+        ASSERT_TRUE(loaded.wait(10000)) << round;
+        QTest::qWait(100);
+        EXPECT_EQ(loaded.count(), 1) << round;
+        EXPECT_TRUE(loaded.front().front().toBool()) << round;
+        EXPECT_EQ(script(view, "document.body.textContent").toString(), newest);
+        EXPECT_EQ(page->url(), page->contentUrl());
+        EXPECT_TRUE(HtmlProfile::published(replaced).isNull()) << round;
+    }
 }
 
 TEST_F(HtmlViewTest, WaitsEndWhenThePageGoes)

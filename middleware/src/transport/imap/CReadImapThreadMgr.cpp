@@ -69,19 +69,6 @@ void ApplyServerState(const std::vector<uint32_t> &uids, const CcxMessageSet &an
         set(AsTexts(no), false);
 }
 
-// The UIDs of the folder's queued commands of that type (kept as they are
-// until the server has them).
-std::vector<uint64_t> PendingInFolder(CCMIStorage *store, unsigned folderId, IMAP_MAIL_EXECUTE_TYPE type)
-{
-    std::vector<CImapCommand> commands;
-    store->getImapCommandByFolderID(folderId, type, commands);
-    std::vector<uint64_t> pending;
-    for (const CImapCommand &command : commands)
-        if (const uint64_t uid = ParseServerUid(command.sMailUid))
-            pending.push_back(uid);
-    return pending;
-}
-
 void StoreNewHeaders(CcxSocketImap &imap, unsigned folderId, const std::vector<uint64_t> &uids, WorkerStop &stop)
 {
     StoreServerHeaders(
@@ -152,9 +139,11 @@ void RefreshImapFolder(unsigned folderId, WorkerStop &stop)
     if (range)
         ReconcileRemovedMails(std::move(range), local, store, accountId, folderId);
 
+    // A mail whose read or star change still waits in the queue keeps it:
+    // the store judges that in the transaction that writes the server's
+    // state, so a change the user makes while this refresh runs stays.
     if (seen && !seen->getMessageSet().empty()) {
         std::vector<uint32_t> mine = local;
-        RemoveFirstEqual(mine, PendingInFolder(store, folderId, IMAP_EXECUTE_SEEN));
         for (IMAP_MAIL_EXECUTE_TYPE type : {IMAP_EXECUTE_MOVE, IMAP_EXECUTE_COPY})
             RemoveFirstEqual(mine, QueuedCommandUids(store, accountId, type, folderId, true));
         ApplyServerState(mine, *seen, [&](const std::vector<std::string> &texts, bool on) {
@@ -162,9 +151,7 @@ void RefreshImapFolder(unsigned folderId, WorkerStop &stop)
         });
     }
     if (flagged && !flagged->getMessageSet().empty()) {
-        std::vector<uint32_t> mine = local;
-        RemoveFirstEqual(mine, PendingInFolder(store, folderId, IMAP_EXECUTE_FLAGGED));
-        ApplyServerState(mine, *flagged, [&](const std::vector<std::string> &texts, bool on) {
+        ApplyServerState(local, *flagged, [&](const std::vector<std::string> &texts, bool on) {
             store->setStar(folderId, texts, on);
         });
     }

@@ -17,14 +17,22 @@ public:
     ~HtmlPage() override;
 
     // Shows `html` (any size) through the layer's scheme; an empty text
-    // shows an empty page. The load ends with loadFinished as usual.
+    // shows an empty page. One load runs at a time: a text handed while
+    // another loads waits for that load to end and replaces any text still
+    // waiting (WebEngine, given a second load in the middle of the first,
+    // at times finishes the first and drops the second).
     void showHtml(const QString &html);
-    // The URL of the content shown last (empty before the first showHtml).
-    QUrl contentUrl() const { return m_own; }
+    // Loads the newest text again (after a load that failed).
+    void reloadContent();
+    // The URL of the newest text handed to showHtml (empty before the first).
+    QUrl contentUrl() const { return m_waiting.isEmpty() ? m_own : m_waiting; }
 
 signals:
     // A link of the content was clicked (also one meant for a new window).
     void linkClicked(const QUrl &url);
+    // The newest text finished loading. Loads of texts that a newer one
+    // replaced end without it; loadFinished still reports every load.
+    void contentLoaded(bool ok);
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
@@ -33,5 +41,10 @@ protected:
                                   const QString &source) override;
 
 private:
-    QUrl m_own;
+    void start(const QUrl &url);
+    void onLoadFinished(bool ok);
+
+    QUrl m_own;      // the text loading or shown
+    QUrl m_waiting;  // the newest text, while m_own still loads
+    bool m_loading = false;
 };
