@@ -91,6 +91,7 @@ public:
     }
     int workStatus(int row) override { return at(row).status; }
     QString workTitleDescription() override { return title; }
+    int workTitleStatus() override { return titleStatus; }
     void stopWork(int row) override { stopped.push_back(row); }
     void stopAllWork() override { ++stopAlls; }
     void quit() override { ++quits; }
@@ -125,6 +126,7 @@ public:
 
     std::vector<WorkRow> work;
     QString title;
+    int titleStatus = -1;
     std::vector<int> stopped;
     int stopAlls = 0;
     std::vector<MailAccount> accountList;

@@ -153,6 +153,35 @@ TEST(TaskList, TitleBarShowsTheLatestDescriptionAndModesTheirButtons)
     EXPECT_EQ(collapsed.textLabel()->text(), "Receiving a@example.com");
 }
 
+// The icon beside the latest item's text says how that item stands.
+TEST(TaskList, TitleBarIconFollowsTheLatestItemsStatus)
+{
+    RecordingServices services;
+    WorkTitleBar bar(1);
+    bar.show();
+    const struct {
+        int status;
+        const char *icon;  // "" for none
+    } cases[] = {{-1, ""},
+                 {1, ""},
+                 {0, ":/rs/mainframe/icon_fulfill.png"},
+                 {2, ":/rs/mainframe/icon_warning.png"},
+                 {3, ":/rs/mainframe/icon_warning.png"},
+                 {0, ":/rs/mainframe/icon_fulfill.png"}};
+    for (const auto &c : cases) {
+        services.title = "item " + QString::number(c.status);
+        services.titleStatus = c.status;
+        postWorkList(4);
+        QTest::qWait(20);
+        const QImage shown = bar.iconLabel()->pixmap(Qt::ReturnByValue).toImage();
+        if (*c.icon)
+            EXPECT_EQ(shown, QPixmap(QString::fromLatin1(c.icon)).toImage()) << c.status;
+        else
+            EXPECT_TRUE(shown.isNull()) << c.status;
+        EXPECT_EQ(bar.textLabel()->text(), services.title);
+    }
+}
+
 TEST(TaskList, Screenshot)
 {
     RecordingServices services;

@@ -173,6 +173,29 @@ TEST_F(ImapReplay, MissingContentKeepsTheCommandAndTheDraft)
     EXPECT_EQ(servers.messages(who, "Other").size(), 1u);
 }
 
+// A server that has neither the account's names for the system folders nor
+// marked folders of its own answers TRYCREATE: the folder is made on the
+// server and the sent copy and the deleted mail reach it.
+TEST_F(ImapReplay, MissingSystemFoldersAreCreatedOnTheServer)
+{
+    receive(2);
+    const unsigned deleted = mailOf(inbox, 1);
+    const int trash = store->GetAccountSystemFolderID(static_cast<unsigned>(id), FOLDER_TYPE_DELETED);
+    ASSERT_EQ(store->moveMail(deleted, static_cast<unsigned>(trash)), int(deleted));
+    queue(deleted, IMAP_EXECUTE_MOVE);
+    queue(localMail(store->GetAccountSystemFolderID(static_cast<unsigned>(id), FOLDER_TYPE_SENT), "a sent copy"),
+          IMAP_EXECUTE_APPEND);
+
+    const MailAccount a = account();
+    EXPECT_EQ(ReplayImapServerCommands(a, store), 0);
+    EXPECT_EQ(ReplayImapAppendCommands(a, store), 0);
+    EXPECT_EQ(subjects("已删除"), std::vector<std::string>{"m1"});
+    EXPECT_EQ(subjects("已发送"), std::vector<std::string>{"a sent copy"});
+    EXPECT_EQ(subjects("INBOX"), std::vector<std::string>{"m2"});
+    EXPECT_TRUE(queued(IMAP_EXECUTE_MOVE).empty());
+    EXPECT_TRUE(queued(IMAP_EXECUTE_APPEND).empty());
+}
+
 TEST_F(ImapReplay, NoCommandsMakeNoConnection)
 {
     // A refused password shows a connection: with nothing queued no step

@@ -209,6 +209,11 @@ QString ShellServices::workTitleDescription()
     return IWork::instance()->currentTitleDescription();
 }
 
+int ShellServices::workTitleStatus()
+{
+    return IWork::instance()->currentTitleStatus();
+}
+
 void ShellServices::stopWork(int row)
 {
     IWork::instance()->stop(row, false);

@@ -71,6 +71,8 @@ public:
     virtual void workProgress(int row, int &done, int &total, QString &unit);
     virtual int workStatus(int row);
     virtual QString workTitleDescription();
+    // The status of that latest item (as workStatus); -1 when there is none.
+    virtual int workTitleStatus();
     virtual void stopWork(int row);
     virtual void stopAllWork();
 

@@ -3,6 +3,7 @@
 // Built once per edition (client/CMakeLists.txt).
 
 #include "shell/ShellServices.h"
+#include "shell/WorkDelegate.h"
 
 #include "basewidgets/TextUtil.h"
 
@@ -53,8 +54,6 @@ void WorkTitleBar::createButtons()
     m_collapse->setVisible(!expandable);
 #ifdef ORVANA_UDISK_EDITION
     m_expand->setVisible(expandable);
-    // The icon follows the tasks' state (updateText), not the style sheet.
-    m_iconLabel->setStyleSheet(QStringLiteral("image: none;"));
 #else
     // Neither mode of this edition offers the expand button.
     m_expand->hide();
@@ -92,6 +91,11 @@ void WorkTitleBar::updateText()
                          + QString::number(failed) + tr("num") + QStringLiteral(" , ") + tr("cancel")
                          + QString::number(cancelled) + tr("num"));
 #else
+    // The icon says how the item the text describes stands: a tick beside a
+    // failure would report it as a success.
+    const int status = services->workTitleStatus();
+    const QString icon = status == 1 || status < 0 ? QString() : WorkDelegate::statusIcon(status, false);
+    m_iconLabel->setPixmap(icon.isEmpty() ? QPixmap() : QPixmap(icon));
     m_textLabel->setText(services->workTitleDescription());
 #endif
 }

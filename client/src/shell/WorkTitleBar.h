@@ -17,6 +17,7 @@ public:
     explicit WorkTitleBar(int mode, QWidget *parent = nullptr);
     ~WorkTitleBar() override;
 
+    QLabel *iconLabel() const { return m_iconLabel; }
     QLabel *textLabel() const { return m_textLabel; }
     QPushButton *collapseButton() const { return m_collapse; }
     QPushButton *expandButton() const { return m_expand; }

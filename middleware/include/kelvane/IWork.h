@@ -46,6 +46,8 @@ public:
     // Description of the item of the latest type-9 notification; "" when
     // there is none.
     QString currentTitleDescription();
+    // That item's status as currentWorkStatus gives it; -1 when there is none.
+    int currentTitleStatus();
 
     // A send item is cancelled only while it runs (and, unless silent, the
     // sender is told); an IMAP item is asked to stop; a POP3 item is

@@ -102,6 +102,12 @@ QString IWork::currentTitleDescription()
     return item ? item->getDescription() : QString("");
 }
 
+int IWork::currentTitleStatus()
+{
+    QSharedPointer<WorkInfo> item = WorkInfoAt(m_lastWorkId);
+    return item ? item->status.load() : -1;
+}
+
 void IWork::stop(int index, bool silent)
 {
     QSharedPointer<WorkInfo> item = WorkInfoAt(index);

@@ -242,6 +242,8 @@ struct CcxSocketImap::Impl {
             kind = CcxImapMailboxExists;
         else if (code == "HASCHILDREN")
             kind = CcxImapMailboxHasChildren;
+        else if (imap && imap->imap_response_info && imap->imap_response_info->rsp_trycreate)
+            kind = CcxImapTryCreate;  // libetpan keeps this code apart from the other atoms
         // A tagged NO, or BAD (libetpan's MAILIMAP_ERROR_PROTOCOL): the
         // session is still in step with the server.
         return fail(kind, command + " refused by the server: " + serverText());

@@ -70,6 +70,22 @@ bool HoldsExactlyOne(CcxSocketImap &imap, uint64_t uid)
     return set && set->getMessageSet().size() == 1;
 }
 
+// Runs `put` (a COPY or APPEND into `target`); when the server answers that
+// the target does not exist but could (TRYCREATE: a system folder under the
+// name the account gave it, on a server that lacks it), creates it and runs
+// `put` once more.
+template <typename Put>
+bool IntoFolder(CcxSocketImap &imap, const std::string &target, Put put)
+{
+    if (put())
+        return true;
+    if (imap.GetError() != CcxImapTryCreate)
+        return false;
+    if (!imap.CreateMailbox(target) && imap.GetError() != CcxImapMailboxExists)
+        return false;
+    return put();
+}
+
 void ReloadShownList()
 {
     if (const auto reloadShown = MailList().reloadShown)
@@ -130,7 +146,7 @@ int ReplayImapServerCommands(const MailAccount &account, CCMIStorage *store)
         const uint64_t uid = ParseServerUid(command.sMailUid);
         const std::string target = ServerName(store, command.uDesFolderID);
         if (!uid || target.empty() || !SelectFolder(*imap, store, command.uSrcFolderID)
-            || !HoldsExactlyOne(*imap, uid) || !imap->Copy(uid, target))
+            || !HoldsExactlyOne(*imap, uid) || !IntoFolder(*imap, target, [&] { return imap->Copy(uid, target); }))
             return;
         // The receive pass stores the server's copy under its new UID.
         store->deleteMail(command.uDbMailUid);
@@ -186,7 +202,7 @@ int ReplayImapAppendCommands(const MailAccount &account, CCMIStorage *store)
             return false;
         CcxEmail mail;
         mail.setMime(std::move(text));
-        return imap->AppendMail(target, mail);
+        return IntoFolder(*imap, target, [&] { return imap->AppendMail(target, mail); });
     };
     for (const CImapCommand &command : saves) {
         if (!append(command, command.uSrcFolderID))
@@ -238,7 +254,7 @@ int ReplayImapUploadCommands(const MailAccount &account, CCMIStorage *store, int
             continue;
         CcxEmail mail;
         mail.setMime(std::move(text));
-        if (!imap->AppendMail(target, mail))
+        if (!IntoFolder(*imap, target, [&] { return imap->AppendMail(target, mail); }))
             continue;
         store->deleteImapCommand(command.uCommandID);
         uploaded.push_back(command.uDbMailUid);

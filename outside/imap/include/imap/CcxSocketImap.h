@@ -60,6 +60,7 @@ enum CcxImapError : int {
     CcxImapMailboxExists = 7,
     CcxImapMailboxHasChildren = 8,
     CcxImapBadArgument = 9,       // a call the engine cannot send (bad criteria, no mailbox selected...)
+    CcxImapTryCreate = 10,        // COPY or APPEND to a mailbox the server lacks but would create
 };
 
 class CcxSocketImap {
