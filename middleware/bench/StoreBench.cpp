@@ -14,7 +14,9 @@
 // 10,000 (a look-up that grows with the folder shows as a falling rate),
 // where the time goes, and the peak resident size; then the same files
 // written bare (write and rename, no sync, no database) as this disk's
-// floor; then `count` headers (records without content files).
+// floor; then `count` headers (records without content files). Each batch's
+// messages are made before its clock starts, for the arrivals and the floor
+// alike, so the rates are those of the store and of the disk.
 
 #include "kelvane/CCMIStorage.h"
 #include "store/ArrivalSteps.h"
@@ -77,11 +79,12 @@ std::string arrivingMessage(unsigned n)
     return text;
 }
 
-// Time of each step of the arrival batches, from the store's step marks.
+// Time of each step of the arrival batches, from the store's step marks:
+// the rows come first, then the files, the sync and the commit.
 struct StepClock {
-    Clock::time_point last, lastStaged;
-    bool staged = false;
-    double parseAndWrite = 0, sync = 0, rows = 0, commit = 0;
+    Clock::time_point last, firstPlaced, lastPlaced, lastStaged;
+    bool placed = false, staged = false;
+    double parse = 0, rows = 0, files = 0, sync = 0, commit = 0;
 };
 StepClock g_steps;
 
@@ -94,22 +97,28 @@ void onStep(ArrivalStep step, size_t)
 {
     const Clock::time_point now = Clock::now();
     switch (step) {
+    case ArrivalStep::Placed:
+        if (!g_steps.placed)
+            g_steps.firstPlaced = now;
+        g_steps.placed = true;
+        g_steps.lastPlaced = now;
+        return;
     case ArrivalStep::Staged:
         g_steps.lastStaged = now;
         g_steps.staged = true;
         return;
-    case ArrivalStep::Durable:
-        // Parsing, the account look-up and the files written; then the sync.
-        if (g_steps.staged) {
-            g_steps.parseAndWrite += between(g_steps.last, g_steps.lastStaged);
+    case ArrivalStep::Durable: {
+        // Parsing, the rows, the files written; then the sync.
+        const Clock::time_point rowsDone = g_steps.placed ? g_steps.lastPlaced : g_steps.last;
+        g_steps.parse += between(g_steps.last, g_steps.placed ? g_steps.firstPlaced : now);
+        if (g_steps.placed)
+            g_steps.rows += between(g_steps.firstPlaced, g_steps.lastPlaced);
+        g_steps.files += between(rowsDone, g_steps.staged ? g_steps.lastStaged : now);
+        if (g_steps.staged)
             g_steps.sync += between(g_steps.lastStaged, now);
-        } else {
-            g_steps.parseAndWrite += between(g_steps.last, now);
-        }
-        g_steps.staged = false;
+        g_steps.placed = g_steps.staged = false;
         break;
-    case ArrivalStep::Placed:
-        return;
+    }
     case ArrivalStep::RowsWritten:
         g_steps.rows += between(g_steps.last, now);
         break;
@@ -121,13 +130,15 @@ void onStep(ArrivalStep step, size_t)
 }
 
 // `count` arrivals of kind 1 (whole messages) or 2 (headers) into `folder`,
-// 500 a batch; prints the rates and returns the overall one.
+// 500 a batch; prints the rates and returns the overall one. The rates count
+// the store's time only: the messages of a batch are made before its clock
+// starts (the wall time with them is printed too).
 double runArrivals(CCMIStorage *store, unsigned folder, int kind, unsigned count, const char *what)
 {
     const unsigned kBatch = 500, kWindow = std::min(10000u, count);
     g_steps = StepClock();
-    Clock::time_point start = Clock::now(), windowStart = start;
-    double first = 0, last = 0, announce = 0;
+    const Clock::time_point start = Clock::now();
+    double inStore = 0, windowStart = 0, first = 0, announce = 0;
     for (unsigned n = 0; n < count;) {
         std::vector<MailArrival> batch;
         for (unsigned end = std::min(count, n + kBatch); n < end; ++n) {
@@ -142,46 +153,55 @@ double runArrivals(CCMIStorage *store, unsigned folder, int kind, unsigned count
             a.desc.sUID = std::to_string(n + 1);
             batch.push_back(std::move(a));
         }
-        g_steps.last = Clock::now();
+        const Clock::time_point batchStart = Clock::now();
+        g_steps.last = batchStart;
         if (store->addNewMails(batch) != static_cast<int>(batch.size())) {
             std::fprintf(stderr, "%s: a batch was not stored (%d)\n", what, batch.front().result);
             return 0;
         }
         announce += secondsSince(g_steps.last);
+        inStore += secondsSince(batchStart);
         if (n == kWindow)
-            first = kWindow / secondsSince(windowStart);
+            first = kWindow / inStore;
         if (n == count - kWindow)
-            windowStart = Clock::now();
+            windowStart = inStore;
     }
-    last = kWindow / secondsSince(windowStart);
-    const double total = secondsSince(start);
-    std::printf("%-28s %8u in %8.2f s  %10.0f /s  (first %u: %.0f /s, last %u: %.0f /s)\n", what, count, total,
-                count / total, kWindow, first, kWindow, last);
-    std::printf("%-28s parse+write %.2f s, sync %.2f s, look-up+rows %.2f s, commit %.2f s, announce %.2f s\n",
-                "", g_steps.parseAndWrite, g_steps.sync, g_steps.rows, g_steps.commit, announce);
+    const double last = kWindow / (inStore - windowStart);
+    std::printf("%-28s %8u in %8.2f s  %10.0f /s  (first %u: %.0f /s, last %u: %.0f /s; %.2f s with making the "
+                "messages)\n",
+                what, count, inStore, count / inStore, kWindow, first, kWindow, last, secondsSince(start));
+    std::printf("%-28s parse %.2f s, look-up+rows %.2f s, files %.2f s, sync %.2f s, commit %.2f s, announce %.2f s\n",
+                "", g_steps.parse, g_steps.rows, g_steps.files, g_steps.sync, g_steps.commit, announce);
     std::fflush(stdout);
-    return count / total;
+    return count / inStore;
 }
 
 // The same files as the arrivals, written and renamed into the same kind of
-// tree with nothing else: no sync, no database.
+// tree with nothing else: no sync, no database. As for the arrivals, only
+// the writing is timed.
 double runFloor(const std::string &dir, unsigned count)
 {
     const std::string root = dir + "/floor";
     ::mkdir(root.c_str(), 0700);
     for (unsigned level = 0; level < 1024; ++level)
         CreateMailFileDir(root, "all", level);
-    Clock::time_point start = Clock::now();
-    for (unsigned n = 0; n < count; ++n) {
-        const std::string text = GetMailFileHeader() + arrivingMessage(n);
-        std::string temp = root + "/all/staged.XXXXXX";
-        if (!WriteTemporaryFile(temp, text.data(), text.size())
-            || std::rename(temp.c_str(), MakeMailFilePath(root + "/all", n + 1).c_str()) != 0) {
-            std::fprintf(stderr, "floor file %u failed\n", n);
-            return 0;
+    double total = 0;
+    for (unsigned n = 0; n < count;) {
+        std::vector<std::string> texts;
+        for (unsigned end = std::min(count, n + 500); n + texts.size() < end;)
+            texts.push_back(GetMailFileHeader() + arrivingMessage(n + static_cast<unsigned>(texts.size())));
+        const Clock::time_point start = Clock::now();
+        for (const std::string &text : texts) {
+            std::string temp = root + "/all/staged.XXXXXX";
+            if (!WriteTemporaryFile(temp, text.data(), text.size())
+                || std::rename(temp.c_str(), MakeMailFilePath(root + "/all", n + 1).c_str()) != 0) {
+                std::fprintf(stderr, "floor file %u failed\n", n);
+                return 0;
+            }
+            ++n;
         }
+        total += secondsSince(start);
     }
-    const double total = secondsSince(start);
     std::printf("%-28s %8u in %8.2f s  %10.0f /s\n", "disk floor (write+rename)", count, total, count / total);
     return count / total;
 }

@@ -307,3 +307,69 @@ TEST_F(MailContentFile, AFolderInPlaceOfTheContentFileReadsAsNoText)
     EXPECT_EQ(LoadMailContent(77, text), MAILFILE_NO_TEXT);
     EXPECT_TRUE(text.empty());
 }
+
+// The scramble goes a word at a time where it can; every length gives the
+// bytes the format defines, key byte i % 8 for text byte i, which older
+// files were written with.
+TEST_F(MailContentFile, ScrambleIsTheCyclicKeyAtEveryLength)
+{
+    const std::string key = GetMailFileKey();
+    for (size_t length : {1u, 7u, 8u, 9u, 16u, 23u, 4099u}) {
+        std::string text(length, '\0');
+        for (size_t i = 0; i < length; ++i)
+            text[i] = static_cast<char>(i * 37 + 11);
+        std::string expected = "1000";
+        for (size_t i = 0; i < length; ++i)
+            expected += static_cast<char>(text[i] ^ key[i % key.size()]);
+        EXPECT_EQ(MailFileContent(text), expected) << length;
+        ASSERT_EQ(SaveMailContent(5, text), 0);
+        EXPECT_EQ(readRaw(mailPath(5)), expected) << length;
+    }
+}
+
+// A new mail's file is written under its own name: the level folders are made
+// when missing, a file an earlier, rolled-back use of the id left is replaced
+// (or removed for a mail without text), and a file that cannot be written is
+// reported and left out of the batch.
+TEST_F(MailContentFile, NewMailsFilesAreWrittenUnderTheirNames)
+{
+    const std::string stale = "stale";
+    std::string root;
+    ASSERT_EQ(GetStoragePath(root), 0);
+    ASSERT_EQ(CreateMailFileDir(root, "all", 40), 0);
+    writeRaw(mailPath(40), stale);
+    ASSERT_EQ(CreateMailFileDir(root, "all", 41), 0);
+    writeRaw(mailPath(41), stale);
+    ASSERT_EQ(CreateMailFileDir(root, "all", 42), 0);
+    ASSERT_EQ(::mkdir(mailPath(42).c_str(), 0700), 0);
+
+    const std::string first = "Subject: new\r\n\r\nfirst", second = "Subject: new\r\n\r\nsecond";
+    const std::string firstContent = MailFileContent(first), secondContent = MailFileContent(second);
+    std::vector<MailContentBatch::NewFile> files(4);
+    files[0].mailId = 40;
+    files[0].content = &firstContent;
+    files[1].mailId = 41;  // no text: the stale file goes
+    files[2].mailId = 42;  // a folder in the way
+    files[2].content = &firstContent;
+    files[3].mailId = 12345;  // its level folders are not there yet
+    files[3].content = &secondContent;
+    {
+        MailContentBatch batch;
+        batch.writeNew(files);
+        EXPECT_EQ(files[0].result, 0);
+        EXPECT_EQ(files[1].result, 0);
+        EXPECT_EQ(files[2].result, MAILFILE_WRITE_FAILED);
+        EXPECT_EQ(files[3].result, 0);
+        EXPECT_EQ(batch.size(), 2u);
+        EXPECT_EQ(files[2].index, -1);
+        EXPECT_EQ(batch.sync(), 0);
+        batch.discard(files[3].index);
+    }
+    std::string text;
+    ASSERT_EQ(LoadMailContent(40, text), 0);
+    EXPECT_EQ(text, first);
+    EXPECT_FALSE(IsMailFileExist("all", 41));
+    EXPECT_FALSE(IsMailFileExist("all", 12345));  // discarded
+    // No temporary names: the files are written under their own.
+    EXPECT_EQ(namesIn(storage() + "/all/8/1"), std::vector<std::string>{"40"});
+}

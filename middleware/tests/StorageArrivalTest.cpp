@@ -120,6 +120,37 @@ TEST_F(Arrival, AHeaderArrivingTwiceIsStoredOnceAndTakesTheServersFlags)
     EXPECT_NE(store->addNewMail(header("Other"), &elsewhere), id);
 }
 
+// A batch parsed ahead on another thread is stored as one the store parses
+// itself; a parse that does not belong to the batch handed with it is not
+// trusted: the batch is parsed again.
+TEST_F(Arrival, ABatchParsedAheadIsStoredAsParsed)
+{
+    auto arrivals = [&](const std::string &tag) {
+        std::vector<MailArrival> batch(2);
+        batch[0].text = message(tag + " whole");
+        batch[0].desc = desc(1, static_cast<int>(inbox), 1, tag + "1");
+        batch[1].text = header(tag + " header");
+        batch[1].desc = desc(2, static_cast<int>(inbox), 2, tag + "2");
+        return batch;
+    };
+    std::vector<MailArrival> batch = arrivals("a");
+    std::shared_ptr<CCMIStorage::ParsedArrivals> parsed;
+    std::thread([&] { parsed = store->parseNewMails(batch); }).join();
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(store->addNewMails(batch, *parsed), 2);
+    EXPECT_EQ(mailOf(static_cast<unsigned>(batch[0].result)).sSubject, "a whole");
+    EXPECT_EQ(mailOf(static_cast<unsigned>(batch[1].result)).uAccountFolderID, account);
+    std::string text;
+    EXPECT_EQ(store->readMailContent(static_cast<unsigned>(batch[0].result), text), 0);
+    EXPECT_EQ(text, message("a whole"));
+    EXPECT_FALSE(store->isLoadComplete(static_cast<unsigned>(batch[1].result)));
+
+    std::vector<MailArrival> other = arrivals("b");
+    EXPECT_EQ(store->addNewMails(other, *store->parseNewMails(batch)), 2);
+    EXPECT_EQ(mailOf(static_cast<unsigned>(other[0].result)).sSubject, "b whole");
+    EXPECT_EQ(count(inbox), 4);
+}
+
 // The content file is on the disk before the mail is filtered and announced:
 // a listener that opens the new mail finds its text.
 TEST_F(Arrival, APop3MailIsWrittenThenFilteredAndAnnounced)

@@ -36,6 +36,7 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -296,6 +297,13 @@ public:
     // committed stores nothing (-3, or -21/-22 per arrival). The number of
     // arrivals stored.
     int addNewMails(std::vector<MailArrival> &batch);
+    // A batch parsed ahead of its storing, on any thread (a receive pass
+    // parses its next block while the last one is written); addNewMails then
+    // writes it as it writes a batch it parses itself. `batch` must stay as
+    // it was handed to parseNewMails.
+    struct ParsedArrivals;
+    std::shared_ptr<ParsedArrivals> parseNewMails(std::vector<MailArrival> &batch);
+    int addNewMails(std::vector<MailArrival> &batch, ParsedArrivals &parsed);
     // The mail's fields and attachment rows from the body that arrived, in
     // one write: its read state, star, folder and UID stay as they are.
     // 0, or -1 (no parser, no such mail, not written).
@@ -398,6 +406,8 @@ private:
     // addNewMails, and MailImport (import true: no look-up, no filter, no
     // announcement) on a batch of one.
     int storeBatch(std::vector<MailArrival> &batch, bool import, bool checkDuplicate);
+    std::shared_ptr<ParsedArrivals> parseBatch(std::vector<MailArrival> &batch, bool import);
+    int storeParsed(ParsedArrivals &parsed, bool checkDuplicate);
 
     CTamsin *m_pDb;
 

@@ -5,11 +5,14 @@
 
 #include <cstddef>
 
+// In the order addNewMails reaches them: each row, then the files, the sync,
+// the stored mails' texts put in place, the commit. (storeBodies marks the
+// same steps; it places its files after the commit.)
 enum class ArrivalStep {
+    Placed,       // one more row written, not committed, its file still to come (index)
     Staged,       // one more content file written, not yet durable (index)
-    Durable,      // every content file on the disk, no row written (count)
-    Placed,       // one more row written and its file in place (index)
-    RowsWritten,  // every row written, the transaction not yet committed (count)
+    Durable,      // every content file on the disk, nothing committed (count)
+    RowsWritten,  // every row written and file in place, not yet committed (count)
     Committed,    // committed, nothing announced yet (count)
 };
 

@@ -11,6 +11,7 @@
 #include "store/MailContentFile.h"
 #include "store/MailSchema.h"
 #include "store/StoreUpstairs.h"
+#include "util/ParallelRanges.h"
 
 #include "base/CTrans.h"
 #include "base/Notify.h"
@@ -20,7 +21,6 @@
 #include <algorithm>
 #include <map>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -188,14 +188,18 @@ int CCMIStorage::addNewMails(std::vector<MailArrival> &batch)
 
 namespace {
 
-// One arrival of a batch on its way in: its parsed record, its staged
-// content file and whether it became a new mail.
+// One arrival of a batch on its way in: its parsed record, the bytes of its
+// content file, the stored mail it turned out to be or the new one it
+// became, and its file in the batch.
 struct Arrival {
     MailArrival *in = nullptr;
     CMailInfo mail;
     CMailExtendInfo ext;
     std::list<CAttachmentInfo> attachments;
-    int staged = -1;
+    std::string content;
+    bool hasContent = false;
+    unsigned known = 0;
+    int file = -1;
     bool inserted = false;
 };
 
@@ -219,12 +223,13 @@ int findKnown(CTamsin *db, sqlstore::Transaction &tx, const Arrival &arrival, CM
 
 // A known mail takes what the arrival hands over; its content file, when the
 // arrival has one, is put in place first. The id, -22 or -24.
-int updateKnown(CTamsin *db, Arrival &arrival, unsigned id, MailContentBatch &files)
+int updateKnown(CTamsin *db, Arrival &arrival, MailContentBatch &files)
 {
+    const unsigned id = arrival.known;
     const MailDesc &desc = arrival.in->desc;
     const CMailInfo &parsed = arrival.mail;
-    if (arrival.staged >= 0 && files.place(arrival.staged, id) != MAILFILE_OK) {
-        files.discard(arrival.staged);
+    if (arrival.file >= 0 && files.place(arrival.file, id) != MAILFILE_OK) {
+        files.discard(arrival.file);
         return CCMIStorage::ARRIVAL_CONTENT_NOT_WRITTEN;
     }
     bool ok = false;
@@ -237,18 +242,16 @@ int updateKnown(CTamsin *db, Arrival &arrival, unsigned id, MailContentBatch &fi
         replaced.uDbMailUid = id;
         ok = db->setMail(id, replaced);
     }
-    if (!ok && arrival.staged >= 0)
-        files.discard(arrival.staged);
+    if (!ok && arrival.file >= 0)
+        files.discard(arrival.file);
     return ok ? static_cast<int>(id) : -22;
 }
 
-// The rows of one parsed arrival on the batch's transaction (an import is
-// always a new mail), with its content file placed or a stale one under its
-// new id cleared: the mail id, or a negative code. No savepoint: a new mail
-// whose file fails is deleted again, and a statement that fails fails the
-// whole batch at its commit.
-int storeRows(CTamsin *db, sqlstore::Transaction &tx, Arrival &arrival, MailContentBatch &files, bool import,
-              bool checkDuplicate)
+// The row of one parsed arrival on the batch's transaction (an import is
+// always a new mail): a new mail's id, 0 for a stored mail (`known` set), or
+// a negative code. No savepoint: a new mail whose file fails is deleted
+// again, and a statement that fails fails the whole batch at its commit.
+int writeRow(CTamsin *db, sqlstore::Transaction &tx, Arrival &arrival, bool import, bool checkDuplicate)
 {
     CMailInfo &parsed = arrival.mail;
     if (import) {
@@ -257,8 +260,10 @@ int storeRows(CTamsin *db, sqlstore::Transaction &tx, Arrival &arrival, MailCont
     } else {
         CMailInfo known;
         const int found = findKnown(db, tx, arrival, known);
-        if (found == 0)
-            return updateKnown(db, arrival, known.uDbMailUid, files);
+        if (found == 0) {
+            arrival.known = known.uDbMailUid;
+            return 0;
+        }
         if (found != -2)
             return found;
     }
@@ -266,45 +271,74 @@ int storeRows(CTamsin *db, sqlstore::Transaction &tx, Arrival &arrival, MailCont
         return -21;
     if (!arrival.attachments.empty())
         CTamsin::insertAttachments(tx, parsed, arrival.attachments);
-    const unsigned id = parsed.uDbMailUid;
-    if (arrival.staged >= 0 ? files.place(arrival.staged, id) == MAILFILE_OK : files.clear(id)) {
-        arrival.inserted = true;
-        return static_cast<int>(id);
-    }
-    if (arrival.staged >= 0)
-        files.discard(arrival.staged);
-    CTamsin::removeNewMail(tx, id);
-    return CCMIStorage::ARRIVAL_CONTENT_NOT_WRITTEN;
+    arrival.inserted = true;
+    return static_cast<int>(parsed.uDbMailUid);
 }
 
-// Parses the batch's messages into their records: -20 for no text or
-// folder 0, or the parser's code. The parser is most of the work an arrival
-// costs and the records are independent, so a large batch is parsed on a
-// few threads; the files and rows are then written on one.
-void parseArrivals(CCMIStorage &store, std::vector<MailArrival> &batch, std::vector<Arrival> &work)
+// A new mail that cannot keep its content file leaves the batch again.
+void dropNewMail(sqlstore::Transaction &tx, Arrival &arrival, MailContentBatch &files)
+{
+    if (arrival.file >= 0)
+        files.discard(arrival.file);
+    arrival.file = -1;
+    CTamsin::removeNewMail(tx, arrival.mail.uDbMailUid);
+    arrival.inserted = false;
+    arrival.in->result = CCMIStorage::ARRIVAL_CONTENT_NOT_WRITTEN;
+}
+
+// The content files of the batch: a new mail's under its own name (a new
+// mail without text has a stale file of its id removed), a stored mail's
+// text staged to be put in place after the sync.
+void writeContentFiles(sqlstore::Transaction &tx, std::vector<Arrival> &work, MailContentBatch &files)
+{
+    std::vector<MailContentBatch::NewFile> written;
+    std::vector<Arrival *> owners;
+    for (Arrival &arrival : work) {
+        if (arrival.in->result < 0)
+            continue;
+        if (arrival.inserted) {
+            MailContentBatch::NewFile file;
+            file.mailId = arrival.mail.uDbMailUid;
+            file.content = arrival.hasContent ? &arrival.content : nullptr;
+            written.push_back(file);
+            owners.push_back(&arrival);
+        } else if (arrival.known && arrival.hasContent) {
+            arrival.file = files.stage(arrival.in->text);
+            if (arrival.file < 0)
+                arrival.in->result = CCMIStorage::ARRIVAL_CONTENT_NOT_WRITTEN;
+        }
+    }
+    files.writeNew(written);
+    for (size_t i = 0; i < written.size(); ++i) {
+        owners[i]->file = written[i].index;
+        if (written[i].result != MAILFILE_OK)
+            dropNewMail(tx, *owners[i], files);
+    }
+    for (size_t i = 0; i < files.size(); ++i)
+        ArrivalStepReached(ArrivalStep::Staged, i);
+}
+
+// Parses the batch's messages into their records (-20 for no text or folder
+// 0, or the parser's code) and makes the content files' bytes. The parser is
+// most of the work an arrival costs and the records are independent, so a
+// large batch is parsed on a few threads.
+void parseArrivals(CCMIStorage &store, std::vector<MailArrival> &batch, std::vector<Arrival> &work, bool import)
 {
     auto parseRange = [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
             MailArrival &in = batch[i];
-            work[i].in = &in;
+            Arrival &arrival = work[i];
+            arrival.in = &in;
             in.result = in.text.empty() || in.desc.iFolderID == 0
                 ? -20
-                : store.MIME2MailInfo(in.text, work[i].mail, work[i].ext, work[i].attachments);
+                : store.MIME2MailInfo(in.text, arrival.mail, arrival.ext, arrival.attachments);
+            arrival.hasContent = in.result >= 0 && (import || in.desc.iKind == 1);
+            if (arrival.hasContent)
+                arrival.content = MailFileContent(in.text);
         }
     };
     constexpr size_t kPerThread = 128;
-    const size_t threads = std::min(kParseThreads, (batch.size() + kPerThread - 1) / kPerThread);
-    if (threads <= 1) {
-        parseRange(0, batch.size());
-        return;
-    }
-    const size_t share = (batch.size() + threads - 1) / threads;
-    std::vector<std::thread> pool;
-    for (size_t t = 1; t < threads; ++t)
-        pool.emplace_back(parseRange, t * share, std::min(batch.size(), (t + 1) * share));
-    parseRange(0, share);
-    for (std::thread &thread : pool)
-        thread.join();
+    ForEachRange(batch.size(), kParseThreads, kPerThread, parseRange);
 }
 
 // The batch's new received mails through the filter rules, all at once so
@@ -322,41 +356,62 @@ std::vector<ArrivedMail> filterReceived(std::vector<Arrival> &work, bool import,
 
 } // namespace
 
-// The order is what keeps every mail the store reports whole, whenever the
-// process dies: content files written and made durable first (one sync for
-// the batch), then each row written with its file renamed into place, then
-// one commit, then the announcements. A kill before the commit leaves rows
-// that never were and files under ids that a later insert is given again,
-// which is why a new id's path is always replaced or cleared; a row that
-// exists always has its file, or is a header whose body is still to come.
+struct CCMIStorage::ParsedArrivals {
+    std::vector<Arrival> work;
+    bool import = false;
+};
+
+std::shared_ptr<CCMIStorage::ParsedArrivals> CCMIStorage::parseNewMails(std::vector<MailArrival> &batch)
+{
+    return parseBatch(batch, false);
+}
+
+std::shared_ptr<CCMIStorage::ParsedArrivals> CCMIStorage::parseBatch(std::vector<MailArrival> &batch, bool import)
+{
+    auto parsed = std::make_shared<ParsedArrivals>();
+    parsed->import = import;
+    parsed->work.resize(batch.size());
+    parseArrivals(*this, batch, parsed->work, import);
+    AccountOfFolder accounts;
+    for (Arrival &arrival : parsed->work) {
+        if (arrival.in->result < 0)
+            continue;
+        applyDesc(arrival.mail, arrival.in->desc, *this, accounts);
+        if (arrival.in->hasExt)
+            applyExt(arrival.mail, &arrival.in->ext);
+    }
+    return parsed;
+}
+
+int CCMIStorage::addNewMails(std::vector<MailArrival> &batch, ParsedArrivals &parsed)
+{
+    if (parsed.work.size() != batch.size() || parsed.import
+        || (!batch.empty() && parsed.work.front().in != &batch.front()))
+        return addNewMails(batch);
+    return storeParsed(parsed, false);
+}
+
 int CCMIStorage::storeBatch(std::vector<MailArrival> &batch, bool import, bool checkDuplicate)
 {
-    std::vector<Arrival> work(batch.size());
-    parseArrivals(*this, batch, work);
-    MailContentBatch files;
-    AccountOfFolder accounts;
-    for (size_t i = 0; i < batch.size(); ++i) {
-        MailArrival &in = batch[i];
-        Arrival &arrival = work[i];
-        if (in.result < 0)
-            continue;
-        applyDesc(arrival.mail, in.desc, *this, accounts);
-        if (in.hasExt)
-            applyExt(arrival.mail, &in.ext);
-        if (import || in.desc.iKind == 1) {
-            arrival.staged = files.stage(in.text);
-            if (arrival.staged < 0)
-                in.result = ARRIVAL_CONTENT_NOT_WRITTEN;
-            ArrivalStepReached(ArrivalStep::Staged, i);
-        }
-    }
-    if (files.sync() != MAILFILE_OK) {
-        for (Arrival &arrival : work)
-            if (arrival.staged >= 0)
-                arrival.in->result = ARRIVAL_CONTENT_NOT_WRITTEN;
-    }
-    ArrivalStepReached(ArrivalStep::Durable, files.size());
+    const std::shared_ptr<ParsedArrivals> parsed = parseBatch(batch, import);
+    return storeParsed(*parsed, checkDuplicate);
+}
 
+// The order is what keeps every mail the store reports whole, whenever the
+// process dies: the rows are written in one transaction, the content files
+// written, all made durable with one sync, and only then is the transaction
+// committed, then the new mails announced. A new mail's file is written
+// under its id's name before the sync, which is safe because no committed
+// row has that id yet; a stored mail's new text is renamed into place only
+// after the sync. A kill before the commit leaves rows that never were and
+// files under ids that a later insert is given again, which is why a new
+// id's file is always replaced or removed; a row that exists always has its
+// file, or is a header whose body is still to come.
+int CCMIStorage::storeParsed(ParsedArrivals &parsed, bool checkDuplicate)
+{
+    const bool import = parsed.import;
+    std::vector<Arrival> &work = parsed.work;
+    MailContentBatch files;
     {
         // The look-up and the insert are one step: two passes storing the
         // same message at once must not both insert it.
@@ -366,14 +421,26 @@ int CCMIStorage::storeBatch(std::vector<MailArrival> &batch, bool import, bool c
             Arrival &arrival = work[i];
             if (arrival.in->result < 0)
                 continue;
-            if (!tx.ok()) {
-                // The store cannot be written now: the pass tries again later.
-                arrival.in->result = import ? -21 : -3;
-                continue;
-            }
-            arrival.in->result = storeRows(m_pDb, tx, arrival, files, import, checkDuplicate);
+            // The store cannot be written now: the pass tries again later.
+            arrival.in->result = tx.ok() ? writeRow(m_pDb, tx, arrival, import, checkDuplicate) : import ? -21 : -3;
             ArrivalStepReached(ArrivalStep::Placed, i);
         }
+        if (tx.ok())
+            writeContentFiles(tx, work, files);
+        const bool durable = files.sync() == MAILFILE_OK;
+        ArrivalStepReached(ArrivalStep::Durable, files.size());
+        for (Arrival &arrival : work) {
+            if (arrival.in->result < 0 || arrival.file < 0 || durable)
+                continue;
+            if (arrival.inserted)
+                dropNewMail(tx, arrival, files);
+            else
+                files.discard(arrival.file);
+            arrival.in->result = ARRIVAL_CONTENT_NOT_WRITTEN;
+        }
+        for (Arrival &arrival : work)
+            if (arrival.in->result >= 0 && arrival.known)
+                arrival.in->result = updateKnown(m_pDb, arrival, files);
         ArrivalStepReached(ArrivalStep::RowsWritten, work.size());
         if (!tx.commit()) {
             // Nothing of the batch is stored: no file of it stays under an
@@ -381,8 +448,8 @@ int CCMIStorage::storeBatch(std::vector<MailArrival> &batch, bool import, bool c
             for (Arrival &arrival : work) {
                 if (arrival.in->result < 0)
                     continue;
-                if (arrival.inserted && arrival.staged >= 0)
-                    files.discard(arrival.staged);
+                if (arrival.inserted && arrival.file >= 0)
+                    files.discard(arrival.file);
                 arrival.in->result = arrival.inserted ? -21 : -22;
                 arrival.inserted = false;
             }

@@ -1,12 +1,16 @@
 #include "store/MailContentFile.h"
 #include "store/FileUtil.h"
+#include "util/ParallelRanges.h"
 
 #include "base/CTrans.h"
 #include "base/ProgramFolder.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 
@@ -234,7 +238,18 @@ bool XorScramble(char *buffer, const std::string &key, uint64_t length)
     const uint64_t k = key.size();
     if (k == 0 || !buffer)
         return true;
-    for (uint64_t i = 0; i < length; ++i)
+    uint64_t i = 0;
+    if (k == sizeof(uint64_t)) {
+        // The key of format 1 is one word long: a word at a time.
+        uint64_t word, mask;
+        std::memcpy(&mask, key.data(), sizeof mask);
+        for (; i + sizeof word <= length; i += sizeof word) {
+            std::memcpy(&word, buffer + i, sizeof word);
+            word ^= mask;
+            std::memcpy(buffer + i, &word, sizeof word);
+        }
+    }
+    for (; i < length; ++i)
         buffer[i] = static_cast<char>(buffer[i] ^ key[i % k]);
     return true;
 }
@@ -324,6 +339,16 @@ MailContentBatch::~MailContentBatch()
             ::unlink(file.temp.c_str());
 }
 
+std::string MailFileContent(const std::string &text)
+{
+    std::string content;
+    content.reserve(kHeaderLength + text.size());
+    content = GetMailFileHeader();
+    content += text;
+    XorScramble(&content[kHeaderLength], GetMailFileKey(), text.size());
+    return content;
+}
+
 int MailContentBatch::stage(const std::string &text)
 {
     if (text.empty())
@@ -335,8 +360,7 @@ int MailContentBatch::stage(const std::string &text)
             return rc;
         }
     }
-    std::string content = GetMailFileHeader() + text;
-    XorScramble(&content[kHeaderLength], GetMailFileKey(), text.size());
+    const std::string content = MailFileContent(text);
     std::string temp = m_root + '/' + kStagedPrefix + "XXXXXX";
     if (!WriteTemporaryFile(temp, content.data(), content.size()))
         return MAILFILE_WRITE_FAILED;
@@ -344,11 +368,76 @@ int MailContentBatch::stage(const std::string &text)
     return static_cast<int>(m_files.size() - 1);
 }
 
+namespace {
+
+// Writes `content` as the file at `path` (made or emptied), making its two
+// level directories below `root` when they are missing; 0 or the write codes.
+int writeUnderName(const std::string &root, unsigned mailId, const std::string &path, const std::string &content)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == ENOENT) {
+        // The level directories are made the first time an id needs them.
+        const std::string storage = root.substr(0, root.rfind('/'));
+        if (CreateMailFileDir(storage, kMailSubFolder, mailId) != MAILFILE_OK)
+            return MAILFILE_MAKE_SUBFOLDER;
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    }
+    if (fd < 0)
+        return MAILFILE_WRITE_FAILED;
+    bool ok = WriteAllBytes(fd, content.data(), content.size());
+    if (::close(fd) != 0)
+        ok = false;
+    if (!ok) {
+        ::unlink(path.c_str());
+        return MAILFILE_WRITE_FAILED;
+    }
+    return MAILFILE_OK;
+}
+
+// Most threads that write the files of one batch, and the fewest files that
+// are worth a thread of their own.
+constexpr size_t kWriteThreads = 4;
+constexpr size_t kFilesPerThread = 64;
+
+} // namespace
+
+void MailContentBatch::writeNew(std::vector<NewFile> &files)
+{
+    if (files.empty())
+        return;
+    if (m_root.empty() && contentRoot(m_root) != MAILFILE_OK) {
+        m_root.clear();
+        for (NewFile &file : files)
+            file.result = file.content ? MAILFILE_MAKE_STORAGE_ROOT : (ClearMailContent(file.mailId) ? 0 : -1);
+        return;
+    }
+    std::vector<std::string> paths(files.size());
+    auto writeRange = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            NewFile &file = files[i];
+            paths[i] = MakeMailFilePath(m_root, file.mailId);
+            if (!file.content)
+                file.result = ::unlink(paths[i].c_str()) == 0 || errno == ENOENT ? MAILFILE_OK : MAILFILE_WRITE_FAILED;
+            else if (file.content->empty())
+                file.result = MAILFILE_EMPTY_TEXT;
+            else
+                file.result = writeUnderName(m_root, file.mailId, paths[i], *file.content);
+        }
+    };
+    ForEachRange(files.size(), kWriteThreads, kFilesPerThread, writeRange);
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (!files[i].content || files[i].result != MAILFILE_OK)
+            continue;
+        m_files.push_back(File{std::string(), std::move(paths[i])});
+        files[i].index = static_cast<int>(m_files.size() - 1);
+    }
+}
+
 int MailContentBatch::sync()
 {
     if (m_files.empty())
         return MAILFILE_OK;
-    return SyncFileSystemOf(m_files.front().temp) ? MAILFILE_OK : MAILFILE_WRITE_FAILED;
+    return SyncFileSystemOf(m_root) ? MAILFILE_OK : MAILFILE_WRITE_FAILED;
 }
 
 int MailContentBatch::place(int index, unsigned mailId)
@@ -356,16 +445,18 @@ int MailContentBatch::place(int index, unsigned mailId)
     if (index < 0 || static_cast<size_t>(index) >= m_files.size())
         return MAILFILE_WRITE_FAILED;
     File &file = m_files[static_cast<size_t>(index)];
-    const size_t level = mailId & 1023u;  // (id & 31) and ((id >> 5) & 31) together
-    if (!m_levelMade[level]) {
+    if (file.temp.empty())
+        return MAILFILE_WRITE_FAILED;
+    const std::string path = MakeMailFilePath(m_root, mailId);
+    int renamed = std::rename(file.temp.c_str(), path.c_str());
+    if (renamed != 0 && errno == ENOENT) {
         // m_root is known: the file was staged in it.
         const std::string storage = m_root.substr(0, m_root.rfind('/'));
         if (CreateMailFileDir(storage, kMailSubFolder, mailId) != MAILFILE_OK)
             return MAILFILE_MAKE_SUBFOLDER;
-        m_levelMade[level] = true;
+        renamed = std::rename(file.temp.c_str(), path.c_str());
     }
-    const std::string path = MakeMailFilePath(m_root, mailId);
-    if (std::rename(file.temp.c_str(), path.c_str()) != 0)
+    if (renamed != 0)
         return MAILFILE_WRITE_FAILED;
     file.placed = path;
     return MAILFILE_OK;

@@ -9,7 +9,9 @@
 // runs to the end of the file.
 //
 // A file is always replaced whole through a temporary file in the same folder,
-// so a failed or interrupted write keeps the previous content.
+// so a failed or interrupted write keeps the previous content. Only the file
+// of a new mail, whose row is not yet committed, is written under its own
+// name at once (MailContentBatch::writeNew).
 
 #include <cstdint>
 #include <string>
@@ -86,12 +88,14 @@ int GetMailFileHeaderLength();
 int ConvertMailFile(const std::string &path, int format, int direction, std::string &text);
 
 // The content files of a batch of arriving mails, made durable together
-// before the batch's rows are committed. Each text is written (scrambled) to
-// a temporary file of the storage folder; sync() puts them all on the disk at
-// once; place() renames one to its mail's path when the mail has its id,
-// replacing whatever an earlier, rolled-back use of that id left there. What
-// was staged and not placed is removed when the batch ends; a kill leaves
-// only temporary names, which SweepMailTemporaries removes.
+// before the batch's rows are committed. A new mail's file is written under
+// its own name (writeNew), replacing whatever an earlier, rolled-back use of
+// that id left there. A text for a stored mail is written (scrambled) to a
+// temporary file of the storage folder (stage) and renamed to the mail's path
+// (place). sync() puts them all on the disk at once. What was staged and not
+// placed is removed when the batch ends; a kill leaves only temporary names,
+// which SweepMailTemporaries removes, and files under ids of rows that never
+// were.
 class MailContentBatch {
 public:
     MailContentBatch() = default;
@@ -102,6 +106,22 @@ public:
     // Writes the text to a new temporary file: its index (0 or more), or the
     // write codes (-1004 empty text, -1005 no storage root, -1012 not written).
     int stage(const std::string &text);
+
+    // The content file of a mail whose id no committed row has yet, written
+    // by writeNew: `content` as MailFileContent makes it, or null for a mail
+    // without text (a stale file under its id is removed).
+    struct NewFile {
+        unsigned mailId = 0;
+        const std::string *content = nullptr;
+        int index = -1;  // set: the file's index in the batch (discard removes it)
+        int result = 0;  // set: 0, or the write codes
+    };
+    // Writes the files straight under their mails' names, with no temporary
+    // file and no rename, on a few threads for many files. Only for ids that
+    // no committed row has: nothing reads such a file until its row is
+    // committed, and that comes after sync(); a kill before leaves a file
+    // that the id's next use replaces or removes.
+    void writeNew(std::vector<NewFile> &files);
     // Every staged file on the disk: 0, or -1012.
     int sync();
     // Staged file `index` becomes the mail's content file: 0, or -1006 to
@@ -120,11 +140,12 @@ private:
         std::string placed;
     };
     std::vector<File> m_files;
-    // "<storage>/all" and the level directories known to exist, found once
-    // per batch rather than once per file.
+    // "<storage>/all", found once per batch.
     std::string m_root;
-    std::vector<bool> m_levelMade = std::vector<bool>(32 * 32, false);
 };
+
+// The bytes of a content file holding `text` (format 1).
+std::string MailFileContent(const std::string &text);
 
 // Removes a mail's content file when there is one: a new id starts with no
 // text (an id whose first use was rolled back is given again). False when a

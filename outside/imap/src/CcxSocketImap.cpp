@@ -731,6 +731,32 @@ std::unique_ptr<CcxEmailBundle> CcxSocketImap::Impl::fetchHeaders(mailimap_set *
     return bundle;
 }
 
+namespace {
+
+// A UID set of the ascending, distinct UIDs [from, to), runs of consecutive
+// UIDs as one interval each; null when out of memory.
+template <class It>
+mailimap_set *setOfRuns(It from, It to)
+{
+    mailimap_set *set = mailimap_set_new_empty();
+    if (!set)
+        return nullptr;
+    for (It run = from; run != to;) {
+        It next = std::next(run);
+        uint64_t last = *run;
+        while (next != to && *next == last + 1)
+            last = *next++;
+        if (mailimap_set_add_interval(set, static_cast<uint32_t>(*run), static_cast<uint32_t>(last)) != MAILIMAP_NO_ERROR) {
+            mailimap_set_free(set);
+            return nullptr;
+        }
+        run = next;
+    }
+    return set;
+}
+
+} // namespace
+
 std::unique_ptr<CcxEmailBundle> CcxSocketImap::Impl::fetchHeadersInBatches(uint64_t first, uint64_t last)
 {
     // Which UIDs the range holds, then their headers a batch at a time, each
@@ -763,17 +789,10 @@ std::unique_ptr<CcxEmailBundle> CcxSocketImap::Impl::fetchHeadersInBatches(uint6
     std::set<uint64_t> taken;
     for (size_t at = 0; at < uids.size(); at += kHeaderBatch) {
         const size_t end = std::min(uids.size(), at + kHeaderBatch);
-        mailimap_set *set = mailimap_set_new_empty();
+        mailimap_set *set = setOfRuns(uids.begin() + static_cast<long>(at), uids.begin() + static_cast<long>(end));
         if (!set) {
             fail(CcxImapConnectionLost, "out of memory");
             return nullptr;
-        }
-        for (size_t run = at; run < end;) {
-            size_t next = run + 1;
-            while (next < end && uids[next] == uids[next - 1] + 1)
-                ++next;
-            mailimap_set_add_interval(set, uids[run], uids[next - 1]);
-            run = next;
         }
         const std::string what = "UID FETCH " + std::to_string(uids[at]) + ":" + std::to_string(uids[end - 1]);
         if (!fetchHeadersInto(set, uids[at], uids[end - 1], what, *bundle, taken))
@@ -879,18 +898,10 @@ std::optional<std::vector<std::pair<uint64_t, std::string>>> CcxSocketImap::Fetc
         d->fail(CcxImapBadArgument, "not a valid list of UIDs");
         return std::nullopt;
     }
-    mailimap_set *set = mailimap_set_new_empty();
+    mailimap_set *set = setOfRuns(wanted.begin(), wanted.end());
     if (!set) {
         d->fail(CcxImapConnectionLost, "out of memory");
         return std::nullopt;
-    }
-    for (auto run = wanted.begin(); run != wanted.end();) {
-        auto next = std::next(run);
-        uint64_t last = *run;
-        while (next != wanted.end() && *next == last + 1)
-            last = *next++;
-        mailimap_set_add_interval(set, static_cast<uint32_t>(*run), static_cast<uint32_t>(last));
-        run = next;
     }
     std::vector<std::pair<uint64_t, std::string>> fetched;
     const std::string what = "UID FETCH of " + std::to_string(wanted.size()) + " messages from "

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -74,6 +75,8 @@ struct FetchedBlock {
     std::vector<MailArrival> arrivals;   // newest first
     std::vector<uint64_t> uids;          // of the arrivals
     std::vector<uint64_t> missing;
+    // The arrivals' parse, begun as soon as the block is fetched.
+    std::future<std::shared_ptr<CCMIStorage::ParsedArrivals>> parsed;
 };
 
 // The block's mails, newest first, only those asked for.
@@ -174,7 +177,11 @@ private:
 
     bool store(FetchedBlock &block)
     {
-        if (!block.arrivals.empty())
+        const std::shared_ptr<CCMIStorage::ParsedArrivals> parsed =
+            block.parsed.valid() ? block.parsed.get() : nullptr;
+        if (parsed)
+            m_store->addNewMails(block.arrivals, *parsed);
+        else if (!block.arrivals.empty())
             m_store->addNewMails(block.arrivals);
         std::vector<StoredHeader> stored;
         for (size_t i = 0; i < block.arrivals.size(); ++i)
@@ -206,7 +213,8 @@ int StoreServerHeaders(CcxSocketImap &imap, unsigned folderId, const std::vector
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
 
-    BlockStoring storing(CCMIStorage::getInstance(), afterBlock);
+    CCMIStorage *const store = CCMIStorage::getInstance();
+    BlockStoring storing(store, afterBlock);
     int result = 0;
     size_t end = sorted.size();
     while (end > 0) {
@@ -231,6 +239,12 @@ int StoreServerHeaders(CcxSocketImap &imap, unsigned folderId, const std::vector
             *block = TakeBlock(*bundle, folderId, wantedUids);
         else
             block->missing = wantedUids;
+        bundle.reset();
+        // Parsed while the block before is written and the next one fetched.
+        if (!block->arrivals.empty()) {
+            std::vector<MailArrival> *arrivals = &block->arrivals;
+            block->parsed = std::async(std::launch::async, [store, arrivals] { return store->parseNewMails(*arrivals); });
+        }
         if (!storing.finishPrevious())
             break;
         storing.hand(std::move(block));

@@ -6,8 +6,9 @@
 //
 // Headers are fetched by UID ranges, newest block first, one NOOP per block,
 // and each block is stored in one transaction (CCMIStorage::addNewMails);
-// the next block is fetched while the last one is stored. A UID is a number
-// of its folder: every look-up here is scoped to the folder.
+// a block is parsed as soon as it is fetched, and the next one fetched while
+// the last one is written. A UID is a number of its folder: every look-up
+// here is scoped to the folder.
 
 #include "kelvane/CImapCommand.h"
 #include "kelvane/StoreTypes.h"

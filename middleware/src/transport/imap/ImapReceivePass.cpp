@@ -145,6 +145,170 @@ bool AddUnfinishedRange(CcxSocketImap &imap, CCMIStorage *store, unsigned folder
     return true;
 }
 
+// What one pass carries from step to step.
+struct Pass {
+    Pass(int id, bool isTimer, WorkerStop &workerStop, const MailAccount &of, CCMIStorage *into, PassWork &item)
+        : accountId(id), timer(isTimer), stop(workerStop), account(of), store(into), work(item)
+    {
+    }
+
+    int accountId;
+    bool timer;
+    WorkerStop &stop;
+    MailAccount account;
+    CCMIStorage *store;
+    PassWork &work;
+    unsigned number = 0;          // the account's numbering: the UIDs a first pass leaves alone
+    std::mutex newMailMutex;
+    std::vector<unsigned> newMail; // stored by the pass, for the body download
+
+    int fail(int code)
+    {
+        work.set(kWorkFailed, code);
+        work.changed();
+        return -1;
+    }
+};
+
+// The queued commands of a receive pass, replayed before it receives; false
+// when the server refused the login (reported).
+bool ReplayQueuedCommands(Pass &pass)
+{
+    pass.work.changed();
+    using Step = int (*)(const MailAccount &, CCMIStorage *);
+    int refused = 0;
+    for (Step step : {Step(ReplayImapFlagCommands), Step(ReplayImapServerCommands), Step(ReplayImapAppendCommands)}) {
+        pass.work.changed();
+        if ((refused = step(pass.account, pass.store)) == 4)
+            break;
+    }
+    if (refused != 4) {
+        pass.work.changed();
+        refused = ReplayImapUploadCommands(pass.account, pass.store, pass.work.id());
+    }
+    if (refused != 4)
+        return true;
+    pass.fail(kWorkTextNone);
+    int id = pass.accountId, code = 4;
+    NotifyImapLoginError(id, code);
+    return false;
+}
+
+// The pass's session, opened; false when it could not be (the work item
+// says why, and a refused login is reported).
+bool OpenPassSession(Pass &pass, CcxSocketImap &imap)
+{
+    ImapOpening reached = ImapOpening::Connect;
+    if (OpenImapSession(imap, pass.account, &reached) == 0)
+        return true;
+    int error = imap.GetError();
+    if (reached == ImapOpening::Connect) {
+        // A server that cannot be reached says so: the item must not go on
+        // reading "receiving" beside its failure icon.
+        const bool locked = !pass.timer && error == CcxImapAccountLocked;
+        pass.fail(locked ? kWorkTextAccountLocked : kWorkTextReceiveFailed);
+        return false;
+    }
+    int id = pass.accountId;
+    if (pass.timer) {
+        pass.fail(kWorkTextReceiveFailed);
+        NotifyImapLoginError(id, error);
+        pass.fail(kWorkTextReceiveFailed);
+        return false;
+    }
+    if (error == CcxImapLoginRefused) {
+        pass.work.set(kWorkFailed, kWorkTextPasswordError);
+        int code = 4;
+        NotifyImapLoginError(id, code);
+    } else {
+        pass.work.set(kWorkFailed, error == CcxImapAccountLocked ? kWorkTextAccountLocked : kWorkTextReceiveFailed);
+    }
+    pass.work.changed();
+    return false;
+}
+
+// The server's folders mapped onto the account's, and the folder tree told.
+bool ListServerFolders(Pass &pass, CcxSocketImap &imap)
+{
+    std::unique_ptr<CcxImapMailBox> list = imap.ListMailboxes(std::string());
+    if (!list)
+        return false;
+    MapServerFolderList(pass.account, *list);
+    NotifyIdList ids;
+    ids.operation = 0;
+    ids.ids.push_back(pass.accountId);
+    ExecNotify(kNotifyFolderTree, kFolderTreeChanged, &ids);
+    return true;
+}
+
+// The UIDs of the folder's new mail: above the newest stored one (or the
+// numbering), with an unfinished range of an earlier pass; the receive pass
+// first removes the mails the server no longer holds. False when the server
+// could not be asked.
+bool NewMailUids(Pass &pass, CcxSocketImap &imap, unsigned folder, std::vector<uint64_t> &uids)
+{
+    std::vector<uint32_t> local;
+    pass.store->getMailsUIDInFolder(folder, local);
+    std::sort(local.begin(), local.end());
+    const uint64_t from = local.empty() ? uint64_t(pass.number) + 1 : uint64_t(local.back()) + 1;
+    const unsigned accountId = static_cast<unsigned>(pass.accountId);
+    if (!pass.timer && !local.empty()) {
+        const std::string range = "UID " + std::to_string(local.front()) + ":" + std::to_string(local.back());
+        std::unique_ptr<CcxMessageSet> held = imap.Search(range, true);
+        if (held)
+            ReconcileRemovedMails(std::move(held), local, pass.store, accountId, folder);
+    }
+    std::unique_ptr<CcxMessageSet> found = imap.Search("UID " + std::to_string(from) + ":*", true);
+    if (!found) {
+        if (pass.timer)
+            PostAccountStored(pass.accountId);
+        return false;
+    }
+    uids = found->getMessageSet();
+    if (!AddUnfinishedRange(imap, pass.store, folder, local, uids))
+        return false;
+    if (pass.timer && !uids.empty()) {
+        // Mails whose move, delete or replacement is still queued are not
+        // brought back.
+        for (IMAP_MAIL_EXECUTE_TYPE type : {IMAP_EXECUTE_MOVE, IMAP_EXECUTE_DELETE, IMAP_EXECUTE_REPLACE})
+            RemoveFirstEqual(uids, QueuedCommandUids(pass.store, accountId, type, folder, false));
+    }
+    return true;
+}
+
+// One folder's new mail brought in: 0, 1 for a folder passed over, -1 when
+// the pass must end.
+int ReceiveFolder(Pass &pass, CcxSocketImap &imap, unsigned folder)
+{
+    const std::string name = pass.store->getImapLocalPath(folder).toUtf8().toStdString();
+    if (name.empty() || !imap.SelectMailbox(name)) {
+        // A folder the server will not open (a container of folders, or
+        // one deleted meanwhile) is passed over; a lost connection ends.
+        return imap.GetError() == CcxImapConnectionLost ? -1 : 1;
+    }
+    std::vector<uint64_t> uids;
+    if (!NewMailUids(pass, imap, folder, uids))
+        return -1;
+    PassRange range(pass.store, folder, uids);
+    const int rc = StoreServerHeaders(
+        imap, folder, uids,
+        [&](const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &gone) {
+            range.blockStored(stored, gone);
+            std::lock_guard<std::mutex> lock(pass.newMailMutex);
+            for (const StoredHeader &header : stored)
+                pass.newMail.push_back(header.mailId);
+            return true;
+        },
+        &pass.stop);
+    if (rc != 0) {
+        if (pass.timer)
+            PostAccountStored(pass.accountId);
+        return -1;
+    }
+    range.done();
+    return 0;
+}
+
 int RunPass(int accountId, bool timer, WorkerStop &stop)
 {
     MailAccount account;
@@ -156,149 +320,30 @@ int RunPass(int accountId, bool timer, WorkerStop &stop)
     PassWork work(accountId, timer);
     work.set(kWorkRunning, timer ? kWorkTextCheckingNew : kWorkTextReceiving);
     work.created();
-    auto fail = [&](int code) {
-        work.set(kWorkFailed, code);
-        work.changed();
-        return -1;
-    };
+    Pass pass(accountId, timer, stop, account, store, work);
     if (!haveAccount || !store)
-        return fail(kWorkTextReceiveFailed);
-
-    if (!timer) {
-        work.changed();
-        using Step = int (*)(const MailAccount &, CCMIStorage *);
-        int refused = 0;
-        for (Step step : {Step(ReplayImapFlagCommands), Step(ReplayImapServerCommands),
-                          Step(ReplayImapAppendCommands)}) {
-            work.changed();
-            if ((refused = step(account, store)) == 4)
-                break;
-        }
-        if (refused != 4) {
-            work.changed();
-            refused = ReplayImapUploadCommands(account, store, work.id());
-        }
-        if (refused == 4) {
-            fail(kWorkTextNone);
-            int id = accountId, code = 4;
-            NotifyImapLoginError(id, code);
-            return -1;
-        }
-    }
+        return pass.fail(kWorkTextReceiveFailed);
+    if (!timer && !ReplayQueuedCommands(pass))
+        return -1;
 
     work.changed();
     CcxSocketImap imap;
     const StoppableSocket stoppable(stop, imap);
-    if (account.bRecSSL)
-        imap.setSsl(true);
-    if (!imap.Connect(account.sRecServer, account.iRecPort)) {
-        if (timer)
-            return fail(kWorkTextReceiveFailed);
-        // A server that cannot be reached says so: the item must not go on
-        // reading "receiving" beside its failure icon.
-        const int error = imap.GetError();
-        work.set(kWorkFailed, error == CcxImapAccountLocked ? kWorkTextAccountLocked : kWorkTextReceiveFailed);
-        work.changed();
+    if (!OpenPassSession(pass, imap))
         return -1;
-    }
-    if (!imap.Login(account.sAccount, account.sPassword)) {
-        int id = accountId;
-        int error = imap.GetError();
-        if (timer) {
-            fail(kWorkTextReceiveFailed);
-            NotifyImapLoginError(id, error);
-            return fail(kWorkTextReceiveFailed);
-        }
-        if (error == CcxImapLoginRefused) {
-            work.set(kWorkFailed, kWorkTextPasswordError);
-            int code = 4;
-            NotifyImapLoginError(id, code);
-        } else {
-            work.set(kWorkFailed, error == CcxImapAccountLocked ? kWorkTextAccountLocked : kWorkTextReceiveFailed);
-        }
-        work.changed();
-        return -1;
-    }
-
-    std::unique_ptr<CcxImapMailBox> list = imap.ListMailboxes(std::string());
-    if (!list)
-        return fail(kWorkTextReceiveFailed);
-    MapServerFolderList(account, *list);
-    {
-        NotifyIdList ids;
-        ids.operation = 0;
-        ids.ids.push_back(accountId);
-        ExecNotify(kNotifyFolderTree, kFolderTreeChanged, &ids);
-    }
-
-    unsigned number = 0;
-    if (store->GetImapNumControl(static_cast<unsigned>(accountId), number) != 0)
-        return fail(kWorkTextReceiveFailed);
+    if (!ListServerFolders(pass, imap) || store->GetImapNumControl(static_cast<unsigned>(accountId), pass.number) != 0)
+        return pass.fail(kWorkTextReceiveFailed);
 
     std::vector<unsigned> folders;
     store->GetAllFoldersInAccount(static_cast<unsigned>(accountId), folders);
-    std::mutex newMailMutex;
-    std::vector<unsigned> newMail;
     for (unsigned folder : folders) {
-        if (stop.stopped())
-            return fail(kWorkTextReceiveFailed);
-        const std::string name = store->getImapLocalPath(folder).toUtf8().toStdString();
-        if (name.empty() || !imap.SelectMailbox(name)) {
-            // A folder the server will not open (a container of folders, or
-            // one deleted meanwhile) is passed over; a lost connection ends.
-            if (imap.GetError() == CcxImapConnectionLost)
-                return fail(kWorkTextReceiveFailed);
-            continue;
-        }
-        std::vector<uint32_t> local;
-        store->getMailsUIDInFolder(folder, local);
-        std::sort(local.begin(), local.end());
-        const uint64_t from = local.empty() ? uint64_t(number) + 1 : uint64_t(local.back()) + 1;
-        if (!timer && !local.empty()) {
-            const std::string range =
-                "UID " + std::to_string(local.front()) + ":" + std::to_string(local.back());
-            std::unique_ptr<CcxMessageSet> held = imap.Search(range, true);
-            if (held)
-                ReconcileRemovedMails(std::move(held), local, store, static_cast<unsigned>(accountId), folder);
-        }
-        std::unique_ptr<CcxMessageSet> found = imap.Search("UID " + std::to_string(from) + ":*", true);
-        if (!found) {
-            if (timer)
-                PostAccountStored(accountId);
-            return fail(kWorkTextReceiveFailed);
-        }
-        std::vector<uint64_t> uids = found->getMessageSet();
-        if (!AddUnfinishedRange(imap, store, folder, local, uids))
-            return fail(kWorkTextReceiveFailed);
-        if (timer && !uids.empty()) {
-            // Mails whose move, delete or replacement is still queued are not
-            // brought back.
-            for (IMAP_MAIL_EXECUTE_TYPE type : {IMAP_EXECUTE_MOVE, IMAP_EXECUTE_DELETE, IMAP_EXECUTE_REPLACE})
-                RemoveFirstEqual(uids, QueuedCommandUids(store, static_cast<unsigned>(accountId), type, folder,
-                                                         false));
-        }
-        PassRange range(store, folder, uids);
-        const int rc = StoreServerHeaders(
-            imap, folder, uids,
-            [&](const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &gone) {
-                range.blockStored(stored, gone);
-                std::lock_guard<std::mutex> lock(newMailMutex);
-                for (const StoredHeader &header : stored)
-                    newMail.push_back(header.mailId);
-                return true;
-            },
-            &stop);
-        if (rc != 0) {
-            if (timer)
-                PostAccountStored(accountId);
-            return fail(kWorkTextReceiveFailed);
-        }
-        range.done();
+        if (stop.stopped() || ReceiveFolder(pass, imap, folder) < 0)
+            return pass.fail(kWorkTextReceiveFailed);
     }
     imap.Logout();
 
     PostAccountStored(accountId);
-    StartImapBodyDownload(account, newMail);
+    StartImapBodyDownload(account, pass.newMail);
     work.set(kWorkDone, kWorkTextDone);
     work.changed();
     return 0;

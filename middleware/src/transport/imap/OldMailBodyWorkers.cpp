@@ -17,6 +17,28 @@
 std::chrono::milliseconds OldMailBodyRegistry::s_idle = std::chrono::seconds(10);
 std::chrono::milliseconds OldMailBodyRegistry::s_retryPause = std::chrono::seconds(5);
 
+namespace {
+
+// A worker's connection, made when it is needed and made again after a loss.
+struct BodySession {
+    BodySession(const MailAccount &of, WorkerStop &workerStop) : account(of), stop(workerStop) {}
+
+    const MailAccount &account;
+    WorkerStop &stop;
+    std::unique_ptr<CcxWinSocketImap> imap;
+    std::unique_ptr<StoppableSocket> stoppable;
+    unsigned selected = 0;
+    bool loginRefused = false;
+
+    void drop()
+    {
+        stoppable.reset();
+        imap.reset();
+    }
+};
+
+} // namespace
+
 struct OldMailBodyRegistry::Impl {
     std::mutex mutex;
     std::condition_variable changed;
@@ -28,6 +50,11 @@ struct OldMailBodyRegistry::Impl {
     std::map<int, bool> refused;
 
     void work(const MailAccount &account, WorkerStop &stop);
+    bool isWanted(int id);
+    bool connect(BodySession &session);
+    void fetch(BodySession &session, std::vector<unsigned> list);
+    std::vector<unsigned> takeList(int id);
+    void finish(BodySession &session);
 };
 
 OldMailBodyRegistry::OldMailBodyRegistry() : d(std::make_shared<Impl>())
@@ -94,94 +121,102 @@ bool OldMailBodyRegistry::hasWorker(int accountId)
     return d->running[accountId];
 }
 
-void OldMailBodyRegistry::Impl::work(const MailAccount &account, WorkerStop &stop)
+bool OldMailBodyRegistry::Impl::isWanted(int id)
 {
-    const int id = account.iID;
-    std::unique_ptr<CcxWinSocketImap> imap;
-    std::unique_ptr<StoppableSocket> stoppable;
-    unsigned selected = 0;
-    bool loginRefused = false;
+    std::lock_guard<std::mutex> lock(mutex);
+    return wanted[id];
+}
 
-    // Wakes the worker's waits when the registry changes or the stop comes.
-    auto isWanted = [&] {
-        std::lock_guard<std::mutex> lock(mutex);
-        return wanted[id];
-    };
-    // A logged-in connection; false when none can be had (refused, stopped,
-    // or no longer wanted after a failed attempt).
-    auto connect = [&]() -> bool {
-        while (!imap) {
-            if (stop.stopped() || loginRefused)
-                return false;
-            stoppable.reset();
-            auto socket = std::make_unique<CcxWinSocketImap>();
-            socket->setTimeout(60);
-            stoppable = std::make_unique<StoppableSocket>(stop, *socket);
-            const int rc = OpenImapSession(*socket, account);
-            if (rc == 0) {
-                imap = std::move(socket);
-                selected = 0;
-                return true;
-            }
-            stoppable.reset();
-            if (rc == CcxImapLoginRefused) {
-                loginRefused = true;
-                return false;
-            }
-            if (!isWanted() || !stop.pause(OldMailBodyRegistry::s_retryPause))
-                return false;
+// A logged-in connection; false when none can be had (refused, stopped, or
+// no longer wanted after a failed attempt).
+bool OldMailBodyRegistry::Impl::connect(BodySession &session)
+{
+    while (!session.imap) {
+        if (session.stop.stopped() || session.loginRefused)
+            return false;
+        session.stoppable.reset();
+        auto socket = std::make_unique<CcxWinSocketImap>();
+        socket->setTimeout(60);
+        session.stoppable = std::make_unique<StoppableSocket>(session.stop, *socket);
+        const int rc = OpenImapSession(*socket, session.account);
+        if (rc == 0) {
+            session.imap = std::move(socket);
+            session.selected = 0;
+            return true;
         }
-        return true;
-    };
-    // The list's bodies, a batch at a time; a batch whose connection is lost
-    // is tried once more over a new one, then its first mail is given up
-    // (the start-up body fetch takes it at the next start).
-    auto fetch = [&](std::vector<unsigned> list) {
-        int lostInARow = 0;
-        while (!list.empty() && !stop.stopped()) {
-            if (!connect())
-                return;
-            const size_t before = list.size();
-            if (FetchImapBodies(*imap, list, selected, stop) != CcxImapConnectionLost)
-                return;
-            stoppable.reset();
-            imap.reset();
-            lostInARow = list.size() < before ? 1 : lostInARow + 1;
-            if (lostInARow >= 2 && !list.empty()) {
-                list.erase(list.begin());
-                lostInARow = 0;
-            }
+        session.stoppable.reset();
+        if (rc == CcxImapLoginRefused) {
+            session.loginRefused = true;
+            return false;
         }
-    };
-    auto takeList = [&] {
-        std::lock_guard<std::mutex> lock(mutex);
-        std::vector<unsigned> list;
-        list.swap(pending[id]);
-        return list;
-    };
-
-    while (!stop.stopped() && !loginRefused) {
-        std::vector<unsigned> list = takeList();
-        if (list.empty()) {
-            std::unique_lock<std::mutex> lock(mutex);
-            if (!wanted[id])
-                break;
-            changed.wait_for(lock, OldMailBodyRegistry::s_idle,
-                             [&] { return !wanted[id] || !pending[id].empty(); });
-            continue;
-        }
-        fetch(std::move(list));
+        if (!isWanted(session.account.iID) || !session.stop.pause(OldMailBodyRegistry::s_retryPause))
+            return false;
     }
-    // The flag is clear: what was queued meanwhile is still fetched.
-    if (!stop.stopped() && !loginRefused)
-        fetch(takeList());
-    if (imap)
-        imap->Logout();
-    stoppable.reset();
+    return true;
+}
+
+// The list's bodies, a batch at a time; a batch whose connection is lost is
+// tried once more over a new one, then its first mail is given up (the
+// start-up body fetch takes it at the next start).
+void OldMailBodyRegistry::Impl::fetch(BodySession &session, std::vector<unsigned> list)
+{
+    int lostInARow = 0;
+    while (!list.empty() && !session.stop.stopped()) {
+        if (!connect(session))
+            return;
+        const size_t before = list.size();
+        if (FetchImapBodies(*session.imap, list, session.selected, session.stop) != CcxImapConnectionLost)
+            return;
+        session.drop();
+        lostInARow = list.size() < before ? 1 : lostInARow + 1;
+        if (lostInARow >= 2 && !list.empty()) {
+            list.erase(list.begin());
+            lostInARow = 0;
+        }
+    }
+}
+
+std::vector<unsigned> OldMailBodyRegistry::Impl::takeList(int id)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    std::vector<unsigned> list;
+    list.swap(pending[id]);
+    return list;
+}
+
+// The worker's end: its connection closed and its account free for the next.
+void OldMailBodyRegistry::Impl::finish(BodySession &session)
+{
+    const int id = session.account.iID;
+    if (session.imap)
+        session.imap->Logout();
+    session.stoppable.reset();
     std::lock_guard<std::mutex> lock(mutex);
     running[id] = false;
-    if (loginRefused) {
+    if (session.loginRefused) {
         refused[id] = true;
         pending[id].clear(); // the start-up body fetch takes them at the next start
     }
+}
+
+void OldMailBodyRegistry::Impl::work(const MailAccount &account, WorkerStop &stop)
+{
+    const int id = account.iID;
+    BodySession session(account, stop);
+    while (!stop.stopped() && !session.loginRefused) {
+        std::vector<unsigned> list = takeList(id);
+        if (list.empty()) {
+            // Waits until the registry changes or the stop comes.
+            std::unique_lock<std::mutex> lock(mutex);
+            if (!wanted[id])
+                break;
+            changed.wait_for(lock, OldMailBodyRegistry::s_idle, [&] { return !wanted[id] || !pending[id].empty(); });
+            continue;
+        }
+        fetch(session, std::move(list));
+    }
+    // The flag is clear: what was queued meanwhile is still fetched.
+    if (!stop.stopped() && !session.loginRefused)
+        fetch(session, takeList(id));
+    finish(session);
 }
