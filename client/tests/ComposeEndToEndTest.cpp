@@ -189,7 +189,7 @@ protected:
 
     static AddressBar *bar(MailWriterWindow *window, const char *name)
     {
-        return window->writer()->findChild<AddressBar *>(QString::fromLatin1(name));
+        return window->mailWriter()->findChild<AddressBar *>(QString::fromLatin1(name));
     }
 
     // A new mail filled as the user fills it: To, Cc and Bcc, the subject,
@@ -201,7 +201,7 @@ protected:
         window->move(20, 20);
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
-        MailWriter *writer = window->writer();
+        MailWriter *writer = window->mailWriter();
         bar(window, "m_addresseeEdit")->addAddressList({QStringLiteral("卡罗尔 <carol@example.test>")});
         bar(window, "m_carbonCopyEdit")->addAddressList({QStringLiteral("dave@example.test")});
         writer->slotBCCBtnClicked(true);
@@ -233,7 +233,7 @@ protected:
     // What a window shows: recipients, subject, text, picture, attachments.
     void expectTheMail(MailWriterWindow *window, const QString &subject)
     {
-        MailWriter *writer = window->writer();
+        MailWriter *writer = window->mailWriter();
         EXPECT_EQ(Texts(*bar(window, "m_addresseeEdit")), QStringList{QStringLiteral("卡罗尔<carol@example.test>")});
         EXPECT_TRUE(Texts(*bar(window, "m_carbonCopyEdit")).join(' ').contains(QStringLiteral("dave@example.test")))
             << Texts(*bar(window, "m_carbonCopyEdit")).join(' ').toStdString();
@@ -308,12 +308,12 @@ TEST_F(ComposeEndToEnd, ASentMailReachesTheSinkAndTheServersSentFolder)
     QPointer<MailWriterWindow> window = compose();
     // The page paints on its own time: the picture is taken once the body's
     // picture is on the screen.
-    for (int i = 0; i < 200 && !ShowsColour(window->writer()->bodyEditor()->grab().toImage(), kPictureGreen); ++i)
+    for (int i = 0; i < 200 && !ShowsColour(window->mailWriter()->bodyEditor()->grab().toImage(), kPictureGreen); ++i)
         QTest::qWait(50);
     ASSERT_NO_FATAL_FAILURE(Shoot(window, QStringLiteral("writer-window")));
     EXPECT_TRUE(ShowsColour(window->grab().toImage(), kPictureGreen)) << "the body is in the picture";
 
-    QTest::mouseClick(window->writer()->findChild<QPushButton *>(QStringLiteral("m_sendBtn")), Qt::LeftButton);
+    QTest::mouseClick(window->mailWriter()->findChild<QPushButton *>(QStringLiteral("m_sendBtn")), Qt::LeftButton);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull()) << "a send closes the window";
     EXPECT_TRUE(none.seen.isEmpty()) << none.seen.join(' ').toStdString();
@@ -395,10 +395,10 @@ TEST_F(ComposeEndToEnd, ADraftIsSavedOpenedAgainAndKeptOnceOnTheServer)
     EXPECT_EQ(window->writeType(), 5);
     // Saved again under the same id after a change.
     const QString subject = QString::fromUtf8(kSubject) + QStringLiteral(" (v2)");
-    window->writer()->findChild<CustomTextEdit *>(QStringLiteral("m_subjectEdit"))->setPlainText(subject);
+    window->mailWriter()->findChild<CustomTextEdit *>(QStringLiteral("m_subjectEdit"))->setPlainText(subject);
     window->slotSaveDraft();
     EXPECT_EQ(window->mailId(), draft);
-    EXPECT_FALSE(window->writer()->isModified());
+    EXPECT_FALSE(window->mailWriter()->hasUnsavedChanges());
     window->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_TRUE(window.isNull());
@@ -410,7 +410,7 @@ TEST_F(ComposeEndToEnd, ADraftIsSavedOpenedAgainAndKeptOnceOnTheServer)
 
     MailWriterWindow *again = MailWriterWindow::findOrCreateWindow(draft, 5);
     again->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return again->writer()->isBodyLoaded(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return again->mailWriter()->isBodyLoaded(); }, 30000));
     expectTheMail(again, subject);
     again->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -437,7 +437,7 @@ TEST_F(ComposeEndToEnd, ASendTheServerRefusesLeavesTheMailInDrafts)
     const int firstWork = WorkInfoTotalNumber();
     DialogAnswers none([](QDialog *) { return int(QMessageBox::Cancel); });
     QPointer<MailWriterWindow> window = compose();
-    QTest::mouseClick(window->writer()->findChild<QPushButton *>(QStringLiteral("m_sendBtn")), Qt::LeftButton);
+    QTest::mouseClick(window->mailWriter()->findChild<QPushButton *>(QStringLiteral("m_sendBtn")), Qt::LeftButton);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull()) << "the window closes; the outcome is the task list's";
 
@@ -456,6 +456,6 @@ TEST_F(ComposeEndToEnd, ASendTheServerRefusesLeavesTheMailInDrafts)
 
     MailWriterWindow *again = MailWriterWindow::findOrCreateWindow(int(failed.uDbMailUid), 5);
     again->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return again->writer()->isBodyLoaded(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return again->mailWriter()->isBodyLoaded(); }, 30000));
     expectTheMail(again, QString::fromUtf8(kSubject));
 }

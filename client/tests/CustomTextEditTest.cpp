@@ -48,7 +48,7 @@ void DropOn(QWidget *target, const QMimeData &data)
 TEST(CustomTextEditLimit, ExcessGoesBeforeTheCursorOrAtTheEnd)
 {
     CustomTextEdit edit;
-    edit.setMaxLength(100);
+    edit.setCharacterLimit(100);
 
     const QString hundred(100, QLatin1Char('a'));
     edit.setPlainText(hundred);
@@ -77,7 +77,7 @@ TEST(CustomTextEditHeight, FollowsTheTextWidth)
     const QFontMetrics metrics(GetCommonFont());
     CustomTextEdit edit;
     edit.setFixedWidth(300);
-    edit.setMaxLength(1000);
+    edit.setCharacterLimit(1000);
     auto textOf = [&](double times) {
         QString text;
         while (metrics.horizontalAdvance(text) + 10 < int(times * 300))

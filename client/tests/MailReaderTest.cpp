@@ -70,9 +70,9 @@ TEST_F(MailReaderPane, HeaderListsEveryAddressOnceAndNamesLiterally)
     show(id);
     QTest::qWait(20);
     EXPECT_EQ(reader->recipients(), (QStringList{"bob@x.com", "\"<b>x</b>\" <x@x.com>", "Carol <carol@x.com>", "dave@x.com"}));
-    const QString text = reader->header()->toPlainText();
+    const QString text = reader->mailHeader()->toPlainText();
     EXPECT_TRUE(text.contains("<b>x</b>")) << text.toStdString();
-    EXPECT_FALSE(reader->header()->toHtml().contains("<b>x</b>"));
+    EXPECT_FALSE(reader->mailHeader()->toHtml().contains("<b>x</b>"));
 }
 
 TEST_F(MailReaderPane, CollapsedHeaderElidesWidensAndPersists)
@@ -87,16 +87,16 @@ TEST_F(MailReaderPane, CollapsedHeaderElidesWidensAndPersists)
     show(id);
     QTest::mouseClick(reader->findChild<QPushButton *>("m_hideInfoButton"), Qt::LeftButton);
     QTest::qWait(20);
-    const QString narrow = reader->header()->toPlainText();
+    const QString narrow = reader->mailHeader()->toPlainText();
     EXPECT_TRUE(narrow.endsWith(" ...")) << narrow.toStdString();
     reader->resize(1400, 600);
     QTest::qWait(20);
-    const QString wide = reader->header()->toPlainText();
+    const QString wide = reader->mailHeader()->toPlainText();
     EXPECT_GT(wide.count("Recipient Number"), narrow.count("Recipient Number"));
     show(other);
     QTest::qWait(20);
     EXPECT_TRUE(reader->findChild<QPushButton *>("m_showInfoButton")->isVisible()) << "still collapsed";
-    EXPECT_TRUE(reader->header()->toPlainText().endsWith(" ..."));
+    EXPECT_TRUE(reader->mailHeader()->toPlainText().endsWith(" ..."));
     EXPECT_EQ(MailReader::elidedRecipients({"a@x.com"}, 0), " ...");
 }
 

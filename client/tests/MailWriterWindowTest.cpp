@@ -28,7 +28,7 @@ protected:
 
     static void edit(MailWriterWindow *window)
     {
-        window->writer()->findChild<AddressBar *>(QStringLiteral("m_addresseeEdit"))->addAddressList({"a@x.example"});
+        window->mailWriter()->findChild<AddressBar *>(QStringLiteral("m_addresseeEdit"))->addAddressList({"a@x.example"});
     }
 
     RecordingSender sender;
@@ -122,7 +122,7 @@ TEST_F(MailWriterWindowClose, TheQuestionBeforeAnEditedMailCloses)
         MailWriterWindow *window = MailWriterWindow::createWindow();
         window->show();
         edit(window);
-        ASSERT_TRUE(window->writer()->isModified()) << c.name;
+        ASSERT_TRUE(window->mailWriter()->hasUnsavedChanges()) << c.name;
         DialogAnswers answers([&c](QDialog *) { return int(c.answer); });
         window->close();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -154,7 +154,7 @@ TEST_F(MailWriterWindowKeys, CtrlReturnAsksUnlessToldNotTo)
         MailWriterWindow *window = MailWriterWindow::createWindow();
         window->show();
         edit(window);
-        window->writer()->findChild<CustomTextEdit *>(QStringLiteral("m_subjectEdit"))->setPlainText("S");
+        window->mailWriter()->findChild<CustomTextEdit *>(QStringLiteral("m_subjectEdit"))->setPlainText("S");
         return window;
     };
     struct Case {

@@ -21,7 +21,7 @@ class QuietTipServices : public NewMailTipServices {
 public:
     QuietTipServices() { install(this); }
     ~QuietTipServices() override { install(nullptr); }
-    QString sender(int) override { return QStringLiteral("someone@example.com"); }
+    QString senderOf(int) override { return QStringLiteral("someone@example.com"); }
     QString subject(int mailId) override { return QStringLiteral("Subject %1").arg(mailId); }
     void playSound() override { ++plays; }
     int plays = 0;
@@ -31,7 +31,7 @@ class NewMailTipEndToEnd : public MailListFacadeFixture {
 protected:
     void TearDown() override
     {
-        NewMailTip::removeAll();
+        NewMailTip::closeAll();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         MailListFacadeFixture::TearDown();
     }

@@ -46,7 +46,7 @@ class FakeTipServices : public NewMailTipServices {
 public:
     FakeTipServices() { install(this); }
     ~FakeTipServices() override { install(nullptr); }
-    QString sender(int mailId) override { return senders.value(mailId); }
+    QString senderOf(int mailId) override { return senders.value(mailId); }
     QString subject(int mailId) override { return QStringLiteral("Subject %1").arg(mailId); }
     int inboxId(int accountId) override
     {
@@ -94,7 +94,7 @@ protected:
     }
     void TearDown() override
     {
-        NewMailTip::removeAll();
+        NewMailTip::closeAll();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     RecordingServices services;
@@ -145,7 +145,7 @@ TEST_F(NewMailTipTest, SummaryRemovesOnlyItsOwnAccountsMailPopUps)
         for (NewMailTip *tip : NewMailTip::pool())
             visible += tip->isVisible();
         EXPECT_EQ(visible, int(c.shownAfter.size()));
-        NewMailTip::removeAll();
+        NewMailTip::closeAll();
     }
 }
 
@@ -192,7 +192,7 @@ TEST_F(NewMailTipTest, SettingsSwitchOffThePopUpOrTheSound)
         NewMailTip::showText(Mails(4, {11}, 1));
         EXPECT_EQ(tips.plays, c.plays) << c.popUp.toStdString() << "/" << c.sound.toStdString();
         EXPECT_EQ(NewMailTip::shown().size(), c.shown) << c.popUp.toStdString() << "/" << c.sound.toStdString();
-        NewMailTip::removeAll();
+        NewMailTip::closeAll();
     }
 }
 

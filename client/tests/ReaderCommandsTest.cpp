@@ -125,7 +125,7 @@ protected:
 
     void headerMenuAt(const QPoint &viewportPosition)
     {
-        QWidget *area = reader->header()->viewport();
+        QWidget *area = reader->mailHeader()->viewport();
         QContextMenuEvent event(QContextMenuEvent::Mouse, viewportPosition, area->mapToGlobal(viewportPosition));
         QApplication::sendEvent(area, &event);
     }
@@ -133,20 +133,20 @@ protected:
     // Selects the header text from `from` to the end of `to`.
     void selectHeader(const QString &from, const QString &to)
     {
-        QTextCursor cursor = reader->header()->document()->find(from);
-        const QTextCursor end = reader->header()->document()->find(to);
+        QTextCursor cursor = reader->mailHeader()->document()->find(from);
+        const QTextCursor end = reader->mailHeader()->document()->find(to);
         ASSERT_FALSE(cursor.isNull());
         ASSERT_FALSE(end.isNull());
         cursor.setPosition(cursor.selectionStart());
         cursor.setPosition(end.selectionEnd(), QTextCursor::KeepAnchor);
-        reader->header()->setTextCursor(cursor);
+        reader->mailHeader()->setTextCursor(cursor);
     }
 
     QPoint headerPointOf(const QString &text)
     {
-        QTextCursor cursor = reader->header()->document()->find(text);
+        QTextCursor cursor = reader->mailHeader()->document()->find(text);
         cursor.setPosition(cursor.selectionStart() + 1);
-        return reader->header()->cursorRect(cursor).center();
+        return reader->mailHeader()->cursorRect(cursor).center();
     }
 
     // The pages' text of a PDF (pdftotext, layout kept).
@@ -273,7 +273,7 @@ TEST_F(ReaderMenus, HeaderMenuFollowsLinkAndSelection)
     const int id = importHtml("", "<p>x</p>");
     show(id);
     QTest::qWait(50);
-    reader->header()->setTextCursor(QTextCursor(reader->header()->document()));
+    reader->mailHeader()->setTextCursor(QTextCursor(reader->mailHeader()->document()));
     Menus menus;
     headerMenuAt(QPoint(2, 2));
     EXPECT_TRUE(menus.shown.isEmpty()) << "plain text, nothing selected";
@@ -284,7 +284,7 @@ TEST_F(ReaderMenus, HeaderMenuFollowsLinkAndSelection)
     EXPECT_EQ(menus.shown[0], QStringList{"copy"});
 
     // On the sender's link: the card (none here), a new mail, the address.
-    reader->header()->setTextCursor(QTextCursor(reader->header()->document()));
+    reader->mailHeader()->setTextCursor(QTextCursor(reader->mailHeader()->document()));
     {
         Menus linkMenus(trigger("copy"));
         headerMenuAt(headerPointOf("Alice"));
@@ -302,7 +302,7 @@ TEST_F(ReaderMenus, CopyTurnsAddressLinksIntoNameAndAddress)
     selectHeader("Alice", "Alice");
     EXPECT_EQ(reader->headerSelectionText(), "Alice<alice@example.com>");
     // Ctrl+C in the header puts the same on the clipboard.
-    QTest::keyClick(reader->header(), Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(reader->mailHeader(), Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), "Alice<alice@example.com>");
 
     // The table: a link whose text holds the semicolon, plain text.
@@ -315,8 +315,8 @@ TEST_F(ReaderMenus, CopyTurnsAddressLinksIntoNameAndAddress)
         {"just words", "just words"},
     };
     for (const auto &c : cases) {
-        reader->header()->setHtml(QString::fromUtf8(c.html));
-        reader->header()->selectAll();
+        reader->mailHeader()->setHtml(QString::fromUtf8(c.html));
+        reader->mailHeader()->selectAll();
         EXPECT_EQ(reader->headerSelectionText(), QString::fromUtf8(c.copied)) << c.html;
     }
 }
@@ -383,7 +383,7 @@ TEST_F(ReaderPrint, SubjectsThatLookLikeScriptPrintLiterally)
     // The direct print goes the same way (to the default printer, here a
     // file printer where none is installed) and also restores the page.
     QSignalSpy reloaded(reader.get(), &MailReader::sigBodyShown);
-    reader->print();
+    reader->quickPrint();
     EXPECT_TRUE(QTest::qWaitFor([&] { return reloaded.count() > 0; }, 5000));
 }
 

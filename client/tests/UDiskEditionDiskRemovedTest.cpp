@@ -52,8 +52,8 @@ TEST_F(UDiskEditionDiskRemoved, ClosesAChangedWriterWithoutAskingAndTheReaderThe
     QPointer<MailWriterWindow> writer = MailWriterWindow::createWindow();
     ASSERT_TRUE(writer);
     writer->show();
-    writer->writer()->findChild<AddressBar *>(QStringLiteral("m_addresseeEdit"))->addAddressList({"a@x.example"});
-    ASSERT_TRUE(writer->writer()->isModified());
+    writer->mailWriter()->findChild<AddressBar *>(QStringLiteral("m_addresseeEdit"))->addAddressList({"a@x.example"});
+    ASSERT_TRUE(writer->mailWriter()->hasUnsavedChanges());
     const int mailId = importMail("From: a@x.example\r\nSubject: shown\r\n\r\nbody\r\n", inbox);
     QPointer<MailReaderWindow> reader = MailReaderWindow::showMail(mailId);
     ASSERT_TRUE(reader);

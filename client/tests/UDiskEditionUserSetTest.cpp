@@ -59,7 +59,7 @@ TEST_F(UDiskEditionAccountSettings, NoAccountListCommandsAndNoSslTicks)
         const char *name;
         QPushButton *button;
     } buttons[] = {
-        {"Add", dialog.addButton()},
+        {"Add", dialog.addAccountButton()},
         {"Delete", dialog.deleteButton()},
         {"Up", dialog.upButton()},
         {"Down", dialog.downButton()},

@@ -81,7 +81,7 @@ TEST_F(WriterLoad, WriteTypesAsATable)
         EXPECT_EQ(html.contains(QStringLiteral("SIGNNAME")), c.signature) << c.type;
         EXPECT_EQ(html.contains(QStringLiteral("<blockquote")), c.quote) << c.type;
         EXPECT_EQ(html.contains(QStringLiteral("Original body")), c.body) << c.type;
-        EXPECT_FALSE(writer->isModified()) << c.type << ": loaded content counts as unchanged";
+        EXPECT_FALSE(writer->hasUnsavedChanges()) << c.type << ": loaded content counts as unchanged";
         if (c.quote) {
             EXPECT_LT(html.indexOf(QStringLiteral("SIGNNAME")), html.indexOf(QStringLiteral("<blockquote")))
                 << "the signature stands above the quote";

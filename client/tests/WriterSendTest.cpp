@@ -66,7 +66,7 @@ TEST_F(MailWriterDraft, SaveCallsInOrderInBothModes)
                                          "setEncryptedSend(900,false)", "setCurrentTime(900,)",
                                          "addAttachNameList(900,)", QStringLiteral("saveDraft(900,%1)").arg(own)}));
     EXPECT_TRUE(sender.lastHtml.contains(QStringLiteral("SIGNNAME")));
-    EXPECT_FALSE(writer->isModified());
+    EXPECT_FALSE(writer->hasUnsavedChanges());
 
     sender.calls.clear();
     writer->slotMassToolbarBtnClicked(true);
@@ -111,7 +111,7 @@ TEST_F(MailWriterDraft, DraftsKeepTheirIdAndFailedSavesAreToldOnlyByHand)
         EXPECT_NE(writer->slotAddSaveMail(), 0);
         EXPECT_EQ(answers.seen, QStringList{"Messagebox"});
     }
-    EXPECT_TRUE(writer->isModified()) << "the content stays unsaved";
+    EXPECT_TRUE(writer->hasUnsavedChanges()) << "the content stays unsaved";
 
     // The timer's save: silent, still modified.
     setItem(CConfigMgr::SET_AUTO_SAVE_INTERVAL, QStringLiteral("2"));
@@ -122,7 +122,7 @@ TEST_F(MailWriterDraft, DraftsKeepTheirIdAndFailedSavesAreToldOnlyByHand)
     QMetaObject::invokeMethod(writer->findChild<QTimer *>(), "timeout", Qt::DirectConnection);
     EXPECT_EQ(sender.names().count(QStringLiteral("saveDraft")), saves + 1);
     EXPECT_TRUE(answers.seen.isEmpty());
-    EXPECT_TRUE(writer->isModified());
+    EXPECT_TRUE(writer->hasUnsavedChanges());
 }
 
 TEST_F(MailWriterSend, RefusalsLeaveEverythingAsItWas)

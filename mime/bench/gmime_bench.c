@@ -13,7 +13,7 @@
 #include <string.h>
 #include <time.h>
 
-static double now(void)
+static double monotonic_seconds(void)
 {
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -90,13 +90,13 @@ int main(int argc, char **argv)
         return 1;
     }
     size_t bytes = 0;
-    const double start = now();
+    const double start = monotonic_seconds();
     for (int round = 0; round < rounds; ++round)
         for (int i = 0; i < count; ++i) {
             parse_like_a_reader(texts[i], lengths[i]);
             bytes += lengths[i];
         }
-    const double seconds = now() - start;
+    const double seconds = monotonic_seconds() - start;
     const size_t messages = (size_t) count * (size_t) rounds;
     printf("%zu messages (%d files x %d rounds), %.1f MiB in %.3f s\n", messages, count, rounds, bytes / 1048576.0,
            seconds);

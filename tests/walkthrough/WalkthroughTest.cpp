@@ -425,7 +425,7 @@ TEST_F(Walkthrough, FromTheFirstStartToTheNextStart)
         qint64 failedAfter = -1;
         QString failure;
         handlers[QStringLiteral("UserSetDlg")] = [&](QDialog *d) {
-            QTest::mouseClick(static_cast<UserSetDlg *>(d)->addButton(), Qt::LeftButton);
+            QTest::mouseClick(static_cast<UserSetDlg *>(d)->addAccountButton(), Qt::LeftButton);
             d->done(0);
         };
         handlers[QStringLiteral("NewAccountDlg")] = [&](QDialog *d) {
@@ -552,11 +552,11 @@ TEST_F(Walkthrough, FromTheFirstStartToTheNextStart)
         clickTool("m_replyButton");
         MailWriterWindow *writer = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (writer = findTopLevel<MailWriterWindow>()) != nullptr; }, 10000));
-        ASSERT_TRUE(waitUntil([&] { return writer->writer()->isBodyLoaded(); }, 15000));
+        ASSERT_TRUE(waitUntil([&] { return writer->mailWriter()->isBodyLoaded(); }, 15000));
         bool ok = false;
         QString quote;
         ASSERT_TRUE(waitUntil([&] {
-            quote = writer->writer()->bodyEditor()->getPlainText(&ok);
+            quote = writer->mailWriter()->bodyEditor()->getPlainText(&ok);
             return ok && quote.contains(QString::fromStdString(box.htmlText));
         }, 10000)) << quote.toStdString();
         testsupport::spin(300);

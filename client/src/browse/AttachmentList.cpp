@@ -278,13 +278,13 @@ void AttachmentList::fillOpenWithMenu()
     const QListWidgetItem *current = currentItem() ? currentItem() : selectedItems().value(0);
     const QString name = current ? current->data(AttachmentNameRole).toString() : QString();
     for (const DesktopApplication &application : ApplicationsForFile(name)) {
-        QAction *entry = m_openWithMenu->addAction(application.icon(), QString::fromLatin1(kMenuPrefix) + application.name);
+        QAction *entry = m_openWithMenu->addAction(application.resolvedIcon(), QString::fromLatin1(kMenuPrefix) + application.name);
         connect(entry, &QAction::triggered, this, [this, application] { openWith(application); });
     }
     m_openWithMenu->addAction(m_openAsAction);
 }
 
-QString AttachmentList::currentPath() const
+QString AttachmentList::selectedPath() const
 {
     const QList<QListWidgetItem *> selected = selectedItems();
     if (selected.size() != 1 || !IMail::instance())
@@ -304,7 +304,7 @@ QStringList AttachmentList::selectedPaths() const
 
 void AttachmentList::open()
 {
-    const QString path = currentPath();
+    const QString path = selectedPath();
     if (path.isEmpty())
         return;
     // The desktop runs programs, scripts and desktop entries it is handed:
@@ -320,7 +320,7 @@ void AttachmentList::open()
 
 void AttachmentList::openWith(const DesktopApplication &application)
 {
-    const QString path = currentPath();
+    const QString path = selectedPath();
     if (path.isEmpty())
         return;
     if (!StartDesktopApplication(application, path))
@@ -330,7 +330,7 @@ void AttachmentList::openWith(const DesktopApplication &application)
 
 void AttachmentList::openAs()
 {
-    const QString path = currentPath();
+    const QString path = selectedPath();
     if (path.isEmpty() || askPortal(path))
         return;
     // No portal: a chooser of the installed applications.
@@ -340,7 +340,7 @@ void AttachmentList::openAs()
     auto *list = new QListWidget;
     list->setObjectName(QStringLiteral("applicationList"));
     for (const DesktopApplication &application : applications)
-        list->addItem(new QListWidgetItem(application.icon(), application.name));
+        list->addItem(new QListWidgetItem(application.resolvedIcon(), application.name));
     if (list->count() > 0)
         list->setCurrentRow(0);
     auto *layout = new QVBoxLayout(chooser.contentWidget());

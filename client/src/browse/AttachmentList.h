@@ -59,7 +59,7 @@ private:
     int lastBottom() const;
     void fillOpenWithMenu();
     QStringList selectedPaths() const;
-    QString currentPath() const;
+    QString selectedPath() const;
     void open();
     void openAs();
     void openWith(const DesktopApplication &application);

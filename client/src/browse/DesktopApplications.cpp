@@ -170,7 +170,7 @@ QStringList mimeAppsLists()
 
 } // namespace
 
-QIcon DesktopApplication::icon() const
+QIcon DesktopApplication::resolvedIcon() const
 {
     if (iconName.isEmpty())
         return QIcon();

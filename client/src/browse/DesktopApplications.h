@@ -16,7 +16,7 @@ struct DesktopApplication {
     QString name;  // Name, in the user's language where the entry has it
     QString iconName;
     QString exec;  // the Exec value, unescaped
-    QIcon icon() const;
+    QIcon resolvedIcon() const;  // from iconName: a file path or a theme name
 };
 
 // The applications associated with the type of `fileName` (told from its

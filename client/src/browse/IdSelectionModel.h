@@ -27,7 +27,7 @@ class IdSelectionModel : public QObject {
 public:
     IdSelectionModel(QAbstractItemView *view, int folderId);
 
-    int folderId() const { return m_folderId; }
+    int selectionFolderId() const { return m_folderId; }
     const QSet<int> &ids() const { return m_ids; }
     int anchor() const { return m_anchor; }
 

@@ -97,7 +97,7 @@ void MailListViewState::attachCopy(const MailListViewState &other)
     m_selection.reset();
     if (IdSelectionModel *source = other.m_selection.get())
         m_selection = std::make_unique<IdSelectionModel>(qobject_cast<QAbstractItemView *>(source->parent()),
-                                                         source->folderId());
+                                                         source->selectionFolderId());
 }
 
 const QSet<int> &MailListViewState::selectedIds() const

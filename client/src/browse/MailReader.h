@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 
 class AttachmentList;
 class HtmlView;
@@ -48,7 +49,7 @@ public:
 
     void continueSend(bool encrypted);
     // Print the shown mail directly, or through a preview.
-    void print();
+    void quickPrint();
     void printPreview();
     // The pane's own menu on the body (reply ... view html code).
     QMenu *contextMenu() const { return m_contextMenu; }
@@ -59,13 +60,16 @@ public:
     // writing the prepared page as a PDF file at `path` (an empty path
     // restores the dialog).
     static void setPreviewFile(const QString &path);
+    // What "write mail" on an address link runs: the main window registers
+    // its own opening of a writer; without it the entry does nothing.
+    static void setMailWriterOpener(std::function<void(const QString &address)> open);
     // The private folder of the source views; removed when the program ends.
     static QString sourceFolder();
     static void removeSourceFiles();
 
     // Parts of the pane, for the reader window and tests.
     HtmlView *bodyView() const { return m_textBrowser; }
-    MailHeader *header() const { return m_mailHeader; }
+    MailHeader *mailHeader() const { return m_mailHeader; }
     MailSubject *subject() const { return m_mailSubject; }
     QScrollArea *scrollArea() const { return m_scrollArea; }
     QScrollBar *horizontalBar() const { return m_horizontalScrollBar; }

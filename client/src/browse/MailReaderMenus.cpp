@@ -8,7 +8,6 @@
 #include "browse/MailSubject.h"
 #include "browse/PopupMenu.h"
 #include "compose/MailWriterWindow.h"
-#include "shell/MainWindow.h"
 
 #include "kelvane/IContactInfo.h"
 #include "kelvane/IMail.h"
@@ -44,6 +43,21 @@
 #include <QWebEngineContextMenuData>
 
 #include <sys/stat.h>
+
+namespace {
+
+std::function<void(const QString &)> &MailWriterOpener()
+{
+    static std::function<void(const QString &)> open;
+    return open;
+}
+
+} // namespace
+
+void MailReader::setMailWriterOpener(std::function<void(const QString &address)> open)
+{
+    MailWriterOpener() = std::move(open);
+}
 
 namespace {
 
@@ -117,7 +131,7 @@ void MailReader::createContextMenu()
     m_contextMenu->addSeparator();
 #ifdef ORVANA_UDISK_EDITION
     m_printMenu = new QMenu(m_menuPrefix + tr("Print"), this);
-    connect(m_printMenu->addAction(m_menuPrefix + tr("Quit Print")), &QAction::triggered, this, &MailReader::print);
+    connect(m_printMenu->addAction(m_menuPrefix + tr("Quit Print")), &QAction::triggered, this, &MailReader::quickPrint);
     connect(m_printMenu->addAction(m_menuPrefix + tr("Print Preview")), &QAction::triggered, this,
             &MailReader::printPreview);
     m_contextMenu->addMenu(m_printMenu);
@@ -187,7 +201,10 @@ void MailReader::showHeaderMenu(QContextMenuEvent *event)
             dialog.exec();
         });
         connect(menu.addAction(tr("write mail")), &QAction::triggered, this,
-                [link] { MainWindow::instance()->slotCreatNewMailWriterWin(link); });
+                [link] {
+                    if (MailWriterOpener())
+                        MailWriterOpener()(link);
+                });
     }
     connect(menu.addAction(tr("copy")), &QAction::triggered, this, [this, link, selection] {
         if (!selection.isEmpty())
@@ -239,7 +256,7 @@ void MailReader::doCopy()
 
 // ---- Printing -------------------------------------------------------------------------
 
-void MailReader::print()
+void MailReader::quickPrint()
 {
     QPrinter printer(QPrinter::ScreenResolution);
     printBody(&printer);

@@ -47,7 +47,7 @@ MailReaderWindow::MailReaderWindow(QWidget *parent) : StretchWidget(parent)
     connect(m_toolBar, &MailToolBar::sigRespondTriggered, this, [this] { openWriter(1); });
     connect(m_toolBar, &MailToolBar::sigRespondAllTriggered, this, [this] { openWriter(2); });
     connect(m_toolBar, &MailToolBar::sigForwardTriggered, this, [this] { openWriter(3); });
-    connect(m_toolBar, &MailToolBar::sigPrintTriggered, m_reader, &MailReader::print);
+    connect(m_toolBar, &MailToolBar::sigPrintTriggered, m_reader, &MailReader::quickPrint);
     connect(m_toolBar, &MailToolBar::sigPrintPreviewTriggered, m_reader, &MailReader::printPreview);
     AddNotify(kNotifyMailList, &MailReaderWindow::notifyCallback, this);
 }

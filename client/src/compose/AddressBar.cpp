@@ -266,7 +266,7 @@ void AddressBar::slotTextChanged(QString &text)
     emit sigHasText(m_hasText);
 }
 
-QString AddressBar::selectedText() const
+QString AddressBar::selectedChipsText() const
 {
     QString text;
     for (const QListWidgetItem *chip : selectedItems())
@@ -282,12 +282,12 @@ void AddressBar::deleteSelected()
 
 void AddressBar::slotCopy()
 {
-    QApplication::clipboard()->setText(selectedText());
+    QApplication::clipboard()->setText(selectedChipsText());
 }
 
 void AddressBar::slotCut()
 {
-    const QString text = selectedText();
+    const QString text = selectedChipsText();
     deleteSelected();
     setAdjustSize();
     QApplication::clipboard()->setText(text);

@@ -82,7 +82,7 @@ private:
     void appendAndEdit(QListWidgetItem *chip);
     void startChipDrag();
     void finishedEdit(int row, const QString &text, bool isEnter);
-    QString selectedText() const;
+    QString selectedChipsText() const;
     void deleteSelected();
     void acceptAddressDrag(QDropEvent *event);
 

@@ -56,7 +56,7 @@ void CustomTextEdit::setAutoAdjustHeight(bool on)
     m_autoHeight = on;
 }
 
-void CustomTextEdit::setMaxLength(int length)
+void CustomTextEdit::setCharacterLimit(int length)
 {
     m_maxLength = length;
     if (!m_limitConnected) {

@@ -18,7 +18,7 @@ public:
     // Whether a resize re-fits the height (true at first).
     void setAutoAdjustHeight(bool on);
     // Largest number of characters of the plain text; enforced from this call on.
-    void setMaxLength(int length);
+    void setCharacterLimit(int length);
     // Single-line mode: Enter is ignored and pasted text keeps its first line.
     void setIgnoreEnter(bool on);
     // 26, 52 or 78 pixels for a text of about one, two or three field widths.

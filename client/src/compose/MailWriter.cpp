@@ -182,7 +182,7 @@ void MailWriter::initUi()
     m_massSingleEdit->setObjectName(QStringLiteral("m_massSingleEdit"));
     m_subjectEdit = new CustomTextEdit;
     m_subjectEdit->setObjectName(QStringLiteral("m_subjectEdit"));
-    m_subjectEdit->setMaxLength(100);
+    m_subjectEdit->setCharacterLimit(100);
     m_subjectEdit->setFixedHeight(26);
     m_subjectEdit->setIgnoreEnter(true);
     m_subjectEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -603,9 +603,9 @@ void MailWriter::onBodyReady(int mailId)
     m_bodyWaitTimer->stop();
     m_bodyLoaded = true;
     m_bodyEdit->setEnabled(true);
-    const bool modified = isModified();
+    const bool modified = hasUnsavedChanges();
     loadBody(body, charset);
-    setModified(modified);
+    setUnsavedChanges(modified);
 }
 
 void MailWriter::bodyTimedOut()

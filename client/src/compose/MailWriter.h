@@ -66,8 +66,8 @@ public:
     // Attachments, modified state, auto-save.
     bool exceedsAttachmentLimit(const QStringList &files);
     qint64 attachmentLimit() const { return m_attachmentLimit; }
-    void setModified(bool modified);
-    bool isModified() const;
+    void setUnsavedChanges(bool modified);
+    bool hasUnsavedChanges() const;
     void startAutoSave();
     void stopAutoSave();
     int autoSaveInterval() const;

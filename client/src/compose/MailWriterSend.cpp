@@ -126,7 +126,7 @@ void MailWriter::slotAddAttachmentList(QStringList &fileNames)
 
 // ---- modified state and auto-save -----------------------------------------------
 
-void MailWriter::setModified(bool modified)
+void MailWriter::setUnsavedChanges(bool modified)
 {
     m_bodyEdit->setModify(modified);
     m_enclosureEdit->setModify(modified);
@@ -136,7 +136,7 @@ void MailWriter::setModified(bool modified)
     m_subjectEdit->setModify(modified);
 }
 
-bool MailWriter::isModified() const
+bool MailWriter::hasUnsavedChanges() const
 {
     return m_bodyEdit->isModify() || m_enclosureEdit->isModify() || m_blindCarbonCopyEdit->getIsModify()
         || m_addresseeEdit->getIsModify() || m_carbonCopyEdit->getIsModify() || m_subjectEdit->isModify();
@@ -155,7 +155,7 @@ void MailWriter::startAutoSave()
             minutes = kDefaultSaveMinutes;
         m_autoSaveTimer->start(minutes * kMinute);
     }
-    setModified(false);
+    setUnsavedChanges(false);
 }
 
 void MailWriter::stopAutoSave()
@@ -257,7 +257,7 @@ int MailWriter::saveMail(bool byHand)
     m_savedDraftId = id;
     m_bodyEdit->setModify(false);
     emit sigDraftSaved(id, tr("at %1 save draft").arg(QTime::currentTime().toString(Qt::TextDate)));
-    setModified(false);
+    setUnsavedChanges(false);
     return 0;
 }
 

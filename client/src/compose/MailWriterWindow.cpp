@@ -351,7 +351,7 @@ void MailWriterWindow::resizeEvent(QResizeEvent *event)
 
 void MailWriterWindow::closeEvent(QCloseEvent *event)
 {
-    if (!m_closeWithoutPrompt && m_writer->isModified()) {
+    if (!m_closeWithoutPrompt && m_writer->hasUnsavedChanges()) {
         const int answer = Messagebox::question(tr("tips"), tr("The email content had changed,would you want to save?"),
                                                 QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
                                                 QMessageBox::Cancel);

@@ -47,7 +47,7 @@ public:
     int writeType() const { return m_writeType; }
     void setWriteType(int writeType) { m_writeType = writeType; }
     TitleBar *titleBar() const { return m_titleBar; }
-    MailWriter *writer() const { return m_writer; }
+    MailWriter *mailWriter() const { return m_writer; }
     // The paths of the writer's attachments.
     QStringList attachments() const;
 

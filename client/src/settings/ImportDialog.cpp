@@ -24,7 +24,7 @@ namespace {
 
 constexpr unsigned long kStopWaitMs = 10000;
 
-ImportDialog::ThreadFactory &factory()
+ImportDialog::ThreadFactory &threadFactory()
 {
     static ImportDialog::ThreadFactory made;
     return made;
@@ -43,12 +43,12 @@ QPushButton *radiusButton(const QString &text)
 
 void ImportDialog::setThreadFactory(ThreadFactory made)
 {
-    factory() = std::move(made);
+    threadFactory() = std::move(made);
 }
 
 ImportOldVersionMailThread *ImportDialog::makeThread()
 {
-    return factory() ? factory()() : new ImportOldVersionMailThread;
+    return threadFactory() ? threadFactory()() : new ImportOldVersionMailThread;
 }
 
 ImportDialog::ImportDialog(QWidget *parent)

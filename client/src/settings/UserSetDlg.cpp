@@ -7,7 +7,6 @@
 
 #include "settings/NewAccountDlg.h"
 #include "settings/ProxyStyle.h"
-#include "shell/MainWindow.h"
 #include "shell/OrvanaLog.h"
 #include "shell/ShellServices.h"
 
@@ -41,6 +40,12 @@
 #include <algorithm>
 
 namespace {
+
+std::function<void(int)> &OlderMailCollector()
+{
+    static std::function<void(int)> collect;
+    return collect;
+}
 
 QLabel *gridLabel(const QString &text)
 {
@@ -123,6 +128,11 @@ UserSetDlg::UserSetDlg(const QString &address, QWidget *parent)
     connect(m_accountWiget, &QTabBar::currentChanged, this, &UserSetDlg::slotCurrentChanged);
 }
 
+void UserSetDlg::setOlderMailCollector(std::function<void(int folderId)> collect)
+{
+    OlderMailCollector() = std::move(collect);
+}
+
 UserSetDlg::~UserSetDlg()
 {
     // The tab bar outlives the style member: it goes with the window's children.
@@ -135,8 +145,8 @@ UserSetDlg::~UserSetDlg()
     for (const MailAccount &account : now) {
         const bool opened = std::any_of(m_openingAccounts.begin(), m_openingAccounts.end(),
                                         [&account](const MailAccount &a) { return a.iID == account.iID; });
-        if (!opened)
-            MainWindow::instance()->collectOldMail(mgr->mailFolder(account.iID));
+        if (!opened && OlderMailCollector())
+            OlderMailCollector()(mgr->mailFolder(account.iID));
     }
 }
 

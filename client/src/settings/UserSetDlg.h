@@ -9,6 +9,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,9 @@ class UserSetDlg : public QDialog {
 public:
     explicit UserSetDlg(const QString &address, QWidget *parent = nullptr);
     ~UserSetDlg() override;
+    // What offers the older mail of an account added while the dialog was
+    // open (by its inbox's folder id): the main window registers its own.
+    static void setOlderMailCollector(std::function<void(int folderId)> collect);
     // Modal, reaching the dialog hook of tests as every modal dialog does.
     int exec() override;
 
@@ -50,7 +54,7 @@ public:
     QPushButton *okButton() const { return m_okButton; }
     QPushButton *cancelButton() const { return m_cancelButton; }
     QPushButton *applyButton() const { return m_applyButton; }
-    QPushButton *addButton() const { return m_addButton; }
+    QPushButton *addAccountButton() const { return m_addButton; }
     QPushButton *deleteButton() const { return m_deleteButton; }
     QPushButton *upButton() const { return m_upButton; }
     QPushButton *downButton() const { return m_downButton; }

@@ -16,6 +16,7 @@
 #include "contacts/AddressBook.h"
 #include "settings/LockoutPwdDialog.h"
 #include "settings/SysSettingDialog.h"
+#include "settings/UserSetDlg.h"
 #include "shell/HandOverServer.h"
 #include "shell/NewMailTip.h"
 #include "shell/NumberSelectionDialog.h"
@@ -43,6 +44,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMutex>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTimer>
@@ -53,6 +55,16 @@ namespace {
 
 MainWindow *s_instance = nullptr;
 int s_trayForTests = -1;
+
+// The pages below the window reach it only through what it registers here,
+// once, when the program loads: a writer opened for an address of the reader,
+// the older mail of an account added in the account settings.
+[[maybe_unused]] const bool s_pagesWired = [] {
+    MailReader::setMailWriterOpener(
+        [](const QString &address) { MainWindow::instance()->slotCreatNewMailWriterWin(address); });
+    UserSetDlg::setOlderMailCollector([](int folderId) { MainWindow::instance()->collectOldMail(folderId); });
+    return true;
+}();
 
 const int kLockAction = 25;
 const int kPreviewAction = 19;
@@ -264,10 +276,10 @@ void MainWindow::initAfterShown()
         m_previewStack->hide();
 }
 
-void MainWindow::show()
+void MainWindow::showEvent(QShowEvent *event)
 {
     m_hasBeenShown = true;
-    QWidget::show();
+    StretchWidget::showEvent(event);
 }
 
 void MainWindow::showMaximized()

@@ -39,7 +39,6 @@ public:
     MainWindow();
     ~MainWindow() override;
 
-    void show();
     void showMaximized();
     void showNormal();
     bool isMaximized() const;
@@ -103,6 +102,7 @@ protected slots:
     void initAfterShown();
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 

@@ -54,7 +54,7 @@ void NewMailTipServices::install(NewMailTipServices *services)
     installedServices() = services;
 }
 
-QString NewMailTipServices::sender(int mailId)
+QString NewMailTipServices::senderOf(int mailId)
 {
     return IMail::instance()->Sender(mailId);
 }
@@ -120,7 +120,7 @@ NewMailTip::NewMailTip(QWidget *parent)
         s_closeTimer = new QTimer; // shared by all pop-ups, never freed
         s_closeTimer->setSingleShot(true);
         s_closeTimer->setInterval(5000);
-        connect(s_closeTimer, &QTimer::timeout, &NewMailTip::removeAll);
+        connect(s_closeTimer, &QTimer::timeout, &NewMailTip::closeAll);
     }
 }
 
@@ -145,7 +145,7 @@ QTimer *NewMailTip::closeTimer()
     return s_closeTimer;
 }
 
-void NewMailTip::removeAll()
+void NewMailTip::closeAll()
 {
     // Every pop-up goes at once; the next announcement makes a fresh pair.
     const QVector<NewMailTip *> tips = s_pool;
@@ -233,7 +233,7 @@ void NewMailTip::doShowMail(int mailId, int accountId)
     m_mailId = mailId;
     m_accountId = accountId;
     NewMailTipServices *services = NewMailTipServices::instance();
-    m_accountLabel->setText(shortened(EMailShowName(services->sender(mailId)), 170));
+    m_accountLabel->setText(shortened(EMailShowName(services->senderOf(mailId)), 170));
     const QString subject = services->subject(mailId);
     m_textLabel->setText(shortened(subject, 170));
     showAndWatchInput();

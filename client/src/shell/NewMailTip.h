@@ -27,7 +27,7 @@ public:
     // Installs `services` (not owned); null returns to the core's own.
     static void install(NewMailTipServices *services);
 
-    virtual QString sender(int mailId);
+    virtual QString senderOf(int mailId);
     virtual QString subject(int mailId);
     virtual int inboxId(int accountId);
     // Plays the new-mail sound; without an audio device only a log line.
@@ -57,7 +57,7 @@ public:
     // The countdown after the user's input; null before the first pop-up.
     static QTimer *closeTimer();
     // What the countdown does: deletes every pop-up.
-    static void removeAll();
+    static void closeAll();
     // `text` cut to `maxWidth` pixels, ending in " ..." when cut.
     static QString shortened(const QString &text, int maxWidth);
 

@@ -7,9 +7,8 @@
 // the core posts before it (a disk already gone, a failed space check) is
 // heard here from the start and given to the page when it opens.
 
-#include "shell/ToolBar.h"
-
 #include "udisk/UDiskDloadCopyFile.h"
+#include "udisk/UDiskWizardSteps.h"
 
 #include <QList>
 #include <QObject>
