@@ -1,8 +1,9 @@
 // The calendar page in the demo host over the real core: a calendar made
 // through the editor appears in the tree, an activity saved in it appears in
 // the month grid, and its reminder brings the reminder manager up; the
-// page's picture. A binary of its own: it waits for the wall clock (the
-// editor's times are whole minutes).
+// page's picture. The reminder clock runs ahead to a whole minute, as the
+// editor's times are.
+#include "MinuteAhead.h"
 #include "RealCalendar.h"
 
 #include "DemoWindow.h"
@@ -20,30 +21,15 @@
 #include "testsupport/Screenshot.h"
 
 #include <QComboBox>
-#include <QEventLoop>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 using testsupport::waitUntil;
 
 namespace {
-
-// Sleeps until the next whole minute is about 2 s ahead and answers it.
-QDateTime nextMinuteTwoSecondsAhead()
-{
-    const QDateTime now = QDateTime::currentDateTime();
-    const int intoMinute = now.time().second() * 1000 + now.time().msec();
-    const int wait = ((60000 - intoMinute) - 2000 + 60000) % 60000;
-    QEventLoop idle;
-    QTimer::singleShot(wait, &idle, &QEventLoop::quit);
-    idle.exec();
-    const QDateTime later = QDateTime::currentDateTime();
-    return QDateTime(later.date(), QTime(later.time().hour(), later.time().minute())).addSecs(60);
-}
 
 // The id of the child of `parent` named `name`, 0 when there is none.
 int childNamed(ICalendar *calendar, int parent, const QString &name)
@@ -96,7 +82,8 @@ TEST(FennwickPageRealCore, CalendarActivityAndReminderThroughThePage)
     ASSERT_GT(trips, 0);
     EXPECT_EQ(LocalCalendar, calendar->groupType(trips));
 
-    const QDateTime start = nextMinuteTwoSecondsAhead();
+    const MinuteAhead clock;
+    const QDateTime start = clock.minute();
     NewActivitiesWindow *activity = NewActivitiesWindow::openNew(trips);
     activity->findChild<QLineEdit *>(QStringLiteral("m_subjectLineEdit"))->setText(QStringLiteral("Flight"));
     activity->findChild<QLineEdit *>(QStringLiteral("m_startDateLineEdit"))->setText(start.date().toString(Qt::ISODate));

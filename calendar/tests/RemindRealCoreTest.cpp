@@ -1,8 +1,9 @@
 // The road of one reminder over the real core: an activity saved through
 // the editor window into the local calendar, the core's reminder timer
 // posting that it is due, the reminder manager listing it and "del"
-// clearing it in the store. A binary of its own: it waits for the wall
-// clock (the editor's times are whole minutes).
+// clearing it in the store. The reminder clock runs ahead to a whole
+// minute, as the editor's times are.
+#include "MinuteAhead.h"
 #include "RealCalendar.h"
 
 #include "editor/NewActivitiesWindow.h"
@@ -15,10 +16,8 @@
 #include "testsupport/EventLoop.h"
 
 #include <QComboBox>
-#include <QEventLoop>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -36,19 +35,6 @@ void onCalendarNotice(int code, void *, void *)
         ++g_dueNotices;
 }
 
-// Waits until the next whole minute is about 2 s ahead and answers it.
-QDateTime nextMinuteTwoSecondsAhead()
-{
-    const QDateTime now = QDateTime::currentDateTime();
-    const int intoMinute = now.time().second() * 1000 + now.time().msec();
-    const int wait = ((60000 - intoMinute) - 2000 + 60000) % 60000;
-    QEventLoop idle; // sleeps, where spin() would keep a core busy for up to a minute
-    QTimer::singleShot(wait, &idle, &QEventLoop::quit);
-    idle.exec();
-    const QDateTime later = QDateTime::currentDateTime();
-    return QDateTime(later.date(), QTime(later.time().hour(), later.time().minute())).addSecs(60);
-}
-
 } // namespace
 
 TEST(FennwickRemindRealCore, SavedReminderIsDueListedAndCleared)
@@ -59,7 +45,8 @@ TEST(FennwickRemindRealCore, SavedReminderIsDueListedAndCleared)
     ASSERT_GT(local, 0);
     AddNotify(kNotifyCalendar, &onCalendarNotice, nullptr);
 
-    const QDateTime start = nextMinuteTwoSecondsAhead();
+    const MinuteAhead clock;
+    const QDateTime start = clock.minute();
     NewActivitiesWindow *window = NewActivitiesWindow::openNew(local);
     window->findChild<QLineEdit *>(QStringLiteral("m_subjectLineEdit"))->setText(QStringLiteral("Standup"));
     window->findChild<QLineEdit *>(QStringLiteral("m_startDateLineEdit"))->setText(start.date().toString(Qt::ISODate));

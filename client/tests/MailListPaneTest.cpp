@@ -64,6 +64,12 @@ TEST_F(MailListPane, Titles)
     MailListModel::instance()->search({{QStringLiteral("report"), SEARCH_SUBJECT}});
     settle();
     EXPECT_EQ(title(), name(inbox) + "(total5package)") << "the result's count";
+    MailListModel::instance()->clearSearch();
+    settle();
+    // A delete on the GUI thread counts down at once, before any queued
+    // event ran.
+    list->del({seeded[0], seeded[1]});
+    EXPECT_EQ(title(), name(inbox) + "(total28package)");
 }
 
 TEST_F(MailListPane, TheOlderMailButton)

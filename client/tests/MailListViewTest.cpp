@@ -244,6 +244,54 @@ TEST_F(MailListViewTest, DeleteSpamAndMoveSelectTheNextMailFirst)
     EXPECT_EQ(answers.seen, QStringList({"FileDialog", "FileDialog"}));
 }
 
+// What the view shows right after a command that takes mails out of the
+// list, before any queued event ran (a repaint or a grab can come first):
+// the rows the view lays out are the list's own, each group once and in
+// order, and the selection is already the neighbour. One case leaves its
+// groups in place, one empties a group so the later ones move up.
+TEST_F(MailListViewTest, RowsFollowTheListAtOnceAfterADelete)
+{
+    const auto shownRows = [&] {
+        QStringList rows;
+        for (QModelIndex row = view->model()->index(0, 0); row.isValid(); row = view->indexBelow(row))
+            rows << (row.parent().isValid() ? QString::number(row.data(Model::MailIdRole).toInt())
+                                            : row.data().toString());
+        return rows.join(QStringLiteral(" | ")).toStdString();
+    };
+    const auto listRows = [&] {
+        QStringList rows;
+        for (int g = 0; g < list->groupNumber(); ++g) {
+            const int group = list->groupAt(g);
+            rows << list->groupName(group);
+            for (int i = 0; i < list->mailNumber(group); ++i)
+                rows << QString::number(list->mailAt(group, i));
+        }
+        return rows.join(QStringLiteral(" | ")).toStdString();
+    };
+    const struct {
+        const char *what;
+        std::vector<int> gone;  // positions in seed()
+    } cases[] = {
+        {"some of a group", {8, 14}},
+        {"all of yesterday", {6, 5, 4}},
+    };
+    for (const auto &c : cases) {
+        click(seeded[c.gone[0]]);
+        for (std::size_t i = 1; i < c.gone.size(); ++i)
+            click(seeded[c.gone[i]], Qt::ControlModifier);
+        ASSERT_EQ(selected().size(), int(c.gone.size())) << c.what;
+        const int before = list->totalMailNumber();
+        Action(3)->trigger();
+        EXPECT_EQ(list->totalMailNumber(), before - int(c.gone.size())) << c.what;
+        EXPECT_EQ(shownRows(), listRows()) << c.what;
+        EXPECT_EQ(selected().size(), 1) << c.what;
+        view->grab();
+        settle();
+        EXPECT_EQ(shownRows(), listRows()) << c.what << ", settled";
+    }
+    EXPECT_EQ(list->groupName(list->groupAt(1)), QString::fromUtf8("星期一"));
+}
+
 TEST_F(MailListViewTest, RemovedMailsLeaveEveryFoldersSelection)
 {
     click(seeded[6]);

@@ -25,6 +25,7 @@
 #include "basewidgets/Messagebox.h"
 #include "basewidgets/TextUtil.h"
 
+#include "testsupport/LogCapture.h"
 #include "testsupport/TempDir.h"
 
 #include <QAction>
@@ -438,7 +439,13 @@ TEST_F(MainWindowFixture, OpeningEmlFiles)
 
     MainWindow window;
     window.show();
-    window.openArguments({"Orvana", path + ".missing"});
+    {
+        testsupport::LogCapture log;
+        window.openArguments({"Orvana"});
+        EXPECT_EQ(log.text().find("does not exist"), std::string::npos) << "a start without a file logs nothing";
+        window.openArguments({"Orvana", path + ".missing"});
+        EXPECT_NE(log.text().find("does not exist"), std::string::npos);
+    }
     EXPECT_TRUE(services.opened.isEmpty()) << "a missing file only logs";
     EXPECT_TRUE(window.isVisible());
 

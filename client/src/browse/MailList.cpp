@@ -80,7 +80,9 @@ void MailList::notifyCallback(int code, void *data, void *context)
     if (!context)
         return;
     const int folderId = code == kUnsyncCountShown && data ? *static_cast<const int *>(data) : -1;
-    QMetaObject::invokeMethod(static_cast<MailList *>(context), "onNotify", Qt::QueuedConnection,
+    // On the GUI thread (the user's own commands) the title follows at once,
+    // with the rows; from a worker it is queued.
+    QMetaObject::invokeMethod(static_cast<MailList *>(context), "onNotify", Qt::AutoConnection,
                               Q_ARG(int, code), Q_ARG(int, folderId));
 }
 

@@ -518,6 +518,9 @@ std::unique_ptr<QMenu> MailListView::contextMenu(const QModelIndex &index)
 
 // ---- Commands -----------------------------------------------------------------
 
+// A command that takes mails out of the list re-reads it before returning:
+// the view must never paint or hit-test its old rows over the changed list.
+
 void MailListView::newWindowOpen()
 {
     const int id = commandMailId();
@@ -542,6 +545,7 @@ void MailListView::deleteMails()
     const QVector<int> ids = listViewState().selectedIdVector();
     listViewState().selection()->moveToNeighbour();
     IMailList::instance()->del(ids);
+    applyPendingReset();
 }
 
 void MailListView::completelyDeleteMails()
@@ -553,6 +557,7 @@ void MailListView::completelyDeleteMails()
     const QVector<int> ids = listViewState().selectedIdVector();
     listViewState().selection()->moveToNeighbour();
     IMailList::instance()->completelyDelete(ids);
+    applyPendingReset();
 }
 
 void MailListView::spamMails()
@@ -560,6 +565,7 @@ void MailListView::spamMails()
     const QVector<int> ids = listViewState().selectedIdVector();
     listViewState().selection()->moveToNeighbour();
     IMailList::instance()->spam(ids);
+    applyPendingReset();
 }
 
 void MailListView::markRead()
@@ -616,6 +622,7 @@ void MailListView::moveOrCopy(bool copy)
     } else {
         listViewState().selection()->moveToNeighbour();
         IMailList::instance()->move(ids, folder);
+        applyPendingReset();
     }
 }
 

@@ -597,8 +597,10 @@ bool MainWindow::onOpenExternalFile(const QString &path)
 
 void MainWindow::openArguments(const QStringList &arguments)
 {
-    const QString path = arguments.size() > 1 ? arguments.at(1) : QString();
-    if (onOpenExternalFile(path))
+    // A start without a file opens nothing (and logs nothing).
+    if (arguments.size() < 2 || arguments.at(1).isEmpty())
+        return;
+    if (onOpenExternalFile(arguments.at(1)))
         hide();
 }
 

@@ -14,7 +14,8 @@
 // Reminder timer: a single-shot QTimer armed for the next pending reminder,
 // at most one day ahead; when it expires short of the reminder it looks
 // again. It is never armed without a known reminder, and one already due
-// fires on the next pass of the event loop.
+// fires on the next pass of the event loop. "Now" for the timer and the
+// due list comes from one clock, the system's unless a test replaced it.
 
 #include "message/CalendarData.h"
 
@@ -27,6 +28,7 @@
 #include <QTimer>
 #include <QVector>
 
+#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
@@ -43,6 +45,12 @@ public:
 
     // The process's manager, made on the first call (on the GUI thread).
     static CalendarMgr *instance();
+
+    // Replaces the reminders' clock of every manager, e.g. with one that
+    // runs ahead of the system clock; an empty function restores the system
+    // clock. Set it before the reminders it should time are saved.
+    using Clock = std::function<QDateTime()>;
+    static void setClockForTesting(Clock replacement);
 
     // Registers for bus type 13 and arms the reminder timer, on the calling
     // thread. Tests make managers of their own; the process keeps one.
@@ -105,6 +113,8 @@ private:
     using Nodes = std::vector<std::pair<int, int>>; // {calendar id, parent id}
 
     static void notify(int code, void *data, void *context);
+    static Clock &currentClock();
+    static QDateTime now();
     void onCalendarData(int code, const Nodes &nodes);
     void onRemindersChanged();
     void startReminders();

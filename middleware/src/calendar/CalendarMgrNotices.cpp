@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <utility>
 
 CalendarMgr::CalendarMgr()
 {
@@ -35,7 +36,7 @@ CalendarMgr::CalendarMgr()
 
 void CalendarMgr::startReminders()
 {
-    m_now = QDateTime::currentDateTime();
+    m_now = now();
     QDateTime next;
     if (nextReminder(m_now, next))
         m_next = next;
@@ -52,6 +53,23 @@ CalendarMgr::~CalendarMgr()
 
 // ---- Reminders.
 
+CalendarMgr::Clock &CalendarMgr::currentClock()
+{
+    static Clock clock;
+    return clock;
+}
+
+void CalendarMgr::setClockForTesting(Clock replacement)
+{
+    currentClock() = std::move(replacement);
+}
+
+QDateTime CalendarMgr::now()
+{
+    const Clock &clock = currentClock();
+    return clock ? clock() : QDateTime::currentDateTime();
+}
+
 bool CalendarMgr::nextReminder(const QDateTime &from, QDateTime &next)
 {
     const QDateTime start = from;
@@ -64,7 +82,7 @@ QList<QSharedPointer<CalendarActionData>> CalendarMgr::remindActions()
     // later reminder, that one would be listed before its time.
     QList<QSharedPointer<CalendarActionData>> due;
     QList<QSharedPointer<CalendarActionData>> other;
-    if (!CalendarDB::getAllActionRemindByTime(QDateTime::currentDateTime(), due, other))
+    if (!CalendarDB::getAllActionRemindByTime(now(), due, other))
         due.clear();
     return due;
 }
@@ -79,7 +97,7 @@ void CalendarMgr::arm()
     m_timer.stop();
     if (!m_next.isValid())
         return;
-    m_now = QDateTime::currentDateTime();
+    m_now = now();
     // At most a day: the timer counts in 32-bit ms, and a far reminder is
     // looked up again anyway when the wait ends.
     const qint64 ms = std::clamp<qint64>(m_now.msecsTo(m_next), 0, kMaxTimerMs);
@@ -88,10 +106,10 @@ void CalendarMgr::arm()
 
 void CalendarMgr::onTimer()
 {
-    if (m_next.isValid() && m_next <= QDateTime::currentDateTime())
+    if (m_next.isValid() && m_next <= now())
         ExecNotify(kNotifyCalendar, kCalendarReminderDue, nullptr);
     // Also after a wait cut at a day: the reminders may have changed since.
-    m_now = QDateTime::currentDateTime();
+    m_now = now();
     QDateTime next;
     m_next = nextReminder(m_now, next) ? next : QDateTime();
     arm();
@@ -99,11 +117,11 @@ void CalendarMgr::onTimer()
 
 void CalendarMgr::onRemindersChanged()
 {
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime current = now();
     // A reminder already due keeps its turn: the timer fires on the next pass.
-    if (m_next.isValid() && m_next <= now && m_timer.isActive())
+    if (m_next.isValid() && m_next <= current && m_timer.isActive())
         return;
-    m_now = now;
+    m_now = current;
     QDateTime next;
     // No reminder left (all cleared or deleted): nothing stays armed.
     m_next = nextReminder(m_now, next) ? next : QDateTime();

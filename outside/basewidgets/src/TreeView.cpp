@@ -84,12 +84,20 @@ void TreeView::onModelReset()
         scheduleReset(nullptr);
 }
 
+void TreeView::applyPendingReset()
+{
+    runPendingReset();
+}
+
 void TreeView::runPendingReset()
 {
     std::vector<int> deleted;
     bool removal = false;
     {
         std::lock_guard<std::mutex> lock(m_pendingMutex);
+        // Already run early by applyPendingReset.
+        if (!m_resetPending)
+            return;
         m_resetPending = false;
         deleted.swap(m_deletedIds);
         removal = m_removalPending;

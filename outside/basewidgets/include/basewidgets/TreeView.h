@@ -54,6 +54,12 @@ public:
     QStringList rowKey(const QModelIndex &index) const;
     QModelIndex rowOfKey(const QStringList &key, int column = 0) const;
 
+    // Runs now the re-read a post of the bound pair queued, if one is still
+    // waiting (and reports its removals); GUI thread. A command of the view
+    // that changed the list calls it, so that nothing paints or hit-tests
+    // the old rows over the changed list. The queued call then does nothing.
+    void applyPendingReset();
+
 public slots:
     // Re-reads the model and keeps the view's state: saves it into
     // currentState(), resets the view, restores it.
