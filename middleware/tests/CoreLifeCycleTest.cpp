@@ -3,6 +3,7 @@
 #include "ImapReceiveFixture.h"
 
 #include "accounts/CoreCallbackTable.h"
+#include "accounts/IPubControl.h"
 #include "kelvane/KelvaneEnv.h"
 #include "transport/imap/CSyncOldImapThreadMgr.h"
 #include "transport/imap/ImapPass.h"
@@ -46,6 +47,9 @@ TEST_F(CoreLifeCycle, StartWithoutAccountsThenShutDownWritesTheCounts)
     postCount(id, id, 17);
     EXPECT_EQ(ShutdownKelvaneEnv(), 0);
     EXPECT_EQ(kelvaneConf()[id], 17);
+    // The public-account refresh made by the account manager's start ticks
+    // no more once the core is down.
+    EXPECT_FALSE(IPubControl::instance()->isRunning());
     // Shutting down again (no start in between) does the same steps.
     EXPECT_EQ(ShutdownKelvaneEnv(), 0);
 }

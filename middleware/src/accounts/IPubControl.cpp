@@ -8,6 +8,7 @@
 #include "pop3/CLogWapper.h"
 #include "sorrelby/pubAccont.h"
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -17,17 +18,25 @@ namespace {
 
 const unsigned kRefreshPeriodMs = 300000;
 
+std::atomic<IPubControl *> madeInstance{nullptr};
+
 } // namespace
 
 IPubControl *IPubControl::instance()
 {
     static std::once_flag once;
-    static IPubControl *control = nullptr;
     std::call_once(once, [] {
-        control = new IPubControl(true);
+        auto *control = new IPubControl(true);
         control->start(kRefreshPeriodMs);
+        madeInstance = control;
     });
-    return control;
+    return madeInstance;
+}
+
+void IPubControl::stopRefresh()
+{
+    if (IPubControl *control = madeInstance)
+        control->stop();
 }
 
 IPubControl::IPubControl(bool refreshNow)

@@ -18,6 +18,10 @@ public:
     // Made on the first call, which refreshes every public account once
     // and starts the five-minute timer; never freed.
     static IPubControl *instance();
+    // Stops the instance's timer, if it was made, and waits for a tick under
+    // way. The core's shut-down calls it, so that no refresh runs while the
+    // process's static objects go; the timer stays stopped.
+    static void stopRefresh();
 
     // Asks the service for a public account's password; true when the
     // record changed (in memory only).

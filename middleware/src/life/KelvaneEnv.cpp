@@ -4,6 +4,7 @@
 #include "kelvane/KelvaneEnv.h"
 
 #include "accounts/CoreCallbackTable.h"
+#include "accounts/IPubControl.h"
 #include "kelvane/CTagMail.h"
 #include "kelvane/IMailReceiver.h"
 #include "kelvane/IMailSender.h"
@@ -66,6 +67,7 @@ extern "C" int ShutdownKelvaneEnv()
     // for, then the body workers (bounded; a worker stuck in the network is
     // aborted).
     receiver->stopWorkers();
+    IPubControl::stopRefresh();
     IPOPReceiver::shutdownInstance();
     IMailSender::instance()->shutdown();
     OldMailBodyRegistry::accountLevel().clearAll();
