@@ -400,8 +400,10 @@ struct CcxSocketImap::Impl {
     // yet) go into `bundle`. A refused fetch fails the call once the
     // answers of all are read, so the session stays in step.
     bool fetchHeaders(const std::vector<HeaderAsk> &asks, CcxEmailBundle &bundle, std::set<uint64_t> &taken);
-    // The UIDs in [first, last] (last 0: no bound), ascending; false on failure.
-    bool searchUids(uint64_t first, uint64_t last, std::vector<uint64_t> &uids);
+    // The answer to UID SEARCH UID first:last (last 0: "*"), ascending and
+    // without repeats; with `within`, only the UIDs in the range (a server
+    // answers "n:*" above its highest UID with that UID). False on failure.
+    bool searchUids(uint64_t first, uint64_t last, bool within, const std::string &what, std::vector<uint64_t> &uids);
     std::unique_ptr<CcxEmailBundle> fetchHeadersInBatches(uint64_t first, uint64_t last);
     bool fetchWhole(mailimap_set *set, const std::set<uint64_t> &wanted, const std::string &what,
                     std::vector<std::pair<uint64_t, std::string>> &out);
@@ -728,10 +730,48 @@ bool CcxSocketImap::DeleteMailbox(const std::string &name)
     return ok;
 }
 
+namespace {
+
+// The range of criteria that are one UID range "UID a:b" or "UID a:*" (a
+// below b), as the passes search before their header fetches.
+bool oneUidRange(const std::string &criteria, uint64_t &first, uint64_t &last)
+{
+    const auto number = [](const std::string &text, uint64_t &n) {
+        if (text.empty() || text.size() > 10 || text[0] == '0'
+            || text.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        n = std::stoull(text);
+        return n <= UINT32_MAX;
+    };
+    if (criteria.compare(0, 4, "UID ") != 0)
+        return false;
+    const size_t colon = criteria.find(':', 4);
+    if (colon == std::string::npos || !number(criteria.substr(4, colon - 4), first))
+        return false;
+    const std::string end = criteria.substr(colon + 1);
+    if (end == "*") {
+        last = 0;
+        return true;
+    }
+    return number(end, last) && last > first;
+}
+
+} // namespace
+
 std::unique_ptr<CcxMessageSet> CcxSocketImap::Search(const std::string &criteria, bool byUid)
 {
     if (!d->ready(true, true))
         return nullptr;
+    uint64_t first = 0;
+    uint64_t last = 0;
+    if (byUid && oneUidRange(criteria, first, last)) {
+        // The engine reads this answer itself: it may hold every UID of a
+        // large mailbox.
+        std::vector<uint64_t> numbers;
+        if (!d->searchUids(first, last, false, "SEARCH " + criteria, numbers))
+            return nullptr;
+        return std::make_unique<CcxMessageSet>(std::move(numbers));
+    }
     std::string why;
     mailimap_search_key *key = parseSearchCriteria(criteria, why);
     if (!key) {
@@ -870,10 +910,10 @@ bool CcxSocketImap::Impl::fetchHeaders(const std::vector<HeaderAsk> &asks, CcxEm
     return refusal == CcxImapNoError ? succeed() : fail(refusal, refusalText);
 }
 
-bool CcxSocketImap::Impl::searchUids(uint64_t first, uint64_t last, std::vector<uint64_t> &uids)
+bool CcxSocketImap::Impl::searchUids(uint64_t first, uint64_t last, bool within, const std::string &what,
+                                     std::vector<uint64_t> &uids)
 {
-    const std::string what = "UID SEARCH UID " + uidRange(first, last);
-    const std::string tag = send(what);
+    const std::string tag = send("UID SEARCH UID " + uidRange(first, last));
     if (tag.empty() || !flush())
         return sendFailed();
     imapwire::ResponseReader reader(imap->imap_stream, kMaxAnswerBytes);
@@ -882,9 +922,10 @@ bool CcxSocketImap::Impl::searchUids(uint64_t first, uint64_t last, std::vector<
     });
     if (answer != Answer::Ok)
         return false;
-    uids.erase(std::remove_if(uids.begin(), uids.end(),
-                              [&](uint64_t uid) { return uid < first || (last && uid > last); }),
-               uids.end());
+    if (within)
+        uids.erase(std::remove_if(uids.begin(), uids.end(),
+                                  [&](uint64_t uid) { return uid < first || (last && uid > last); }),
+                   uids.end());
     std::sort(uids.begin(), uids.end());
     uids.erase(std::unique(uids.begin(), uids.end()), uids.end());
     return true;
@@ -922,7 +963,7 @@ std::unique_ptr<CcxEmailBundle> CcxSocketImap::Impl::fetchHeadersInBatches(uint6
     // batch an answer of its own; the batches are asked all at once, so the
     // server never waits for the client between them.
     std::vector<uint64_t> uids;
-    if (!searchUids(first, last, uids))
+    if (!searchUids(first, last, true, "UID SEARCH UID " + uidRange(first, last), uids))
         return nullptr;
     std::vector<HeaderAsk> asks;
     for (size_t at = 0; at < uids.size(); at += kHeaderBatch) {
