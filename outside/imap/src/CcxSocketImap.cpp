@@ -413,9 +413,14 @@ template <typename F>
 CcxSocketImap::Impl::Answer CcxSocketImap::Impl::readAnswer(imapwire::ResponseReader &reader, const std::string &tag,
                                                             const std::string &what, F &&untagged)
 {
-    const auto unreadable = [&] {
-        lost("the server " + mailnet::describe(endpoint) + " sent an answer to " + what + " that cannot be read");
+    // A lost session closes the stream: the reader must not touch it after.
+    const auto end = [&](const std::string &text) {
+        reader.detach();
+        lost(text);
         return Answer::Lost;
+    };
+    const auto unreadable = [&] {
+        return end("the server " + mailnet::describe(endpoint) + " sent an answer to " + what + " that cannot be read");
     };
     status->resetBudget(kMaxAnswerBytes);
     for (;;) {
@@ -426,8 +431,7 @@ CcxSocketImap::Impl::Answer CcxSocketImap::Impl::readAnswer(imapwire::ResponseRe
             std::string text = status->lastError();
             if (text.empty())
                 text = "the server " + mailnet::describe(endpoint) + " ended the session";
-            lost(text);
-            return Answer::Lost;
+            return end(text);
         }
         imapwire::Response r;
         if (!imapwire::parseResponse(response, r))
@@ -452,8 +456,7 @@ CcxSocketImap::Impl::Answer CcxSocketImap::Impl::readAnswer(imapwire::ResponseRe
             }
             return Answer::Refused;
         case imapwire::Response::Bye:
-            lost("the server " + mailnet::describe(endpoint) + " ended the session: " + std::string(r.rest));
-            return Answer::Lost;
+            return end("the server " + mailnet::describe(endpoint) + " ended the session: " + std::string(r.rest));
         case imapwire::Response::Continuation:
             return unreadable();
         case imapwire::Response::Exists:

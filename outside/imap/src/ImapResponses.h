@@ -31,6 +31,9 @@ public:
     ResponseReader(const ResponseReader &) = delete;
     ResponseReader &operator=(const ResponseReader &) = delete;
 
+    // Forgets the stream (which is about to be closed): nothing is handed back.
+    void detach() { m_stream = nullptr; }
+
     enum Result { Ok, StreamFailed, Unreadable };
     // The next response as sent, without its last CR LF; each literal is
     // kept as "{n}" CR LF and its n bytes.

@@ -407,6 +407,27 @@ TEST(ImapFaults, HeadersOfALargeMailboxComeInBatches)
     EXPECT_TRUE(bundle->GetEmail(2)->getSeen());
 }
 
+TEST(ImapFaults, AHeaderFetchThatLosesTheSessionFailsWithCode2)
+{
+    // The session closes under the engine's own reading: the answer cut
+    // short, a BYE, an answer that cannot be read, a tag never sent.
+    const std::pair<const char *, std::string> cases[] = {
+        {"closed mid-literal", "* 1 FETCH (UID 1 BODY[HEADER] {100}\r\npart"},
+        {"bye", headerOf(1) + "* BYE going away\r\n"},
+        {"unreadable", "* 1 FETCH (UID 1 BODY[HEADER] {3}\r\nabc\r\n{tag} OK done\r\n"},
+        {"another tag", "x99 OK done\r\n"},
+    };
+    for (const auto &[name, reply] : cases) {
+        SCOPED_TRACE(name);
+        ScriptedServer server(kGreeting, selected({{reply, Step::ReplyThenClose}}));
+        CcxSocketImap imap;
+        ASSERT_TRUE(openSelected(imap, server)) << imap.lastErrorText();
+        EXPECT_FALSE(imap.FetchHeaders(1, 0));
+        EXPECT_EQ(imap.GetError(), CcxImapConnectionLost) << imap.lastErrorText();
+        EXPECT_FALSE(imap.Noop());
+    }
+}
+
 TEST(ImapFaults, PipelinedBatchesMayAnswerSideBySide)
 {
     // The three fetches go out together, and a server may run them side by
