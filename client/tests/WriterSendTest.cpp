@@ -187,6 +187,42 @@ TEST_F(MailWriterSend, RefusalsLeaveEverythingAsItWas)
     EXPECT_EQ(sender.names().last(), QStringLiteral("send"));
 }
 
+// An address typed but not yet ended with ";", Enter or Tab is a recipient
+// the user sees: it goes with the mail and into a draft saved by hand.
+TEST_F(MailWriterSend, AddressesStillBeingTypedGoWithTheMail)
+{
+    for (const bool send : {true, false}) {
+        SCOPED_TRACE(send ? "send" : "save");
+        open(0, 0);
+        sender.calls.clear();
+        sender.sendResult = 0;
+        subject()->setPlainText(QStringLiteral("Go"));
+        bar("m_addresseeEdit")->addAddressList({"ann@x.example"});
+        const std::pair<const char *, QString> typed[] = {{"m_addresseeEdit", "bo@x.example"},
+                                                          {"m_carbonCopyEdit", "Cy <cy@x.example>"}};
+        for (const auto &field : typed) {
+            AddressBar *b = bar(field.first);
+            OpenInputChip(*b);
+            AddressLineEdit *editor = OpenEditor(*b);
+            ASSERT_NE(editor, nullptr);
+            editor->setText(field.second);
+        }
+        if (send)
+            writer->slotSendLetter();
+        else
+            ASSERT_EQ(writer->slotAddSaveMail(), 0);
+        // "name(id,a|b|)": the addresses, without the empty input chip.
+        const auto addresses = [&](const QString &name) {
+            const QString call = sender.calls.filter(name + QLatin1Char('(')).value(0);
+            const int from = call.indexOf(QLatin1Char(',')) + 1;
+            return call.mid(from, call.size() - from - 1).split(QLatin1Char('|'), Qt::SkipEmptyParts);
+        };
+        EXPECT_EQ(addresses(QStringLiteral("setRecipients")), (QStringList{"ann@x.example", "bo@x.example"}));
+        EXPECT_EQ(addresses(QStringLiteral("setCCRecipients")), QStringList{"Cy<cy@x.example>"});
+        EXPECT_EQ(sender.names().last(), send ? QStringLiteral("send") : QStringLiteral("saveDraft"));
+    }
+}
+
 TEST_F(MailWriterSend, ABodyStillLoadingRefusesSaveAndSend)
 {
     const int draft = importMail("From: own@x.example\r\nTo: a@x.example\r\nSubject: D\r\n\r\nx\r\n", drafts);

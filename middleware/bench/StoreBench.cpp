@@ -14,9 +14,11 @@
 // 10,000 (a look-up that grows with the folder shows as a falling rate),
 // where the time goes, and the peak resident size; then the same files
 // written bare (write and rename, no sync, no database) as this disk's
-// floor; then `count` headers (records without content files). Each batch's
-// messages are made before its clock starts, for the arrivals and the floor
-// alike, so the rates are those of the store and of the disk.
+// floor, and once more with one file-system sync a batch, as the store makes
+// its batches durable (the floor a store that keeps its mail after a power
+// cut can reach); then `count` headers (records without content files). Each
+// batch's messages are made before its clock starts, for the arrivals and the
+// floors alike, so the rates are those of the store and of the disk.
 
 #include "kelvane/CCMIStorage.h"
 #include "store/ArrivalSteps.h"
@@ -177,11 +179,12 @@ double runArrivals(CCMIStorage *store, unsigned folder, int kind, unsigned count
 }
 
 // The same files as the arrivals, written and renamed into the same kind of
-// tree with nothing else: no sync, no database. As for the arrivals, only
-// the writing is timed.
-double runFloor(const std::string &dir, unsigned count)
+// tree with nothing else: no database and, unless `durable`, no sync; a
+// durable floor syncs the file system once a batch, as the arrivals do. As
+// for the arrivals, only the writing is timed.
+double runFloor(const std::string &dir, unsigned count, bool durable)
 {
-    const std::string root = dir + "/floor";
+    const std::string root = dir + (durable ? "/floor-synced" : "/floor");
     ::mkdir(root.c_str(), 0700);
     for (unsigned level = 0; level < 1024; ++level)
         CreateMailFileDir(root, "all", level);
@@ -200,9 +203,12 @@ double runFloor(const std::string &dir, unsigned count)
             }
             ++n;
         }
+        if (durable)
+            SyncFileSystemOf(root);
         total += secondsSince(start);
     }
-    std::printf("%-28s %8u in %8.2f s  %10.0f /s\n", "disk floor (write+rename)", count, total, count / total);
+    std::printf("%-28s %8u in %8.2f s  %10.0f /s\n", durable ? "durable floor (+sync a batch)" : "disk floor (write+rename)",
+                count, total, count / total);
     return count / total;
 }
 
@@ -227,9 +233,12 @@ double benchArrivals(const std::string &dir, unsigned count)
     struct rusage usage;
     ::getrusage(RUSAGE_SELF, &usage);
     std::printf("%-28s %ld MiB\n", "peak resident size", usage.ru_maxrss / 1024);
-    const double floor = runFloor(dir, count);
+    const double floor = runFloor(dir, count, false);
     if (floor > 0)
         std::printf("%-28s %.2f of the floor\n", "arrivals", arrivals / floor);
+    const double durableFloor = runFloor(dir, count, true);
+    if (durableFloor > 0)
+        std::printf("%-28s %.2f of the durable floor\n", "arrivals", arrivals / durableFloor);
     runArrivals(store, static_cast<unsigned>(user), 2, count, "arrivals, headers only");
     SetArrivalStepHook(nullptr);
     std::fflush(stdout);

@@ -51,6 +51,10 @@ Far :far:
 Near :near:
 Patterns INBOX
 Create Near
+# Its state in the near Maildir, which each round starts without: a state
+# left in ~/.mbsync by an earlier run would make mbsync refuse the new
+# mailbox (UIDVALIDITY changed on both sides).
+SyncState *
 CONF
 
 now() { date +%s.%N; }
@@ -63,7 +67,7 @@ for round in $(seq 1 "$rounds"); do
     rss="$(echo "$out" | sed -n 's/.*peak resident size *\([0-9]*\) MiB/\1/p')"
     ours+=("$took")
 
-    rm -rf "$work/maildir" "$HOME/.mbsync/"*bench* 2>/dev/null || true
+    rm -rf "$work/maildir"
     mkdir -p "$work/maildir"
     start="$(now)"
     mbsync -q -c "$work/mbsyncrc" bench

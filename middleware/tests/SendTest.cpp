@@ -144,7 +144,7 @@ TEST_F(SmtpTransfer, FailuresKeepTheDraft)
     }
 }
 
-TEST_F(SmtpTransfer, RefusesLineBreaksInAddressesAndMissingAttachments)
+TEST_F(SmtpTransfer, RefusesBadOrNoRecipientsAndMissingAttachments)
 {
     const Sender me = newSender(false);
     struct Case {
@@ -156,6 +156,8 @@ TEST_F(SmtpTransfer, RefusesLineBreaksInAddressesAndMissingAttachments)
         {"CR LF in a recipient", {QString("a@example.test\r\nRCPT TO:<evil@example.test>")}, {}},
         {"NUL in a recipient", {QString::fromLatin1("a@example.test\0x", 16)}, {}},
         {"attachment gone", {"a@example.test"}, {QString::fromStdString(m_dir.file("gone.pdf"))}},
+        {"no recipient", {}, {}},
+        {"only empty recipients", {QString(), QStringLiteral(" ")}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -232,6 +232,19 @@ void AddressBar::slotAddItem(QString &text)
     appendAndEdit(chip);
 }
 
+void AddressBar::finishTyping()
+{
+    for (int row = 0; row < count(); ++row) {
+        auto *editor = qobject_cast<QLineEdit *>(indexWidget(model()->index(row, 0)));
+        if (editor && !editor->text().trimmed().isEmpty()) {
+            // The delegate's end of an edit: the chip takes the text and a
+            // fresh input chip follows.
+            emit editor->editingFinished();
+            return;
+        }
+    }
+}
+
 void AddressBar::finishedEdit(int row, const QString &text, bool isEnter)
 {
     if (text.isEmpty())

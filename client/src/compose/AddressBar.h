@@ -36,6 +36,9 @@ public:
     void addAddressList(const QStringList &addresses);
     // The sender's domain with its "@", appended to bare names ended with Enter.
     void setDomainSuffix(const QString &suffix);
+    // Ends an edit still open as Tab would, so that an address typed but not
+    // yet ended by the user is among the chips the writer reads.
+    void finishTyping();
 
 signals:
     void sigHasText(bool hasText);

@@ -120,6 +120,7 @@ private:
     void addNameAndAddress(const QString &name, const QString &address);
     void focusBarWithChip(AddressBar *bar);
     QStringList chipTexts(const AddressBar *bar, bool withEmpty) const;
+    void finishTypedAddresses();
     void loadBody(const QByteArray &body, const QString &charset);
     void waitForBody();
     void onBodyReady(int mailId);

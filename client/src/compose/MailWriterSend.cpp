@@ -209,6 +209,9 @@ int MailWriter::saveMail(bool byHand)
             refuseWhileLoading();
         return -1;
     }
+    // The timer's save leaves an address the user is still typing alone.
+    if (byHand)
+        finishTypedAddresses();
     bool ok = false;
     const QString body = m_bodyEdit->getContent(&ok);
     if (!ok) {
@@ -263,6 +266,14 @@ int MailWriter::saveMail(bool byHand)
 
 // ---- the send road -----------------------------------------------------------------
 
+void MailWriter::finishTypedAddresses()
+{
+    // An address typed without ";" or Enter is a recipient the user sees:
+    // it must go with the mail, not be dropped because no chip holds it yet.
+    for (AddressBar *bar : {m_addresseeEdit, m_carbonCopyEdit, m_blindCarbonCopyEdit, m_massSingleEdit})
+        bar->finishTyping();
+}
+
 bool MailWriter::collectAddresses(AddressBar *bar, QList<QString> &out)
 {
     for (int row = 0; row < bar->count(); ++row) {
@@ -304,6 +315,7 @@ void MailWriter::slotSendLetter()
 {
     if (refuseWhileLoading())
         return;
+    finishTypedAddresses();
     if (!m_canSend) {
         Messagebox::critical(tr("tips"), tr("The email address is Empty"), QMessageBox::Ok | QMessageBox::Cancel);
         return;

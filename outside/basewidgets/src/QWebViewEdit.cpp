@@ -507,6 +507,15 @@ bool QWebViewEdit::eventFilter(QObject *object, QEvent *event)
         d->modified = true;
         break;
     }
+    case QEvent::ShortcutOverride:
+        // WebEngine takes the paste command from the shortcut's announcement
+        // and runs it with the next key it gets: the editor pastes by itself
+        // (below), so the announcement is answered here and never reaches it.
+        if (static_cast<QKeyEvent *>(event)->matches(QKeySequence::Paste)) {
+            event->accept();
+            return true;
+        }
+        break;
     case QEvent::KeyPress: {
         auto *key = static_cast<QKeyEvent *>(event);
         d->caretPlaced = true;

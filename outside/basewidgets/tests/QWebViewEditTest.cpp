@@ -24,6 +24,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
+
+// Last: Xlib's macros would shadow Qt's names.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -336,4 +342,50 @@ TEST_F(QWebViewEditTest, AWaitThatRunsOutIsNoAnswer)
     const QString none = editor.getContent(&ok);
     EXPECT_FALSE(ok);
     EXPECT_TRUE(none.isEmpty());
+}
+
+// Ctrl+V through the X server, as a user presses it: the shortcut's
+// announcement reaches WebEngine before the key does, and a WebEngine that
+// saw it pastes as well (on the next key) beside the editor's own picture.
+TEST_F(QWebViewEditTest, APictureKeyPastedThroughTheServerIsPastedOnce)
+{
+    editor.setContent(QStringLiteral("<p>mail</p>"));
+    editor.getPlainText();
+    QWidget *input = editor.inputWidget();
+    ASSERT_NE(input, &editor);
+    std::unique_ptr<Display, int (*)(Display *)> x(XOpenDisplay(nullptr), XCloseDisplay);
+    ASSERT_TRUE(x) << "no X server";
+    editor.activateWindow();
+    XSetInputFocus(x.get(), editor.winId(), RevertToParent, CurrentTime);
+    XSync(x.get(), False);
+    input->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == input; }, 5000));
+    // A click below the text puts the caret at its end.
+    const QPoint spot = input->mapToGlobal(QPoint(input->width() / 2, input->height() / 2));
+    XTestFakeMotionEvent(x.get(), -1, spot.x(), spot.y(), CurrentTime);
+    XTestFakeButtonEvent(x.get(), 1, True, CurrentTime);
+    XTestFakeButtonEvent(x.get(), 1, False, CurrentTime);
+    XSync(x.get(), False);
+    QTest::qWait(200);
+
+    QImage picture(20, 10, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QApplication::clipboard()->setImage(picture);
+    const auto press = [&](KeySym symbol, bool down) {
+        XTestFakeKeyEvent(x.get(), XKeysymToKeycode(x.get(), symbol), down ? True : False, CurrentTime);
+        XSync(x.get(), False);
+        QTest::qWait(50);
+    };
+    press(XK_Control_L, true);
+    press(XK_v, true);
+    press(XK_v, false);
+    press(XK_Control_L, false);
+    press(XK_z, true);
+    press(XK_z, false);
+    const auto text = [&] { return Script(editor, QStringLiteral("document.body.innerText")).toString(); };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return text().contains(QLatin1Char('z')); }, 5000)) << "the next key types";
+    QTest::qWait(300);
+    const QString content = body();
+    EXPECT_EQ(content.count(QStringLiteral("<img")), 1) << content.toStdString();
+    EXPECT_TRUE(content.contains(QStringLiteral("file://"))) << "the editor's own picture file";
 }

@@ -137,7 +137,9 @@ bool PackForSending(Send_MailInfo_Tag &record, std::string &message)
     return true;
 }
 
-// The bare addresses of To, Cc and Bcc; false when the list cannot grow.
+// The bare addresses of To, Cc and Bcc; false when the list cannot grow or
+// stays empty (the server would take the message for nobody and the mail
+// would be filed as sent).
 bool CollectRecipients(const Send_MailInfo_Tag &record, webclient::HeaderList &recipients)
 {
     for (const std::list<std::string> *list : {&record.vecTo, &record.vecCc, &record.vecBcc}) {
@@ -152,7 +154,9 @@ bool CollectRecipients(const Send_MailInfo_Tag &record, webclient::HeaderList &r
             recipients.reset(grown);
         }
     }
-    return true;
+    if (!recipients.get())
+        mail_storage_log.error("mail %d has no recipient", record.iMailID);
+    return recipients.get() != nullptr;
 }
 
 // One SMTP(S) upload of the message to the recipients, with verified TLS,
@@ -219,14 +223,14 @@ int CSendMail::SendSingleMail(Send_MailInfo_Tag &record)
         earlyFailure(record);
         return 2;
     }
-    MailAccount account;
-    if (!services()->account(record.iAccountID, account) || account.sAccount.empty() || account.sPassword.empty()) {
-        mail_storage_log.error("GetUserName_Paswd error");
+    webclient::HeaderList recipients;
+    if (!CollectRecipients(record, recipients)) {
         earlyFailure(record);
         return 2;
     }
-    webclient::HeaderList recipients;
-    if (!CollectRecipients(record, recipients)) {
+    MailAccount account;
+    if (!services()->account(record.iAccountID, account) || account.sAccount.empty() || account.sPassword.empty()) {
+        mail_storage_log.error("GetUserName_Paswd error");
         earlyFailure(record);
         return 2;
     }
