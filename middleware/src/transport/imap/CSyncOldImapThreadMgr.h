@@ -32,7 +32,7 @@ public:
     CSyncOldImapThread(const MailAccount &account, int folderId, int number);
     ~CSyncOldImapThread() override;
     void stop();
-    int workId() const { return m_workId.load(); }
+    int workItemId() const { return m_workId.load(); }
 
 protected:
     void run() override;
@@ -65,7 +65,7 @@ public:
     void start(int rootId, int count);
     bool isRunning() const { return m_running.load(); }
     void setCurrentFolder(int folderId);
-    int workId() const { return m_workId.load(); }
+    int workItemId() const { return m_workId.load(); }
     // Asks the download to end and waits for it.
     void stop();
 
