@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -26,6 +27,11 @@
 #include <vector>
 
 class WorkerStop;
+
+// The older-mail count of a folder as the receiver facade keeps it (-1 when
+// asked but unknown). The top floor registers it when the library loads;
+// until then no folder has older mail to download.
+void SetOlderMailCounts(std::function<int(int folderId)> count);
 
 class CSyncOldImapThread : public QThread {
 public:
