@@ -346,11 +346,13 @@ TEST_F(BodyDownload, OnDemandFetchParsesCachesAndAnnounces)
                                                               ok("* BYE\r\n")}},
                            scripted::Conversation{kGreeting, {ok(), ok("* 2 EXISTS\r\n"),
                                                               Step::on("{tag} UID FETCH 9 ", "{tag} OK done\r\n"),
-                                                              ok("* BYE\r\n")}}});
+                                                              ok("* BYE\r\n")}},
+                           scripted::Conversation{kGreeting, {Step::on("{tag} LOGIN", "{tag} NO [UNAVAILABLE] busy\r\n")}}});
     const int id = scriptedAccount(server, "ondemand");
     const int inbox = inboxOf(id);
     const unsigned fetched = storeHeader(inbox, 2);
     const unsigned absent = storeHeader(inbox, 9);
+    const unsigned refused = storeHeader(inbox, 5);
     MailDesc desc;
     desc.iKind = 1;
     desc.iFolderID = inbox;
@@ -387,10 +389,22 @@ TEST_F(BodyDownload, OnDemandFetchParsesCachesAndAnnounces)
     ASSERT_EQ(ready.size(), 1u);
     EXPECT_EQ(unsigned(ready[0].number), absent);
 
+    // No session (here a refused login): announced, and nothing cached that
+    // would show the mail empty once the server answers again.
+    bus.clear();
+    mgr.selectMail(refused);
+    ASSERT_TRUE(mgr.thread(refused)->wait(10000));
+    EXPECT_FALSE(CMailTextCache::instance()->get(static_cast<int>(refused), cached));
+    ready = bus.of(kNotifyMail, kMailBodyReady);
+    ASSERT_EQ(ready.size(), 1u);
+    EXPECT_EQ(unsigned(ready[0].number), refused);
+    EXPECT_FALSE(store->isLoadComplete(refused));
+
     // A cache hit frees every finished thread.
     mgr.releaseFinished(fetched);
     EXPECT_EQ(mgr.thread(fetched), nullptr);
     EXPECT_EQ(mgr.thread(absent), nullptr);
+    EXPECT_EQ(mgr.thread(refused), nullptr);
     EXPECT_EQ(mgr.thread(static_cast<unsigned>(local)), nullptr);
 }
 
