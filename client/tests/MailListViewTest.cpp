@@ -304,6 +304,34 @@ TEST_F(MailListViewTest, RemovedMailsLeaveEveryFoldersSelection)
     EXPECT_TRUE(selected().isEmpty());
 }
 
+// A search that leaves the selected mail out of the list deselects it: no
+// command acts on a mail out of sight, and the preview, which follows the
+// view's signal, lets it go. A search that keeps it listed keeps it.
+TEST_F(MailListViewTest, ASearchThatLeavesTheSelectedMailOutDeselectsIt)
+{
+    click(seeded[6]);  // "Quarterly report 6"
+    Model::instance()->search({{"Quarterly", SEARCH_SUBJECT}});
+    settle();
+    EXPECT_EQ(selected(), QSet<int>{seeded[6]}) << "still listed";
+    EXPECT_TRUE(Action(3)->isEnabled());
+
+    QSignalSpy changed(view.get(), &MailListView::sigMailSelectionChanged);
+    Model::instance()->search({{"会议纪要", SEARCH_SUBJECT}});
+    settle();
+    ASSERT_GT(list->totalMailNumber(), 0);
+    EXPECT_FALSE(Model::instance()->indexOfId(seeded[6], 0).isValid());
+    EXPECT_TRUE(selected().isEmpty());
+    for (int action : {0, 3, 4, 20})
+        EXPECT_FALSE(Action(action)->isEnabled()) << action;
+    EXPECT_GT(changed.count(), 0);
+
+    // The search ends: the mail is listed again, but not chosen again.
+    Model::instance()->clearSearch();
+    settle();
+    EXPECT_TRUE(Model::instance()->indexOfId(seeded[6], 0).isValid());
+    EXPECT_TRUE(selected().isEmpty());
+}
+
 TEST_F(MailListViewTest, CompletelyDeleteAsksFirst)
 {
     click(seeded[4]);

@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QSignalSpy>
 #include <QTextCodec>
 #include <QLabel>
@@ -73,6 +74,45 @@ TEST_F(MailReaderPane, HeaderListsEveryAddressOnceAndNamesLiterally)
     const QString text = reader->mailHeader()->toPlainText();
     EXPECT_TRUE(text.contains("<b>x</b>")) << text.toStdString();
     EXPECT_FALSE(reader->mailHeader()->toHtml().contains("<b>x</b>"));
+}
+
+// The header changes with the subject, in the same call: nothing of the
+// mail shown before (its time, its recipients) stands under the new subject,
+// expanded or collapsed, and whether or not the body is still on its way.
+TEST_F(MailReaderPane, TheHeaderChangesWithTheSubjectAtOnce)
+{
+    const int before = importHtml("Date: Wed, 09 Dec 2026 06:29:00 +0000\r\n", "<p>before</p>");
+    const int next = importHtml("Date: Tue, 08 Dec 2026 04:10:00 +0000\r\n", "<p>next</p>");
+    store->setRecipients(static_cast<unsigned>(before), {"Before Reader <before@x.com>"});
+    store->setRecipients(static_cast<unsigned>(next), {"Next Reader <next@x.com>"});
+    store->setSubject(static_cast<unsigned>(next), "The next one");
+    auto timeOf = [](int id) { return QLocale().toString(IMail::instance()->Time(id), "yyyy/MM/dd(dddd)hh:mm"); };
+    ASSERT_NE(timeOf(before), timeOf(next));
+
+    for (const bool collapsed : {false, true}) {
+        show(before);
+        if (collapsed) {
+            QTest::mouseClick(reader->findChild<QPushButton *>("m_hideInfoButton"), Qt::LeftButton);
+            QTest::qWait(20);
+        }
+        const QString shown = reader->mailHeader()->toPlainText();
+        ASSERT_TRUE(shown.contains(timeOf(before))) << shown.toStdString();
+        // No event is handled between the switch and the look.
+        reader->setMailId(next);
+        const QString header = reader->mailHeader()->toPlainText();
+        EXPECT_EQ(reader->subject()->text(), "The next one");
+        EXPECT_TRUE(header.contains(timeOf(next))) << collapsed << ": " << header.toStdString();
+        EXPECT_TRUE(header.contains("Next Reader")) << collapsed << ": " << header.toStdString();
+        EXPECT_FALSE(header.contains(timeOf(before))) << collapsed << ": " << header.toStdString();
+        EXPECT_FALSE(header.contains("Before Reader")) << collapsed << ": " << header.toStdString();
+        QSignalSpy shownBody(reader.get(), &MailReader::sigBodyShown);
+        ASSERT_TRUE(shownBody.count() > 0 || shownBody.wait(15000));
+        QTest::qWait(20);
+        EXPECT_EQ(reader->findChild<QPushButton *>("m_showInfoButton")->isVisible(), collapsed);
+        EXPECT_TRUE(reader->mailHeader()->toPlainText().contains(timeOf(next)));
+        if (collapsed)
+            reader->slotShowInfo();
+    }
 }
 
 TEST_F(MailReaderPane, CollapsedHeaderElidesWidensAndPersists)

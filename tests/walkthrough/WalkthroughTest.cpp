@@ -706,7 +706,6 @@ TEST_F(Walkthrough, FromTheFirstStartToTheNextStart)
         ASSERT_TRUE(quit);
         quit->trigger();
         program.finish();
-        window()->hide();
     }));
 
     const std::streamoff logBefore = fileSize(log);

@@ -183,6 +183,17 @@ void IdSelectionModel::removeId(int id)
         removeIds({id});
 }
 
+void IdSelectionModel::dropUnlisted()
+{
+    IMailList *list = facade();
+    for (auto it = m_ids.begin(); it != m_ids.end();) {
+        if (list->group(*it) == -1)
+            it = m_ids.erase(it);
+        else
+            ++it;
+    }
+}
+
 void IdSelectionModel::collectRange(int a, int b, QList<int> &list) const
 {
     if (a == -1 || b == -1)

@@ -52,6 +52,9 @@ public:
     void removeIds(const std::vector<int> &ids);
     // Drops one id, moving to a neighbour when it was the only one selected.
     void removeId(int id);
+    // Drops the mails the list no longer holds, without a signal: the list's
+    // rebuild, which calls it, signals for the whole selection afterwards.
+    void dropUnlisted();
 
     // The mail ids from a to b in list order, both ends included.
     void collectRange(int a, int b, QList<int> &list) const;

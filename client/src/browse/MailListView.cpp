@@ -271,6 +271,10 @@ void MailListView::resetModel()
     header()->setSectionResizeMode(MailListModel::RecipientsSection, QHeaderView::Interactive);
     limitFirstColumn();
 
+    // A selected mail that the list no longer holds (a search left it out,
+    // a rule or another client moved it away) is selected no more: no
+    // command acts on a mail out of sight, and the reader lets it go.
+    state.selection()->dropUnlisted();
     if (model()->rowCount() > 0)
         emit state.selection()->sigSelectionChanged();
     else

@@ -319,12 +319,18 @@ void MailReader::setMailId(int id)
 
     m_scrollArea->verticalScrollBar()->setValue(0);
     m_horizontalScrollBar->setValue(0);
-    // Rebuilds the header in its current state, once control is back in the
-    // event loop (a hidden reader counts as expanded).
-    if (m_showInfoButton->isVisible())
+    // The header shows this mail at once, beside its subject and star: left
+    // to the event loop, the previous mail's sender, recipients and time
+    // stood under the new subject until then (and in any picture or copy
+    // taken meanwhile). It is built again from the event loop, once a pane
+    // that was just shown has its width. A hidden reader counts as expanded.
+    if (m_showInfoButton->isVisible()) {
+        slotHideInfo();
         emit m_hideInfoButton->clicked(false);
-    else
+    } else {
+        slotShowInfo();
         emit m_showInfoButton->clicked(false);
+    }
 }
 
 QString MailReader::buildFullHeader(int id) const

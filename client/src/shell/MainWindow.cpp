@@ -635,6 +635,13 @@ void MainWindow::saveStateOnExit()
                                           QString::number(current.data(Qt::UserRole).toInt()));
 }
 
+void MainWindow::destroyOnExit()
+{
+    MailWriterWindow::closeAll();
+    MailReaderWindow::closeAll();
+    delete s_instance;
+}
+
 int MainWindow::triggerShow(const QStringList &arguments, const QString &serverName)
 {
     QString path = arguments.size() > 1 ? arguments.at(1) : QString();

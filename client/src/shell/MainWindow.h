@@ -71,6 +71,10 @@ public:
     // Starts answering second starts of the program (HandOverServer).
     bool listenForHandOver(const QString &name);
     static void saveStateOnExit();
+    // After the event loop: the writer and reader windows closed and this
+    // window destroyed, so that their HTML views end while the application
+    // object still exists. MainWindow::instance() would make a new window.
+    static void destroyOnExit();
     // A second start's hand-over to the running instance: the .eml path of
     // the first argument, or a request to show the window. Always 0.
     static int triggerShow(const QStringList &arguments, const QString &serverName);

@@ -293,6 +293,11 @@ void StartUp::Program::finish()
     DeleteAllNotify();
     MailFolderModel::dump();
     MainWindow::saveStateOnExit();
+    // A web view's drawing hands its last pieces to deleteLater as it ends;
+    // no event loop runs after this one, so they are deleted here. Left to
+    // the application's own end, they would never be.
+    MainWindow::destroyOnExit();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ShutdownKelvaneEnv();
 #ifndef ORVANA_UDISK_EDITION
     ToolBar::setUDiskWizardSteps(nullptr);

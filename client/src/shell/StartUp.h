@@ -95,7 +95,8 @@ public:
     bool start(const QStringList &arguments);
     int exitCode() const { return m_exitCode; }
     // After the event loop: every notification callback removed, the folder
-    // tree dumped, the window's state saved, the core stopped. Once.
+    // tree dumped, the window's state saved, the windows destroyed while the
+    // application object still exists, the core stopped. Once.
     void finish();
 
 private:
