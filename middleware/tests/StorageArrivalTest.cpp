@@ -4,6 +4,7 @@
 #include "StorageFixture.h"
 
 #include "quarlen/MimeRecords.h"
+#include "store/ArrivalSteps.h"
 #include "store/FileUtil.h"
 
 #include <sqlstore/Database.h>
@@ -149,6 +150,44 @@ TEST_F(Arrival, ABatchParsedAheadIsStoredAsParsed)
     EXPECT_EQ(store->addNewMails(other, *store->parseNewMails(batch)), 2);
     EXPECT_EQ(mailOf(static_cast<unsigned>(other[0].result)).sSubject, "b whole");
     EXPECT_EQ(count(inbox), 4);
+}
+
+// Blocks parsed apart are written as one: one commit for them all, each
+// arrival's result where its own batch has it; a block handed without its
+// parse (or with another batch's) is parsed on the way.
+TEST_F(Arrival, BatchesParsedApartAreWrittenInOneCommit)
+{
+    std::vector<std::vector<MailArrival>> blocks(3);
+    for (size_t b = 0; b < blocks.size(); ++b)
+        for (int i = 0; i < 3; ++i) {
+            const std::string uid = std::to_string(b) + "-" + std::to_string(i);
+            MailArrival arrival;
+            arrival.text = header("block " + uid);
+            arrival.desc = desc(2, static_cast<int>(inbox), 2, uid);
+            blocks[b].push_back(arrival);
+        }
+    blocks[2][1].desc.iFolderID = 0; // refused
+    const std::shared_ptr<CCMIStorage::ParsedArrivals> first = store->parseNewMails(blocks[0]);
+    const std::shared_ptr<CCMIStorage::ParsedArrivals> stale = store->parseNewMails(blocks[0]);
+    static std::atomic<int> commits;
+    commits = 0;
+    SetArrivalStepHook([](ArrivalStep step, size_t) { commits += step == ArrivalStep::Committed; });
+    const int stored =
+        store->addNewMails({{&blocks[0], first.get()}, {&blocks[1], nullptr}, {&blocks[2], stale.get()}});
+    SetArrivalStepHook(nullptr);
+    EXPECT_EQ(stored, 8);
+    EXPECT_EQ(commits, 1);
+    for (size_t b = 0; b < blocks.size(); ++b)
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(blocks[b][i].desc.sUID);
+            if (b == 2 && i == 1) {
+                EXPECT_EQ(blocks[b][i].result, -20);
+                continue;
+            }
+            ASSERT_GT(blocks[b][i].result, 0);
+            EXPECT_EQ(mailOf(static_cast<unsigned>(blocks[b][i].result)).sSubject, "block " + blocks[b][i].desc.sUID);
+        }
+    EXPECT_EQ(count(inbox), 8);
 }
 
 // The content file is on the disk before the mail is filtered and announced:

@@ -304,6 +304,9 @@ public:
     struct ParsedArrivals;
     std::shared_ptr<ParsedArrivals> parseNewMails(std::vector<MailArrival> &batch);
     int addNewMails(std::vector<MailArrival> &batch, ParsedArrivals &parsed);
+    // Batches parsed apart (null: not parsed yet), written as one batch: one
+    // transaction and one commit for them all. Each parse is used up.
+    int addNewMails(const std::vector<std::pair<std::vector<MailArrival> *, ParsedArrivals *>> &batches);
     // The mail's fields and attachment rows from the body that arrived, in
     // one write: its read state, star, folder and UID stay as they are.
     // 0, or -1 (no parser, no such mail, not written).

@@ -19,6 +19,7 @@
 #include "quarlen/IMimeParse.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <memory>
 
@@ -389,6 +390,24 @@ int CCMIStorage::addNewMails(std::vector<MailArrival> &batch, ParsedArrivals &pa
         || (!batch.empty() && parsed.work.front().in != &batch.front()))
         return addNewMails(batch);
     return storeParsed(parsed, false);
+}
+
+int CCMIStorage::addNewMails(const std::vector<std::pair<std::vector<MailArrival> *, ParsedArrivals *>> &batches)
+{
+    ParsedArrivals all;
+    for (const auto &[batch, parsed] : batches) {
+        std::shared_ptr<ParsedArrivals> own;
+        ParsedArrivals *use = parsed;
+        if (!use || use->work.size() != batch->size() || use->import
+            || (!batch->empty() && use->work.front().in != &batch->front())) {
+            own = parseBatch(*batch, false);
+            use = own.get();
+        }
+        // Each arrival keeps pointing at its own batch's entry.
+        std::move(use->work.begin(), use->work.end(), std::back_inserter(all.work));
+        use->work.clear();
+    }
+    return storeParsed(all, false);
 }
 
 int CCMIStorage::storeBatch(std::vector<MailArrival> &batch, bool import, bool checkDuplicate)

@@ -85,7 +85,8 @@ int main(int argc, char **argv)
         // not timed, and each client then gets the best of three rounds.
         auto warm = imap.FetchHeaders(1, 0);
         if (!warm || warm->get_MessageCount() != count) {
-            std::fprintf(stderr, "batch fetch failed: %s\n", imap.lastErrorText().c_str());
+            std::fprintf(stderr, "batch fetch failed (%d messages): %s\n", warm ? warm->get_MessageCount() : -1,
+                         imap.lastErrorText().c_str());
             return 1;
         }
         warm.reset();

@@ -1,6 +1,7 @@
 #include "imap/CcxSocketImap.h"
 
 #include "ImapLog.h"
+#include "ImapResponses.h"
 #include "ImapWatchConnection.h"
 #include "SearchCriteria.h"
 #include "mailnet/NetStream.h"
@@ -234,7 +235,14 @@ struct CcxSocketImap::Impl {
         default:
             break;
         }
-        const std::string code = responseCode();
+        // libetpan keeps TRYCREATE apart from the other atoms.
+        const bool tryCreate = imap && imap->imap_response_info && imap->imap_response_info->rsp_trycreate;
+        return refused(tryCreate ? "TRYCREATE" : responseCode(), serverText(), command);
+    }
+
+    // A tagged NO, or BAD: the session is still in step with the server.
+    bool refused(const std::string &code, const std::string &text, const std::string &command)
+    {
         int kind = CcxImapRefused;
         if (code == "NONEXISTENT")
             kind = CcxImapNoSuchMailbox;
@@ -242,11 +250,9 @@ struct CcxSocketImap::Impl {
             kind = CcxImapMailboxExists;
         else if (code == "HASCHILDREN")
             kind = CcxImapMailboxHasChildren;
-        else if (imap && imap->imap_response_info && imap->imap_response_info->rsp_trycreate)
-            kind = CcxImapTryCreate;  // libetpan keeps this code apart from the other atoms
-        // A tagged NO, or BAD (libetpan's MAILIMAP_ERROR_PROTOCOL): the
-        // session is still in step with the server.
-        return fail(kind, command + " refused by the server: " + serverText());
+        else if (code == "TRYCREATE")
+            kind = CcxImapTryCreate;
+        return fail(kind, command + " refused by the server: " + text);
     }
 
     bool lost(const std::string &text)
@@ -255,6 +261,32 @@ struct CcxSocketImap::Impl {
         close();
         return fail(CcxImapConnectionLost, text);
     }
+
+    // Commands the engine sends and reads itself, several in flight (the
+    // header fetches): each line goes out with the next of libetpan's tags,
+    // and the answers are read in the order the commands went.
+    std::string send(const std::string &command)
+    {
+        const std::string tag = std::to_string(++imap->imap_tag);
+        const std::string line = tag + " " + command + "\r\n";
+        if (mailstream_write(imap->imap_stream, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+            return {};
+        return tag;
+    }
+    bool flush() { return mailstream_flush(imap->imap_stream) == 0; }
+    bool sendFailed()
+    {
+        const std::string text = status->lastError();
+        return lost(text.empty() ? "sending to " + mailnet::describe(endpoint) + " failed" : text);
+    }
+
+    enum class Answer { Ok, Refused, Lost };
+    // Reads the answer to the command sent with `tag`, handing each untagged
+    // response other than EXISTS, EXPUNGE and BYE to `untagged`, which says
+    // whether it could be read.
+    template <typename F>
+    Answer readAnswer(imapwire::ResponseReader &reader, const std::string &tag, const std::string &what, F &&untagged);
+    std::string response; // the one being read, kept for its capacity
 
     bool ensureDelimiter()
     {
@@ -356,15 +388,91 @@ struct CcxSocketImap::Impl {
     // connection, never a fall-back to plain text.
     bool secure();
 
-    std::unique_ptr<CcxEmailBundle> fetchHeaders(mailimap_set *set, uint64_t first, uint64_t last, bool single);
-    // Fetches the headers of `set` (taking it) into `bundle`, messages with a
-    // UID in [first, last] (last 0: no bound) not taken yet.
-    bool fetchHeadersInto(mailimap_set *set, uint64_t first, uint64_t last, const std::string &what,
-                          CcxEmailBundle &bundle, std::set<uint64_t> &taken);
+    // One UID FETCH of headers: the UID set as sent, and the bounds of the
+    // UIDs its answer may hand over (last 0: no bound).
+    struct HeaderAsk {
+        std::string set;
+        uint64_t first = 0;
+        uint64_t last = 0;
+    };
+    // Sends the fetches of `asks` at once and reads their answers in turn:
+    // the messages of each (with a header, within its bounds, not taken
+    // yet) go into `bundle`. A refused fetch fails the call once the
+    // answers of all are read, so the session stays in step.
+    bool fetchHeaders(const std::vector<HeaderAsk> &asks, CcxEmailBundle &bundle, std::set<uint64_t> &taken);
+    // The answer to UID SEARCH UID first:last (last 0: "*"), ascending and
+    // without repeats; with `within`, only the UIDs in the range (a server
+    // answers "n:*" above its highest UID with that UID). False on failure.
+    bool searchUids(uint64_t first, uint64_t last, bool within, const std::string &what, std::vector<uint64_t> &uids);
     std::unique_ptr<CcxEmailBundle> fetchHeadersInBatches(uint64_t first, uint64_t last);
     bool fetchWhole(mailimap_set *set, const std::set<uint64_t> &wanted, const std::string &what,
                     std::vector<std::pair<uint64_t, std::string>> &out);
 };
+
+template <typename F>
+CcxSocketImap::Impl::Answer CcxSocketImap::Impl::readAnswer(imapwire::ResponseReader &reader, const std::string &tag,
+                                                            const std::string &what, F &&untagged)
+{
+    const auto unreadable = [&] {
+        lost("the server " + mailnet::describe(endpoint) + " sent an answer to " + what + " that cannot be read");
+        return Answer::Lost;
+    };
+    status->resetBudget(kMaxAnswerBytes);
+    for (;;) {
+        const imapwire::ResponseReader::Result read = reader.next(response);
+        if (read == imapwire::ResponseReader::Unreadable)
+            return unreadable();
+        if (read != imapwire::ResponseReader::Ok) {
+            std::string text = status->lastError();
+            if (text.empty())
+                text = "the server " + mailnet::describe(endpoint) + " ended the session";
+            lost(text);
+            return Answer::Lost;
+        }
+        imapwire::Response r;
+        if (!imapwire::parseResponse(response, r))
+            return unreadable();
+        switch (r.kind) {
+        case imapwire::Response::Tagged:
+            if (r.tag != tag)
+                return unreadable();
+            if (r.status == "OK") {
+                succeed();
+                return Answer::Ok;
+            }
+            {
+                std::string text(r.rest);
+                if (!r.code.empty() && !text.empty() && text.front() == '[') {
+                    const size_t close = text.find(']');
+                    text.erase(0, close == std::string::npos ? text.size() : close + 1);
+                    if (!text.empty() && text.front() == ' ')
+                        text.erase(0, 1);
+                }
+                refused(r.code, text, what);
+            }
+            return Answer::Refused;
+        case imapwire::Response::Bye:
+            lost("the server " + mailnet::describe(endpoint) + " ended the session: " + std::string(r.rest));
+            return Answer::Lost;
+        case imapwire::Response::Continuation:
+            return unreadable();
+        case imapwire::Response::Exists:
+            if (imap->imap_selection_info) {
+                imap->imap_selection_info->sel_exists = static_cast<uint32_t>(std::min<uint64_t>(r.number, UINT32_MAX));
+                imap->imap_selection_info->sel_has_exists = 1;
+            }
+            break;
+        case imapwire::Response::Expunge:
+            if (imap->imap_selection_info && imap->imap_selection_info->sel_exists > 0)
+                --imap->imap_selection_info->sel_exists;
+            break;
+        default:
+            if (!untagged(r))
+                return unreadable();
+            break;
+        }
+    }
+}
 
 bool CcxSocketImap::Impl::secure()
 {
@@ -622,10 +730,48 @@ bool CcxSocketImap::DeleteMailbox(const std::string &name)
     return ok;
 }
 
+namespace {
+
+// The range of criteria that are one UID range "UID a:b" or "UID a:*" (a
+// below b), as the passes search before their header fetches.
+bool oneUidRange(const std::string &criteria, uint64_t &first, uint64_t &last)
+{
+    const auto number = [](const std::string &text, uint64_t &n) {
+        if (text.empty() || text.size() > 10 || text[0] == '0'
+            || text.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        n = std::stoull(text);
+        return n <= UINT32_MAX;
+    };
+    if (criteria.compare(0, 4, "UID ") != 0)
+        return false;
+    const size_t colon = criteria.find(':', 4);
+    if (colon == std::string::npos || !number(criteria.substr(4, colon - 4), first))
+        return false;
+    const std::string end = criteria.substr(colon + 1);
+    if (end == "*") {
+        last = 0;
+        return true;
+    }
+    return number(end, last) && last > first;
+}
+
+} // namespace
+
 std::unique_ptr<CcxMessageSet> CcxSocketImap::Search(const std::string &criteria, bool byUid)
 {
     if (!d->ready(true, true))
         return nullptr;
+    uint64_t first = 0;
+    uint64_t last = 0;
+    if (byUid && oneUidRange(criteria, first, last)) {
+        // The engine reads this answer itself: it may hold every UID of a
+        // large mailbox.
+        std::vector<uint64_t> numbers;
+        if (!d->searchUids(first, last, false, "SEARCH " + criteria, numbers))
+            return nullptr;
+        return std::make_unique<CcxMessageSet>(std::move(numbers));
+    }
     std::string why;
     mailimap_search_key *key = parseSearchCriteria(criteria, why);
     if (!key) {
@@ -676,59 +822,113 @@ std::optional<uint64_t> CcxSocketImap::SearchSIDByUID(uint64_t uid)
     return number;
 }
 
-bool CcxSocketImap::Impl::fetchHeadersInto(mailimap_set *set, uint64_t first, uint64_t last, const std::string &what,
-                                           CcxEmailBundle &bundle, std::set<uint64_t> &taken)
+namespace {
+
+std::string uidRange(uint64_t first, uint64_t last)
 {
-    mailimap_fetch_type *type = mailimap_fetch_type_new_fetch_att_list_empty();
-    mailimap_section *section = mailimap_section_new_header();
-    mailimap_fetch_att *header = section ? mailimap_fetch_att_new_body_peek_section(section) : nullptr;
-    if (!type || !header || mailimap_fetch_type_new_fetch_att_list_add(type, mailimap_fetch_att_new_uid())
-        || mailimap_fetch_type_new_fetch_att_list_add(type, mailimap_fetch_att_new_rfc822_size())
-        || mailimap_fetch_type_new_fetch_att_list_add(type, mailimap_fetch_att_new_flags())
-        || mailimap_fetch_type_new_fetch_att_list_add(type, header)) {
-        if (type)
-            mailimap_fetch_type_free(type);
-        mailimap_set_free(set);
-        return fail(CcxImapConnectionLost, "out of memory");
-    }
-    clist *result = nullptr;
-    status->resetBudget(kMaxAnswerBytes);
-    const int r = mailimap_uid_fetch(imap, set, type, &result);
-    mailimap_fetch_type_free(type);
-    mailimap_set_free(set);
-    if (!check(r, what))
-        return false;
-    forEach<mailimap_msg_att>(result, [&](mailimap_msg_att *msg) {
-        const FetchedMessage m = readMessage(msg);
-        // Unsolicited FETCH answers (flag news of other messages) carry no header.
-        if (!m.hasSection || m.uid < first || (last && m.uid > last) || !taken.insert(m.uid).second)
-            return;
-        CcxEmail mail;
-        mail.setUID(m.uid);
-        mail.setSizeOfMime(m.size);
-        mail.setSeen(m.seen);
-        mail.setStar(m.flagged);
-        mail.setHeader(m.section);
-        bundle.add(std::move(mail));
-    });
-    if (result)
-        mailimap_fetch_list_free(result);
-    return true;
+    return std::to_string(first) + ":" + (last ? std::to_string(last) : "*");
 }
 
-std::unique_ptr<CcxEmailBundle> CcxSocketImap::Impl::fetchHeaders(mailimap_set *set, uint64_t first, uint64_t last,
-                                                                  bool single)
+// The UID set of the ascending, distinct UIDs [from, to), runs of
+// consecutive UIDs as one range each ("1:499,501:1001").
+template <class It>
+std::string setText(It from, It to)
 {
-    const std::string what = "UID FETCH " + std::to_string(first) + (single ? "" : ":" + (last ? std::to_string(last) : "*"));
-    auto bundle = std::make_unique<CcxEmailBundle>();
-    std::set<uint64_t> taken;
-    if (!fetchHeadersInto(set, first, last, what, *bundle, taken))
-        return nullptr;
-    if (single && bundle->get_MessageCount() == 0) {
-        fail(CcxImapNoSuchMessage, "no message with UID " + std::to_string(first));
-        return nullptr;
+    std::string set;
+    for (It run = from; run != to;) {
+        It next = std::next(run);
+        uint64_t last = *run;
+        while (next != to && *next == last + 1)
+            last = *next++;
+        if (!set.empty())
+            set += ',';
+        set += std::to_string(*run);
+        if (last != *run)
+            set += ':' + std::to_string(last);
+        run = next;
     }
-    return bundle;
+    return set;
+}
+
+} // namespace
+
+bool CcxSocketImap::Impl::fetchHeaders(const std::vector<HeaderAsk> &asks, CcxEmailBundle &bundle,
+                                       std::set<uint64_t> &taken)
+{
+    std::vector<std::string> tags;
+    for (const HeaderAsk &ask : asks) {
+        tags.push_back(send("UID FETCH " + ask.set + " (UID RFC822.SIZE FLAGS BODY.PEEK[HEADER])"));
+        if (tags.back().empty())
+            return sendFailed();
+    }
+    if (!flush())
+        return sendFailed();
+    // A server may run pipelined fetches side by side, so a message may come
+    // within the answer of another: what is taken is bounded by them all.
+    uint64_t first = UINT64_MAX;
+    uint64_t last = 0;
+    bool unbounded = false;
+    for (const HeaderAsk &ask : asks) {
+        first = std::min(first, ask.first);
+        last = std::max(last, ask.last);
+        unbounded = unbounded || ask.last == 0;
+    }
+    if (unbounded)
+        last = 0;
+    imapwire::ResponseReader reader(imap->imap_stream, kMaxAnswerBytes);
+    int refusal = CcxImapNoError;
+    std::string refusalText;
+    imapwire::FetchedItems m;
+    for (size_t i = 0; i < asks.size(); ++i) {
+        const HeaderAsk &ask = asks[i];
+        const std::string what = "UID FETCH " + (ask.first == ask.last ? std::to_string(ask.first)
+                                                                       : uidRange(ask.first, ask.last));
+        const Answer answer = readAnswer(reader, tags[i], what, [&](const imapwire::Response &r) {
+            if (r.kind != imapwire::Response::Fetch)
+                return true;
+            if (!imapwire::parseFetch(r.rest, m))
+                return false;
+            // Unsolicited FETCH answers (flag news of other messages) carry no header.
+            if (!m.hasSection || m.uid < first || (last && m.uid > last) || !taken.insert(m.uid).second)
+                return true;
+            CcxEmail mail;
+            mail.setUID(m.uid);
+            mail.setSizeOfMime(m.size);
+            mail.setSeen(m.seen);
+            mail.setStar(m.flagged);
+            mail.setHeader(std::move(m.section));
+            bundle.add(std::move(mail));
+            return true;
+        });
+        if (answer == Answer::Lost)
+            return false;
+        if (answer == Answer::Refused && refusal == CcxImapNoError) {
+            refusal = error;
+            refusalText = errorText;
+        }
+    }
+    return refusal == CcxImapNoError ? succeed() : fail(refusal, refusalText);
+}
+
+bool CcxSocketImap::Impl::searchUids(uint64_t first, uint64_t last, bool within, const std::string &what,
+                                     std::vector<uint64_t> &uids)
+{
+    const std::string tag = send("UID SEARCH UID " + uidRange(first, last));
+    if (tag.empty() || !flush())
+        return sendFailed();
+    imapwire::ResponseReader reader(imap->imap_stream, kMaxAnswerBytes);
+    const Answer answer = readAnswer(reader, tag, what, [&](const imapwire::Response &r) {
+        return r.kind != imapwire::Response::Search || imapwire::parseSearch(r.rest, uids);
+    });
+    if (answer != Answer::Ok)
+        return false;
+    if (within)
+        uids.erase(std::remove_if(uids.begin(), uids.end(),
+                                  [&](uint64_t uid) { return uid < first || (last && uid > last); }),
+                   uids.end());
+    std::sort(uids.begin(), uids.end());
+    uids.erase(std::unique(uids.begin(), uids.end()), uids.end());
+    return true;
 }
 
 namespace {
@@ -760,44 +960,21 @@ mailimap_set *setOfRuns(It from, It to)
 std::unique_ptr<CcxEmailBundle> CcxSocketImap::Impl::fetchHeadersInBatches(uint64_t first, uint64_t last)
 {
     // Which UIDs the range holds, then their headers a batch at a time, each
-    // batch an answer of its own.
-    mailimap_set *range = mailimap_set_new_interval(static_cast<uint32_t>(first), static_cast<uint32_t>(last));
-    mailimap_search_key *key = range ? mailimap_search_key_new_uid(range) : nullptr;
-    if (!key) {
-        if (range)
-            mailimap_set_free(range);
-        fail(CcxImapConnectionLost, "out of memory");
+    // batch an answer of its own; the batches are asked all at once, so the
+    // server never waits for the client between them.
+    std::vector<uint64_t> uids;
+    if (!searchUids(first, last, true, "UID SEARCH UID " + uidRange(first, last), uids))
         return nullptr;
-    }
-    clist *found = nullptr;
-    status->resetBudget(kMaxAnswerBytes);
-    const int r = mailimap_uid_search(imap, nullptr, key, &found);
-    mailimap_search_key_free(key);
-    if (!check(r, "UID SEARCH UID " + std::to_string(first) + ":" + (last ? std::to_string(last) : "*")))
-        return nullptr;
-    std::vector<uint32_t> uids;
-    forEach<uint32_t>(found, [&](uint32_t *n) {
-        if (*n >= first && (!last || *n <= last))
-            uids.push_back(*n);
-    });
-    if (found)
-        mailimap_search_result_free(found);
-    std::sort(uids.begin(), uids.end());
-    uids.erase(std::unique(uids.begin(), uids.end()), uids.end());
-
-    auto bundle = std::make_unique<CcxEmailBundle>();
-    std::set<uint64_t> taken;
+    std::vector<HeaderAsk> asks;
     for (size_t at = 0; at < uids.size(); at += kHeaderBatch) {
         const size_t end = std::min(uids.size(), at + kHeaderBatch);
-        mailimap_set *set = setOfRuns(uids.begin() + static_cast<long>(at), uids.begin() + static_cast<long>(end));
-        if (!set) {
-            fail(CcxImapConnectionLost, "out of memory");
-            return nullptr;
-        }
-        const std::string what = "UID FETCH " + std::to_string(uids[at]) + ":" + std::to_string(uids[end - 1]);
-        if (!fetchHeadersInto(set, uids[at], uids[end - 1], what, *bundle, taken))
-            return nullptr;
+        asks.push_back({setText(uids.begin() + static_cast<long>(at), uids.begin() + static_cast<long>(end)), uids[at],
+                        uids[end - 1]});
     }
+    auto bundle = std::make_unique<CcxEmailBundle>();
+    std::set<uint64_t> taken;
+    if (!asks.empty() && !fetchHeaders(asks, *bundle, taken))
+        return nullptr;
     return bundle;
 }
 
@@ -805,12 +982,19 @@ std::unique_ptr<CcxEmailBundle> CcxSocketImap::FetchHeaders(uint64_t uid)
 {
     if (!d->ready(true, true))
         return nullptr;
-    mailimap_set *set = singleSet(uid);
-    if (!set) {
+    if (uid < 1 || uid > UINT32_MAX) {
         d->fail(CcxImapBadArgument, "not a valid UID: " + std::to_string(uid));
         return nullptr;
     }
-    return d->fetchHeaders(set, uid, uid, true);
+    auto bundle = std::make_unique<CcxEmailBundle>();
+    std::set<uint64_t> taken;
+    if (!d->fetchHeaders({{std::to_string(uid), uid, uid}}, *bundle, taken))
+        return nullptr;
+    if (bundle->get_MessageCount() == 0) {
+        d->fail(CcxImapNoSuchMessage, "no message with UID " + std::to_string(uid));
+        return nullptr;
+    }
+    return bundle;
 }
 
 std::unique_ptr<CcxEmailBundle> CcxSocketImap::FetchHeaders(uint64_t firstUid, uint64_t lastUid)
@@ -824,12 +1008,11 @@ std::unique_ptr<CcxEmailBundle> CcxSocketImap::FetchHeaders(uint64_t firstUid, u
     const mailimap_selection_info *selection = d->imap->imap_selection_info;
     if (selection && selection->sel_exists > kHeaderBatch)
         return d->fetchHeadersInBatches(firstUid, lastUid);
-    mailimap_set *set = mailimap_set_new_interval(static_cast<uint32_t>(firstUid), static_cast<uint32_t>(lastUid));
-    if (!set) {
-        d->fail(CcxImapConnectionLost, "out of memory");
+    auto bundle = std::make_unique<CcxEmailBundle>();
+    std::set<uint64_t> taken;
+    if (!d->fetchHeaders({{uidRange(firstUid, lastUid), firstUid, lastUid}}, *bundle, taken))
         return nullptr;
-    }
-    return d->fetchHeaders(set, firstUid, lastUid, false);
+    return bundle;
 }
 
 // The whole messages of `set` (taken) with a UID in `wanted`, each once, in

@@ -407,6 +407,49 @@ TEST(ImapFaults, HeadersOfALargeMailboxComeInBatches)
     EXPECT_TRUE(bundle->GetEmail(2)->getSeen());
 }
 
+TEST(ImapFaults, PipelinedBatchesMayAnswerSideBySide)
+{
+    // The three fetches go out together, and a server may run them side by
+    // side: a message in the answer of another batch is still taken. A
+    // batch the server refuses fails the call once every answer is read, so
+    // the session is still in step for the next command.
+    std::string search = "* SEARCH";
+    for (unsigned uid = 1; uid <= 2500; ++uid)
+        search += " " + std::to_string(uid);
+    search += "\r\n{tag} OK done\r\n";
+    const struct {
+        const char *name;
+        std::string second;
+        bool fetched;
+    } cases[] = {
+        {"answered side by side", "{tag} OK done\r\n", true},
+        {"second batch refused", "{tag} NO [UNAVAILABLE] try later\r\n", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedServer server(kGreeting, {ok(), ok("* 2500 EXISTS\r\n"), Step::on("{tag} UID SEARCH UID 1:*", search),
+                                          Step::on("{tag} UID FETCH 1:1000 ", headerOf(1) + headerOf(1500) + "{tag} OK done\r\n"),
+                                          Step::on("{tag} UID FETCH 1001:2000 ", c.second),
+                                          Step::on("{tag} UID FETCH 2001:2500 ", "* 2600 EXISTS\r\n" + headerOf(2500) + "{tag} OK done\r\n"),
+                                          Step::on("{tag} NOOP", "{tag} OK done\r\n")});
+        CcxSocketImap imap;
+        ASSERT_TRUE(openSelected(imap, server)) << imap.lastErrorText();
+        auto bundle = imap.FetchHeaders(1, 0);
+        if (c.fetched) {
+            ASSERT_TRUE(bundle) << imap.lastErrorText();
+            ASSERT_EQ(bundle->get_MessageCount(), 3);
+            EXPECT_EQ(bundle->GetEmail(1)->getUID(), 1500u);
+            EXPECT_EQ(bundle->GetEmail(1)->getHeader(), "Subj: 0\r\n");
+            EXPECT_EQ(bundle->GetEmail(1)->getSizeOfMime(), 20u);
+        } else {
+            EXPECT_FALSE(bundle);
+            EXPECT_EQ(imap.GetError(), CcxImapRefused);
+            EXPECT_NE(imap.lastErrorText().find("try later"), std::string::npos) << imap.lastErrorText();
+        }
+        EXPECT_TRUE(imap.Noop()) << imap.lastErrorText();
+    }
+}
+
 } // namespace
 
 namespace {

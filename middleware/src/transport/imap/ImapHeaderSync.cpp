@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <cstdlib>
 #include <condition_variable>
 #include <future>
@@ -117,9 +118,13 @@ FetchedBlock TakeBlock(CcxEmailBundle &bundle, unsigned folderId, const std::vec
 
 namespace {
 
-// Stores the fetched blocks one after another on one thread of its own, the
-// next block being fetched meanwhile. One thread for the whole list keeps the
-// store's connection, and the statements prepared on it, from block to block.
+// Stores the fetched blocks on one thread of its own while the next ones
+// are fetched. One thread for the whole list keeps the store's connection,
+// and the statements prepared on it, from block to block. Writing a block
+// takes longer than fetching one, so blocks that came in while one was
+// written are written together, in one transaction: the commit, the most
+// costly step of a block, comes once for them. The first block is always
+// written alone, so the first mails show as soon as they can.
 class BlockStoring {
 public:
     BlockStoring(CCMIStorage *store, const StoredBlockFunction &afterBlock) : m_store(store), m_afterBlock(afterBlock)
@@ -138,63 +143,95 @@ public:
     BlockStoring(const BlockStoring &) = delete;
     BlockStoring &operator=(const BlockStoring &) = delete;
 
-    // Waits until the block handed before is stored; false when its
-    // afterBlock asked for no further blocks.
-    bool finishPrevious()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [this] { return !m_block; });
-        return m_wanted;
-    }
-    void hand(std::shared_ptr<FetchedBlock> block)
+    // Hands a fetched block over, first waiting while kMostWaiting blocks
+    // wait to be written (what is fetched ahead stays bounded); false when an
+    // afterBlock asked for no further blocks (the block is not written).
+    bool hand(std::shared_ptr<FetchedBlock> block)
     {
         {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_block = std::move(block);
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_waiting.size() < kMostWaiting || !m_wanted; });
+            if (!m_wanted)
+                return false;
+            m_waiting.push_back(std::move(block));
         }
         m_changed.notify_all();
         if (!m_thread.joinable())
             m_thread = std::thread([this] { run(); });
+        return true;
+    }
+    // Waits until every block handed is written.
+    void finish()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_waiting.empty() && !m_writing; });
     }
 
 private:
+    static constexpr size_t kMostWaiting = 4;
+
     void run()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
+        bool first = true;
         for (;;) {
-            m_changed.wait(lock, [this] { return m_block || m_closing; });
-            if (!m_block)
+            m_changed.wait(lock, [this] { return !m_waiting.empty() || m_closing; });
+            if (m_waiting.empty())
                 return;
-            const std::shared_ptr<FetchedBlock> block = m_block;
+            std::vector<std::shared_ptr<FetchedBlock>> blocks;
+            if (!m_wanted) {
+                m_waiting.clear();
+            } else {
+                const size_t take = first ? 1 : m_waiting.size();
+                blocks.assign(m_waiting.begin(), m_waiting.begin() + static_cast<long>(take));
+                m_waiting.erase(m_waiting.begin(), m_waiting.begin() + static_cast<long>(take));
+                first = false;
+            }
+            m_writing = true;
+            m_changed.notify_all();
             lock.unlock();
-            const bool wanted = store(*block);
+            const bool wanted = blocks.empty() || store(blocks);
             lock.lock();
             m_wanted = m_wanted && wanted;
-            m_block.reset();
+            m_writing = false;
             m_changed.notify_all();
         }
     }
 
-    bool store(FetchedBlock &block)
+    // Writes the blocks in one transaction, then tells afterBlock of each in turn.
+    bool store(std::vector<std::shared_ptr<FetchedBlock>> &blocks)
     {
-        const std::shared_ptr<CCMIStorage::ParsedArrivals> parsed =
-            block.parsed.valid() ? block.parsed.get() : nullptr;
-        if (parsed)
-            m_store->addNewMails(block.arrivals, *parsed);
-        else if (!block.arrivals.empty())
-            m_store->addNewMails(block.arrivals);
-        std::vector<StoredHeader> stored;
-        for (size_t i = 0; i < block.arrivals.size(); ++i)
-            if (block.arrivals[i].result >= 0)
-                stored.push_back({static_cast<unsigned>(block.arrivals[i].result), block.uids[i]});
-        return m_afterBlock ? m_afterBlock(stored, block.missing) : true;
+        std::vector<std::shared_ptr<CCMIStorage::ParsedArrivals>> parses;
+        std::vector<std::pair<std::vector<MailArrival> *, CCMIStorage::ParsedArrivals *>> batches;
+        for (const std::shared_ptr<FetchedBlock> &block : blocks) {
+            if (block->arrivals.empty())
+                continue;
+            parses.push_back(block->parsed.valid() ? block->parsed.get() : nullptr);
+            batches.emplace_back(&block->arrivals, parses.back().get());
+        }
+        if (batches.size() == 1 && batches.front().second)
+            m_store->addNewMails(*batches.front().first, *batches.front().second);
+        else if (!batches.empty())
+            m_store->addNewMails(batches);
+        bool wanted = true;
+        for (const std::shared_ptr<FetchedBlock> &block : blocks) {
+            std::vector<StoredHeader> stored;
+            for (size_t i = 0; i < block->arrivals.size(); ++i)
+                if (block->arrivals[i].result >= 0)
+                    stored.push_back({static_cast<unsigned>(block->arrivals[i].result), block->uids[i]});
+            // Every block written is told, even after one that wants no more.
+            if (m_afterBlock && !m_afterBlock(stored, block->missing))
+                wanted = false;
+        }
+        return wanted;
     }
 
     CCMIStorage *const m_store;
     const StoredBlockFunction &m_afterBlock;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::shared_ptr<FetchedBlock> m_block; // handed and not yet stored
+    std::deque<std::shared_ptr<FetchedBlock>> m_waiting; // handed and not yet being written
+    bool m_writing = false;
     bool m_wanted = true;
     bool m_closing = false;
     std::thread m_thread;
@@ -245,11 +282,10 @@ int StoreServerHeaders(CcxSocketImap &imap, unsigned folderId, const std::vector
             std::vector<MailArrival> *arrivals = &block->arrivals;
             block->parsed = std::async(std::launch::async, [store, arrivals] { return store->parseNewMails(*arrivals); });
         }
-        if (!storing.finishPrevious())
+        if (!storing.hand(std::move(block)))
             break;
-        storing.hand(std::move(block));
     }
-    storing.finishPrevious();
+    storing.finish();
     return result;
 }
 

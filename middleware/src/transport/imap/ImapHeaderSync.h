@@ -4,11 +4,12 @@
 // server UIDs block by block, and deleting the local mails that a folder no
 // longer holds on the server (ReconcileRemovedMails).
 //
-// Headers are fetched by UID ranges, newest block first, one NOOP per block,
-// and each block is stored in one transaction (CCMIStorage::addNewMails);
-// a block is parsed as soon as it is fetched, and the next one fetched while
-// the last one is written. A UID is a number of its folder: every look-up
-// here is scoped to the folder.
+// Headers are fetched by UID ranges, newest block first, one NOOP per block;
+// a block is parsed as soon as it is fetched, and the next ones fetched while
+// the last one is written. The first block is stored alone in one
+// transaction (CCMIStorage::addNewMails), and the blocks that came in while
+// one was written are stored together in the next. A UID is a number of its
+// folder: every look-up here is scoped to the folder.
 
 #include "kelvane/CImapCommand.h"
 #include "kelvane/StoreTypes.h"
@@ -62,7 +63,8 @@ struct StoredHeader {
 
 // Called on a storing thread after each block's commit, in block order, with
 // the headers stored (newest first) and the UIDs of the block that the server
-// no longer had. False stops the fetching of further blocks.
+// no longer had. False stops the fetching of further blocks; those fetched
+// and not yet being written are dropped.
 using StoredBlockFunction =
     std::function<bool(const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &missing)>;
 

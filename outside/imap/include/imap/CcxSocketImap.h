@@ -1,6 +1,7 @@
 #pragma once
 // One IMAP connection: connect, log in, then work on mailboxes and messages.
-// Every answer of the server is parsed by libetpan.
+// Answers are parsed by libetpan, but for header fetches and the searches
+// before them, which the engine reads itself (the bulk of a receive pass).
 //
 // Security: with setSsl(true) the connection uses implicit TLS; without it,
 // Connect upgrades with STARTTLS whenever the server offers it. Either way
@@ -104,7 +105,8 @@ public:
     // (NoSuchMessage when there is none), or of every message with a UID in
     // [firstUid, lastUid] (lastUid 0: no upper bound): in one round trip, or
     // in a mailbox of more than 1000 messages a UID SEARCH of the range and
-    // one round trip per 1000 of its messages, so no answer grows too large.
+    // one UID FETCH per 1000 of its messages, so no answer grows too large;
+    // those fetches go out together.
     std::unique_ptr<CcxEmailBundle> FetchHeaders(uint64_t uid);
     std::unique_ptr<CcxEmailBundle> FetchHeaders(uint64_t firstUid, uint64_t lastUid);
     // The whole message with that UID; NoSuchMessage when there is none.
