@@ -390,6 +390,28 @@ TEST_F(FennwickEditorForm, NewActivityNeedsACalendarThatStoresIt)
     }
 }
 
+// A form opened while no calendar was selected (a new user's first
+// activity) takes the calendar selected before the next save: what was typed
+// is kept.
+TEST_F(FennwickEditorForm, ACalendarSelectedAfterTheRefusalTakesTheActivity)
+{
+    calendar.addResult = 1;
+    auto action = record(-1);
+    NewActivitiesSubject form(action, false);
+    QSignalSpy closed(&form, &NewActivitiesSubject::sigClose);
+    BoxAnswers messages({QMessageBox::Ok, QMessageBox::Ok});
+    calendar.current = kLocalGroup;
+    form.slotSaveAndColse();
+    EXPECT_EQ(QStringList{QStringLiteral("Please select a calendar first!")}, messages.texts);
+    EXPECT_EQ(0, calendar.count(QStringLiteral("addAction")));
+
+    calendar.current = kLocal;
+    form.slotSaveAndColse();
+    EXPECT_EQ(1, closed.count());
+    EXPECT_EQ(kLocal, action->calendarId);
+    EXPECT_EQ(1, calendar.count(QStringLiteral("addAction")));
+}
+
 // ---- The window.
 
 TEST_F(FennwickEditorWindow, OneWindowPerRecordObject)

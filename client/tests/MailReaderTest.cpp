@@ -61,6 +61,34 @@ TEST_F(MailReaderPane, SetMailIdShowsMarksAndLeavesAlone)
     EXPECT_TRUE(reader->bodyView()->shownHtml().contains("second body"));
 }
 
+
+// A fetch that ends without a body (no connection, nothing on the server)
+// is announced with nothing in the cache: the pane stops waiting, shows the
+// mail without a body and leaves it unread; choosing it again asks again.
+TEST_F(MailReaderPane, AFetchWithoutABodyEndsTheWaitAndIsAskedAgain)
+{
+    const int id = importHtml("", "<p>came later</p>");
+    const int other = importHtml("", "<p>other body</p>");
+    {
+        TestMail noFetching;  // the body is never fetched while it lives
+        reader->setMailId(id);
+        ASSERT_EQ(reader->pending(), 1);
+        QSignalSpy shown(reader.get(), &MailReader::sigBodyShown);
+        reader->bodyReady(other);  // another mail's announcement changes nothing
+        EXPECT_EQ(reader->pending(), 1);
+        reader->bodyReady(id);
+        EXPECT_EQ(shown.count(), 1);
+        EXPECT_EQ(reader->pending(), 0);
+        EXPECT_FALSE(reader->loadingLabel()->isVisible());
+        EXPECT_EQ(reader->bodyView()->shownHtml(), "");
+        EXPECT_FALSE(IMail::instance()->isReaded(id));
+    }
+    show(other);
+    show(id);
+    EXPECT_TRUE(reader->bodyView()->shownHtml().contains("came later"));
+    EXPECT_TRUE(IMail::instance()->isReaded(id));
+}
+
 TEST_F(MailReaderPane, HeaderListsEveryAddressOnceAndNamesLiterally)
 {
     const int id = importHtml("", "<p>x</p>");

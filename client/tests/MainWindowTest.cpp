@@ -1,5 +1,6 @@
 // The main window: start without an account, the client lock, the tray,
-// closing, the preview pane, the older-mail offer and .eml files.
+// closing, the page switch bars, the preview pane, the older-mail offer and
+// .eml files.
 #include "ShellFakes.h"
 
 #include "browse/MailList.h"
@@ -23,6 +24,7 @@
 #include "basewidgets/Action.h"
 #include "basewidgets/ComboBox.h"
 #include "basewidgets/Messagebox.h"
+#include "basewidgets/PageNavigation.h"
 #include "basewidgets/TextUtil.h"
 
 #include "testsupport/LogCapture.h"
@@ -36,6 +38,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -354,6 +357,31 @@ TEST_F(MainWindowFixture, PreviewFollowsTheSelection)
     EXPECT_FALSE(window.previewStack()->isHidden());
     EXPECT_EQ(window.mailReader()->mailId(), three) << "the preview catches up when switched on";
     EXPECT_EQ(services.settings["CONFIGFILE_MAIL_PREVIEW"], "true");
+}
+
+// The mail page and the address book hold a switch bar each; both show the
+// page that is current, whichever bar the user clicked.
+TEST_F(MainWindowFixture, EverySwitchBarShowsTheCurrentPage)
+{
+    MainWindow window;
+    QApplication::processEvents(); // initAfterShown
+    const QList<PageNavigation *> bars = window.findChildren<PageNavigation *>();
+    ASSERT_EQ(bars.size(), 2);
+    const auto checked = [&](const char *button) {
+        QStringList states;
+        for (PageNavigation *bar : bars)
+            states << (bar->findChild<QPushButton *>(button)->isChecked() ? "checked" : "clear");
+        return states;
+    };
+    for (PageNavigation *from : bars) {
+        from->findChild<QPushButton *>("addressBookBtn")->click();
+        EXPECT_EQ(checked("addressBookBtn"), (QStringList{"checked", "checked"}));
+        from->findChild<QPushButton *>("mailBtn")->click();
+        EXPECT_EQ(checked("mailBtn"), (QStringList{"checked", "checked"}));
+    }
+    bars.last()->findChild<QPushButton *>("addressBookBtn")->click();
+    bars.last()->findChild<QPushButton *>("mailBtn")->click();
+    EXPECT_EQ(checked("mailBtn"), (QStringList{"checked", "checked"})) << "back from the address book by its own bar";
 }
 
 TEST_F(MainWindowFixture, PreviewStartsHiddenWhenSwitchedOff)

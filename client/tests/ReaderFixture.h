@@ -86,10 +86,8 @@ protected:
             return;
         auto *self = static_cast<MailReaderPane *>(context);
         const int id = *static_cast<int *>(data);
-        QMetaObject::invokeMethod(self->reader.get(), [self, id] {
-            if (self->reader->mailId() == id)
-                self->reader->setMailId(id);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(self->reader.get(), [self, id] { self->reader->bodyReady(id); },
+                                  Qt::QueuedConnection);
     }
 
     // Shows the mail through the whole road and waits until its body is laid out.

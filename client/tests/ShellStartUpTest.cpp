@@ -179,5 +179,5 @@ TEST_F(ShellStartUp, SigsegvLeavesOneReport)
 
 TEST(ShellStartUpReport, FileNameFollowsThePattern)
 {
-    EXPECT_EQ(CrashReport::fileName("Orvana", 2026, 3, 4, 5, 6, 7), "Orvana-svn2.2.0.23944-20260304050607.dmp");
+    EXPECT_EQ(CrashReport::dumpFileName("Orvana", 2026, 3, 4, 5, 6, 7), "Orvana-svn2.2.0.23944-20260304050607.dmp");
 }

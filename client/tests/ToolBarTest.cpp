@@ -195,7 +195,7 @@ TEST(MainToolBar, OfflineMigrationQuitsOnlyWhenTheBackupProgramStarted)
         QStringList texts;
         DialogAnswers answers([&texts](QDialog *dialog) {
             if (auto *box = qobject_cast<Messagebox *>(dialog))
-                texts << QString::number(box->kind()) + QLatin1Char(':') + box->text();
+                texts << QString::number(box->boxKind()) + QLatin1Char(':') + box->text();
             return int(QMessageBox::Ok);
         });
         migrate->click();
@@ -327,7 +327,7 @@ TEST(MainToolBarUDisk, WithoutAnAccountOfTheServiceOnlyAddingOneIsOffered)
         QStringList texts;
         DialogAnswers answers([&texts, answer](QDialog *dialog) {
             if (auto *box = qobject_cast<Messagebox *>(dialog)) {
-                texts << QString::number(box->kind()) + QLatin1Char(':') + box->text() + QLatin1Char(':') +
+                texts << QString::number(box->boxKind()) + QLatin1Char(':') + box->text() + QLatin1Char(':') +
                              box->button(QMessageBox::Ok)->text();
                 return answer;
             }

@@ -38,7 +38,7 @@ protected:
     {
         cache()->reset();
         ab = CAddressBookCache::local();
-        corp = CAddressBookCache::corp();
+        corp = CAddressBookCache::companyBook();
     }
     void TearDown() override
     {

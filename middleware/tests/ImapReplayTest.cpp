@@ -9,6 +9,7 @@
 #include "imap/CcxImapMailBox.h"
 #include "testsupport/ScriptedServer.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -226,6 +227,46 @@ TEST_F(ImapReplay, RefusedLoginFailsTheReceivePassWithCode1)
     EXPECT_EQ(lastWork()->getDescription(), QString());
     EXPECT_EQ(bus.of(kNotifyLogin, kLoginRejected).size(), 1u);
     EXPECT_EQ(queued(IMAP_EXECUTE_APPEND).size(), 1u);
+}
+
+// A saved or uploaded copy carries the local read and star state: a sent copy
+// the user has read must not come back unread with the next refresh.
+TEST_F(ImapReplay, AppendedCopiesKeepTheLocalReadAndStar)
+{
+    receive(1);
+    struct Case {
+        const char *subject;
+        int type;
+        bool read;
+        bool star;
+    };
+    const Case cases[] = {
+        {"sent read", IMAP_EXECUTE_APPEND, true, false},
+        {"draft unread starred", IMAP_EXECUTE_APPEND, false, true},
+        {"imported read starred", IMAP_EXECUTE_UPLOAD_IMPORTED, true, true},
+        {"imported unread", IMAP_EXECUTE_UPLOAD_IMPORTED, false, false},
+    };
+    for (const Case &c : cases) {
+        const unsigned mail = localMail(other, c.subject);
+        ASSERT_TRUE(store->setRead(mail, c.read));
+        ASSERT_TRUE(store->setStar(mail, c.star));
+        queue(mail, c.type);
+    }
+    EXPECT_EQ(ReplayImapAppendCommands(account(), store), 0);
+    EXPECT_EQ(ReplayImapUploadCommands(account(), store, NewWorkInfo(id, QString("package"), 0, 0)), 0);
+
+    const auto onServer = servers.messages(who, "Other");
+    ASSERT_EQ(onServer.size(), 5u);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.subject);
+        const auto it = std::find_if(onServer.begin(), onServer.end(), [&](const testservers::StoredMessage &m) {
+            return m.data.find(std::string("Subject: ") + c.subject + "\r") != std::string::npos
+                   || m.data.find(std::string("Subject: ") + c.subject + "\n") != std::string::npos;
+        });
+        ASSERT_NE(it, onServer.end());
+        EXPECT_EQ(hasFlag(*it, "\\Seen"), c.read);
+        EXPECT_EQ(hasFlag(*it, "\\Flagged"), c.star);
+    }
 }
 
 TEST_F(ImapReplay, UploadOfImportedMailCountsOnTheWorkItem)

@@ -140,7 +140,7 @@ TEST_F(OldMailSync, BelowTheLowestStoredUidInBlocksNewestFirst)
     EXPECT_EQ(uids.front(), 498u);
     EXPECT_EQ(uids.back(), 1500u);
     EXPECT_EQ(countDowns(inbox), 1002) << "each stored mail lowers the counts";
-    auto work = WorkInfoAt(mgr.folderThread(inbox)->workId());
+    auto work = WorkInfoAt(mgr.folderThread(inbox)->workItemId());
     ASSERT_TRUE(work);
     EXPECT_EQ(work->status, 0);
     ASSERT_EQ(bus.of(kNotifyStored, kAccountMailStored).size(), 1u);
@@ -219,7 +219,7 @@ TEST_F(OldMailSync, AccountDownloadPrefersTheShownFolderStopsAndStartsAgain)
     ASSERT_TRUE(testsupport::pollUntil([&] { return !sync->isRunning(); }, 60s));
     std::vector<BusRecorder::Event> counts;
     for (const auto &e : bus.of(kNotifyUnsync, kUnsyncCountChanged))
-        if (e.count.count < 0 && e.count.eventNumber == sync->workId())
+        if (e.count.count < 0 && e.count.eventNumber == sync->workItemId())
             counts.push_back(e);
     std::map<int, int> perFolder;
     for (const auto &e : counts)
@@ -229,16 +229,16 @@ TEST_F(OldMailSync, AccountDownloadPrefersTheShownFolderStopsAndStartsAgain)
     EXPECT_EQ(counts.front().count.folderId, b) << "the shown folder goes first";
     for (int f : {inbox, a, b})
         EXPECT_EQ(sortedUids(f).size(), 30u);
-    EXPECT_EQ(WorkInfoAt(sync->workId())->status, 0);
+    EXPECT_EQ(WorkInfoAt(sync->workItemId())->status, 0);
 
     // Ended: a new request starts it again; stopped through its work item,
     // it ends early.
-    const int firstWork = sync->workId();
+    const int firstWork = sync->workItemId();
     ASSERT_EQ(mgr.syncOld(id, -1), 0);
-    EXPECT_NE(sync->workId(), firstWork);
-    ASSERT_TRUE(StopWorkInfoByWorkID(sync->workId()));
+    EXPECT_NE(sync->workItemId(), firstWork);
+    ASSERT_TRUE(StopWorkInfoByWorkID(sync->workItemId()));
     ASSERT_TRUE(testsupport::pollUntil([&] { return !sync->isRunning(); }, 30s));
-    EXPECT_EQ(WorkInfoAt(sync->workId())->status, 0);
+    EXPECT_EQ(WorkInfoAt(sync->workItemId())->status, 0);
 }
 
 TEST_F(OldMailSync, AccountDownloadOfAnEmptyFolderTakesEverythingUpToItsNumber)
@@ -346,11 +346,13 @@ TEST_F(BodyDownload, OnDemandFetchParsesCachesAndAnnounces)
                                                               ok("* BYE\r\n")}},
                            scripted::Conversation{kGreeting, {ok(), ok("* 2 EXISTS\r\n"),
                                                               Step::on("{tag} UID FETCH 9 ", "{tag} OK done\r\n"),
-                                                              ok("* BYE\r\n")}}});
+                                                              ok("* BYE\r\n")}},
+                           scripted::Conversation{kGreeting, {Step::on("{tag} LOGIN", "{tag} NO [UNAVAILABLE] busy\r\n")}}});
     const int id = scriptedAccount(server, "ondemand");
     const int inbox = inboxOf(id);
     const unsigned fetched = storeHeader(inbox, 2);
     const unsigned absent = storeHeader(inbox, 9);
+    const unsigned refused = storeHeader(inbox, 5);
     MailDesc desc;
     desc.iKind = 1;
     desc.iFolderID = inbox;
@@ -387,10 +389,22 @@ TEST_F(BodyDownload, OnDemandFetchParsesCachesAndAnnounces)
     ASSERT_EQ(ready.size(), 1u);
     EXPECT_EQ(unsigned(ready[0].number), absent);
 
+    // No session (here a refused login): announced, and nothing cached that
+    // would show the mail empty once the server answers again.
+    bus.clear();
+    mgr.selectMail(refused);
+    ASSERT_TRUE(mgr.thread(refused)->wait(10000));
+    EXPECT_FALSE(CMailTextCache::instance()->get(static_cast<int>(refused), cached));
+    ready = bus.of(kNotifyMail, kMailBodyReady);
+    ASSERT_EQ(ready.size(), 1u);
+    EXPECT_EQ(unsigned(ready[0].number), refused);
+    EXPECT_FALSE(store->isLoadComplete(refused));
+
     // A cache hit frees every finished thread.
     mgr.releaseFinished(fetched);
     EXPECT_EQ(mgr.thread(fetched), nullptr);
     EXPECT_EQ(mgr.thread(absent), nullptr);
+    EXPECT_EQ(mgr.thread(refused), nullptr);
     EXPECT_EQ(mgr.thread(static_cast<unsigned>(local)), nullptr);
 }
 

@@ -152,7 +152,7 @@ TEST_F(UDiskMailExport, Pop3EstimateTakesOnlyTheAnswerToItsOwnRequest)
     };
     ACCOUNT_CAPACITY entry;
 
-    answer = [&] { event->answer(id, true, 7, 7000); };
+    answer = [&] { event->postAnswer(id, true, 7, 7000); };
     EXPECT_TRUE(measure(entry));
     EXPECT_EQ(entry.serverMailCount, 7);
     EXPECT_EQ(entry.serverBytes, 7000);
@@ -166,14 +166,14 @@ TEST_F(UDiskMailExport, Pop3EstimateTakesOnlyTheAnswerToItsOwnRequest)
     // The next estimate: the late answer to the one before comes first, then
     // its own.
     answer = [&] {
-        event->answer(id, true, 99, 99000);
-        event->answer(id, true, 5, 500);
+        event->postAnswer(id, true, 99, 99000);
+        event->postAnswer(id, true, 5, 500);
     };
     EXPECT_TRUE(measure(entry));
     EXPECT_EQ(entry.serverMailCount, 5);
     EXPECT_EQ(entry.serverBytes, 500);
 
-    answer = [&] { event->answer(id, false, 0, 0); };  // a failed STAT
+    answer = [&] { event->postAnswer(id, false, 0, 0); };  // a failed STAT
     const auto failedAt = std::chrono::steady_clock::now();
     EXPECT_FALSE(measure(entry));
     EXPECT_LT(std::chrono::steady_clock::now() - failedAt, std::chrono::milliseconds(250));
@@ -182,7 +182,7 @@ TEST_F(UDiskMailExport, Pop3EstimateTakesOnlyTheAnswerToItsOwnRequest)
     services.pop3Refused = true;  // not a POP3 account of the receiver
     EXPECT_FALSE(measure(entry));
     services.pop3Refused = false;
-    answer = [&] { event->answer(id, true, 3, 30); };
+    answer = [&] { event->postAnswer(id, true, 3, 30); };
     EXPECT_TRUE(measure(entry));
     EXPECT_EQ(entry.serverMailCount, 3);
 }

@@ -317,14 +317,25 @@ bool NewActivitiesSubject::inputComplete() const
 
 // A new activity needs a calendar that stores activities (local or
 // synchronised); the core would silently store nothing for a group or for
-// no calendar at all.
-bool NewActivitiesSubject::calendarReady() const
+// no calendar at all. A form opened while no calendar was selected takes the
+// one the user selects afterwards, as the message asks: otherwise it could
+// never be saved and what was typed would be lost with it.
+bool NewActivitiesSubject::calendarReady()
 {
     if (m_editing)
         return true;
-    const int type = ICalendar::instance()->groupType(m_action->calendarId);
-    if (type == LocalCalendar || type == SyncCalendar)
+    ICalendar *calendar = ICalendar::instance();
+    const auto storesActivities = [calendar](int id) {
+        const int type = calendar->groupType(id);
+        return type == LocalCalendar || type == SyncCalendar;
+    };
+    if (storesActivities(m_action->calendarId))
         return true;
+    const int selected = calendar->currentGroup();
+    if (storesActivities(selected)) {
+        m_action->calendarId = selected;
+        return true;
+    }
     tell(tr("Please select a calendar first!"));
     return false;
 }

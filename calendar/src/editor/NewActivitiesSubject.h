@@ -62,7 +62,7 @@ private:
     // Shows `text` in an information box titled "tips".
     void tell(const QString &text) const;
     bool inputComplete() const;
-    bool calendarReady() const;
+    bool calendarReady();
 
     bool m_editing;
     QSharedPointer<CalendarActionData> m_action;

@@ -476,6 +476,22 @@ void MailReader::loadBody()
     }
 }
 
+void MailReader::bodyReady(int id)
+{
+    if (id != mailId() || m_pending == 0)
+        return;
+    setMailId(id);
+    if (m_pending == 0)
+        return;
+    // Still nothing in the cache: this fetch has ended without a body. A new
+    // selection of the mail asks again.
+    m_pending = 0;
+    m_loadingLabel->hide();
+    m_loadingMovie->stop();
+    adjustSizes();
+    emit sigBodyShown();
+}
+
 void MailReader::onLoadFinished(bool ok)
 {
     if (m_ignoreLoad)

@@ -46,6 +46,10 @@ public:
     int loads() const { return m_loads; }
     // 1 while the core fetches the shown mail's body, else 0.
     int pending() const { return m_pending; }
+    // The core announced a mail's body: the shown mail waiting for it shows
+    // it; when none could be had (no connection, nothing on the server) the
+    // pane stops waiting and shows the mail without a body, unread.
+    void bodyReady(int mailId);
 
     void continueSend(bool encrypted);
     // Print the shown mail directly, or through a preview.

@@ -53,19 +53,19 @@ const char kSwatchStyle[] = "padding-left:8px;padding-right:8px;padding-top:4px;
 constexpr int kSectionTop[] = {0, 250, 526, 940};
 constexpr int kSectionFrom[] = {1, 280, 526, 876};
 
-CConfigMgr *config()
+CConfigMgr *configManager()
 {
     return CConfigMgr::instance();
 }
 
 QString item(int number)
 {
-    return config()->get(static_cast<CConfigMgr::SET_ITEM>(number));
+    return configManager()->get(static_cast<CConfigMgr::SET_ITEM>(number));
 }
 
 void setItem(int number, const QString &value)
 {
-    config()->set(static_cast<CConfigMgr::SET_ITEM>(number), value);
+    configManager()->set(static_cast<CConfigMgr::SET_ITEM>(number), value);
 }
 
 QString yesNo(bool on)
@@ -380,7 +380,7 @@ void SysSettingDialog::fillAccounts()
 QString SysSettingDialog::storedSign() const
 {
     const int id = m_accountComboBox->currentData().toInt();
-    return config()->getUserSign(id, CConfigMgr::SET_NEW_MAIL_SIGN_CONTENT);
+    return configManager()->getUserSign(id, CConfigMgr::SET_NEW_MAIL_SIGN_CONTENT);
 }
 
 void SysSettingDialog::slotGetSignContent()
@@ -468,8 +468,8 @@ void SysSettingDialog::slotSaveSettings()
         const QString account = m_accountComboBox->currentText();
         // An emptied editor leaves the stored signature as it was.
         if (id != 0 && !account.isEmpty() && !m_signRichTextEdit->toPlainText().isEmpty()) {
-            config()->modifySign(account, m_signRichTextEdit->toHtml());
-            config()->setUserSign(id, account, CConfigMgr::SET_NEW_MAIL_SIGN);
+            configManager()->modifySign(account, m_signRichTextEdit->toHtml());
+            configManager()->setUserSign(id, account, CConfigMgr::SET_NEW_MAIL_SIGN);
         }
     }
     setItem(20, yesNo(m_isUseSign->isChecked()));

@@ -99,7 +99,7 @@ void onCrash(int sig, siginfo_t *info, void *)
 
 } // namespace
 
-QString CrashReport::fileName(const QString &title, int year, int month, int day, int hour, int minute, int second)
+QString CrashReport::dumpFileName(const QString &title, int year, int month, int day, int hour, int minute, int second)
 {
     const QString version = QString::fromLatin1(kVersion).replace(QLatin1Char(':'), QLatin1Char('_'));
     return QStringLiteral("%1-svn%2-%3%4%5%6%7%8.dmp")
@@ -114,7 +114,7 @@ QString CrashReport::fileName(const QString &title, int year, int month, int day
 
 bool CrashReport::install(const QString &folder, const QString &title)
 {
-    const QString name = fileName(title, 0, 0, 0, 0, 0, 0);
+    const QString name = dumpFileName(title, 0, 0, 0, 0, 0, 0);
     const QByteArray prefix = (folder + QLatin1Char('/') + name.left(name.size() - 18)).toLocal8Bit();
     if (prefix.size() >= int(sizeof(s_prefix)))
         return false;

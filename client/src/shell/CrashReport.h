@@ -17,6 +17,6 @@ inline constexpr char kVersion[] = "2.2.0.23944";
 bool install(const QString &folder, const QString &title);
 
 // The report's file name for the given local time, as the handler builds it.
-QString fileName(const QString &title, int year, int month, int day, int hour, int minute, int second);
+QString dumpFileName(const QString &title, int year, int month, int day, int hour, int minute, int second);
 
 } // namespace CrashReport

@@ -76,7 +76,7 @@ XssInputWatcher *XssInputWatcher::create()
 XssInputWatcher::XssInputWatcher(void *display) : m_display(display), m_timer(new QTimer(this))
 {
     m_timer->setInterval(250);
-    connect(m_timer, &QTimer::timeout, this, &XssInputWatcher::poll);
+    connect(m_timer, &QTimer::timeout, this, &XssInputWatcher::pollIdle);
 }
 
 XssInputWatcher::~XssInputWatcher()
@@ -109,7 +109,7 @@ bool XssInputWatcher::isWatching() const
     return bool(m_seen);
 }
 
-void XssInputWatcher::poll()
+void XssInputWatcher::pollIdle()
 {
     const long now = idle();
     if (now >= 0 && m_lastIdle >= 0 && now < m_lastIdle) {

@@ -49,7 +49,7 @@ public:
 
 private:
     explicit XssInputWatcher(void *display);
-    void poll();
+    void pollIdle();
     // Milliseconds since the last input anywhere; -1 when unknown.
     long idle() const;
 

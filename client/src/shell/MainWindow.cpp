@@ -237,14 +237,23 @@ void MainWindow::initConnections()
 
 void MainWindow::connectPageNavigation(PageNavigation *navigation)
 {
-    connect(navigation, &PageNavigation::sigMailClicked, this, [this] {
+    // The mail page and the address book each hold a bar: a switch through
+    // one must show in the other too, or the page reached next shows the
+    // button of the page that was left.
+    const auto showInEveryBar = [this](bool mailPage) {
+        for (PageNavigation *bar : findChildren<PageNavigation *>())
+            bar->showCurrentPage(mailPage);
+    };
+    connect(navigation, &PageNavigation::sigMailClicked, this, [this, showInEveryBar] {
         m_clientWidget->setCurrentIndex(0);
         m_titleBar->setTitleBarFlag(1017);
+        showInEveryBar(true);
     });
-    connect(navigation, &PageNavigation::sigAddressBookClicked, this, [this] {
+    connect(navigation, &PageNavigation::sigAddressBookClicked, this, [this, showInEveryBar] {
         m_clientWidget->setCurrentIndex(1);
         m_titleBar->setTitleBarFlag(57);
         m_workPanel->hide();
+        showInEveryBar(false);
     });
 }
 

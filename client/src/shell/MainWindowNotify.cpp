@@ -123,10 +123,9 @@ void MainWindow::handleNotify(int event, LoginFailData data, void *content)
 #endif
     } else if (event == 12) {
         const int id = data.accountId;
-        if (m_mailReader->mailId() == id)
-            m_mailReader->setMailId(id);
+        m_mailReader->bodyReady(id);
         if (MailReaderWindow *window = MailReaderWindow::findWindow(id))
-            window->setMailId(id);
+            window->reader()->bodyReady(id);
     }
 }
 

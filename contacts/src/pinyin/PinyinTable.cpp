@@ -110,7 +110,7 @@ QString PinyinTable::shortPinyin(QString text) const
     out.reserve(text.size());
     for (const QChar c : text) {
         const QString *syllable = syllableOf(c.unicode());
-        out += syllable ? syllable->at(0) : c;
+        out += syllable ? syllable->front() : c;
     }
     return out;
 }

@@ -93,8 +93,6 @@ protected:
     static IMailReceiver *m_pMailRec;
 
 private:
-    friend class CImapNumberControl;
-
     // The account of a folder; -1 when it has none.
     static int accountOf(int folderId);
     bool getKelvaneConf();

@@ -58,7 +58,7 @@ protected:
     // Makes the folder and its parents ("" is the current folder).
     static bool makeFolder(const QString &path);
     bool startThread();
-    bool stopping() const { return m_stop; }
+    bool stopRequested() const { return m_stop; }
 
     ZipListener *m_listener;
     const int m_kind;

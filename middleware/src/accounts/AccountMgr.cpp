@@ -618,8 +618,8 @@ int AccountMgr::Delete(int id)
     ACCOUNT_LOG("(): id = %d", id);
     if (IsImap(id)) {
         m_pAutoTimers->remove(id);
-        if (const auto stopWork = AccountLife().stopWork)
-            stopWork(id);
+        if (const auto stop = AccountLife().stopWork)
+            stop(id);
     }
     MailAccount account;
     {

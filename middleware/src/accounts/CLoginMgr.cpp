@@ -57,7 +57,7 @@ void CLoginMgr::loginSucceeded(int id)
     }
 }
 
-void CLoginMgr::unlock(int id, CUserLogin *entry)
+void CLoginMgr::unlockAccount(int id, CUserLogin *entry)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     auto found = m_users.find(id);
@@ -88,5 +88,5 @@ bool CLoginMgr::CUserLogin::addAttempt()
 
 void CLoginMgr::CUserLogin::doMethod()
 {
-    m_owner->unlock(m_id, this);
+    m_owner->unlockAccount(m_id, this);
 }

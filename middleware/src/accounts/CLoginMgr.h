@@ -47,7 +47,7 @@ public:
     };
 
 private:
-    void unlock(int id, CUserLogin *entry);
+    void unlockAccount(int id, CUserLogin *entry);
 
     unsigned m_lockMs;
     std::mutex m_mutex;

@@ -138,7 +138,7 @@ void CheckLoginThread::run()
         std::string url = imap ? (account.bRecSSL ? "imaps://" : "imap://") : (account.bRecSSL ? "pop3s://" : "pop3://");
         url += account.sRecServer;
         m_probe->setUrl(url);
-        m_probe->setPort(account.iRecPort);
+        m_probe->setServerPort(account.iRecPort);
         m_probe->setTimeout(probeTimeoutMs);
         int result = CURLE_URL_MALFORMAT;
         std::string error = "bad host name";

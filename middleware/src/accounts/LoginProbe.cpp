@@ -44,7 +44,7 @@ void LoginProbe::setUrl(const char *url)
     m_url = url ? url : "";
 }
 
-void LoginProbe::setPort(int port)
+void LoginProbe::setServerPort(int port)
 {
     m_port = port;
 }

@@ -23,7 +23,7 @@ public:
 
     void setUrl(const std::string &url);
     void setUrl(const char *url);
-    void setPort(int port);
+    void setServerPort(int port);
     // The whole login's limit (10 s unless changed).
     void setTimeout(long milliseconds);
     // Ends a running perform() soon with CURLE_ABORTED_BY_CALLBACK, and every

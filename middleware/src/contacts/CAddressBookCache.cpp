@@ -67,7 +67,7 @@ CABdbOperator *CAddressBookCache::local()
     return CExportClass::GetInit()->GetAB_DBOperator();
 }
 
-CCompanyABdbOperator *CAddressBookCache::corp()
+CCompanyABdbOperator *CAddressBookCache::companyBook()
 {
     return CExportClass::GetInit()->GetCorp_DBOperator();
 }
@@ -321,7 +321,7 @@ int CAddressBookCache::childCount(int folder)
         local()->getSyncAccountId(ids);
     } else {
         const unsigned parent = static_cast<unsigned>(folder);
-        corp()->getSubDptCountByDeptid(parent, ids);
+        companyBook()->getSubDptCountByDeptid(parent, ids);
     }
     const int count = static_cast<int>(ids.size()) + (folder == kTreeRoot ? 1 : 0);
     std::lock_guard<std::mutex> lock(m_childMutex);
@@ -350,7 +350,7 @@ int CAddressBookCache::parentOf(int folder)
     if (folder == 0)
         return kTreeRoot;
     int parent = kNoFolder;
-    corp()->getParentidByid(folder, parent);
+    companyBook()->getParentidByid(folder, parent);
     return parent;
 }
 
@@ -381,7 +381,7 @@ bool CAddressBookCache::getField(int id, e_setValue_Type field, std::string &out
         return true;
     }
     ++m_queries.field;
-    return corp()->getRosterinfo(id, static_cast<e_roster_field>(roster), out);
+    return companyBook()->getRosterinfo(id, static_cast<e_roster_field>(roster), out);
 }
 
 bool CAddressBookCache::setField(int id, e_setValue_Type field, std::string &text)

@@ -35,7 +35,7 @@ public:
     static CAddressBookCache *instance();
 
     static CABdbOperator *local();
-    static CCompanyABdbOperator *corp();
+    static CCompanyABdbOperator *companyBook();
     static CAsyncHttp *http();
 
     // Folder list: count of the folder's ids for the current sort column and

@@ -31,7 +31,7 @@ IGroupFolderInfo *IGroupFolderInfo::instance()
 
 IGroupFolderInfo::IGroupFolderInfo()
     : m_pLocal(CAddressBookCache::local())
-    , m_pCorp(CAddressBookCache::corp())
+    , m_pCorp(CAddressBookCache::companyBook())
     , m_cache(CAddressBookCache::instance())
 {
     AddNotify(kNotifyCorporateDirectory, &IGroupFolderInfo::corpListGroupMsg, nullptr);

@@ -25,7 +25,7 @@
 
 namespace {
 
-void stopWork(int accountId)
+void stopAccountWork(int accountId)
 {
     for (int work = 0; work < WorkInfoTotalNumber(); ++work)
         if (IWork::instance()->account(work) == accountId)
@@ -35,7 +35,7 @@ void stopWork(int accountId)
 // The POP3 list files in the folder "maillist" beside the program (made when
 // missing), the account's day-file folder, the mail list's copy, and then
 // the folder tree is told.
-void removed(int accountId)
+void forgetAccountFiles(int accountId)
 {
     std::error_code error;
     const std::string program = ProgramFolder();
@@ -55,7 +55,7 @@ void removed(int accountId)
     ExecNotify(kNotifyFolderTree, kFolderTreeChanged, &note);
 }
 
-void statusCallback(NotifyCallback callback, void *context)
+void setPop3StatusCallback(NotifyCallback callback, void *context)
 {
     if (callback)
         IPOPReceiver::instance()->addAccountNotify(callback, context);
@@ -72,10 +72,10 @@ AccountLifeHooks accountLife()
     hooks.importSample = [](const QString &file, int inboxId) { IMailFolder::Instance()->import({file}, inboxId); };
     hooks.loggedIn = [](int accountId) { ICalendar::instance()->newCalendarGroup(0, QString(), accountId); };
     hooks.saved = [](const std::vector<int> &changed) { IPOPReceiver::instance()->update(changed); };
-    hooks.stopWork = stopWork;
-    hooks.removed = removed;
+    hooks.stopWork = stopAccountWork;
+    hooks.removed = forgetAccountFiles;
     hooks.shownAccount = [] { return IMailList::instance()->currentMailAccountID(); };
-    hooks.statusCallback = statusCallback;
+    hooks.statusCallback = setPop3StatusCallback;
     return hooks;
 }
 

@@ -2,7 +2,8 @@
 // once when the library loads (before anything can ask): the store asks the
 // account book for the accounts' order and protocol, has new mail filtered
 // by the rules and lets the removable-disk edition check the disk; the
-// account timers start receive passes; the receivers and the sender have
+// account timers start receive passes; the older-mail download asks the
+// receiver facade for the folders' counts; the receivers and the sender have
 // the mail list reload or refresh its folders; every floor may ask whether
 // the program runs from a removable disk.
 
@@ -14,6 +15,7 @@
 #include "kelvane/IMailReceiver.h"
 #include "kelvane/UDiskMail.h"
 #include "transport/MailListCalls.h"
+#include "transport/imap/CSyncOldImapThreadMgr.h"
 #include "udisk/UDiskChecks.h"
 #include "util/ProgramDisk.h"
 
@@ -56,6 +58,7 @@ bool wire()
     SetProgramDiskQuery(ProgramOnRemovableDisk);
     CCMIStorage::setUpstairs(storeUpstairs());
     SetMailListCalls(mailListCalls());
+    SetOlderMailCounts([](int folderId) { return IMailReceiver::instance()->unSyncOldNumber(folderId); });
     // The facade's start keeps the rule: ready for download, no pass running,
     // the registry free within 10 ms (else this tick is lost).
     AutoReceiveTimerMap::setTick([](int accountId) { IMailReceiver::instance()->startTimerPass(accountId); });

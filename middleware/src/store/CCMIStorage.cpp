@@ -280,11 +280,11 @@ std::string CCMIStorage::getLocalPath(unsigned folderId)
 
 QString CCMIStorage::getImapLocalPath(unsigned folderId)
 {
-    QString path = QString::fromUtf8(getLocalPath(folderId).c_str());
-    const int slash = path.indexOf(QLatin1Char('/'));
-    if (slash >= 0)
-        path = path.mid(slash + 1);
-    return localPath2ServerPath(path);
+    // The local path below the account's own folder name.
+    const std::string local = getLocalPath(folderId);
+    const size_t slash = local.find('/');
+    const std::string below = slash == std::string::npos ? local : local.substr(slash + 1);
+    return localPath2ServerPath(QString::fromUtf8(below.c_str()));
 }
 
 bool CCMIStorage::mailFolderIsexist(int folderId)

@@ -127,11 +127,6 @@ int AppendAndMakeDir(std::string &path, const std::string &part)
     return MakeDir(path.c_str());
 }
 
-int RemoveDir(const std::string &path)
-{
-    return ::rmdir(path.c_str()) == 0 ? 0 : -1;
-}
-
 int RemoveFile(const std::string &path)
 {
     return ::unlink(path.c_str()) == 0 ? 0 : -1;

@@ -13,7 +13,6 @@ int MakeDir(const char *path);
 // Appends "/" and `part` to `path` (in place) and makes that directory; -1
 // when `path` is not accessible or `part` is empty.
 int AppendAndMakeDir(std::string &path, const std::string &part);
-int RemoveDir(const std::string &path);
 int RemoveFile(const std::string &path);
 // Copies a file, replacing the target whole (temporary file and rename).
 bool CopyStorageFile(const std::string &from, const std::string &to);

@@ -170,7 +170,8 @@ void IMailReceiver::startNumbering(const MailAccount &account, int descriptionCo
             int second = -1;
             SetWorkDescription(work, descriptionCode, first, second);
         }
-        thread = new CImapNumberControl(this, account, workId);
+        thread = new CImapNumberControl(account, workId,
+                                        [this](const MailAccount &numbered) { startCountThread({numbered}); });
         m_numberingThreads.insert(account.iID, thread);
     }
     ExecNotify(kNotifyWorkItem, kWorkCreated, &workId);

@@ -4,7 +4,7 @@
 // U_STORAGE record. A letter the table does not hold is refused. Tests put
 // a table of their own in place (setInstance), pointing letters at folders.
 
-#include "kelvane/UDiskMail.h"
+#include "kelvane/UDiskTypes.h"
 
 #include <string>
 #include <vector>

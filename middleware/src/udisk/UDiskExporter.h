@@ -5,7 +5,7 @@
 // engine and the driver each get theirs from the factory, which tests
 // replace with a recording exporter.
 
-#include "kelvane/UDiskMail.h"
+#include "kelvane/UDiskTypes.h"
 
 #include <atomic>
 #include <functional>

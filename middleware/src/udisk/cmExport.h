@@ -12,7 +12,7 @@
 // skipDownload() skips only the download: a running space check finishes
 // first, and the download, when it comes, ends at once with event 6 (true).
 
-#include "kelvane/UDiskMail.h"
+#include "kelvane/UDiskTypes.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -20,7 +20,7 @@ std::atomic<int> cmExportFile::s_copied{0};
 
 namespace {
 
-bool endsWith(const std::string &text, const char *tail)
+bool hasSuffix(const std::string &text, const char *tail)
 {
     const std::string t(tail);
     return text.size() >= t.size() && text.compare(text.size() - t.size(), t.size(), t) == 0;
@@ -111,7 +111,7 @@ bool cmExportFile::copydir(const std::string &source, const std::string &destina
             continue;  // links, devices, sockets: not part of a client
         }
         // A live database's companions are folded into its backup.
-        if (endsWith(name, "-wal") || endsWith(name, "-shm") || endsWith(name, "-journal"))
+        if (hasSuffix(name, "-wal") || hasSuffix(name, "-shm") || hasSuffix(name, "-journal"))
             continue;
         const udisk::PathKind there = udisk::KindOf(to);
         if (cover && there != udisk::PathKind::Missing) {

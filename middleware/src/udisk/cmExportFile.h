@@ -10,7 +10,7 @@
 // online backup, so a store that takes mail meanwhile arrives whole; their
 // "-wal", "-shm" and "-journal" files are left out.
 
-#include "kelvane/UDiskMail.h"
+#include "kelvane/UDiskTypes.h"
 
 #include <atomic>
 #include <cstdint>

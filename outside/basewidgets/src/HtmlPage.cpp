@@ -35,6 +35,7 @@ HtmlPage::HtmlPage(QObject *parent) : QWebEnginePage(HtmlProfile::profile(), par
     // Connected first, so that the next text is under way before anyone
     // else hears of the load that ended.
     connect(this, &QWebEnginePage::loadFinished, this, &HtmlPage::onLoadFinished);
+    connect(this, &QWebEnginePage::loadStarted, this, [this] { m_started = m_loading; });
     // A renderer that dies in the middle of a load may never report its end.
     connect(this, &QWebEnginePage::renderProcessTerminated, this, [this] {
         if (m_loading)
@@ -57,6 +58,13 @@ void HtmlPage::showHtml(const QString &html)
     }
     HtmlProfile::withdraw(m_waiting);
     m_waiting = url;
+    // The text loading now is wanted no more: stopped, so that the newest
+    // does not wait for it (the empty page of a body still being read took
+    // up to a second at times, and every body asked for meanwhile waited).
+    // Its end, reported as a failure, starts the newest. A load that has not
+    // started yet is left alone: stopped then, it never reports an end.
+    if (m_started)
+        triggerAction(QWebEnginePage::Stop);
 }
 
 void HtmlPage::reloadContent()
@@ -64,6 +72,7 @@ void HtmlPage::reloadContent()
     if (m_loading || m_own.isEmpty())
         return;
     m_loading = true;
+    m_started = false;
     load(m_own);
 }
 
@@ -72,6 +81,7 @@ void HtmlPage::start(const QUrl &url)
     const QUrl previous = m_own;
     m_own = url;
     m_loading = true;
+    m_started = false;
     load(m_own);
     HtmlProfile::withdraw(previous);
 }
@@ -79,6 +89,7 @@ void HtmlPage::start(const QUrl &url)
 void HtmlPage::onLoadFinished(bool ok)
 {
     m_loading = false;
+    m_started = false;
     if (!m_waiting.isEmpty()) {
         const QUrl next = m_waiting;
         m_waiting.clear();

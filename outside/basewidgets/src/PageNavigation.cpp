@@ -39,3 +39,8 @@ void PageNavigation::gotoMailPage()
     m_mail->setChecked(true);
     emit sigMailClicked();
 }
+
+void PageNavigation::showCurrentPage(bool mailPage)
+{
+    (mailPage ? m_mail : m_addressBook)->setChecked(true);
+}

@@ -156,7 +156,7 @@ TEST(BaseWidgetsMessagebox, ObjectFormRelabelsAndShowsWithoutBlocking)
                    QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
     box.setBtnText(QMessageBox::Ok, QStringLiteral("add account"));
     EXPECT_EQ(box.text(), QStringLiteral("now havn't Nimbo mail account"));
-    EXPECT_EQ(box.kind(), 2);
+    EXPECT_EQ(box.boxKind(), 2);
     {
         HookGuard hook(clicking("okBtn"));
         EXPECT_EQ(box.exec(), 1024);

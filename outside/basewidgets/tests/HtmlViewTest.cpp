@@ -243,6 +243,40 @@ TEST_F(HtmlViewTest, TheNewestOfCloseTextsStays)
     }
 }
 
+// A text replaced while it still loads is stopped, not waited for: its load
+// ends as a failure, and the newest follows at once and is announced alone.
+// The replaced text is one that takes long to load, replaced at different
+// moments of its load once WebEngine has started it.
+TEST_F(HtmlViewTest, ATextReplacedWhileItLoadsIsStopped)
+{
+    HtmlView view;
+    view.resize(400, 300);
+    view.show();
+    HtmlPage *page = view.htmlPage();
+    const QString slow = "<table>" + QStringLiteral("<tr><td>a cell</td><td>another cell</td></tr>").repeated(40000)
+                         + "</table>";
+    QSignalSpy started(page, &QWebEnginePage::loadStarted);
+    QSignalSpy finished(page, &QWebEnginePage::loadFinished);
+    QSignalSpy loaded(page, &HtmlPage::contentLoaded);
+    for (int round = 0; round < 8; ++round) {
+        const QString newest = QStringLiteral("round %1").arg(round);
+        started.clear();
+        view.showHtml(slow);
+        ASSERT_TRUE(started.count() > 0 || started.wait(10000)) << round;
+        QTest::qWait(round * 15);
+        finished.clear();
+        loaded.clear();
+        view.showHtml("<p>" + newest + "</p>");
+        ASSERT_TRUE(loaded.count() > 0 || loaded.wait(10000)) << round;
+        QTest::qWait(50);
+        EXPECT_EQ(loaded.count(), 1) << round;
+        EXPECT_TRUE(loaded.front().front().toBool()) << round;
+        ASSERT_FALSE(finished.isEmpty()) << round;
+        EXPECT_FALSE(finished.front().front().toBool()) << round << ": the slow text was not stopped";
+        EXPECT_EQ(script(view, "document.body.textContent").toString(), newest) << round;
+    }
+}
+
 TEST_F(HtmlViewTest, WaitsEndWhenThePageGoes)
 {
     auto *view = new HtmlView;

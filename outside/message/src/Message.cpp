@@ -25,15 +25,13 @@ QUrl Request::url(const QString &host, int port, const QString &prefix) const
     if (port != 0 && port != 80 && port != 443)
         u.setPort(port);
     QString p = QStringLiteral("/");
-    const QString trimmed = prefix.trimmed();
-    int from = 0;
-    int to = trimmed.size();
-    while (from < to && trimmed.at(from) == QLatin1Char('/'))
-        ++from;
-    while (to > from && trimmed.at(to - 1) == QLatin1Char('/'))
-        --to;
-    if (to > from)
-        p += trimmed.mid(from, to - from) + QLatin1Char('/');
+    QString inner = prefix.trimmed();
+    while (inner.startsWith(QLatin1Char('/')))
+        inner.remove(0, 1);
+    while (inner.endsWith(QLatin1Char('/')))
+        inner.chop(1);
+    if (!inner.isEmpty())
+        p += inner + QLatin1Char('/');
     p += QStringLiteral("api/") + path();
     u.setPath(p, QUrl::DecodedMode);
     return u.isValid() ? u : QUrl();

@@ -5,7 +5,6 @@
 #include "kelvane/CCMIStorage.h"
 #include "kelvane/NotifyCodes.h"
 #include "kelvane/WorkDescription.h"
-#include "kelvane/IMailReceiver.h"
 #include "kelvane/NotifyIdList.h"
 #include "kelvane/UnsyncCountData.h"
 #include "transport/imap/ImapAgentCallback.h"
@@ -18,11 +17,12 @@
 #include <climits>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 std::chrono::milliseconds CImapNumberControl::s_firstPause = std::chrono::seconds(1);
 
-CImapNumberControl::CImapNumberControl(IMailReceiver *owner, const MailAccount &account, int workId)
-    : m_owner(owner), m_account(account), m_workId(workId)
+CImapNumberControl::CImapNumberControl(const MailAccount &account, int workId, Numbered numbered)
+    : m_account(account), m_workId(workId), m_numbered(std::move(numbered))
 {
 }
 
@@ -126,6 +126,7 @@ CImapNumberControl::Attempt CImapNumberControl::attempt()
     int workId = m_workId;
     ExecNotify(kNotifyWorkItem, kWorkChanged, &workId);
     imap.Logout();
-    m_owner->startCountThread({m_account});
+    if (m_numbered)
+        m_numbered(m_account);
     return Attempt::Complete;
 }

@@ -4,7 +4,8 @@
 // server folder the UID of its newest message (everything up to it is older
 // mail, downloaded only on request) and the account's highest UID, posts each
 // folder's count and the account's total (which makes the account ready for
-// download), then has the facade count the older mail afresh.
+// download), then calls `numbered` with the account, on which the facade
+// counts the older mail afresh.
 //
 // Made and owned by the receiver facade, one per account. Attempts repeat
 // until one completes or the server refuses the login, with a pause between
@@ -17,12 +18,13 @@
 
 #include <atomic>
 #include <chrono>
-
-class IMailReceiver;
+#include <functional>
 
 class CImapNumberControl : public QThread {
 public:
-    CImapNumberControl(IMailReceiver *owner, const MailAccount &account, int workId);
+    using Numbered = std::function<void(const MailAccount &account)>;
+
+    CImapNumberControl(const MailAccount &account, int workId, Numbered numbered);
     ~CImapNumberControl() override;
 
     // Ends the thread soon: wakes its pause and aborts its connection.
@@ -42,9 +44,9 @@ private:
     enum class Attempt { Complete, Incomplete, Refused };
     Attempt attempt();
 
-    IMailReceiver *m_owner;
     MailAccount m_account;
     int m_workId;
+    Numbered m_numbered;
     WorkerStop m_stop;
     std::atomic<int> m_attempts{0};
 };

@@ -82,16 +82,20 @@ void FetchMailBody(unsigned mailId, WorkerStop &stop)
             KelvaneLog().debug("fetch ID = %u", mailId);
             CcxWinSocketImap imap;
             const StoppableSocket stoppable(stop, imap);
+            bool fetched = false;
             if (OpenImapSession(imap, account) == 0) {
                 const std::string name = store->getImapLocalPath(folder).toUtf8().toStdString();
                 unsigned selected = !name.empty() && imap.SelectMailbox(name) ? folder : 0;
-                if (selected && !FetchAndStore(imap, store, mailId, folder, selected, text)) {
-                    // The server has nothing for it: announced, not cached.
-                    imap.Logout();
-                    PostBodyReady(mailId);
-                    return;
-                }
+                fetched = selected && FetchAndStore(imap, store, mailId, folder, selected, text);
                 imap.Logout();
+            }
+            if (!fetched) {
+                // No body this time (the server has nothing for it, or the
+                // connection, login or select failed): announced, not cached,
+                // so that the mail is not shown empty from the cache once the
+                // server can be reached again.
+                PostBodyReady(mailId);
+                return;
             }
         }
     }

@@ -4,7 +4,6 @@
 
 #include "kelvane/AccountMgr.h"
 #include "kelvane/CCMIStorage.h"
-#include "kelvane/IMailReceiver.h"
 #include "kelvane/NotifyCodes.h"
 #include "kelvane/WorkDescription.h"
 #include "transport/imap/ImapAgentCallback.h"
@@ -12,6 +11,7 @@
 #include "transport/imap/OldMailBodyWorkers.h"
 #include "util/WorkerStop.h"
 #include "util/CoreUtil.h"
+#include "util/Registered.h"
 
 #include "base/Notify.h"
 #include "base/WorkInfo.h"
@@ -28,10 +28,17 @@
 #include <set>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <utility>
 
 std::chrono::milliseconds OldMailAccountSync::s_turnPause = std::chrono::seconds(2);
 
 namespace {
+
+Registered<std::function<int(int)>> &olderMailCounts()
+{
+    static Registered<std::function<int(int)>> slot;
+    return slot;
+}
 
 // Failed searches in a row after which a per-folder download gives up.
 constexpr int kMaxSearchFailures = 3;
@@ -99,6 +106,11 @@ bool NumberOf(CCMIStorage *store, unsigned folderId, unsigned accountId, unsigne
 }
 
 } // namespace
+
+void SetOlderMailCounts(std::function<int(int folderId)> count)
+{
+    olderMailCounts().set(std::move(count));
+}
 
 // ---- Per-folder download -------------------------------------------------------------
 
@@ -437,13 +449,14 @@ void OldMailAccountSync::start(int rootId, int count)
     m_accountId = rootId;
     std::vector<unsigned> folders;
     CCMIStorage::getInstance()->GetAllFoldersInAccount(static_cast<unsigned>(rootId), folders);
+    const std::function<int(int)> olderCount = olderMailCounts().get();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_entries.clear();
         for (unsigned folder : folders) {
             OldMailFolderEntry entry;
             entry.folderId = static_cast<int>(folder);
-            const int known = IMailReceiver::instance()->unSyncOldNumber(static_cast<int>(folder));
+            const int known = olderCount ? olderCount(static_cast<int>(folder)) : 0;
             entry.remaining = known > 0 ? known : 0;
             entry.target = count < 0 ? entry.remaining : std::min(count, entry.remaining);
             m_entries.push_back(std::move(entry));

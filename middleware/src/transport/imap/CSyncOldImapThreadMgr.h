@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,12 +28,17 @@
 
 class WorkerStop;
 
+// The older-mail count of a folder as the receiver facade keeps it (-1 when
+// asked but unknown). The top floor registers it when the library loads;
+// until then no folder has older mail to download.
+void SetOlderMailCounts(std::function<int(int folderId)> count);
+
 class CSyncOldImapThread : public QThread {
 public:
     CSyncOldImapThread(const MailAccount &account, int folderId, int number);
     ~CSyncOldImapThread() override;
     void stop();
-    int workId() const { return m_workId.load(); }
+    int workItemId() const { return m_workId.load(); }
 
 protected:
     void run() override;
@@ -65,7 +71,7 @@ public:
     void start(int rootId, int count);
     bool isRunning() const { return m_running.load(); }
     void setCurrentFolder(int folderId);
-    int workId() const { return m_workId.load(); }
+    int workItemId() const { return m_workId.load(); }
     // Asks the download to end and waits for it.
     void stop();
 

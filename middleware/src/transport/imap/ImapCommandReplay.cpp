@@ -95,10 +95,18 @@ void ReloadShownList()
 // The stored message of a local mail; false when it cannot be read or is
 // empty (the command and the mail are then kept: an empty APPEND would lose
 // the mail).
-bool ReadStoredMessage(CCMIStorage *store, uint32_t mailId, std::string &text)
+// The stored message with the local read and star state, so that the copy on
+// the server is as the user left it (a sent copy read, an imported mail as it
+// was): the next refresh copies the server's flags back onto the store.
+bool ReadStoredMail(CCMIStorage *store, uint32_t mailId, CcxEmail &mail)
 {
-    text.clear();
-    return store->readMailContent(mailId, text) == 0 && !text.empty();
+    std::string text;
+    if (store->readMailContent(mailId, text) != 0 || text.empty())
+        return false;
+    mail.setMime(std::move(text));
+    mail.setSeen(store->isRead(mailId));
+    mail.setStar(store->isStar(mailId));
+    return true;
 }
 
 } // namespace
@@ -196,12 +204,10 @@ int ReplayImapAppendCommands(const MailAccount &account, CCMIStorage *store)
         return session.refused() ? 4 : 0;
 
     auto append = [&](const CImapCommand &command, uint32_t folderId) {
-        std::string text;
         const std::string target = ServerName(store, folderId);
-        if (target.empty() || !ReadStoredMessage(store, command.uDbMailUid, text))
-            return false;
         CcxEmail mail;
-        mail.setMime(std::move(text));
+        if (target.empty() || !ReadStoredMail(store, command.uDbMailUid, mail))
+            return false;
         return IntoFolder(*imap, target, [&] { return imap->AppendMail(target, mail); });
     };
     for (const CImapCommand &command : saves) {
@@ -249,11 +255,9 @@ int ReplayImapUploadCommands(const MailAccount &account, CCMIStorage *store, int
     std::vector<uint32_t> uploaded;
     for (const CImapCommand &command : uploads) {
         const std::string target = ServerName(store, command.uSrcFolderID);
-        std::string text;
-        if (target.empty() || !ReadStoredMessage(store, command.uDbMailUid, text))
-            continue;
         CcxEmail mail;
-        mail.setMime(std::move(text));
+        if (target.empty() || !ReadStoredMail(store, command.uDbMailUid, mail))
+            continue;
         if (!IntoFolder(*imap, target, [&] { return imap->AppendMail(target, mail); }))
             continue;
         store->deleteImapCommand(command.uCommandID);

@@ -48,8 +48,8 @@ public:
             m_item->status = status;
     }
     void created() { post(kWorkCreated); }
-    void changed() { post(m_changeCode); }
-    int id() const { return m_id; }
+    void postChange() { post(m_changeCode); }
+    int itemId() const { return m_id; }
 
 private:
     void post(int code)
@@ -106,7 +106,7 @@ public:
             m_store->setImapPassRange(m_folder, static_cast<uint32_t>(m_low), static_cast<uint32_t>(m_high));
     }
 
-    void done()
+    void passFinished()
     {
         if (m_kept)
             m_store->clearImapPassRange(m_folder);
@@ -165,7 +165,7 @@ struct Pass {
     int fail(int code)
     {
         work.set(kWorkFailed, code);
-        work.changed();
+        work.postChange();
         return -1;
     }
 };
@@ -174,17 +174,17 @@ struct Pass {
 // when the server refused the login (reported).
 bool ReplayQueuedCommands(Pass &pass)
 {
-    pass.work.changed();
+    pass.work.postChange();
     using Step = int (*)(const MailAccount &, CCMIStorage *);
     int refused = 0;
     for (Step step : {Step(ReplayImapFlagCommands), Step(ReplayImapServerCommands), Step(ReplayImapAppendCommands)}) {
-        pass.work.changed();
+        pass.work.postChange();
         if ((refused = step(pass.account, pass.store)) == 4)
             break;
     }
     if (refused != 4) {
-        pass.work.changed();
-        refused = ReplayImapUploadCommands(pass.account, pass.store, pass.work.id());
+        pass.work.postChange();
+        refused = ReplayImapUploadCommands(pass.account, pass.store, pass.work.itemId());
     }
     if (refused != 4)
         return true;
@@ -223,7 +223,7 @@ bool OpenPassSession(Pass &pass, CcxSocketImap &imap)
     } else {
         pass.work.set(kWorkFailed, error == CcxImapAccountLocked ? kWorkTextAccountLocked : kWorkTextReceiveFailed);
     }
-    pass.work.changed();
+    pass.work.postChange();
     return false;
 }
 
@@ -305,7 +305,7 @@ int ReceiveFolder(Pass &pass, CcxSocketImap &imap, unsigned folder)
             PostAccountStored(pass.accountId);
         return -1;
     }
-    range.done();
+    range.passFinished();
     return 0;
 }
 
@@ -326,7 +326,7 @@ int RunPass(int accountId, bool timer, WorkerStop &stop)
     if (!timer && !ReplayQueuedCommands(pass))
         return -1;
 
-    work.changed();
+    work.postChange();
     CcxSocketImap imap;
     const StoppableSocket stoppable(stop, imap);
     if (!OpenPassSession(pass, imap))
@@ -345,7 +345,7 @@ int RunPass(int accountId, bool timer, WorkerStop &stop)
     PostAccountStored(accountId);
     StartImapBodyDownload(account, pass.newMail);
     work.set(kWorkDone, kWorkTextDone);
-    work.changed();
+    work.postChange();
     return 0;
 }
 
@@ -380,7 +380,7 @@ int RefuseImapReceivePass(int accountId)
     work.set(kWorkRunning, kWorkTextReceiving);
     work.created();
     work.set(kWorkFailed, kWorkTextReceiveFailed);
-    work.changed();
+    work.postChange();
     return -1;
 }
 

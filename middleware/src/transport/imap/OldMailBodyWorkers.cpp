@@ -49,7 +49,7 @@ struct OldMailBodyRegistry::Impl {
     // download that wanted it ends, so a wrong password costs one attempt.
     std::map<int, bool> refused;
 
-    void work(const MailAccount &account, WorkerStop &stop);
+    void runWorker(const MailAccount &account, WorkerStop &stop);
     bool isWanted(int id);
     bool connect(BodySession &session);
     void fetch(BodySession &session, std::vector<unsigned> list);
@@ -94,7 +94,7 @@ void OldMailBodyRegistry::queue(const MailAccount &account, const std::vector<un
     impl->wanted[account.iID] = true;
     impl->running[account.iID] = true;
     const bool started = TransportWorkers::instance().start(
-        [impl, account](WorkerStop &stop) { impl->work(account, stop); });
+        [impl, account](WorkerStop &stop) { impl->runWorker(account, stop); });
     if (!started)
         impl->running[account.iID] = false;
 }
@@ -199,7 +199,7 @@ void OldMailBodyRegistry::Impl::finish(BodySession &session)
     }
 }
 
-void OldMailBodyRegistry::Impl::work(const MailAccount &account, WorkerStop &stop)
+void OldMailBodyRegistry::Impl::runWorker(const MailAccount &account, WorkerStop &stop)
 {
     const int id = account.iID;
     BodySession session(account, stop);

@@ -30,7 +30,7 @@ CPop3Impl::~CPop3Impl() = default;
 template <typename Job>
 int CPop3Impl::withAccount(int accountId, CLogWapper &log, Job job)
 {
-    auto lock = m_keeper->lock();
+    auto lock = m_keeper->lockAccounts();
     cmpop3Account *account = m_keeper->find(accountId);
     if (!account) {
         log.format("(): can't find user");
@@ -127,7 +127,7 @@ void CPop3Impl::update(int accountId)
         // The password refresh asks the web service: not under the lock.
         if (record.bPublic)
             IPubControl::instance()->flush(&record);
-        auto lock = m_keeper->lock();
+        auto lock = m_keeper->lockAccounts();
         cmpop3Account *account = m_keeper->find(accountId);
         if (!account)
             return;

@@ -92,7 +92,7 @@ void CPop3Reciver::Email_excption_callback(int workId, int code, const std::stri
     POP3_LOG("(): accountId = %d, workId = %d, code = %d, text = %s", m_accountId, workId, code, text.c_str());
     if (code == STAT_FAILD) {
         // The waiter learns that no answer comes, not an earlier account's.
-        CPop3StatEvent::instance()->answer(m_accountId, false, 0, 0);
+        CPop3StatEvent::instance()->postAnswer(m_accountId, false, 0, 0);
     }
     const QSharedPointer<WorkInfo> item = WorkInfoAt(workId);
     if (m_bNotify && item) {
@@ -185,7 +185,7 @@ long CPop3Reciver::Email_receive_callback(int workId, int type, void *data, long
         uint32_t words[2] = {0, 0};
         if (data)
             std::memcpy(words, data, sizeof words);
-        CPop3StatEvent::instance()->answer(m_accountId, true, static_cast<int>(size),
+        CPop3StatEvent::instance()->postAnswer(m_accountId, true, static_cast<int>(size),
                                            (static_cast<uint64_t>(words[1]) << 32) | words[0]);
         break;
     }
@@ -200,7 +200,7 @@ long CPop3Reciver::Email_receive_callback(int workId, int type, void *data, long
             std::memcpy(&entrySize, bytes + i * 16 + 8, sizeof entrySize);
             total += entrySize;
         }
-        CPop3StatEvent::instance()->answer(m_accountId, true, static_cast<int>(count), total);
+        CPop3StatEvent::instance()->postAnswer(m_accountId, true, static_cast<int>(count), total);
         break;
     }
     case RECV_COUNT:

@@ -65,7 +65,7 @@ int CPop3StatEvent::begin(int accountId)
     return m_lastRequest;
 }
 
-void CPop3StatEvent::answer(int accountId, bool ok, int count, uint64_t size)
+void CPop3StatEvent::postAnswer(int accountId, bool ok, int count, uint64_t size)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);

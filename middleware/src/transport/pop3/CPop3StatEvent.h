@@ -7,7 +7,7 @@
 //
 // Numbered requests (the USB-disk space estimate): a waiter begins a request
 // for an account and takes only the answer to that request. The POP3 side
-// answers with the account's id (answer()); an account's answers come in the
+// answers with the account's id (postAnswer()); an account's answers come in the
 // order of its requests, so each goes to the oldest request of its account
 // still owed one. An answer owed to a request whose waiter gave up is
 // dropped, and a failed STAT is no measurement: neither is ever read as the
@@ -40,7 +40,7 @@ public:
     int begin(int accountId);
     // The POP3 side's answer for the account: a STAT or LIST answer (ok), or
     // a failed STAT. Also sets count, size and the event as above.
-    void answer(int accountId, bool ok, int count, uint64_t size);
+    void postAnswer(int accountId, bool ok, int count, uint64_t size);
     // Waits for the answer to `request`; true only for a successful one, with
     // its values. After a time-out the answer still owed is dropped when it
     // comes.

@@ -29,10 +29,10 @@ public:
     virtual void method();
 
     // Holds the map for the caller while it uses a library account.
-    std::unique_lock<std::recursive_mutex> lock() { return std::unique_lock<std::recursive_mutex>(m_mutex); }
-    // The library account of the id, null when absent; under lock().
+    std::unique_lock<std::recursive_mutex> lockAccounts() { return std::unique_lock<std::recursive_mutex>(m_mutex); }
+    // The library account of the id, null when absent; under lockAccounts().
     cmpop3Account *find(int accountId) const;
-    // The ids in the map; under lock().
+    // The ids in the map; under lockAccounts().
     std::vector<int> ids() const;
 
 private:

@@ -20,7 +20,8 @@ public:
     // shows an empty page. One load runs at a time: a text handed while
     // another loads waits for that load to end and replaces any text still
     // waiting (WebEngine, given a second load in the middle of the first,
-    // at times finishes the first and drops the second).
+    // at times finishes the first and drops the second); the load it waits
+    // for is stopped once WebEngine has started it.
     void showHtml(const QString &html);
     // Loads the newest text again (after a load that failed).
     void reloadContent();
@@ -47,4 +48,5 @@ private:
     QUrl m_own;      // the text loading or shown
     QUrl m_waiting;  // the newest text, while m_own still loads
     bool m_loading = false;
+    bool m_started = false;  // WebEngine reported the running load's start
 };

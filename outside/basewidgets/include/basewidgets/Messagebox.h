@@ -16,7 +16,7 @@ public:
                QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
                QWidget *parent = nullptr);
 
-    int kind() const { return m_kind; }
+    int boxKind() const { return m_kind; }
     QString text() const;
 
     static QMessageBox::StandardButton information(const QString &title, const QString &text,

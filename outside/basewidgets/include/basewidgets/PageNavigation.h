@@ -11,6 +11,10 @@ class PageNavigation : public QssWidget {
 public:
     explicit PageNavigation(QWidget *parent = nullptr);
 
+    // Checks the button of the page that is shown, without a signal: each
+    // page holds a bar of its own, and every bar shows the current page.
+    void showCurrentPage(bool mailPage);
+
 public slots:
     // Checks the mail button and emits sigMailClicked, as a click would.
     void gotoMailPage();
