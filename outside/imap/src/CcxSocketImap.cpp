@@ -281,11 +281,15 @@ struct CcxSocketImap::Impl {
     }
 
     enum class Answer { Ok, Refused, Lost };
-    // Reads the answer to the command sent with `tag`, handing each untagged
-    // response other than EXISTS, EXPUNGE and BYE to `untagged`, which says
-    // whether it could be read.
+    // Reads until one of the commands sent with `tags` and not yet `done`
+    // completes (`which`: a server may complete pipelined commands in any
+    // order), handing each untagged response other than EXISTS, EXPUNGE and
+    // BYE to `untagged`, which says whether it could be read. `whats` name
+    // the commands in errors.
     template <typename F>
-    Answer readAnswer(imapwire::ResponseReader &reader, const std::string &tag, const std::string &what, F &&untagged);
+    Answer readAnswer(imapwire::ResponseReader &reader, const std::vector<std::string> &tags,
+                      const std::vector<bool> &done, const std::vector<std::string> &whats, size_t &which,
+                      F &&untagged);
     std::string response; // the one being read, kept for its capacity
 
     bool ensureDelimiter()
@@ -399,7 +403,10 @@ struct CcxSocketImap::Impl {
     // the messages of each (with a header, within its bounds, not taken
     // yet) go into `bundle`. A refused fetch fails the call once the
     // answers of all are read, so the session stays in step.
-    bool fetchHeaders(const std::vector<HeaderAsk> &asks, CcxEmailBundle &bundle, std::set<uint64_t> &taken);
+    // `before`: commands sent ahead of the fetches in the same write, their
+    // answers read first; a refusal of one fails the call when its flag says so.
+    bool fetchHeaders(const std::vector<HeaderAsk> &asks, CcxEmailBundle &bundle, std::set<uint64_t> &taken,
+                      const std::vector<std::pair<std::string, bool>> &before = {});
     // The answer to UID SEARCH UID first:last (last 0: "*"), ascending and
     // without repeats; with `within`, only the UIDs in the range (a server
     // answers "n:*" above its highest UID with that UID). False on failure.
@@ -410,9 +417,16 @@ struct CcxSocketImap::Impl {
 };
 
 template <typename F>
-CcxSocketImap::Impl::Answer CcxSocketImap::Impl::readAnswer(imapwire::ResponseReader &reader, const std::string &tag,
-                                                            const std::string &what, F &&untagged)
+CcxSocketImap::Impl::Answer CcxSocketImap::Impl::readAnswer(imapwire::ResponseReader &reader,
+                                                            const std::vector<std::string> &tags,
+                                                            const std::vector<bool> &done,
+                                                            const std::vector<std::string> &whats, size_t &which,
+                                                            F &&untagged)
 {
+    which = 0;
+    while (which + 1 < done.size() && done[which])
+        ++which;
+    const std::string &what = whats[which];
     // A lost session closes the stream: the reader must not touch it after.
     const auto end = [&](const std::string &text) {
         reader.detach();
@@ -438,7 +452,10 @@ CcxSocketImap::Impl::Answer CcxSocketImap::Impl::readAnswer(imapwire::ResponseRe
             return unreadable();
         switch (r.kind) {
         case imapwire::Response::Tagged:
-            if (r.tag != tag)
+            which = 0;
+            while (which < tags.size() && (done[which] || r.tag != tags[which]))
+                ++which;
+            if (which == tags.size())
                 return unreadable();
             if (r.status == "OK") {
                 succeed();
@@ -452,7 +469,7 @@ CcxSocketImap::Impl::Answer CcxSocketImap::Impl::readAnswer(imapwire::ResponseRe
                     if (!text.empty() && text.front() == ' ')
                         text.erase(0, 1);
                 }
-                refused(r.code, text, what);
+                refused(r.code, text, whats[which]);
             }
             return Answer::Refused;
         case imapwire::Response::Bye:
@@ -856,9 +873,14 @@ std::string setText(It from, It to)
 } // namespace
 
 bool CcxSocketImap::Impl::fetchHeaders(const std::vector<HeaderAsk> &asks, CcxEmailBundle &bundle,
-                                       std::set<uint64_t> &taken)
+                                       std::set<uint64_t> &taken, const std::vector<std::pair<std::string, bool>> &before)
 {
     std::vector<std::string> tags;
+    for (const auto &command : before) {
+        tags.push_back(send(command.first));
+        if (tags.back().empty())
+            return sendFailed();
+    }
     for (const HeaderAsk &ask : asks) {
         tags.push_back(send("UID FETCH " + ask.set + " (UID RFC822.SIZE FLAGS BODY.PEEK[HEADER])"));
         if (tags.back().empty())
@@ -882,30 +904,37 @@ bool CcxSocketImap::Impl::fetchHeaders(const std::vector<HeaderAsk> &asks, CcxEm
     int refusal = CcxImapNoError;
     std::string refusalText;
     imapwire::FetchedItems m;
-    for (size_t i = 0; i < asks.size(); ++i) {
-        const HeaderAsk &ask = asks[i];
-        const std::string what = "UID FETCH " + (ask.first == ask.last ? std::to_string(ask.first)
-                                                                       : uidRange(ask.first, ask.last));
-        const Answer answer = readAnswer(reader, tags[i], what, [&](const imapwire::Response &r) {
-            if (r.kind != imapwire::Response::Fetch)
-                return true;
-            if (!imapwire::parseFetch(r.rest, m))
-                return false;
-            // Unsolicited FETCH answers (flag news of other messages) carry no header.
-            if (!m.hasSection || m.uid < first || (last && m.uid > last) || !taken.insert(m.uid).second)
-                return true;
-            CcxEmail mail;
-            mail.setUID(m.uid);
-            mail.setSizeOfMime(m.size);
-            mail.setSeen(m.seen);
-            mail.setStar(m.flagged);
-            mail.setHeader(std::move(m.section));
-            bundle.add(std::move(mail));
+    const auto take = [&](const imapwire::Response &r) {
+        if (r.kind != imapwire::Response::Fetch)
             return true;
-        });
+        if (!imapwire::parseFetch(r.rest, m))
+            return false;
+        // Unsolicited FETCH answers (flag news of other messages) carry no header.
+        if (!m.hasSection || m.uid < first || (last && m.uid > last) || !taken.insert(m.uid).second)
+            return true;
+        CcxEmail mail;
+        mail.setUID(m.uid);
+        mail.setSizeOfMime(m.size);
+        mail.setSeen(m.seen);
+        mail.setStar(m.flagged);
+        mail.setHeader(std::move(m.section));
+        bundle.add(std::move(mail));
+        return true;
+    };
+    std::vector<std::string> whats;
+    for (const auto &command : before)
+        whats.push_back(command.first);
+    for (const HeaderAsk &ask : asks)
+        whats.push_back("UID FETCH " + (ask.first == ask.last ? std::to_string(ask.first) : uidRange(ask.first, ask.last)));
+    std::vector<bool> done(tags.size(), false);
+    for (size_t left = tags.size(); left > 0; --left) {
+        size_t i = 0;
+        const Answer answer = readAnswer(reader, tags, done, whats, i, take);
         if (answer == Answer::Lost)
             return false;
-        if (answer == Answer::Refused && refusal == CcxImapNoError) {
+        done[i] = true;
+        const bool counts = i >= before.size() || before[i].second;
+        if (answer == Answer::Refused && refusal == CcxImapNoError && counts) {
             refusal = error;
             refusalText = errorText;
         }
@@ -920,7 +949,8 @@ bool CcxSocketImap::Impl::searchUids(uint64_t first, uint64_t last, bool within,
     if (tag.empty() || !flush())
         return sendFailed();
     imapwire::ResponseReader reader(imap->imap_stream, kMaxAnswerBytes);
-    const Answer answer = readAnswer(reader, tag, what, [&](const imapwire::Response &r) {
+    size_t which = 0;
+    const Answer answer = readAnswer(reader, {tag}, {false}, {what}, which, [&](const imapwire::Response &r) {
         return r.kind != imapwire::Response::Search || imapwire::parseSearch(r.rest, uids);
     });
     if (answer != Answer::Ok)
@@ -997,6 +1027,40 @@ std::unique_ptr<CcxEmailBundle> CcxSocketImap::FetchHeaders(uint64_t uid)
         d->fail(CcxImapNoSuchMessage, "no message with UID " + std::to_string(uid));
         return nullptr;
     }
+    return bundle;
+}
+
+std::unique_ptr<CcxEmailBundle> CcxSocketImap::FetchHeaderBlock(const std::vector<uint64_t> &uids)
+{
+    if (!d->ready(true, true))
+        return nullptr;
+    std::vector<uint64_t> wanted(uids);
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    if (wanted.empty() || wanted.front() < 1 || wanted.back() > UINT32_MAX || wanted.size() > kHeaderBatch) {
+        d->fail(CcxImapBadArgument, "not a valid block of UIDs");
+        return nullptr;
+    }
+    const uint64_t first = wanted.front();
+    const uint64_t last = wanted.back();
+    // The commands FetchHeaders would send for the block, after a NOOP, all
+    // in one write: the fetch asks the block's own UIDs, so it need not wait
+    // for the search's answer.
+    std::vector<std::pair<std::string, bool>> before = {{"NOOP", false}};
+    Impl::HeaderAsk ask{std::to_string(first), first, last};
+    if (wanted.size() > 1) {
+        const mailimap_selection_info *selection = d->imap->imap_selection_info;
+        if (selection && selection->sel_exists > kHeaderBatch) {
+            before.emplace_back("UID SEARCH UID " + uidRange(first, last), true);
+            ask.set = setText(wanted.begin(), wanted.end());
+        } else {
+            ask.set = uidRange(first, last);
+        }
+    }
+    auto bundle = std::make_unique<CcxEmailBundle>();
+    std::set<uint64_t> taken;
+    if (!d->fetchHeaders({ask}, *bundle, taken, before))
+        return nullptr;
     return bundle;
 }
 

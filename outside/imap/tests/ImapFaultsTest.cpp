@@ -428,30 +428,63 @@ TEST(ImapFaults, AHeaderFetchThatLosesTheSessionFailsWithCode2)
     }
 }
 
+TEST(ImapFaults, AReceivePassBlockAsksItsOwnUids)
+{
+    // In a large mailbox the block's NOOP, search and fetch go out together;
+    // the fetch names the block's UIDs. A refused NOOP fails nothing, and a
+    // block whose one UID is gone gives an empty bundle.
+    ScriptedServer server(kGreeting, {ok(), ok("* 2500 EXISTS\r\n"), Step::on("{tag} NOOP", "{tag} NO busy\r\n"),
+                                      Step::on("{tag} UID SEARCH UID 1001:2000", "* SEARCH 1001 1003\r\n{tag} OK done\r\n"),
+                                      Step::on("{tag} UID FETCH 1001,1003:2000 ", headerOf(1003) + "{tag} OK done\r\n"),
+                                      Step::on("{tag} NOOP", "{tag} OK done\r\n"),
+                                      Step::on("{tag} UID FETCH 7 ", "{tag} OK done\r\n")});
+    CcxSocketImap imap;
+    ASSERT_TRUE(openSelected(imap, server)) << imap.lastErrorText();
+    std::vector<uint64_t> block{1001};
+    for (uint64_t uid = 1003; uid <= 2000; ++uid)
+        block.push_back(uid);
+    auto bundle = imap.FetchHeaderBlock(block);
+    ASSERT_TRUE(bundle) << imap.lastErrorText();
+    ASSERT_EQ(bundle->get_MessageCount(), 1);
+    EXPECT_EQ(bundle->GetEmail(0)->getUID(), 1003u);
+    auto none = imap.FetchHeaderBlock({7});
+    ASSERT_TRUE(none) << imap.lastErrorText();
+    EXPECT_EQ(none->get_MessageCount(), 0);
+    std::vector<uint64_t> tooMany(1001);
+    for (size_t i = 0; i < tooMany.size(); ++i)
+        tooMany[i] = i + 1;
+    EXPECT_FALSE(imap.FetchHeaderBlock(tooMany));
+    EXPECT_EQ(imap.GetError(), CcxImapBadArgument);
+}
+
 TEST(ImapFaults, PipelinedBatchesMayAnswerSideBySide)
 {
     // The three fetches go out together, and a server may run them side by
-    // side: a message in the answer of another batch is still taken. A
-    // batch the server refuses fails the call once every answer is read, so
-    // the session is still in step for the next command.
+    // side: a message in the answer of another batch is still taken, and the
+    // fetches may complete in any order. A batch the server refuses fails the
+    // call once every answer is read, so the session is still in step for
+    // the next command.
     std::string search = "* SEARCH";
     for (unsigned uid = 1; uid <= 2500; ++uid)
         search += " " + std::to_string(uid);
     search += "\r\n{tag} OK done\r\n";
+    // The engine numbers its commands: LOGIN 1, SELECT 2, SEARCH 3, so the
+    // second fetch is 5 (checked below).
     const struct {
         const char *name;
-        std::string second;
+        std::string second, third;
         bool fetched;
     } cases[] = {
-        {"answered side by side", "{tag} OK done\r\n", true},
-        {"second batch refused", "{tag} NO [UNAVAILABLE] try later\r\n", false},
+        {"answered side by side", "{tag} OK done\r\n", "{tag} OK done\r\n", true},
+        {"completed out of order", "", "{tag} OK done\r\n5 OK done\r\n", true},
+        {"second batch refused", "{tag} NO [UNAVAILABLE] try later\r\n", "{tag} OK done\r\n", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedServer server(kGreeting, {ok(), ok("* 2500 EXISTS\r\n"), Step::on("{tag} UID SEARCH UID 1:*", search),
                                           Step::on("{tag} UID FETCH 1:1000 ", headerOf(1) + headerOf(1500) + "{tag} OK done\r\n"),
-                                          Step::on("{tag} UID FETCH 1001:2000 ", c.second),
-                                          Step::on("{tag} UID FETCH 2001:2500 ", "* 2600 EXISTS\r\n" + headerOf(2500) + "{tag} OK done\r\n"),
+                                          Step::on("5 UID FETCH 1001:2000 ", c.second),
+                                          Step::on("{tag} UID FETCH 2001:2500 ", "* 2600 EXISTS\r\n" + headerOf(2500) + c.third),
                                           Step::on("{tag} NOOP", "{tag} OK done\r\n")});
         CcxSocketImap imap;
         ASSERT_TRUE(openSelected(imap, server)) << imap.lastErrorText();

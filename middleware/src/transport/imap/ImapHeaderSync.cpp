@@ -263,19 +263,13 @@ int StoreServerHeaders(CcxSocketImap &imap, unsigned folderId, const std::vector
             result = -1;
             break;
         }
-        imap.Noop();
-        std::unique_ptr<CcxEmailBundle> bundle =
-            wantedUids.size() == 1 ? imap.FetchHeaders(wantedUids.front())
-                                   : imap.FetchHeaders(wantedUids.front(), wantedUids.back());
-        if (!bundle && !(wantedUids.size() == 1 && imap.GetError() == CcxImapNoSuchMessage)) {
+        std::unique_ptr<CcxEmailBundle> bundle = imap.FetchHeaderBlock(wantedUids);
+        if (!bundle) {
             result = -1;
             break;
         }
         auto block = std::make_shared<FetchedBlock>();
-        if (bundle)
-            *block = TakeBlock(*bundle, folderId, wantedUids);
-        else
-            block->missing = wantedUids;
+        *block = TakeBlock(*bundle, folderId, wantedUids);
         bundle.reset();
         // Parsed while the block before is written and the next one fetched.
         if (!block->arrivals.empty()) {

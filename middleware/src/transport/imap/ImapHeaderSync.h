@@ -4,7 +4,8 @@
 // server UIDs block by block, and deleting the local mails that a folder no
 // longer holds on the server (ReconcileRemovedMails).
 //
-// Headers are fetched by UID ranges, newest block first, one NOOP per block;
+// Headers are fetched a block of UIDs at a time, newest block first, the
+// block's NOOP, search and fetch in one write (CcxSocketImap::FetchHeaderBlock);
 // a block is parsed as soon as it is fetched, and the next ones fetched while
 // the last one is written. The first block is stored alone in one
 // transaction (CCMIStorage::addNewMails), and the blocks that came in while

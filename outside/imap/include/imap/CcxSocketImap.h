@@ -109,6 +109,13 @@ public:
     // those fetches go out together.
     std::unique_ptr<CcxEmailBundle> FetchHeaders(uint64_t uid);
     std::unique_ptr<CcxEmailBundle> FetchHeaders(uint64_t firstUid, uint64_t lastUid);
+    // The headers of a block of at most 1000 UIDs as a receive pass walks new
+    // mail: a NOOP, then what FetchHeaders of the block's range sends (in a
+    // mailbox of more than 1000 messages a UID SEARCH of the range and one
+    // UID FETCH of the block's own UIDs), all in one write and read in
+    // turn. The messages the server still has (none: an empty bundle);
+    // null on failure. A refused NOOP is no failure.
+    std::unique_ptr<CcxEmailBundle> FetchHeaderBlock(const std::vector<uint64_t> &uids);
     // The whole message with that UID; NoSuchMessage when there is none.
     std::unique_ptr<QByteArray> FetchUIDAsMime(uint64_t uid);
     // The whole messages with these UIDs (at most 1000) in one round trip:
