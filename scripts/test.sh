@@ -22,6 +22,34 @@ set +e
 ctest --test-dir "$ORVANA_BUILD_DIR" --output-on-failure -j "${ORVANA_JOBS:-$(nproc)}" "$@" 2>&1 | tee "$log"
 rc=${PIPESTATUS[0]}
 set -e
+# Under the sanitizers, LeakSanitizer's own tracer now and then crashes while
+# it scans a thread's memory at a program's exit ("Tracer caught signal 11",
+# GCC 12's libasan, about once in 1,800 test programs on a loaded machine):
+# no report about the program, only a failed exit. A test that failed only
+# that way runs once more; any other failure stands.
+if [ "$rc" -ne 0 ] && [ "${type,,}" = asan ]; then
+    rerun="$(/usr/bin/python3 - "$ORVANA_BUILD_DIR/Testing/Temporary" <<'PY'
+import re, sys
+folder = sys.argv[1]
+failed = [line.split(":", 1)[1].strip() for line in open(folder + "/LastTestsFailed.log") if ":" in line]
+log = open(folder + "/LastTest.log", errors="replace").read()
+crashed = []
+for name in failed:
+    block = re.search(r"Testing: " + re.escape(name) + r"\n(.*?)\n\"" + re.escape(name) + r"\" end time", log, re.S)
+    if not block or "LeakSanitizer has encountered a fatal error" not in block.group(1):
+        sys.exit(0)  # a failure of another kind: nothing is run again
+    crashed.append(re.escape(name))
+print("^(" + "|".join(crashed) + ")$" if crashed else "")
+PY
+)"
+    if [ -n "$rerun" ]; then
+        echo "== the sanitizer's tracer crashed at the exit of: $rerun; running them once more"
+        set +e
+        ctest --test-dir "$ORVANA_BUILD_DIR" --output-on-failure -R "$rerun" 2>&1 | tee -a "$log"
+        rc=${PIPESTATUS[0]}
+        set -e
+    fi
+fi
 echo "== stage 'test' took $((SECONDS - t0)) s"
 grep -E 'tests passed|No tests were found' "$log" | tail -n 1 || true
 exit "$rc"
