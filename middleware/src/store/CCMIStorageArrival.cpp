@@ -384,10 +384,21 @@ std::shared_ptr<CCMIStorage::ParsedArrivals> CCMIStorage::parseBatch(std::vector
     return parsed;
 }
 
+namespace {
+
+// Whether `parsed` is the parse of this very batch for a new-mail arrival
+// (a parse of another batch, or of an import, is not trusted).
+bool isParseOf(const CCMIStorage::ParsedArrivals &parsed, const std::vector<MailArrival> &batch)
+{
+    return parsed.work.size() == batch.size() && !parsed.import
+           && (batch.empty() || parsed.work.front().in == &batch.front());
+}
+
+} // namespace
+
 int CCMIStorage::addNewMails(std::vector<MailArrival> &batch, ParsedArrivals &parsed)
 {
-    if (parsed.work.size() != batch.size() || parsed.import
-        || (!batch.empty() && parsed.work.front().in != &batch.front()))
+    if (!isParseOf(parsed, batch))
         return addNewMails(batch);
     return storeParsed(parsed, false);
 }
@@ -398,8 +409,7 @@ int CCMIStorage::addNewMails(const std::vector<std::pair<std::vector<MailArrival
     for (const auto &[batch, parsed] : batches) {
         std::shared_ptr<ParsedArrivals> own;
         ParsedArrivals *use = parsed;
-        if (!use || use->work.size() != batch->size() || use->import
-            || (!batch->empty() && use->work.front().in != &batch->front())) {
+        if (!use || !isParseOf(*use, *batch)) {
             own = parseBatch(*batch, false);
             use = own.get();
         }

@@ -209,9 +209,7 @@ private:
             parses.push_back(block->parsed.valid() ? block->parsed.get() : nullptr);
             batches.emplace_back(&block->arrivals, parses.back().get());
         }
-        if (batches.size() == 1 && batches.front().second)
-            m_store->addNewMails(*batches.front().first, *batches.front().second);
-        else if (!batches.empty())
+        if (!batches.empty())
             m_store->addNewMails(batches);
         bool wanted = true;
         for (const std::shared_ptr<FetchedBlock> &block : blocks) {
