@@ -1,5 +1,5 @@
 // The rectangle the pop-ups stay inside.
-#include "page/PageGeometry.h"
+#include "util/PageGeometry.h"
 
 #include "fennwick/CalendarPage.h"
 
