@@ -60,6 +60,19 @@ int s_trayForTests = -1;
 // through what is registered here, once, when the program loads.
 [[maybe_unused]] const bool s_pagesWired = (WirePages(), true);
 
+// The types the window listens for, in the order it registers them, each
+// with a callback of its own that passes the type on.
+constexpr struct {
+    int type;
+    NotifyCallback callback;
+} kBusListeners[] = {
+    {kNotifyMail, &MainWindow::busCallback<kNotifyMail>},
+    {kNotifyLogin, &MainWindow::busCallback<kNotifyLogin>},
+    {kNotifySend, &MainWindow::busCallback<kNotifySend>},
+    {kNotifyUDisk, &MainWindow::busCallback<kNotifyUDisk>},
+    {kNotifyWorkList, &MainWindow::busCallback<kNotifyWorkList>},
+};
+
 const int kLockAction = 25;
 const int kPreviewAction = 19;
 
@@ -93,7 +106,8 @@ MainWindow::MainWindow()
 
 MainWindow::~MainWindow()
 {
-    DeleteNotify(&MainWindow::notifyCallback, this);
+    for (const auto &listener : kBusListeners)
+        DeleteNotify(listener.callback, this);
     m_trayIcon.hide();
     if (s_instance == this)
         s_instance = nullptr;
@@ -120,8 +134,8 @@ void MainWindow::createWidgets()
     connect(this, &MainWindow::sigNewMail, this, [](NewMailData data) { NewMailTip::showText(data); },
             Qt::QueuedConnection);
     connect(this, &MainWindow::sigSessionMessage, this, &MainWindow::showSessionMessage, Qt::QueuedConnection);
-    for (int type : {kNotifyMail, kNotifyLogin, kNotifySend, kNotifyUDisk, kNotifyWorkList})
-        AddNotify(type, &MainWindow::notifyCallback, this);
+    for (const auto &listener : kBusListeners)
+        AddNotify(listener.type, listener.callback, this);
 
     m_previewStack = new QStackedWidget;
     m_previewLabel = new QLabel;
