@@ -12,6 +12,7 @@
 #include "browse/MailReader.h"
 #include "browse/MailReaderWindow.h"
 #include "browse/MailToolBar.h"
+#include "compose/MailWriter.h"
 #include "compose/MailWriterWindow.h"
 #include "contacts/AddressBook.h"
 #include "settings/LockoutPwdDialog.h"
@@ -72,9 +73,6 @@ constexpr struct {
     {kNotifyUDisk, &MainWindow::busCallback<kNotifyUDisk>},
     {kNotifyWorkList, &MainWindow::busCallback<kNotifyWorkList>},
 };
-
-const int kLockAction = 25;
-const int kPreviewAction = 19;
 
 } // namespace
 
@@ -201,10 +199,10 @@ void MainWindow::initConnections()
     connect(m_titleBar, &TitleBar::sigFolderClicked, m_toolBar, [this] { m_toolBar->setPage(1); });
     connect(m_titleBar, &TitleBar::sigViewClicked, m_toolBar, [this] { m_toolBar->setPage(2); });
     connect(m_titleBar, &TitleBar::sigSettingClicked, m_toolBar, [this] { m_toolBar->setPage(3); });
-    connect(m_toolBar, &ToolBar::sigRespondTriggered, this, [this] { openReply(1); });
-    connect(m_toolBar, &ToolBar::sigRespondAllTriggered, this, [this] { openReply(2); });
-    connect(m_toolBar, &ToolBar::sigForwardTriggered, this, [this] { openReply(3); });
-    connect(Action(kPreviewAction), &QAction::changed, this, &MainWindow::onPreviewActionChanged);
+    connect(m_toolBar, &ToolBar::sigRespondTriggered, this, [this] { openReply(WriteType::WriteReply); });
+    connect(m_toolBar, &ToolBar::sigRespondAllTriggered, this, [this] { openReply(WriteType::WriteReplyAll); });
+    connect(m_toolBar, &ToolBar::sigForwardTriggered, this, [this] { openReply(WriteType::WriteForward); });
+    connect(Action(ActionPreview), &QAction::changed, this, &MainWindow::onPreviewActionChanged);
     AddressBook *book = AddressBook::instance();
     connect(book, SIGNAL(sigClickedSendMail(QList<int>)), this, SLOT(slotCreatNewMailWriterWin(QList<int>)));
     connect(book, SIGNAL(sigClickedSendOneMail(QString)), this, SLOT(slotCreatNewMailWriterWin(QString)));
@@ -227,7 +225,7 @@ void MainWindow::initConnections()
             showMinimized();
     });
 #ifndef ORVANA_UDISK_EDITION
-    QAction *lock = Action(kLockAction, tr("Lock Client"));
+    QAction *lock = Action(ActionLock, tr("Lock Client"));
     m_trayMenu->addAction(lock);
     connect(lock, &QAction::triggered, this, &MainWindow::onLockActionTriggered);
 #endif
@@ -326,7 +324,7 @@ void MainWindow::openReply(int writeType)
 
 void MainWindow::onMailSelectionChanged()
 {
-    if (!Action(kPreviewAction)->isEnabled())
+    if (!Action(ActionPreview)->isEnabled())
         return;
     int count = 0;
     quint64 size = 0;
@@ -346,7 +344,7 @@ void MainWindow::onMailSelectionChanged()
 
 void MainWindow::onPreviewActionChanged()
 {
-    if (Action(kPreviewAction)->isEnabled()) {
+    if (Action(ActionPreview)->isEnabled()) {
         if (m_previewStack->isHidden()) {
             m_previewStack->show();
             emit m_mailList->mailListView()->sigMailSelectionChanged();
@@ -469,7 +467,7 @@ void MainWindow::unlockClient()
 
 void MainWindow::showUnlockDialog()
 {
-    QAction *lock = Action(kLockAction);
+    QAction *lock = Action(ActionLock);
     if (!lock->isEnabled()) {
         // Asked again while it runs: the running dialog comes forward.
         if (m_unlockDialog) {
@@ -489,7 +487,7 @@ void MainWindow::runUnlockDialog()
     OrvanaLog().info("MainWindow::showUnlockDialog");
     int result;
     {
-        LockoutPwdDialog dialog(1);
+        LockoutPwdDialog dialog(LockoutPwdDialog::Unlock);
         m_unlockDialog = &dialog;
         result = dialog.exec();
     }
@@ -503,7 +501,7 @@ void MainWindow::runRemoveLockDialog()
 {
     int result;
     {
-        LockoutPwdDialog dialog(2);
+        LockoutPwdDialog dialog(LockoutPwdDialog::RemovePassword);
         result = dialog.exec();
     }
     if (result == QDialog::Accepted) {
@@ -518,11 +516,11 @@ void MainWindow::onLockActionTriggered()
 {
     ShellServices *services = ShellServices::instance();
     if (services->lockPassword().isEmpty()) {
-        QAction *lock = Action(kLockAction);
+        QAction *lock = Action(ActionLock);
         lock->setEnabled(false);
         int result;
         {
-            LockoutPwdDialog dialog(0);
+            LockoutPwdDialog dialog(LockoutPwdDialog::SetPassword);
             result = dialog.exec();
         }
         if (result == QDialog::Accepted)
