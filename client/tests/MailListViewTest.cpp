@@ -12,6 +12,7 @@
 #include "browse/MailReaderWindow.h"
 #include "compose/MailWriterWindow.h"
 #include "settings/ADRuleNewDialog.h"
+#include "shell/PageWiring.h"
 
 #include "kelvane/IFilterRule.h"
 #include "kelvane/IMail.h"
@@ -49,6 +50,8 @@ class MailListViewTest : public SeededMailList {
 protected:
     void SetUp() override
     {
+        // The rule dialog reaches the list as it does in the program.
+        WirePages();
         SeededMailList::SetUp();
         list.reset();
         auto recording = std::make_unique<CommandRecordingList>(engine.get(), kInterval);
