@@ -189,11 +189,21 @@ TEST_F(ReaderRoom, ALongMailShowsAPageOfItsBodyAtTheUsualSizesInBothLanguages)
             MainWindow window;
             ASSERT_NO_FATAL_FAILURE(showWindow(window, size));
             MailReader *reader = window.mailReader();
-            const int lines = visibleBodyLines(reader);
+            // The pane lays itself out after the body has loaded: its last
+            // word is waited for (a minute only catches a hang).
+            const auto bodyShown = [reader] {
+                return reader->scrollArea()->viewport()->height()
+                    - reader->bodyView()->mapTo(reader->scrollArea()->viewport(), QPoint(0, 0)).y();
+            };
+            int lines = 0;
+            for (int i = 0; i < 600; ++i) {
+                lines = visibleBodyLines(reader);
+                if (lines >= 15 && bodyShown() * 2 >= window.previewStack()->height())
+                    break;
+                QTest::qWait(100);
+            }
             EXPECT_GE(lines, 15) << at;
-            const int bodyShown = reader->scrollArea()->viewport()->height()
-                - reader->bodyView()->mapTo(reader->scrollArea()->viewport(), QPoint(0, 0)).y();
-            EXPECT_GE(bodyShown * 2, window.previewStack()->height()) << at << ": the body is most of the reader";
+            EXPECT_GE(bodyShown() * 2, window.previewStack()->height()) << at << ": the body is most of the reader";
             EXPECT_GE(window.mailList()->mailListView()->viewport()->height(), 100) << at << ": rows of the list stay";
             const QRect star = reader->starButton()->geometry();
             EXPECT_LT(star.right(), reader->subject()->contentsRect().left()) << at << ": the star beside the subject";
