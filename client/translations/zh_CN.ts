@@ -1178,14 +1178,6 @@
         <translation>密送</translation>
     </message>
     <message>
-        <source>shi</source>
-        <translation>时</translation>
-    </message>
-    <message>
-        <source>jian</source>
-        <translation>间</translation>
-    </message>
-    <message>
         <source>at</source>
         <translation> 于 </translation>
     </message>
@@ -1284,6 +1276,16 @@
     <message>
         <source>Print Preview</source>
         <translation>打印预览</translation>
+    </message>
+    <message>
+        <source> : </source>
+        <comment>between a label of the mail header and its value</comment>
+        <translation> : </translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <comment>label of the mail header</comment>
+        <translation>时&lt;span style=&quot;font-size:12px;&quot;&gt;&amp;nbsp;&amp;nbsp;&amp;nbsp;&lt;/span&gt;间</translation>
     </message>
 </context>
 <context>
@@ -1446,10 +1448,6 @@
         <translation>附&#x3000;件：</translation>
     </message>
     <message>
-        <source>&lt;div style =&quot;color:#333333; font-Size:12pt;font-family:Microsoft YaHei;&quot;&gt;</source>
-        <translation>&lt;div style =&quot;color:#333333; font-Size:12pt;font-family:Microsoft YaHei;&quot;&gt;</translation>
-    </message>
-    <message>
         <source>&lt;/div&gt;</source>
         <translation>&lt;/div&gt;</translation>
     </message>
@@ -1556,6 +1554,14 @@
     <message>
         <source>Subject is empty,would you continue to send ? </source>
         <translation>主题为空，是否继续发送？</translation>
+    </message>
+    <message>
+        <source>&lt;div style=&quot;color:#333333;&quot;&gt;</source>
+        <translation>&lt;div style=&quot;color:#333333;&quot;&gt;</translation>
+    </message>
+    <message>
+        <source>%1 is attached already.</source>
+        <translation>%1 已经添加为附件。</translation>
     </message>
 </context>
 <context>
