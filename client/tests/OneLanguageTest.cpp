@@ -375,8 +375,8 @@ protected:
         services.accountList = {MakeAccount(account, "wang.fang@example.com")};
         services.password = QStringLiteral("lock");
         const char *const subjects[] = {"Quarterly report", "Meeting notes", "Travel plan"};
-        for (int i = 0; i < 3; ++i)
-            opened = importMail(subjects[i], i * 3);
+        for (int i = 2; i >= 0; --i)
+            opened = importMail(subjects[i], i * 3); // the newest, at the top of the list
         WirePages();
     }
 
@@ -422,6 +422,16 @@ protected:
         window.mailList()->mailListView()->setSelectedIds({opened});
         ASSERT_TRUE(shown.count() > 0 || shown.wait(60000));
         QTest::qWait(100);
+    }
+
+    // Where the open mail's row shows in the list.
+    QRect shownRow(MailListView *view) const
+    {
+        const QModelIndex index = MailListModel::instance()->indexOfId(opened, MailListModel::SubjectSection);
+        view->scrollTo(index);
+        const QRect row = view->visualRect(index);
+        EXPECT_TRUE(view->viewport()->rect().contains(row.center())) << "the open mail's row is out of sight";
+        return row;
     }
 
     // Reads a window, leaves its picture and keeps its faults.
@@ -498,7 +508,7 @@ TEST_P(OneLanguageWindows, MainWindowWithAListAndAMail)
     MailListView *view = window.mailList()->mailListView();
     MailListView::setMenuRunnerForTests(
         [&](QMenu &menu, const QPoint &) { MenuTexts(&menu, QStringLiteral("mail list menu"), menus); });
-    const QRect row = view->visualRect(MailListModel::instance()->indexOfId(opened, MailListModel::SubjectSection));
+    const QRect row = shownRow(view);
     QTest::mousePress(view->viewport(), Qt::RightButton, Qt::NoModifier, row.center());
     QTest::mouseRelease(view->viewport(), Qt::RightButton, Qt::NoModifier, row.center());
     MailListView::setMenuRunnerForTests(nullptr);
@@ -515,7 +525,7 @@ TEST_P(OneLanguageWindows, ReaderWindowAndWriter)
     MainWindow window;
     showMainWindow(window);
     MailListView *view = window.mailList()->mailListView();
-    const QRect row = view->visualRect(MailListModel::instance()->indexOfId(opened, MailListModel::SubjectSection));
+    const QRect row = shownRow(view);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
     MailReaderWindow *reader = MailReaderWindow::findWindow(opened);
