@@ -270,6 +270,8 @@ void MailListView::resetModel()
     recoveryState(state);
 
     header()->setSectionResizeMode(MailListModel::TimeSection, QHeaderView::Fixed);
+    header()->resizeSection(MailListModel::TimeSection,
+                            MailListDelegate::timeColumnWidth(font(), kDefaultWidths[MailListModel::TimeSection]));
     header()->setSectionResizeMode(MailListModel::SizeSection, QHeaderView::Fixed);
     header()->setSectionResizeMode(MailListModel::SubjectSection, QHeaderView::Stretch);
     header()->setSectionResizeMode(MailListModel::SenderSection, QHeaderView::Interactive);

@@ -10,6 +10,8 @@
 #include <sqlstore/Database.h>
 #include <sqlstore/Text.h>
 
+#include <QtGlobal>
+
 #include <log4cpp/Category.hh>
 
 #include <algorithm>
@@ -293,8 +295,10 @@ bool CDBMailList::GetReadStatusGroup(int folderId, bool descending, MailListGrou
     std::vector<Entry> entries;
     if (!readEntries(folderId, Field::Status, entries))
         return false;
-    // "已读" sorts after "未读" in GBK, so the descending code shows it first.
-    twoGroups(entries, descending, "已读", "未读", groups);
+    // Read mail comes first in the descending order (its Chinese name sorts
+    // after unread's in GBK).
+    twoGroups(entries, descending, QT_TRANSLATE_NOOP("IMailList", "Read"), QT_TRANSLATE_NOOP("IMailList", "Unread"),
+              groups);
     return true;
 }
 
@@ -303,7 +307,8 @@ bool CDBMailList::GetAttachmentGroup(int folderId, bool descending, MailListGrou
     std::vector<Entry> entries;
     if (!readEntries(folderId, Field::Attach, entries))
         return false;
-    twoGroups(entries, descending, "有附件", "无附件", groups);
+    twoGroups(entries, descending, QT_TRANSLATE_NOOP("IMailList", "With attachments"),
+              QT_TRANSLATE_NOOP("IMailList", "Without attachments"), groups);
     return true;
 }
 
