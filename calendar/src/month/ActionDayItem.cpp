@@ -66,9 +66,8 @@ void ActionDayItem::setDate(const QDate &date)
 
     DayItem::setDate(date);
     ICalendar *calendar = ICalendar::instance();
-    const QString holiday = calendar->holiday(date);
-    m_dayLabel->setText(text() + QStringLiteral("    ")
-                        + (holiday.isEmpty() ? calendar->lunarCalendar(date) : holiday));
+    const QString lunar = shownLunarText(date, true);
+    m_dayLabel->setText(lunar.isEmpty() ? text() : text() + QStringLiteral("    ") + lunar);
     setText(QString());
 
     const QList<QSharedPointer<CalendarActionData>> actions = calendar->allActionsByDate(date);
