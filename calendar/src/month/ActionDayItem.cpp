@@ -123,13 +123,13 @@ bool ActionDayItem::event(QEvent *event)
 
 void ActionDayItem::mouseDoubleClickEvent(QMouseEvent *)
 {
-    if (Action(21)->isEnabled())
+    if (Action(ActionNewActivity)->isEnabled())
         newAction();
 }
 
 void ActionDayItem::contextMenuEvent(QContextMenuEvent *)
 {
-    m_newAction->setEnabled(Action(21)->isEnabled());
+    m_newAction->setEnabled(Action(ActionNewActivity)->isEnabled());
     m_menu.exec(QCursor::pos());
 }
 

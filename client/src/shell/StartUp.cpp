@@ -84,7 +84,7 @@ bool loginRoad(const std::vector<MailAccount> &accounts)
 bool firstAccount(MainWindow *window)
 {
     ShellServices *services = ShellServices::instance();
-    Action(25)->setEnabled(false);
+    Action(ActionLock)->setEnabled(false);
     int result;
     {
         NewAccountDlg dialog;
@@ -203,7 +203,7 @@ int StartUp::openMainWindow(MainWindow *window, const QStringList &arguments)
 #ifdef ORVANA_UDISK_EDITION
     // Mails whose sending failed are offered again as soon as the window shows.
     if (services->networkReachable())
-        window->slotNetNotify(2);
+        window->slotNetNotify(MainWindow::NetUp);
 #endif
     OrvanaLog().info("log module configure OK");
 
