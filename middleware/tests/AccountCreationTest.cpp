@@ -540,8 +540,13 @@ TEST_F(LoginCheckLimiter, TheLockEndsWithItsPeriod)
     start();
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(login("wrong").code, -11) << i;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // at least the period
-    EXPECT_EQ(login("wrong").code, -11);
+    login("wrong", -17);  // the lock begins
+    // Its period over, an attempt is checked again (attempts while it holds
+    // are refused and not counted).
+    const size_t before = results.all().size();
+    ASSERT_TRUE(testsupport::pollUntil([&] { return manager->Login("me@x.test", "wrong", "imap") != -17; }));
+    ASSERT_TRUE(testsupport::pollUntil([&] { return results.all().size() > before; }));
+    EXPECT_EQ(results.all().back().code, -11);
     EXPECT_EQ(listed().at(0).sPassword, "stored-pw");
 }
 
