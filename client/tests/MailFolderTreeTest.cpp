@@ -101,7 +101,7 @@ TEST_F(MailFolderTree, ActionsFollowTheSelectedFolder)
         }
         EXPECT_EQ(states(), r.states);
         if (r.spam) {
-            EXPECT_EQ(Action(5)->text(), QString::fromUtf8(r.spam));
+            EXPECT_EQ(Action(ActionSpam)->text(), QString::fromUtf8(r.spam));
         }
     }
 }
@@ -182,13 +182,13 @@ TEST_F(MailFolderTree, DeletingMovesTheSelectionToANeighbour)
 
     select(last);
     EXPECT_EQ(tree->neighbourId(), middle);
-    Action(14)->trigger();
+    Action(ActionDeleteFolder)->trigger();
     ASSERT_TRUE(waitFor([&] { return currentId() == middle; }));
     EXPECT_FALSE(IMailFolder::Instance()->isExist(last));
 
     select(only);
     EXPECT_EQ(tree->neighbourId(), middle);
-    Action(14)->trigger();
+    Action(ActionDeleteFolder)->trigger();
     ASSERT_TRUE(waitFor([&] { return !IMailFolder::Instance()->isExist(only) && currentId() == middle; }));
     EXPECT_EQ(mailList.shownFolder, middle);
 }
@@ -216,7 +216,7 @@ TEST_F(MailFolderTree, DeleteIsRefusedForAFolderWithSubfoldersOrMail)
             return int(QMessageBox::Ok);
         });
         select(r.folder);
-        Action(14)->trigger();
+        Action(ActionDeleteFolder)->trigger();
         EXPECT_EQ(said, QStringList{QString::fromUtf8(r.text)});
         folders.waitWorkers();
         EXPECT_TRUE(IMailFolder::Instance()->isExist(r.folder));
@@ -251,7 +251,7 @@ TEST_F(MailFolderTree, ClearingAsksByKindOfFolder)
             return r.answer;
         });
         select(r.folder);
-        Action(16)->trigger();
+        Action(ActionClearFolder)->trigger();
         EXPECT_EQ(said, QStringList{QString::fromUtf8(r.question)});
         EXPECT_EQ(rowOf(r.folder).data(M::MailCountRole).toInt(), r.mailsAfter);
     }
@@ -262,7 +262,7 @@ TEST_F(MailFolderTree, ImportAsksForMailFilesThroughTheChooser)
 {
     FileChoices choices(QList<QStringList>{});
     select(projects);
-    Action(17)->trigger();
+    Action(ActionImportMail)->trigger();
     ASSERT_EQ(choices.asked.size(), 1);
     EXPECT_EQ(choices.asked[0].kind, FileChooserKind::OpenFiles);
     EXPECT_EQ(choices.asked[0].filter, QStringLiteral("mail (*.eml)"));
