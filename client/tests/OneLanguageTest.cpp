@@ -10,7 +10,9 @@
 #include "FakeCalendar.h"
 #include "ShellFakes.h"
 
+#include "browse/FileDialog.h"
 #include "browse/MailFolder.h"
+#include "browse/MailFolderModel.h"
 #include "browse/MailList.h"
 #include "browse/MailListModel.h"
 #include "browse/MailListView.h"
@@ -45,6 +47,7 @@
 #include "kelvane/IMailFolder.h"
 #include "kelvane/IMailList.h"
 
+#include "basewidgets/Action.h"
 #include "basewidgets/PageNavigation.h"
 #include "basewidgets/TitleBar.h"
 #include "basewidgets/UiLanguage.h"
@@ -617,6 +620,25 @@ TEST_P(OneLanguageWindows, ReaderWindowAndWriter)
         ADD_FAILURE() << "no recipient field";
     }
     check(writer, QStringLiteral("one-language-writer"), menus);
+    expectNoFaults();
+}
+
+TEST_P(OneLanguageWindows, FolderDialogs)
+{
+    MainWindow window;
+    showMainWindow(window);
+    ToolBar *bar = window.toolBar();
+    // Moving the open mail: the tree of folders to choose from.
+    ASSERT_TRUE(Action(ActionMoveMails)->isEnabled()) << "a mail is selected";
+    whileOpen<FileDialog>([&] { Action(ActionMoveMails)->trigger(); },
+                          [&](FileDialog *dialog) { check(dialog, QStringLiteral("one-language-move-mail")); });
+    // A new folder in the account's root.
+    window.findChild<MailFolder *>()->setCurrentIndex(MailFolderModel::instance()->folderIndex(account));
+    QApplication::processEvents();
+    bar->setPage(1);
+    ASSERT_TRUE(Button(bar, "m_newfolderButton")->isEnabled());
+    whileOpen<FileDialog>([&] { Button(bar, "m_newfolderButton")->click(); },
+                          [&](FileDialog *dialog) { check(dialog, QStringLiteral("one-language-new-folder")); });
     expectNoFaults();
 }
 
