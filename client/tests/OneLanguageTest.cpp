@@ -53,6 +53,7 @@
 #include "basewidgets/UiLanguage.h"
 
 #include "testsupport/EventLoop.h"
+#include "testsupport/HangLimit.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -210,7 +211,7 @@ std::vector<Shown> PopupTexts(const QString &where, const std::function<void()> 
     });
     poll.start(20);
     open();
-    EXPECT_TRUE(testsupport::waitUntil([&] { return seen; }, 60000)) << where.toStdString() << ": no menu showed";
+    EXPECT_TRUE(testsupport::waitUntil([&] { return seen; })) << where.toStdString() << ": no menu showed";
     return out;
 }
 
@@ -466,7 +467,7 @@ protected:
         QApplication::processEvents();
         QSignalSpy shown(window.mailReader(), &MailReader::sigBodyShown);
         window.mailList()->mailListView()->setSelectedIds({opened});
-        ASSERT_TRUE(shown.count() > 0 || shown.wait(60000));
+        ASSERT_TRUE(shown.count() > 0 || shown.wait(testsupport::kHangLimitMs));
         QTest::qWait(100);
     }
 
@@ -578,8 +579,7 @@ TEST_P(OneLanguageWindows, MainWindowWithAListAndAMail)
     QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
                       QPoint(header->sectionViewportPosition(MailListModel::SizeSection) + 10, header->height() / 2));
     ASSERT_TRUE(testsupport::waitUntil(
-        [&] { return view->model()->rowCount() == 1 && view->model()->rowCount(view->model()->index(0, 0)) == 3; },
-        60000))
+        [&] { return view->model()->rowCount() == 1 && view->model()->rowCount(view->model()->index(0, 0)) == 3; }))
         << "one size band of three mails";
     faults << Faults(WindowTexts(view, QStringLiteral("mail list by size")), GetParam());
     expectNoFaults();
@@ -596,7 +596,7 @@ TEST_P(OneLanguageWindows, ReaderWindowAndWriter)
     MailReaderWindow *reader = MailReaderWindow::findWindow(opened);
     ASSERT_NE(reader, nullptr) << "a double click opens the mail in a window";
     QSignalSpy shown(reader->findChild<MailReader *>(), &MailReader::sigBodyShown);
-    ASSERT_TRUE(shown.count() > 0 || shown.wait(60000));
+    ASSERT_TRUE(shown.count() > 0 || shown.wait(testsupport::kHangLimitMs));
     QTest::qWait(100);
     check(reader->window(), QStringLiteral("one-language-reader-window"));
 
@@ -695,7 +695,7 @@ TEST_P(OneLanguageWindows, AccountDialogs)
             dialog->incomingServerEdit()->setText(QStringLiteral("127.0.0.1"));
             dialog->incomingPortEdit()->setText(QStringLiteral("1"));
             dialog->createButton()->click();
-            ASSERT_TRUE(testsupport::waitUntil([&] { return dialog->resultCode() == -11; }, 60000));
+            ASSERT_TRUE(testsupport::waitUntil([&] { return dialog->resultCode() == -11; }));
             check(dialog, QStringLiteral("new-account-failed"));
         });
     });
