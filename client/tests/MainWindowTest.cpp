@@ -298,9 +298,9 @@ TEST_F(MainWindowFixture, ClosingHidesOrQuits)
         window.show();
         QCloseEvent event;
         QApplication::sendEvent(&window, &event);
-        EXPECT_FALSE(event.isAccepted());
-        EXPECT_TRUE(window.isMinimized() || window.windowState() & Qt::WindowMinimized)
-            << "without a tray the window is minimised, not hidden";
+        EXPECT_TRUE(event.isAccepted()) << "without a tray closing quits: no program runs on unseen";
+        EXPECT_EQ(services.quits, 1);
+        services.quits = 0;
         MainWindow::setTrayAvailableForTests(1);
     }
     {

@@ -1,13 +1,18 @@
 // The reader pane's commands on Xvfb over the real mail facade: the body,
 // picture and header menus, copying the header, printing into PDF files
 // read back with poppler's tools, and the views of a mail's source.
+#include "ComposeTestSupport.h"
 #include "ReaderFixture.h"
 
 #include "browse/PopupMenu.h"
+#include "compose/MailWriter.h"
 #include "compose/MailWriterWindow.h"
+#include "compose/CustomTextEdit.h"
+#include "shell/PageWiring.h"
 
 #include "basewidgets/LinkPolicy.h"
 #include "basewidgets/Messagebox.h"
+#include "basewidgets/QWebViewEdit.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -502,4 +507,50 @@ TEST_F(SourceView, FallsBackToATextWindow)
         window->close();
     }
     MailReader::removeSourceFiles();
+}
+
+TEST_F(ReaderCommands, AMailLinkOpensOurWriterWithItsAddressesSubjectAndText)
+{
+    WirePages(); // as the program does
+    QList<QUrl> desktop;
+    SetDesktopOpener([&](const QUrl &url) {
+        desktop << url;
+        return true;
+    });
+    const int id = importHtml(
+        "", "<p><a id=m href=\"mailto:ann@x.example,Bo%20Brown%20%3Cbo@x.example%3E?cc=cat@x.example&amp;"
+            "subject=Minutes%20%26%20more&amp;body=Line%201%0D%0ALine%202%20%3Cb%3Eplain%3C/b%3E&amp;"
+            "X-Other=ignored\">write to us</a> <a id=w href=\"https://example.com/\">our site</a></p>");
+    show(id);
+    const auto click = [this](const char *link) {
+        const QVariantList box = script(QStringLiteral("(function(){var r=document.getElementById('%1')"
+                                                       ".getBoundingClientRect();return [r.left+r.width/2,r.top+r.height/2];})()")
+                                            .arg(QLatin1String(link)))
+                                     .toList();
+        ASSERT_EQ(box.size(), 2);
+        QTest::mouseClick(reader->bodyView()->inputWidget(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(int(box[0].toDouble()), int(box[1].toDouble())));
+    };
+    const int before = MailWriterWindow::windows().size();
+    click("m");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return MailWriterWindow::windows().size() > before; }, 60000));
+    EXPECT_TRUE(desktop.isEmpty()) << "a mail link stays in the program";
+    MailWriterWindow *window = MailWriterWindow::windows().last();
+    EXPECT_TRUE(window->isVisible());
+    MailWriter *writer = window->mailWriter();
+    EXPECT_EQ(Texts(*writer->findChild<AddressBar *>(QStringLiteral("m_addresseeEdit"))),
+              (QStringList{"ann<ann@x.example>", "Bo Brown<bo@x.example>"}));
+    EXPECT_EQ(Texts(*writer->findChild<AddressBar *>(QStringLiteral("m_carbonCopyEdit"))),
+              QStringList{"cat<cat@x.example>"});
+    EXPECT_EQ(writer->subjectText(), QStringLiteral("Minutes & more"));
+    const QString text = writer->bodyEditor()->getPlainText();
+    EXPECT_TRUE(text.contains(QStringLiteral("Line 1\nLine 2 <b>plain</b>"))) << text.toStdString();
+    const QString html = writer->bodyEditor()->getContent();
+    EXPECT_LT(html.indexOf(QStringLiteral("Line 1")), html.indexOf(QStringLiteral("SIGNNAME"))) << html.toStdString();
+    EXPECT_FALSE(html.contains(QStringLiteral("ignored")));
+
+    click("w");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !desktop.isEmpty(); }, 60000));
+    EXPECT_EQ(desktop, QList<QUrl>{QUrl(QStringLiteral("https://example.com/"))}) << "web links go to the desktop";
+    SetMailLinkOpener(MailLinkOpener());
 }

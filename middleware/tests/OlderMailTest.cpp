@@ -98,6 +98,16 @@ protected:
         return n;
     }
 
+    // The folder's count as the last (10,30) notice that set it whole said.
+    int lastCount(int folderId)
+    {
+        int count = -1;
+        for (const auto &e : bus.of(kNotifyUnsync, kUnsyncCountChanged))
+            if (e.count.folderId == folderId && e.count.count >= 0)
+                count = e.count.count;
+        return count;
+    }
+
     // An IMAP account whose server is the scripted one.
     int scriptedAccount(const ScriptedServer &server, const std::string &name)
     {
@@ -140,6 +150,7 @@ TEST_F(OldMailSync, BelowTheLowestStoredUidInBlocksNewestFirst)
     EXPECT_EQ(uids.front(), 498u);
     EXPECT_EQ(uids.back(), 1500u);
     EXPECT_EQ(countDowns(inbox), 1002) << "each stored mail lowers the counts";
+    EXPECT_EQ(lastCount(inbox), 497) << "then the count is taken from the server: UID 1:497 are left";
     auto work = WorkInfoAt(mgr.folderThread(inbox)->workItemId());
     ASSERT_TRUE(work);
     EXPECT_EQ(work->status, 0);
@@ -150,6 +161,7 @@ TEST_F(OldMailSync, BelowTheLowestStoredUidInBlocksNewestFirst)
     EXPECT_EQ(mgr.syncOld(inbox, 1), 0);
     ASSERT_TRUE(mgr.folderThread(inbox)->wait(60000));
     EXPECT_EQ(sortedUids(inbox).front(), 497u);
+    EXPECT_EQ(lastCount(inbox), 496);
 }
 
 TEST_F(OldMailSync, EmptyFolderStartsAtTheTopAndKeepsToItsNumber)
@@ -256,6 +268,27 @@ TEST_F(OldMailSync, AccountDownloadOfAnEmptyFolderTakesEverythingUpToItsNumber)
     ASSERT_EQ(mgr.syncOld(id, -1), 0);
     ASSERT_TRUE(testsupport::pollUntil([&] { return !mgr.accountSync(id)->isRunning(); }, 30s));
     EXPECT_EQ(sortedUids(inbox), (std::vector<uint32_t>{1, 2, 3, 4, 5})) << "the numbered newest one included";
+}
+
+TEST_F(OldMailSync, AfterAnAccountDownloadNoStoredMailStaysCounted)
+{
+    // The count was taken before the receive pass stored the newest mail:
+    // the download stores four, and one would stay counted for ever.
+    const testservers::Account who = servers.newAccount("oldcounted");
+    for (int i = 1; i <= 5; ++i)
+        servers.addMessage(who, "INBOX", message("m" + std::to_string(i)));
+    const int id = addServerAccount(who, {}, 5);
+    receiver = std::make_unique<TestReceiver>();
+    const int inbox = inboxOf(id);
+    store->SetImapNumControl(static_cast<unsigned>(inbox), 5);
+    postCount(id, inbox, 5);
+    postCount(id, id, 5);
+    storeHeader(inbox, 5);
+    CSyncOldImapThreadMgr mgr;
+    ASSERT_EQ(mgr.syncOld(id, -1), 0);
+    ASSERT_TRUE(testsupport::pollUntil([&] { return !mgr.accountSync(id)->isRunning(); }, 30s));
+    EXPECT_EQ(sortedUids(inbox), (std::vector<uint32_t>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(receiver->unSyncOldNumber(inbox), 0) << "nothing is left on the server to collect";
 }
 
 // ---- Body workers ----------------------------------------------------------------------

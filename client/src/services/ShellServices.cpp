@@ -12,6 +12,7 @@
 #include "base/CTrans.h"
 
 #include <QCoreApplication>
+#include <QSystemTrayIcon>
 
 namespace {
 ShellServices *installed = nullptr;
@@ -227,6 +228,11 @@ void ShellServices::stopAllWork()
 void ShellServices::quit()
 {
     QCoreApplication::quit();
+}
+
+bool ShellServices::systemTrayAvailable()
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 QString ShellServices::serverSetting(const QString &key)

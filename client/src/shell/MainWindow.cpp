@@ -94,7 +94,7 @@ MainWindow::MainWindow()
 {
     InitShellResources();
     setObjectName(QStringLiteral("MainWindow"));
-    m_hasTray = s_trayForTests >= 0 ? s_trayForTests != 0 : QSystemTrayIcon::isSystemTrayAvailable();
+    m_hasTray = s_trayForTests >= 0 ? s_trayForTests != 0 : ShellServices::instance()->systemTrayAvailable();
     m_trayIcon.setIcon(QIcon(QStringLiteral(":/rs/mainframe/program.ico")));
     createWidgets();
     initUi();
@@ -431,13 +431,11 @@ void MainWindow::onTrayActivated(QSystemTrayIcon::ActivationReason reason)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // Hidden to the tray when the user chose so; without a tray a hidden
+    // window could not be found again, so closing quits.
     const QString close = ShellServices::instance()->item(2).trimmed();
-    if (close.isEmpty() || close == QLatin1String("false")) {
-        // Without a tray a hidden window could not be found again.
-        if (m_hasTray)
-            hide();
-        else
-            showMinimized();
+    if (m_hasTray && (close.isEmpty() || close == QLatin1String("false"))) {
+        hide();
         event->ignore();
         return;
     }

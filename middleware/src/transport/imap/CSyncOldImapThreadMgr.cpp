@@ -9,6 +9,7 @@
 #include "transport/imap/ImapAgentCallback.h"
 #include "transport/imap/ImapHeaderSync.h"
 #include "transport/imap/OldMailBodyWorkers.h"
+#include "transport/imap/UnsyncCountThreads.h"
 #include "util/WorkerStop.h"
 #include "util/CoreUtil.h"
 #include "util/Registered.h"
@@ -99,6 +100,15 @@ std::vector<uint32_t> SortedLocalUids(CCMIStorage *store, unsigned folderId)
     return local;
 }
 
+// Each stored mail lowered the counts by one; a count taken while a receive
+// pass stored a mail of the same range stays above what is left, so after a
+// download the counts are taken again from the server.
+void RecountOlderMail(const MailAccount &account, WorkerStop &stop)
+{
+    if (!stop.stopped())
+        UnsyncCountThreads::countAccount(account, stop);
+}
+
 // The number stored for the folder, else for the account; false when none.
 bool NumberOf(CCMIStorage *store, unsigned folderId, unsigned accountId, unsigned &number)
 {
@@ -167,7 +177,12 @@ public:
             return;
         }
         PostWork(kWorkChanged, m_workId);
-        close(download());
+        const End end = download();
+        if (end == End::Done) {
+            m_imap.Logout();
+            RecountOlderMail(m_account, m_stop);
+        }
+        close(end);
     }
 
 private:
@@ -542,6 +557,7 @@ int OldMailAccountSync::run(WorkerStop &stop)
             return endWith(session, kWorkFailed, kWorkTextReceiveFailed, 6);
     }
     session.imap.Logout();
+    RecountOlderMail(session.account, stop);
     return endWith(session, kWorkDone, kWorkTextDone, 0);
 }
 
