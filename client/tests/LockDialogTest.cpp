@@ -58,7 +58,7 @@ protected:
 
 TEST_F(LockDialog, SettingChecksTheLengthAndTheConfirmation)
 {
-    LockoutPwdDialog dialog(0);
+    LockoutPwdDialog dialog(LockoutPwdDialog::SetPassword);
     dialog.show();
     EXPECT_FALSE(ok(dialog)->isEnabled());
     dialog.firstEdit()->setText("12345");
@@ -86,7 +86,7 @@ TEST_F(LockDialog, AStoreThatRefusesSaysSoInEveryMode)
     setLock("old-pass");
     RefusingLockStore refusing;
     {
-        LockoutPwdDialog dialog(0);
+        LockoutPwdDialog dialog(LockoutPwdDialog::SetPassword);
         dialog.firstEdit()->setText("new-pass");
         dialog.secondEdit()->setText("new-pass");
         ok(dialog)->click();
@@ -94,7 +94,7 @@ TEST_F(LockDialog, AStoreThatRefusesSaysSoInEveryMode)
         EXPECT_NE(dialog.result(), QDialog::Accepted);
     }
     {
-        LockoutPwdDialog dialog(3);
+        LockoutPwdDialog dialog(LockoutPwdDialog::ChangePassword);
         dialog.firstEdit()->setText("old-pass");
         dialog.secondEdit()->setText("new-pass");
         dialog.thirdEdit()->setText("new-pass");
@@ -104,7 +104,7 @@ TEST_F(LockDialog, AStoreThatRefusesSaysSoInEveryMode)
         EXPECT_NE(dialog.result(), QDialog::Accepted);
     }
     {
-        LockoutPwdDialog dialog(2);
+        LockoutPwdDialog dialog(LockoutPwdDialog::RemovePassword);
         dialog.secondEdit()->setText("first-pw");
         dialog.button(QMessageBox::Cancel)->click();
         EXPECT_EQ(dialog.errorLabel()->text(), "Set Lock Password error.Error code:-1");
@@ -115,7 +115,7 @@ TEST_F(LockDialog, AStoreThatRefusesSaysSoInEveryMode)
 TEST_F(LockDialog, UnlockingTakesOnlyTheLockPassword)
 {
     setLock("lock-pass");
-    LockoutPwdDialog dialog(1);
+    LockoutPwdDialog dialog(LockoutPwdDialog::Unlock);
     dialog.show();
     EXPECT_FALSE(ok(dialog)->isEnabled());
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -129,7 +129,7 @@ TEST_F(LockDialog, UnlockingTakesOnlyTheLockPassword)
     ok(dialog)->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 
-    LockoutPwdDialog again(1);
+    LockoutPwdDialog again(LockoutPwdDialog::Unlock);
     again.show();
     again.removeLockButton()->click();
     EXPECT_EQ(again.result(), 262144);
@@ -140,7 +140,7 @@ TEST_F(LockDialog, RemovingNeedsThePasswordOfTheChosenAccount)
 {
     setLock("lock-pass");
     ShellServices::instance()->setSetting("isLock", "true");
-    LockoutPwdDialog dialog(2);
+    LockoutPwdDialog dialog(LockoutPwdDialog::RemovePassword);
     dialog.show();
     ASSERT_EQ(dialog.accountCombo()->count(), 2);
     EXPECT_EQ(dialog.accountCombo()->itemText(0), "first@known.test");
@@ -159,7 +159,7 @@ TEST_F(LockDialog, RemovingNeedsThePasswordOfTheChosenAccount)
     EXPECT_TRUE(lockPassword().isEmpty());
     EXPECT_EQ(CConfigMgr::instance()->get(QStringLiteral("isLock")), "false");
 
-    LockoutPwdDialog back(2);
+    LockoutPwdDialog back(LockoutPwdDialog::RemovePassword);
     back.show();
     ok(back)->click();
     EXPECT_NE(back.result(), QDialog::Accepted) << "\"return\" rejects";
@@ -179,7 +179,7 @@ TEST_F(LockDialog, ChangingChecksTheOldPasswordFirst)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        LockoutPwdDialog dialog(3);
+        LockoutPwdDialog dialog(LockoutPwdDialog::ChangePassword);
         dialog.firstEdit()->setText(c.old);
         dialog.secondEdit()->setText(c.fresh);
         EXPECT_FALSE(ok(dialog)->isEnabled());
@@ -189,7 +189,7 @@ TEST_F(LockDialog, ChangingChecksTheOldPasswordFirst)
         EXPECT_EQ(dialog.errorLabel()->text(), c.error);
         EXPECT_EQ(lockPassword(), "old-pass");
     }
-    LockoutPwdDialog dialog(3);
+    LockoutPwdDialog dialog(LockoutPwdDialog::ChangePassword);
     dialog.firstEdit()->setText("old-pass");
     dialog.secondEdit()->setText("new-pass");
     dialog.thirdEdit()->setText("new-pass");

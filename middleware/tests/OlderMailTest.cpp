@@ -8,6 +8,7 @@
 #include "store/CMailTextCache.h"
 #include "transport/imap/CReadMailThreadMgr.h"
 #include "transport/imap/CSyncOldImapThreadMgr.h"
+#include "transport/imap/ImapHeaderSync.h"
 #include "transport/imap/OldMailBodyWorkers.h"
 
 #include "testsupport/Polling.h"
@@ -98,16 +99,6 @@ protected:
         return n;
     }
 
-    // The folder's count as the last (10,30) notice that set it whole said.
-    int lastCount(int folderId)
-    {
-        int count = -1;
-        for (const auto &e : bus.of(kNotifyUnsync, kUnsyncCountChanged))
-            if (e.count.folderId == folderId && e.count.count >= 0)
-                count = e.count.count;
-        return count;
-    }
-
     // An IMAP account whose server is the scripted one.
     int scriptedAccount(const ScriptedServer &server, const std::string &name)
     {
@@ -150,7 +141,6 @@ TEST_F(OldMailSync, BelowTheLowestStoredUidInBlocksNewestFirst)
     EXPECT_EQ(uids.front(), 498u);
     EXPECT_EQ(uids.back(), 1500u);
     EXPECT_EQ(countDowns(inbox), 1002) << "each stored mail lowers the counts";
-    EXPECT_EQ(lastCount(inbox), 497) << "then the count is taken from the server: UID 1:497 are left";
     auto work = WorkInfoAt(mgr.folderThread(inbox)->workItemId());
     ASSERT_TRUE(work);
     EXPECT_EQ(work->status, 0);
@@ -161,7 +151,6 @@ TEST_F(OldMailSync, BelowTheLowestStoredUidInBlocksNewestFirst)
     EXPECT_EQ(mgr.syncOld(inbox, 1), 0);
     ASSERT_TRUE(mgr.folderThread(inbox)->wait(60000));
     EXPECT_EQ(sortedUids(inbox).front(), 497u);
-    EXPECT_EQ(lastCount(inbox), 496);
 }
 
 TEST_F(OldMailSync, EmptyFolderStartsAtTheTopAndKeepsToItsNumber)
@@ -270,10 +259,58 @@ TEST_F(OldMailSync, AccountDownloadOfAnEmptyFolderTakesEverythingUpToItsNumber)
     EXPECT_EQ(sortedUids(inbox), (std::vector<uint32_t>{1, 2, 3, 4, 5})) << "the numbered newest one included";
 }
 
-TEST_F(OldMailSync, AfterAnAccountDownloadNoStoredMailStaysCounted)
+TEST_F(OldMailSync, EachMessageComesWholeInOneFetchAndATooLargeOneAsItsHeader)
 {
-    // The count was taken before the receive pass stored the newest mail:
-    // the download stores four, and one would stay counted for ever.
+    // Numbered at 3 with nothing stored: the sizes of UIDs 1 to 3, then 1
+    // and 2 whole in one fetch (no header fetched first); 3, too large to
+    // fetch with the others, as its header, its body by the body worker.
+    const std::string sizes = "* 1 FETCH (UID 1 RFC822.SIZE 30 FLAGS (\\Seen))\r\n* 2 FETCH (UID 2 RFC822.SIZE 30 FLAGS ())\r\n"
+                              "* 3 FETCH (UID 3 RFC822.SIZE " + std::to_string(kWholeMessageBytes + 1)
+                              + " FLAGS ())\r\n{tag} OK done\r\n";
+    const auto whole = [](unsigned uid, const std::string &flags) {
+        const std::string answer = bodyOf(uid);
+        return answer.substr(0, answer.find("BODY[]")) + "FLAGS (" + flags + ") "
+               + answer.substr(answer.find("BODY[]"), answer.find("{tag}") - answer.find("BODY[]"));
+    };
+    ScriptedServer server(
+        {scripted::Conversation{kGreeting,
+                                {ok(), ok("* 3 EXISTS\r\n"),
+                                 Step::on("{tag} STATUS INBOX", "* STATUS INBOX (MESSAGES 3)\r\n{tag} OK done\r\n"),
+                                 Step::on("{tag} UID SEARCH 1:3", "* SEARCH 1 2 3\r\n{tag} OK done\r\n"),
+                                 Step::on("{tag} UID FETCH 1:3 (UID RFC822.SIZE FLAGS)", sizes),
+                                 Step::on("{tag} UID FETCH 1:2 (UID RFC822.SIZE FLAGS BODY.PEEK[])",
+                                          whole(2, "") + whole(1, "\\Seen") + "{tag} OK done\r\n"),
+                                 Step::on("{tag} NOOP", "{tag} OK done\r\n"),
+                                 Step::on("{tag} UID FETCH 3 (UID RFC822.SIZE FLAGS BODY.PEEK[HEADER])",
+                                          "* 3 FETCH (UID 3 BODY[HEADER] {15}\r\nSubject: s3\r\n\r\n)\r\n{tag} OK done\r\n")}},
+         scripted::Conversation{kGreeting,
+                                {ok(), ok("* 3 EXISTS\r\n"), Step::on("{tag} UID FETCH 3 ", bodyOf(3)), ok("* BYE\r\n")}}});
+    const int id = scriptedAccount(server, "whole");
+    const int inbox = inboxOf(id);
+    store->SetImapNumControl(static_cast<unsigned>(inbox), 3);
+    CSyncOldImapThreadMgr mgr;
+    ASSERT_EQ(mgr.syncOld(inbox, 3), 0);
+    ASSERT_TRUE(mgr.folderThread(inbox)->wait(60000));
+    EXPECT_EQ(sortedUids(inbox), (std::vector<uint32_t>{1, 2, 3}));
+    EXPECT_EQ(countDowns(inbox), 3);
+    std::string text;
+    ASSERT_EQ(store->readMailContent(mailOf(inbox, 1), text), 0);
+    EXPECT_NE(text.find("body 1"), std::string::npos);
+    CMailInfo first;
+    ASSERT_GT(store->getMail(mailOf(inbox, 1), first), 0);
+    EXPECT_EQ(first.iMailStatus, 1) << "the server's read state";
+    EXPECT_TRUE(store->isLoadComplete(mailOf(inbox, 2)));
+    ASSERT_TRUE(testsupport::pollUntil([&] { return store->isLoadComplete(mailOf(inbox, 3)); }, 30s));
+    ASSERT_TRUE(testsupport::pollUntil([&] { return !OldMailBodyRegistry::perFolder().hasWorker(id); }, 30s));
+    EXPECT_EQ(server.connections(), 2);
+}
+
+// The counts were taken before the receive pass stored the newest mail, so
+// they stand one above the older mail the server holds; a download that goes
+// down to the first mail says that nothing is left, one that stops short
+// leaves the count down as it is.
+TEST_F(OldMailSync, ADownloadToTheFirstMailLeavesNothingCounted)
+{
     const testservers::Account who = servers.newAccount("oldcounted");
     for (int i = 1; i <= 5; ++i)
         servers.addMessage(who, "INBOX", message("m" + std::to_string(i)));
@@ -281,9 +318,33 @@ TEST_F(OldMailSync, AfterAnAccountDownloadNoStoredMailStaysCounted)
     receiver = std::make_unique<TestReceiver>();
     const int inbox = inboxOf(id);
     store->SetImapNumControl(static_cast<unsigned>(inbox), 5);
+    storeHeader(inbox, 5);
     postCount(id, inbox, 5);
     postCount(id, id, 5);
+    CSyncOldImapThreadMgr mgr;
+    ASSERT_EQ(mgr.syncOld(inbox, 2), 0);
+    ASSERT_TRUE(mgr.folderThread(inbox)->wait(60000));
+    EXPECT_EQ(sortedUids(inbox), (std::vector<uint32_t>{3, 4, 5}));
+    EXPECT_EQ(receiver->unSyncOldNumber(inbox), 3) << "short of the first mail: counted down";
+
+    ASSERT_EQ(mgr.syncOld(inbox, 10), 0);
+    ASSERT_TRUE(mgr.folderThread(inbox)->wait(60000));
+    EXPECT_EQ(sortedUids(inbox), (std::vector<uint32_t>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(receiver->unSyncOldNumber(inbox), 0) << "down to the first mail: nothing left";
+}
+
+TEST_F(OldMailSync, AnAccountDownloadOfEverythingLeavesNothingCounted)
+{
+    const testservers::Account who = servers.newAccount("oldcountedall");
+    for (int i = 1; i <= 5; ++i)
+        servers.addMessage(who, "INBOX", message("m" + std::to_string(i)));
+    const int id = addServerAccount(who, {}, 5);
+    receiver = std::make_unique<TestReceiver>();
+    const int inbox = inboxOf(id);
+    store->SetImapNumControl(static_cast<unsigned>(inbox), 5);
     storeHeader(inbox, 5);
+    postCount(id, inbox, 5);
+    postCount(id, id, 5);
     CSyncOldImapThreadMgr mgr;
     ASSERT_EQ(mgr.syncOld(id, -1), 0);
     ASSERT_TRUE(testsupport::pollUntil([&] { return !mgr.accountSync(id)->isRunning(); }, 30s));

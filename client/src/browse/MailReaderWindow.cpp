@@ -2,6 +2,7 @@
 
 #include "browse/MailReader.h"
 #include "browse/MailToolBar.h"
+#include "compose/MailWriter.h"
 #include "compose/MailWriterWindow.h"
 #include "services/ShellServices.h"
 
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr int kIdsRemoved = 3;  // NotifyIdList operation: mails removed
 constexpr int kTitleLength = 50;
 // The last reader window's size, place and maximised state (WindowPlaceText).
 const char kPlaceKey[] = "MailReaderWindow_GEOMETRY";
@@ -59,9 +59,9 @@ MailReaderWindow::MailReaderWindow(QWidget *parent) : StretchWidget(parent)
     layout->addWidget(m_toolBar);
     layout->addWidget(m_reader);
 
-    connect(m_toolBar, &MailToolBar::sigRespondTriggered, this, [this] { openWriter(1); });
-    connect(m_toolBar, &MailToolBar::sigRespondAllTriggered, this, [this] { openWriter(2); });
-    connect(m_toolBar, &MailToolBar::sigForwardTriggered, this, [this] { openWriter(3); });
+    connect(m_toolBar, &MailToolBar::sigRespondTriggered, this, [this] { openWriter(WriteType::WriteReply); });
+    connect(m_toolBar, &MailToolBar::sigRespondAllTriggered, this, [this] { openWriter(WriteType::WriteReplyAll); });
+    connect(m_toolBar, &MailToolBar::sigForwardTriggered, this, [this] { openWriter(WriteType::WriteForward); });
     connect(m_toolBar, &MailToolBar::sigPrintTriggered, m_reader, &MailReader::quickPrint);
     connect(m_toolBar, &MailToolBar::sigPrintPreviewTriggered, m_reader, &MailReader::printPreview);
     AddNotify(kNotifyMailList, &MailReaderWindow::notifyCallback, this);

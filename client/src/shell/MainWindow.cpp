@@ -12,6 +12,7 @@
 #include "browse/MailReader.h"
 #include "browse/MailReaderWindow.h"
 #include "browse/MailToolBar.h"
+#include "compose/MailWriter.h"
 #include "compose/MailWriterWindow.h"
 #include "contacts/AddressBook.h"
 #include "settings/LockoutPwdDialog.h"
@@ -64,8 +65,18 @@ int s_trayForTests = -1;
 // through what is registered here, once, when the program loads.
 [[maybe_unused]] const bool s_pagesWired = (WirePages(), true);
 
-const int kLockAction = 25;
-const int kPreviewAction = 19;
+// The types the window listens for, in the order it registers them, each
+// with a callback of its own that passes the type on.
+constexpr struct {
+    int type;
+    NotifyCallback callback;
+} kBusListeners[] = {
+    {kNotifyMail, &MainWindow::busCallback<kNotifyMail>},
+    {kNotifyLogin, &MainWindow::busCallback<kNotifyLogin>},
+    {kNotifySend, &MainWindow::busCallback<kNotifySend>},
+    {kNotifyUDisk, &MainWindow::busCallback<kNotifyUDisk>},
+    {kNotifyWorkList, &MainWindow::busCallback<kNotifyWorkList>},
+};
 
 // The list's height over the preview, remembered across starts; without one
 // the list takes this share of the column and the reader the rest, so that a
@@ -109,7 +120,8 @@ MainWindow::MainWindow()
 
 MainWindow::~MainWindow()
 {
-    DeleteNotify(&MainWindow::notifyCallback, this);
+    for (const auto &listener : kBusListeners)
+        DeleteNotify(listener.callback, this);
     m_trayIcon.hide();
     if (s_instance == this)
         s_instance = nullptr;
@@ -136,8 +148,8 @@ void MainWindow::createWidgets()
     connect(this, &MainWindow::sigNewMail, this, [](NewMailData data) { NewMailTip::showText(data); },
             Qt::QueuedConnection);
     connect(this, &MainWindow::sigSessionMessage, this, &MainWindow::showSessionMessage, Qt::QueuedConnection);
-    for (int type : {kNotifyMail, kNotifyLogin, kNotifySend, kNotifyUDisk, kNotifyWorkList})
-        AddNotify(type, &MainWindow::notifyCallback, this);
+    for (const auto &listener : kBusListeners)
+        AddNotify(listener.type, listener.callback, this);
 
     m_previewStack = new QStackedWidget;
     m_previewLabel = new QLabel;
@@ -204,10 +216,10 @@ void MainWindow::initConnections()
     connect(m_titleBar, &TitleBar::sigFolderClicked, m_toolBar, [this] { m_toolBar->setPage(1); });
     connect(m_titleBar, &TitleBar::sigViewClicked, m_toolBar, [this] { m_toolBar->setPage(2); });
     connect(m_titleBar, &TitleBar::sigSettingClicked, m_toolBar, [this] { m_toolBar->setPage(3); });
-    connect(m_toolBar, &ToolBar::sigRespondTriggered, this, [this] { openReply(1); });
-    connect(m_toolBar, &ToolBar::sigRespondAllTriggered, this, [this] { openReply(2); });
-    connect(m_toolBar, &ToolBar::sigForwardTriggered, this, [this] { openReply(3); });
-    connect(Action(kPreviewAction), &QAction::changed, this, &MainWindow::onPreviewActionChanged);
+    connect(m_toolBar, &ToolBar::sigRespondTriggered, this, [this] { openReply(WriteType::WriteReply); });
+    connect(m_toolBar, &ToolBar::sigRespondAllTriggered, this, [this] { openReply(WriteType::WriteReplyAll); });
+    connect(m_toolBar, &ToolBar::sigForwardTriggered, this, [this] { openReply(WriteType::WriteForward); });
+    connect(Action(ActionPreview), &QAction::changed, this, &MainWindow::onPreviewActionChanged);
     AddressBook *book = AddressBook::instance();
     connect(book, SIGNAL(sigClickedSendMail(QList<int>)), this, SLOT(slotCreatNewMailWriterWin(QList<int>)));
     connect(book, SIGNAL(sigClickedSendOneMail(QString)), this, SLOT(slotCreatNewMailWriterWin(QString)));
@@ -230,7 +242,7 @@ void MainWindow::initConnections()
             showMinimized();
     });
 #ifndef ORVANA_UDISK_EDITION
-    QAction *lock = Action(kLockAction, tr("Lock Client"));
+    QAction *lock = Action(ActionLock, tr("Lock Client"));
     m_trayMenu->addAction(lock);
     connect(lock, &QAction::triggered, this, &MainWindow::onLockActionTriggered);
 #endif
@@ -388,7 +400,7 @@ void MainWindow::openReply(int writeType)
 
 void MainWindow::onMailSelectionChanged()
 {
-    if (!Action(kPreviewAction)->isEnabled())
+    if (!Action(ActionPreview)->isEnabled())
         return;
     int count = 0;
     quint64 size = 0;
@@ -408,7 +420,7 @@ void MainWindow::onMailSelectionChanged()
 
 void MainWindow::onPreviewActionChanged()
 {
-    if (Action(kPreviewAction)->isEnabled()) {
+    if (Action(ActionPreview)->isEnabled()) {
         if (m_previewStack->isHidden()) {
             m_previewStack->show();
             emit m_mailList->mailListView()->sigMailSelectionChanged();
@@ -533,7 +545,7 @@ void MainWindow::unlockClient()
 
 void MainWindow::showUnlockDialog()
 {
-    QAction *lock = Action(kLockAction);
+    QAction *lock = Action(ActionLock);
     if (!lock->isEnabled()) {
         // Asked again while it runs: the running dialog comes forward.
         if (m_unlockDialog) {
@@ -553,7 +565,7 @@ void MainWindow::runUnlockDialog()
     OrvanaLog().info("MainWindow::showUnlockDialog");
     int result;
     {
-        LockoutPwdDialog dialog(1);
+        LockoutPwdDialog dialog(LockoutPwdDialog::Unlock);
         m_unlockDialog = &dialog;
         result = dialog.exec();
     }
@@ -567,7 +579,7 @@ void MainWindow::runRemoveLockDialog()
 {
     int result;
     {
-        LockoutPwdDialog dialog(2);
+        LockoutPwdDialog dialog(LockoutPwdDialog::RemovePassword);
         result = dialog.exec();
     }
     if (result == QDialog::Accepted) {
@@ -582,11 +594,11 @@ void MainWindow::onLockActionTriggered()
 {
     ShellServices *services = ShellServices::instance();
     if (services->lockPassword().isEmpty()) {
-        QAction *lock = Action(kLockAction);
+        QAction *lock = Action(ActionLock);
         lock->setEnabled(false);
         int result;
         {
-            LockoutPwdDialog dialog(0);
+            LockoutPwdDialog dialog(LockoutPwdDialog::SetPassword);
             result = dialog.exec();
         }
         if (result == QDialog::Accepted)

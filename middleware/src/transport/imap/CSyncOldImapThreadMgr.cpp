@@ -9,7 +9,6 @@
 #include "transport/imap/ImapAgentCallback.h"
 #include "transport/imap/ImapHeaderSync.h"
 #include "transport/imap/OldMailBodyWorkers.h"
-#include "transport/imap/UnsyncCountThreads.h"
 #include "util/WorkerStop.h"
 #include "util/CoreUtil.h"
 #include "util/Registered.h"
@@ -24,7 +23,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <deque>
 #include <optional>
 #include <set>
 #include <sys/syscall.h>
@@ -71,6 +69,20 @@ void PostCountDown(int accountId, int workId, int folderId, int stored = 1)
     ExecNotify(kNotifyUnsync, kUnsyncCountChanged, &data);
 }
 
+// A download went down to the folder's first mail: nothing older is left
+// there. Said whole, not as a count down: a count taken while the receive
+// pass stored a mail of the same range stays one above what is left, and
+// would show a mail to collect for ever.
+void PostNothingLeft(int accountId, int workId, int folderId)
+{
+    UnsyncCountData data;
+    data.accountId = accountId;
+    data.eventNumber = workId;
+    data.folderId = folderId;
+    data.count = 0;
+    ExecNotify(kNotifyUnsync, kUnsyncCountChanged, &data);
+}
+
 // A UID the server says is gone: logged and queued as a type-12 command, so
 // the next per-folder download of the folder tries it again.
 void RecordMissing(CCMIStorage *store, const MailAccount &account, unsigned folderId, uint64_t uid)
@@ -92,21 +104,23 @@ std::string SequenceBlock(int64_t last)
     return last <= 1000 ? "1:" + std::to_string(last) : std::to_string(last - 1000) + ":" + std::to_string(last);
 }
 
+// The stored mails that came without their text (too large to fetch whole
+// with the others): the body worker fetches them.
+std::vector<unsigned> HeadersOnly(const std::vector<StoredHeader> &stored)
+{
+    std::vector<unsigned> ids;
+    for (const StoredHeader &header : stored)
+        if (!header.whole)
+            ids.push_back(header.mailId);
+    return ids;
+}
+
 std::vector<uint32_t> SortedLocalUids(CCMIStorage *store, unsigned folderId)
 {
     std::vector<uint32_t> local;
     store->getMailsUIDInFolder(folderId, local);
     std::sort(local.begin(), local.end());
     return local;
-}
-
-// Each stored mail lowered the counts by one; a count taken while a receive
-// pass stored a mail of the same range stays above what is left, so after a
-// download the counts are taken again from the server.
-void RecountOlderMail(const MailAccount &account, WorkerStop &stop)
-{
-    if (!stop.stopped())
-        UnsyncCountThreads::countAccount(account, stop);
 }
 
 // The number stored for the folder, else for the account; false when none.
@@ -178,10 +192,8 @@ public:
         }
         PostWork(kWorkChanged, m_workId);
         const End end = download();
-        if (end == End::Done) {
-            m_imap.Logout();
-            RecountOlderMail(m_account, m_stop);
-        }
+        if (end == End::Done && m_reachedBottom)
+            PostNothingLeft(m_account.iID, -1, m_folderId);
         close(end);
     }
 
@@ -228,15 +240,13 @@ private:
                 continue;
             }
             bool fetched = false;
-            StoreServerHeaders(
+            StoreServerMessages(
                 m_imap, m_folder, {uid},
                 [&](const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &) {
-                    for (const StoredHeader &header : stored) {
-                        fetched = true;
-                        if (m_work)
-                            ++m_work->done;
-                        m_bodies.queue(m_account, header.mailId);
-                    }
+                    fetched = fetched || !stored.empty();
+                    if (m_work)
+                        m_work->done += static_cast<int>(stored.size());
+                    m_bodies.queue(m_account, HeadersOnly(stored));
                     PostCountDown(m_account.iID, -1, m_folderId, static_cast<int>(stored.size()));
                     return true;
                 },
@@ -263,41 +273,47 @@ private:
         if (!status || *status < 1)
             return End::Stopped;
         int64_t remaining = static_cast<int64_t>(std::min<uint64_t>(*status, UINT32_MAX));
-        std::deque<uint64_t> queue;
         int fetched = 0;
         int failures = 0;
-        while (fetched < m_number) {
-            if (stopped())
-                return End::Stopped;
-            if (queue.empty()) {
-                if (remaining < 1)
-                    break;
+        bool searching = true;
+        bool left = false;  // an older mail found but not wanted
+        while (fetched < m_number && remaining >= 1 && searching) {
+            // The highest UIDs, as many as are still wanted, searched a
+            // block of numbers at a time downwards, then stored together.
+            std::vector<uint64_t> wanted;
+            while (remaining >= 1 && wanted.size() < static_cast<size_t>(m_number - fetched)) {
+                if (stopped())
+                    return End::Stopped;
                 std::unique_ptr<CcxMessageSet> found;
                 const Turn turn = search(SequenceBlock(remaining), failures, found);
-                if (turn == Turn::GiveUp)
+                if (turn == Turn::GiveUp) {
+                    searching = false;
                     break;
+                }
                 if (turn == Turn::Again)
                     continue;
                 remaining -= 1001;
-                for (uint64_t uid : found->getMessageSet())
-                    if (uid <= stored)
-                        queue.push_back(uid);
-                continue;
+                const std::vector<uint64_t> &answer = found->getMessageSet();
+                for (auto uid = answer.rbegin(); uid != answer.rend(); ++uid) {
+                    if (*uid > stored)
+                        continue;
+                    if (wanted.size() < static_cast<size_t>(m_number - fetched))
+                        wanted.push_back(*uid);
+                    else
+                        left = true;
+                }
             }
-            // The highest UIDs first, as many as are still wanted.
-            std::vector<uint64_t> block;
-            while (!queue.empty() && block.size() < kHeaderBlock && fetched + int(block.size()) < m_number) {
-                block.push_back(queue.back());
-                queue.pop_back();
-            }
-            if (!storeBlock(block, fetched))
+            if (stopped())
+                return End::Stopped;
+            if (!wanted.empty() && !storeBlock(wanted, fetched))
                 return End::Failed;
         }
+        m_reachedBottom = remaining < 1 && searching && !left;
         return End::Done;
     }
 
-    // Mail stored: the older mails below the lowest stored UID, by blocks of
-    // UIDs downwards.
+    // Mail stored: the older mails below the lowest stored UID, searched by
+    // blocks of UIDs downwards, then stored together.
     End fetchBelow(uint64_t lowest)
     {
         if (m_number <= 0)
@@ -308,31 +324,43 @@ private:
                 first = one->getMessageSet().front();
         int fetched = 0;
         int failures = 0;
-        while (fetched < m_number && lowest > first) {
+        bool searching = true;
+        bool left = false;  // an older mail found but not wanted
+        while (fetched < m_number && lowest > first && searching) {
+            std::vector<uint64_t> wanted;
+            while (lowest > first && wanted.size() < static_cast<size_t>(m_number - fetched)) {
+                if (stopped())
+                    return End::Stopped;
+                std::string criteria;
+                if (lowest >= 1002)
+                    criteria = "UID " + std::to_string(lowest - 1001) + ":" + std::to_string(lowest - 1);
+                else if (lowest >= 2)
+                    criteria = "UID 1:" + std::to_string(lowest - 1);
+                else
+                    criteria = "UID 1:1";
+                std::unique_ptr<CcxMessageSet> found;
+                const Turn turn = search(criteria, failures, found);
+                if (turn == Turn::GiveUp) {
+                    searching = false;
+                    break;
+                }
+                if (turn == Turn::Again)
+                    continue;
+                lowest = lowest > 1001 ? lowest - 1001 : 0;
+                const std::vector<uint64_t> &answer = found->getMessageSet();
+                for (auto uid = answer.rbegin(); uid != answer.rend(); ++uid) {
+                    if (wanted.size() < static_cast<size_t>(m_number - fetched))
+                        wanted.push_back(*uid);
+                    else
+                        left = true;
+                }
+            }
             if (stopped())
                 return End::Stopped;
-            std::string criteria;
-            if (lowest >= 1002)
-                criteria = "UID " + std::to_string(lowest - 1001) + ":" + std::to_string(lowest - 1);
-            else if (lowest >= 2)
-                criteria = "UID 1:" + std::to_string(lowest - 1);
-            else
-                criteria = "UID 1:1";
-            std::unique_ptr<CcxMessageSet> found;
-            const Turn turn = search(criteria, failures, found);
-            if (turn == Turn::GiveUp)
-                break;
-            if (turn == Turn::Again)
-                continue;
-            lowest = lowest > 1001 ? lowest - 1001 : 0;
-            const std::vector<uint64_t> &answer = found->getMessageSet();
-            if (answer.empty())
-                continue;
-            const size_t budget = std::min<size_t>(answer.size(), static_cast<size_t>(m_number - fetched));
-            const std::vector<uint64_t> block(answer.end() - static_cast<long>(budget), answer.end());
-            if (!storeBlock(block, fetched))
+            if (!wanted.empty() && !storeBlock(wanted, fetched))
                 return End::Failed;
         }
+        m_reachedBottom = lowest <= first && searching && !left;
         return End::Done;
     }
 
@@ -353,31 +381,25 @@ private:
         return Turn::Again;
     }
 
-    // Stores the headers of a block; false when the connection was lost or
+    // Stores the messages of a block; false when the connection was lost or
     // the download stopped on the way.
     bool storeBlock(const std::vector<uint64_t> &uids, int &count)
     {
-        const int rc = StoreServerHeaders(
+        const int rc = StoreServerMessages(
             m_imap, m_folder, uids,
             [&](const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &missing) {
-                std::vector<unsigned> ids;
-                for (const StoredHeader &header : stored) {
-                    ++count;
-                    if (m_work)
-                        ++m_work->done;
-                    ids.push_back(header.mailId);
-                }
-                m_bodies.queue(m_account, ids);
+                count += static_cast<int>(stored.size());
+                if (m_work)
+                    m_work->done += static_cast<int>(stored.size());
+                m_bodies.queue(m_account, HeadersOnly(stored));
                 PostCountDown(m_account.iID, -1, m_folderId, static_cast<int>(stored.size()));
                 for (uint64_t uid : missing)
                     RecordMissing(m_store, m_account, m_folder, uid);
-                return true;
+                PostWork(kWorkChanged, m_workId);
+                return !stopped();
             },
             &m_stop);
-        if (rc != 0 && (m_imap.GetError() == CcxImapConnectionLost || m_stop.stopped()))
-            return false;
-        PostWork(kWorkChanged, m_workId);
-        return true;
+        return !(rc != 0 && (m_imap.GetError() == CcxImapConnectionLost || m_stop.stopped()));
     }
 
     bool stopped() const { return m_stop.stopped() || (m_work && m_work->isStop()); }
@@ -420,6 +442,7 @@ private:
     CcxSocketImap m_imap;
     const StoppableSocket m_stoppable;
     std::string m_serverPath;
+    bool m_reachedBottom = false;  // every older mail of the folder is stored
     int m_workId = -1;
     QSharedPointer<WorkInfo> m_work;
 };
@@ -468,6 +491,8 @@ void OldMailAccountSync::start(int rootId, int count)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_entries.clear();
+        m_folderCount = folders.size();
+        m_foldersEmptied = 0;
         for (unsigned folder : folders) {
             OldMailFolderEntry entry;
             entry.folderId = static_cast<int>(folder);
@@ -557,7 +582,8 @@ int OldMailAccountSync::run(WorkerStop &stop)
             return endWith(session, kWorkFailed, kWorkTextReceiveFailed, 6);
     }
     session.imap.Logout();
-    RecountOlderMail(session.account, stop);
+    if (m_foldersEmptied == m_folderCount)
+        PostNothingLeft(m_accountId, workId, m_accountId);
     return endWith(session, kWorkDone, kWorkTextDone, 0);
 }
 
@@ -616,8 +642,9 @@ OldMailAccountSync::Turn OldMailAccountSync::selectFolder(Session &session, cons
     return Turn::Go;
 }
 
-// With no UIDs queued: the next block of the folder's older UIDs. An entry
-// with nothing older left, or with all it wanted, is dropped.
+// With no UIDs queued: the folder's older UIDs, as many as the entry still
+// wants, searched a block of 1001 numbers at a time from the newest down. An
+// entry with nothing older left, or with all it wanted, is dropped.
 OldMailAccountSync::Turn OldMailAccountSync::queueOlder(Session &session, OldMailFolderEntry &entry)
 {
     if (entry.uids.empty()) {
@@ -635,67 +662,91 @@ OldMailAccountSync::Turn OldMailAccountSync::queueOlder(Session &session, OldMai
             lowest = number;
             bound = uint64_t(number) + 1;
         }
-        if (entry.remaining < 1)
-            return removeEntry(entry.folderId);
         std::unique_ptr<CcxMessageSet> one = session.imap.Search("1:1", true);
         if (!one)
             return failedTurn(session, entry.folderId);
         const uint64_t first = one->getMessageSet().empty() ? 1 : one->getMessageSet().front();
-        if (static_cast<uint32_t>(lowest) < static_cast<uint32_t>(first))
+        // Stored down to the first mail (or numbered below it): nothing older.
+        if (local.empty() ? static_cast<uint32_t>(lowest) < static_cast<uint32_t>(first)
+                          : static_cast<uint32_t>(lowest) <= static_cast<uint32_t>(first)) {
+            PostNothingLeft(m_accountId, session.workId, entry.folderId);
+            ++m_foldersEmptied;
             return removeEntry(entry.folderId);
-        std::unique_ptr<CcxMessageSet> found = session.imap.Search(SequenceBlock(entry.remaining), true);
-        if (!found || found->getMessageSet().empty())
-            return found ? failedTurn(session, entry.folderId, false) : failedTurn(session, entry.folderId);
-        entry.remaining -= 1001;
-        // A count gone stale may reach mail already stored: only older
-        // mail is queued.
-        for (uint64_t uid : found->getMessageSet())
-            if (uid < bound)
-                entry.uids.push_back(uid);
+        }
+        if (entry.remaining < 1)
+            return removeEntry(entry.folderId);
+        const size_t wanted = static_cast<size_t>(std::max(0, entry.target - entry.fetched));
+        while (entry.remaining >= 1 && entry.uids.size() < wanted) {
+            std::unique_ptr<CcxMessageSet> found = session.imap.Search(SequenceBlock(entry.remaining), true);
+            if (!found || found->getMessageSet().empty()) {
+                // What the blocks before gave is fetched; a first block that
+                // fails makes the turn a failed one.
+                if (!entry.uids.empty())
+                    break;
+                return found ? failedTurn(session, entry.folderId, false) : failedTurn(session, entry.folderId);
+            }
+            entry.remaining -= 1001;
+            // A count gone stale may reach mail already stored: only older
+            // mail is queued. Each block is older than those before it: it
+            // goes in front of them, so the highest UID stays at the back.
+            const std::vector<uint64_t> &answer = found->getMessageSet();
+            for (auto uid = answer.rbegin(); uid != answer.rend(); ++uid)
+                if (*uid < bound)
+                    entry.uids.push_front(*uid);
+        }
     }
     if (entry.fetched >= entry.target)
         return removeEntry(entry.folderId);
     return Turn::Go;
 }
 
-// Stores the headers of the next block of queued UIDs and writes the entry
-// back; what a failed fetch left is taken again next turn.
+// Whether the turn of `folderId` goes on: not when the download is stopped,
+// or when the user now looks at another folder the download still has.
+bool OldMailAccountSync::turnGoesOn(const Session &session, int folderId)
+{
+    if (session.stop.stopped() || session.work->isStop())
+        return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_currentFolder == folderId
+        || std::none_of(m_entries.begin(), m_entries.end(),
+                        [this](const OldMailFolderEntry &e) { return e.folderId == m_currentFolder; });
+}
+
+// Stores the queued messages the entry still wants, newest first, and
+// writes the entry back; what a failed fetch, a stop or a change of the
+// shown folder left is taken again in a later turn.
 OldMailAccountSync::Turn OldMailAccountSync::fetchBlock(Session &session, OldMailFolderEntry &entry)
 {
     const unsigned folder = static_cast<unsigned>(entry.folderId);
     std::vector<uint64_t> block;
-    while (!entry.uids.empty() && block.size() < kHeaderBlock
-           && entry.fetched + static_cast<int>(block.size()) < entry.target) {
+    while (!entry.uids.empty() && entry.fetched + static_cast<int>(block.size()) < entry.target) {
         block.push_back(entry.uids.back());
         entry.uids.pop_back();
     }
     std::set<uint64_t> handled;
-    const int rc = StoreServerHeaders(
+    const int rc = StoreServerMessages(
         session.imap, folder, block,
         [&](const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &missing) {
-            std::vector<unsigned> ids;
             for (const StoredHeader &header : stored) {
                 handled.insert(header.uid);
                 ++entry.fetched;
                 ++session.work->done;
-                ids.push_back(header.mailId);
             }
-            session.bodies.queue(session.account, ids);
+            session.bodies.queue(session.account, HeadersOnly(stored));
             PostCountDown(m_accountId, session.workId, entry.folderId, static_cast<int>(stored.size()));
             for (uint64_t uid : missing) {
                 handled.insert(uid);
                 RecordMissing(session.store, session.account, folder, uid);
             }
-            return true;
+            PostWork(kWorkChanged, session.workId);
+            return turnGoesOn(session, entry.folderId);
         },
         &session.stop);
-    if (rc != 0) {
-        if (session.imap.GetError() == CcxImapConnectionLost || session.stop.stopped())
-            return Turn::Lost;
-        for (auto it = block.rbegin(); it != block.rend(); ++it)
-            if (!handled.count(*it))
-                entry.uids.push_back(*it);
-    }
+    if (rc != 0 && (session.imap.GetError() == CcxImapConnectionLost || session.stop.stopped()))
+        return Turn::Lost;
+    for (auto it = block.rbegin(); it != block.rend(); ++it)
+        if (!handled.count(*it))
+            entry.uids.push_back(*it);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         for (OldMailFolderEntry &e : m_entries)

@@ -33,16 +33,12 @@ public:
     static constexpr int kStatusTries = 3;
     static std::chrono::milliseconds s_retryPause;
 
-    // Counts the older mail of each folder of the account on a connection of
-    // its own, on the caller's thread, and posts each count as it stands on
-    // the server (10,30).
-    static void countAccount(const MailAccount &account, WorkerStop &stop);
-
 private:
     struct Worker {
         WorkerStop stop;
         std::thread thread;
     };
+    static void countAccount(const MailAccount &account, WorkerStop &stop);
 
     std::mutex m_mutex;
     std::list<std::unique_ptr<Worker>> m_workers;
