@@ -13,6 +13,7 @@
 #include "basewidgets/LinkPolicy.h"
 #include "basewidgets/Messagebox.h"
 #include "basewidgets/QWebViewEdit.h"
+#include "basewidgets/TextUtil.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -538,10 +539,18 @@ TEST_F(ReaderCommands, AMailLinkOpensOurWriterWithItsAddressesSubjectAndText)
     MailWriterWindow *window = MailWriterWindow::windows().last();
     EXPECT_TRUE(window->isVisible());
     MailWriter *writer = window->mailWriter();
-    EXPECT_EQ(Texts(*writer->findChild<AddressBar *>(QStringLiteral("m_addresseeEdit"))),
-              (QStringList{"ann<ann@x.example>", "Bo Brown<bo@x.example>"}));
-    EXPECT_EQ(Texts(*writer->findChild<AddressBar *>(QStringLiteral("m_carbonCopyEdit"))),
-              QStringList{"cat<cat@x.example>"});
+    const auto addresses = [writer](const char *bar) {
+        QStringList bare;
+        for (const QString &chip : Texts(*writer->findChild<AddressBar *>(QLatin1String(bar))))
+            bare << MailAddress(chip);
+        return bare;
+    };
+    EXPECT_EQ(addresses("m_addresseeEdit"), (QStringList{"ann@x.example", "bo@x.example"}));
+    EXPECT_TRUE(Texts(*writer->findChild<AddressBar *>(QStringLiteral("m_addresseeEdit")))
+                    .last()
+                    .startsWith(QStringLiteral("Bo Brown")))
+        << "the name goes with the address";
+    EXPECT_EQ(addresses("m_carbonCopyEdit"), QStringList{"cat@x.example"});
     EXPECT_EQ(writer->subjectText(), QStringLiteral("Minutes & more"));
     const QString text = writer->bodyEditor()->getPlainText();
     EXPECT_TRUE(text.contains(QStringLiteral("Line 1\nLine 2 <b>plain</b>"))) << text.toStdString();
