@@ -308,6 +308,7 @@ TEST_F(SettingsWindow, WithoutATrayClosingQuitsAndThePageSaysSoOnce)
     dialog->show();
     EXPECT_EQ(cutHeadings(dialog).toStdString(), "");
     emit dialog->tabBar()->tabBarClicked(0);
+    dialog->tabBar()->setCurrentIndex(0);
     Shoot(dialog, QStringLiteral("system-settings-no-tray"));
     SysSettingDialog::closeInstance();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
