@@ -34,9 +34,6 @@ namespace {
 const char kLoginRefusedText[] = "用户名不存在或密码错误";
 const char kHeaderMarker[] = "UIDFetchHeader UID=";
 
-// Names of folders the synchronisation never removes.
-const char *const kKeptFolderNames[] = {"INBOX", "收件箱", "已发送", "草稿箱", "已删除", "垃圾邮件"};
-
 // Header counts of code 13 per folder id, flushed by code 12.
 std::mutex g_pendingMutex;
 std::map<int, UnsyncCountData> g_pendingUnsyncDeltas;
@@ -359,9 +356,10 @@ void RemoveVanishedFolders(const ServerFolderList &server, const QList<LocalFold
 {
     CCMIStorage *store = CCMIStorage::getInstance();
     for (const LocalFolderEntry &entry : local) {
-        bool kept = false;
-        for (const char *name : kKeptFolderNames)
-            kept = kept || entry.name.compare(QString::fromUtf8(name), Qt::CaseInsensitive) == 0;
+        // The system folders stay whatever the server lists: found by type, as
+        // a marked server folder gives them the server's names.
+        const int type = store->mailFolderType(static_cast<unsigned>(entry.folderId));
+        bool kept = type >= FOLDER_TYPE_INBOX && type <= FOLDER_TYPE_SPAM;
         for (int i = 0; !kept && i < server.size(); ++i)
             kept = server[i].size() >= entry.depth && entry.depth >= 1
                 && server[i][entry.depth - 1].compare(entry.name, Qt::CaseInsensitive) == 0;
