@@ -1059,6 +1059,10 @@
         <source>folder</source>
         <translation>文件夹</translation>
     </message>
+    <message>
+        <source>[May have been sent] %1</source>
+        <translation>[可能已发出] %1</translation>
+    </message>
 </context>
 <context>
     <name>MailListView</name>
@@ -1145,6 +1149,14 @@
     <message>
         <source>move to</source>
         <translation>移动到</translation>
+    </message>
+    <message>
+        <source>The mails could not all be moved: %1 stayed where they were.</source>
+        <translation>部分邮件未能移动：%1 封仍留在原处。</translation>
+    </message>
+    <message>
+        <source>The mails could not all be moved to the deleted folder: %1 stayed where they were.</source>
+        <translation>部分邮件未能移到已删除文件夹：%1 封仍留在原处。</translation>
     </message>
 </context>
 <context>
@@ -1556,6 +1568,10 @@
     <message>
         <source>Subject is empty,would you continue to send ? </source>
         <translation>主题为空，是否继续发送？</translation>
+    </message>
+    <message>
+        <source>This mail may already have been delivered: its sending was interrupted after the mail had been handed to the server. Send it again?</source>
+        <translation>这封邮件可能已经送达：上次发送在邮件交给服务器之后被中断。是否再次发送？</translation>
     </message>
 </context>
 <context>

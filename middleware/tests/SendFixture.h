@@ -309,11 +309,12 @@ protected:
         for (int id : mailIds) {
             while (std::chrono::steady_clock::now() < until) {
                 const int status = sendStatus(id);
-                if (status >= 2)
+                if (status == kSendFailed || status == kSendSent || status == kSendCancelled)
                     break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
-            EXPECT_GE(sendStatus(id), 2) << "mail " << id << " still being sent";
+            EXPECT_TRUE(sendStatus(id) >= kSendFailed && sendStatus(id) <= kSendCancelled)
+                << "mail " << id << " still being sent";
         }
         sender->shutdown();
     }
