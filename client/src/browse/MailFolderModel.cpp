@@ -3,7 +3,7 @@
 #include "browse/MailFolderModel.h"
 
 #include "kelvane/IMailFolder.h"
-#include "shell/OrvanaLog.h"
+#include "services/OrvanaLog.h"
 
 
 #include <QCoreApplication>

@@ -5,7 +5,7 @@
 #include "browse/MailListModel.h"
 #include "browse/MailListView.h"
 #include "browse/MailSearchEdit.h"
-#include "shell/ShellServices.h"
+#include "services/ShellServices.h"
 
 #include "kelvane/IMailFolder.h"
 #include "kelvane/IMailList.h"

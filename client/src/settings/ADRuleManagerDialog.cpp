@@ -6,8 +6,8 @@
 #include "browse/FileDialog.h"
 #include "browse/MailFolderModel.h"
 #include "settings/ADRuleNewDialog.h"
-#include "shell/OrvanaLog.h"
-#include "shell/ShellServices.h"
+#include "services/OrvanaLog.h"
+#include "services/ShellServices.h"
 
 #include "kelvane/AccountMgr.h"
 #include "kelvane/IFilterRule.h"

@@ -5,7 +5,7 @@
 
 #include "browse/FileDialog.h"
 #include "browse/MailFolderModel.h"
-#include "shell/ShellServices.h"
+#include "services/ShellServices.h"
 
 #include "kelvane/AccountMgr.h"
 #include "kelvane/IContactInfo.h"

@@ -1,4 +1,4 @@
-#include "shell/ShellServices.h"
+#include "services/ShellServices.h"
 
 #include "kelvane/AccountMgr.h"
 #include "kelvane/CConfigMgr.h"
