@@ -1158,6 +1158,10 @@
         <source>The mails could not all be moved to the deleted folder: %1 stayed where they were.</source>
         <translation>部分邮件未能移到已删除文件夹：%1 封仍留在原处。</translation>
     </message>
+    <message>
+        <source>Delete</source>
+        <translation>删除</translation>
+    </message>
 </context>
 <context>
     <name>MailReader</name>

@@ -550,7 +550,7 @@ void MailListView::reportMailsLeft(int stayed, bool spam)
         return;
     const QString text = spam ? tr("The mails could not all be moved: %1 stayed where they were.")
                               : tr("The mails could not all be moved to the deleted folder: %1 stayed where they were.");
-    Messagebox::warning(spam ? tr("spam") : tr("delete"), text.arg(stayed), QMessageBox::Ok);
+    Messagebox::warning(spam ? tr("Spam") : tr("Delete"), text.arg(stayed), QMessageBox::Ok);
 }
 
 void MailListView::deleteMails()
