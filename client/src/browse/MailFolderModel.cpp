@@ -92,7 +92,7 @@ QVariant MailFolderModel::data(const QModelIndex &index, int role) const
     IMailFolder *f = folders();
     switch (role) {
     case Qt::DisplayRole:
-        return f->GetName(id);
+        return f->shownName(id);
     case FolderIdRole:
         return id;
     case IsLeafFolderRole:

@@ -82,7 +82,7 @@ int ShellServices::accountOfFolder(int folderId)
 QString ShellServices::folderName(int folderId)
 {
     IMailFolder *folders = IMailFolder::Instance();
-    return folders ? folders->GetName(folderId) : QString();
+    return folders ? folders->shownName(folderId) : QString();
 }
 
 QString ShellServices::lockPassword()

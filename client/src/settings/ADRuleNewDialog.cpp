@@ -252,7 +252,7 @@ int ADRuleNewDialog::targetFolder() const
 
 void ADRuleNewDialog::setTargetFolder(int folderId)
 {
-    m_toFolderEdit->setText(IMailFolder::Instance()->GetName(folderId));
+    m_toFolderEdit->setText(IMailFolder::Instance()->shownName(folderId));
     m_toFolderEdit->setProperty(kFolderProperty, folderId);
 }
 

@@ -4,6 +4,7 @@
 #include "transport/imap/ImapAgentCallback.h"
 
 #include "accounts/CoreCallbackTable.h"
+#include "accounts/LoginProbe.h"
 #include "kelvane/CCMIStorage.h"
 #include "kelvane/CMailInfo.h"
 #include "kelvane/LoginFailData.h"
@@ -34,7 +35,6 @@ namespace {
 // Names of folders the synchronisation never removes, beside the system folders.
 const char *const kKeptFolderNames[] = {"INBOX", "收件箱", "已发送", "草稿箱", "已删除", "垃圾邮件"};
 
-const char kLoginRefusedText[] = "用户名不存在或密码错误";
 const char kHeaderMarker[] = "UIDFetchHeader UID=";
 
 // Header counts of code 13 per folder id, flushed by code 12.
@@ -460,7 +460,7 @@ void NotifyImapLoginError(int &accountId, int &code)
     LoginFailData data;
     data.accountId = accountId;
     data.code = 5;
-    data.text = QString::fromUtf8(kLoginRefusedText);
+    data.text = ShownLoginText(LoginRefusedText());
     ExecNotify(kNotifyLogin, kLoginRejected, &data);
 }
 
