@@ -275,6 +275,14 @@
         <source>Delete the group &quot;%1&quot;? Its contacts stay in the address book.</source>
         <translation>确定删除分组“%1”吗？其中的联系人仍保留在通讯录中。</translation>
     </message>
+    <message>
+        <source>All</source>
+        <translation>全部</translation>
+    </message>
+    <message>
+        <source>Other</source>
+        <translation>其他</translation>
+    </message>
 </context>
 <context>
     <name>AddressLineEdit</name>
@@ -1464,10 +1472,6 @@
         <translation>附&#x3000;件：</translation>
     </message>
     <message>
-        <source>&lt;div style =&quot;color:#333333; font-Size:12pt;font-family:Microsoft YaHei;&quot;&gt;</source>
-        <translation>&lt;div style =&quot;color:#333333; font-Size:12pt;font-family:Microsoft YaHei;&quot;&gt;</translation>
-    </message>
-    <message>
         <source>&lt;/div&gt;</source>
         <translation>&lt;/div&gt;</translation>
     </message>
@@ -1574,6 +1578,14 @@
     <message>
         <source>Subject is empty,would you continue to send ? </source>
         <translation>主题为空，是否继续发送？</translation>
+    </message>
+    <message>
+        <source>&lt;div style=&quot;color:#333333;&quot;&gt;</source>
+        <translation>&lt;div style=&quot;color:#333333;&quot;&gt;</translation>
+    </message>
+    <message>
+        <source>%1 is attached already.</source>
+        <translation>%1 已经添加为附件。</translation>
     </message>
     <message>
         <source>This mail may already have been delivered: its sending was interrupted after the mail had been handed to the server. Send it again?</source>

@@ -2,6 +2,7 @@
 
 #include "browse/MailReader.h"
 #include "browse/MailToolBar.h"
+#include "compose/MailWriter.h"
 #include "compose/MailWriterWindow.h"
 
 #include "kelvane/IMail.h"
@@ -13,13 +14,13 @@
 #include "base/Notify.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace {
 
-constexpr int kIdsRemoved = 3;  // NotifyIdList operation: mails removed
 constexpr int kTitleLength = 50;
 
 QList<MailReaderWindow *> &openWindows()
@@ -29,6 +30,14 @@ QList<MailReaderWindow *> &openWindows()
 }
 
 int closeAllCount = 0;
+
+// One name for one file, however the path to it was written.
+QString sameFile(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
 
 } // namespace
 
@@ -44,9 +53,9 @@ MailReaderWindow::MailReaderWindow(QWidget *parent) : StretchWidget(parent)
     layout->addWidget(m_toolBar);
     layout->addWidget(m_reader);
 
-    connect(m_toolBar, &MailToolBar::sigRespondTriggered, this, [this] { openWriter(1); });
-    connect(m_toolBar, &MailToolBar::sigRespondAllTriggered, this, [this] { openWriter(2); });
-    connect(m_toolBar, &MailToolBar::sigForwardTriggered, this, [this] { openWriter(3); });
+    connect(m_toolBar, &MailToolBar::sigRespondTriggered, this, [this] { openWriter(WriteType::WriteReply); });
+    connect(m_toolBar, &MailToolBar::sigRespondAllTriggered, this, [this] { openWriter(WriteType::WriteReplyAll); });
+    connect(m_toolBar, &MailToolBar::sigForwardTriggered, this, [this] { openWriter(WriteType::WriteForward); });
     connect(m_toolBar, &MailToolBar::sigPrintTriggered, m_reader, &MailReader::quickPrint);
     connect(m_toolBar, &MailToolBar::sigPrintPreviewTriggered, m_reader, &MailReader::printPreview);
     AddNotify(kNotifyMailList, &MailReaderWindow::notifyCallback, this);
@@ -84,6 +93,20 @@ MailReaderWindow *MailReaderWindow::findWindow(int mailId)
         if (window->mailId() == mailId)
             return window;
     return nullptr;
+}
+
+MailReaderWindow *MailReaderWindow::findFileWindow(const QString &path)
+{
+    const QString file = sameFile(path);
+    for (MailReaderWindow *window : openWindows())
+        if (!window->m_filePath.isEmpty() && window->m_filePath == file && !window->isHidden())
+            return window;
+    return nullptr;
+}
+
+void MailReaderWindow::setFilePath(const QString &path)
+{
+    m_filePath = path.isEmpty() ? QString() : sameFile(path);
 }
 
 void MailReaderWindow::closeAll()

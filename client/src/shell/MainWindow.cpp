@@ -12,6 +12,7 @@
 #include "browse/MailReader.h"
 #include "browse/MailReaderWindow.h"
 #include "browse/MailToolBar.h"
+#include "compose/MailWriter.h"
 #include "compose/MailWriterWindow.h"
 #include "contacts/AddressBook.h"
 #include "settings/LockoutPwdDialog.h"
@@ -44,12 +45,15 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMutex>
+#include <QResizeEvent>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace {
 
@@ -60,8 +64,26 @@ int s_trayForTests = -1;
 // through what is registered here, once, when the program loads.
 [[maybe_unused]] const bool s_pagesWired = (WirePages(), true);
 
-const int kLockAction = 25;
-const int kPreviewAction = 19;
+// The types the window listens for, in the order it registers them, each
+// with a callback of its own that passes the type on.
+constexpr struct {
+    int type;
+    NotifyCallback callback;
+} kBusListeners[] = {
+    {kNotifyMail, &MainWindow::busCallback<kNotifyMail>},
+    {kNotifyLogin, &MainWindow::busCallback<kNotifyLogin>},
+    {kNotifySend, &MainWindow::busCallback<kNotifySend>},
+    {kNotifyUDisk, &MainWindow::busCallback<kNotifyUDisk>},
+    {kNotifyWorkList, &MainWindow::busCallback<kNotifyWorkList>},
+};
+
+// The list's height over the preview, remembered across starts; without one
+// the list takes this share of the column and the reader the rest, so that a
+// mail's body, not only its header, is read without scrolling.
+const char kListHeightKey[] = "MailList_HEIGHT";
+constexpr double kListShare = 0.3;
+// The least the preview keeps of a remembered list height on a smaller window.
+constexpr int kReaderLeast = 200;
 
 } // namespace
 
@@ -93,7 +115,8 @@ MainWindow::MainWindow()
 
 MainWindow::~MainWindow()
 {
-    DeleteNotify(&MainWindow::notifyCallback, this);
+    for (const auto &listener : kBusListeners)
+        DeleteNotify(listener.callback, this);
     m_trayIcon.hide();
     if (s_instance == this)
         s_instance = nullptr;
@@ -120,8 +143,8 @@ void MainWindow::createWidgets()
     connect(this, &MainWindow::sigNewMail, this, [](NewMailData data) { NewMailTip::showText(data); },
             Qt::QueuedConnection);
     connect(this, &MainWindow::sigSessionMessage, this, &MainWindow::showSessionMessage, Qt::QueuedConnection);
-    for (int type : {kNotifyMail, kNotifyLogin, kNotifySend, kNotifyUDisk, kNotifyWorkList})
-        AddNotify(type, &MainWindow::notifyCallback, this);
+    for (const auto &listener : kBusListeners)
+        AddNotify(listener.type, listener.callback, this);
 
     m_previewStack = new QStackedWidget;
     m_previewLabel = new QLabel;
@@ -158,14 +181,15 @@ void MainWindow::initUi()
     auto *rightLayout = new QVBoxLayout(right);
     rightLayout->setSpacing(0);
     rightLayout->setContentsMargins(0, 8, 8, 8);
-    auto *rightSplitter = new QSplitter(Qt::Vertical);
-    rightSplitter->setObjectName(QStringLiteral("rightSplitter"));
-    rightSplitter->setChildrenCollapsible(false);
-    rightSplitter->addWidget(m_mailList);
+    m_rightSplitter = new QSplitter(Qt::Vertical);
+    m_rightSplitter->setObjectName(QStringLiteral("rightSplitter"));
+    m_rightSplitter->setChildrenCollapsible(false);
+    m_rightSplitter->addWidget(m_mailList);
     m_previewStack->addWidget(m_mailReader);
     m_previewStack->addWidget(m_previewLabel);
-    rightSplitter->addWidget(m_previewStack);
-    rightLayout->addWidget(rightSplitter, 1);
+    m_rightSplitter->addWidget(m_previewStack);
+    m_rightSplitter->installEventFilter(this);
+    rightLayout->addWidget(m_rightSplitter, 1);
     rightLayout->addWidget(m_workTitleBar);
     mainSplitter->addWidget(right);
     mainSplitter->setSizes({200, width() - 200});
@@ -187,10 +211,10 @@ void MainWindow::initConnections()
     connect(m_titleBar, &TitleBar::sigFolderClicked, m_toolBar, [this] { m_toolBar->setPage(1); });
     connect(m_titleBar, &TitleBar::sigViewClicked, m_toolBar, [this] { m_toolBar->setPage(2); });
     connect(m_titleBar, &TitleBar::sigSettingClicked, m_toolBar, [this] { m_toolBar->setPage(3); });
-    connect(m_toolBar, &ToolBar::sigRespondTriggered, this, [this] { openReply(1); });
-    connect(m_toolBar, &ToolBar::sigRespondAllTriggered, this, [this] { openReply(2); });
-    connect(m_toolBar, &ToolBar::sigForwardTriggered, this, [this] { openReply(3); });
-    connect(Action(kPreviewAction), &QAction::changed, this, &MainWindow::onPreviewActionChanged);
+    connect(m_toolBar, &ToolBar::sigRespondTriggered, this, [this] { openReply(WriteType::WriteReply); });
+    connect(m_toolBar, &ToolBar::sigRespondAllTriggered, this, [this] { openReply(WriteType::WriteReplyAll); });
+    connect(m_toolBar, &ToolBar::sigForwardTriggered, this, [this] { openReply(WriteType::WriteForward); });
+    connect(Action(ActionPreview), &QAction::changed, this, &MainWindow::onPreviewActionChanged);
     AddressBook *book = AddressBook::instance();
     connect(book, SIGNAL(sigClickedSendMail(QList<int>)), this, SLOT(slotCreatNewMailWriterWin(QList<int>)));
     connect(book, SIGNAL(sigClickedSendOneMail(QString)), this, SLOT(slotCreatNewMailWriterWin(QString)));
@@ -213,7 +237,7 @@ void MainWindow::initConnections()
             showMinimized();
     });
 #ifndef ORVANA_UDISK_EDITION
-    QAction *lock = Action(kLockAction, tr("Lock Client"));
+    QAction *lock = Action(ActionLock, tr("Lock Client"));
     m_trayMenu->addAction(lock);
     connect(lock, &QAction::triggered, this, &MainWindow::onLockActionTriggered);
 #endif
@@ -221,6 +245,11 @@ void MainWindow::initConnections()
     QApplication::setQuitOnLastWindowClosed(false);
 
     connect(m_leftNavigation->mailFolder(), &MailFolder::sigSelectionChanged, m_mailList, &MailList::resetSearchEdit);
+    m_listHeight = ShellServices::instance()->setting(QLatin1String(kListHeightKey)).toInt();
+    connect(m_rightSplitter, &QSplitter::splitterMoved, this, [this] {
+        m_listHeight = m_rightSplitter->sizes().value(0);
+        ShellServices::instance()->setSetting(QLatin1String(kListHeightKey), QString::number(m_listHeight));
+    });
     connect(m_mailList, &MailList::sigCollectOldMail, this, &MainWindow::collectOldMail);
     connect(m_mailList, &MailList::sigOldMailCountKnown, this, &MainWindow::collectOldMailIfPending);
     connect(m_leftNavigation->mailFolder(), &MailFolder::sigReceiveMail, m_toolBar, &ToolBar::soltRevicedMail);
@@ -279,6 +308,27 @@ void MainWindow::initAfterShown()
         m_previewStack->hide();
 }
 
+// The list's height in a column of that height (the list and the preview
+// together): the remembered one, or the default share; the preview keeps
+// room to read in on a small window.
+void MainWindow::placeListReaderSplit(int total)
+{
+    if (total <= 0)
+        return;
+    int list = m_listHeight > 0 ? m_listHeight : static_cast<int>(total * kListShare);
+    const int least = std::min(std::max(m_mailList->minimumHeight(), m_mailList->minimumSizeHint().height()), total);
+    list = std::max(least, std::min(list, total - kReaderLeast));
+    m_rightSplitter->setSizes({list, total - list});
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // Before the splitter shares out its new height: the list keeps its own.
+    if (watched == m_rightSplitter && event->type() == QEvent::Resize)
+        placeListReaderSplit(static_cast<QResizeEvent *>(event)->size().height() - m_rightSplitter->handleWidth());
+    return StretchWidget::eventFilter(watched, event);
+}
+
 void MainWindow::showEvent(QShowEvent *event)
 {
     m_hasBeenShown = true;
@@ -312,7 +362,7 @@ void MainWindow::openReply(int writeType)
 
 void MainWindow::onMailSelectionChanged()
 {
-    if (!Action(kPreviewAction)->isEnabled())
+    if (!Action(ActionPreview)->isEnabled())
         return;
     int count = 0;
     quint64 size = 0;
@@ -332,7 +382,7 @@ void MainWindow::onMailSelectionChanged()
 
 void MainWindow::onPreviewActionChanged()
 {
-    if (Action(kPreviewAction)->isEnabled()) {
+    if (Action(ActionPreview)->isEnabled()) {
         if (m_previewStack->isHidden()) {
             m_previewStack->show();
             emit m_mailList->mailListView()->sigMailSelectionChanged();
@@ -455,7 +505,7 @@ void MainWindow::unlockClient()
 
 void MainWindow::showUnlockDialog()
 {
-    QAction *lock = Action(kLockAction);
+    QAction *lock = Action(ActionLock);
     if (!lock->isEnabled()) {
         // Asked again while it runs: the running dialog comes forward.
         if (m_unlockDialog) {
@@ -475,7 +525,7 @@ void MainWindow::runUnlockDialog()
     OrvanaLog().info("MainWindow::showUnlockDialog");
     int result;
     {
-        LockoutPwdDialog dialog(1);
+        LockoutPwdDialog dialog(LockoutPwdDialog::Unlock);
         m_unlockDialog = &dialog;
         result = dialog.exec();
     }
@@ -489,7 +539,7 @@ void MainWindow::runRemoveLockDialog()
 {
     int result;
     {
-        LockoutPwdDialog dialog(2);
+        LockoutPwdDialog dialog(LockoutPwdDialog::RemovePassword);
         result = dialog.exec();
     }
     if (result == QDialog::Accepted) {
@@ -504,11 +554,11 @@ void MainWindow::onLockActionTriggered()
 {
     ShellServices *services = ShellServices::instance();
     if (services->lockPassword().isEmpty()) {
-        QAction *lock = Action(kLockAction);
+        QAction *lock = Action(ActionLock);
         lock->setEnabled(false);
         int result;
         {
-            LockoutPwdDialog dialog(0);
+            LockoutPwdDialog dialog(LockoutPwdDialog::SetPassword);
             result = dialog.exec();
         }
         if (result == QDialog::Accepted)
@@ -578,6 +628,15 @@ bool MainWindow::onOpenExternalFile(const QString &path)
         OrvanaLog().crit("MainWindow::onOpenExternalFile File %s does not exist!", path.toUtf8().constData());
         return false;
     }
+    // The same file a second time: its window comes forward.
+    if (MailReaderWindow *open = MailReaderWindow::findFileWindow(path)) {
+        OrvanaLog().info("MainWindow::onOpenExternalFile %s is open already", path.toUtf8().constData());
+        open->setWindowState(open->windowState() & ~Qt::WindowMinimized);
+        open->show();
+        open->raise();
+        open->activateWindow();
+        return true;
+    }
     const int id = ShellServices::instance()->openEmlFile(path);
     if (id == -1) {
         OrvanaLog().info("MainWindow::onOpenExternalFile %s is no mail: a new mail carries it", path.toUtf8().constData());
@@ -591,6 +650,7 @@ bool MainWindow::onOpenExternalFile(const QString &path)
     // "Import" of the reader's tool bar stores this file.
     MailToolBar::setEmlPath(id, path);
     if (MailReaderWindow *reader = MailReaderWindow::showMail(id)) {
+        reader->setFilePath(path);
         reader->show();
         reader->activateWindow();
         return true;
@@ -603,8 +663,9 @@ void MainWindow::openArguments(const QStringList &arguments)
     // A start without a file opens nothing (and logs nothing).
     if (arguments.size() < 2 || arguments.at(1).isEmpty())
         return;
-    if (onOpenExternalFile(arguments.at(1)))
-        hide();
+    // The main window stays as it was: closing the mail must not leave a
+    // program running without a window.
+    onOpenExternalFile(arguments.at(1));
 }
 
 void MainWindow::slotCreatNewMailWriterWin(QList<int> contactIds)

@@ -4,7 +4,7 @@
 // the tray icon, the client lock, the offer to collect older mail, the
 // opening of .eml files handed over by a second start, and the main window's
 // side of the notification bus. Made once by main through instance(); the
-// other windows reach it there. GUI thread only, except notifyCallback.
+// other windows reach it there. GUI thread only, except the bus callbacks.
 
 #include "basewidgets/StretchWidget.h"
 
@@ -24,6 +24,7 @@ class MailReader;
 class Messagebox;
 class QLabel;
 class QMenu;
+class QSplitter;
 class QStackedWidget;
 class TitleBar;
 class ToolBar;
@@ -48,6 +49,8 @@ public:
     MailList *mailList() const { return m_mailList; }
     MailReader *mailReader() const { return m_mailReader; }
     QStackedWidget *previewStack() const { return m_previewStack; }
+    // The mail list above, the preview below.
+    QSplitter *listReaderSplitter() const { return m_rightSplitter; }
     QLabel *previewLabel() const { return m_previewLabel; }
     Work *workPanel() const { return m_workPanel; }
     QMenu *trayMenu() const { return m_trayMenu; }
@@ -63,8 +66,8 @@ public:
     void collectOldMailIfPending(int folderId);
     void selectFolder(int folderId);
 
-    // Opens an .eml file named by the first argument; hides the window when
-    // the mail opened in a reader window.
+    // Opens an .eml file named by the first argument in a reader window of
+    // its own (the main window stays).
     void openArguments(const QStringList &arguments);
     bool onOpenExternalFile(const QString &path);
 
@@ -83,7 +86,24 @@ public:
     // QSystemTrayIcon once per window).
     static void setTrayAvailableForTests(int available);
 
-    static void notifyCallback(int code, void *data, void *context);
+    // The network and disk events of sigNetNotify and slotNetNotify.
+    enum NetEvent : int {
+        NetSendOffline = 0,   // a send failed on a removable disk without network
+        NetDown = 1,
+        NetUp = 2,
+        NetLowSpace = 3,      // little space left on the disk
+        NetDiskRemoved = 4,
+    };
+
+    // The window's side of the bus, on the sender's thread: `type` says
+    // which notification fired, since several types share code numbers.
+    static void notifyCallback(int type, int code, void *data, void *context);
+    // What the window registers for each type it listens for.
+    template <int Type>
+    static void busCallback(int code, void *data, void *context)
+    {
+        notifyCallback(Type, code, data, context);
+    }
 
 signals:
     void sigNotify(int event, LoginFailData data, void *content);
@@ -106,6 +126,7 @@ protected slots:
     void initAfterShown();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -116,6 +137,7 @@ private:
     void initConnections();
     void connectPageNavigation(class PageNavigation *navigation);
     void placeWorkPanel();
+    void placeListReaderSplit(int total);
     void runUnlockDialog();
     void runRemoveLockDialog();
     void showSessionMessage(const QString &text);
@@ -130,6 +152,8 @@ private:
     MailList *m_mailList = nullptr;
     MailReader *m_mailReader = nullptr;
     QStackedWidget *m_previewStack = nullptr;
+    QSplitter *m_rightSplitter = nullptr;
+    int m_listHeight = 0;  // as the user left it; 0: the default share
     QLabel *m_previewLabel = nullptr;
     WorkTitleBar *m_workTitleBar = nullptr;
     Work *m_workPanel = nullptr;

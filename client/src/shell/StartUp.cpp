@@ -5,10 +5,12 @@
 // USB-disk installation.
 #include "browse/MailFolderModel.h"
 #include "browse/MailHeader.h"
+#include "browse/MailListView.h"
 #include "settings/NewAccountDlg.h"
 #include "shell/CrashReport.h"
 #include "shell/MainWindow.h"
 #include "shell/MyProxyStyle.h"
+#include "shell/StartTimeline.h"
 #include "services/OrvanaLog.h"
 #include "services/ShellServices.h"
 #include "shell/ToolBar.h"
@@ -82,7 +84,7 @@ bool loginRoad(const std::vector<MailAccount> &accounts)
 bool firstAccount(MainWindow *window)
 {
     ShellServices *services = ShellServices::instance();
-    Action(25)->setEnabled(false);
+    Action(ActionLock)->setEnabled(false);
     int result;
     {
         NewAccountDlg dialog;
@@ -190,6 +192,8 @@ int StartUp::openMainWindow(MainWindow *window, const QStringList &arguments)
         return -1;
 #endif
 
+    const MailListView *list = window->findChild<MailListView *>();
+    StartTimeline::watch(window, list ? list->viewport() : nullptr);
     window->show();
     const QScreen *primary = QGuiApplication::primaryScreen();
     const QRect screen = primary ? primary->geometry() : QRect();
@@ -199,7 +203,7 @@ int StartUp::openMainWindow(MainWindow *window, const QStringList &arguments)
 #ifdef ORVANA_UDISK_EDITION
     // Mails whose sending failed are offered again as soon as the window shows.
     if (services->networkReachable())
-        window->slotNetNotify(2);
+        window->slotNetNotify(MainWindow::NetUp);
 #endif
     OrvanaLog().info("log module configure OK");
 
@@ -209,6 +213,17 @@ int StartUp::openMainWindow(MainWindow *window, const QStringList &arguments)
     }
     window->openArguments(arguments);
     return 0;
+}
+
+void StartUp::applyStyle()
+{
+    QString styleSheet;
+    QFile common(QStringLiteral(":/qss/common.qss"));
+    if (common.open(QIODevice::ReadOnly))
+        styleSheet = QString::fromLocal8Bit(common.readAll());
+    styleSheet += ReadAllText(QStringLiteral(":/qss/dialog.qss"));
+    qApp->setStyleSheet(styleSheet);
+    QApplication::setStyle(new MyProxyStyle);
 }
 
 void StartUp::beforeApplication(const QString &title)
@@ -236,13 +251,7 @@ bool StartUp::Program::start(const QStringList &arguments)
     InitShellResources();
     m_translation = std::make_unique<UiTranslation>(ChooseUiLanguage());
 
-    QString styleSheet;
-    QFile common(QStringLiteral(":/qss/common.qss"));
-    if (common.open(QIODevice::ReadOnly))
-        styleSheet = QString::fromLocal8Bit(common.readAll());
-    styleSheet += ReadAllText(QStringLiteral(":/qss/dialog.qss"));
-    qApp->setStyleSheet(styleSheet);
-    QApplication::setStyle(new MyProxyStyle);
+    applyStyle();
 
     std::string logError;
     if (LogInit::InitLog(logError) != 0)
@@ -267,11 +276,13 @@ bool StartUp::Program::start(const QStringList &arguments)
     IWork::instance();
     IMailReceiver::instance();
     MailHeader::installContactCards();
+    StartTimeline::mark("core");
 #ifndef ORVANA_UDISK_EDITION
     m_installWizard = std::make_unique<UDiskInstallWizard>();
     ToolBar::setUDiskWizardSteps(m_installWizard.get());
 #endif
     MainWindow *window = MainWindow::instance();
+    StartTimeline::mark("window");
     if (!window->listenForHandOver(handOverName()))
         OrvanaLog().warn("no hand-over socket; second starts cannot reach this instance");
     if (openMainWindow(window, arguments) != 0) {
