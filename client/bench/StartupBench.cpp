@@ -40,7 +40,8 @@
 
 namespace {
 
-const char *const kSteps[] = {"main", "application", "core", "window", "shown", "list"};
+const char *const kSteps[] = {"main",     "application", "core",  "panes", "reader", "mailpage",
+                              "addressbook", "window",   "shown", "list"};
 
 double monotonicMs()
 {

@@ -156,7 +156,7 @@ TEST_F(SendAtMostOnceScreens, AMailThatMayHaveBeenSentSaysSoAndAsksBeforeItGoesA
         ASSERT_NE(writerWindow, nullptr);
         auto *writer = writerWindow->findChild<MailWriter *>();
         ASSERT_NE(writer, nullptr);
-        ASSERT_TRUE(testsupport::waitUntil([&] { return writer->isBodyLoaded(); }, 60000));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return writer->isBodyLoaded(); }));
         QStringList texts;
         DialogAnswers answers([&](QDialog *dialog) {
             if (auto *box = qobject_cast<Messagebox *>(dialog))

@@ -91,7 +91,7 @@ TEST_F(MailWriterDraft, RepliesSayWhichMailTheyAnswer)
     for (const auto &c : {std::pair<int, bool>{1, true}, {2, true}, {3, false}, {0, false}}) {
         sender.calls.clear();
         open(answered, c.first);
-        ASSERT_TRUE(testsupport::waitUntil([&] { return writer->isBodyLoaded(); }, 15000));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return writer->isBodyLoaded(); }));
         ASSERT_EQ(writer->slotAddSaveMail(), 0);
         EXPECT_EQ(sender.calls.contains(QStringLiteral("setInReplyTo(%1,%2)").arg(sender.nextId - 1).arg(answered)),
                   c.second)
@@ -237,7 +237,7 @@ TEST_F(MailWriterSend, AMailThatMayHaveBeenSentAsksBeforeItGoesAgain)
     for (const int answer : {int(QMessageBox::Cancel), int(QMessageBox::Ok)}) {
         SCOPED_TRACE(answer == QMessageBox::Ok ? "Ok" : "Cancel");
         open(draft, 5);
-        ASSERT_TRUE(testsupport::waitUntil([&] { return writer->isBodyLoaded(); }, 60000));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return writer->isBodyLoaded(); }));
         sender.calls.clear();
         QStringList texts;
         DialogAnswers answers([&](QDialog *dialog) {

@@ -7,11 +7,11 @@
 
 #include "transport/imap/ImapCommandReplay.h"
 
+#include "testsupport/HangLimit.h"
 #include "testsupport/ScriptedServer.h"
 
 namespace {
 
-using namespace std::chrono_literals;
 
 class MarkedFolderCommands : public ImapReceiveFixture {
 protected:
@@ -68,7 +68,7 @@ TEST_F(MarkedFolderCommands, DeleteAndSpamReachTheServersMarkedTrashAndJunk)
         servers.addMessage(who, "INBOX", message(subject));
     id = addServerAccount(who);
     ASSERT_EQ(pass(id), 0);
-    ASSERT_TRUE(TransportWorkers::instance().waitIdle(20s));
+    ASSERT_TRUE(TransportWorkers::instance().waitIdle(testsupport::kHangLimit));
     const int inbox = system(FOLDER_TYPE_INBOX);
     ASSERT_EQ(store->getImapLocalPath(static_cast<unsigned>(system(FOLDER_TYPE_DELETED))).toStdString(), "Trash");
     ASSERT_EQ(store->getImapLocalPath(static_cast<unsigned>(system(FOLDER_TYPE_SPAM))).toStdString(), "Junk");
@@ -92,7 +92,7 @@ TEST_F(MarkedFolderCommands, DeleteAndSpamReachTheServersMarkedTrashAndJunk)
     // The next pass brings the server's copies in; spam on a mail of the marked Junk sends it
     // back to the inbox.
     ASSERT_EQ(pass(id), 0);
-    ASSERT_TRUE(TransportWorkers::instance().waitIdle(20s));
+    ASSERT_TRUE(TransportWorkers::instance().waitIdle(testsupport::kHangLimit));
     std::list<CMailInfo> junk = mails(system(FOLDER_TYPE_SPAM));
     ASSERT_EQ(junk.size(), 1u);
     EXPECT_EQ(list->spam({int(junk.front().uDbMailUid)}), 0);

@@ -17,6 +17,8 @@
 #include "testservers/TestServers.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/LoopbackPort.h"
+#include "testsupport/HangLimit.h"
+#include "testsupport/Polling.h"
 
 #include <QDir>
 
@@ -79,7 +81,7 @@ public:
     void waitHeld()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        ASSERT_TRUE(m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return held; }));
+        ASSERT_TRUE(m_changed.wait_for(lock, testsupport::kHangLimit, [this] { return held; }));
     }
     void release()
     {
@@ -305,17 +307,12 @@ protected:
     // (which finishes the record it is on first).
     void finish(std::initializer_list<int> mailIds)
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        for (int id : mailIds) {
-            while (std::chrono::steady_clock::now() < until) {
+        // Being sent (5) is no outcome yet.
+        for (int id : mailIds)
+            EXPECT_TRUE(testsupport::pollUntil([&] {
                 const int status = sendStatus(id);
-                if (status == kSendFailed || status == kSendSent || status == kSendCancelled)
-                    break;
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-            EXPECT_TRUE(sendStatus(id) >= kSendFailed && sendStatus(id) <= kSendCancelled)
-                << "mail " << id << " still being sent";
-        }
+                return status >= kSendFailed && status <= kSendCancelled;
+            })) << "mail " << id << " still being sent";
         sender->shutdown();
     }
 

@@ -6,11 +6,11 @@
 #include "kelvane/MailDesc.h"
 #include "transport/imap/ImapCommandReplay.h"
 
+#include "testsupport/HangLimit.h"
 #include "testsupport/ScriptedServer.h"
 
 namespace {
 
-using namespace std::chrono_literals;
 using scripted::ScriptedServer;
 using scripted::Step;
 
@@ -66,7 +66,7 @@ TEST_F(ServerAnswerFallbacks, AnEmptySearchOfAFullFolderListsTheUidsByNumber)
     const int inbox = store->GetAccountSystemFolderID(static_cast<unsigned>(id), FOLDER_TYPE_INBOX);
     EXPECT_EQ(mails(inbox).size(), 5u);
     EXPECT_EQ(uids(inbox), (std::set<std::string>{"43", "46", "49", "52", "55"}));
-    TransportWorkers::instance().stopAll(20s);
+    TransportWorkers::instance().stopAll(testsupport::kHangLimit);
 }
 
 // A refused APPEND with TRYCREATE after its text: a folder the server's LIST lacks is made and

@@ -21,6 +21,7 @@
 #include "shell/NewMailTip.h"
 #include "shell/NumberSelectionDialog.h"
 #include "shell/PageWiring.h"
+#include "shell/StartTimeline.h"
 #include "services/OrvanaLog.h"
 #include "services/ShellServices.h"
 #include "shell/ToolBar.h"
@@ -130,7 +131,9 @@ void MainWindow::createWidgets()
     m_toolBar = new ToolBar;
     m_leftNavigation = new LeftNavigation;
     m_mailList = new MailList;
-    m_mailReader = new MailReader;
+    StartTimeline::mark("panes");
+    m_mailReader = new MailReader;  // with its web view: WebEngine's profile
+    StartTimeline::mark("reader");
 
     // The bus calls back on the sender's thread from the moment of
     // registration; the queued roads to the GUI thread exist before it.
@@ -200,7 +203,9 @@ void MainWindow::initUi()
     m_workPanel->hide();
 
     m_clientWidget->addWidget(mailPage);
+    StartTimeline::mark("mailpage");
     m_clientWidget->addWidget(AddressBook::instance()->getMainWindow());
+    StartTimeline::mark("addressbook");
     resize(1000, 680);
 }
 

@@ -87,7 +87,10 @@ private:
 
 void StartTimeline::mark(const char *step)
 {
-    marks().emplace_back(step, monotonicMs());
+    // A start has a dozen steps; a process that makes many windows (the
+    // tests) keeps only its first marks.
+    if (marks().size() < 64)
+        marks().emplace_back(step, monotonicMs());
 }
 
 void StartTimeline::watch(QWidget *window, QWidget *list)

@@ -128,8 +128,11 @@ CCMIStorage::CCMIStorage() : m_pDb(CTamsin::getInstance())
         m_pDb->addMailFolder(root);
     }
     // Writes cut short by a kill leave temporary files that nothing else
-    // would ever remove.
-    SweepMailTemporaries();
+    // would ever remove, and a batch killed before its commit files under
+    // ids that the next inserts are given again.
+    const int64_t highest = m_pDb->highestMailId();
+    SweepMailTemporaries(highest);
+    m_newIdsHaveNoFile = highest >= 0;
     if (const auto opened = StoreUpstairs().opened)
         opened(*this);
 }
