@@ -1,11 +1,13 @@
 // Parses every .eml file of a folder the way the mail core does when it stores
 // a received mail and when it shows one, and prints the rate. With --hostile it
 // times messages built to make a parser repeat work over the whole text
-// instead (each must take about as long as reading its bytes).
+// instead (each must take about as long as reading its bytes), and the
+// composer's plain text of hostile HTML.
 //
 //   quarlen_bench <folder> [rounds]
-//   quarlen_bench --hostile
+//   quarlen_bench --hostile [part of a case's name]
 
+#include "quarlen/IMimePackage.h"
 #include "quarlen/IMimeParse.h"
 
 #include <chrono>
@@ -85,7 +87,46 @@ std::vector<std::pair<std::string, std::string>> HostileMessages()
     for (int i = 0; i < 1000000; ++i)
         groups += "g" + std::to_string(i) + ": m@x;";
     messages.emplace_back("To field of 1M groups", groups + "\r\n\r\nbody\r\n");
+    // Attachments named by encoded words that never close, 16 KiB each, and the same size of
+    // closed words for reference.
+    for (const char *word : {"=?utf-8?B?5L2g5aW9 ", "=?utf-8?B?5L2g?= "}) {
+        std::string name;
+        while (name.size() < 16384)
+            name += word;
+        std::string named = "Content-Type: multipart/mixed; boundary=M\r\n\r\n";
+        for (int i = 0; i < 400; ++i)
+            named += "--M\r\nContent-Type: application/octet-stream; name=\"" + name +
+                     "\"\r\nContent-Transfer-Encoding: base64\r\n\r\nQUJD\r\n";
+        messages.emplace_back(std::string("400 parts named by 16 KiB ") +
+                                  (std::strstr(word, "?= ") ? "closed words" : "unclosed words"),
+                              named + "--M--\r\n");
+    }
     return messages;
+}
+
+// HTML pages the composer turns into the plain alternative.
+std::vector<std::pair<std::string, std::string>> HostilePages()
+{
+    std::vector<std::pair<std::string, std::string>> pages;
+    std::string bare, references;
+    while (bare.size() < 800000)
+        bare += "AT&T & co ";
+    while (references.size() < 800000)
+        references += "AT&amp;T &amp; ";
+    pages.emplace_back("800 KB of HTML with bare '&'", bare);
+    pages.emplace_back("800 KB of HTML with \"&amp;\"", references);
+    return pages;
+}
+
+void ComposeLikeTheWriter(const std::string &html)
+{
+    IMimePackage *package = createMimePackage();
+    package->setSubject("bench", "utf-8");
+    package->setHtmlText(html, "utf-8", "quoted-printable");
+    package->build();
+    std::string message;
+    package->writeMessage(message, std::string());
+    destroyMimePackage(package);
 }
 
 } // namespace
@@ -93,14 +134,17 @@ std::vector<std::pair<std::string, std::string>> HostileMessages()
 int main(int argc, char **argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <folder of .eml files> [rounds] | --hostile\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <folder of .eml files> [rounds] | --hostile [case]\n", argv[0]);
         return 2;
     }
     if (std::strcmp(argv[1], "--hostile") == 0) {
         char pattern[] = "/tmp/quarlen-bench-XXXXXX";
         if (!mkdtemp(pattern))
             return 1;
+        const std::string only = argc > 2 ? argv[2] : "";
         for (const auto &message : HostileMessages()) {
+            if (message.first.find(only) == std::string::npos)
+                continue;
             const auto start = std::chrono::steady_clock::now();
             ParseLikeTheCore(message.second, pattern);
             const double seconds =
@@ -109,6 +153,15 @@ int main(int argc, char **argv)
                         seconds);
         }
         std::filesystem::remove_all(pattern);
+        for (const auto &page : HostilePages()) {
+            if (page.first.find(only) == std::string::npos)
+                continue;
+            const auto start = std::chrono::steady_clock::now();
+            ComposeLikeTheWriter(page.second);
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            std::printf("%-40s %6.1f MiB  %.3f s\n", page.first.c_str(), page.second.size() / 1048576.0, seconds);
+        }
         return 0;
     }
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;

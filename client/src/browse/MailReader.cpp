@@ -7,6 +7,7 @@
 #include "browse/MailHeader.h"
 #include "browse/MailListModel.h"
 #include "browse/MailSubject.h"
+#include "compose/MailWriter.h"
 
 #include "kelvane/AccountMgr.h"
 #include "kelvane/IMail.h"
@@ -690,6 +691,8 @@ void MailReader::slotWorkStatus(int id, int status)
 void MailReader::continueSend(bool encrypted)
 {
     const int id = mailId();
+    if (IMail::instance()->mayHaveBeenSent(id) && !MailWriter::confirmSendingAgain())
+        return;
     QByteArray html;
     QString charset;
     IMail::instance()->htmlText(id, html, charset);

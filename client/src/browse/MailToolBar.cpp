@@ -6,6 +6,7 @@
 
 #include "browse/FileDialog.h"
 #include "browse/MailFolderModel.h"
+#include "browse/MailListView.h"
 #include "browse/PopupMenu.h"
 
 #include "kelvane/IMail.h"
@@ -201,7 +202,11 @@ void MailToolBar::closeWindow()
 void MailToolBar::deleteMail()
 {
     announceRemoval();
-    IMail::instance()->Delete(m_mailId);
+    // A mail that stayed where it was stays in the window too.
+    if (!IMail::instance()->Delete(m_mailId)) {
+        MailListView::reportMailsLeft(1, false);
+        return;
+    }
     closeWindow();
 }
 
@@ -220,7 +225,11 @@ void MailToolBar::completelyDelete()
 void MailToolBar::spam()
 {
     announceRemoval();
-    IMailList::instance()->spam({m_mailId});
+    const int stayed = IMailList::instance()->spam({m_mailId});
+    if (stayed > 0) {
+        MailListView::reportMailsLeft(stayed, true);
+        return;
+    }
     closeWindow();
 }
 

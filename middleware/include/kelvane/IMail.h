@@ -36,6 +36,7 @@ struct MailListFields {
     bool read = false;
     bool star = false;
     bool encryptedSend = false;
+    bool mayHaveBeenSent = false; // as mayHaveBeenSent; read with the texts
     int attachments = 0;        // as AttachmentNumber
 };
 
@@ -66,13 +67,17 @@ public:
     void GroupSingleSentList(int id, QString &out);
     bool isGroupSingleSend(int id);
     bool isEncryptedSend(int id);
+    // Its sending was cut off by the end of the program after the transfer
+    // had started: it may have been delivered (send status kSendSending).
+    bool mayHaveBeenSent(int id);
     bool isStar(int id);
     bool isReaded(int id);
     // Through the read/star marker, which also queues the IMAP flag and
     // tells the GUI.
     void SetStar(int id, bool star);
     void SetReaded(int id, bool read);
-    // To the deleted folder, or for good, through the mail list. Always true.
+    // To the deleted folder, or for good, through the mail list. Delete is
+    // false when the mail stayed where it was; CompleteDelete always true.
     bool Delete(int id);
     bool CompleteDelete(int id);
 

@@ -223,6 +223,13 @@ bool IMail::isEncryptedSend(int id)
     return store()->isEncryptedSend(static_cast<unsigned>(id));
 }
 
+bool IMail::mayHaveBeenSent(int id)
+{
+    // Only the worker of a running send can tell a send in progress from one that the end
+    // of the program cut off; at this level both may have been delivered.
+    return store()->sendStatus(static_cast<unsigned>(id)) == kSendSending;
+}
+
 bool IMail::isStar(int id)
 {
     return store()->isStar(static_cast<unsigned>(id));
@@ -247,8 +254,7 @@ void IMail::SetReaded(int id, bool read)
 
 bool IMail::Delete(int id)
 {
-    IMailList::instance()->del(QVector<int>{id});
-    return true;
+    return IMailList::instance()->del(QVector<int>{id}) == 0;
 }
 
 bool IMail::CompleteDelete(int id)
@@ -317,6 +323,7 @@ std::vector<MailListFields> IMail::listFields(const std::vector<int> &ids, bool 
                 if (!piece.empty())
                     f.recipients.append(CTrans::StdString2QString(piece));
             f.time = QDateTime::fromSecsSinceEpoch(mail.cMailTime.stamp(), Qt::LocalTime);
+            f.mayHaveBeenSent = mail.iSendStatus == kSendSending;
         }
         f.size = static_cast<int>(mail.uMailSize);
         f.read = (mail.iMailStatus & 1) != 0;

@@ -321,7 +321,9 @@ int IMailSender::saveDraft(int account, int id, std::string &html)
         store->setSize(mail, static_cast<unsigned>(message.size()));
     }
     if (result == 0 && !record.bGroupSingle) {
-        store->SetMailSendStatus(mail, kSendUnsent);
+        // A mail that may have been delivered keeps saying so until it is sent again.
+        if (store->sendStatus(mail) != kSendSending)
+            store->SetMailSendStatus(mail, kSendUnsent);
         SaveMailToImap(id, static_cast<unsigned>(account), message, pcFlag, IMAP_EXECUTE_APPEND);
     }
     if (m_pNotify) {
