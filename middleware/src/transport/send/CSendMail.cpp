@@ -311,6 +311,9 @@ void CSendMail::moveToSentFolder(const Send_MailInfo_Tag &record)
     CCMIStorage *store = CCMIStorage::getInstance();
     const unsigned account = static_cast<unsigned>(record.iAccountID);
     const int sent = store->GetAccountSystemFolderID(account, FOLDER_TYPE_SENT);
+    if (sent <= 0)
+        KelvaneLog().error("account %u has no sent folder: the sent mail %d stays in drafts", account,
+                           record.iMailID);
     {
         // The move and the queued server copy are one step: a restart finds both or neither.
         sqlstore::Database *db = GetDataBase();
