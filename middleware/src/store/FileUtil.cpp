@@ -1,6 +1,7 @@
 #include "store/FileUtil.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -6,6 +6,7 @@
 #include "base/ProgramFolder.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -349,6 +350,17 @@ std::string MailFileContent(const std::string &text)
     return content;
 }
 
+namespace {
+
+// Writes `content` to a new staged file in `root` ("<storage>/all").
+int stageIn(const std::string &root, const std::string &content, std::string &temp)
+{
+    temp = root + '/' + kStagedPrefix + "XXXXXX";
+    return WriteTemporaryFile(temp, content.data(), content.size()) ? MAILFILE_OK : MAILFILE_WRITE_FAILED;
+}
+
+} // namespace
+
 int MailContentBatch::stage(const std::string &text)
 {
     if (text.empty())
@@ -360,12 +372,27 @@ int MailContentBatch::stage(const std::string &text)
             return rc;
         }
     }
-    const std::string content = MailFileContent(text);
-    std::string temp = m_root + '/' + kStagedPrefix + "XXXXXX";
-    if (!WriteTemporaryFile(temp, content.data(), content.size()))
+    std::string temp;
+    if (stageIn(m_root, MailFileContent(text), temp) != MAILFILE_OK)
         return MAILFILE_WRITE_FAILED;
-    m_files.push_back(File{temp, std::string()});
+    return adopt(std::move(temp));
+}
+
+int MailContentBatch::adopt(std::string temp)
+{
+    if (m_root.empty())
+        m_root = temp.substr(0, temp.rfind('/'));
+    m_files.push_back(File{std::move(temp), std::string()});
     return static_cast<int>(m_files.size() - 1);
+}
+
+int StageMailFile(const std::string &content, std::string &temp)
+{
+    if (content.size() <= static_cast<size_t>(kHeaderLength))
+        return MAILFILE_EMPTY_TEXT;
+    std::string root;
+    const int rc = contentRoot(root);
+    return rc != MAILFILE_OK ? rc : stageIn(root, content, temp);
 }
 
 namespace {
