@@ -1,7 +1,6 @@
 #include "store/FileUtil.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -6,7 +6,6 @@
 #include "base/ProgramFolder.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
