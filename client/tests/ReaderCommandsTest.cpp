@@ -1,13 +1,22 @@
 // The reader pane's commands on Xvfb over the real mail facade: the body,
 // picture and header menus, copying the header, printing into PDF files
 // read back with poppler's tools, and the views of a mail's source.
+#include "ComposeTestSupport.h"
 #include "ReaderFixture.h"
 
 #include "browse/PopupMenu.h"
+#include "compose/MailWriter.h"
 #include "compose/MailWriterWindow.h"
+#include "compose/CustomTextEdit.h"
+#include "shell/PageWiring.h"
 
 #include "basewidgets/LinkPolicy.h"
 #include "basewidgets/Messagebox.h"
+#include "basewidgets/QWebViewEdit.h"
+#include "basewidgets/TextUtil.h"
+
+#include "testsupport/HangLimit.h"
+#include "testsupport/EventLoop.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -100,11 +109,15 @@ protected:
         MailReaderPane::TearDown();
     }
 
-    // A right click on the body as the window system sends it; waits for the
-    // pane's menu (or `wait` ms for none).
-    void rightClickBody(const QPoint &at, const Menus &menus, int wait = 3000)
+    // A right click on the body as the window system sends it, once
+    // WebEngine has drawn the page and put in the widget that takes input;
+    // waits for the pane's menu (or `wait` ms for none).
+    void rightClickBody(const QPoint &at, const Menus &menus, int wait = testsupport::kHangLimitMs)
     {
         const int before = menus.shown.size();
+        if (wait == testsupport::kHangLimitMs) {
+            ASSERT_TRUE(testsupport::waitUntil([&] { return reader->bodyView()->inputWidget() != reader->bodyView(); }));
+        }
         QWidget *input = reader->bodyView()->inputWidget();
         QTest::mousePress(input, Qt::RightButton, Qt::NoModifier, at);
         QTest::mouseRelease(input, Qt::RightButton, Qt::NoModifier, at);
@@ -154,7 +167,7 @@ protected:
     {
         QProcess tool;
         tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        EXPECT_TRUE(tool.waitForFinished(20000));
+        EXPECT_TRUE(tool.waitForFinished(testsupport::kHangLimitMs));
         return QString::fromUtf8(tool.readAllStandardOutput());
     }
 
@@ -183,8 +196,6 @@ TEST_F(ReaderMenus, BodyMenuOpensOnlyOverAShownBody)
         EXPECT_TRUE(menus.shown.isEmpty()) << "pending";
     }
     show(id);
-    QTest::qWait(100);
-
     rightClickBody(centreOf("p"), menus);
     ASSERT_EQ(menus.shown.size(), 1);
     const QString p = "     ";
@@ -208,7 +219,7 @@ TEST_F(ReaderMenus, PictureMenuCopiesAndSavesOnlyTheMailsOwnPictures)
                                            {QSize(60, 40)}),
                               inbox);
     show(id);
-    QTest::qWait(200);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return script("document.images[0].complete").toBool(); }));
 
     QApplication::clipboard()->clear();
     {
@@ -264,7 +275,7 @@ TEST_F(ReaderMenus, WritersExportAndTheDirectoryCancel)
     ASSERT_EQ(choices.asked.size(), 2);
     EXPECT_EQ(choices.asked[0].kind, FileChooserKind::Directory);
     EXPECT_EQ(choices.asked[0].caption, "Open Directory");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !QDir(out.path()).entryList(QDir::Files).isEmpty(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QDir(out.path()).entryList(QDir::Files).isEmpty(); }, testsupport::kHangLimitMs));
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList{"Hello.eml"});
 }
 
@@ -345,7 +356,7 @@ TEST_F(ReaderPrint, PreviewPrintsSubjectHeaderBodyOnceAndFitsPictures)
     // their resolutions in the PDF differ by the scale.
     QProcess images;
     images.start("pdfimages", {"-list", pdf});
-    ASSERT_TRUE(images.waitForFinished(20000));
+    ASSERT_TRUE(images.waitForFinished(testsupport::kHangLimitMs));
     QList<int> ppi;
     for (const QString &line : QString::fromUtf8(images.readAllStandardOutput()).split('\n').mid(2)) {
         const QStringList f = line.simplified().split(' ');
@@ -357,7 +368,7 @@ TEST_F(ReaderPrint, PreviewPrintsSubjectHeaderBodyOnceAndFitsPictures)
     EXPECT_NEAR(ppi[1], 96, 10);
 
     // The screen shows the mail again, without the heading.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return reloaded.count() > 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reloaded.count() > 0; }, testsupport::kHangLimitMs));
     QTest::qWait(100);
     EXPECT_FALSE(script("document.body.textContent").toString().contains("Quarterly report"));
 }
@@ -384,7 +395,7 @@ TEST_F(ReaderPrint, SubjectsThatLookLikeScriptPrintLiterally)
     // file printer where none is installed) and also restores the page.
     QSignalSpy reloaded(reader.get(), &MailReader::sigBodyShown);
     reader->quickPrint();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return reloaded.count() > 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reloaded.count() > 0; }, testsupport::kHangLimitMs));
 }
 
 TEST_F(SourceView, SourceIsAPrivateFileUntilCleanup)
@@ -502,4 +513,58 @@ TEST_F(SourceView, FallsBackToATextWindow)
         window->close();
     }
     MailReader::removeSourceFiles();
+}
+
+TEST_F(ReaderCommands, AMailLinkOpensOurWriterWithItsAddressesSubjectAndText)
+{
+    WirePages(); // as the program does
+    QList<QUrl> desktop;
+    SetDesktopOpener([&](const QUrl &url) {
+        desktop << url;
+        return true;
+    });
+    const int id = importHtml(
+        "", "<p><a id=m href=\"mailto:ann@x.example,Bo%20Brown%20%3Cbo@x.example%3E?cc=cat@x.example&amp;"
+            "subject=Minutes%20%26%20more&amp;body=Line%201%0D%0ALine%202%20%3Cb%3Eplain%3C/b%3E&amp;"
+            "X-Other=ignored\">write to us</a> <a id=w href=\"https://example.com/\">our site</a></p>");
+    show(id);
+    const auto click = [this](const char *link) {
+        const QVariantList box = script(QStringLiteral("(function(){var r=document.getElementById('%1')"
+                                                       ".getBoundingClientRect();return [r.left+r.width/2,r.top+r.height/2];})()")
+                                            .arg(QLatin1String(link)))
+                                     .toList();
+        ASSERT_EQ(box.size(), 2);
+        QTest::mouseClick(reader->bodyView()->inputWidget(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(int(box[0].toDouble()), int(box[1].toDouble())));
+    };
+    const int before = MailWriterWindow::windows().size();
+    click("m");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return MailWriterWindow::windows().size() > before; }, testsupport::kHangLimitMs));
+    EXPECT_TRUE(desktop.isEmpty()) << "a mail link stays in the program";
+    MailWriterWindow *window = MailWriterWindow::windows().last();
+    EXPECT_TRUE(window->isVisible());
+    MailWriter *writer = window->mailWriter();
+    const auto addresses = [writer](const char *bar) {
+        QStringList bare;
+        for (const QString &chip : Texts(*writer->findChild<AddressBar *>(QLatin1String(bar))))
+            bare << MailAddress(chip);
+        return bare;
+    };
+    EXPECT_EQ(addresses("m_addresseeEdit"), (QStringList{"ann@x.example", "bo@x.example"}));
+    EXPECT_TRUE(Texts(*writer->findChild<AddressBar *>(QStringLiteral("m_addresseeEdit")))
+                    .last()
+                    .startsWith(QStringLiteral("Bo Brown")))
+        << "the name goes with the address";
+    EXPECT_EQ(addresses("m_carbonCopyEdit"), QStringList{"cat@x.example"});
+    EXPECT_EQ(writer->subjectText(), QStringLiteral("Minutes & more"));
+    const QString text = writer->bodyEditor()->getPlainText();
+    EXPECT_TRUE(text.contains(QStringLiteral("Line 1\nLine 2 <b>plain</b>"))) << text.toStdString();
+    const QString html = writer->bodyEditor()->getContent();
+    EXPECT_LT(html.indexOf(QStringLiteral("Line 1")), html.indexOf(QStringLiteral("SIGNNAME"))) << html.toStdString();
+    EXPECT_FALSE(html.contains(QStringLiteral("ignored")));
+
+    click("w");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !desktop.isEmpty(); }, testsupport::kHangLimitMs));
+    EXPECT_EQ(desktop, QList<QUrl>{QUrl(QStringLiteral("https://example.com/"))}) << "web links go to the desktop";
+    SetMailLinkOpener(MailLinkOpener());
 }

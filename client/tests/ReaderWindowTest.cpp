@@ -21,20 +21,26 @@
 #include "basewidgets/TitleBar.h"
 
 #include "base/Notify.h"
+#include "testsupport/EventLoop.h"
+#include "testsupport/Polling.h"
 
 #include <QAction>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <QElapsedTimer>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -194,6 +200,31 @@ TEST_F(MailReaderWindows, OneWindowPerMailListedUntilClosed)
     EXPECT_TRUE(last.isNull());
 }
 
+TEST_F(MailReaderWindows, ANewWindowShowsTheMailAtTheSizeAndPlaceTheLastOneHad)
+{
+    const int first = importMail("first", "<p>one</p>", inbox);
+    const int second = importMail("second", "<p>two</p>", inbox);
+    // Nothing remembered: most of the screen, also where maximising does
+    // nothing (this X server has no window manager).
+    MailReaderWindow *window = MailReaderWindow::showMail(first);
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_GE(window->width(), std::min(900, room.width()));
+    EXPECT_GE(window->height(), std::min(700, room.height()));
+    EXPECT_TRUE(room.contains(window->geometry()));
+
+    window->titleBar()->showNormal();
+    window->setGeometry(60, 50, 1000, 750);
+    settle();
+    EXPECT_EQ(services.settings.value("MailReaderWindow_GEOMETRY"), "60;50;1000;750;0");
+    window->close();
+    settle();
+    window = MailReaderWindow::showMail(second);
+    EXPECT_EQ(window->geometry(), QRect(60, 50, 1000, 750));
+    EXPECT_FALSE(window->titleBar()->isMaximized()) << "left smaller, it opens smaller";
+    MailReaderWindow::closeAll();
+    settle();
+}
+
 TEST_F(MailReaderWindows, TitlesAreTheSubjectsFirstLineCut)
 {
     const QString fifty(50, QLatin1Char('a'));
@@ -222,12 +253,22 @@ TEST_F(MailReaderWindows, PathsThatAreNoFileGiveNoMail)
     QTemporaryDir dir;
     const QString fifo = dir.filePath("pipe.eml");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    QElapsedTimer timer;
-    timer.start();
+    // Opened for reading, a FIFO without a writer blocks for ever: should
+    // that happen, a writer opened from here ends the wait, and the test fails.
+    std::atomic_bool returned{false};
+    std::thread watchdog([&] {
+        if (testsupport::pollUntil([&] { return returned.load(); }))
+            return;
+        ADD_FAILURE() << "the FIFO was waited on";
+        const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    });
     EXPECT_EQ(IMail::instance()->openEmlFile(dir.path()), -1);
     EXPECT_EQ(IMail::instance()->openEmlFile(fifo), -1);
     EXPECT_EQ(IMail::instance()->openEmlFile(dir.filePath("missing.eml")), -1);
-    EXPECT_LT(timer.elapsed(), 2000);
+    returned = true;
+    watchdog.join();
     EXPECT_TRUE(MailReaderWindow::windows().isEmpty());
 }
 
@@ -435,13 +476,17 @@ TEST_F(ReaderToolBar, ReaderWindowPicture)
                               inbox);
     MailReaderWindow *window = MailReaderWindow::showMail(id);
     QSignalSpy shown(window->reader(), &MailReader::sigBodyShown);
-    ASSERT_TRUE(shown.count() > 0 || shown.wait(15000));
-    QTest::qWait(300);
+    ASSERT_TRUE(shown.count() > 0 || shown.wait(testsupport::kHangLimitMs));
     window->titleBar()->showNormal();
     window->resize(1100, 700);
-    QTest::qWait(300);
-    const QImage body = window->reader()->bodyView()->grab().toImage();
-    EXPECT_FALSE(OneColour(body));
+    // The picture once WebEngine has drawn the body at its new size.
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        const QImage body = window->reader()->bodyView()->grab().toImage();
+        if (body.size() == window->reader()->bodyView()->size() && !OneColour(body))
+            return true;
+        QTest::qWait(100);  // between two looks
+        return false;
+    }));
     Shoot(window, "reader-window");
     // Every label of the bar fits its button.
     for (QPushButton *b : window->toolBar()->findChildren<QPushButton *>()) {

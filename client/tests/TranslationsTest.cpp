@@ -27,6 +27,7 @@
 #include "base/WorkInfo.h"
 
 #include "testsupport/TempDir.h"
+#include "testsupport/EventLoop.h"
 
 #include <QDir>
 #include <QFile>
@@ -280,7 +281,7 @@ TEST(TranslationsChoice, TheProgramFollowsTheDesktopLocaleAndTheOverride)
         probe.setProcessEnvironment(env);
         probe.setWorkingDirectory(QString::fromStdString(folder.path()));
         probe.start(QStringLiteral(ORVANA_LANGUAGE_PROBE), QStringList());
-        ASSERT_TRUE(probe.waitForFinished(30000)) << row.lang;
+        ASSERT_TRUE(probe.waitForFinished(testsupport::kHangLimitMs)) << row.lang;
         EXPECT_EQ(probe.exitCode(), 0) << row.lang << ": " << probe.readAllStandardError().toStdString();
         EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()).trimmed(), QString::fromUtf8(row.expected))
             << "LANG=" << row.lang << " ORVANA_LANG=" << (row.override ? row.override : "(unset)");
@@ -450,7 +451,7 @@ protected:
         QApplication::processEvents();
         QSignalSpy shown(window.mailReader(), &MailReader::sigBodyShown);
         window.mailList()->mailListView()->setSelectedIds({opened});
-        ASSERT_TRUE(shown.count() > 0 || shown.wait(20000));
+        ASSERT_TRUE(shown.count() > 0 || shown.wait(testsupport::kHangLimitMs));
         QTest::qWait(100);
     }
 

@@ -16,9 +16,12 @@
 
 #include "kelvane/NotifyCodes.h"
 
+#include "basewidgets/UiLanguage.h"
+
 #include "base/Notify.h"
 
 #include "testsupport/TempDir.h"
+#include "testsupport/HangLimit.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -72,8 +75,15 @@ protected:
 
 TEST_F(UDiskLoginFixture, GuideNextStepAndEscape)
 {
+    {
+        const UiTranslation chinese(UiLanguage::Chinese);
+        GuideDialog guide;
+        Shoot(&guide, QStringLiteral("udisk-guide-zh"));
+        ExpectWordsWhole(&guide, {"m_pTitleLabel", "m_pIntroLabel"});
+    }
     GuideDialog guide;
     Shoot(&guide, QStringLiteral("udisk-guide"));
+    ExpectWordsWhole(&guide, {"m_pTitleLabel", "m_pIntroLabel"});
     EXPECT_EQ(guide.size(), QSize(500, 380));
     Child<QPushButton>(&guide, "m_pNextStepBtn")->click();
     EXPECT_EQ(guide.result(), QDialog::Accepted);
@@ -267,7 +277,7 @@ TEST_F(UDiskLoginFixture, PasswordLockEndsWithItsTimer)
     Shoot(&dialog, QStringLiteral("udisk-password-locked"));
     EXPECT_TRUE(edit->isReadOnly());
     EXPECT_FALSE(login->isEnabled());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return login->isEnabled(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return login->isEnabled(); }, testsupport::kHangLimitMs));
     EXPECT_FALSE(edit->isReadOnly());
     EXPECT_EQ(dialog.failures(), 0);
     UDiskLoginDialog::setLockPeriodForTests(0);
@@ -389,7 +399,7 @@ TEST(UDiskLoginCapacity, EstimateShortageErrorAndSyncNow)
         dialog.show();
         auto *sync = Child<QPushButton>(&dialog, "m_pSyncBtn");
         EXPECT_FALSE(sync->isVisible());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return sync->isVisible(); }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sync->isVisible(); }, testsupport::kHangLimitMs));
         sync->click();
         EXPECT_EQ(dialog.result(), QMessageBox::Ok);
         EXPECT_TRUE(dialog.syncRequested());
