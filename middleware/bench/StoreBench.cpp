@@ -73,12 +73,18 @@ double secondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// The header of arriving message `n`, with the blank line that ends it.
+std::string arrivingHeader(unsigned n)
+{
+    return "From: Sender " + std::to_string(n % 97) + " <s@example.org>\r\nTo: me@example.org\r\n"
+           "Subject: arrival " + std::to_string(n) + "\r\nMessage-ID: <" + std::to_string(n)
+        + "@example.org>\r\nDate: Mon, 6 Mar 2023 10:00:00 +0000\r\n\r\n";
+}
+
 // An arriving message of about 4 KiB.
 std::string arrivingMessage(unsigned n)
 {
-    std::string text = "From: Sender " + std::to_string(n % 97) + " <s@example.org>\r\nTo: me@example.org\r\n"
-                       "Subject: arrival " + std::to_string(n) + "\r\nMessage-ID: <" + std::to_string(n)
-        + "@example.org>\r\nDate: Mon, 6 Mar 2023 10:00:00 +0000\r\n\r\n";
+    std::string text = arrivingHeader(n);
     while (text.size() < 4096)
         text += "Line " + std::to_string(text.size()) + " of the text of arrival " + std::to_string(n) + ".\r\n";
     return text;
@@ -106,9 +112,7 @@ double runArrivals(CCMIStorage *store, unsigned folder, int kind, unsigned count
             auto batch = std::make_shared<std::vector<MailArrival>>();
             for (unsigned end = std::min(count, n + kBatch); n < end; ++n) {
                 MailArrival a;
-                a.text = arrivingMessage(n);
-                if (kind == 2)
-                    a.text.resize(a.text.find("\r\n\r\n") + 4);
+                a.text = kind == 2 ? arrivingHeader(n) : arrivingMessage(n);
                 a.desc.iKind = kind;
                 a.desc.iFolderID = static_cast<int>(folder);
                 a.desc.iMode = kind == 1 ? 1 : 2;

@@ -301,6 +301,8 @@ void writeContentFiles(sqlstore::Transaction &tx, std::vector<Arrival> &work, Ma
 {
     std::vector<MailContentBatch::NewFile> written;
     std::vector<Arrival *> owners;
+    std::vector<MailContentBatch::Placing> placed;
+    std::vector<Arrival *> placedOwners;
     for (Arrival &arrival : work) {
         if (arrival.in->result < 0)
             continue;
@@ -310,8 +312,11 @@ void writeContentFiles(sqlstore::Transaction &tx, std::vector<Arrival> &work, Ma
             // Written ahead: renamed to the new id's path.
             arrival.file = files.adopt(std::move(arrival.staged));
             arrival.staged.clear();
-            if (files.place(arrival.file, arrival.mail.uDbMailUid) != MAILFILE_OK)
-                dropNewMail(tx, arrival, files);
+            MailContentBatch::Placing placing;
+            placing.index = arrival.file;
+            placing.mailId = arrival.mail.uDbMailUid;
+            placed.push_back(placing);
+            placedOwners.push_back(&arrival);
         } else if (arrival.inserted) {
             MailContentBatch::NewFile file;
             file.mailId = arrival.mail.uDbMailUid;
@@ -327,6 +332,10 @@ void writeContentFiles(sqlstore::Transaction &tx, std::vector<Arrival> &work, Ma
                 arrival.in->result = CCMIStorage::ARRIVAL_CONTENT_NOT_WRITTEN;
         }
     }
+    files.placeAll(placed);
+    for (size_t i = 0; i < placed.size(); ++i)
+        if (placed[i].result != MAILFILE_OK)
+            dropNewMail(tx, *placedOwners[i], files);
     files.writeNew(written);
     for (size_t i = 0; i < written.size(); ++i) {
         owners[i]->file = written[i].index;

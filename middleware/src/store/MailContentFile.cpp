@@ -488,6 +488,15 @@ int MailContentBatch::place(int index, unsigned mailId)
     return MAILFILE_OK;
 }
 
+void MailContentBatch::placeAll(std::vector<Placing> &files)
+{
+    // Each file is its own entry of m_files: the threads share nothing else.
+    ForEachRange(files.size(), kWriteThreads, kFilesPerThread, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            files[i].result = place(files[i].index, files[i].mailId);
+    });
+}
+
 void MailContentBatch::discard(int index)
 {
     if (index < 0 || static_cast<size_t>(index) >= m_files.size())

@@ -130,6 +130,14 @@ public:
     // Staged file `index` becomes the mail's content file: 0, or -1006 to
     // -1009 when a directory cannot be made, -1012 when the rename fails.
     int place(int index, unsigned mailId);
+    // place for many files at once, on a few threads for many: each `result`
+    // as place gives it.
+    struct Placing {
+        int index = -1;
+        unsigned mailId = 0;
+        int result = 0;
+    };
+    void placeAll(std::vector<Placing> &files);
     // Removes staged file `index`, and its placed file when it was placed
     // (a mail whose row was rolled back keeps no text).
     void discard(int index);
