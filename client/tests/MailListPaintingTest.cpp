@@ -122,7 +122,7 @@ TEST_F(MailListPainting, RowBackgroundsAndTextByState)
 
     // Under the list view the selection is the view's, not Qt's.
     MailListView view;
-    MailListDelegate viewDelegate(&view);
+    const QAbstractItemDelegate &viewDelegate = *view.itemDelegate();
     view.setSelectedIds({seeded[2]});
     EXPECT_EQ(paint(viewDelegate, size, QStyle::State_HasFocus).pixel(cell().right() - 3, cell().top() + 3),
               qRgb(0x2e, 0x94, 0xd1));

@@ -3,7 +3,6 @@
 #include "browse/MailListDelegate.h"
 
 #include "browse/MailListModel.h"
-#include "browse/MailListView.h"
 
 #include "basewidgets/TextUtil.h"
 
@@ -14,6 +13,7 @@
 #include <QPixmap>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -30,6 +30,11 @@ const QColor kText(0x33, 0x33, 0x33);
 } // namespace
 
 MailListDelegate::MailListDelegate(QObject *parent) : TreeViewDelegate(parent) {}
+
+void MailListDelegate::setRowSelection(std::function<bool(const QModelIndex &)> isSelected)
+{
+    m_isRowSelected = std::move(isSelected);
+}
 
 const QPixmap &MailListDelegate::picture(const QString &path)
 {
@@ -66,9 +71,8 @@ void MailListDelegate::paintMailRow(QPainter *painter, const QStyleOptionViewIte
                                     const QModelIndex &index) const
 {
     QStyleOptionViewItem opt(option);
-    if (const auto *view = qobject_cast<const MailListView *>(parent()))
-        if (view->isRowSelected(index))
-            opt.state |= QStyle::State_Selected;
+    if (m_isRowSelected && m_isRowSelected(index))
+        opt.state |= QStyle::State_Selected;
     const bool selected = opt.state & QStyle::State_Selected;
     const bool hovered = opt.state & QStyle::State_MouseOver;
     const bool focus = opt.widget ? opt.widget->hasFocus() : bool(opt.state & QStyle::State_HasFocus);

@@ -3,14 +3,20 @@
 // three 20-pixel icon slots (read state or encrypted send, star, attachment)
 // in the first visible column and one line of text per cell with the search
 // keys marked; a group row with its branch mark and name. Selection is asked
-// of the list view (Qt's own is not used there).
+// of whatever the view registers (the mail list keeps its own, not Qt's).
 
 #include "basewidgets/TreeViewDelegate.h"
+
+#include <functional>
 
 class MailListDelegate : public TreeViewDelegate {
     Q_OBJECT
 public:
     explicit MailListDelegate(QObject *parent = nullptr);
+
+    // Whether a mail row is selected, beside the selection that the view's
+    // option carries; none registered: the option alone tells.
+    void setRowSelection(std::function<bool(const QModelIndex &)> isSelected);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
@@ -29,4 +35,7 @@ protected:
                         bool hovered) const;
     // A picture of the resources, loaded once.
     static const QPixmap &picture(const QString &path);
+
+private:
+    std::function<bool(const QModelIndex &)> m_isRowSelected;
 };

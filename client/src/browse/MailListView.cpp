@@ -113,7 +113,9 @@ MailListView::MailListView(QWidget *parent)
     // sit under the header's and on the read and star toggles.
     setIndentation(0);
     setHeader(new MailListHeaderView);
-    setItemDelegate(new MailListDelegate(this));
+    auto *rows = new MailListDelegate(this);
+    rows->setRowSelection([this](const QModelIndex &index) { return isRowSelected(index); });
+    setItemDelegate(rows);
     setModel(MailListModel::instance());
     expandAll();
     setSelectionMode(QAbstractItemView::NoSelection);
