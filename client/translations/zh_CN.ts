@@ -2290,34 +2290,6 @@
         <translation>收取所有账户</translation>
     </message>
     <message>
-        <source>tips</source>
-        <translation>提示</translation>
-    </message>
-    <message>
-        <source>now havn&apos;t Nimbo mail account</source>
-        <translation>当前没有 Nimbo 邮箱账户</translation>
-    </message>
-    <message>
-        <source>add account</source>
-        <translation>添加账户</translation>
-    </message>
-    <message>
-        <source>it&apos;s have history data, vover it?</source>
-        <translation>已有历史数据，是否覆盖？</translation>
-    </message>
-    <message>
-        <source>jump</source>
-        <translation>跳过</translation>
-    </message>
-    <message>
-        <source>cover</source>
-        <translation>覆盖</translation>
-    </message>
-    <message>
-        <source>current off line</source>
-        <translation>当前处于离线状态</translation>
-    </message>
-    <message>
         <source>tip</source>
         <translation>提示</translation>
     </message>
@@ -2608,6 +2580,37 @@ and read your mail on any computer you plug it into.</source>
     <message>
         <source>send all</source>
         <translation>全部发送</translation>
+    </message>
+</context>
+<context>
+    <name>UDiskWizardSteps</name>
+    <message>
+        <source>tips</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>now havn&apos;t Nimbo mail account</source>
+        <translation>当前没有 Nimbo 邮箱账户</translation>
+    </message>
+    <message>
+        <source>add account</source>
+        <translation>添加账户</translation>
+    </message>
+    <message>
+        <source>current off line</source>
+        <translation>当前处于离线状态</translation>
+    </message>
+    <message>
+        <source>it&apos;s have history data, vover it?</source>
+        <translation>已有历史数据，是否覆盖？</translation>
+    </message>
+    <message>
+        <source>jump</source>
+        <translation>跳过</translation>
+    </message>
+    <message>
+        <source>cover</source>
+        <translation>覆盖</translation>
     </message>
 </context>
 <context>

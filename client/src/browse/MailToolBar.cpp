@@ -85,7 +85,15 @@ MailToolBar::MailToolBar(QWidget *parent) : QssWidget(parent)
         if (ruleManagerOpener())
             ruleManagerOpener()();
     });
+    layOutButtons();
+    setStyleSheet(ReadAllText(QStringLiteral(":/rs/toolbar.qss")));
+    connectButtons();
+}
 
+MailToolBar::~MailToolBar() = default;
+
+void MailToolBar::layOutButtons()
+{
     auto *layout = new QHBoxLayout(this);
     layout->setSpacing(0);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -129,9 +137,10 @@ MailToolBar::MailToolBar(QWidget *parent) : QssWidget(parent)
     layout->addWidget(m_importButton);
     layout->addStretch();
     layout->addSpacing(30);
+}
 
-    setStyleSheet(ReadAllText(QStringLiteral(":/rs/toolbar.qss")));
-
+void MailToolBar::connectButtons()
+{
     connect(m_replyButton, &QPushButton::clicked, this, &MailToolBar::sigRespondTriggered);
     connect(m_replyAllButton, &QPushButton::clicked, this, &MailToolBar::sigRespondAllTriggered);
     connect(m_forwardButton, &QPushButton::clicked, this, &MailToolBar::sigForwardTriggered);
@@ -153,8 +162,6 @@ MailToolBar::MailToolBar(QWidget *parent) : QssWidget(parent)
         PopupMenu(&m_ruleMenu, mapToGlobal(m_ruleButton->pos()) + QPoint(0, m_ruleButton->height()));
     });
 }
-
-MailToolBar::~MailToolBar() = default;
 
 QPushButton *MailToolBar::makeButton(const char *objectName, const QString &text)
 {

@@ -40,6 +40,23 @@ struct MailListFields {
     int attachments = 0;        // as AttachmentNumber
 };
 
+// What the reader shows of one mail's header, as the single-field accessors
+// of IMail give it, read from the mail's stored row at once. An absent mail
+// has id 0 and empty values.
+struct MailHeaderFields {
+    int id = 0;
+    QString subject;
+    QString sender;
+    QList<QString> to;          // as Recipients
+    QList<QString> cc;          // as CCRecipients
+    QList<QString> bcc;         // as BccRecipients
+    QDateTime time;
+    bool star = false;
+    int folderType = 0;         // as getMailFolderType
+    bool groupSingleSend = false;
+    QString groupSingleSent;    // as GroupSingleSentList; read for a group-single-send mail only
+};
+
 class KELVANE_EXPORT IMail {
 public:
     // Made on the first call; never freed.
@@ -90,6 +107,10 @@ public:
     QString message(int id);
 
     int AttachmentNumber(int id);
+
+    // The header of one mail in one read of its row (the folder's type and,
+    // for a group-single-send mail, the addresses already sent come beside).
+    MailHeaderFields headerFields(int id);
 
     // The list's fields of several mails read in one store query: one entry
     // per id, in the order given (absent mails with id 0). For views that

@@ -334,6 +334,34 @@ std::vector<MailListFields> IMail::listFields(const std::vector<int> &ids, bool 
     return out;
 }
 
+MailHeaderFields IMail::headerFields(int id)
+{
+    MailHeaderFields f;
+    std::vector<CMailInfo> heads;
+    if (id <= 0 || store()->getMailHeads({static_cast<unsigned>(id)}, heads) != 0 || heads.empty())
+        return f;
+    const CMailInfo &mail = heads.front();
+    f.id = id;
+    f.subject = CTrans::StdString2QString(mail.sSubject);
+    f.sender = CTrans::StdString2QString(mail.sSender);
+    // Recipients drops empty pieces, Cc and Bcc keep them.
+    for (const std::string &piece : CTrans::StringSplit(mail.sReceiver, ";"))
+        if (!piece.empty())
+            f.to.append(CTrans::StdString2QString(piece));
+    for (const std::string &piece : CTrans::StringSplit(mail.sCcReceiver, ";"))
+        f.cc.append(CTrans::StdString2QString(piece));
+    for (const std::string &piece : CTrans::StringSplit(mail.sBccReceiver, ";"))
+        f.bcc.append(CTrans::StdString2QString(piece));
+    f.time = QDateTime::fromSecsSinceEpoch(mail.cMailTime.stamp(), Qt::LocalTime);
+    f.star = mail.uMailStar;
+    if (store()->getFolderType(mail.uFolderID, f.folderType) != 0)
+        f.folderType = 0;
+    f.groupSingleSend = mail.uMailGroup;
+    if (f.groupSingleSend)
+        GroupSingleSentList(id, f.groupSingleSent);
+    return f;
+}
+
 void IMail::Attachment(int id, QList<QString> &names, QList<qint64> *sizes)
 {
     std::list<CAttachmentInfo> rows;
