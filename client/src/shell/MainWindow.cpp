@@ -130,8 +130,8 @@ MainWindow::~MainWindow()
 
 void MainWindow::createWidgets()
 {
-    m_titleBar = new TitleBar(this, 62, 10);
-    m_titleBar->setTitleBarFlag(1017);
+    m_titleBar = new TitleBar(this, TitleBar::WindowParts, 10);
+    m_titleBar->setTitleBarFlag(TitleBar::MailPageParts);
     m_titleBar->setObjectName(QStringLiteral("m_titleBar"));
     m_toolBar = new ToolBar;
     m_leftNavigation = new LeftNavigation;
@@ -279,12 +279,12 @@ void MainWindow::connectPageNavigation(PageNavigation *navigation)
     };
     connect(navigation, &PageNavigation::sigMailClicked, this, [this, showInEveryBar] {
         m_clientWidget->setCurrentIndex(0);
-        m_titleBar->setTitleBarFlag(1017);
+        m_titleBar->setTitleBarFlag(TitleBar::MailPageParts);
         showInEveryBar(true);
     });
     connect(navigation, &PageNavigation::sigAddressBookClicked, this, [this, showInEveryBar] {
         m_clientWidget->setCurrentIndex(1);
-        m_titleBar->setTitleBarFlag(57);
+        m_titleBar->setTitleBarFlag(TitleBar::AddressBookParts);
         m_workPanel->hide();
         showInEveryBar(false);
     });
@@ -751,7 +751,8 @@ void MainWindow::destroyOnExit()
     delete s_instance;
 }
 
-int MainWindow::triggerShow(const QStringList &arguments, const QString &serverName)
+int MainWindow::triggerShow(const QStringList &arguments, const QString &serverName,
+                            const std::function<bool()> &firstLives)
 {
     QString path = arguments.size() > 1 ? arguments.at(1) : QString();
     if (!path.isEmpty()) {
@@ -763,9 +764,9 @@ int MainWindow::triggerShow(const QStringList &arguments, const QString &serverN
             OrvanaLog().crit("MainWindow::triggerShow emlPath too long!");
             return 0;
         }
-        HandOverServer::sendHandOver(serverName, bytes);
+        HandOverServer::sendHandOver(serverName, bytes, firstLives);
         return 0;
     }
-    HandOverServer::sendHandOver(serverName, QByteArrayLiteral("SHOW"));
+    HandOverServer::sendHandOver(serverName, QByteArrayLiteral("SHOW"), firstLives);
     return 0;
 }
