@@ -395,8 +395,24 @@
         <translation>打开邮件</translation>
     </message>
     <message>
-        <source>Inbox: 67 attachments</source>
-        <translation>收件箱：67 个附件</translation>
+        <source>Save All</source>
+        <translation>全部保存</translation>
+    </message>
+    <message>
+        <source>Find by name</source>
+        <translation>按名称查找</translation>
+    </message>
+    <message>
+        <source>%1: %2 attachments</source>
+        <translation>%1：%2 个附件</translation>
+    </message>
+    <message>
+        <source>The attachment could not be read from its mail.</source>
+        <translation>无法从邮件中读取该附件。</translation>
+    </message>
+    <message>
+        <source>Some attachments could not be read from their mail.</source>
+        <translation>部分附件无法从邮件中读取。</translation>
     </message>
 </context>
 <context>
@@ -1145,6 +1161,10 @@
     <message>
         <source>move to</source>
         <translation>移动到</translation>
+    </message>
+    <message>
+        <source>Create rule from this mail</source>
+        <translation>根据此邮件创建规则</translation>
     </message>
 </context>
 <context>
@@ -2282,6 +2302,10 @@
     <message>
         <source>The backup program could not be started: %1</source>
         <translation>无法启动备份程序：%1</translation>
+    </message>
+    <message>
+        <source>Filter rules</source>
+        <translation>过滤规则</translation>
     </message>
 </context>
 <context>

@@ -5,6 +5,7 @@
 // USB-disk installation.
 #include "browse/MailFolderModel.h"
 #include "browse/MailHeader.h"
+#include "contacts/AddressBook.h"
 #include "settings/NewAccountDlg.h"
 #include "shell/CrashReport.h"
 #include "shell/MainWindow.h"
@@ -267,6 +268,7 @@ bool StartUp::Program::start(const QStringList &arguments)
     IWork::instance();
     IMailReceiver::instance();
     MailHeader::installContactCards();
+    AddressBook::installContactPicker();
 #ifndef ORVANA_UDISK_EDITION
     m_installWizard = std::make_unique<UDiskInstallWizard>();
     ToolBar::setUDiskWizardSteps(m_installWizard.get());

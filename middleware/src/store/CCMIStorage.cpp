@@ -422,7 +422,6 @@ int CCMIStorage::addAccountFolder(const std::string &address, PROTOCOL protocol)
 int CCMIStorage::addMailFolder(unsigned parentId, const std::string &name, PROTOCOL protocol, int folderType,
                                int sortType)
 {
-    dropChildEntry(parentId);
     if (!IsSafeFolderName(name))
         return -1;
     const unsigned account = accountOfFolder(parentId);
@@ -440,9 +439,11 @@ int CCMIStorage::addMailFolder(unsigned parentId, const std::string &name, PROTO
     folder.iProtocol = static_cast<int8_t>(protocol);
     folder.uAccountId = account;
     folder.sLocalPath = parentPath + "/" + name;
-    if (!m_pDb->addMailFolder(folder))
-        return -1;
-    return static_cast<int>(folder.uFolderId);
+    const bool added = m_pDb->addMailFolder(folder);
+    // Dropped after the write: the checks above read the parent's children
+    // into the cache again.
+    dropChildEntry(parentId);
+    return added ? static_cast<int>(folder.uFolderId) : -1;
 }
 
 int CCMIStorage::addMailFolder(const std::string &parentPath, const std::string &name, PROTOCOL protocol,
@@ -451,7 +452,6 @@ int CCMIStorage::addMailFolder(const std::string &parentPath, const std::string 
     const int parentId = isLocalPathExist(parentPath, PROTOCOL_IMAP);
     if (parentId == -1)
         return -1;
-    dropChildEntry(static_cast<unsigned>(parentId));
     if (!IsSafeFolderName(name))
         return -1;
     std::string storedParentPath;
@@ -471,19 +471,23 @@ int CCMIStorage::addMailFolder(const std::string &parentPath, const std::string 
     folder.iProtocol = static_cast<int8_t>(protocol);
     folder.uAccountId = static_cast<unsigned>(folderAccount(parentId));
     folder.sLocalPath = path;
-    return m_pDb->addMailFolder(folder) ? 0 : -1;
+    const bool added = m_pDb->addMailFolder(folder);
+    dropChildEntry(static_cast<unsigned>(parentId));
+    return added ? 0 : -1;
 }
 
 int CCMIStorage::renameMailFolder(unsigned folderId, const std::string &newName)
 {
-    dropFolderInfo(folderId);
     if (!IsSafeFolderName(newName))
         return -1;
     if (nameTakenInAccount(accountOfFolder(folderId), newName))
         return -1;
     if (!mailFolderIsexist(static_cast<int>(folderId)))
         return -1;
-    return m_pDb->modifyMailFolderName(folderId, newName) ? 0 : -1;
+    const bool renamed = m_pDb->modifyMailFolderName(folderId, newName);
+    // After the write: the checks above read the folder into the cache.
+    dropFolderInfo(folderId);
+    return renamed ? 0 : -1;
 }
 
 int CCMIStorage::deleteMailFolder(unsigned folderId)
@@ -504,8 +508,9 @@ int CCMIStorage::deleteMailFolder(unsigned folderId)
 
 int CCMIStorage::deleteMailFolderTree(unsigned folderId)
 {
+    const bool deleted = m_pDb->deleteMailFolderTree(folderId);
     clearChildCache();
-    return m_pDb->deleteMailFolderTree(folderId) ? 0 : -1;
+    return deleted ? 0 : -1;
 }
 
 bool CCMIStorage::setFolderSortType(unsigned folderId, unsigned sortType)

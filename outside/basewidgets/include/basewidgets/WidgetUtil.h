@@ -51,7 +51,9 @@ QIcon FileIcon(const QString &path);
 // says so); the target is written whole or not at all. Both ask through the
 // choosers of FileChooser.h.
 bool SaveAs(const QString &path);
-// Asks for a folder and copies every file of `paths` into it; a name already
-// taken there gets " (1)", " (2)", ... before its extension. False when the
-// user cancelled or a copy failed.
+// One file as SaveAs(path) does; several as SaveInto.
 bool SaveAs(const QStringList &paths);
+// Asks for a folder and copies every file of `paths` into it; a name already
+// taken there (or twice among `paths`) gets " (1)", " (2)", ... before its
+// extension. False when the user cancelled or a copy failed.
+bool SaveInto(const QStringList &paths);
