@@ -9,7 +9,7 @@
 #include "editor/NewActivitiesSubject.h"
 #include "editor/NewActivitiesToolBar.h"
 #include "editor/NewActivitiesWindow.h"
-#include "widget/DateLineEdit.h"
+#include "util/DateLineEdit.h"
 
 #include "basewidgets/Messagebox.h"
 #include "basewidgets/TitleBar.h"

@@ -6,7 +6,7 @@
 #include "month/CalendarMonthView.h"
 #include "month/DayItem.h"
 #include "month/YearMonthNavigation.h"
-#include "widget/DateLineEdit.h"
+#include "util/DateLineEdit.h"
 
 #include "testsupport/Screenshot.h"
 

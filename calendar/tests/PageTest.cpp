@@ -10,7 +10,7 @@
 #include "month/DayItem.h"
 #include "month/Month.h"
 #include "page/CalendarToolBar.h"
-#include "page/PageGeometry.h"
+#include "util/PageGeometry.h"
 #include "popup/ActivitiesList.h"
 #include "remind/RemindManageDialog.h"
 #include "tree/GroupNavigation.h"

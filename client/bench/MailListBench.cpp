@@ -17,7 +17,7 @@
 #include "browse/MailList.h"
 #include "browse/MailListModel.h"
 #include "browse/MailListView.h"
-#include "shell/ShellServices.h"
+#include "services/ShellServices.h"
 
 #include "kelvane/CCMIStorage.h"
 #include "kelvane/IMailList.h"

@@ -9,7 +9,7 @@
 
 #include "browse/MailReader.h"
 #include "browse/MailReaderWindow.h"
-#include "shell/ShellServices.h"
+#include "services/ShellServices.h"
 
 #include "kelvane/CCMIStorage.h"
 #include "kelvane/NotifyCodes.h"

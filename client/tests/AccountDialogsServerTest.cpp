@@ -110,7 +110,7 @@ TEST_F(AccountCheck, AWrongPasswordShowsTheCoresTextAndLeavesNoAccount)
     createOverImaps(dialog, who.login, "not-" + who.password);
     ASSERT_TRUE(waitUntil([&] { return dialog.resultCode() != -10; }));
     EXPECT_EQ(dialog.resultCode(), -11);
-    EXPECT_EQ(dialog.statusText()->text(), QString::fromUtf8("登录失败"));
+    EXPECT_EQ(dialog.statusText()->text(), QStringLiteral("Login failed"));
     EXPECT_TRUE(dialog.finishButton()->isHidden());
     EXPECT_FALSE(has(listed(), who.login));
 }

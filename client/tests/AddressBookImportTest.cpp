@@ -5,7 +5,7 @@
 
 #include "contacts/ContactExportDialog.h"
 #include "contacts/ContactImportDialog.h"
-#include "shell/ShellServices.h"
+#include "services/ShellServices.h"
 
 #include "kelvane/IAddressBook.h"
 

@@ -52,7 +52,7 @@ TEST_F(AddressBookPageTest, TreeCountsAndAGroupsMembers)
     EXPECT_EQ(page->folderCount(work), 1);
     EXPECT_EQ(page->folderCount(AddressBookPage::kLocalBook), before + 3);
     EXPECT_EQ(treeText(friends), QStringLiteral("Friends (2)"));
-    EXPECT_TRUE(treeText(AddressBookPage::kLocalBook).startsWith(QString::fromUtf8("本地通讯录")));
+    EXPECT_TRUE(treeText(AddressBookPage::kLocalBook).startsWith(QStringLiteral("Local address book")));
 
     page->selectFolder(friends);
     EXPECT_EQ(listed(), (QList<int>{adam, zora})) << "sorted by name";

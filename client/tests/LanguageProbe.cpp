@@ -3,7 +3,7 @@
 // prints "<language> <forward button's text>" in UTF-8.
 #include "ShellFakes.h"
 
-#include "shell/ShellServices.h"
+#include "services/ShellServices.h"
 #include "shell/ToolBar.h"
 
 #include "basewidgets/UiLanguage.h"

@@ -47,7 +47,7 @@ TEST_F(MailFolderModelTest, RolesOfEachKindOfFolder)
         const QModelIndex i = rowOf(r.folder);
         ASSERT_TRUE(i.isValid());
         EXPECT_EQ(i.data(M::FolderIdRole).toInt(), r.folder);
-        EXPECT_EQ(i.data(Qt::DisplayRole).toString(), IMailFolder::Instance()->GetName(r.folder));
+        EXPECT_EQ(i.data(Qt::DisplayRole).toString(), IMailFolder::Instance()->shownName(r.folder));
         EXPECT_FALSE(i.data(Qt::DisplayRole).toString().isEmpty());
         EXPECT_EQ(i.data(M::IsLeafFolderRole).toBool(), r.leaf);
         EXPECT_EQ(i.data(M::IsAccountFolderRole).toBool(), r.account);

@@ -65,7 +65,7 @@ TEST_F(MailListModelTest, ColumnsShowTheMailsFieldsAndTheHeaderTheirNames)
     EXPECT_FALSE(model->data(mail, Qt::ToolTipRole).isValid());
     const QModelIndex group = mail.parent();
     ASSERT_TRUE(group.isValid());
-    EXPECT_EQ(model->data(group, Qt::DisplayRole).toString(), QString::fromUtf8("今天"));
+    EXPECT_EQ(model->data(group, Qt::DisplayRole).toString(), QStringLiteral("Today"));
     EXPECT_EQ(model->data(group, Model::MailIdRole).toInt(), -10);
     for (int role : {int(Model::ReadRole), int(Model::StarRole), int(Model::AttachmentRole),
                      int(Model::KeysRole), int(Model::AllFieldKeysRole), int(Model::AttachmentKeysRole),
@@ -89,7 +89,7 @@ TEST_F(MailListModelTest, TheTreeFollowsTheFacadesGroups)
 {
     seed();
     show(96);
-    const QStringList bands = QString::fromUtf8("今天 昨天 星期一 上周 上个月 更早").split(' ');
+    const QStringList bands = QStringLiteral("Today|Yesterday|Monday|Last week|Last month|Earlier").split('|');
     const int counts[] = {4, 3, 3, 6, 6, 8};
     ASSERT_EQ(model->rowCount(), bands.size());
     for (int g = 0; g < bands.size(); ++g) {

@@ -40,7 +40,7 @@ protected:
         pane.reset();
         SeededMailList::TearDown();
     }
-    QString name(int folderId) { return IMailFolder::Instance()->GetName(folderId); }
+    QString name(int folderId) { return IMailFolder::Instance()->shownName(folderId); }
     QString title() { return pane->titleLabel()->text(); }
     bool buttonShown() { return pane->collectMailButton()->isVisibleTo(pane.get()); }
 

@@ -21,7 +21,7 @@
 #include <vector>
 
 // Wednesday, 6 March 2024, 15:00 in the fixed zone: the date bands are
-// 今天, 昨天, 星期一, 上周, 上个月 and 更早.
+// Today, Yesterday, Monday, Last week, Last month and Earlier.
 inline std::int64_t ListNow()
 {
     return LocalStamp(2024, 3, 6, 15, 0);

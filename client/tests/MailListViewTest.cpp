@@ -12,6 +12,7 @@
 #include "browse/MailReaderWindow.h"
 #include "compose/MailWriterWindow.h"
 #include "settings/ADRuleNewDialog.h"
+#include "shell/PageWiring.h"
 
 #include "kelvane/IFilterRule.h"
 #include "kelvane/IMail.h"
@@ -49,6 +50,8 @@ class MailListViewTest : public SeededMailList {
 protected:
     void SetUp() override
     {
+        // The rule dialog reaches the list as it does in the program.
+        WirePages();
         SeededMailList::SetUp();
         list.reset();
         auto recording = std::make_unique<CommandRecordingList>(engine.get(), kInterval);
@@ -290,7 +293,7 @@ TEST_F(MailListViewTest, RowsFollowTheListAtOnceAfterADelete)
         settle();
         EXPECT_EQ(shownRows(), listRows()) << c.what << ", settled";
     }
-    EXPECT_EQ(list->groupName(list->groupAt(1)), QString::fromUtf8("星期一"));
+    EXPECT_EQ(list->groupName(list->groupAt(1)), QStringLiteral("Monday"));
 }
 
 TEST_F(MailListViewTest, RemovedMailsLeaveEveryFoldersSelection)
@@ -385,7 +388,7 @@ TEST_F(MailListViewTest, ColumnsByFolder)
 TEST_F(MailListViewTest, ReturningToAFolderRestoresItsState)
 {
     click(seeded[5]);
-    view->collapse(Model::instance()->index(2, 0));  // 星期一
+    view->collapse(Model::instance()->index(2, 0));  // Monday
     view->header()->resizeSection(Model::SenderSection, 200);
     const int sent = folder(pop, FOLDER_TYPE_SENT);
     showFolder(sent);
@@ -396,12 +399,12 @@ TEST_F(MailListViewTest, ReturningToAFolderRestoresItsState)
     EXPECT_EQ(view->header()->sectionSize(Model::SenderSection), 200);
     for (int g = 0; g < 6; ++g)
         EXPECT_EQ(view->isExpanded(Model::instance()->index(g, 0)), g != 2) << g;
-    // A group is known by its name: when today's group goes, 星期一 moves up
+    // A group is known by its name: when today's group goes, Monday moves up
     // one place and stays closed.
     for (int i = 0; i < 4; ++i)
         ASSERT_TRUE(db->deleteMail(static_cast<unsigned>(seeded[i])));
     showFolder(inbox);
-    ASSERT_EQ(Model::instance()->index(1, 0).data().toString(), QString::fromUtf8("星期一"));
+    ASSERT_EQ(Model::instance()->index(1, 0).data().toString(), QStringLiteral("Monday"));
     EXPECT_FALSE(view->isExpanded(Model::instance()->index(1, 0)));
     EXPECT_TRUE(view->isExpanded(Model::instance()->index(2, 0)));
 }

@@ -141,7 +141,7 @@ TEST_F(RuleDialogs, AnAccountWithoutRulesShowsNothingToActOn)
     EXPECT_TRUE(dialog.newButton()->isEnabled());
     EXPECT_TRUE(dialog.descriptionEdit()->toPlainText().isEmpty());
     EXPECT_EQ(dialog.execFolder(), popInbox);
-    EXPECT_EQ(dialog.folderEdit()->text(), IMailFolder::Instance()->GetName(popInbox));
+    EXPECT_EQ(dialog.folderEdit()->text(), QStringLiteral("Inbox")) << "the inbox by its shown name";
 }
 
 TEST_F(RuleDialogs, AnAccountWithRulesOpensOnTheFirstRule)
@@ -350,7 +350,7 @@ TEST_F(RuleDialogs, ANewRuleStartsWithTheDefaults)
     EXPECT_TRUE(editor.toFolderBox()->isChecked());
     EXPECT_FALSE(editor.toFolderBox()->isEnabled());
     EXPECT_EQ(editor.targetFolder(), popInbox);
-    EXPECT_EQ(editor.toFolderEdit()->text(), IMailFolder::Instance()->GetName(popInbox));
+    EXPECT_EQ(editor.toFolderEdit()->text(), QStringLiteral("Inbox"));
     mailList.shown = 4711;
     ADRuleNewDialog unknown;
     EXPECT_EQ(unknown.accountId(), imap) << "no such account: the first one";

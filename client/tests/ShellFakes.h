@@ -2,7 +2,7 @@
 // A recording stand-in for the core behind the shell, installed for one
 // test, and helpers that answer the modal dialogs a test runs into.
 
-#include "shell/ShellServices.h"
+#include "services/ShellServices.h"
 
 #include "basewidgets/Dialog.h"
 #include "basewidgets/FileChooser.h"

@@ -14,9 +14,13 @@
 #include "shell/ToolBar.h"
 
 #include "kelvane/CCMIStorage.h"
+#include "kelvane/FilterRuleData.h"
+#include "kelvane/IMailFolder.h"
 #include "kelvane/IMailList.h"
 #include "kelvane/IWork.h"
 #include "kelvane/NotifyCodes.h"
+
+#include "accounts/LoginProbe.h"
 
 #include "basewidgets/UiLanguage.h"
 
@@ -290,22 +294,6 @@ TEST(TranslationsChoice, MissingOrUnreadableFilesShowTheSourceTextsAndSaySo)
     EXPECT_EQ(QCoreApplication::translate("ToolBar", "Formard"), QString::fromUtf8("转发"));
 }
 
-TEST(TranslationsChoice, TextsTheCoreKeepsDoNotFollowTheLanguage)
-{
-    // The core's own texts (the send progress, stored folder names) stay as
-    // the core writes them, in an English window too.
-    InitShellResources();
-    const UiTranslation english(UiLanguage::English);
-    const int work = NewWorkInfo(1, QStringLiteral("byte"), 1, 0);
-    QSharedPointer<WorkInfo> item = WorkInfoAt(work);
-    ASSERT_TRUE(item);
-    SetWorkDescription(item, kWorkTextSendingOf, 1, 3);
-    EXPECT_EQ(item->getDescription(), QString::fromUtf8("正在发送第1封邮件,共3封"));
-    SetWorkDescription(item, kWorkTextSent, -1, -1);
-    EXPECT_EQ(item->getDescription(), QStringLiteral("Mail sent")) << "the core's translated texts do follow it";
-    StopWorkInfoByWorkID(work);
-}
-
 namespace {
 
 // Tool bar buttons whose label is wider than the button, so that it shows
@@ -456,6 +444,37 @@ protected:
 };
 
 } // namespace
+
+TEST_F(TranslationsScreens, TheCoresTextsFollowTheLanguageAndStoredNamesStay)
+{
+    FilterRuleData rule;
+    rule.senderRule = QStringLiteral("a@x;b@y");
+    rule.enableSender = true;
+    rule.moveFolderId = inbox;
+    const struct {
+        UiLanguage language;
+        const char *sending, *loginFailed, *inboxName, *sentence;
+    } rows[] = {
+        {UiLanguage::Chinese, "正在发送第1封邮件,共3封", "域名无法解析", "收件箱",
+         "如果邮件到达时,如果发件人包含a@x等\r\n则 放入收件箱文件夹"},
+        {UiLanguage::English, "Sending mail 1 of 3", "The domain name cannot be resolved", "Inbox",
+         "When a mail arrives, if the sender contains a@x and others\r\nthen move it to the folder Inbox"},
+    };
+    const int work = NewWorkInfo(1, QStringLiteral("byte"), 1, 0);
+    QSharedPointer<WorkInfo> item = WorkInfoAt(work);
+    ASSERT_TRUE(item);
+    for (const auto &row : rows) {
+        const UiTranslation translation(row.language);
+        ASSERT_TRUE(translation.problem().isEmpty()) << translation.problem().toStdString();
+        SetWorkDescription(item, kWorkTextSendingOf, 1, 3);
+        EXPECT_EQ(item->getDescription(), QString::fromUtf8(row.sending));
+        EXPECT_EQ(ShownLoginText(LoginFailText(CURLE_COULDNT_RESOLVE_HOST, "")), QString::fromUtf8(row.loginFailed));
+        EXPECT_EQ(IMailFolder::Instance()->shownName(inbox), QString::fromUtf8(row.inboxName));
+        EXPECT_EQ(IMailFolder::Instance()->GetName(inbox), QString::fromUtf8("收件箱")) << "stored as made";
+        EXPECT_EQ(rule.description(), QString::fromUtf8(row.sentence));
+    }
+    StopWorkInfoByWorkID(work);
+}
 
 TEST_F(TranslationsScreens, MainWindowInChineseAndInEnglish)
 {

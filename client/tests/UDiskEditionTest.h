@@ -4,7 +4,7 @@
 // difference is a row saying what the desktop edition and what the USB-disk
 // edition expect, so that both sides stay guarded.
 
-#include "shell/ShellServices.h"
+#include "services/ShellServices.h"
 
 #include "basewidgets/TextUtil.h"
 

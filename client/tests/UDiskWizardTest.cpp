@@ -142,7 +142,7 @@ TEST_F(UDiskWizardDrives, TwoVolumesTwoTilesTheFirstSelected)
     EXPECT_EQ(model->index(0, 0).data(UDiskSelectListModel::NameRole).toString(),
               QString::fromStdString("MY DISK (" + tree.stick + ")"));
     EXPECT_EQ(model->index(1, 0).data(UDiskSelectListModel::NameRole).toString(),
-              QString::fromUtf8("可移动磁盘 (") + QString::fromStdString(tree.usbDisk) + ")");
+              QStringLiteral("Removable disk (") + QString::fromStdString(tree.usbDisk) + ")");
     EXPECT_TRUE(model->index(0, 0).data(UDiskSelectListModel::SelectedRole).toBool());
     EXPECT_FALSE(model->index(1, 0).data(UDiskSelectListModel::SelectedRole).toBool());
     EXPECT_TRUE(model->index(0, 0).data(UDiskSelectListModel::FreeRole).toString().startsWith("free capacity"));

@@ -329,14 +329,6 @@
         <translation>Send Anyway</translation>
     </message>
     <message>
-        <source>shi</source>
-        <translation>Date</translation>
-    </message>
-    <message>
-        <source>jian</source>
-        <translation> </translation>
-    </message>
-    <message>
         <source>at</source>
         <translation> sent at </translation>
     </message>
@@ -367,6 +359,27 @@
     <message>
         <source>Please wait for downloading</source>
         <translation>Downloading, please wait</translation>
+    </message>
+    <message>
+        <source> : </source>
+        <comment>between a label of the mail header and its value</comment>
+        <translation>: </translation>
+    </message>
+    <message>
+        <source>sender</source>
+        <translation>From</translation>
+    </message>
+    <message>
+        <source>recipient</source>
+        <translation>To</translation>
+    </message>
+    <message>
+        <source>CC</source>
+        <translation>Cc</translation>
+    </message>
+    <message>
+        <source>BCC</source>
+        <translation>Bcc</translation>
     </message>
 </context>
 <context>

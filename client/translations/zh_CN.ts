@@ -1198,14 +1198,6 @@
         <translation>密送</translation>
     </message>
     <message>
-        <source>shi</source>
-        <translation>时</translation>
-    </message>
-    <message>
-        <source>jian</source>
-        <translation>间</translation>
-    </message>
-    <message>
         <source>at</source>
         <translation> 于 </translation>
     </message>
@@ -1304,6 +1296,16 @@
     <message>
         <source>Print Preview</source>
         <translation>打印预览</translation>
+    </message>
+    <message>
+        <source> : </source>
+        <comment>between a label of the mail header and its value</comment>
+        <translation> : </translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <comment>label of the mail header</comment>
+        <translation>时&lt;span style=&quot;font-size:12px;&quot;&gt;&amp;nbsp;&amp;nbsp;&amp;nbsp;&lt;/span&gt;间</translation>
     </message>
 </context>
 <context>

@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -57,10 +58,50 @@ double openFirstRows(CMailListEngine &engine, unsigned folder, int &rows)
     return msSince(start);
 }
 
+// In a process started by exec: opens the database of `dir` and then either
+// times the first open of the folder or, with the folder shown, the first
+// search. Returns the exit code.
+int freshProcess(const char *mode, std::string dir, unsigned folder)
+{
+    if (!EnterBenchFolder(dir, nullptr) || !CTamsin::getInstance()->openDataBase())
+        return 1;
+    CMailListEngine engine;
+    int shown = 0;
+    if (std::strcmp(mode, "--first-open") == 0) {
+        const double ms = openFirstRows(engine, folder, shown);
+        std::printf("first open by date in a fresh process (exec):       %8.1f ms  (goal <= 50)  %d rows\n", ms,
+                    shown);
+        return 0;
+    }
+    openFirstRows(engine, folder, shown);
+    const auto start = Clock::now();
+    engine.setSearch({{"会议", SEARCH_SUBJECT}});
+    std::printf("first search of a fresh process (exec), subject:    %8.1f ms  (goal <= 100)  %d mails\n",
+                msSince(start), engine.totalMailNumber());
+    return 0;
+}
+
+// Runs this program again by exec in `mode` over the database of `dir`.
+void runFresh(const std::string &dir, int folder, const char *mode)
+{
+    std::fflush(stdout);
+    const std::string id = std::to_string(folder);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execl("/proc/self/exe", "kelvane_maillist_bench", mode, dir.c_str(), id.c_str(), nullptr);
+        ::_exit(127);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::fprintf(stderr, "the fresh process (%s) failed\n", mode);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 4 && argv[1][0] == '-')
+        return freshProcess(argv[1], argv[2], static_cast<unsigned>(std::strtoul(argv[3], nullptr, 10)));
     const unsigned count = argc > 1 ? static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10)) : 100000u;
     std::string dir = argc > 2 ? argv[2] : std::string();
     const bool keep = !dir.empty();
@@ -83,23 +124,11 @@ int main(int argc, char **argv)
     std::printf("seeded %u mails in %.0f ms; RSS %ld KiB\n", count, msSince(start), rssKiB());
     std::fflush(stdout);
 
-    // The first open of the folder in a fresh process, as after a start.
+    // The first open of the folder and the first search in a fresh process
+    // started by exec, as after a start of the program.
     CTamsin::getInstance()->closeDataBase();
-    std::fflush(stdout);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        CMailListEngine fresh;
-        int shown = 0;
-        const double ms = CTamsin::getInstance()->openDataBase()
-            ? openFirstRows(fresh, static_cast<unsigned>(inbox), shown) : -1;
-        std::printf("first open by date in a fresh process:              %8.1f ms  (goal <= 50)  %d rows\n", ms,
-                    shown);
-        std::fflush(stdout);
-        ::_exit(ms < 0 ? 1 : 0);
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        std::fprintf(stderr, "the fresh process did not open the folder\n");
+    runFresh(dir, inbox, "--first-open");
+    runFresh(dir, inbox, "--first-search");
     CTamsin::getInstance()->openDataBase();
 
     CMailListEngine engine;

@@ -135,7 +135,7 @@ TEST_F(AccountCreation, AFailedCheckRemovesTheAccountAgain)
     LoginFailData result;
     ASSERT_TRUE(results.waitFor(a.iID, result));
     EXPECT_EQ(result.code, -11);
-    EXPECT_EQ(result.text, QString::fromUtf8("登录失败"));
+    EXPECT_EQ(result.text, QStringLiteral("Login failed"));
     EXPECT_TRUE(listed().empty());
     EXPECT_EQ(folderOf("me@example.test", PROTOCOL_IMAP), -1);
     EXPECT_EQ(configValue(0, "me@example.test", "IMAP", "账户ID"), "");
@@ -410,12 +410,12 @@ TEST_F(LoginCheck, FailureTexts)
     };
     const std::vector<Case> cases = {
         {"name does not resolve, IMAP", record("a@x.test", "IMAP", "no-such-host.invalid", 143, false, "pw"),
-         "域名无法解析"},
+         "The domain name cannot be resolved"},
         {"name does not resolve, POP3", record("b@x.test", "POP", "no-such-host.invalid", 110, false, "pw"),
-         "登录失败"},
-        {"silent server, IMAP", record("c@x.test", "IMAP", "127.0.0.1", silent.port(), false, "pw"), "超时错误"},
-        {"nothing listens", record("d@x.test", "IMAP", "127.0.0.1", testsupport::ClosedLoopbackPort(), false, "pw"), "登录失败"},
-        {"a host with a path", record("e@x.test", "IMAP", "127.0.0.1/INBOX", 143, false, "pw"), "登录失败"},
+         "Login failed"},
+        {"silent server, IMAP", record("c@x.test", "IMAP", "127.0.0.1", silent.port(), false, "pw"), "Timed out"},
+        {"nothing listens", record("d@x.test", "IMAP", "127.0.0.1", testsupport::ClosedLoopbackPort(), false, "pw"), "Login failed"},
+        {"a host with a path", record("e@x.test", "IMAP", "127.0.0.1/INBOX", 143, false, "pw"), "Login failed"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -466,10 +466,10 @@ TEST(LoginCheckReplies, Pop3ReplyRulesAndTexts)
         {"+OK ready\r\n+OK login success\r\n", 0, "libcurl", nullptr},
         {"+OK ready\r\n+OK LOGIN SUCCESS\r\n", 0, "libcurl", nullptr},
         {"+OK ready\r\n-ERR login fail, please check user and password\r\n", -12345,
-         "-ERR login fail, please check user and password\r", "用户名或密码错误"},
-        {"+OK Dovecot ready.\r\n-ERR [AUTH] Authentication failed.\r\n", -12345, "libcurl", "登录失败"},
-        {"", -12345, "libcurl", "登录失败"},
-        {"+OK ready\r\n-ERR LOGIN refused\r\n-ERR login again\r\n", -12345, "-ERR LOGIN refused\r", "登录失败"},
+         "-ERR login fail, please check user and password\r", "Wrong user name or password"},
+        {"+OK Dovecot ready.\r\n-ERR [AUTH] Authentication failed.\r\n", -12345, "libcurl", "Login failed"},
+        {"", -12345, "libcurl", "Login failed"},
+        {"+OK ready\r\n-ERR LOGIN refused\r\n-ERR login again\r\n", -12345, "-ERR LOGIN refused\r", "Login failed"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.replies);
@@ -480,9 +480,9 @@ TEST(LoginCheckReplies, Pop3ReplyRulesAndTexts)
             EXPECT_STREQ(LoginFailText(c.result, error), c.text);
         }
     }
-    EXPECT_STREQ(LoginFailText(6, ""), "域名无法解析");
-    EXPECT_STREQ(LoginFailText(28, "please check user and password"), "超时错误");
-    EXPECT_STREQ(LoginFailText(67, "Login denied"), "登录失败");
+    EXPECT_STREQ(LoginFailText(6, ""), "The domain name cannot be resolved");
+    EXPECT_STREQ(LoginFailText(28, "please check user and password"), "Timed out");
+    EXPECT_STREQ(LoginFailText(67, "Login denied"), "Login failed");
 }
 
 // ---- The limiter -----------------------------------------------------------------
@@ -526,7 +526,7 @@ TEST_F(LoginCheckLimiter, ThreeAttemptsThenLockedForThePeriod)
         SCOPED_TRACE(i);
         const LoginFailData r = login("wrong");
         EXPECT_EQ(r.code, -11);
-        EXPECT_EQ(r.text, QString::fromUtf8("登录失败"));
+        EXPECT_EQ(r.text, QStringLiteral("Login failed"));
     }
     login("wrong", -17);
     login("stored-pw", -17); // locked, whatever the password

@@ -89,7 +89,7 @@ TEST_F(LoginCheckDovecot, AWrongPasswordRemovesTheAccount)
         const int before = results.listReloads();
         const LoginFailData result = check(a);
         EXPECT_EQ(result.code, -11);
-        EXPECT_EQ(result.text, QString::fromUtf8("登录失败"));
+        EXPECT_EQ(result.text, QStringLiteral("Login failed"));
         EXPECT_FALSE(manager->IsExist(a.iID));
         EXPECT_EQ(folderOf(who.login, storeProtocol(way.protocol)), -1);
         EXPECT_EQ(configValue(0, who.login, way.protocol, "账户ID"), "");
@@ -107,7 +107,7 @@ TEST_F(LoginCheckDovecot, AnUntrustedCertificateFails)
         MailAccount a = record(who.login, way.protocol, servers.host(), way.port, way.ssl, who.password);
         const LoginFailData result = check(a);
         EXPECT_EQ(result.code, -11);
-        EXPECT_EQ(result.text, QString::fromUtf8("登录失败"));
+        EXPECT_EQ(result.text, QStringLiteral("Login failed"));
         EXPECT_FALSE(manager->IsExist(a.iID));
     }
 }

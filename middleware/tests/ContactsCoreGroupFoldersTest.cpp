@@ -31,7 +31,7 @@ protected:
 TEST_F(ContactsCoreGroupFolders, FixedAnswersOfTheTree)
 {
     folders->registerCallBack(&first);
-    EXPECT_EQ(folders->getGroupFolderName(0), "本地通讯录");
+    EXPECT_EQ(folders->getGroupFolderName(0), "Local address book");
     EXPECT_EQ(folders->getRootGroupFolderId(), -1);
     EXPECT_EQ(folders->getLocalABItemId(), 0);
     EXPECT_EQ(folders->getParentGroupFolderId(-1), -2);

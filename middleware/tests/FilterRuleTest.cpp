@@ -243,7 +243,9 @@ class FilterRuleDescription : public FilterRuleFixture {};
 
 TEST_F(FilterRuleDescription, SentencesAsATable)
 {
-    const QString opening = QString::fromUtf8("如果邮件到达时,如果");
+    // The source texts; the Chinese sentences are the translations' (the
+    // client's translation tests).
+    const QString opening = QStringLiteral("When a mail arrives, if ");
     struct Case {
         const char *what;
         std::function<void(FilterRuleData &)> rule;
@@ -256,14 +258,21 @@ TEST_F(FilterRuleDescription, SentencesAsATable)
              r.enableSender = true;
              r.moveFolderId = static_cast<int>(work);
          },
-         QString::fromUtf8("如果邮件到达时,如果发件人包含a@x等\r\n则 放入Work文件夹")},
+         opening + QStringLiteral("the sender contains a@x and others\r\nthen move it to the folder Work")},
+        {"a system folder by its shown name",
+         [this](FilterRuleData &r) {
+             r.subjectRule = "x";
+             r.enableSubject = true;
+             r.moveFolderId = static_cast<int>(inbox);
+         },
+         opening + QStringLiteral("the subject contains x\r\nthen move it to the folder Inbox")},
         {"one recipient, delete",
          [](FilterRuleData &r) {
              r.recipientRule = "c@z;";
              r.enableRecipient = true;
              r.resultType = 1;
          },
-         opening + QString::fromUtf8("收件人包含c@z\r\n则 直接删除")},
+         opening + QStringLiteral("a recipient contains c@z\r\nthen delete it")},
         {"switched-off sender is not shown",
          [](FilterRuleData &r) {
              r.senderRule = "a@x";
@@ -271,7 +280,7 @@ TEST_F(FilterRuleDescription, SentencesAsATable)
              r.enableSubject = true;
              r.resultType = 1;
          },
-         opening + QString::fromUtf8("标题包含发票等\r\n则 直接删除")},
+         opening + QString::fromUtf8("the subject contains 发票 and others\r\nthen delete it")},
         {"at most",
          [](FilterRuleData &r) {
              r.size = 50;
@@ -279,21 +288,21 @@ TEST_F(FilterRuleDescription, SentencesAsATable)
              r.enableSize = true;
              r.resultType = 1;
          },
-         opening + QString::fromUtf8("邮件大小小于50KB\r\n则 直接删除")},
+         opening + QStringLiteral("the mail is smaller than 50KB\r\nthen delete it")},
         {"at least, no action",
          [](FilterRuleData &r) {
              r.size = 2048;
              r.enableSize = true;
              r.resultType = 5;
          },
-         opening + QString::fromUtf8("邮件大小大于2048KB\r\n")},
+         opening + QStringLiteral("the mail is larger than 2048KB\r\n")},
         {"a sender text of separators only",
          [](FilterRuleData &r) {
              r.senderRule = ";;";
              r.enableSender = true;
              r.resultType = 1;
          },
-         opening + QString::fromUtf8("则 直接删除")},
+         opening + QStringLiteral("then delete it")},
     };
     for (const Case &c : cases) {
         FilterRuleData rule;

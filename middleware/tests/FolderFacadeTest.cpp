@@ -285,7 +285,7 @@ TEST_F(FolderFacadeImport, MissingFileFailsTheItemAndLeavesTheRestUnread)
     QSharedPointer<WorkInfo> item = WorkInfoAt(bus.lastWork());
     ASSERT_TRUE(item);
     EXPECT_EQ(item->status.load(), 2);
-    EXPECT_EQ(item->getDescription(), QString::fromUtf8("请检查您选择导入的邮件"));
+    EXPECT_EQ(item->getDescription(), QStringLiteral("Please check the mail you chose to import"));
     EXPECT_EQ(item->total.load(), 3);
     EXPECT_EQ(item->done.load(), 1);
     EXPECT_FALSE(folders.importRunning(popInbox));

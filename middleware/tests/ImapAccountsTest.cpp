@@ -333,7 +333,7 @@ TEST_F(ImapAgentEvents, LoginErrorPostsOnlyForARefusedLogin)
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].login.accountId, account);
     EXPECT_EQ(posted[0].login.code, 5);
-    EXPECT_EQ(posted[0].login.text, QString::fromUtf8("用户名不存在或密码错误"));
+    EXPECT_EQ(posted[0].login.text, QStringLiteral("The user does not exist or the password is wrong"));
 }
 
 // ---- Receiver facade -----------------------------------------------------------

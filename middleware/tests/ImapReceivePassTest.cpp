@@ -122,7 +122,7 @@ TEST_F(ImapReceivePass, WrongPasswordFailsTheItemAndPostsTheLoginError)
     EXPECT_EQ(pass(id, true), -1);
     EXPECT_EQ(bus.of(kNotifyLogin, kLoginRejected).size(), 1u);
     EXPECT_TRUE(bus.of(kNotifyWorkItem, kWorkChanged).empty()) << "the timer pass posts (9,36) only";
-    EXPECT_EQ(lastWork()->getDescription(), QString::fromUtf8("收取邮件出现错误，请检查您的设置和网络"));
+    EXPECT_EQ(lastWork()->getDescription(), QStringLiteral("Receiving failed: please check your settings and the network"));
 }
 
 TEST_F(ImapReceivePass, TimerPassLeavesMailWithAQueuedMoveOnTheServerAndPostsOnlyCreation)
@@ -159,7 +159,7 @@ TEST_F(ImapReceivePass, UnreachableServerFailsTheItemWithoutLoginError)
     EXPECT_EQ(pass(id), -1);
     ASSERT_TRUE(lastWork());
     EXPECT_EQ(lastWork()->status, 2);
-    EXPECT_EQ(lastWork()->getDescription(), QString::fromUtf8("收取邮件出现错误，请检查您的设置和网络"))
+    EXPECT_EQ(lastWork()->getDescription(), QStringLiteral("Receiving failed: please check your settings and the network"))
         << "a failed item that still reads \"receiving\"";
     EXPECT_TRUE(bus.of(kNotifyLogin, kLoginRejected).empty());
     EXPECT_TRUE(bus.of(kNotifyStored, kAccountMailStored).empty());

@@ -40,19 +40,19 @@ protected:
 
 TEST_F(MailListBands, EveryWeekdayHasItsDayBandsAndNinetySevenIsTheExactReverse)
 {
-    const Names older = {"上周", "本月", "上个月", "更早"};
+    const Names older = {"Last week", "This month", "Last month", "Earlier"};
     // 16 to 22 March 2026, Monday to Sunday; last week began in March.
     const struct {
         int day;
         Names days;
     } cases[] = {
-        {16, {"今天"}},
-        {17, {"今天", "昨天"}},
-        {18, {"今天", "昨天", "星期一"}},
-        {19, {"今天", "昨天", "星期二", "星期一"}},
-        {20, {"今天", "昨天", "星期三", "星期二", "星期一"}},
-        {21, {"今天", "昨天", "星期四", "星期三", "星期二", "星期一"}},
-        {22, {"今天", "昨天", "星期五", "星期四", "星期三", "星期二", "星期一"}},
+        {16, {"Today"}},
+        {17, {"Today", "Yesterday"}},
+        {18, {"Today", "Yesterday", "Monday"}},
+        {19, {"Today", "Yesterday", "Tuesday", "Monday"}},
+        {20, {"Today", "Yesterday", "Wednesday", "Tuesday", "Monday"}},
+        {21, {"Today", "Yesterday", "Thursday", "Wednesday", "Tuesday", "Monday"}},
+        {22, {"Today", "Yesterday", "Friday", "Thursday", "Wednesday", "Tuesday", "Monday"}},
     };
     for (const auto &c : cases) {
         now = LocalStamp(2026, 3, c.day, 15, 30);
@@ -82,27 +82,27 @@ TEST_F(MailListBands, BandEdgesAreLocalMidnightsAndMonthsRollOver)
         return out;
     };
 
-    // A Monday whose last week began in the month before: no "本月".
+    // A Monday whose last week began in the month before: no "This month".
     EXPECT_EQ(bands(LocalStamp(2026, 3, 2, 9)),
-              (std::vector<Band>{{"今天", LocalStamp(2026, 3, 2), future},
-                                 {"上周", LocalStamp(2026, 2, 23), LocalStamp(2026, 3, 2)},
-                                 {"上个月", LocalStamp(2026, 2, 1), LocalStamp(2026, 2, 23)},
-                                 {"更早", open, LocalStamp(2026, 2, 1)}}));
-    // January: "上个月" is December of the year before.
+              (std::vector<Band>{{"Today", LocalStamp(2026, 3, 2), future},
+                                 {"Last week", LocalStamp(2026, 2, 23), LocalStamp(2026, 3, 2)},
+                                 {"Last month", LocalStamp(2026, 2, 1), LocalStamp(2026, 2, 23)},
+                                 {"Earlier", open, LocalStamp(2026, 2, 1)}}));
+    // January: "Last month" is December of the year before.
     EXPECT_EQ(bands(LocalStamp(2026, 1, 19, 9)),
-              (std::vector<Band>{{"今天", LocalStamp(2026, 1, 19), future},
-                                 {"上周", LocalStamp(2026, 1, 12), LocalStamp(2026, 1, 19)},
-                                 {"本月", LocalStamp(2026, 1, 1), LocalStamp(2026, 1, 12)},
-                                 {"上个月", LocalStamp(2025, 12, 1), LocalStamp(2026, 1, 1)},
-                                 {"更早", open, LocalStamp(2025, 12, 1)}}));
+              (std::vector<Band>{{"Today", LocalStamp(2026, 1, 19), future},
+                                 {"Last week", LocalStamp(2026, 1, 12), LocalStamp(2026, 1, 19)},
+                                 {"This month", LocalStamp(2026, 1, 1), LocalStamp(2026, 1, 12)},
+                                 {"Last month", LocalStamp(2025, 12, 1), LocalStamp(2026, 1, 1)},
+                                 {"Earlier", open, LocalStamp(2025, 12, 1)}}));
     // The week after the change to summer time (29 March): its Sunday is 23
     // hours long, and every edge is still a local midnight.
     const auto dst = bands(LocalStamp(2026, 4, 1, 0, 30));
     ASSERT_EQ(dst.size(), 6u);
-    EXPECT_EQ(dst[2], (Band{"星期一", LocalStamp(2026, 3, 30), LocalStamp(2026, 3, 31)}));
-    EXPECT_EQ(dst[3], (Band{"上周", LocalStamp(2026, 3, 23), LocalStamp(2026, 3, 30)}));
+    EXPECT_EQ(dst[2], (Band{"Monday", LocalStamp(2026, 3, 30), LocalStamp(2026, 3, 31)}));
+    EXPECT_EQ(dst[3], (Band{"Last week", LocalStamp(2026, 3, 23), LocalStamp(2026, 3, 30)}));
     EXPECT_EQ(std::get<2>(dst[3]) - std::get<1>(dst[3]), 7 * 86400 - 3600);
-    EXPECT_EQ(dst[4], (Band{"上个月", LocalStamp(2026, 3, 1), LocalStamp(2026, 3, 23)}));
+    EXPECT_EQ(dst[4], (Band{"Last month", LocalStamp(2026, 3, 1), LocalStamp(2026, 3, 23)}));
 }
 
 TEST_F(MailListBands, EveryMailLandsInExactlyOneBand)
@@ -120,21 +120,21 @@ TEST_F(MailListBands, EveryMailLandsInExactlyOneBand)
 
     engine->load(96);
     using Groups = std::vector<std::pair<std::string, std::vector<int>>>;
-    EXPECT_EQ(list(), (Groups{{"今天", {future}},
-                              {"星期一", {mondayEdge}},
-                              {"上周", {lastWeekEdge}},
-                              {"本月", {monthEdge}},
-                              {"上个月", {prevEdge}},
-                              {"更早", {justBelowNull, beforeNull}}}));
+    EXPECT_EQ(list(), (Groups{{"Today", {future}},
+                              {"Monday", {mondayEdge}},
+                              {"Last week", {lastWeekEdge}},
+                              {"This month", {monthEdge}},
+                              {"Last month", {prevEdge}},
+                              {"Earlier", {justBelowNull, beforeNull}}}));
     EXPECT_EQ(engine->totalMailNumber(), 7);
 
     engine->load(97);
-    EXPECT_EQ(list(), (Groups{{"更早", {beforeNull, justBelowNull}},
-                              {"上个月", {prevEdge}},
-                              {"本月", {monthEdge}},
-                              {"上周", {lastWeekEdge}},
-                              {"星期一", {mondayEdge}},
-                              {"今天", {future}}}));
+    EXPECT_EQ(list(), (Groups{{"Earlier", {beforeNull, justBelowNull}},
+                              {"Last month", {prevEdge}},
+                              {"This month", {monthEdge}},
+                              {"Last week", {lastWeekEdge}},
+                              {"Monday", {mondayEdge}},
+                              {"Today", {future}}}));
     EXPECT_EQ(engine->totalMailNumber(), 7);
 }
 
@@ -159,17 +159,17 @@ TEST_F(MailListBands, SizeBandsHaveTheirEdgesAndOrders)
     using Groups = std::vector<std::pair<std::string, std::vector<int>>>;
 
     engine->load(112);  // largest band first; inside a band smallest first
-    EXPECT_EQ(list(), (Groups{{"巨大(>5M)", {huge}},
-                              {"很大(1M - 5M)", {veryLargeNew, veryLargeOld}},
-                              {"中(100K - 500K)", {medium}},
-                              {"小(25K - 100K)", {small}},
-                              {"微小(<25K)", {tinyOld, tinyNew}}}));
+    EXPECT_EQ(list(), (Groups{{"Huge (>5M)", {huge}},
+                              {"Very large (1M - 5M)", {veryLargeNew, veryLargeOld}},
+                              {"Medium (100K - 500K)", {medium}},
+                              {"Small (25K - 100K)", {small}},
+                              {"Tiny (<25K)", {tinyOld, tinyNew}}}));
     engine->load(113);  // smallest band first; inside a band newest first
-    EXPECT_EQ(list(), (Groups{{"微小(<25K)", {tinyNew, tinyOld}},
-                              {"小(25K - 100K)", {small}},
-                              {"中(100K - 500K)", {medium}},
-                              {"很大(1M - 5M)", {veryLargeNew, veryLargeOld}},
-                              {"巨大(>5M)", {huge}}}));
+    EXPECT_EQ(list(), (Groups{{"Tiny (<25K)", {tinyNew, tinyOld}},
+                              {"Small (25K - 100K)", {small}},
+                              {"Medium (100K - 500K)", {medium}},
+                              {"Very large (1M - 5M)", {veryLargeNew, veryLargeOld}},
+                              {"Huge (>5M)", {huge}}}));
     EXPECT_TRUE(engine->isLocalGroupName());
 }
 

@@ -64,10 +64,10 @@ TEST_F(MailListEngine, FixedGroupsKeepTheWindowsOrder)
         int code;
         Groups expected;
     } cases[] = {
-        {0, {{"已读", {readNew, readOld}}, {"未读", {unread}}}},
-        {1, {{"未读", {unread}}, {"已读", {readNew, readOld}}}},
-        {32, {{"有附件", {unread, readOld}}, {"无附件", {readNew}}}},
-        {33, {{"无附件", {readNew}}, {"有附件", {unread, readOld}}}},
+        {0, {{"Read", {readNew, readOld}}, {"Unread", {unread}}}},
+        {1, {{"Unread", {unread}}, {"Read", {readNew, readOld}}}},
+        {32, {{"With attachments", {unread, readOld}}, {"Without attachments", {readNew}}}},
+        {33, {{"Without attachments", {readNew}}, {"With attachments", {unread, readOld}}}},
     };
     for (const auto &c : cases) {
         engine->load(c.code);
@@ -83,7 +83,7 @@ TEST_F(MailListEngine, AStoredTwoOpensAsZero)
     ASSERT_TRUE(store->setFolderSortType(inbox, 2));
     engine->showFolder(static_cast<int>(inbox));
     EXPECT_EQ(engine->sortCode(), 0);
-    EXPECT_EQ(names(), (std::vector<std::string>{"已读", "未读"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"Read", "Unread"}));
 }
 
 TEST_F(MailListEngine, CodesWithoutAQueryAndAccountFoldersListNothing)

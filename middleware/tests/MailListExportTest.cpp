@@ -155,7 +155,7 @@ TEST_F(MailListExport, FailuresEndTheItemFailed)
     const int empty = mail(inbox, imap, "empty");
     exportAll({written, empty}, target);
     EXPECT_EQ(files(target), std::set<std::string>{"kept.eml"});
-    EXPECT_EQ(lastEnd(), std::make_pair(2, QString::fromUtf8("请检查您选择导出的邮件")));
+    EXPECT_EQ(lastEnd(), std::make_pair(2, QStringLiteral("Please check the mail you chose to export")));
 
     // A directory that cannot take files (under a regular file, so that it
     // fails for root as well).

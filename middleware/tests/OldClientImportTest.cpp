@@ -236,9 +236,9 @@ TEST_F(OldClientImport, ImportsTheMatchingServersFoldersOnceAndTouchesNoProfileF
         EXPECT_TRUE(import.hasFinished());
         EXPECT_EQ(recorder.finals, std::vector<QString>{QString::fromStdString(finalText(4, 1))});
         const std::vector<QString> progress = {
-            "导入 a@example.test/收件箱 1/3",     "导入 a@example.test/收件箱 2/3",
-            "导入 a@example.test/收件箱 3/3",     "导入 a@example.test/Inbox/Work 1/2",
-            "导入 a@example.test/Inbox/Work 2/2", "导入 a@example.test/已删除 1/1",
+            "Importing a@example.test/Inbox 1/3",     "Importing a@example.test/Inbox 2/3",
+            "Importing a@example.test/Inbox 3/3",     "Importing a@example.test/Inbox/Work 1/2",
+            "Importing a@example.test/Inbox/Work 2/2", "Importing a@example.test/Deleted 1/1",
         };
         EXPECT_EQ(recorder.progress, progress);
     }
@@ -290,7 +290,7 @@ TEST_F(OldClientImport, AStoppedRunResumesAtTheNextMessage)
 
     {
         ImportRecorder recorder;
-        recorder.stopAfter = "导入 a@example.test/收件箱 3/10";
+        recorder.stopAfter = "Importing a@example.test/Inbox 3/10";
         TestImport import(QString::fromStdString(dataRoot));
         runImport(recorder, import);
         EXPECT_EQ(recorder.progress.size(), 3u);
@@ -302,7 +302,7 @@ TEST_F(OldClientImport, AStoppedRunResumesAtTheNextMessage)
         TestImport import(QString::fromStdString(dataRoot));
         runImport(recorder, import);
         ASSERT_EQ(recorder.progress.size(), 7u);
-        EXPECT_EQ(recorder.progress.front(), "导入 a@example.test/收件箱 1/7");
+        EXPECT_EQ(recorder.progress.front(), "Importing a@example.test/Inbox 1/7");
         EXPECT_EQ(recorder.finals, std::vector<QString>{QString::fromStdString(finalText(7, 0))});
     }
     std::sort(messages.begin(), messages.end());
@@ -330,7 +330,7 @@ TEST_F(OldClientImport, AnOffsetPastFourGibResumesThere)
     ImportRecorder recorder;
     TestImport import(QString::fromStdString(dataRoot));
     runImport(recorder, import);
-    EXPECT_EQ(recorder.progress, (std::vector<QString>{"导入 a@example.test/收件箱 1/2", "导入 a@example.test/收件箱 2/2"}));
+    EXPECT_EQ(recorder.progress, (std::vector<QString>{"Importing a@example.test/Inbox 1/2", "Importing a@example.test/Inbox 2/2"}));
     EXPECT_EQ(recorder.finals, std::vector<QString>{QString::fromStdString(finalText(2, 0))});
     std::vector<std::string> wanted = {message(2), message(3)};
     std::sort(wanted.begin(), wanted.end());
@@ -349,9 +349,9 @@ TEST_F(OldClientImport, BadProfilesEndTheRunWithOneFinalText)
     };
     const std::string ini = "[Profile0]\nPath=Profiles/abc.default\n";
     const std::vector<Case> cases = {
-        {"no older client", "", "", "没有找到安装旧版的目录"},
-        {"no prefs.js", ini, "", "没有找到 prefs.js 文件，系统文件不全"},
-        {"no profile path", "[General]\nx=1\n", "", "没有找到 prefs.js 文件，系统文件不全"},
+        {"no older client", "", "", "The folder of the older version was not found"},
+        {"no prefs.js", ini, "", "prefs.js was not found: the older version's files are incomplete"},
+        {"no profile path", "[General]\nx=1\n", "", "prefs.js was not found: the older version's files are incomplete"},
         {"truncated prefs.js", ini,
          "user_pref(\"mail.server.server3.name\", \"a@example.test\");\nuser_pref(\"mail.server.server3.direc",
          finalText(0, 0)},

@@ -74,10 +74,10 @@ TEST_F(Pop3ReceiverEvents, ExceptionCodesTable)
         const char *text;
     };
     const Case cases[] = {
-        {LNK_ERROR, 2, "远端强制关闭一个现有连接"},   {VERITIFY_URL, 2, "URL地址错误"},
-        {VERITIFY_USC, 2, "URL地址与邮件地址不匹配"}, {VERITIFY_USCA, 2, "用户名不存在或密码错误"},
-        {LOGOUT_FAILD, 2, "注销失败，请检查网络连接"}, {REVC_FAILD_TOTAL, 2, "获取邮件列表信息失败"},
-        {CANCEL_OK, 0, "任务取消操作成功"},            {REVC_INTRGRITY, 1, "before"},
+        {LNK_ERROR, 2, "The server closed the connection"},   {VERITIFY_URL, 2, "Wrong server address"},
+        {VERITIFY_USC, 2, "The server address does not match the mail address"}, {VERITIFY_USCA, 2, "The user does not exist or the password is wrong"},
+        {LOGOUT_FAILD, 2, "Logging out failed: please check the network connection"}, {REVC_FAILD_TOTAL, 2, "Reading the list of mails failed"},
+        {CANCEL_OK, 0, "Cancelled"},            {REVC_INTRGRITY, 1, "before"},
         {DEL_FAILD, 1, "before"},                       {99, 1, "before"},
     };
     StatusAtLogin seen;
@@ -106,7 +106,7 @@ TEST_F(Pop3ReceiverEvents, ExceptionCodesTable)
                 const auto login = bus.of(kNotifyLogin, kLoginRejected).at(0).login;
                 EXPECT_EQ(login.accountId, id);
                 EXPECT_EQ(login.code, 5);
-                EXPECT_EQ(login.text, QString::fromUtf8("用户名不存在或密码错误"));
+                EXPECT_EQ(login.text, QStringLiteral("The user does not exist or the password is wrong"));
             } else {
                 EXPECT_EQ(order(), (std::vector<std::string>{"9,37"}));
             }
@@ -134,7 +134,7 @@ TEST_F(Pop3ReceiverEvents, ReceiveTypesTable)
     EXPECT_EQ(bus.events()[0].count.count, 4);
     EXPECT_EQ(bus.events()[0].count.eventNumber, work);
     EXPECT_EQ(bus.events()[0].count.folderId, -1);
-    EXPECT_EQ(WorkInfoAt(work)->getDescription(), QString::fromUtf8("下载解析邮件列表完毕"));
+    EXPECT_EQ(WorkInfoAt(work)->getDescription(), QStringLiteral("The list of mails is read"));
     bus.clear();
     EXPECT_EQ(report(work, RECV_UNRECEIVED, &older, 3), 3);
     EXPECT_EQ(order(), (std::vector<std::string>{"10,30"}));
@@ -148,8 +148,8 @@ TEST_F(Pop3ReceiverEvents, ReceiveTypesTable)
     const struct {
         int32_t phase;
         const char *text;
-    } phases[] = {{0, "正在下载邮件列表，请稍候..."}, {1, "正在解析邮件列表，请稍候...."},
-                  {2, "正在收信，请稍候..."}, {7, "正在收信，请稍候..."}};
+    } phases[] = {{0, "Downloading the list of mails, please wait..."}, {1, "Reading the list of mails, please wait..."},
+                  {2, "Receiving mail, please wait..."}, {7, "Receiving mail, please wait..."}};
     for (const auto &p : phases) {
         bus.clear();
         report(work, RECV_PHASE, &p.phase, sizeof p.phase);
@@ -169,7 +169,7 @@ TEST_F(Pop3ReceiverEvents, ReceiveTypesTable)
     EXPECT_EQ(order(), (std::vector<std::string>{"10,30", "9,37", "15,33"}));
     EXPECT_EQ(bus.events()[2].number, id);
     EXPECT_EQ(WorkInfoAt(work)->status, 0);
-    EXPECT_EQ(WorkInfoAt(work)->getDescription(), QString::fromUtf8("收信完毕,剩下2封邮件未收取"));
+    EXPECT_EQ(WorkInfoAt(work)->getDescription(), QStringLiteral("Mail received, 2 not received yet"));
     EXPECT_TRUE(fs::exists(dayFolder(id) + "/2014 3 5"));
 
     // Types 3 and 4 of an account deleted meanwhile do nothing.

@@ -85,12 +85,12 @@ TEST_P(Pop3ReceiverJob, StoresEveryMessageInTheInboxOnce)
     EXPECT_EQ(events.front().type, kNotifyWorkItem);
     EXPECT_EQ(events.front().code, kWorkCreated);
     const int work = events.front().number;
-    EXPECT_EQ(events.front().description, QString::fromUtf8("等待任务开始，请稍候..."));
+    EXPECT_EQ(events.front().description, QStringLiteral("Waiting for the start of the task, please wait..."));
     const std::vector<QString> texts9 = descriptions(events, work);
     const std::vector<QString> expected = {
-        QString::fromUtf8("等待任务开始，请稍候..."), QString::fromUtf8("正在下载邮件列表，请稍候..."),
-        QString::fromUtf8("正在解析邮件列表，请稍候...."), QString::fromUtf8("下载解析邮件列表完毕"),
-        QString::fromUtf8("正在收信，请稍候..."), QString::fromUtf8("收信完毕")};
+        QStringLiteral("Waiting for the start of the task, please wait..."), QStringLiteral("Downloading the list of mails, please wait..."),
+        QStringLiteral("Reading the list of mails, please wait..."), QStringLiteral("The list of mails is read"),
+        QStringLiteral("Receiving mail, please wait..."), QStringLiteral("Mail received")};
     EXPECT_EQ(texts9, expected);
     EXPECT_EQ(bus.of(kNotifyWorkItem, kWorkChanged).back().status, 0);
     const auto added = bus.of(kNotifySync, kSyncChanged);
@@ -152,7 +152,7 @@ TEST_F(Pop3ReceiverFixture, ARefusedMessageStaysOnTheServer)
     EXPECT_TRUE(storedMails(id).empty());
     EXPECT_TRUE(bus.of(kNotifySync, kSyncChanged).empty());
     EXPECT_EQ(bus.of(kNotifyWorkItem, kWorkChanged).back().description,
-              QString::fromUtf8("收信完毕,剩下1封邮件未收取"));
+              QStringLiteral("Mail received, 1 not received yet"));
     for (const std::string &file : pop3days::listDayFiles(dayFolder(id)))
         EXPECT_EQ(fs::file_size(file), 0u) << file;
     EXPECT_EQ(receiver->deleteJobs, 0);
@@ -230,7 +230,7 @@ TEST_F(Pop3ReceiverFixture, UpdateAppliesChangedSettings)
 
     ASSERT_EQ(receiver->recv(id, 0), 0);
     ASSERT_TRUE(bus.waitFor([](const Pop3Bus::Event &e) { return e.type == kNotifyWorkItem && e.status == 2; }));
-    EXPECT_EQ(bus.of(kNotifyWorkItem, kWorkChanged).back().description, QString::fromUtf8("远端强制关闭一个现有连接"));
+    EXPECT_EQ(bus.of(kNotifyWorkItem, kWorkChanged).back().description, QStringLiteral("The server closed the connection"));
 
     // The right server, still the wrong password: refused login.
     MailAccount account;
@@ -245,7 +245,7 @@ TEST_F(Pop3ReceiverFixture, UpdateAppliesChangedSettings)
     ASSERT_EQ(refused.size(), 1u);
     EXPECT_EQ(refused[0].login.accountId, id);
     EXPECT_EQ(refused[0].login.code, 5);
-    EXPECT_EQ(refused[0].login.text, QString::fromUtf8("用户名不存在或密码错误"));
+    EXPECT_EQ(refused[0].login.text, QStringLiteral("The user does not exist or the password is wrong"));
 
     // A record changed without a save, then a synchronisation: nothing applied.
     account.sPassword = me.password;

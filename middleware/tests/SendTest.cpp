@@ -222,7 +222,7 @@ TEST_F(SendEngine, BatchTexts)
         return out;
     };
     const std::string wait = "Waiting for the start of the task, please wait...";
-    auto position = [](int a, int b) { return QString::fromUtf8("正在发送第%1封邮件,共%2封").arg(a).arg(b).toStdString(); };
+    auto position = [](int a, int b) { return QStringLiteral("Sending mail %1 of %2").arg(a).arg(b).toStdString(); };
     EXPECT_EQ(texts(z), (std::vector<std::string>{wait, position(1, 1), position(1, 1)}));
     EXPECT_EQ(texts(ids[0]), (std::vector<std::string>{wait, position(1, 2), position(2, 4)}));
     EXPECT_EQ(texts(ids[1]), (std::vector<std::string>{wait, position(1, 3), position(3, 4)}));

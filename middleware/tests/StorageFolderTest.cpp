@@ -72,6 +72,32 @@ TEST_F(StorageFolders, AccountHasItsFiveSystemFolders)
     EXPECT_EQ(store->isLocalPathExist("a@x.com/" + kInbox, PROTOCOL_IMAP), -1);
 }
 
+TEST_F(StorageFolders, SystemFoldersAreShownInTheWindowsLanguageUnlessRenamed)
+{
+    // No translation is installed here: the shown names are the source texts.
+    const unsigned a = addAccount("a@x.com");
+    const std::pair<FOLDER_TYPE, const char *> shown[] = {{FOLDER_TYPE_INBOX, "Inbox"},
+                                                          {FOLDER_TYPE_DRAFTS, "Drafts"},
+                                                          {FOLDER_TYPE_SENT, "Sent"},
+                                                          {FOLDER_TYPE_DELETED, "Deleted"},
+                                                          {FOLDER_TYPE_SPAM, "Spam"}};
+    for (const auto &[type, name] : shown)
+        EXPECT_EQ(store->shownFolderName(systemFolder(a, type)), QString::fromLatin1(name)) << name;
+    EXPECT_EQ(store->mailFolderName(systemFolder(a, FOLDER_TYPE_SENT)), "已发送") << "stored as made";
+    EXPECT_EQ(store->shownFolderName(a), QStringLiteral("a@x.com"));
+
+    // A renamed system folder shows as stored.
+    const unsigned spam = systemFolder(a, FOLDER_TYPE_SPAM);
+    ASSERT_EQ(store->renameMailFolder(spam, "Junk mail"), 0);
+    EXPECT_EQ(store->shownFolderName(spam), QStringLiteral("Junk mail"));
+
+    const std::pair<const char *, const char *> paths[] = {
+        {"/收件箱/Work", "/Inbox/Work"}, {"已删除", "Deleted"}, {"/Work/收件箱", "/Work/收件箱"},
+        {"/收件箱x/Work", "/收件箱x/Work"}, {"", ""}};
+    for (const auto &[path, expected] : paths)
+        EXPECT_EQ(store->shownLocalPath(QString::fromUtf8(path)), QString::fromUtf8(expected)) << path;
+}
+
 TEST_F(StorageFolders, AddingAnAccountAgainReplacesTheOldOne)
 {
     const unsigned old = addAccount("a@x.com");

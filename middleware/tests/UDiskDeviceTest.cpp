@@ -79,7 +79,7 @@ TEST(UDiskDeviceTable, LettersTypesLabelsSerialsAndSpace)
     EXPECT_EQ(d.driveType, 2);  // on a USB bus
     EXPECT_EQ(e.driveType, 3);
     EXPECT_STREQ(c.label, "MY DISK");
-    EXPECT_STREQ(d.label, "可移动磁盘");
+    EXPECT_STREQ(d.label, "Removable disk");
     EXPECT_STREQ(c.fileSystem, "vfat");
     EXPECT_STREQ(e.fileSystem, "ext4");
     EXPECT_EQ(c.serialNo, 0xABCD1234u);

@@ -106,7 +106,7 @@ TEST_F(WorkFacade, TitleIsEmptyBeforeAnyPostThenFollowsTheLatestItem)
     const int id = NewWorkInfo(imapInbox, "byte", 0, 0);
     SetWorkDescription(WorkInfoAt(id), 4, 0, 0);
     post(kWorkCreated, id);
-    EXPECT_EQ(work.currentTitleDescription(), QString::fromUtf8("正在检查新邮件"));
+    EXPECT_EQ(work.currentTitleDescription(), QStringLiteral("Checking for new mail"));
     post(99, 424242);  // any code moves the latest id; this one names no item
     EXPECT_EQ(work.currentTitleDescription(), QString(""));
 }
@@ -219,8 +219,9 @@ TEST_F(WorkFacade, DescriptionCodesSetTheirTexts)
 {
     const int folder = store->addMailFolder(static_cast<unsigned>(imapInbox), "Sub", PROTOCOL_IMAP, FOLDER_TYPE_USER, 96);
     ASSERT_GT(folder, 0);
-    // The server path "INBOX/Sub" is shown as "/收件箱/Sub", without its leading slash.
-    const QString shownPath = QString::fromUtf8("收件箱/Sub");
+    // The server path "INBOX/Sub" maps to "/收件箱/Sub" and is shown without its
+    // leading slash, the inbox named in the window's language.
+    const QString shownPath = QStringLiteral("Inbox/Sub");
 
     const int id = NewWorkInfo(imapInbox, "byte", 0, 0);
     QSharedPointer<WorkInfo> item = WorkInfoAt(id);
@@ -230,27 +231,27 @@ TEST_F(WorkFacade, DescriptionCodesSetTheirTexts)
     } cases[] = {
         {0, 0, 0, ""},
         {1, 0, 0, ""},
-        {2, 0, 0, QString::fromUtf8("正在收取邮件")},
-        {3, imap, 0, QString::fromUtf8("正在同步imap@example.test")},
-        {3, 999, 0, QString::fromUtf8("正在同步")},
-        {4, 0, 0, QString::fromUtf8("正在检查新邮件")},
-        {5, 0, 0, QString::fromUtf8("正在收取邮件")},
-        {6, 0, folder, QString::fromUtf8("正在收取\"") + shownPath + "\""},
+        {2, 0, 0, "Receiving mail"},
+        {3, imap, 0, "Synchronizing imap@example.test"},
+        {3, 999, 0, "Synchronizing "},
+        {4, 0, 0, "Checking for new mail"},
+        {5, 0, 0, "Receiving mail"},
+        {6, 0, folder, "Receiving \"" + shownPath + "\""},
         {7, 0, 0, "update flag for emails now"},
         {8, 0, 0, "moving emails now"},
         {9, 0, 0, "uploading emails now"},
         {10, 0, 0, "importing emails now"},
-        {11, 0, 0, QString::fromUtf8("收取邮件出现错误，请检查您的设置和网络")},
+        {11, 0, 0, "Receiving failed: please check your settings and the network"},
         {12, 0, 0, "Password Error!Please change your password"},
         {13, 0, 0, "Account Locked"},
-        {14, 0, 0, QString::fromUtf8("正在导入邮件")},
-        {15, 0, 0, QString::fromUtf8("请检查您选择导入的邮件")},
-        {16, 0, 0, QString::fromUtf8("正在导出邮件")},
-        {17, 0, 0, QString::fromUtf8("请检查您选择导出的邮件")},
+        {14, 0, 0, "Importing mail"},
+        {15, 0, 0, "Please check the mail you chose to import"},
+        {16, 0, 0, "Exporting mail"},
+        {17, 0, 0, "Please check the mail you chose to export"},
         {18, 0, 0, ""},
         {19, 0, 0, "mail send error"},
         {20, 0, 0, "mail send success"},
-        {21, 3, 10, QString::fromUtf8("正在发送第3封邮件,共10封")},
+        {21, 3, 10, "Sending mail 3 of 10"},
         {22, 0, 0, ""},
         {-1, 0, 0, ""},
     };
@@ -266,7 +267,7 @@ TEST_F(WorkFacade, DescriptionCodesSetTheirTexts)
         int code;
         QString text;
     } udisk[] = {{2, "Checking Cloud Status Now"}, {3, "Sync Old Email Now"}, {6, "Sync Old Email Now"},
-                 {4, QString::fromUtf8("正在检查新邮件")}};
+                 {4, QStringLiteral("Checking for new mail")}};
     for (const auto &c : udisk) {
         SetWorkDescription(item, c.code, imap, folder);
         EXPECT_EQ(item->getDescription(), c.text) << "code " << c.code;

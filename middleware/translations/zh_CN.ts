@@ -2,6 +2,29 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN" sourcelanguage="en">
 <context>
+    <name>AccountMgr</name>
+    <message>
+        <source>The domain name cannot be resolved</source>
+        <translation>域名无法解析</translation>
+    </message>
+    <message>
+        <source>Timed out</source>
+        <translation>超时错误</translation>
+    </message>
+    <message>
+        <source>Wrong user name or password</source>
+        <translation>用户名或密码错误</translation>
+    </message>
+    <message>
+        <source>Login failed</source>
+        <translation>登录失败</translation>
+    </message>
+    <message>
+        <source>The user does not exist or the password is wrong</source>
+        <translation>用户名不存在或密码错误</translation>
+    </message>
+</context>
+<context>
     <name>CSendMail</name>
     <message>
         <source>byte</source>
@@ -22,6 +45,52 @@
     <message>
         <source>Encrypting email failed.</source>
         <translation>加密邮件失败。</translation>
+    </message>
+</context>
+<context>
+    <name>FilterRuleData</name>
+    <message>
+        <source>%1 and others</source>
+        <translation>%1等</translation>
+    </message>
+    <message>
+        <source>When a mail arrives, if </source>
+        <translation>如果邮件到达时,如果</translation>
+    </message>
+    <message>
+        <source>the sender contains %1</source>
+        <translation>发件人包含%1</translation>
+    </message>
+    <message>
+        <source>a recipient contains %1</source>
+        <translation>收件人包含%1</translation>
+    </message>
+    <message>
+        <source>the mail is smaller than %1KB</source>
+        <translation>邮件大小小于%1KB</translation>
+    </message>
+    <message>
+        <source>the mail is larger than %1KB</source>
+        <translation>邮件大小大于%1KB</translation>
+    </message>
+    <message>
+        <source>the subject contains %1</source>
+        <translation>标题包含%1</translation>
+    </message>
+    <message>
+        <source>then delete it</source>
+        <translation>则 直接删除</translation>
+    </message>
+    <message>
+        <source>then move it to the folder %1</source>
+        <translation>则 放入%1文件夹</translation>
+    </message>
+</context>
+<context>
+    <name>IGroupFolderInfo</name>
+    <message>
+        <source>Local address book</source>
+        <translation>本地通讯录</translation>
     </message>
 </context>
 <context>
@@ -98,6 +167,168 @@
         <source>Couldn&apos;t rename folder on server: </source>
         <translation>无法重命名服务器上的文件夹：</translation>
     </message>
+    <message>
+        <source>Inbox</source>
+        <translation>收件箱</translation>
+    </message>
+    <message>
+        <source>Drafts</source>
+        <translation>草稿箱</translation>
+    </message>
+    <message>
+        <source>Sent</source>
+        <translation>已发送</translation>
+    </message>
+    <message>
+        <source>Deleted</source>
+        <translation>已删除</translation>
+    </message>
+    <message>
+        <source>Spam</source>
+        <translation>垃圾邮件</translation>
+    </message>
+</context>
+<context>
+    <name>IMailList</name>
+    <message>
+        <source>Read</source>
+        <translation>已读</translation>
+    </message>
+    <message>
+        <source>Unread</source>
+        <translation>未读</translation>
+    </message>
+    <message>
+        <source>With attachments</source>
+        <translation>有附件</translation>
+    </message>
+    <message>
+        <source>Without attachments</source>
+        <translation>无附件</translation>
+    </message>
+    <message>
+        <source>Monday</source>
+        <translation>星期一</translation>
+    </message>
+    <message>
+        <source>Tuesday</source>
+        <translation>星期二</translation>
+    </message>
+    <message>
+        <source>Wednesday</source>
+        <translation>星期三</translation>
+    </message>
+    <message>
+        <source>Thursday</source>
+        <translation>星期四</translation>
+    </message>
+    <message>
+        <source>Friday</source>
+        <translation>星期五</translation>
+    </message>
+    <message>
+        <source>Today</source>
+        <translation>今天</translation>
+    </message>
+    <message>
+        <source>Yesterday</source>
+        <translation>昨天</translation>
+    </message>
+    <message>
+        <source>Last week</source>
+        <translation>上周</translation>
+    </message>
+    <message>
+        <source>This month</source>
+        <translation>本月</translation>
+    </message>
+    <message>
+        <source>Last month</source>
+        <translation>上个月</translation>
+    </message>
+    <message>
+        <source>Earlier</source>
+        <translation>更早</translation>
+    </message>
+    <message>
+        <source>Tiny (&lt;25K)</source>
+        <translation>微小(&lt;25K)</translation>
+    </message>
+    <message>
+        <source>Small (25K - 100K)</source>
+        <translation>小(25K - 100K)</translation>
+    </message>
+    <message>
+        <source>Medium (100K - 500K)</source>
+        <translation>中(100K - 500K)</translation>
+    </message>
+    <message>
+        <source>Large (500K - 1M)</source>
+        <translation>大(500K - 1M)</translation>
+    </message>
+    <message>
+        <source>Very large (1M - 5M)</source>
+        <translation>很大(1M - 5M)</translation>
+    </message>
+    <message>
+        <source>Huge (&gt;5M)</source>
+        <translation>巨大(&gt;5M)</translation>
+    </message>
+</context>
+<context>
+    <name>IPOPReceiver</name>
+    <message>
+        <source>Waiting for the start of the task, please wait...</source>
+        <translation>等待任务开始，请稍候...</translation>
+    </message>
+    <message>
+        <source>The server closed the connection</source>
+        <translation>远端强制关闭一个现有连接</translation>
+    </message>
+    <message>
+        <source>Wrong server address</source>
+        <translation>URL地址错误</translation>
+    </message>
+    <message>
+        <source>The server address does not match the mail address</source>
+        <translation>URL地址与邮件地址不匹配</translation>
+    </message>
+    <message>
+        <source>Logging out failed: please check the network connection</source>
+        <translation>注销失败，请检查网络连接</translation>
+    </message>
+    <message>
+        <source>Reading the list of mails failed</source>
+        <translation>获取邮件列表信息失败</translation>
+    </message>
+    <message>
+        <source>Cancelled</source>
+        <translation>任务取消操作成功</translation>
+    </message>
+    <message>
+        <source>Receiving mail, please wait...</source>
+        <translation>正在收信，请稍候...</translation>
+    </message>
+    <message>
+        <source>The list of mails is read</source>
+        <translation>下载解析邮件列表完毕</translation>
+    </message>
+    <message>
+        <source>Downloading the list of mails, please wait...</source>
+        <translation>正在下载邮件列表，请稍候...</translation>
+    </message>
+    <message>
+        <source>Reading the list of mails, please wait...</source>
+        <translation>正在解析邮件列表，请稍候....</translation>
+    </message>
+    <message>
+        <source>Mail received</source>
+        <translation>收信完毕</translation>
+    </message>
+    <message>
+        <source>Mail received, %1 not received yet</source>
+        <translation>收信完毕,剩下%1封邮件未收取</translation>
+    </message>
 </context>
 <context>
     <name>IWork</name>
@@ -145,6 +376,46 @@
         <source>mail send success</source>
         <translation>邮件发送成功</translation>
     </message>
+    <message>
+        <source>Receiving mail</source>
+        <translation>正在收取邮件</translation>
+    </message>
+    <message>
+        <source>Synchronizing %1</source>
+        <translation>正在同步%1</translation>
+    </message>
+    <message>
+        <source>Checking for new mail</source>
+        <translation>正在检查新邮件</translation>
+    </message>
+    <message>
+        <source>Receiving &quot;%1&quot;</source>
+        <translation>正在收取&quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>Receiving failed: please check your settings and the network</source>
+        <translation>收取邮件出现错误，请检查您的设置和网络</translation>
+    </message>
+    <message>
+        <source>Importing mail</source>
+        <translation>正在导入邮件</translation>
+    </message>
+    <message>
+        <source>Please check the mail you chose to import</source>
+        <translation>请检查您选择导入的邮件</translation>
+    </message>
+    <message>
+        <source>Exporting mail</source>
+        <translation>正在导出邮件</translation>
+    </message>
+    <message>
+        <source>Please check the mail you chose to export</source>
+        <translation>请检查您选择导出的邮件</translation>
+    </message>
+    <message>
+        <source>Sending mail %1 of %2</source>
+        <translation>正在发送第%1封邮件,共%2封</translation>
+    </message>
 </context>
 <context>
     <name>ImportOldVersionMailThread</name>
@@ -155,6 +426,18 @@
     <message>
         <source>import fail count</source>
         <translation>导入失败邮件数</translation>
+    </message>
+    <message>
+        <source>The folder of the older version was not found</source>
+        <translation>没有找到安装旧版的目录</translation>
+    </message>
+    <message>
+        <source>prefs.js was not found: the older version&apos;s files are incomplete</source>
+        <translation>没有找到 prefs.js 文件，系统文件不全</translation>
+    </message>
+    <message>
+        <source>Importing %1 %2/%3</source>
+        <translation>导入 %1 %2/%3</translation>
     </message>
 </context>
 <context>
@@ -249,6 +532,13 @@
     <message>
         <source>Timeout</source>
         <translation>超时</translation>
+    </message>
+</context>
+<context>
+    <name>UDiskMail</name>
+    <message>
+        <source>Removable disk</source>
+        <translation>可移动磁盘</translation>
     </message>
 </context>
 </TS>

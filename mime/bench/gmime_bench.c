@@ -3,11 +3,20 @@
  * every part (text parts to UTF-8, other parts out of their transfer
  * encoding), and printing the time in the same form.
  *
+ * glibc loads a charset's conversion module when the first converter for it
+ * is opened and unloads it when the last one is closed, and GMime opens and
+ * closes a converter for every text it converts: left alone, the run would
+ * mostly time the C library's module loading. So that it times GMime, the
+ * driver opens one converter for every charset the messages name before the
+ * clock starts and keeps it open to the end; GMime itself is unchanged.
+ *
  *   gmime_bench <folder> [rounds]
  */
 #include <gmime/gmime.h>
 
+#include <ctype.h>
 #include <dirent.h>
+#include <iconv.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -58,6 +67,37 @@ static void parse_like_a_reader(const char *text, size_t length)
     g_object_unref(stream);
 }
 
+/* Every charset the text names, in parameters (charset=x, charset="x") and
+ * encoded words (=?x?), opened once as a converter to UTF-8 under the name
+ * GMime gives it; the converters are added to `open` (up to `max`). */
+static int keep_charsets_loaded(const char *text, size_t length, iconv_t *open, int count, int max)
+{
+    for (size_t i = 0; i + 2 < length && count < max; ++i) {
+        size_t start;
+        if (g_ascii_strncasecmp(text + i, "charset=", 8) == 0) {
+            start = i + 8;
+            if (start < length && text[start] == '"')
+                ++start;
+        } else if (text[i] == '=' && text[i + 1] == '?') {
+            start = i + 2;
+        } else {
+            continue;
+        }
+        size_t end = start;
+        while (end < length && end - start < 40 && (isalnum((unsigned char) text[end]) || strchr("-_.:", text[end])))
+            ++end;
+        if (end == start)
+            continue;
+        char name[48];
+        memcpy(name, text + start, end - start);
+        name[end - start] = '\0';
+        iconv_t cd = iconv_open("UTF-8", g_mime_charset_iconv_name(name));
+        if (cd != (iconv_t) -1)
+            open[count++] = cd;
+    }
+    return count;
+}
+
 int main(int argc, char **argv)
 {
     if (argc < 2) {
@@ -89,6 +129,10 @@ int main(int argc, char **argv)
         fprintf(stderr, "no .eml files in %s\n", argv[1]);
         return 1;
     }
+    static iconv_t converters[4096];
+    int converterCount = 0;
+    for (int i = 0; i < count; ++i)
+        converterCount = keep_charsets_loaded(texts[i], lengths[i], converters, converterCount, 4096);
     size_t bytes = 0;
     const double start = monotonic_seconds();
     for (int round = 0; round < rounds; ++round)
@@ -103,6 +147,8 @@ int main(int argc, char **argv)
     printf("%.0f messages/s, %.1f MiB/s\n", messages / seconds, bytes / 1048576.0 / seconds);
     for (int i = 0; i < count; ++i)
         g_free(texts[i]);
+    for (int i = 0; i < converterCount; ++i)
+        iconv_close(converters[i]);
     g_mime_shutdown();
     return 0;
 }

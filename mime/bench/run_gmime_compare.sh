@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # The MIME parser beside GMime 3 (libgmime-3.0-dev, installed when missing):
 # both parse and decode the same folder of .eml files (default the parser's
-# test messages) for `rounds` rounds, one process run per library, `runs`
-# alternated runs each (default 5). Prints each run, median, minimum and
-# maximum, and as its last line the ratio of the medians (ours / GMime).
+# test messages) for `rounds` rounds (default 2000), one process run per
+# library, `runs` alternated runs each (default 5). GMime's driver keeps one
+# converter per charset open for the whole run, so that glibc loads each
+# charset module once, as our parser's converters stay loaded too (GMime
+# itself is unchanged). Prints each run, median, minimum and maximum, the
+# load, and as its last line the ratio of the medians (ours / GMime).
 #   mime/bench/run_gmime_compare.sh [folder] [rounds] [runs]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 type="${ORVANA_BUILD_TYPE:-RelWithDebInfo}"
 build="${ORVANA_BUILD_DIR:-$root/build/${type,,}}"
 folder="${1:-$root/mime/tests/data}"
-rounds="${2:-200}"
+rounds="${2:-2000}"
 runs="${3:-5}"
 if ! pkg-config --exists gmime-3.0; then
     sudo=()
@@ -36,5 +39,6 @@ ours = [float(x) for x in sys.argv[2:2 + n]]
 theirs = [float(x) for x in sys.argv[2 + n:]]
 for name, v in (("quarlen", ours), ("GMime", theirs)):
     print("%-8s median %.3f s, min %.3f s, max %.3f s" % (name, statistics.median(v), min(v), max(v)))
+print("load: %s" % open("/proc/loadavg").read().split()[0])
 print("ratio: %.2f" % (statistics.median(ours) / statistics.median(theirs)))
 PY

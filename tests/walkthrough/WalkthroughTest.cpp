@@ -28,7 +28,7 @@
 #include "settings/NewAccountDlg.h"
 #include "settings/UserSetDlg.h"
 #include "shell/MainWindow.h"
-#include "shell/ShellServices.h"
+#include "services/ShellServices.h"
 #include "shell/StartUp.h"
 #include "shell/ToolBar.h"
 

@@ -6,7 +6,7 @@
 #include "editor/DefaultTimes.h"
 #include "util/CalendarStyle.h"
 #include "util/TightLayout.h"
-#include "widget/DateLineEdit.h"
+#include "util/DateLineEdit.h"
 
 #include "basewidgets/Messagebox.h"
 #include "kelvane/ICalendar.h"

@@ -9,6 +9,7 @@
 #include "remind/RemindManageDialog.h"
 #include "tree/GroupNavigation.h"
 #include "util/CalendarStyle.h"
+#include "util/PageGeometry.h"
 #include "util/TightLayout.h"
 
 #include "base/Notify.h"
@@ -40,8 +41,10 @@ CalendarPage::~CalendarPage()
     // No due reminder reaches a page that is gone, and the pop-ups stop
     // reading its geometry.
     DeleteNotify(&CalendarPage::notify, this);
-    if (s_instance == this)
+    if (s_instance == this) {
         s_instance = nullptr;
+        registerCalendarPage(nullptr);
+    }
 }
 
 void CalendarPage::init()
@@ -51,6 +54,7 @@ void CalendarPage::init()
     m_calendarWidget->setObjectName(QStringLiteral("m_calendarWidget"));
     m_pageNavigation = new PageNavigation(nullptr);
     s_instance = this;
+    registerCalendarPage(this);
     m_month = new Month(nullptr);
     m_groupNavigation = new GroupNavigation(nullptr);
     m_leftWidget = new QssWidget(nullptr);

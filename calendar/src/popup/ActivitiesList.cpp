@@ -4,7 +4,7 @@
 #include "popup/ActivitiesTooltips.h"
 
 #include "editor/NewActivitiesWindow.h"
-#include "page/PageGeometry.h"
+#include "util/PageGeometry.h"
 #include "util/CalendarStyle.h"
 
 #include "kelvane/ICalendar.h"

@@ -8,7 +8,7 @@
 #include "browse/FileDialog.h"
 #include "browse/MailFolderDelegate.h"
 #include "browse/MailFolderModel.h"
-#include "shell/ShellServices.h"
+#include "services/ShellServices.h"
 
 #include "kelvane/IMailFolder.h"
 #include "kelvane/IMailList.h"

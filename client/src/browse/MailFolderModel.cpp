@@ -3,7 +3,7 @@
 #include "browse/MailFolderModel.h"
 
 #include "kelvane/IMailFolder.h"
-#include "shell/OrvanaLog.h"
+#include "services/OrvanaLog.h"
 
 
 #include <QCoreApplication>
@@ -92,7 +92,7 @@ QVariant MailFolderModel::data(const QModelIndex &index, int role) const
     IMailFolder *f = folders();
     switch (role) {
     case Qt::DisplayRole:
-        return f->GetName(id);
+        return f->shownName(id);
     case FolderIdRole:
         return id;
     case IsLeafFolderRole:

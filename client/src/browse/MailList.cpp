@@ -5,7 +5,7 @@
 #include "browse/MailListModel.h"
 #include "browse/MailListView.h"
 #include "browse/MailSearchEdit.h"
-#include "shell/ShellServices.h"
+#include "services/ShellServices.h"
 
 #include "kelvane/IMailFolder.h"
 #include "kelvane/IMailList.h"
@@ -91,7 +91,7 @@ void MailList::onNotify(int event, int mfID)
     if (event == kMailListChanged) {
         IMailList *list = IMailList::instance();
         const int folder = list->currentMailFolder();
-        const QString name = IMailFolder::Instance()->GetName(folder);
+        const QString name = IMailFolder::Instance()->shownName(folder);
         const int n = list->totalMailNumber();
         if (n == 0 && IMailFolder::Instance()->isAccountFolder(folder) && MailListModel::instance()->isKeysEmpty())
             m_titleLabel->setText(name);

@@ -7,9 +7,13 @@
 
 #include "basewidgets/TextUtil.h"
 
+#include <QDateTime>
+#include <QFontMetrics>
 #include <QHash>
 #include <QPainter>
 #include <QPixmap>
+
+#include <algorithm>
 
 namespace {
 
@@ -34,6 +38,20 @@ const QPixmap &MailListDelegate::picture(const QString &path)
     if (found == pictures.end())
         found = pictures.insert(path, QPixmap(path));
     return found.value();
+}
+
+int MailListDelegate::timeColumnWidth(const QFont &font, int least)
+{
+    QFont bold = font;
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    int widest = 0;
+    // The seven days of one week, at a time of two-digit fields throughout.
+    for (int day = 1; day <= 7; ++day) {
+        const QDateTime time(QDate(2024, 1, day), QTime(23, 59));
+        widest = std::max(widest, metrics.horizontalAdvance(MailListModel::timeText(time)));
+    }
+    return std::max(least, widest + kTextGap + 2);
 }
 
 void MailListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

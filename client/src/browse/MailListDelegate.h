@@ -17,6 +17,10 @@ public:
     // The state pictures of a mail row by slot (0 read state or encrypted
     // send, 1 star, 2 attachment); "" where the slot stays blank.
     static QString stateIcon(int slot, const QModelIndex &index, bool selected, bool hovered);
+    // The width of a time cell that shows the longest time text of the
+    // window's language (an unread row's bold text, its longest weekday), at
+    // least `least`.
+    static int timeColumnWidth(const QFont &font, int least);
 
 protected:
     void paintMailRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;

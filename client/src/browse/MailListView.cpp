@@ -13,7 +13,6 @@
 #include "browse/MailListModel.h"
 #include "browse/MailReaderWindow.h"
 #include "compose/MailWriterWindow.h"
-#include "settings/ADRuleNewDialog.h"
 
 #include "kelvane/IFilterRule.h"
 #include "kelvane/IMail.h"
@@ -63,6 +62,12 @@ MailListView::MenuRunner &menuRunner()
 {
     static MailListView::MenuRunner runner;
     return runner;
+}
+
+MailListView::RuleEditor &ruleEditor()
+{
+    static MailListView::RuleEditor edit;
+    return edit;
 }
 
 } // namespace
@@ -265,6 +270,8 @@ void MailListView::resetModel()
     recoveryState(state);
 
     header()->setSectionResizeMode(MailListModel::TimeSection, QHeaderView::Fixed);
+    header()->resizeSection(MailListModel::TimeSection,
+                            MailListDelegate::timeColumnWidth(font(), kDefaultWidths[MailListModel::TimeSection]));
     header()->setSectionResizeMode(MailListModel::SizeSection, QHeaderView::Fixed);
     header()->setSectionResizeMode(MailListModel::SubjectSection, QHeaderView::Stretch);
     header()->setSectionResizeMode(MailListModel::SenderSection, QHeaderView::Interactive);
@@ -636,13 +643,16 @@ void MailListView::moveOrCopy(bool copy)
     }
 }
 
+void MailListView::setRuleEditor(RuleEditor edit)
+{
+    ruleEditor() = std::move(edit);
+}
+
 void MailListView::createRule()
 {
-    ADRuleNewDialog dialog(nullptr);
-    dialog.setMailId(commandMailId());
-    if (dialog.exec() != QMessageBox::Ok)
+    FilterRuleData rule;
+    if (!ruleEditor() || !ruleEditor()(commandMailId(), rule))
         return;
-    const FilterRuleData rule = dialog.ruleData();
     QList<FilterRuleData> rules;
     IFilterRule *filters = IFilterRule::getInstance();
     // Rules that cannot be read are not replaced by the new rule alone.

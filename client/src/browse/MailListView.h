@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+class FilterRuleData;
 class IdSelectionModel;
 class QMenu;
 
@@ -75,6 +76,12 @@ public:
     // their state, not yet shown (tests read it).
     std::unique_ptr<QMenu> contextMenu(const QModelIndex &index);
     int currentFolder() const { return m_currentFolder; }
+
+    // The new-rule dialog lives in settings/, above the list: the shell
+    // registers one that runs it for a mail and gives true with the rule
+    // when the user saved it.
+    using RuleEditor = std::function<bool(int mailId, FilterRuleData &rule)>;
+    static void setRuleEditor(RuleEditor edit);
 
     // Tests: runs each context menu in place of QMenu::exec (null: exec).
     using MenuRunner = std::function<void(QMenu &menu, const QPoint &at)>;

@@ -79,6 +79,13 @@ QStringList withoutEmpty(QStringList list)
     return list;
 }
 
+// A label of the full header followed by the separator of the window's
+// language: "发件人 : " in Chinese, "From: " in English.
+QString headerLabel(const QString &label)
+{
+    return label + MailReader::tr(" : ", "between a label of the mail header and its value");
+}
+
 QString recipientLine(const QString &label, const QStringList &list)
 {
     const QStringList addresses = withoutEmpty(list);
@@ -86,7 +93,7 @@ QString recipientLine(const QString &label, const QStringList &list)
         return QString();
     QString line = QStringLiteral("<br>");
     if (!label.isEmpty())
-        line += label + QStringLiteral(" : ");
+        line += headerLabel(label);
     for (const QString &address : addresses)
         line += addressLink(address) + QStringLiteral(";  ");
     return line;
@@ -348,12 +355,13 @@ QString MailReader::buildFullHeader(int id) const
     self->m_recipients = withoutEmpty(withoutEmpty(to) + withoutEmpty(cc) + withoutEmpty(bcc));
 
     QString html = QLatin1String(kHeaderStyle) + QStringLiteral("<body style=\"line-height:120%\">");
-    html += tr("sender") + QStringLiteral(" : ") + addressLink(m_sender);
+    html += headerLabel(tr("sender")) + addressLink(m_sender);
     html += recipientLine(tr("recipient"), to);
     html += recipientLine(tr("CC"), cc);
     html += recipientLine(tr("BCC"), bcc);
-    html += QStringLiteral("<br>") + tr("shi") + QStringLiteral("<span style=\"font-size:12px;\">&nbsp;&nbsp;&nbsp;</span>") +
-            tr("jian") + QStringLiteral(" : ") + m_time;
+    // The Chinese label spaces its two characters to the width of the
+    // three-character labels above it (markup of its translation).
+    html += QStringLiteral("<br>") + headerLabel(tr("Date", "label of the mail header")) + m_time;
     html += QStringLiteral("</body></html>");
     return html;
 }

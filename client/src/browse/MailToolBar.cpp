@@ -7,7 +7,6 @@
 #include "browse/FileDialog.h"
 #include "browse/MailFolderModel.h"
 #include "browse/PopupMenu.h"
-#include "settings/ADRuleManagerDialog.h"
 
 #include "kelvane/IMail.h"
 #include "kelvane/IMailFolder.h"
@@ -30,7 +29,18 @@ QMap<int, QString> &emlPaths()
     static QMap<int, QString> paths;
     return paths;
 }
+
+std::function<void()> &ruleManagerOpener()
+{
+    static std::function<void()> open;
+    return open;
+}
 } // namespace
+
+void MailToolBar::setRuleManagerOpener(std::function<void()> open)
+{
+    ruleManagerOpener() = std::move(open);
+}
 
 MailToolBar::MailToolBar(QWidget *parent) : QssWidget(parent)
 {
@@ -71,8 +81,8 @@ MailToolBar::MailToolBar(QWidget *parent) : QssWidget(parent)
     connect(m_ruleMenu.addAction(tr("Create Distribution Rule")), &QAction::triggered, this,
             [] { emit Action(11)->triggered(false); });
     connect(m_ruleMenu.addAction(tr("Manager Rule")), &QAction::triggered, this, [] {
-        ADRuleManagerDialog dialog;
-        dialog.exec();
+        if (ruleManagerOpener())
+            ruleManagerOpener()();
     });
 
     auto *layout = new QHBoxLayout(this);

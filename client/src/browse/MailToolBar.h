@@ -10,6 +10,8 @@
 
 #include <QMenu>
 
+#include <functional>
+
 class QPushButton;
 
 class MailToolBar : public QssWidget {
@@ -27,6 +29,10 @@ public:
     QMenu *moveMenu() { return &m_moveMenu; }
     QMenu *printMenu() { return &m_printMenu; }
     QMenu *ruleMenu() { return &m_ruleMenu; }
+
+    // The rule manager lives in settings/, above the reader: the shell
+    // registers what opens it.
+    static void setRuleManagerOpener(std::function<void()> open);
 
 signals:
     void sigRespondTriggered();

@@ -7,7 +7,7 @@
 
 #include "basewidgets/TextUtil.h"
 #include "basewidgets/WidgetUtil.h"
-#include "shell/ShellServices.h"
+#include "services/ShellServices.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "compose/AddressLineEdit.h"
 
 #include "compose/AddressListModel.h"
-#include "shell/OrvanaLog.h"
+#include "services/OrvanaLog.h"
 
 #include "basewidgets/WidgetUtil.h"
 

@@ -3,8 +3,8 @@
 
 #include "basewidgets/TextUtil.h"
 #include "basewidgets/WidgetUtil.h"
-#include "shell/OrvanaLog.h"
-#include "shell/ShellServices.h"
+#include "services/OrvanaLog.h"
+#include "services/ShellServices.h"
 
 #include <QAction>
 #include <QContextMenuEvent>

@@ -2,7 +2,7 @@
 #include "compose/ConfirmEncrptyDialog.h"
 
 #include "basewidgets/TextUtil.h"
-#include "shell/ShellServices.h"
+#include "services/ShellServices.h"
 
 ConfirmEncrptyDialog::ConfirmEncrptyDialog(QWidget *parent)
     : Messagebox(Messagebox::Warning, tr("tips"),

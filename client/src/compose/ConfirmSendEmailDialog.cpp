@@ -2,7 +2,7 @@
 #include "compose/ConfirmSendEmailDialog.h"
 
 #include "basewidgets/TextUtil.h"
-#include "shell/ShellServices.h"
+#include "services/ShellServices.h"
 
 #include <QCheckBox>
 #include <QLabel>

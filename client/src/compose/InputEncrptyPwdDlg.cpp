@@ -3,7 +3,7 @@
 
 #include "basewidgets/TextUtil.h"
 #include "basewidgets/TitleBar.h"
-#include "shell/ShellServices.h"
+#include "services/ShellServices.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -5,7 +5,7 @@
 #include "compose/AddressBar.h"
 #include "compose/AttachmentEdit.h"
 #include "compose/CustomTextEdit.h"
-#include "shell/OrvanaLog.h"
+#include "services/OrvanaLog.h"
 
 #include "kelvane/AccountMgr.h"
 #include "kelvane/CConfigMgr.h"
@@ -19,7 +19,7 @@
 #include "basewidgets/QWebViewEdit.h"
 #include "basewidgets/TextUtil.h"
 #include "basewidgets/WidgetUtil.h"
-#include "shell/ShellServices.h"
+#include "services/ShellServices.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,7 +4,7 @@
 
 #include "basewidgets/Action.h"
 #include "basewidgets/TextUtil.h"
-#include "shell/ShellServices.h"
+#include "services/ShellServices.h"
 
 #include <QAction>
 #include <QHBoxLayout>

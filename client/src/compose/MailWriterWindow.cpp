@@ -7,7 +7,7 @@
 #include "compose/MailWriter.h"
 #include "compose/MailWriterToolBar.h"
 #include "compose/WriterSender.h"
-#include "shell/OrvanaLog.h"
+#include "services/OrvanaLog.h"
 
 #include "kelvane/CConfigMgr.h"
 
@@ -16,7 +16,7 @@
 #include "basewidgets/TextUtil.h"
 #include "basewidgets/TitleBar.h"
 #include "basewidgets/WidgetUtil.h"
-#include "shell/ShellServices.h"
+#include "services/ShellServices.h"
 
 #include <QApplication>
 #include <QClipboard>

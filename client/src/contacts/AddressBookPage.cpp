@@ -7,7 +7,7 @@
 #include "contacts/ContactFields.h"
 #include "contacts/ContactImportDialog.h"
 #include "contacts/ContactListModel.h"
-#include "shell/ShellServices.h"
+#include "services/ShellServices.h"
 
 #include "kelvane/IContactInfo.h"
 #include "kelvane/IGroupFolderInfo.h"

@@ -6,8 +6,8 @@
 #include "browse/FileDialog.h"
 #include "browse/MailFolderModel.h"
 #include "settings/ADRuleNewDialog.h"
-#include "shell/OrvanaLog.h"
-#include "shell/ShellServices.h"
+#include "services/OrvanaLog.h"
+#include "services/ShellServices.h"
 
 #include "kelvane/AccountMgr.h"
 #include "kelvane/IFilterRule.h"
@@ -96,7 +96,8 @@ ADRuleManagerDialog::ADRuleManagerDialog(QWidget *parent)
     header->setSectionsClickable(false);
     header->setSectionsMovable(false);
     header->setSectionResizeMode(0, QHeaderView::Fixed);
-    header->resizeSection(0, 40);
+    // Wide enough for the header's word in the window's language.
+    header->resizeSection(0, std::max(40, header->sectionSizeHint(0)));
     header->setSectionResizeMode(1, QHeaderView::Stretch);
     m_descriptionEdit->setReadOnly(true);
     m_descriptionEdit->setWordWrapMode(QTextOption::WordWrap);
@@ -228,7 +229,7 @@ void ADRuleManagerDialog::fillTable(int reselect, bool resetFolder)
     }
     if (resetFolder) {
         m_execFolderId = IMailFolder::Instance()->inboxID(currentAccountId());
-        m_mailfolderEdit->setText(IMailFolder::Instance()->GetName(m_execFolderId));
+        m_mailfolderEdit->setText(IMailFolder::Instance()->shownName(m_execFolderId));
     }
 }
 
@@ -328,7 +329,7 @@ void ADRuleManagerDialog::onChooseFolder()
     // A refused choice (-1) is taken as it is: the engine then finds no
     // account for it and runs nothing.
     m_execFolderId = dialog.selectedFolderId();
-    m_mailfolderEdit->setText(IMailFolder::Instance()->GetName(m_execFolderId));
+    m_mailfolderEdit->setText(IMailFolder::Instance()->shownName(m_execFolderId));
 }
 
 void ADRuleManagerDialog::onExecute()

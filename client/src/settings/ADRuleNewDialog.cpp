@@ -5,7 +5,7 @@
 
 #include "browse/FileDialog.h"
 #include "browse/MailFolderModel.h"
-#include "shell/ShellServices.h"
+#include "services/ShellServices.h"
 
 #include "kelvane/AccountMgr.h"
 #include "kelvane/IContactInfo.h"
@@ -253,7 +253,7 @@ int ADRuleNewDialog::targetFolder() const
 
 void ADRuleNewDialog::setTargetFolder(int folderId)
 {
-    m_toFolderEdit->setText(IMailFolder::Instance()->GetName(folderId));
+    m_toFolderEdit->setText(IMailFolder::Instance()->shownName(folderId));
     m_toFolderEdit->setProperty(kFolderProperty, folderId);
 }
 

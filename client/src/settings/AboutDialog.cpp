@@ -2,7 +2,7 @@
 
 #include "settings/AboutDialog.h"
 
-#include "shell/ShellServices.h"
+#include "services/ShellServices.h"
 
 #include "kelvane/CConfigMgr.h"
 

@@ -2,8 +2,8 @@
 
 #include "settings/ImportDialog.h"
 
-#include "shell/OrvanaLog.h"
-#include "shell/ShellServices.h"
+#include "services/OrvanaLog.h"
+#include "services/ShellServices.h"
 
 #include "kelvane/ImportOldVersionMailThread.h"
 #include "kelvane/NotifyCodes.h"

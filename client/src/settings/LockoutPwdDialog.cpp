@@ -2,7 +2,7 @@
 
 #include "settings/LockoutPwdDialog.h"
 
-#include "shell/ShellServices.h"
+#include "services/ShellServices.h"
 
 #include "basewidgets/Messagebox.h"
 #include "basewidgets/TextUtil.h"

@@ -3,8 +3,8 @@
 
 #include "settings/NewAccountDlg.h"
 
-#include "shell/OrvanaLog.h"
-#include "shell/ShellServices.h"
+#include "services/OrvanaLog.h"
+#include "services/ShellServices.h"
 
 #include "kelvane/AccountMgr.h"
 #include "kelvane/ICalendar.h"

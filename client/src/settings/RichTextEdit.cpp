@@ -4,7 +4,7 @@
 #include "settings/RichTextEdit.h"
 
 #include "compose/CustomTextEdit.h"
-#include "shell/ShellServices.h"
+#include "services/ShellServices.h"
 
 #include "kelvane/CConfigMgr.h"
 

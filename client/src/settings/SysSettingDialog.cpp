@@ -5,7 +5,7 @@
 
 #include "settings/LockoutPwdDialog.h"
 #include "settings/RichTextEdit.h"
-#include "shell/ShellServices.h"
+#include "services/ShellServices.h"
 
 #include "kelvane/AccountMgr.h"
 #include "kelvane/CConfigMgr.h"

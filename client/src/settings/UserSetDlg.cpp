@@ -7,8 +7,8 @@
 
 #include "settings/NewAccountDlg.h"
 #include "settings/ProxyStyle.h"
-#include "shell/OrvanaLog.h"
-#include "shell/ShellServices.h"
+#include "services/OrvanaLog.h"
+#include "services/ShellServices.h"
 
 #include "kelvane/AccountMgr.h"
 

@@ -1,6 +1,6 @@
 #include "shell/InputWatcher.h"
 
-#include "shell/OrvanaLog.h"
+#include "services/OrvanaLog.h"
 
 #include <QCoreApplication>
 #include <QEvent>

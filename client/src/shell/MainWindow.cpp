@@ -16,12 +16,12 @@
 #include "contacts/AddressBook.h"
 #include "settings/LockoutPwdDialog.h"
 #include "settings/SysSettingDialog.h"
-#include "settings/UserSetDlg.h"
 #include "shell/HandOverServer.h"
 #include "shell/NewMailTip.h"
 #include "shell/NumberSelectionDialog.h"
-#include "shell/OrvanaLog.h"
-#include "shell/ShellServices.h"
+#include "shell/PageWiring.h"
+#include "services/OrvanaLog.h"
+#include "services/ShellServices.h"
 #include "shell/ToolBar.h"
 #include "shell/Work.h"
 #include "shell/WorkTitleBar.h"
@@ -59,15 +59,9 @@ namespace {
 MainWindow *s_instance = nullptr;
 int s_trayForTests = -1;
 
-// The pages below the window reach it only through what it registers here,
-// once, when the program loads: a writer opened for an address of the reader,
-// the older mail of an account added in the account settings.
-[[maybe_unused]] const bool s_pagesWired = [] {
-    MailReader::setMailWriterOpener(
-        [](const QString &address) { MainWindow::instance()->slotCreatNewMailWriterWin(address); });
-    UserSetDlg::setOlderMailCollector([](int folderId) { MainWindow::instance()->collectOldMail(folderId); });
-    return true;
-}();
+// The pages below the window reach it, and the dialogs above them, only
+// through what is registered here, once, when the program loads.
+[[maybe_unused]] const bool s_pagesWired = (WirePages(), true);
 
 const int kLockAction = 25;
 const int kPreviewAction = 19;

@@ -8,7 +8,7 @@
 #include "browse/MailReaderWindow.h"
 #include "compose/MailWriterWindow.h"
 #include "settings/SysSettingDialog.h"
-#include "shell/ShellServices.h"
+#include "services/ShellServices.h"
 
 #include "udisk/UDiskPasswdWrongDialog.h"
 #include "udisk/UDiskSendAllDialog.h"

@@ -2,8 +2,8 @@
 
 #include "shell/InputWatcher.h"
 #include "shell/MainWindow.h"
-#include "shell/OrvanaLog.h"
-#include "shell/ShellServices.h"
+#include "services/OrvanaLog.h"
+#include "services/ShellServices.h"
 
 #include "browse/MailReaderWindow.h"
 

@@ -2,7 +2,7 @@
 
 // Built once per edition (client/CMakeLists.txt).
 
-#include "shell/ShellServices.h"
+#include "services/ShellServices.h"
 
 #include "basewidgets/ComboBox.h"
 

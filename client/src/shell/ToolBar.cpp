@@ -5,8 +5,8 @@
 // to the account set-up.
 
 #include "shell/MainWindow.h"
-#include "shell/OrvanaLog.h"
-#include "shell/ShellServices.h"
+#include "services/OrvanaLog.h"
+#include "services/ShellServices.h"
 
 #include "browse/AttachmentManageWindow.h"
 #include "compose/MailWriterWindow.h"

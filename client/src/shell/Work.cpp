@@ -1,6 +1,6 @@
 #include "shell/Work.h"
 
-#include "shell/ShellServices.h"
+#include "services/ShellServices.h"
 #include "shell/WorkDelegate.h"
 #include "shell/WorkModel.h"
 #include "shell/WorkTitleBar.h"

@@ -1,6 +1,6 @@
 #include "shell/WorkModel.h"
 
-#include "shell/ShellServices.h"
+#include "services/ShellServices.h"
 
 #include "basewidgets/TextUtil.h"
 

@@ -2,7 +2,7 @@
 
 // Built once per edition (client/CMakeLists.txt).
 
-#include "shell/ShellServices.h"
+#include "services/ShellServices.h"
 #include "shell/WorkDelegate.h"
 
 #include "basewidgets/TextUtil.h"

@@ -3,7 +3,7 @@
 #include "udisk/UDiskDriverDelegate.h"
 #include "udisk/UDiskSelectListModel.h"
 
-#include "shell/ShellServices.h"
+#include "services/ShellServices.h"
 
 #include "basewidgets/TextUtil.h"
 #include "basewidgets/TitleBar.h"

@@ -1,6 +1,6 @@
 #include "udisk/GuideDialog.h"
 
-#include "shell/ShellServices.h"
+#include "services/ShellServices.h"
 
 #include "basewidgets/Dialog.h"
 #include "basewidgets/TextUtil.h"

@@ -1,6 +1,6 @@
 #include "udisk/RememberedComputer.h"
 
-#include "shell/ShellServices.h"
+#include "services/ShellServices.h"
 
 #include <QSettings>
 

@@ -1,6 +1,6 @@
 #include "udisk/UDiskAccountListModel.h"
 
-#include "shell/ShellServices.h"
+#include "services/ShellServices.h"
 
 UDiskAccountListModel::UDiskAccountListModel(QObject *parent) : QAbstractListModel(parent)
 {

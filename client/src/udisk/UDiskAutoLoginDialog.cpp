@@ -2,7 +2,7 @@
 
 #include "udisk/RememberedComputer.h"
 
-#include "shell/ShellServices.h"
+#include "services/ShellServices.h"
 
 #include "basewidgets/TextUtil.h"
 

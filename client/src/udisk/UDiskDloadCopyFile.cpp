@@ -2,7 +2,7 @@
 
 #include "udisk/UDiskMetaTypes.h"
 
-#include "shell/ShellServices.h"
+#include "services/ShellServices.h"
 
 #include "kelvane/NotifyCodes.h"
 

@@ -1,7 +1,7 @@
 #include "udisk/UDiskInstallWget.h"
 
-#include "shell/OrvanaLog.h"
-#include "shell/ShellServices.h"
+#include "services/OrvanaLog.h"
+#include "services/ShellServices.h"
 
 #include "basewidgets/Dialog.h"
 #include "basewidgets/Messagebox.h"

@@ -4,7 +4,7 @@
 #include "udisk/UDiskInstallWget.h"
 #include "udisk/UDiskSelectUserList.h"
 
-#include "shell/ShellServices.h"
+#include "services/ShellServices.h"
 
 #include "kelvane/NotifyCodes.h"
 

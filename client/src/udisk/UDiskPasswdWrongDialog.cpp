@@ -2,8 +2,8 @@
 
 #include "udisk/UDiskLoginDialog.h"
 
-#include "shell/OrvanaLog.h"
-#include "shell/ShellServices.h"
+#include "services/OrvanaLog.h"
+#include "services/ShellServices.h"
 
 #include "basewidgets/TextUtil.h"
 

@@ -3,7 +3,7 @@
 #include "udisk/UDiskAccountListModel.h"
 #include "udisk/UDiskUserSelectView.h"
 
-#include "shell/ShellServices.h"
+#include "services/ShellServices.h"
 
 #include "basewidgets/TextUtil.h"
 #include "basewidgets/TitleBar.h"

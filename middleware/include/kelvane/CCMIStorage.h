@@ -108,6 +108,14 @@ public:
     std::string mailFolderName(unsigned folderId);
     unsigned mailFolderParent(unsigned folderId);
     int mailFolderType(unsigned folderId);
+    // The name a person reads: a system folder (inbox, drafts, sent, deleted,
+    // spam) that keeps the name it was made with is named in the window's
+    // language (translation context "IMailFolder"); every other folder by its
+    // stored name. The stored and server names never change for it.
+    QString shownFolderName(unsigned folderId);
+    // A local path ("/收件箱/Work") with its first part, when that is a
+    // system folder's own name, as a person reads it.
+    QString shownLocalPath(const QString &path);
     // "" when the folder does not exist.
     std::string getLocalPath(unsigned folderId);
     // The folder's path on the IMAP server.

@@ -37,6 +37,9 @@ public:
     // -1 when the position is out of range.
     int ChildAt(int id, int index);
     QString GetName(int id);
+    // The name a person reads (CCMIStorage::shownFolderName): a system folder
+    // in the window's language unless renamed, any other as stored.
+    QString shownName(int id);
     int GetParent(int id);
     // The folder's type as the store keeps it (1 account root, 3 inbox, ...,
     // 10 user folder).

@@ -104,8 +104,8 @@ void AccountMgr::CheckLoginCallBack()
         if (data.accountId != pending)
             manager->Delete(data.accountId);
         data.code = -11;
-        data.text = QString::fromUtf8(
-            LoginFailText(manager->m_pCheckThread->result(), manager->m_pCheckThread->errorText()));
+        data.text =
+            ShownLoginText(LoginFailText(manager->m_pCheckThread->result(), manager->m_pCheckThread->errorText()));
     }
     postResult(data);
     postMailListReload();
@@ -126,7 +126,7 @@ void AccountMgr::CheckLoginCallBackEx()
     data.accountId = id;
     if (!listed || (!manager->IsCheckSuccess() && tried != account.sPassword)) {
         data.code = -11;
-        data.text = QString::fromUtf8("登录失败");
+        data.text = ShownLoginText(LoginFailedText());
         postResult(data);
         return;
     }

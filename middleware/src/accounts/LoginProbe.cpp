@@ -4,6 +4,8 @@
 
 #include "web/WebClientEnv.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace {
@@ -165,10 +167,25 @@ int LoginProbe::checkPop3Reply(const std::string &replies, std::string &error)
 const char *LoginFailText(int result, const std::string &error)
 {
     if (result == CURLE_COULDNT_RESOLVE_HOST)
-        return "域名无法解析";
+        return QT_TRANSLATE_NOOP("AccountMgr", "The domain name cannot be resolved");
     if (result == CURLE_OPERATION_TIMEDOUT)
-        return "超时错误";
+        return QT_TRANSLATE_NOOP("AccountMgr", "Timed out");
     if (error.find("please check user and password") != std::string::npos)
-        return "用户名或密码错误";
-    return "登录失败";
+        return QT_TRANSLATE_NOOP("AccountMgr", "Wrong user name or password");
+    return LoginFailedText();
+}
+
+const char *LoginFailedText()
+{
+    return QT_TRANSLATE_NOOP("AccountMgr", "Login failed");
+}
+
+const char *LoginRefusedText()
+{
+    return QT_TRANSLATE_NOOP("AccountMgr", "The user does not exist or the password is wrong");
+}
+
+QString ShownLoginText(const char *text)
+{
+    return QCoreApplication::translate("AccountMgr", text);
 }

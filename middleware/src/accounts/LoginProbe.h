@@ -9,6 +9,8 @@
 //
 // One libcurl handle for the probe's whole life; not thread-safe.
 
+#include <QString>
+
 #include <curl/curl.h>
 
 #include <atomic>
@@ -61,5 +63,13 @@ private:
     std::atomic<bool> m_cancel{false};
 };
 
-// The text of a failed check's (0,19) from the check's result and error text.
+// The texts of failed logins, in the source language of the program's texts
+// (translation context "AccountMgr"); ShownLoginText gives them in the
+// window's language, as the notifications carry them.
+// A failed check's (0,19), from the check's result and error text:
 const char *LoginFailText(int result, const std::string &error);
+// A check that failed without a result of its own:
+const char *LoginFailedText();
+// A login the server refused (the receivers' (0,18)):
+const char *LoginRefusedText();
+QString ShownLoginText(const char *text);

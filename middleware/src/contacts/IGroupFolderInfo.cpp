@@ -10,6 +10,8 @@
 #include "base/Notify.h"
 #include "ribbonet/ribbonet.h"
 
+#include <QCoreApplication>
+
 #include <set>
 #include <vector>
 
@@ -83,7 +85,7 @@ int IGroupFolderInfo::getLocalABItemId()
 QString IGroupFolderInfo::getGroupFolderName(unsigned int id)
 {
     if (id == 0)
-        return QString::fromUtf8("本地通讯录"); // the local code page is UTF-8 here, whatever the locale
+        return QCoreApplication::translate("IGroupFolderInfo", "Local address book"); // named, not stored
     std::string name;
     CAddressBookCache::local()->GetFolderNameByID(static_cast<int>(id), name);
     return CTrans::StdString2QString_local(name);

@@ -86,12 +86,12 @@ void ImportOldVersionMailThread::run()
     m_folderCache.clear();
 
     if (!getMialRootPath()) {
-        finishTaskProgressEvent(QStringLiteral("没有找到安装旧版的目录"));
+        finishTaskProgressEvent(tr("The folder of the older version was not found"));
         return;
     }
     getMailDataPath();
     if (!getPrefsInfo()) {
-        finishTaskProgressEvent(QStringLiteral("没有找到 prefs.js 文件，系统文件不全"));
+        finishTaskProgressEvent(tr("prefs.js was not found: the older version's files are incomplete"));
         return;
     }
 
@@ -285,7 +285,8 @@ void ImportOldVersionMailThread::exportAndImportEmlMail(const QString &accountNa
         return;
 
     const QString tempPath = work + "temp_mail.eml";
-    const QString shownFolder = accountName + "/" + getMailFolderName(folder.folderPath);
+    const QString shownFolder =
+        accountName + "/" + CCMIStorage::getInstance()->shownLocalPath(getMailFolderName(folder.folderPath));
     QFile temp(tempPath);
     bool inMessage = false;
     bool written = false;
@@ -309,7 +310,7 @@ void ImportOldVersionMailThread::exportAndImportEmlMail(const QString &accountNa
         }
         temp.remove();
         inMessage = false;
-        postTaskProgressEvent(QStringLiteral("导入 %1 %2/%3")
+        postTaskProgressEvent(tr("Importing %1 %2/%3")
                                   .arg(shownFolder, QString::number(number), QString::number(total)));
     };
 

@@ -2,50 +2,58 @@
 
 #include "kelvane/FilterRuleData.h"
 
-#include "kelvane/CCMIStorage.h"
+#include "kelvane/IMailFolder.h"
 
-#include "base/CTrans.h"
-
+#include <QCoreApplication>
 #include <QStringList>
 
 namespace {
 
-// "<what>" + the first piece, "等" when there are more, and the line end;
-// "" when the text has no piece (it is made of ";" only).
-QString ConditionLine(const char *what, const QString &patterns)
+// The sentence speaks the window's language (translation context
+// FilterRuleData); in Chinese it reads as the rule dialogs always wrote it.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(FilterRuleData)
+};
+
+// The first piece of a ";"-separated text, marked when more follow; "" when
+// the text has no piece (it is made of ";" only).
+QString FirstPiece(const QString &patterns)
 {
     const QStringList pieces = patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     if (pieces.isEmpty())
         return QString();
-    QString line = QString::fromUtf8(what) + pieces.first();
-    if (pieces.size() >= 2)
-        line += QString::fromUtf8("等");
-    return line + QStringLiteral("\r\n");
+    return pieces.size() >= 2 ? Text::tr("%1 and others").arg(pieces.first()) : pieces.first();
+}
+
+// The condition as one line ("\r\n" ends it); "" without a piece.
+QString ConditionLine(const QString &sentence, const QString &patterns)
+{
+    const QString piece = FirstPiece(patterns);
+    return piece.isEmpty() ? QString() : sentence.arg(piece) + QStringLiteral("\r\n");
 }
 
 } // namespace
 
 QString FilterRuleData::description() const
 {
-    QString text = QString::fromUtf8("如果邮件到达时,如果");
+    QString text = Text::tr("When a mail arrives, if ");
     QString condition;
     if (enableSender && !senderRule.isEmpty())
-        condition = ConditionLine("发件人包含", senderRule);
+        condition = ConditionLine(Text::tr("the sender contains %1"), senderRule);
     else if (enableRecipient && !recipientRule.isEmpty())
-        condition = ConditionLine("收件人包含", recipientRule);
+        condition = ConditionLine(Text::tr("a recipient contains %1"), recipientRule);
     else if (subjectRule.isEmpty() || !enableSubject) {
         if (size != 0 && enableSize)
-            condition = QString::fromUtf8(sizeLess ? "邮件大小小于" : "邮件大小大于") + QString::number(size) +
-                        QStringLiteral("KB\r\n");
+            condition = (sizeLess ? Text::tr("the mail is smaller than %1KB") : Text::tr("the mail is larger than %1KB"))
+                            .arg(size) +
+                        QStringLiteral("\r\n");
     } else
-        condition = ConditionLine("标题包含", subjectRule);
+        condition = ConditionLine(Text::tr("the subject contains %1"), subjectRule);
     text += condition;
     if (resultType == 1)
-        text += QString::fromUtf8("则 直接删除");
+        text += Text::tr("then delete it");
     else if (resultType == 0)
-        text += QString::fromUtf8("则 放入") +
-                CTrans::StdString2QString_local(
-                    CCMIStorage::getInstance()->mailFolderName(static_cast<unsigned>(moveFolderId))) +
-                QString::fromUtf8("文件夹");
+        text += Text::tr("then move it to the folder %1")
+                    .arg(IMailFolder::Instance()->shownName(static_cast<int>(moveFolderId)));
     return text;
 }

@@ -132,6 +132,11 @@ QString IMailFolder::GetName(int id)
     return QString::fromUtf8(store()->mailFolderName(static_cast<unsigned>(id)).c_str());
 }
 
+QString IMailFolder::shownName(int id)
+{
+    return store()->shownFolderName(static_cast<unsigned>(id));
+}
+
 int IMailFolder::GetParent(int id)
 {
     return parentOf(id);

@@ -107,8 +107,10 @@ QString IMailList::groupName(int groupId)
     if (!engine() || !engine()->groupName(groupId, name))
         return QString();
     // Fixed names (read state, attachment, date and size bands) are texts of
-    // the program; the others are stored field texts.
-    return engine()->isLocalGroupName() ? CTrans::StdString2QString_local(name) : CTrans::StdString2QString(name);
+    // the program, shown in the window's language; the others are stored
+    // field texts.
+    return engine()->isLocalGroupName() ? QCoreApplication::translate("IMailList", name.c_str())
+                                        : CTrans::StdString2QString(name);
 }
 
 int IMailList::mailNumber(int groupId)

@@ -16,8 +16,10 @@
 #include "quarlen/MimeRecords.h"
 #include "textcodec/ImapUtf7.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
+#include <iterator>
 #include <set>
 
 namespace {
@@ -34,6 +36,23 @@ const SystemFolder kSystemFolders[] = {
     {FOLDER_TYPE_DELETED, "已删除"},
     {FOLDER_TYPE_SPAM, "垃圾邮件"},
 };
+// Their names as a person reads them, in the same order.
+const char *const kShownSystemFolderNames[] = {
+    QT_TRANSLATE_NOOP("IMailFolder", "Inbox"),  QT_TRANSLATE_NOOP("IMailFolder", "Drafts"),
+    QT_TRANSLATE_NOOP("IMailFolder", "Sent"),   QT_TRANSLATE_NOOP("IMailFolder", "Deleted"),
+    QT_TRANSLATE_NOOP("IMailFolder", "Spam"),
+};
+static_assert(std::size(kShownSystemFolderNames) == std::size(kSystemFolders));
+
+// The shown name of a system folder's own name and type; a null string for
+// any other pair.
+QString shownSystemName(const QString &name, int type)
+{
+    for (std::size_t i = 0; i < std::size(kSystemFolders); ++i)
+        if ((type == -1 || type == kSystemFolders[i].type) && name == QString::fromUtf8(kSystemFolders[i].name))
+            return QCoreApplication::translate("IMailFolder", kShownSystemFolderNames[i]);
+    return QString();
+}
 const int16_t kSystemFolderSortType = 96;
 const int16_t kAccountSortType = 0;
 
@@ -258,6 +277,24 @@ int CCMIStorage::folderAccount(int folderId)
 std::string CCMIStorage::mailFolderName(unsigned folderId)
 {
     return LoadMailFolderInfo(folderId).sFolderName;
+}
+
+QString CCMIStorage::shownFolderName(unsigned folderId)
+{
+    const CMailFolderInfo folder = LoadMailFolderInfo(folderId);
+    const QString stored = QString::fromStdString(folder.sFolderName);
+    const QString shown = shownSystemName(stored, folder.iFolderType);
+    return shown.isNull() ? stored : shown;
+}
+
+QString CCMIStorage::shownLocalPath(const QString &path)
+{
+    const int start = path.startsWith(QLatin1Char('/')) ? 1 : 0;
+    int end = path.indexOf(QLatin1Char('/'), start);
+    if (end < 0)
+        end = path.size();
+    const QString shown = shownSystemName(path.mid(start, end - start), -1);
+    return shown.isNull() ? path : path.left(start) + shown + path.mid(end);
 }
 
 unsigned CCMIStorage::mailFolderParent(unsigned folderId)

@@ -4,6 +4,8 @@
 
 #include "udisk/UDiskFileIo.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -303,7 +305,9 @@ bool LinuxDriveTable::query(char letter, U_STORAGE &storage)
     storage.letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
     copyBounded(storage.name, sizeof storage.name, v.mountPoint);
     const std::string label = diskEntry("by-label", v.device);
-    copyBounded(storage.label, sizeof storage.label, label.empty() ? std::string("可移动磁盘") : label);
+    // A disk without a label of its own is named in the window's language.
+    copyBounded(storage.label, sizeof storage.label,
+                label.empty() ? QCoreApplication::translate("UDiskMail", "Removable disk").toStdString() : label);
     copyBounded(storage.fileSystem, sizeof storage.fileSystem, v.fileSystem);
     const std::string uuid = diskEntry("by-uuid", v.device);
     storage.serialNo = uuid.empty() ? 0 : SerialFromUuid(uuid);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <random>
+#include <string_view>
 #include <sys/stat.h>
 
 using namespace textcodec;
@@ -18,7 +19,7 @@ namespace quarlen {
 namespace {
 
 // Leading decimal digits; 0 when there are none.
-int LeadingNumber(const std::string &text)
+int LeadingNumber(std::string_view text)
 {
     long value = 0;
     for (char c : text) {
@@ -31,37 +32,69 @@ int LeadingNumber(const std::string &text)
     return static_cast<int>(value);
 }
 
-int MonthNumber(const std::string &token)
+int MonthNumber(std::string_view token)
 {
     static const char *const months[] = {"jan", "feb", "mar", "apr", "may", "jun",
                                          "jul", "aug", "sep", "oct", "nov", "dec"};
     if (token.size() < 3)
         return 0;
     for (int i = 0; i < 12; ++i)
-        if (CompareNoCaseN(token.c_str(), months[i], 3) == 0)
+        if (CompareNoCaseN(token.data(), months[i], 3) == 0)
             return i + 1;
     return 0;
 }
 
-bool IsWeekday(const std::string &token)
+bool IsWeekday(std::string_view token)
 {
     static const char *const days[] = {"sun", "mon", "tue", "wed", "thu", "fri", "sat"};
     if (token.size() < 3)
         return false;
     for (const char *day : days)
-        if (CompareNoCaseN(token.c_str(), day, 3) == 0)
+        if (CompareNoCaseN(token.data(), day, 3) == 0)
             return true;
     return false;
 }
 
-void ReadTime(const std::string &token, MailDate &date)
+// "h:m:s" or "h:m"; other forms leave the time as it is.
+void ReadTime(std::string_view token, MailDate &date)
 {
-    const std::vector<std::string> hms = SplitString(token, ':');
-    if (hms.size() == 3 || hms.size() == 2) {
+    std::string_view hms[3];
+    size_t count = 0;
+    for (size_t start = 0;;) {
+        const size_t colon = token.find(':', start);
+        if (count == 3)
+            return; // more than three pieces
+        hms[count++] = token.substr(start, colon == std::string_view::npos ? colon : colon - start);
+        if (colon == std::string_view::npos)
+            break;
+        start = colon + 1;
+    }
+    if (count == 3 || count == 2) {
         date.field[3] = LeadingNumber(hms[0]);
         date.field[4] = LeadingNumber(hms[1]);
-        date.field[5] = hms.size() == 3 ? LeadingNumber(hms[2]) : 0;
+        date.field[5] = count == 3 ? LeadingNumber(hms[2]) : 0;
     }
+}
+
+// The words of a date text, split at blanks and tabs; the first `max` only,
+// `count` tells how many there are in all.
+size_t DateWords(std::string_view text, std::string_view *words, size_t max)
+{
+    size_t count = 0;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+            ++i;
+        const size_t start = i;
+        while (i < text.size() && text[i] != ' ' && text[i] != '\t')
+            ++i;
+        if (i > start) {
+            if (count < max)
+                words[count] = text.substr(start, i - start);
+            ++count;
+        }
+    }
+    return count;
 }
 
 } // namespace
@@ -93,15 +126,23 @@ uint32_t MakeRandomNumber()
 
 bool TryParseMailDate(const std::string &text, MailDate &date)
 {
-    std::vector<std::string> tokens;
-    for (const std::string &token : SplitString(text, ' '))
-        for (const std::string &piece : SplitString(token, '\t'))
-            if (!piece.empty())
-                tokens.push_back(piece);
+    std::string_view tokens[5];
+    const size_t count = DateWords(text, tokens, 5);
     MailDate d;
-    if (tokens.size() == 2 && tokens[0].find('-') != std::string::npos) {
-        const std::vector<std::string> ymd = SplitString(tokens[0], '-');
-        if (ymd.size() == 3) {
+    if (count == 2 && tokens[0].find('-') != std::string_view::npos) {
+        // "2016-01-13 09:46:37": exactly three pieces before the time
+        std::string_view ymd[3];
+        size_t pieces = 0;
+        for (size_t start = 0;;) {
+            const size_t dash = tokens[0].find('-', start);
+            if (pieces < 3)
+                ymd[pieces] = tokens[0].substr(start, dash == std::string_view::npos ? dash : dash - start);
+            ++pieces;
+            if (dash == std::string_view::npos)
+                break;
+            start = dash + 1;
+        }
+        if (pieces == 3) {
             d.field[0] = LeadingNumber(ymd[0]);
             d.field[1] = LeadingNumber(ymd[1]);
             d.field[2] = LeadingNumber(ymd[2]);
@@ -113,9 +154,9 @@ bool TryParseMailDate(const std::string &text, MailDate &date)
         return true;
     }
     size_t i = 0;
-    if (!tokens.empty() && IsWeekday(tokens[0]))
+    if (count > 0 && IsWeekday(tokens[0]))
         ++i;
-    if (tokens.size() < i + 4)
+    if (count < i + 4)
         return false;
     d.field[2] = LeadingNumber(tokens[i]);
     d.field[1] = MonthNumber(tokens[i + 1]);
@@ -146,9 +187,16 @@ MailDate ParseMailDate(const std::string &text)
 
 MailDate GetLocalDateTime()
 {
-    const std::time_t now = std::time(nullptr);
+    return LocalDateOf(static_cast<int64_t>(std::time(nullptr)));
+}
+
+MailDate LocalDateOf(int64_t secondsSinceEpoch)
+{
+    // localtime_r reads the zone once per process; mktime and Qt's local-time
+    // conversions look at the zone file again on every call.
+    const std::time_t when = static_cast<std::time_t>(secondsSinceEpoch);
     std::tm local{};
-    localtime_r(&now, &local);
+    localtime_r(&when, &local);
     MailDate date;
     date.field[0] = local.tm_year + 1900;
     date.field[1] = local.tm_mon + 1;

@@ -25,6 +25,8 @@ MailDate ParseMailDate(const std::string &text);
 // As ParseMailDate; false (and `date` untouched) when the text holds no usable date.
 bool TryParseMailDate(const std::string &text, MailDate &date);
 MailDate GetLocalDateTime();
+// The local time of a moment given in seconds since 1970 (UTC).
+MailDate LocalDateOf(int64_t secondsSinceEpoch);
 // YYYYMMDDhhmmss of the local time now.
 std::string MakeTimeStamp();
 

@@ -79,6 +79,12 @@ const std::string_view kShownFields[] = {
 
 int ShownFieldIndex(std::string_view name)
 {
+    // Every shown field begins with one of these letters; most others are
+    // turned away by the first one.
+    const char first = static_cast<char>(name.empty() ? 0 : name[0] | 0x20);
+    if (first != 'f' && first != 's' && first != 'r' && first != 't' && first != 'c' && first != 'b' &&
+        first != 'd' && first != 'm')
+        return -1;
     for (size_t i = 0; i < sizeof kShownFields / sizeof kShownFields[0]; ++i)
         if (EqualsNoCase(name, kShownFields[i]))
             return static_cast<int>(i);
@@ -222,6 +228,7 @@ void MimeEntity::readHeader(std::string_view text, bool top, const ParseLimits &
         const size_t nl = text.find('\n');
         pos = nl == std::string_view::npos ? text.size() : nl + 1;
     }
+    m_fields.reserve(16);
     bool lastKept = false;
     uint32_t shownSeen = 0; // bit i: a field named kShownFields[i] was met
     while (pos < text.size()) {
@@ -258,8 +265,15 @@ void MimeEntity::readHeader(std::string_view text, bool top, const ParseLimits &
         }
         pos = next;
     }
-    for (HeaderField &f : m_fields)
-        f.value = std::string(Trim(f.value));
+    // Trimmed in place: a copy per field would double the header's allocations.
+    for (HeaderField &f : m_fields) {
+        const std::string_view trimmed = Trim(f.value);
+        if (trimmed.size() != f.value.size()) {
+            const size_t front = static_cast<size_t>(trimmed.data() - f.value.data());
+            f.value.erase(0, front);
+            f.value.resize(trimmed.size());
+        }
+    }
     m_body = text.substr(pos < text.size() ? pos : text.size());
 }
 

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 
 using namespace quarlen;
 using namespace textcodec;
@@ -44,7 +45,7 @@ std::string DecodeOrConvert(const std::string &text)
 // commas could take gigabytes.)
 const size_t kMaxAddressesPerField = 10000;
 
-bool IsBlankPiece(const std::string &piece)
+bool IsBlankPiece(std::string_view piece)
 {
     return piece.find_first_not_of(" \t\r\n") == std::string::npos;
 }
@@ -57,7 +58,10 @@ bool IsBlankPiece(const std::string &piece)
 std::vector<std::string> SplitAddresses(const std::string &value)
 {
     std::vector<std::string> pieces;
-    std::string current;
+    // The piece read so far is always value[start, i): every character but a
+    // separator or a group's ':' belongs to it.
+    size_t start = 0;
+    const auto current = [&](size_t i) { return std::string_view(value).substr(start, i - start); };
     bool quoted = false;
     int angle = 0, comment = 0, literal = 0;
     int wordMarks = -1; // '?' met since an encoded word "=?cs?B?...?=" opened; -1 outside one
@@ -65,16 +69,14 @@ std::vector<std::string> SplitAddresses(const std::string &value)
         const char c = value[i];
         if (wordMarks < 0 && c == '=' && i + 1 < value.size() && value[i + 1] == '?') {
             wordMarks = 0;
-            current += c;
-            current += value[++i];
+            ++i;
             continue;
         }
         if (wordMarks >= 0 && c == '?' && ++wordMarks == 3)
             wordMarks = -1;
         if (quoted) {
             if (c == '\\' && i + 1 < value.size()) {
-                current += c;
-                current += value[++i];
+                ++i;
                 continue;
             }
             if (c == '"')
@@ -94,22 +96,21 @@ std::vector<std::string> SplitAddresses(const std::string &value)
         } else if (c == ']' && literal > 0) {
             --literal;
         } else if (c == ':' && angle == 0 && comment == 0 && literal == 0 && wordMarks < 0) {
-            current.clear(); // a group's display name
+            start = i + 1; // a group's display name
             continue;
         } else if ((c == ',' || c == ';') && angle == 0 && comment == 0) {
-            if (!IsBlankPiece(current))
-                pieces.push_back(current);
-            current.clear();
+            if (!IsBlankPiece(current(i)))
+                pieces.emplace_back(current(i));
+            start = i + 1;
             wordMarks = -1;
             literal = 0;
             if (pieces.size() == kMaxAddressesPerField)
                 return pieces;
             continue;
         }
-        current += c;
     }
-    if (!IsBlankPiece(current))
-        pieces.push_back(current);
+    if (!IsBlankPiece(current(value.size())))
+        pieces.emplace_back(current(value.size()));
     return pieces;
 }
 
@@ -117,8 +118,10 @@ std::vector<std::string> SplitAddresses(const std::string &value)
 // when they enclose the whole name ('Bob Smith').
 std::string CleanName(std::string name)
 {
-    name = ReplaceAll(ReplaceAll(name, "\\\\", "\\"), "\\\"", "\""); // quoted pairs
-    name = ReplaceAll(name, "\"", "");
+    if (name.find_first_of("\\\"") != std::string::npos) {
+        name = ReplaceAll(ReplaceAll(name, "\\\\", "\\"), "\\\"", "\""); // quoted pairs
+        name = ReplaceAll(name, "\"", "");
+    }
     name = TrimBlanks(name);
     if (name.size() >= 2 && name.front() == '\'' && name.back() == '\'')
         name = TrimBlanks(name.substr(1, name.size() - 2));
@@ -127,7 +130,8 @@ std::string CleanName(std::string name)
 
 std::string CleanAddress(std::string address)
 {
-    address = ReplaceAll(address, "\"", "");
+    if (address.find('"') != std::string::npos)
+        address = ReplaceAll(address, "\"", "");
     address = TrimBlanks(address);
     if (address.size() >= 2 && address.front() == '\'' && address.back() == '\'')
         address = TrimBlanks(address.substr(1, address.size() - 2));
@@ -144,6 +148,13 @@ long long TickMilliseconds()
 
 std::string GetTempImageFolder()
 {
+    // Looked up and made once per process (tried again while it fails): a
+    // parser is made for every stored or shown mail.
+    static std::mutex lock;
+    static std::string made;
+    std::lock_guard<std::mutex> hold(lock);
+    if (!made.empty())
+        return made;
     QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (base.isEmpty())
         return std::string();
@@ -152,7 +163,8 @@ std::string GetTempImageFolder()
     const QString folder = base + QStringLiteral("/Orvana/TempImage");
     if (!QDir().mkpath(folder))
         return std::string();
-    return folder.toStdString();
+    made = folder.toStdString();
+    return made;
 }
 
 ParseLimits CMimeParse::limits()
@@ -256,53 +268,42 @@ void CMimeParse::readHeaderFields()
 {
     if (!m_tree || m_tree->fields().empty())
         return;
-    std::string value;
+    static const std::string none;
+    const auto field = [this](const char *name) -> const std::string & {
+        const std::string *found = m_tree->field(name);
+        return found ? *found : none;
+    };
 
-    getHeaderField("subject", value);
-    if (!value.empty()) {
-        m_subject.text = DecodeOrConvert(value);
+    if (const std::string &subject = field("subject"); !subject.empty()) {
+        m_subject.text = DecodeOrConvert(subject);
         m_subject.charset = "UTF-8";
     }
 
-    value.clear();
-    getHeaderField("From", value);
-    parseAddressList(value, m_fromList);
+    parseAddressList(field("From"), m_fromList);
     if (!m_fromList.empty())
         m_from = m_fromList.front();
+    parseAddressList(field("To"), m_to);
+    parseAddressList(field("Cc"), m_cc);
+    parseAddressList(field("Bcc"), m_bcc);
 
-    value.clear();
-    getHeaderField("To", value);
-    parseAddressList(value, m_to);
-    value.clear();
-    getHeaderField("Cc", value);
-    parseAddressList(value, m_cc);
-    value.clear();
-    getHeaderField("Bcc", value);
-    parseAddressList(value, m_bcc);
-
-    value.clear();
-    getHeaderField("X-Has-Attach", value);
-    if (CompareIgnoreCase(value, "yes") == 0)
+    if (CompareIgnoreCase(field("X-Has-Attach"), "yes") == 0)
         m_hasAttachment = true;
 
-    value.clear();
-    getHeaderField("X-ExtendFlag", value);
+    const std::string &extendFlag = field("X-ExtendFlag");
     m_extendFlag1 = m_extendFlag2 = false;
-    if (value.size() > 5) {
-        m_extendFlag1 = value[0] == '1';
-        m_extendFlag2 = value[1] == '1';
+    if (extendFlag.size() > 5) {
+        m_extendFlag1 = extendFlag[0] == '1';
+        m_extendFlag2 = extendFlag[1] == '1';
     }
 
-    m_pcFlag.clear();
-    getHeaderField("x-PcFlag", m_pcFlag);
+    m_pcFlag = field("x-PcFlag");
 
     // As declared: a header fetched without its body still has the flag.
     if (CompareIgnoreCase(m_tree->declaredType(), "multipart") == 0 &&
         CompareIgnoreCase(m_tree->declaredSubtype(), "mixed") == 0)
         m_hasAttachment = true;
 
-    m_mailer.clear();
-    getHeaderField("x-mailer", m_mailer);
+    m_mailer = field("x-mailer");
 }
 
 namespace {

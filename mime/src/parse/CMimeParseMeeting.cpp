@@ -13,6 +13,8 @@
 #include <QTime>
 #include <QTimeZone>
 
+#include <map>
+#include <string_view>
 #include <vector>
 
 using namespace quarlen;
@@ -38,40 +40,49 @@ struct CalendarLine {
 // its own.
 std::vector<CalendarLine> ReadCalendar(const std::string &text)
 {
-    std::vector<std::string> lines;
-    std::string current;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c != '\r' && c != '\n') {
-            current += c;
-            continue;
-        }
-        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            ++i;
-        if (i + 1 < text.size() && (text[i + 1] == ' ' || text[i + 1] == '\t')) {
-            ++i; // a folded line: its first blank goes with the break
-            continue;
-        }
-        lines.push_back(std::move(current));
-        current.clear();
-    }
-    lines.push_back(std::move(current));
-
+    // Physical lines end at CR LF, CR or LF; one that begins with a blank or
+    // a tab continues the line before it (the blank goes with the break).
     std::vector<CalendarLine> all, event;
     int inEvent = 0; // 0 before, 1 inside, 2 after the first VEVENT
-    for (const std::string &line : lines) {
-        size_t pos = 0;
-        while (pos < line.size() && line[pos] != ';' && line[pos] != ':')
-            ++pos;
-        if (pos == line.size())
+    std::string folded;
+    const std::string_view whole(text);
+    size_t pos = 0;
+    while (pos <= whole.size()) {
+        // One logical line: a view of the text, or the joined pieces when it was folded.
+        std::string_view line;
+        folded.clear();
+        bool isFolded = false;
+        size_t start = pos;
+        while (true) {
+            size_t end = start;
+            while (end < whole.size() && whole[end] != '\r' && whole[end] != '\n')
+                ++end;
+            size_t next = end;
+            if (next < whole.size())
+                next += whole[next] == '\r' && next + 1 < whole.size() && whole[next + 1] == '\n' ? 2 : 1;
+            const bool continues = next < whole.size() && (whole[next] == ' ' || whole[next] == '\t');
+            if (!isFolded && !continues) {
+                line = whole.substr(start, end - start);
+            } else {
+                folded.append(whole.data() + start, end - start);
+                isFolded = true;
+                line = folded;
+            }
+            pos = next;
+            if (!continues || next >= whole.size()) {
+                if (next >= whole.size())
+                    pos = whole.size() + 1;
+                break;
+            }
+            start = next + 1; // the continuation's first blank goes with the break
+        }
+        size_t name = 0;
+        while (name < line.size() && line[name] != ';' && line[name] != ':')
+            ++name;
+        if (name == line.size())
             continue;
-        CalendarLine entry;
-        entry.name = line.substr(0, pos);
-        for (char &ch : entry.name)
-            if (ch >= 'a' && ch <= 'z')
-                ch = static_cast<char>(ch - 32);
         // Parameters run to the first ':' outside quotes (TZID="a:b").
-        size_t colon = pos;
+        size_t colon = name;
         bool quoted = false;
         while (colon < line.size() && (quoted || line[colon] != ':')) {
             if (line[colon] == '"')
@@ -80,16 +91,22 @@ std::vector<CalendarLine> ReadCalendar(const std::string &text)
         }
         if (colon == line.size())
             continue;
-        if (line[pos] == ';')
-            entry.params = line.substr(pos + 1, colon - pos - 1);
-        entry.value = line.substr(colon + 1);
+        CalendarLine entry;
+        entry.name = std::string(line.substr(0, name));
+        for (char &ch : entry.name)
+            if (ch >= 'a' && ch <= 'z')
+                ch = static_cast<char>(ch - 32);
+        if (line[name] == ';')
+            entry.params = std::string(line.substr(name + 1, colon - name - 1));
+        entry.value = std::string(line.substr(colon + 1));
         if (entry.name == "BEGIN" && CompareIgnoreCase(entry.value, "VEVENT") == 0 && inEvent == 0)
             inEvent = 1;
         else if (entry.name == "END" && CompareIgnoreCase(entry.value, "VEVENT") == 0 && inEvent == 1)
             inEvent = 2;
         else if (inEvent == 1)
-            event.push_back(entry);
-        all.push_back(std::move(entry));
+            event.push_back(std::move(entry));
+        else if (inEvent == 0)
+            all.push_back(std::move(entry));
     }
     return inEvent ? event : all;
 }
@@ -142,6 +159,23 @@ bool AllDigits(const std::string &text, size_t from, size_t count)
     return true;
 }
 
+// The zone of a TZID, an IANA name or a Windows one ("China Standard Time").
+// Making a QTimeZone reads its zone file, so each thread keeps the few zones
+// its invitations name.
+const QTimeZone &NamedZone(const std::string &tzid)
+{
+    thread_local std::map<std::string, QTimeZone> zones;
+    const auto known = zones.find(tzid);
+    if (known != zones.end())
+        return known->second;
+    if (zones.size() >= 32)
+        zones.clear();
+    QTimeZone zone(QByteArray::fromStdString(tzid));
+    if (!zone.isValid())
+        zone = QTimeZone(QTimeZone::windowsIdToDefaultIanaId(QByteArray::fromStdString(tzid)));
+    return zones.emplace(tzid, zone).first->second;
+}
+
 // A DTSTART or DTEND as local time: a UTC time ("...Z") and a time in a named
 // zone are moved into the local zone; a floating time stays as written. A
 // whole-day date gives midnight and sets `dateOnly`.
@@ -160,25 +194,27 @@ bool ReadCalendarTime(const CalendarLine *line, int (&out)[6], bool &dateOnly)
     const QTime time = dateOnly ? QTime(0, 0, 0) : QTime(number(9, 2), number(11, 2), number(13, 2));
     if (!date.isValid() || !time.isValid())
         return false;
-    QDateTime when(date, time, Qt::LocalTime);
+    // A floating time stays as written; the others are moved into the local
+    // zone through their moment in UTC.
+    MailDate local;
+    local.field[0] = date.year();
+    local.field[1] = date.month();
+    local.field[2] = date.day();
+    local.field[3] = time.hour();
+    local.field[4] = time.minute();
+    local.field[5] = time.second();
     if (dateTime && value.size() == 16 && (value[15] == 'Z' || value[15] == 'z')) {
-        when = QDateTime(date, time, Qt::UTC).toLocalTime();
+        local = LocalDateOf(QDateTime(date, time, Qt::UTC).toSecsSinceEpoch());
     } else if (dateTime) {
         const std::string tzid = Param(*line, "TZID");
         if (!tzid.empty()) {
-            QTimeZone zone(QByteArray::fromStdString(tzid));
-            if (!zone.isValid())
-                zone = QTimeZone(QTimeZone::windowsIdToDefaultIanaId(QByteArray::fromStdString(tzid)));
+            const QTimeZone &zone = NamedZone(tzid);
             if (zone.isValid())
-                when = QDateTime(date, time, zone).toLocalTime();
+                local = LocalDateOf(QDateTime(date, time, zone).toSecsSinceEpoch());
         }
     }
-    out[0] = when.date().year();
-    out[1] = when.date().month();
-    out[2] = when.date().day();
-    out[3] = when.time().hour();
-    out[4] = when.time().minute();
-    out[5] = when.time().second();
+    for (int i = 0; i < 6; ++i)
+        out[i] = local.field[i];
     return true;
 }
 

@@ -16,7 +16,11 @@ protected:
         const char *tz = std::getenv("TZ");
         m_saved = tz ? tz : "";
         m_had = tz != nullptr;
-        ::setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);  // no zone files needed
+        useZone("CET-1CEST,M3.5.0,M10.5.0/3");  // no zone files needed
+    }
+    static void useZone(const char *zone)
+    {
+        ::setenv("TZ", zone, 1);
         ::tzset();
     }
     void TearDown() override
@@ -65,4 +69,71 @@ TEST_F(DateTimeTest, OutsideTheStampRangeIsNotValid)
     const DateTime now = DateTime::current();
     EXPECT_TRUE(now.isValid());
     EXPECT_NEAR(now.stamp(), static_cast<double>(std::time(nullptr)), 2.0);
+}
+
+// Local wall-clock times back to moments in zones with and without daylight
+// saving (one with a half-hour change), across two years: every time that is
+// not repeated gives back its own moment, and a skipped or repeated one gives
+// the moment glibc's mktime gives.
+TEST_F(DateTimeTest, FromLocalFindsTheMomentInEveryZone)
+{
+    const char *const zones[] = {"CET-1CEST,M3.5.0,M10.5.0/3", "EST5EDT,M3.2.0,M11.1.0",
+                                 "<+1030>-10:30<+11>-11,M10.1.0,M4.1.0", "UTC0", "<+08>-8"};
+    for (const char *zone : zones) {
+        SCOPED_TRACE(zone);
+        useZone(zone);
+        int mismatches = 0;
+        for (std::time_t t = 1672531200; t < 1735689600; t += 5 * 3607) {  // 2023 and 2024
+            std::tm tm{};
+            localtime_r(&t, &tm);
+            const DateTime back =
+                DateTime::fromLocal(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+            std::tm near{}, later{};
+            const std::time_t hourBefore = t - 3600, hourAfter = t + 3600;
+            localtime_r(&hourBefore, &near);
+            localtime_r(&hourAfter, &later);
+            const bool repeated = near.tm_gmtoff != later.tm_gmtoff;  // within an hour of a change
+            if (back.stamp() != t && !repeated)
+                ++mismatches;
+        }
+        EXPECT_EQ(mismatches, 0);
+    }
+
+    const struct {
+        const char *zone;
+        int fields[5];
+        std::int32_t stamp;
+    } edges[] = {
+        {"EST5EDT,M3.2.0,M11.1.0", {2024, 3, 10, 2, 30}, 1710055800},               // skipped: 03:30 EDT
+        {"EST5EDT,M3.2.0,M11.1.0", {2024, 11, 3, 1, 30}, 1730615400},               // repeated: the EST one
+        {"CET-1CEST,M3.5.0,M10.5.0/3", {2024, 3, 31, 2, 30}, 1711848600},           // skipped: 03:30 CEST
+        {"CET-1CEST,M3.5.0,M10.5.0/3", {2024, 10, 27, 2, 30}, 1729992600},          // repeated: the CET one
+        {"<+1030>-10:30<+11>-11,M10.1.0,M4.1.0", {2024, 10, 6, 2, 15}, 1728143100}, // skipped half hour
+        {"<+1030>-10:30<+11>-11,M10.1.0,M4.1.0", {2024, 4, 7, 1, 45}, 1712416500},  // repeated half hour
+    };
+    for (const auto &e : edges) {
+        SCOPED_TRACE(std::string(e.zone) + " " + std::to_string(e.fields[1]) + "/" + std::to_string(e.fields[2]));
+        useZone(e.zone);
+        std::tm tm{};
+        tm.tm_year = e.fields[0] - 1900;
+        tm.tm_mon = e.fields[1] - 1;
+        tm.tm_mday = e.fields[2];
+        tm.tm_hour = e.fields[3];
+        tm.tm_min = e.fields[4];
+        tm.tm_isdst = -1;
+        EXPECT_EQ(std::mktime(&tm), e.stamp) << "the reference";
+        EXPECT_EQ(DateTime::fromLocal(e.fields[0], e.fields[1], e.fields[2], e.fields[3], e.fields[4]).stamp(), e.stamp);
+    }
+}
+
+TEST_F(DateTimeTest, FromLocalCarriesFieldsOverAsTheCalendarDoes)
+{
+    EXPECT_EQ(DateTime::fromLocal(2024, 0, 1), DateTime::fromLocal(2023, 12, 1));
+    EXPECT_EQ(DateTime::fromLocal(2024, -11, 1), DateTime::fromLocal(2023, 1, 1));
+    EXPECT_EQ(DateTime::fromLocal(2024, -12, 1), DateTime::fromLocal(2022, 12, 1));
+    EXPECT_EQ(DateTime::fromLocal(2024, 13, 1), DateTime::fromLocal(2025, 1, 1));
+    EXPECT_EQ(DateTime::fromLocal(2024, 3, 0), DateTime::fromLocal(2024, 2, 29));
+    EXPECT_EQ(DateTime::fromLocal(2023, 3, 0), DateTime::fromLocal(2023, 2, 28));
+    EXPECT_EQ(DateTime::fromLocal(2024, 1, 1, 24, 0, 0), DateTime::fromLocal(2024, 1, 2));
+    EXPECT_EQ(DateTime::fromLocal(2024, 1, 1, 0, 0, -1).stamp(), DateTime::fromLocal(2024, 1, 1).stamp() - 1);
 }

@@ -79,6 +79,23 @@ void Base64Core(const char *text, size_t length, bool stopAtNul, Sink &sink)
         return sink.put(static_cast<unsigned char>(((v2 & 0x03) << 6) | v3));
     };
     for (; i < length; ++i) {
+        // Whole groups of four alphabet characters (nearly all of a body)
+        // are decoded at once; anything else takes the careful way below.
+        while (k == 0 && length - i >= 4) {
+            const int v0 = kTable.value[static_cast<unsigned char>(text[i])];
+            const int v1 = kTable.value[static_cast<unsigned char>(text[i + 1])];
+            const int v2 = kTable.value[static_cast<unsigned char>(text[i + 2])];
+            const int v3 = kTable.value[static_cast<unsigned char>(text[i + 3])];
+            if ((v0 | v1 | v2 | v3) < 0)
+                break;
+            if (!sink.put(static_cast<unsigned char>((v0 << 2) | (v1 >> 4))) ||
+                !sink.put(static_cast<unsigned char>(((v1 & 0x0F) << 4) | (v2 >> 2))) ||
+                !sink.put(static_cast<unsigned char>(((v2 & 0x03) << 6) | v3)))
+                return;
+            i += 4;
+        }
+        if (i >= length)
+            break;
         const char c = text[i];
         if (c == '\0' && stopAtNul) {
             cutByNul = true;

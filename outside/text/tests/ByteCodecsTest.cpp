@@ -25,6 +25,7 @@ TEST(Base64Decoder, KnownVectorsAndDamagedInput)
         {"Zm9vYmFy", "foobar"},
         {"Zm9v\r\nYmFy\r\n", "foobar"},
         {"QU|JD", "ABC"},           // a character outside the alphabet is skipped
+        {"Q|UJDQUJD\nQU", "ABCABCA"}, // groups read whole again after a skipped one
         {"QQ==Qg==", "AB"},         // two encodings run together
         {"=QUJD", ""},              // a group starting with '=' ends the text
         {"QUJ", "AB"},              // a group cut short by the end is padded

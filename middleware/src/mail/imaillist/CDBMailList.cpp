@@ -10,6 +10,8 @@
 #include <sqlstore/Database.h>
 #include <sqlstore/Text.h>
 
+#include <QtGlobal>
+
 #include <log4cpp/Category.hh>
 
 #include <algorithm>
@@ -235,8 +237,10 @@ bool CDBMailList::GetReadStatusGroup(int folderId, bool descending, MailListGrou
     std::vector<Row> rows;
     if (!readRows(folderId, Field::Status, rows))
         return false;
-    // "已读" sorts after "未读" in GBK, so the descending code shows it first.
-    twoGroups(rows, descending, "已读", "未读", [](const Row &r) { return r.value != 0; }, groups);
+    // Read mail comes first in the descending order (its Chinese name sorts
+    // after unread's in GBK).
+    twoGroups(rows, descending, QT_TRANSLATE_NOOP("IMailList", "Read"), QT_TRANSLATE_NOOP("IMailList", "Unread"),
+              [](const Row &r) { return r.value != 0; }, groups);
     return true;
 }
 
@@ -245,7 +249,9 @@ bool CDBMailList::GetAttachmentGroup(int folderId, bool descending, MailListGrou
     std::vector<Row> rows;
     if (!readRows(folderId, Field::Attach, rows))
         return false;
-    twoGroups(rows, descending, "有附件", "无附件", [](const Row &r) { return r.value != 0; }, groups);
+    twoGroups(rows, descending, QT_TRANSLATE_NOOP("IMailList", "With attachments"),
+              QT_TRANSLATE_NOOP("IMailList", "Without attachments"), [](const Row &r) { return r.value != 0; },
+              groups);
     return true;
 }
 

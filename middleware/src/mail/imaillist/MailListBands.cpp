@@ -4,12 +4,25 @@
 
 #include <sqlstore/DateTime.h>
 
+#include <QtGlobal>
+
 #include <array>
 #include <limits>
 
 namespace {
 
-const char *const kWeekdayNames[] = {"星期一", "星期二", "星期三", "星期四", "星期五"};
+// The names are the source texts of their translation (context IMailList),
+// which the mail-list facade applies.
+const char *const kWeekdayNames[] = {
+    QT_TRANSLATE_NOOP("IMailList", "Monday"),   QT_TRANSLATE_NOOP("IMailList", "Tuesday"),
+    QT_TRANSLATE_NOOP("IMailList", "Wednesday"), QT_TRANSLATE_NOOP("IMailList", "Thursday"),
+    QT_TRANSLATE_NOOP("IMailList", "Friday")};
+const char kToday[] = QT_TRANSLATE_NOOP("IMailList", "Today");
+const char kYesterday[] = QT_TRANSLATE_NOOP("IMailList", "Yesterday");
+const char kLastWeek[] = QT_TRANSLATE_NOOP("IMailList", "Last week");
+const char kThisMonth[] = QT_TRANSLATE_NOOP("IMailList", "This month");
+const char kLastMonth[] = QT_TRANSLATE_NOOP("IMailList", "Last month");
+const char kEarlier[] = QT_TRANSLATE_NOOP("IMailList", "Earlier");
 
 // Local midnight of a calendar date; day and month may lie outside their
 // ranges and are carried over as the calendar does (day 0 is the last day of
@@ -37,24 +50,24 @@ std::vector<MailListDateBand> MailListDateBands(std::int64_t now)
     // Day k of this week, back to Monday (k = weekday - 1).
     for (int k = 0; k < weekday; ++k) {
         const std::int64_t from = localMidnight(year, month, day - k);
-        std::string name = k == 0 ? "今天" : k == 1 ? "昨天" : kWeekdayNames[weekday - k - 1];
+        std::string name = k == 0 ? kToday : k == 1 ? kYesterday : kWeekdayNames[weekday - k - 1];
         bands.push_back({std::move(name), from, upper});
         upper = from;
     }
     const std::int64_t monday = upper;
     const std::int64_t lastWeek = localMidnight(year, month, day - (weekday - 1) - 7);
-    bands.push_back({"上周", lastWeek, monday});
+    bands.push_back({kLastWeek, lastWeek, monday});
 
     const sqlstore::DateTime lw(static_cast<std::int32_t>(lastWeek));
     const std::int64_t first = localMidnight(lw.year(), lw.month(), 1);
     if (lw.year() == year && lw.month() == month) {
         const std::int64_t previous = localMidnight(lw.year(), lw.month() - 1, 1);
-        bands.push_back({"本月", first, lastWeek});
-        bands.push_back({"上个月", previous, first});
-        bands.push_back({"更早", lowest, previous});
+        bands.push_back({kThisMonth, first, lastWeek});
+        bands.push_back({kLastMonth, previous, first});
+        bands.push_back({kEarlier, lowest, previous});
     } else {
-        bands.push_back({"上个月", first, lastWeek});
-        bands.push_back({"更早", lowest, first});
+        bands.push_back({kLastMonth, first, lastWeek});
+        bands.push_back({kEarlier, lowest, first});
     }
     return bands;
 }
@@ -77,7 +90,9 @@ int MailListSizeBand(std::int32_t size)
 const std::string &MailListSizeBandName(int band)
 {
     static const std::array<std::string, kMailListSizeBands> names = {
-        "微小(<25K)", "小(25K - 100K)", "中(100K - 500K)", "大(500K - 1M)", "很大(1M - 5M)", "巨大(>5M)"};
+        QT_TRANSLATE_NOOP("IMailList", "Tiny (<25K)"),        QT_TRANSLATE_NOOP("IMailList", "Small (25K - 100K)"),
+        QT_TRANSLATE_NOOP("IMailList", "Medium (100K - 500K)"), QT_TRANSLATE_NOOP("IMailList", "Large (500K - 1M)"),
+        QT_TRANSLATE_NOOP("IMailList", "Very large (1M - 5M)"), QT_TRANSLATE_NOOP("IMailList", "Huge (>5M)")};
     static const std::string none;
     return band >= 0 && band < kMailListSizeBands ? names[static_cast<std::size_t>(band)] : none;
 }

@@ -4,6 +4,7 @@
 #include "transport/imap/ImapAgentCallback.h"
 
 #include "accounts/CoreCallbackTable.h"
+#include "accounts/LoginProbe.h"
 #include "kelvane/CCMIStorage.h"
 #include "kelvane/CMailInfo.h"
 #include "kelvane/LoginFailData.h"
@@ -31,7 +32,6 @@
 
 namespace {
 
-const char kLoginRefusedText[] = "用户名不存在或密码错误";
 const char kHeaderMarker[] = "UIDFetchHeader UID=";
 
 // Names of folders the synchronisation never removes.
@@ -456,7 +456,7 @@ void NotifyImapLoginError(int &accountId, int &code)
     LoginFailData data;
     data.accountId = accountId;
     data.code = 5;
-    data.text = QString::fromUtf8(kLoginRefusedText);
+    data.text = ShownLoginText(LoginRefusedText());
     ExecNotify(kNotifyLogin, kLoginRejected, &data);
 }
 

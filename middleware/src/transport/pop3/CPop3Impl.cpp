@@ -14,6 +14,7 @@
 #include "pop3/CLogWapper.h"
 #include "pop3/cmpop3Account.h"
 
+#include <QCoreApplication>
 #include <QObject>
 
 #include <list>
@@ -47,7 +48,7 @@ int CPop3Impl::recv(int accountId, int largest)
         if (QSharedPointer<WorkInfo> item = WorkInfoAt(workId)) {
             item->done = 0;
             item->total = 0;
-            item->setDescription(QString::fromUtf8("等待任务开始，请稍候..."));
+            item->setDescription(QCoreApplication::translate("IPOPReceiver", "Waiting for the start of the task, please wait..."));
         }
         ExecNotify(kNotifyWorkItem, kWorkCreated, &workId);
         Email_receive(account, workId, largest, 1);

@@ -3,6 +3,8 @@
 
 #include "transport/pop3/CPop3Reciver.h"
 
+#include "accounts/LoginProbe.h"
+
 #include "transport/pop3/CPop3StatEvent.h"
 #include "transport/pop3/IPOPReceiver.h"
 
@@ -14,6 +16,8 @@
 #include "base/Notify.h"
 #include "base/WorkInfo.h"
 #include "pop3/CLogWapper.h"
+
+#include <QCoreApplication>
 
 #include <atomic>
 #include <cstdint>
@@ -49,10 +53,15 @@ void postUnsyncCount(int accountId, int workId, int count)
     ExecNotify(kNotifyUnsync, kUnsyncCountChanged, &data);
 }
 
-void setItem(const QSharedPointer<WorkInfo> &item, int status, const char *description)
+// The texts of the receive's work item, in the window's language.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(IPOPReceiver)
+};
+
+void setItem(const QSharedPointer<WorkInfo> &item, int status, const QString &description)
 {
     item->status = status;
-    item->setDescription(QString::fromUtf8(description));
+    item->setDescription(description);
 }
 
 // An int32 of a receive report; 0 when the library handed none.
@@ -97,21 +106,21 @@ void CPop3Reciver::Email_excption_callback(int workId, int code, const std::stri
     const QSharedPointer<WorkInfo> item = WorkInfoAt(workId);
     if (m_bNotify && item) {
         switch (code) {
-        case LNK_ERROR: setItem(item, 2, "远端强制关闭一个现有连接"); break;
-        case VERITIFY_URL: setItem(item, 2, "URL地址错误"); break;
-        case VERITIFY_USC: setItem(item, 2, "URL地址与邮件地址不匹配"); break;
+        case LNK_ERROR: setItem(item, 2, Text::tr("The server closed the connection")); break;
+        case VERITIFY_URL: setItem(item, 2, Text::tr("Wrong server address")); break;
+        case VERITIFY_USC: setItem(item, 2, Text::tr("The server address does not match the mail address")); break;
         case VERITIFY_USCA: {
             LoginFailData data;
             data.accountId = m_accountId;
             data.code = 5;
-            data.text = QString::fromUtf8("用户名不存在或密码错误");
+            data.text = ShownLoginText(LoginRefusedText());
             ExecNotify(kNotifyLogin, kLoginRejected, &data);
-            setItem(item, 2, "用户名不存在或密码错误");
+            setItem(item, 2, data.text);
             break;
         }
-        case LOGOUT_FAILD: setItem(item, 2, "注销失败，请检查网络连接"); break;
-        case REVC_FAILD_TOTAL: setItem(item, 2, "获取邮件列表信息失败"); break;
-        case CANCEL_OK: setItem(item, 0, "任务取消操作成功"); break;
+        case LOGOUT_FAILD: setItem(item, 2, Text::tr("Logging out failed: please check the network connection")); break;
+        case REVC_FAILD_TOTAL: setItem(item, 2, Text::tr("Reading the list of mails failed")); break;
+        case CANCEL_OK: setItem(item, 0, Text::tr("Cancelled")); break;
         default: break; // logged only
         }
     }
@@ -125,7 +134,7 @@ void CPop3Reciver::Email_proccess_callback(int workId, int total, int done, int6
     if (const QSharedPointer<WorkInfo> item = WorkInfoAt(workId)) {
         item->done = done;
         item->total = total;
-        setItem(item, 1, "正在收信，请稍候...");
+        setItem(item, 1, Text::tr("Receiving mail, please wait..."));
     }
     postWorkChanged(workId);
     postUnsyncCount(m_accountId, workId, -1);
@@ -147,7 +156,7 @@ long CPop3Reciver::Email_receive_callback(int workId, int type, void *data, long
                 if (const QSharedPointer<WorkInfo> item = WorkInfoAt(workId)) {
                     item->done = 0;
                     item->total = 0;
-                    setItem(item, 1, "下载解析邮件列表完毕");
+                    setItem(item, 1, Text::tr("The list of mails is read"));
                 }
                 postWorkChanged(workId);
             }
@@ -160,9 +169,9 @@ long CPop3Reciver::Email_receive_callback(int workId, int type, void *data, long
                 item->total = 0;
                 item->status = kWorkRunning;
                 switch (readInt(data)) {
-                case 0: item->setDescription(QString::fromUtf8("正在下载邮件列表，请稍候...")); break;
-                case 1: item->setDescription(QString::fromUtf8("正在解析邮件列表，请稍候....")); break;
-                case 2: item->setDescription(QString::fromUtf8("正在收信，请稍候...")); break;
+                case 0: item->setDescription(Text::tr("Downloading the list of mails, please wait...")); break;
+                case 1: item->setDescription(Text::tr("Reading the list of mails, please wait...")); break;
+                case 2: item->setDescription(Text::tr("Receiving mail, please wait...")); break;
                 default: break;
                 }
             }
@@ -226,8 +235,8 @@ void CPop3Reciver::onDone(int workId, int remaining, long received)
     }
     if (const QSharedPointer<WorkInfo> item = WorkInfoAt(workId)) {
         item->status = kWorkDone;
-        item->setDescription(remaining < 1 ? QString::fromUtf8("收信完毕")
-                                           : QString::fromUtf8("收信完毕,剩下%1封邮件未收取").arg(remaining));
+        item->setDescription(remaining < 1 ? Text::tr("Mail received")
+                                           : Text::tr("Mail received, %1 not received yet").arg(remaining));
     }
     postUnsyncCount(m_accountId, workId, remaining);
     postWorkChanged(workId);

@@ -1,6 +1,6 @@
 // The client's log category, made once.
 
-#include "shell/OrvanaLog.h"
+#include "services/OrvanaLog.h"
 
 #include <log4cpp/Category.hh>
 

@@ -1,14 +1,29 @@
 // The rectangle the pop-ups stay inside.
-#include "page/PageGeometry.h"
-
-#include "fennwick/CalendarPage.h"
+#include "util/PageGeometry.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
+#include <QWidget>
+
+namespace {
+
+QPointer<QWidget> &registeredPage()
+{
+    static QPointer<QWidget> page;
+    return page;
+}
+
+} // namespace
+
+void registerCalendarPage(QWidget *page)
+{
+    registeredPage() = page;
+}
 
 QRect calendarPageRect(const QPoint &anchor)
 {
-    if (CalendarPage *page = CalendarPage::instance())
+    if (QWidget *page = registeredPage())
         return QRect(page->mapToGlobal(QPoint(0, 0)), page->size());
     QScreen *screen = QGuiApplication::screenAt(anchor);
     if (!screen)

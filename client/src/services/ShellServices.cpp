@@ -1,4 +1,4 @@
-#include "shell/ShellServices.h"
+#include "services/ShellServices.h"
 
 #include "kelvane/AccountMgr.h"
 #include "kelvane/CConfigMgr.h"
@@ -82,7 +82,7 @@ int ShellServices::accountOfFolder(int folderId)
 QString ShellServices::folderName(int folderId)
 {
     IMailFolder *folders = IMailFolder::Instance();
-    return folders ? folders->GetName(folderId) : QString();
+    return folders ? folders->shownName(folderId) : QString();
 }
 
 QString ShellServices::lockPassword()

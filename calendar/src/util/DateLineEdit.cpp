@@ -1,5 +1,5 @@
 // The date field of the activity editor.
-#include "widget/DateLineEdit.h"
+#include "util/DateLineEdit.h"
 
 #include "fennwick/CalendarDialog.h"
 
