@@ -16,6 +16,8 @@
 
 #include "kelvane/NotifyCodes.h"
 
+#include "basewidgets/Messagebox.h"
+
 #include "base/Notify.h"
 
 #include "testsupport/TempDir.h"
@@ -310,6 +312,22 @@ TEST_F(UDiskLoginFixture, PasswordLoginRefusedAtOnceAndTheResetPage)
     Child<QPushButton>(&notice, "m_pForgetPswd")->click();
     EXPECT_EQ(urls.opened.size(), 2);
     EXPECT_EQ(urls.opened.last(), urls.opened.first());
+
+    // Without a web-mail host both links say so instead of doing nothing.
+    services.serverSettings.remove("webmailhost");
+    {
+        QStringList said;
+        DialogAnswers answers([&](QDialog *box) {
+            said << static_cast<Messagebox *>(box)->text();
+            return int(QMessageBox::Ok);
+        });
+        Child<QPushButton>(&dialog, "m_pForgetBtn")->click();
+        Child<QPushButton>(&notice, "m_pForgetPswd")->click();
+        ASSERT_EQ(said.size(), 2);
+        EXPECT_TRUE(said[0].contains("webmailhost")) << said[0].toStdString();
+        EXPECT_EQ(said[1], said[0]);
+    }
+    EXPECT_EQ(urls.opened.size(), 2);
     notice.button(QMessageBox::Ok)->click();
     EXPECT_EQ(notice.result(), QMessageBox::Ok);
 }

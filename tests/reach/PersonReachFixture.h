@@ -18,7 +18,7 @@
 #include "browse/MailListView.h"
 #include "settings/NewAccountDlg.h"
 #include "shell/MainWindow.h"
-#include "shell/ShellServices.h"
+#include "services/ShellServices.h"
 #include "shell/StartUp.h"
 #include "shell/ToolBar.h"
 

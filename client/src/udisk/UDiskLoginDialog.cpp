@@ -7,6 +7,7 @@
 
 #include "kelvane/NotifyCodes.h"
 
+#include "basewidgets/Messagebox.h"
 #include "basewidgets/TextUtil.h"
 
 #include "base/Notify.h"
@@ -243,9 +244,19 @@ void UDiskLoginDialog::slotReleaseLogin()
 
 void UDiskLoginDialog::slot_forgetPasswd()
 {
+    openResetPasswordPage(this);
+}
+
+void UDiskLoginDialog::openResetPasswordPage(QWidget *parent)
+{
     const QUrl url = resetPasswordUrl();
-    if (url.isValid())
+    if (url.isValid()) {
         QDesktopServices::openUrl(url);
-    else
-        OrvanaLog().warn("UDiskLoginDialog: no web-mail host (serverconfig.ini webmailhost) for the reset page");
+        return;
+    }
+    OrvanaLog().warn("UDiskLoginDialog: no web-mail host (serverconfig.ini webmailhost) for the reset page");
+    Messagebox::information(tr("forget password"),
+                            tr("This installation names no address of the password-reset page. Ask whoever set it "
+                               "up to give \"webmailhost\" in config/serverconfig.ini."),
+                            QMessageBox::Ok, QMessageBox::Ok, parent);
 }
