@@ -503,8 +503,24 @@ TEST_F(MainWindowFixture, OpeningEmlFiles)
     MailReaderWindow *reader = MailReaderWindow::findWindow(77);
     ASSERT_NE(reader, nullptr);
     EXPECT_TRUE(reader->isVisible());
-    EXPECT_FALSE(window.isVisible()) << "the main window steps back behind the opened mail";
+    EXPECT_TRUE(window.isVisible()) << "closing the mail must leave a window of the program";
+
+    // The same file again, by another road to it: its one window comes forward.
+    const int windowsBefore = MailReaderWindow::windows().size();
+    const int opensBefore = services.opened.size();
+    reader->showMinimized();
+    services.emlId = 78;
+    EXPECT_TRUE(window.onOpenExternalFile(QString::fromStdString(dir.path()) + QStringLiteral("/./note.eml")));
+    EXPECT_EQ(MailReaderWindow::windows().size(), windowsBefore);
+    EXPECT_EQ(services.opened.size(), opensBefore) << "the file is not read into the store twice";
+    EXPECT_EQ(MailReaderWindow::findWindow(78), nullptr);
+    EXPECT_TRUE(reader->isVisible());
+    EXPECT_FALSE(reader->isMinimized());
     reader->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.onOpenExternalFile(path));
+    EXPECT_NE(MailReaderWindow::findWindow(78), nullptr) << "once closed, the file opens anew";
+    MailReaderWindow::closeAll();
 }
 
 TEST_F(MainWindowFixture, RepliesUseTheFirstSelectedMail)

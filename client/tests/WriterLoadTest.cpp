@@ -5,6 +5,8 @@
 
 #include "kelvane/NotifyCodes.h"
 
+#include "basewidgets/WebWait.h"
+
 #include "base/Notify.h"
 
 #include <QLabel>
@@ -154,8 +156,8 @@ TEST_F(WriterLoad, SignatureBlockAndItsSwapOnASenderChange)
     open(7, 0);
     const QString expected =
         "<div id='SIGNNAME7'><hr id='OvSigSeperator' style='WIDTH: 210px; HEIGHT: 1px' color='#b5c4df' size='1' "
-        "align='left'></div><div><span id='_ORVANANAME7'><div style='MARGIN: 10px; FONT-FAMILY: Microsoft YaHei; "
-        "FONT-SIZE: 10pt; ' color='#000000'><div><font color='#000000'><span  font-family:Microsoft YaHei; "
+        "align='left'></div><div><span id='_ORVANANAME7'><div style='MARGIN: 10px; FONT-SIZE: 10pt; ' "
+        "color='#000000'><div><font color='#000000'><span  font-family:Microsoft YaHei; "
         "font-size:12pt; style=\"  color:#000000;\">own@x.example</span></font></div></div></span></div>";
     EXPECT_EQ(writer->signatureHtml(), expected);
 
@@ -277,7 +279,35 @@ TEST_F(WriterLoad, ScreenshotOfAReplyWithChipsAttachmentsAndQuote)
     a.write(QByteArray(30000, 'p'));
     a.close();
     QStringList files{home.filePath("plan.pdf"), home.filePath("plan.pdf")};
-    writer->slotAddAttachmentList(files);
-    QTest::qWait(500);
-    Shoot(writer.get(), QStringLiteral("mail-writer"));
+    {
+        DialogAnswers answers([](QDialog *) { return int(QMessageBox::Ok); });
+        writer->slotAddAttachmentList(files);
+        EXPECT_EQ(answers.seen, QStringList{"Messagebox"}) << "the second is said to be attached already";
+    }
+    EXPECT_EQ(attachmentNames(), QStringList{"plan.pdf"}) << "one file is attached once";
+
+    // The picture shows the quoted original: the page places it, and the
+    // writer is taken once that place is drawn.
+    ASSERT_TRUE(content().contains(QStringLiteral("Original body")));
+    QVariant box;
+    ASSERT_TRUE(WebRunScript(writer->bodyEditor()->htmlPage(),
+                             "(function () { var q = document.querySelector('blockquote[type=cite] p');"
+                             " if (!q || q.textContent.indexOf('Original body') < 0) return [];"
+                             " var r = q.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; })()",
+                             &box));
+    const QVariantList place = box.toList();
+    ASSERT_EQ(place.size(), 4) << "the quoted original is in the body";
+    const QRect quoted(writer->bodyEditor()->mapTo(writer.get(), QPoint(place[0].toInt(), place[1].toInt())),
+                       QSize(place[2].toInt(), place[3].toInt()));
+    ASSERT_TRUE(writer->rect().contains(quoted)) << "the quoted original is in sight";
+    QImage shot;
+    for (int i = 0; i < 600; ++i) {
+        QApplication::processEvents();
+        shot = writer->grab().toImage();
+        if (!OneColour(shot.copy(quoted)))
+            break;
+        QTest::qWait(100);
+    }
+    EXPECT_FALSE(OneColour(shot.copy(quoted))) << "the quoted original is drawn";
+    SaveShot(shot, QStringLiteral("mail-writer"));
 }

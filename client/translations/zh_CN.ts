@@ -1468,10 +1468,6 @@
         <translation>附&#x3000;件：</translation>
     </message>
     <message>
-        <source>&lt;div style =&quot;color:#333333; font-Size:12pt;font-family:Microsoft YaHei;&quot;&gt;</source>
-        <translation>&lt;div style =&quot;color:#333333; font-Size:12pt;font-family:Microsoft YaHei;&quot;&gt;</translation>
-    </message>
-    <message>
         <source>&lt;/div&gt;</source>
         <translation>&lt;/div&gt;</translation>
     </message>
@@ -1578,6 +1574,14 @@
     <message>
         <source>Subject is empty,would you continue to send ? </source>
         <translation>主题为空，是否继续发送？</translation>
+    </message>
+    <message>
+        <source>&lt;div style=&quot;color:#333333;&quot;&gt;</source>
+        <translation>&lt;div style=&quot;color:#333333;&quot;&gt;</translation>
+    </message>
+    <message>
+        <source>%1 is attached already.</source>
+        <translation>%1 已经添加为附件。</translation>
     </message>
 </context>
 <context>

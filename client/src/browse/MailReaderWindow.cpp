@@ -13,6 +13,7 @@
 #include "base/Notify.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -29,6 +30,14 @@ QList<MailReaderWindow *> &openWindows()
 }
 
 int closeAllCount = 0;
+
+// One name for one file, however the path to it was written.
+QString sameFile(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
 
 } // namespace
 
@@ -84,6 +93,20 @@ MailReaderWindow *MailReaderWindow::findWindow(int mailId)
         if (window->mailId() == mailId)
             return window;
     return nullptr;
+}
+
+MailReaderWindow *MailReaderWindow::findFileWindow(const QString &path)
+{
+    const QString file = sameFile(path);
+    for (MailReaderWindow *window : openWindows())
+        if (!window->m_filePath.isEmpty() && window->m_filePath == file && !window->isHidden())
+            return window;
+    return nullptr;
+}
+
+void MailReaderWindow::setFilePath(const QString &path)
+{
+    m_filePath = path.isEmpty() ? QString() : sameFile(path);
 }
 
 void MailReaderWindow::closeAll()

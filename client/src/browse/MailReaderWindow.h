@@ -22,6 +22,9 @@ public:
     static MailReaderWindow *showMail(int mailId);
     // The window showing that mail; null when none does.
     static MailReaderWindow *findWindow(int mailId);
+    // The window showing the mail file at that path (an .eml opened from
+    // outside); null when none does.
+    static MailReaderWindow *findFileWindow(const QString &path);
     static void closeAll();
     // How often closeAll ran (the shell's tests count it).
     static int closeAllCalls();
@@ -32,6 +35,8 @@ public:
 
     int mailId() const;
     void setMailId(int mailId);
+    // The file this window's mail was read from, when it came from one.
+    void setFilePath(const QString &path);
     MailReader *reader() const { return m_reader; }
     MailToolBar *toolBar() const { return m_toolBar; }
     TitleBar *titleBar() const { return m_titleBar; }
@@ -46,4 +51,5 @@ private:
     TitleBar *m_titleBar = nullptr;
     MailToolBar *m_toolBar = nullptr;
     MailReader *m_reader = nullptr;
+    QString m_filePath;
 };

@@ -33,8 +33,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTimer>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -93,11 +94,38 @@ QString addressLink(const QString &text)
         .arg(HtmlEscaped(MailAddress(text)), HtmlEscaped(MailAddressName(text)));
 }
 
-// A charset name goes into the quote's meta element only when it is a name.
-QString safeCharset(const QString &charset)
+// A click in the blank space below the mail's text puts the caret at the end
+// of the text above the signature (the first line when nothing is typed
+// yet), not behind the signature where the browser would put it.
+QWebEngineScript caretAboveSignatureScript()
 {
-    static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9._:-]+$"));
-    return name.match(charset).hasMatch() ? charset : QString();
+    QWebEngineScript script;
+    script.setName(QStringLiteral("orvana-caret-above-signature"));
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setInjectionPoint(QWebEngineScript::DocumentReady);
+    script.setRunsOnSubFrames(false);
+    script.setSourceCode(QStringLiteral(R"JS(
+document.addEventListener('mousedown', function (e) {
+  var body = document.body;
+  if (!body || e.button !== 0 || (e.target !== body && e.target !== document.documentElement)) return;
+  var sign = null;
+  for (var c = body.firstElementChild; c && !sign; c = c.nextElementSibling)
+    if (/^SIGNNAME/.test(c.id)) sign = c;
+  var last = body.lastElementChild;
+  if (!sign || (last && e.clientY < last.getBoundingClientRect().bottom)) return;
+  var r = document.createRange();
+  var block = null;
+  for (var n = sign.previousElementSibling; n && !block; n = n.previousElementSibling)
+    if (n.textContent.trim() || n.querySelector('img')) block = n;
+  if (block) { r.selectNodeContents(block); r.collapse(false); }
+  else if (body.firstElementChild !== sign) { r.selectNodeContents(body.firstElementChild); r.collapse(true); }
+  else { r.setStart(body, 0); r.collapse(true); }
+  e.preventDefault();
+  body.focus();
+  var sel = window.getSelection(); sel.removeAllRanges(); sel.addRange(r);
+}, true);
+)JS"));
+    return script;
 }
 
 } // namespace
@@ -192,6 +220,8 @@ void MailWriter::initUi()
     m_bodyEdit = new QWebViewEdit;
     m_bodyEdit->setObjectName(QStringLiteral("m_bodyEdit"));
     m_bodyEdit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    if (m_bodyEdit->htmlPage())
+        m_bodyEdit->htmlPage()->scripts().insert(caretAboveSignatureScript());
 
     auto *fields = new QVBoxLayout;
     fields->setSpacing(4);
@@ -397,7 +427,7 @@ QString MailWriter::signatureHtml()
         m_signatureHtml =
             QStringLiteral("<div id='SIGNNAME%2'><hr id='OvSigSeperator' style='WIDTH: 210px; HEIGHT: 1px' "
                            "color='#b5c4df' size='1' align='left'></div><div><span id='_ORVANANAME%2'><div "
-                           "style='MARGIN: 10px; FONT-FAMILY: Microsoft YaHei; FONT-SIZE: 10pt; ' "
+                           "style='MARGIN: 10px; FONT-SIZE: 10pt; ' "
                            "color='#000000'><div><font color='#000000'>%1</font></div></div></span></div>")
                 .arg(sender)
                 .arg(m_mailId);
@@ -424,6 +454,7 @@ void MailWriter::loadMail(int writeType)
     if (writeType == WriteType::WriteNew) {
         insertSignature();
         m_bodyEdit->insertHtml(QStringLiteral("<div><br></div><div><br></div>"));
+        m_bodyEdit->slotSetDefaultFont();
         return;
     }
     IMail *mail = IMail::instance();
@@ -440,27 +471,30 @@ void MailWriter::loadMail(int writeType)
     QString charset;
     const bool bodyCached = mail->htmlText(m_mailId, body, charset) == 0;
 
-    // The quote header: every value comes from outside and is escaped.
-    const QString lineOpen = tr("<div style =\"color:#333333; font-Size:12pt;font-family:Microsoft YaHei;\">");
+    // The quote header: every value comes from outside and is escaped. Its
+    // lines take the body's own font; a row without copies is left out.
+    const QString lineOpen = tr("<div style=\"color:#333333;\">");
     const QString lineClose = tr("</div>");
-    const QString meta = safeCharset(charset).isEmpty()
-        ? QString()
-        : QStringLiteral("<meta charset=\"%1\">").arg(safeCharset(charset));
-    QString header = QStringLiteral("<html><head>%1</head><body>").arg(meta);
-    header += lineOpen + tr("sender") + QStringLiteral(": ") + addressLink(sender) + lineClose;
+    QString header = lineOpen + tr("sender") + QStringLiteral(": ") + addressLink(sender) + lineClose;
     header += lineOpen + tr("time") + QStringLiteral(": ")
         + HtmlEscaped(QLocale().toString(time, QStringLiteral("yyyy/MM/dd(dddd)hh:mm"))) + lineClose;
-    header += lineOpen + tr("recipient") + QStringLiteral(": ");
-    for (const QString &r : to)
-        header += addressLink(r) + QLatin1Char(';');
-    header += lineClose + lineOpen + tr("ccipient") + QStringLiteral(": ");
-    for (const QString &r : cc)
-        header += addressLink(r) + QLatin1Char(';');
-    header += lineClose + lineOpen + tr("subject") + QStringLiteral(": ") + HtmlEscaped(subject) + lineClose;
-    header += QStringLiteral("</body></html>");
-    m_quoteHtml = QStringLiteral("<blockquote style=\"margin-top: 0px; margin-bottom: 0px; margin-left: 0.5em;\">"
-                                 "<div>&nbsp;</div><div style=\"border:none;border-top:solid #B5C4DF 1.0pt;"
-                                 "padding:3.0pt 0cm 0cm 0cm\">%1</blockquote>")
+    const auto links = [](const QList<QString> &addresses) {
+        QString line;
+        for (const QString &address : addresses)
+            if (!address.trimmed().isEmpty())
+                line += addressLink(address) + QLatin1Char(';');
+        return line;
+    };
+    header += lineOpen + tr("recipient") + QStringLiteral(": ") + links(to) + lineClose;
+    const QString copies = links(cc);
+    if (!copies.isEmpty())
+        header += lineOpen + tr("ccipient") + QStringLiteral(": ") + copies + lineClose;
+    header += lineOpen + tr("subject") + QStringLiteral(": ") + HtmlEscaped(subject) + lineClose;
+    // The original goes inside, below the header: a citation as mail
+    // programs read one (type="cite"), set off by a bar on its left.
+    m_quoteHtml = QStringLiteral("<blockquote type=\"cite\" style=\"margin: 0px 0px 0px 0.5em; padding-left: 1em; "
+                                 "border-left: 2px solid #B5C4DF;\"><div style=\"padding-bottom: 0.5em;\">%1</div>"
+                                 "</blockquote>")
                       .arg(header);
 
     const bool chinese = setting(CConfigMgr::SET_REPLY_PREFIX) == QLatin1String("Chinese");
@@ -553,7 +587,7 @@ void MailWriter::loadBody(const QByteArray &body, const QString &charset)
     case WriteType::WriteForward:
         if (quote) {
             m_bodyEdit->setContent(text, ownPartsOnly);
-            m_bodyEdit->insertHtml(m_quoteHtml);
+            m_bodyEdit->wrapContent(m_quoteHtml);
         }
         break;
     case WriteType::WriteEditAgain:
@@ -567,6 +601,8 @@ void MailWriter::loadBody(const QByteArray &body, const QString &charset)
         insertSignature();
         m_bodyEdit->insertHtml(QStringLiteral("<html><body><div><br></div><div><br></div></body></html>"));
     }
+    // A new document has the body's font only when it is given again.
+    m_bodyEdit->slotSetDefaultFont();
 }
 
 void MailWriter::waitForBody()

@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidgetItem>
+#include <QSet>
 #include <QTime>
 #include <QTimer>
 
@@ -85,17 +86,26 @@ void MailWriter::slotAddAttachmentList(QStringList &fileNames)
     // Only files that are there become attachments: a dropped web link comes
     // as its text (no absolute path), a file may have gone since it was
     // chosen. Both are named.
+    // A file is attached once, however often it is chosen or by which path.
     QStringList files;
     QString folder;
     QStringList missing;
+    QStringList twice;
+    QSet<QString> attached;
+    for (int row = 0; row < m_enclosureEdit->count(); ++row)
+        attached.insert(QFileInfo(m_enclosureEdit->item(row)->data(AttachmentRole::Path).toString()).canonicalFilePath());
     for (const QString &path : fileNames) {
         const QFileInfo info(path);
         if (path.isEmpty() || !info.isAbsolute() || !info.exists())
             missing << (path.isEmpty() ? tr("(a link that is no local file)") : path);
         else if (info.isDir())
             folder = path;
-        else
+        else if (attached.contains(info.canonicalFilePath()))
+            twice << info.fileName();
+        else {
+            attached.insert(info.canonicalFilePath());
             files << path;
+        }
     }
     if (exceedsAttachmentLimit(files)) {
         Messagebox::information(tr("tips"),
@@ -119,6 +129,11 @@ void MailWriter::slotAddAttachmentList(QStringList &fileNames)
     m_enclosureEdit->adjustHeight();
     if (!folder.isEmpty())
         Messagebox::information(tr("tips"), tr("%1 is folder,can't as enclosure.").arg(folder), QMessageBox::Ok);
+    if (!twice.isEmpty()) {
+        twice.removeDuplicates();
+        Messagebox::information(tr("tips"), tr("%1 is attached already.").arg(twice.join(QStringLiteral(", "))),
+                                QMessageBox::Ok);
+    }
     if (!missing.isEmpty())
         Messagebox::information(tr("tips"), tr("%1 can't be found,can't as enclosure.").arg(missing.join(QStringLiteral(", "))),
                                 QMessageBox::Ok);

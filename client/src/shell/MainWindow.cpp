@@ -47,12 +47,15 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMutex>
+#include <QResizeEvent>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace {
 
@@ -76,6 +79,14 @@ const int kCalendarPageBar = TitleBar::Logo | TitleBar::StartTab | TitleBar::Vie
 const int kMailPageIndex = 0;
 const int kContactsPageIndex = 1;
 const int kCalendarPageIndex = 2;
+
+// The list's height over the preview, remembered across starts; without one
+// the list takes this share of the column and the reader the rest, so that a
+// mail's body, not only its header, is read without scrolling.
+const char kListHeightKey[] = "MailList_HEIGHT";
+constexpr double kListShare = 0.3;
+// The least the preview keeps of a remembered list height on a smaller window.
+constexpr int kReaderLeast = 200;
 
 } // namespace
 
@@ -176,14 +187,15 @@ void MainWindow::initUi()
     auto *rightLayout = new QVBoxLayout(right);
     rightLayout->setSpacing(0);
     rightLayout->setContentsMargins(0, 8, 8, 8);
-    auto *rightSplitter = new QSplitter(Qt::Vertical);
-    rightSplitter->setObjectName(QStringLiteral("rightSplitter"));
-    rightSplitter->setChildrenCollapsible(false);
-    rightSplitter->addWidget(m_mailList);
+    m_rightSplitter = new QSplitter(Qt::Vertical);
+    m_rightSplitter->setObjectName(QStringLiteral("rightSplitter"));
+    m_rightSplitter->setChildrenCollapsible(false);
+    m_rightSplitter->addWidget(m_mailList);
     m_previewStack->addWidget(m_mailReader);
     m_previewStack->addWidget(m_previewLabel);
-    rightSplitter->addWidget(m_previewStack);
-    rightLayout->addWidget(rightSplitter, 1);
+    m_rightSplitter->addWidget(m_previewStack);
+    m_rightSplitter->installEventFilter(this);
+    rightLayout->addWidget(m_rightSplitter, 1);
     rightLayout->addWidget(m_workTitleBar);
     mainSplitter->addWidget(right);
     mainSplitter->setSizes({200, width() - 200});
@@ -240,6 +252,11 @@ void MainWindow::initConnections()
     QApplication::setQuitOnLastWindowClosed(false);
 
     connect(m_leftNavigation->mailFolder(), &MailFolder::sigSelectionChanged, m_mailList, &MailList::resetSearchEdit);
+    m_listHeight = ShellServices::instance()->setting(QLatin1String(kListHeightKey)).toInt();
+    connect(m_rightSplitter, &QSplitter::splitterMoved, this, [this] {
+        m_listHeight = m_rightSplitter->sizes().value(0);
+        ShellServices::instance()->setSetting(QLatin1String(kListHeightKey), QString::number(m_listHeight));
+    });
     connect(m_mailList, &MailList::sigCollectOldMail, this, &MainWindow::collectOldMail);
     connect(m_mailList, &MailList::sigOldMailCountKnown, this, &MainWindow::collectOldMailIfPending);
     connect(m_leftNavigation->mailFolder(), &MailFolder::sigReceiveMail, m_toolBar, &ToolBar::soltRevicedMail);
@@ -315,6 +332,27 @@ void MainWindow::initAfterShown()
     m_leftNavigation->pageNavigation()->gotoMailPage();
     if (ShellServices::instance()->setting(QStringLiteral("CONFIGFILE_MAIL_PREVIEW")) == QLatin1String("false"))
         m_previewStack->hide();
+}
+
+// The list's height in a column of that height (the list and the preview
+// together): the remembered one, or the default share; the preview keeps
+// room to read in on a small window.
+void MainWindow::placeListReaderSplit(int total)
+{
+    if (total <= 0)
+        return;
+    int list = m_listHeight > 0 ? m_listHeight : static_cast<int>(total * kListShare);
+    const int least = std::min(std::max(m_mailList->minimumHeight(), m_mailList->minimumSizeHint().height()), total);
+    list = std::max(least, std::min(list, total - kReaderLeast));
+    m_rightSplitter->setSizes({list, total - list});
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // Before the splitter shares out its new height: the list keeps its own.
+    if (watched == m_rightSplitter && event->type() == QEvent::Resize)
+        placeListReaderSplit(static_cast<QResizeEvent *>(event)->size().height() - m_rightSplitter->handleWidth());
+    return StretchWidget::eventFilter(watched, event);
 }
 
 void MainWindow::showEvent(QShowEvent *event)
@@ -616,6 +654,15 @@ bool MainWindow::onOpenExternalFile(const QString &path)
         OrvanaLog().crit("MainWindow::onOpenExternalFile File %s does not exist!", path.toUtf8().constData());
         return false;
     }
+    // The same file a second time: its window comes forward.
+    if (MailReaderWindow *open = MailReaderWindow::findFileWindow(path)) {
+        OrvanaLog().info("MainWindow::onOpenExternalFile %s is open already", path.toUtf8().constData());
+        open->setWindowState(open->windowState() & ~Qt::WindowMinimized);
+        open->show();
+        open->raise();
+        open->activateWindow();
+        return true;
+    }
     const int id = ShellServices::instance()->openEmlFile(path);
     if (id == -1) {
         OrvanaLog().info("MainWindow::onOpenExternalFile %s is no mail: a new mail carries it", path.toUtf8().constData());
@@ -629,6 +676,7 @@ bool MainWindow::onOpenExternalFile(const QString &path)
     // "Import" of the reader's tool bar stores this file.
     MailToolBar::setEmlPath(id, path);
     if (MailReaderWindow *reader = MailReaderWindow::showMail(id)) {
+        reader->setFilePath(path);
         reader->show();
         reader->activateWindow();
         return true;
@@ -641,8 +689,9 @@ void MainWindow::openArguments(const QStringList &arguments)
     // A start without a file opens nothing (and logs nothing).
     if (arguments.size() < 2 || arguments.at(1).isEmpty())
         return;
-    if (onOpenExternalFile(arguments.at(1)))
-        hide();
+    // The main window stays as it was: closing the mail must not leave a
+    // program running without a window.
+    onOpenExternalFile(arguments.at(1));
 }
 
 void MainWindow::slotCreatNewMailWriterWin(QList<int> contactIds)

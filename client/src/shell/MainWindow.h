@@ -26,6 +26,7 @@ class MailReader;
 class Messagebox;
 class QLabel;
 class QMenu;
+class QSplitter;
 class QStackedWidget;
 class TitleBar;
 class ToolBar;
@@ -50,6 +51,8 @@ public:
     MailList *mailList() const { return m_mailList; }
     MailReader *mailReader() const { return m_mailReader; }
     QStackedWidget *previewStack() const { return m_previewStack; }
+    // The mail list above, the preview below.
+    QSplitter *listReaderSplitter() const { return m_rightSplitter; }
     QLabel *previewLabel() const { return m_previewLabel; }
     Work *workPanel() const { return m_workPanel; }
     CalendarPage *calendarPage() const { return m_calendarPage; }
@@ -66,8 +69,8 @@ public:
     void collectOldMailIfPending(int folderId);
     void selectFolder(int folderId);
 
-    // Opens an .eml file named by the first argument; hides the window when
-    // the mail opened in a reader window.
+    // Opens an .eml file named by the first argument in a reader window of
+    // its own (the main window stays).
     void openArguments(const QStringList &arguments);
     bool onOpenExternalFile(const QString &path);
 
@@ -109,6 +112,7 @@ protected slots:
     void initAfterShown();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -121,6 +125,7 @@ private:
     // Shows one of the three pages with its title bar, in every page bar.
     void showPage(PageNavigation::Page page);
     void placeWorkPanel();
+    void placeListReaderSplit(int total);
     void runUnlockDialog();
     void runRemoveLockDialog();
     void showSessionMessage(const QString &text);
@@ -135,6 +140,8 @@ private:
     MailList *m_mailList = nullptr;
     MailReader *m_mailReader = nullptr;
     QStackedWidget *m_previewStack = nullptr;
+    QSplitter *m_rightSplitter = nullptr;
+    int m_listHeight = 0;  // as the user left it; 0: the default share
     QLabel *m_previewLabel = nullptr;
     WorkTitleBar *m_workTitleBar = nullptr;
     Work *m_workPanel = nullptr;

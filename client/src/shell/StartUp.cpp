@@ -212,6 +212,17 @@ int StartUp::openMainWindow(MainWindow *window, const QStringList &arguments)
     return 0;
 }
 
+void StartUp::applyStyle()
+{
+    QString styleSheet;
+    QFile common(QStringLiteral(":/qss/common.qss"));
+    if (common.open(QIODevice::ReadOnly))
+        styleSheet = QString::fromLocal8Bit(common.readAll());
+    styleSheet += ReadAllText(QStringLiteral(":/qss/dialog.qss"));
+    qApp->setStyleSheet(styleSheet);
+    QApplication::setStyle(new MyProxyStyle);
+}
+
 void StartUp::beforeApplication(const QString &title)
 {
     SetAppTitle(title);
@@ -237,13 +248,7 @@ bool StartUp::Program::start(const QStringList &arguments)
     InitShellResources();
     m_translation = std::make_unique<UiTranslation>(ChooseUiLanguage());
 
-    QString styleSheet;
-    QFile common(QStringLiteral(":/qss/common.qss"));
-    if (common.open(QIODevice::ReadOnly))
-        styleSheet = QString::fromLocal8Bit(common.readAll());
-    styleSheet += ReadAllText(QStringLiteral(":/qss/dialog.qss"));
-    qApp->setStyleSheet(styleSheet);
-    QApplication::setStyle(new MyProxyStyle);
+    applyStyle();
 
     std::string logError;
     if (LogInit::InitLog(logError) != 0)

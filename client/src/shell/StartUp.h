@@ -62,6 +62,10 @@ int secondStart(InstanceMarkers &markers, const QStringList &arguments);
 // 0 when the event loop is to run.
 int openMainWindow(MainWindow *window, const QStringList &arguments);
 
+// The program's look on the application: the common style sheets and the
+// proxy style (tests that show windows as the program shows them use it too).
+void applyStyle();
+
 // Before the application object exists: the edition's title, the crash
 // report handler (in the program folder) and the HTML views' switches.
 void beforeApplication(const QString &title);

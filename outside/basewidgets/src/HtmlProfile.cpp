@@ -1,6 +1,7 @@
 // The shared profile of the HTML views, its allowed local pictures and the
 // pages it serves.
 #include "basewidgets/HtmlProfile.h"
+#include "basewidgets/WidgetUtil.h"
 
 #include "HtmlRequestGuard.h"
 
@@ -80,6 +81,10 @@ void lockDown(QWebEngineSettings *s)
     s->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
     s->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, true);
     s->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
+    // Text without a family, or with one this computer lacks (mails name the
+    // Windows faces), falls back to the interface's face, not to a serif one.
+    s->setFontFamily(QWebEngineSettings::StandardFont, GetCommonFont().family());
+    s->setFontFamily(QWebEngineSettings::SansSerifFont, GetCommonFont().family());
 }
 
 bool isInside(const QString &canonicalFile, const QString &folder)

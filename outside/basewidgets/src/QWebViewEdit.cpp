@@ -97,11 +97,14 @@ function orvanaTextNodes() {
 }
 )JS";
 
-// The body editable; a caret at its start until the user places one.
+// The body editable; a caret at its start until the user places one. The
+// body is the document's focused element, so that keys reach the caret as
+// soon as the view has the keyboard, before any click into it.
 const char *const kEditable = R"JS(
 (function () {
   if (!document.body) document.documentElement.appendChild(document.createElement('body'));
   document.body.contentEditable = 'true';
+  document.body.focus();
   return true;
 })()
 )JS";
@@ -320,6 +323,20 @@ void QWebViewEdit::insertHtml(const QString &html)
                              " caret.collapse(true); sel.removeAllRanges(); sel.addRange(caret);"
                              " return true; })(%1, %2)")
                   .arg(js(html), d->caretPlaced ? QStringLiteral("false") : QStringLiteral("true")));
+}
+
+void QWebViewEdit::wrapContent(const QString &html)
+{
+    allowPictures(html);
+    d->modified = true;
+    runScript(QStringLiteral("(function (html) {"
+                             " var body = document.body; if (!body) return false;"
+                             " var t = document.createElement('template'); t.innerHTML = html;"
+                             " var wrap = t.content.firstElementChild; if (!wrap) return false;"
+                             " while (body.firstChild) wrap.appendChild(body.firstChild);"
+                             " body.appendChild(wrap);"
+                             " return true; })(%1)")
+                  .arg(js(html)));
 }
 
 QString QWebViewEdit::getContent(bool *ok)

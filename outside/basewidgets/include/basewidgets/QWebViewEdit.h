@@ -43,6 +43,11 @@ public:
     // Inserts `html` at the caret (the start of the body before the user
     // placed it) and marks the document modified.
     void insertHtml(const QString &html);
+    // The body's whole content moves into the first element of `html`, after
+    // that element's own content, and the element becomes the body's
+    // content: a reply's citation around the original. Marks the document
+    // modified.
+    void wrapContent(const QString &html);
 
     // The whole document as one well-formed HTML file (UTF-8 charset,
     // attribute values in double quotes) without scripts, frames, plugins,
