@@ -68,9 +68,23 @@ def attachment_stack(colour):
             (stroke(clip, 1.2), rgb(colour), 1.0)]
 
 
+def save_all(colour):
+    """Two sheets with an arrow down into a tray."""
+    back = [(22.5, 3.5), (31.5, 3.5), (31.5, 13.5), (22.5, 13.5)]
+    front = [(18.5, 5.5), (27.5, 5.5), (27.5, 15.5), (18.5, 15.5)]
+    tray = [(16.5, 15.0), (16.5, 20.5), (33.5, 20.5), (33.5, 15.0)]
+    return [(stroke(back, 1.3, closed=True), rgb(colour), 0.55),
+            (polygon(front), rgb('#ffffff'), 1.0),
+            (stroke(front, 1.5, closed=True), rgb(colour), 1.0),
+            (stroke([(23.0, 8.0), (23.0, 14.5)], 1.6), rgb(colour), 1.0),
+            (polygon([(20.0, 12.5), (26.0, 12.5), (23.0, 16.5)]), rgb(colour), 1.0),
+            (stroke(tray, 1.6), rgb(colour), 1.0)]
+
+
 PICTURES = {
     'mainframe/action bar_icon_filter rules.png': funnel(BLUE),
     'mainframe/icon_attachmentm_normal.png': attachment_stack(BLUE),
+    'mainframe/icon_save_all_normal.png': save_all(BLUE),
 }
 
 

@@ -8,6 +8,7 @@
 
 #include "browse/FileDialog.h"
 #include "browse/MailFolderView.h"
+#include "browse/MailReader.h"
 #include "settings/ADRuleManagerDialog.h"
 #include "settings/ADRuleNewDialog.h"
 
@@ -16,6 +17,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSignalSpy>
 
 namespace personreach {
 
@@ -132,6 +134,13 @@ TEST_P(PersonReachRules, SettingPageAndMailMenuLeadToRulesThatMoveTheNextMail)
     EXPECT_EQ(shownMail(secondSubject), 0) << "the matching mail stayed in the inbox";
     selectFolder(reports);
     EXPECT_TRUE(waitUntil([&] { return shownMail(secondSubject) != 0; }, 10000));
+    // Moved whole: the mail keeps its own text.
+    EXPECT_TRUE(IMail::instance()->message(shownMail(secondSubject)).contains(QStringLiteral("More.")))
+        << IMail::instance()->message(shownMail(secondSubject)).toStdString();
+    MailReader *reader = window()->mailReader();
+    QSignalSpy shown(reader, &MailReader::sigBodyShown);
+    clickRow(listView(), MailListModel::instance()->indexOfId(shownMail(secondSubject), 0));
+    EXPECT_TRUE(waitUntil([&] { return reader->mailId() == shownMail(secondSubject) && shown.count() > 0; }, 15000));
     shoot(window(), "rules-moved");
 }
 
