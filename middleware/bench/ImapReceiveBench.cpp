@@ -7,35 +7,41 @@
 //
 // pass: a numbered account with an empty INBOX gets `messages` new messages;
 // one receive pass stores their headers (the bodies follow on a worker).
-// full: a fresh account whose INBOX holds `messages` messages is numbered,
-// then all its older mail is downloaded (syncOld on the account root with
-// -1): the time until the last header is stored, then until every body is.
+// full: a fresh account whose INBOX holds `messages` messages of real sizes
+// (realMessage: 2 KB texts to 200 KB with attachments) is numbered, then all
+// its older mail is downloaded (syncOld on the account root with -1): the
+// time until the last header is stored, then until every body is.
 // With ORVANA_BENCH_LOGIN and ORVANA_BENCH_PASSWORD set, full works on that
 // account as it is (run_sync_bench.sh seeds it once for several runs).
-// seed: makes an account with `messages` messages in its INBOX and prints
+// seed: makes an account with `messages` messages of real sizes in its INBOX and prints
 // "account <login> <password>", "imap <port>" and "ca <file>".
 //
 // Every mode removes its work folder when it ends.
 
+#include "ArrivalClock.h"
 #include "kelvane/AccountMgr.h"
 #include "kelvane/CCMIStorage.h"
 #include "kelvane/IMailReceiver.h"
+#include "kelvane/NotifyCodes.h"
 #include "store/CTamsin.h"
 #include "transport/imap/ImapReceivePass.h"
 #include "transport/TransportWorkers.h"
 #include "util/WorkerStop.h"
 
+#include "base/Notify.h"
 #include "base/ProgramFolder.h"
 #include "imap/CcxSocketImap.h"
 #include "platform/cmQueryConfigure.h"
 #include "testservers/TestServers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -64,6 +70,80 @@ std::string message(int n)
            "Content-Type: text/plain; charset=UTF-8\r\n"
            "\r\n"
            "Body of message " + std::to_string(n) + ".\r\n";
+}
+
+// A mailbox of real sizes for the full sync, the same for every run: about
+// half plain texts of 2-8 KB, a quarter text and HTML of 8-30 KB, the rest
+// with base64 attachments, up to 200 KB (about 27 KB on average).
+std::string realMessage(int n)
+{
+    std::mt19937 random(static_cast<unsigned>(n) * 2654435761u + 17u);
+    const auto between = [&random](size_t low, size_t high) { return low + random() % (high - low + 1); };
+    static const char paragraph[] =
+        "各位同事好，附件是本周的工作进展，请在周五之前确认各自负责的部分。如有问题请及时沟通，"
+        "我们会在下次例会上讨论解决方案。The attached report covers the milestones reached this week "
+        "and the open issues that still need an owner. Please review it before Friday.\r\n";
+    const auto text = [&](size_t bytes) {
+        std::string out;
+        while (out.size() < bytes)
+            out += paragraph;
+        return out;
+    };
+    const auto html = [&](size_t bytes) {
+        std::string out = "<html><body>\r\n";
+        while (out.size() < bytes)
+            out += "<p style=\"font-family:Arial;color:#333\">" + std::string(paragraph) + "</p>\r\n";
+        return out + "</body></html>\r\n";
+    };
+    // Base64 lines of random bytes (any run of the alphabet in fours decodes).
+    const auto base64 = [&](size_t bytes) {
+        static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        std::string out;
+        out.reserve(bytes + bytes / 38);
+        for (size_t line = 0; line < bytes; line += 76) {
+            for (size_t i = 0; i < 76; ++i)
+                out += alphabet[random() % 64];
+            out += "\r\n";
+        }
+        return out;
+    };
+    std::string head = "Return-Path: <sender" + std::to_string(n % 97) + "@example.test>\r\n"
+                       "Received: from mx.example.test by imap.example.test with ESMTP id "
+                       + std::to_string(100000 + n) + "\r\n"
+                       "Message-ID: <" + std::to_string(n) + ".real@example.test>\r\n"
+                       "Date: Mon, 7 Oct 2024 10:" + std::to_string(10 + n % 50) + ":00 +0800\r\n"
+                       "From: \"Sender " + std::to_string(n % 97) + "\" <sender" + std::to_string(n % 97)
+                       + "@example.test>\r\n"
+                       "To: bench@example.test\r\n"
+                       "Subject: =?UTF-8?B?5rWL6K+V6YKu5Lu2?= number " + std::to_string(n) + "\r\n"
+                       "MIME-Version: 1.0\r\n";
+    const int kind = n % 20;
+    if (kind < 11)
+        return head + "Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+               + text(between(2000, 8000));
+    const std::string outer = "=_outer_" + std::to_string(n), inner = "=_inner_" + std::to_string(n);
+    const std::string alternative = "Content-Type: multipart/alternative; boundary=\"" + inner + "\"\r\n\r\n--" + inner
+        + "\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+        + text(between(kind < 16 ? 3000 : 1000, kind < 16 ? 12000 : 3000)) + "\r\n--" + inner
+        + "\r\nContent-Type: text/html; charset=UTF-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+        + html(between(kind < 16 ? 5000 : 1000, kind < 16 ? 18000 : 4000)) + "\r\n--" + inner + "--\r\n";
+    if (kind < 16)
+        return head + alternative;
+    std::string mixed = head + "Content-Type: multipart/mixed; boundary=\"" + outer + "\"\r\n\r\n--" + outer + "\r\n"
+        + alternative;
+    const auto attach = [&](const std::string &type, const std::string &name, size_t bytes) {
+        mixed += "\r\n--" + outer + "\r\nContent-Type: " + type + "; name=\"" + name
+            + "\"\r\nContent-Transfer-Encoding: base64\r\nContent-Disposition: attachment; filename=\"" + name
+            + "\"\r\n\r\n" + base64(bytes);
+    };
+    if (kind < 19) {
+        attach("application/pdf", "report-" + std::to_string(n) + ".pdf", between(25000, 110000));
+    } else {
+        attach("image/jpeg", "photo-" + std::to_string(n) + ".jpg", between(40000, 90000));
+        attach("application/vnd.openxmlformats-officedocument.wordprocessingml.document",
+               "plan-" + std::to_string(n) + ".docx", between(60000, 100000));
+    }
+    return mixed + "\r\n--" + outer + "--\r\n";
 }
 
 // imaplib's bare fetch of every header of INBOX over STARTTLS, best of three;
@@ -175,11 +255,17 @@ unsigned AddBenchAccount(const testservers::TestServers &servers, const testserv
     return static_cast<unsigned>(store->GetAccountSystemFolderID(static_cast<unsigned>(id), FOLDER_TYPE_INBOX));
 }
 
-void Seed(testservers::TestServers &servers, const testservers::Account &who, int count)
+// Seeds the INBOX with `count` messages: header-sized ones, or of real sizes.
+void Seed(testservers::TestServers &servers, const testservers::Account &who, int count, bool realSizes)
 {
     std::printf("seeding %d messages...\n", count);
-    for (int i = 1; i <= count; ++i)
-        servers.addMessage(who, "INBOX", message(i));
+    unsigned long long bytes = 0;
+    for (int i = 1; i <= count; ++i) {
+        const std::string text = realSizes ? realMessage(i) : message(i);
+        bytes += text.size();
+        servers.addMessage(who, "INBOX", text);
+    }
+    std::printf("seeded %d messages, %.1f MiB\n", count, bytes / 1048576.0);
 }
 
 // The first full sync of the account: numbering, then every older mail with its body.
@@ -201,16 +287,29 @@ int FullSync(testservers::TestServers &servers, const testservers::Account &who,
     while (!receiver->isAccountReadyForDownload(id) && seconds(numbering) < 120)
         usleep(5000);
     const double numbered = seconds(numbering);
+    // The stored mails are counted as the store announces them: a look at
+    // the folder every few milliseconds would cost the sync its time.
+    static std::atomic<int> announced{0};
+    announced = 0;
+    const NotifyCallback onStored = [](int code, void *, void *) {
+        if (code == kStoredMail || code == kStoredUnreadMail)
+            ++announced;
+    };
+    AddNotify(kNotifyStored, onStored, nullptr);
+    ArrivalClock::start();
     const auto start = Clock::now();
     const int rc = receiver->syncOld(id, -1);
-    while (StoredIn(store, inbox) < static_cast<size_t>(count) && seconds(start) < 600)
+    while (announced < count && seconds(start) < 600)
         usleep(2000);
     const double headers = seconds(start);
-    std::vector<unsigned> missing{0};
-    while (!missing.empty() && seconds(start) < 1800) {
-        usleep(20000);
+    DeleteNotify(onStored, nullptr);
+    std::vector<unsigned> missing;
+    for (;;) {
         missing.clear();
         store->getOnlyDownLoadHead(static_cast<unsigned>(id), missing);
+        if (missing.empty() || seconds(start) > 1800)
+            break;
+        usleep(20000);
     }
     const double bodies = seconds(start);
 
@@ -223,6 +322,10 @@ int FullSync(testservers::TestServers &servers, const testservers::Account &who,
     if (engine > 0)
         std::printf("  %-48s %8.3f s\n", "engine (STARTTLS), FetchHeaders of the range", engine);
     std::printf("  %-48s %8.3f s  (%zu still missing)\n", "every body stored", bodies, missing.size());
+    ArrivalClock::stop();
+    const ArrivalClock &steps = ArrivalClock::running();
+    std::printf("  %-48s waiting %.2f s, rows %.2f s, files %.2f s, sync %.2f s, commit %.2f s (%d commits)\n",
+                "storing thread", steps.parse, steps.rows, steps.files, steps.sync, steps.commit, steps.commits);
     std::printf("  %-48s %ld MiB\n", "peak resident size", peakResidentMiB());
     std::printf("full sync: %.3f s\n", numbered + bodies);
     receiver->stopWorkers();
@@ -243,7 +346,7 @@ int Pass(testservers::TestServers &servers, const testservers::Account &who, int
     // Numbered while the INBOX was empty: everything after is new mail.
     store->SetImapNumControl(static_cast<unsigned>(id), 0);
     AccountMgr::Instance();
-    Seed(servers, who, count);
+    Seed(servers, who, count, false);
     // Dovecot indexes the new mail and builds its header cache here,
     // outside the timings.
     const double engine = EngineFetch(servers, who, count);
@@ -286,7 +389,7 @@ int main(int argc, char **argv)
         const testservers::Account who =
             given ? testservers::Account{login, password, login} : servers.newAccount("rbench");
         if (mode == "seed") {
-            Seed(servers, who, count);
+            Seed(servers, who, count, true);
             std::printf("account %s %s\nimap %d\nca %s\n", who.login.c_str(), who.password.c_str(),
                         servers.imapPort(), servers.caFile().c_str());
             return 0;
@@ -299,7 +402,7 @@ int main(int argc, char **argv)
         int rc = 0;
         if (mode == "full") {
             if (!given)
-                Seed(servers, who, count);
+                Seed(servers, who, count, true);
             rc = FullSync(servers, who, count, !given);
         } else {
             rc = Pass(servers, who, count);

@@ -58,26 +58,39 @@ double openFirstRows(CMailListEngine &engine, unsigned folder, int &rows)
     return msSince(start);
 }
 
+// CPU time of this process so far, in ms: on a busy machine it tells the
+// work apart from the wait for a core.
+double cpuMs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 // In a process started by exec: opens the database of `dir` and then either
 // times the first open of the folder or, with the folder shown, the first
 // search. Returns the exit code.
 int freshProcess(const char *mode, std::string dir, unsigned folder)
 {
+    const auto opening = Clock::now();
     if (!EnterBenchFolder(dir, nullptr) || !CTamsin::getInstance()->openDataBase())
         return 1;
+    std::printf("opening the database in a fresh process (exec):     %8.1f ms\n", msSince(opening));
     CMailListEngine engine;
     int shown = 0;
     if (std::strcmp(mode, "--first-open") == 0) {
+        const double cpu = cpuMs();
         const double ms = openFirstRows(engine, folder, shown);
-        std::printf("first open by date in a fresh process (exec):       %8.1f ms  (goal <= 50)  %d rows\n", ms,
-                    shown);
+        std::printf("first open by date in a fresh process (exec):       %8.1f ms  (goal <= 50)  %d rows, "
+                    "cpu %.1f ms\n", ms, shown, cpuMs() - cpu);
         return 0;
     }
     openFirstRows(engine, folder, shown);
+    const double cpu = cpuMs();
     const auto start = Clock::now();
     engine.setSearch({{"会议", SEARCH_SUBJECT}});
-    std::printf("first search of a fresh process (exec), subject:    %8.1f ms  (goal <= 100)  %d mails\n",
-                msSince(start), engine.totalMailNumber());
+    std::printf("first search of a fresh process (exec), subject:    %8.1f ms  (goal <= 100)  %d mails, "
+                "cpu %.1f ms\n", msSince(start), engine.totalMailNumber(), cpuMs() - cpu);
     return 0;
 }
 
@@ -122,6 +135,11 @@ int main(int argc, char **argv)
     auto start = Clock::now();
     SeedBenchMails(static_cast<unsigned>(inbox), count);
     std::printf("seeded %u mails in %.0f ms; RSS %ld KiB\n", count, msSince(start), rssKiB());
+    // What the program's start does in the background when the store lacks it.
+    start = Clock::now();
+    CDBMailList::PrepareListIndex();
+    std::printf("the list's text index made in %.0f ms (once per store, in the background at the start)\n",
+                msSince(start));
     std::fflush(stdout);
 
     // The first open of the folder and the first search in a fresh process

@@ -21,6 +21,7 @@
 // floors alike, so the rates are those of the store and of the disk.
 
 #include "kelvane/CCMIStorage.h"
+#include "ArrivalClock.h"
 #include "store/ArrivalSteps.h"
 #include "store/CTamsin.h"
 #include "store/FileUtil.h"
@@ -81,56 +82,6 @@ std::string arrivingMessage(unsigned n)
     return text;
 }
 
-// Time of each step of the arrival batches, from the store's step marks:
-// the rows come first, then the files, the sync and the commit.
-struct StepClock {
-    Clock::time_point last, firstPlaced, lastPlaced, lastStaged;
-    bool placed = false, staged = false;
-    double parse = 0, rows = 0, files = 0, sync = 0, commit = 0;
-};
-StepClock g_steps;
-
-double between(Clock::time_point from, Clock::time_point to)
-{
-    return std::chrono::duration<double>(to - from).count();
-}
-
-void onStep(ArrivalStep step, size_t)
-{
-    const Clock::time_point now = Clock::now();
-    switch (step) {
-    case ArrivalStep::Placed:
-        if (!g_steps.placed)
-            g_steps.firstPlaced = now;
-        g_steps.placed = true;
-        g_steps.lastPlaced = now;
-        return;
-    case ArrivalStep::Staged:
-        g_steps.lastStaged = now;
-        g_steps.staged = true;
-        return;
-    case ArrivalStep::Durable: {
-        // Parsing, the rows, the files written; then the sync.
-        const Clock::time_point rowsDone = g_steps.placed ? g_steps.lastPlaced : g_steps.last;
-        g_steps.parse += between(g_steps.last, g_steps.placed ? g_steps.firstPlaced : now);
-        if (g_steps.placed)
-            g_steps.rows += between(g_steps.firstPlaced, g_steps.lastPlaced);
-        g_steps.files += between(rowsDone, g_steps.staged ? g_steps.lastStaged : now);
-        if (g_steps.staged)
-            g_steps.sync += between(g_steps.lastStaged, now);
-        g_steps.placed = g_steps.staged = false;
-        break;
-    }
-    case ArrivalStep::RowsWritten:
-        g_steps.rows += between(g_steps.last, now);
-        break;
-    case ArrivalStep::Committed:
-        g_steps.commit += between(g_steps.last, now);
-        break;
-    }
-    g_steps.last = now;
-}
-
 // `count` arrivals of kind 1 (whole messages) or 2 (headers) into `folder`,
 // 500 a batch; prints the rates and returns the overall one. The rates count
 // the store's time only: the messages of a batch are made before its clock
@@ -138,7 +89,8 @@ void onStep(ArrivalStep step, size_t)
 double runArrivals(CCMIStorage *store, unsigned folder, int kind, unsigned count, const char *what)
 {
     const unsigned kBatch = 500, kWindow = std::min(10000u, count);
-    g_steps = StepClock();
+    ArrivalClock::start();
+    ArrivalClock &steps = ArrivalClock::running();
     const Clock::time_point start = Clock::now();
     double inStore = 0, windowStart = 0, first = 0, announce = 0;
     for (unsigned n = 0; n < count;) {
@@ -156,12 +108,12 @@ double runArrivals(CCMIStorage *store, unsigned folder, int kind, unsigned count
             batch.push_back(std::move(a));
         }
         const Clock::time_point batchStart = Clock::now();
-        g_steps.last = batchStart;
+        steps.last = batchStart;
         if (store->addNewMails(batch) != static_cast<int>(batch.size())) {
             std::fprintf(stderr, "%s: a batch was not stored (%d)\n", what, batch.front().result);
             return 0;
         }
-        announce += secondsSince(g_steps.last);
+        announce += secondsSince(steps.last);
         inStore += secondsSince(batchStart);
         if (n == kWindow)
             first = kWindow / inStore;
@@ -173,7 +125,7 @@ double runArrivals(CCMIStorage *store, unsigned folder, int kind, unsigned count
                 "messages)\n",
                 what, count, inStore, count / inStore, kWindow, first, kWindow, last, secondsSince(start));
     std::printf("%-28s parse %.2f s, look-up+rows %.2f s, files %.2f s, sync %.2f s, commit %.2f s, announce %.2f s\n",
-                "", g_steps.parse, g_steps.rows, g_steps.files, g_steps.sync, g_steps.commit, announce);
+                "", steps.parse, steps.rows, steps.files, steps.sync, steps.commit, announce);
     std::fflush(stdout);
     return count / inStore;
 }
@@ -224,7 +176,6 @@ double benchArrivals(const std::string &dir, unsigned count)
         std::fprintf(stderr, "no folders for the arrivals\n");
         return 0;
     }
-    SetArrivalStepHook(onStep);
     // One sync of the whole file system per batch, timed alone.
     Clock::time_point t = Clock::now();
     SyncFileSystemOf(dir);
@@ -240,7 +191,7 @@ double benchArrivals(const std::string &dir, unsigned count)
     if (durableFloor > 0)
         std::printf("%-28s %.2f of the durable floor\n", "arrivals", arrivals / durableFloor);
     runArrivals(store, static_cast<unsigned>(user), 2, count, "arrivals, headers only");
-    SetArrivalStepHook(nullptr);
+    ArrivalClock::stop();
     std::fflush(stdout);
     return floor > 0 ? arrivals / floor : 0;
 }

@@ -4,6 +4,10 @@
 
 #include "MailListFixture.h"
 
+#include "store/MailSchema.h"
+
+#include <sqlstore/Database.h>
+
 #include <atomic>
 #include <thread>
 
@@ -363,4 +367,38 @@ TEST_F(MailListEngine, ConcurrentReloadsNeverMixTheirGroups)
     reader.join();
     EXPECT_EQ(mixed, 0);
     EXPECT_GT(seen, 0);
+}
+
+// The text index is made by its preparation (the core's start does it in
+// the background), never by a list or a search, which would wait for it;
+// the groups and search results are the same with and without it.
+TEST_F(MailListEngine, TheTextIndexIsMadeByItsPreparationOnlyAndChangesNoResult)
+{
+    add(inbox, {"Bob <b@x.test>", "Quarterly report", 100});
+    add(inbox, {"Alice <a@x.test>", "Lunch", 200});
+    add(inbox, {"Bob <b@x.test>", "Report draft", 300});
+    const auto hasIndex = [] {
+        auto tx = GetDataBase()->read();
+        auto st = tx.query("SELECT 1 FROM sqlite_master WHERE type='index' AND name='CMailInfo_mailList'");
+        return st.next();
+    };
+    engine->setFolder(static_cast<int>(inbox));
+    const auto results = [&] {
+        std::vector<Groups> out;
+        engine->setSearch({{"REPORT", SEARCH_SUBJECT}});
+        out.push_back(list());
+        engine->clearSearch();
+        for (int code : {48, 81})
+            engine->load(code), out.push_back(list());
+        return out;
+    };
+    const std::vector<Groups> without = results();
+    EXPECT_FALSE(hasIndex());
+    ASSERT_TRUE(CDBMailList::PrepareListIndex());
+    EXPECT_TRUE(hasIndex());
+    EXPECT_TRUE(CDBMailList::PrepareListIndex()) << "a second preparation finds it";
+    EXPECT_EQ(results(), without);
+    ASSERT_EQ(without[0].size(), 1u);
+    EXPECT_EQ(without[0][0].second.size(), 2u) << "the search's two mails";
+    EXPECT_EQ(without[1].size(), 2u) << "two senders";
 }

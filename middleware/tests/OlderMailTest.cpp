@@ -8,6 +8,7 @@
 #include "store/CMailTextCache.h"
 #include "transport/imap/CReadMailThreadMgr.h"
 #include "transport/imap/CSyncOldImapThreadMgr.h"
+#include "transport/imap/ImapHeaderSync.h"
 #include "transport/imap/OldMailBodyWorkers.h"
 
 #include "testsupport/Polling.h"
@@ -256,6 +257,52 @@ TEST_F(OldMailSync, AccountDownloadOfAnEmptyFolderTakesEverythingUpToItsNumber)
     ASSERT_EQ(mgr.syncOld(id, -1), 0);
     ASSERT_TRUE(testsupport::pollUntil([&] { return !mgr.accountSync(id)->isRunning(); }, 30s));
     EXPECT_EQ(sortedUids(inbox), (std::vector<uint32_t>{1, 2, 3, 4, 5})) << "the numbered newest one included";
+}
+
+TEST_F(OldMailSync, EachMessageComesWholeInOneFetchAndATooLargeOneAsItsHeader)
+{
+    // Numbered at 3 with nothing stored: the sizes of UIDs 1 to 3, then 1
+    // and 2 whole in one fetch (no header fetched first); 3, too large to
+    // fetch with the others, as its header, its body by the body worker.
+    const std::string sizes = "* 1 FETCH (UID 1 RFC822.SIZE 30 FLAGS (\\Seen))\r\n* 2 FETCH (UID 2 RFC822.SIZE 30 FLAGS ())\r\n"
+                              "* 3 FETCH (UID 3 RFC822.SIZE " + std::to_string(kWholeMessageBytes + 1)
+                              + " FLAGS ())\r\n{tag} OK done\r\n";
+    const auto whole = [](unsigned uid, const std::string &flags) {
+        const std::string answer = bodyOf(uid);
+        return answer.substr(0, answer.find("BODY[]")) + "FLAGS (" + flags + ") "
+               + answer.substr(answer.find("BODY[]"), answer.find("{tag}") - answer.find("BODY[]"));
+    };
+    ScriptedServer server(
+        {scripted::Conversation{kGreeting,
+                                {ok(), ok("* 3 EXISTS\r\n"),
+                                 Step::on("{tag} STATUS INBOX", "* STATUS INBOX (MESSAGES 3)\r\n{tag} OK done\r\n"),
+                                 Step::on("{tag} UID SEARCH 1:3", "* SEARCH 1 2 3\r\n{tag} OK done\r\n"),
+                                 Step::on("{tag} UID FETCH 1:3 (UID RFC822.SIZE FLAGS)", sizes),
+                                 Step::on("{tag} UID FETCH 1:2 (UID RFC822.SIZE FLAGS BODY.PEEK[])",
+                                          whole(2, "") + whole(1, "\\Seen") + "{tag} OK done\r\n"),
+                                 Step::on("{tag} NOOP", "{tag} OK done\r\n"),
+                                 Step::on("{tag} UID FETCH 3 (UID RFC822.SIZE FLAGS BODY.PEEK[HEADER])",
+                                          "* 3 FETCH (UID 3 BODY[HEADER] {15}\r\nSubject: s3\r\n\r\n)\r\n{tag} OK done\r\n")}},
+         scripted::Conversation{kGreeting,
+                                {ok(), ok("* 3 EXISTS\r\n"), Step::on("{tag} UID FETCH 3 ", bodyOf(3)), ok("* BYE\r\n")}}});
+    const int id = scriptedAccount(server, "whole");
+    const int inbox = inboxOf(id);
+    store->SetImapNumControl(static_cast<unsigned>(inbox), 3);
+    CSyncOldImapThreadMgr mgr;
+    ASSERT_EQ(mgr.syncOld(inbox, 3), 0);
+    ASSERT_TRUE(mgr.folderThread(inbox)->wait(60000));
+    EXPECT_EQ(sortedUids(inbox), (std::vector<uint32_t>{1, 2, 3}));
+    EXPECT_EQ(countDowns(inbox), 3);
+    std::string text;
+    ASSERT_EQ(store->readMailContent(mailOf(inbox, 1), text), 0);
+    EXPECT_NE(text.find("body 1"), std::string::npos);
+    CMailInfo first;
+    ASSERT_GT(store->getMail(mailOf(inbox, 1), first), 0);
+    EXPECT_EQ(first.iMailStatus, 1) << "the server's read state";
+    EXPECT_TRUE(store->isLoadComplete(mailOf(inbox, 2)));
+    ASSERT_TRUE(testsupport::pollUntil([&] { return store->isLoadComplete(mailOf(inbox, 3)); }, 30s));
+    ASSERT_TRUE(testsupport::pollUntil([&] { return !OldMailBodyRegistry::perFolder().hasWorker(id); }, 30s));
+    EXPECT_EQ(server.connections(), 2);
 }
 
 // ---- Body workers ----------------------------------------------------------------------

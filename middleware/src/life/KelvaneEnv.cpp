@@ -8,6 +8,7 @@
 #include "kelvane/CTagMail.h"
 #include "kelvane/IMailReceiver.h"
 #include "kelvane/IMailSender.h"
+#include "mail/imaillist/CDBMailList.h"
 #include "transport/imap/CReadMailThreadMgr.h"
 #include "transport/send/CSendMail.h"
 #include "transport/pop3/IPOPReceiver.h"
@@ -55,6 +56,7 @@ extern "C" int StartupKelvaneEnv()
     mailAgent::GetInstance()->ImapRegisterCB(ImapAgentCallback);
     StartBodyFetchThread();
     CSendMail::finishDeliveredSends();
+    CDBMailList::StartListIndexBuild();
     return 0;
 }
 
@@ -77,6 +79,7 @@ extern "C" int ShutdownKelvaneEnv()
     RekeyAgent();
     mailAgent::GetInstance()->UnInit();
     CExportClass::deleteExportClass();
+    CDBMailList::FinishListIndexBuild();
     return 0;
 }
 

@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -407,6 +408,17 @@ struct CcxSocketImap::Impl {
     // answers read first; a refusal of one fails the call when its flag says so.
     bool fetchHeaders(const std::vector<HeaderAsk> &asks, CcxEmailBundle &bundle, std::set<uint64_t> &taken,
                       const std::vector<std::pair<std::string, bool>> &before = {});
+    // What fetchHeaders and FetchMessages share: sends `before` and then
+    // `fetches` (whole commands, `whats` naming them) in one write and reads
+    // their answers in turn; every FETCH response goes to `take` (false:
+    // unreadable; it may take the section), and `answered` is told each fetch (its index in
+    // `fetches`) that completes with OK, as it completes. A refused fetch,
+    // or a refused command of `before` whose flag says so, fails the call
+    // once every answer is read, so the session stays in step.
+    bool fetchPipelined(const std::vector<std::pair<std::string, bool>> &before, const std::vector<std::string> &fetches,
+                        const std::vector<std::string> &whats,
+                        const std::function<bool(imapwire::FetchedItems &)> &take,
+                        const std::function<void(size_t)> &answered);
     // The answer to UID SEARCH UID first:last (last 0: "*"), ascending and
     // without repeats; with `within`, only the UIDs in the range (a server
     // answers "n:*" above its highest UID with that UID). False on failure.
@@ -870,10 +882,24 @@ std::string setText(It from, It to)
     return set;
 }
 
+// A fetched message as the engine hands it over: UID, size and flags (the
+// caller adds its text).
+CcxEmail mailOf(const imapwire::FetchedItems &m)
+{
+    CcxEmail mail;
+    mail.setUID(m.uid);
+    mail.setSizeOfMime(m.size);
+    mail.setSeen(m.seen);
+    mail.setStar(m.flagged);
+    return mail;
+}
+
 } // namespace
 
-bool CcxSocketImap::Impl::fetchHeaders(const std::vector<HeaderAsk> &asks, CcxEmailBundle &bundle,
-                                       std::set<uint64_t> &taken, const std::vector<std::pair<std::string, bool>> &before)
+bool CcxSocketImap::Impl::fetchPipelined(const std::vector<std::pair<std::string, bool>> &before,
+                                         const std::vector<std::string> &fetches, const std::vector<std::string> &whats,
+                                         const std::function<bool(imapwire::FetchedItems &)> &take,
+                                         const std::function<void(size_t)> &answered)
 {
     std::vector<std::string> tags;
     for (const auto &command : before) {
@@ -881,58 +907,35 @@ bool CcxSocketImap::Impl::fetchHeaders(const std::vector<HeaderAsk> &asks, CcxEm
         if (tags.back().empty())
             return sendFailed();
     }
-    for (const HeaderAsk &ask : asks) {
-        tags.push_back(send("UID FETCH " + ask.set + " (UID RFC822.SIZE FLAGS BODY.PEEK[HEADER])"));
+    for (const std::string &fetch : fetches) {
+        tags.push_back(send(fetch));
         if (tags.back().empty())
             return sendFailed();
     }
     if (!flush())
         return sendFailed();
-    // A server may run pipelined fetches side by side, so a message may come
-    // within the answer of another: what is taken is bounded by them all.
-    uint64_t first = UINT64_MAX;
-    uint64_t last = 0;
-    bool unbounded = false;
-    for (const HeaderAsk &ask : asks) {
-        first = std::min(first, ask.first);
-        last = std::max(last, ask.last);
-        unbounded = unbounded || ask.last == 0;
-    }
-    if (unbounded)
-        last = 0;
     imapwire::ResponseReader reader(imap->imap_stream, kMaxAnswerBytes);
     int refusal = CcxImapNoError;
     std::string refusalText;
     imapwire::FetchedItems m;
-    const auto take = [&](const imapwire::Response &r) {
+    const auto untagged = [&](const imapwire::Response &r) {
         if (r.kind != imapwire::Response::Fetch)
             return true;
-        if (!imapwire::parseFetch(r.rest, m))
-            return false;
-        // Unsolicited FETCH answers (flag news of other messages) carry no header.
-        if (!m.hasSection || m.uid < first || (last && m.uid > last) || !taken.insert(m.uid).second)
-            return true;
-        CcxEmail mail;
-        mail.setUID(m.uid);
-        mail.setSizeOfMime(m.size);
-        mail.setSeen(m.seen);
-        mail.setStar(m.flagged);
-        mail.setHeader(std::move(m.section));
-        bundle.add(std::move(mail));
-        return true;
+        return imapwire::parseFetch(r.rest, m) && take(m);
     };
-    std::vector<std::string> whats;
+    std::vector<std::string> named;
     for (const auto &command : before)
-        whats.push_back(command.first);
-    for (const HeaderAsk &ask : asks)
-        whats.push_back("UID FETCH " + (ask.first == ask.last ? std::to_string(ask.first) : uidRange(ask.first, ask.last)));
+        named.push_back(command.first);
+    named.insert(named.end(), whats.begin(), whats.end());
     std::vector<bool> done(tags.size(), false);
     for (size_t left = tags.size(); left > 0; --left) {
         size_t i = 0;
-        const Answer answer = readAnswer(reader, tags, done, whats, i, take);
+        const Answer answer = readAnswer(reader, tags, done, named, i, untagged);
         if (answer == Answer::Lost)
             return false;
         done[i] = true;
+        if (answer == Answer::Ok && i >= before.size() && answered)
+            answered(i - before.size());
         const bool counts = i >= before.size() || before[i].second;
         if (answer == Answer::Refused && refusal == CcxImapNoError && counts) {
             refusal = error;
@@ -940,6 +943,36 @@ bool CcxSocketImap::Impl::fetchHeaders(const std::vector<HeaderAsk> &asks, CcxEm
         }
     }
     return refusal == CcxImapNoError ? succeed() : fail(refusal, refusalText);
+}
+
+bool CcxSocketImap::Impl::fetchHeaders(const std::vector<HeaderAsk> &asks, CcxEmailBundle &bundle,
+                                       std::set<uint64_t> &taken, const std::vector<std::pair<std::string, bool>> &before)
+{
+    // A server may run pipelined fetches side by side, so a message may come
+    // within the answer of another: what is taken is bounded by them all.
+    uint64_t first = UINT64_MAX;
+    uint64_t last = 0;
+    bool unbounded = false;
+    std::vector<std::string> fetches, whats;
+    for (const HeaderAsk &ask : asks) {
+        first = std::min(first, ask.first);
+        last = std::max(last, ask.last);
+        unbounded = unbounded || ask.last == 0;
+        fetches.push_back("UID FETCH " + ask.set + " (UID RFC822.SIZE FLAGS BODY.PEEK[HEADER])");
+        whats.push_back("UID FETCH " + (ask.first == ask.last ? std::to_string(ask.first) : uidRange(ask.first, ask.last)));
+    }
+    if (unbounded)
+        last = 0;
+    const auto take = [&](imapwire::FetchedItems &m) {
+        // Unsolicited FETCH answers (flag news of other messages) carry no header.
+        if (!m.hasSection || m.uid < first || (last && m.uid > last) || !taken.insert(m.uid).second)
+            return true;
+        CcxEmail mail = mailOf(m);
+        mail.setHeader(std::move(m.section));
+        bundle.add(std::move(mail));
+        return true;
+    };
+    return fetchPipelined(before, fetches, whats, take, nullptr);
 }
 
 bool CcxSocketImap::Impl::searchUids(uint64_t first, uint64_t last, bool within, const std::string &what,
@@ -1159,6 +1192,84 @@ std::optional<std::vector<std::pair<uint64_t, std::string>>> CcxSocketImap::Fetc
     if (!d->fetchWhole(set, wanted, what, fetched))
         return std::nullopt;
     return fetched;
+}
+
+namespace {
+
+// The ascending, distinct UIDs of `uids`; empty when one is not a UID.
+std::vector<uint64_t> distinctUids(const std::vector<uint64_t> &uids)
+{
+    std::vector<uint64_t> out(uids);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    if (!out.empty() && (out.front() < 1 || out.back() > UINT32_MAX))
+        out.clear();
+    return out;
+}
+
+} // namespace
+
+std::unique_ptr<CcxEmailBundle> CcxSocketImap::FetchSizes(const std::vector<uint64_t> &uids)
+{
+    if (!d->ready(true, true))
+        return nullptr;
+    const std::vector<uint64_t> wanted = distinctUids(uids);
+    if (wanted.empty() || wanted.size() > kMaxWholeBatch) {
+        d->fail(CcxImapBadArgument, "not a valid list of UIDs");
+        return nullptr;
+    }
+    auto bundle = std::make_unique<CcxEmailBundle>();
+    std::set<uint64_t> taken;
+    const auto take = [&](imapwire::FetchedItems &m) {
+        // Unsolicited FETCH answers carry no size.
+        if (!m.hasSize || !std::binary_search(wanted.begin(), wanted.end(), m.uid) || !taken.insert(m.uid).second)
+            return true;
+        bundle->add(mailOf(m));
+        return true;
+    };
+    const std::string set = setText(wanted.begin(), wanted.end());
+    if (!d->fetchPipelined({}, {"UID FETCH " + set + " (UID RFC822.SIZE FLAGS)"},
+                           {"UID FETCH of the sizes of " + std::to_string(wanted.size()) + " messages"}, take, nullptr))
+        return nullptr;
+    return bundle;
+}
+
+bool CcxSocketImap::FetchMessages(const std::vector<std::vector<uint64_t>> &asks, const MessagesOfAsk &each)
+{
+    if (!d->ready(true, true))
+        return false;
+    // Each UID belongs to the first ask that names it.
+    std::map<uint64_t, size_t> askOf;
+    std::vector<std::string> fetches, whats;
+    for (size_t i = 0; i < asks.size(); ++i) {
+        const std::vector<uint64_t> wanted = distinctUids(asks[i]);
+        if (wanted.empty() || wanted.size() > kMaxWholeBatch)
+            return d->fail(CcxImapBadArgument, "not a valid list of UIDs");
+        for (uint64_t uid : wanted)
+            askOf.emplace(uid, i);
+        fetches.push_back("UID FETCH " + setText(wanted.begin(), wanted.end()) + " (UID RFC822.SIZE FLAGS BODY.PEEK[])");
+        whats.push_back("UID FETCH of " + std::to_string(wanted.size()) + " messages from " + std::to_string(wanted.front()));
+    }
+    std::vector<std::vector<CcxEmail>> fetched(asks.size());
+    std::set<uint64_t> taken;
+    const auto take = [&](imapwire::FetchedItems &m) {
+        // A message without text (NIL) is one the server cannot give now.
+        const auto ask = askOf.find(m.uid);
+        if (!m.hasSection || m.section.empty() || ask == askOf.end() || !taken.insert(m.uid).second)
+            return true;
+        CcxEmail mail = mailOf(m);
+        if (!m.hasSize)
+            mail.setSizeOfMime(m.section.size());
+        mail.setMime(std::move(m.section));
+        fetched[ask->second].push_back(std::move(mail));
+        return true;
+    };
+    const auto answered = [&](size_t i) {
+        std::vector<CcxEmail> messages;
+        messages.swap(fetched[i]);
+        each(i, messages);
+    };
+    return d->fetchPipelined({}, fetches, whats, take, answered);
 }
 
 std::optional<uint64_t> CcxSocketImap::FetchMimeSizeBySeq(uint64_t first, uint64_t last)

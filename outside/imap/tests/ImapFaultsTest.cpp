@@ -191,6 +191,73 @@ TEST(ImapFaults, NamesTravelInTheServersSeparator)
     EXPECT_NE(lines[2].find("SELECT \"INBOX.Work.2024\""), std::string::npos) << lines[2];
 }
 
+std::string wholeOf(unsigned uid, const std::string &flags = "")
+{
+    const std::string text = "Subject: m" + std::to_string(uid) + "\r\n\r\nbody\r\n";
+    return "* " + std::to_string(uid) + " FETCH (UID " + std::to_string(uid) + " RFC822.SIZE " + std::to_string(text.size())
+           + " FLAGS (" + flags + ") BODY[] {" + std::to_string(text.size()) + "}\r\n" + text + ")\r\n";
+}
+
+TEST(ImapFaults, WholeMessagesComeAskByAskAsEachAnswerCompletes)
+{
+    // The sizes first, then two asks in one write, the second completed
+    // first with a message of the first inside it: each ask is handed over
+    // whole when its answer completes. Flag news without a text, a UID not
+    // asked and a NIL text are passed over. A refused ask fails the call
+    // once every answer is read; what was handed over stays handed over.
+    const std::string sizes = "* 1 FETCH (UID 1 RFC822.SIZE 30 FLAGS (\\Seen))\r\n* 3 FETCH (UID 3 RFC822.SIZE 40 FLAGS ())\r\n"
+                              "* 2 FETCH (UID 9 FLAGS ())\r\n{tag} OK done\r\n";
+    const struct {
+        const char *name;
+        std::string first, second;
+        bool fetched;
+    } cases[] = {
+        // LOGIN 1, SELECT 2, the sizes 3: the first ask is 4.
+        {"second ask first", "", wholeOf(3) + wholeOf(1, "\\Seen \\Flagged") + "{tag} OK done\r\n" + wholeOf(2) +
+                                     "* 9 FETCH (UID 9 FLAGS (\\Seen))\r\n* 5 FETCH (UID 5 BODY[] NIL)\r\n4 OK done\r\n",
+         true},
+        {"first ask refused", "", wholeOf(3) + "{tag} OK done\r\n4 NO [UNAVAILABLE] try later\r\n", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedServer server(kGreeting, selected({Step::on("{tag} UID FETCH 1:3 (UID RFC822.SIZE FLAGS)", sizes),
+                                                   Step::on("4 UID FETCH 1:2,5 (UID RFC822.SIZE FLAGS BODY.PEEK[])", c.first),
+                                                   Step::on("5 UID FETCH 3 (UID RFC822.SIZE FLAGS BODY.PEEK[])", c.second),
+                                                   Step::on("{tag} NOOP", "{tag} OK done\r\n")}));
+        CcxSocketImap imap;
+        ASSERT_TRUE(openSelected(imap, server)) << imap.lastErrorText();
+        auto sized = imap.FetchSizes({3, 1, 2});
+        ASSERT_TRUE(sized) << imap.lastErrorText();
+        ASSERT_EQ(sized->get_MessageCount(), 2);
+        EXPECT_EQ(sized->GetEmail(0)->getSizeOfMime(), 30u);
+        EXPECT_TRUE(sized->GetEmail(0)->getSeen());
+        EXPECT_EQ(sized->GetEmail(1)->getUID(), 3u);
+
+        std::vector<std::pair<size_t, std::vector<uint64_t>>> handed;
+        std::string firstText;
+        const bool fetched = imap.FetchMessages({{2, 1, 5}, {3}}, [&](size_t ask, std::vector<CcxEmail> &messages) {
+            std::vector<uint64_t> uids;
+            for (CcxEmail &m : messages) {
+                uids.push_back(m.getUID());
+                if (m.getUID() == 1) {
+                    firstText = m.getMime();
+                    EXPECT_TRUE(m.getSeen() && m.getStar());
+                }
+            }
+            handed.emplace_back(ask, uids);
+        });
+        EXPECT_EQ(fetched, c.fetched) << imap.lastErrorText();
+        if (c.fetched) {
+            EXPECT_EQ(handed, (std::vector<std::pair<size_t, std::vector<uint64_t>>>{{1, {3}}, {0, {1, 2}}}));
+            EXPECT_EQ(firstText, "Subject: m1\r\n\r\nbody\r\n");
+        } else {
+            EXPECT_EQ(handed, (std::vector<std::pair<size_t, std::vector<uint64_t>>>{{1, {3}}}));
+            EXPECT_EQ(imap.GetError(), CcxImapRefused);
+        }
+        EXPECT_TRUE(imap.Noop()) << imap.lastErrorText();
+    }
+}
+
 } // namespace
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "Internal.h"
 #include "sqlstore/Text.h"
+#include "textcodec/TextOrder.h"
 
 #include <sys/stat.h>
 
@@ -78,7 +79,11 @@ void callUpper(sqlite3_context *context, int, sqlite3_value **argv)
     }
     try {
         const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
-        std::string upper = toUpper(std::string_view(text ? text : "", sqlite3_value_bytes(argv[0])));
+        // A search calls it for every row: one buffer per thread, no
+        // allocation per row (SQLite copies the result).
+        thread_local std::string upper;
+        upper.clear();
+        textcodec::AppendUpperUtf8(std::string_view(text ? text : "", sqlite3_value_bytes(argv[0])), upper);
         sqlite3_result_text64(context, upper.data(), upper.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
     } catch (...) {
         sqlite3_result_error_nomem(context);

@@ -111,23 +111,40 @@ int CompareGb18030(std::string_view a, std::string_view b)
 std::string ToUpperUtf8(std::string_view utf8)
 {
     std::string out;
-    out.reserve(utf8.size());
+    AppendUpperUtf8(utf8, out);
+    return out;
+}
+
+void AppendUpperUtf8(std::string_view utf8, std::string &out)
+{
+    out.reserve(out.size() + utf8.size());
     const locale_t locale = utf8Locale();
     for (std::size_t i = 0; i < utf8.size();) {
+        const unsigned char lead = static_cast<unsigned char>(utf8[i]);
+        if (lead < 0x80) {
+            out += static_cast<char>(lead >= 'a' && lead <= 'z' ? lead - 'a' + 'A' : lead);
+            ++i;
+            continue;
+        }
+        // U+3000..U+9FFF (CJK, kana) and U+B000..U+CFFF (Hangul) have no
+        // case: copied as they stand, which is most of a Chinese text.
+        if (((lead >= 0xE3 && lead <= 0xE9) || lead == 0xEB || lead == 0xEC) && utf8.size() - i >= 3 &&
+            (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80 &&
+            (static_cast<unsigned char>(utf8[i + 2]) & 0xC0) == 0x80) {
+            out.append(utf8.data() + i, 3);
+            i += 3;
+            continue;
+        }
         std::size_t length;
         const std::int32_t cp = DecodeUtf8Char(utf8.data() + i, utf8.size() - i, length);
-        if (cp < 0) {
+        if (cp < 0)
             out += utf8[i];
-        } else if (cp < 0x80) {
-            out += static_cast<char>(cp >= 'a' && cp <= 'z' ? cp - 'a' + 'A' : cp);
-        } else if (locale) {
+        else if (locale)
             AppendUtf8(out, static_cast<char32_t>(towupper_l(static_cast<wint_t>(cp), locale)));
-        } else {
+        else
             out.append(utf8, i, length);
-        }
         i += length;
     }
-    return out;
 }
 
 } // namespace textcodec

@@ -46,6 +46,8 @@ TEST(UnicodeUpper, UpperCasesLettersAndKeepsTheRest)
         {"привет", "ПРИВЕТ"},
         {"ａｂｃ１", "ＡＢＣ１"},
         {"张三abc", "张三ABC"},
+        {"한글ꙁa", "한글ꙀA"},           // caseless Hangul beside a Cyrillic letter of U+A6xx
+        {"\xe4\xb8" "a\xe4", "\xe4\xb8" "A\xe4"}, // a Chinese character cut short stays as its bytes
         {"\xff\x61", "\xff\x41"},
         {"", ""},
     };

@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <ctime>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 
 namespace {
@@ -23,8 +25,10 @@ namespace {
 // The lists grouped by date, size, read state or attachment walk the
 // store's own index CMailInfo_folderList. This one adds the sender and
 // subject for the groupings and the usual searches over them; being wide it
-// costs every later insert, so it is made only when such a list is first
-// asked for.
+// costs every later insert, so the schema does not make it for every store:
+// the core's start makes it in the background when the store lacks it
+// (PrepareListIndex), never a list or a search, which would wait for it
+// (half a second for 100,000 mails). Until it stands they read the rows.
 const char kIndexName[] = "CMailInfo_mailList";
 const char kIndexSql[] = "CREATE INDEX IF NOT EXISTS CMailInfo_mailList ON CMailInfo"
                          "(uFolderID, iDelFalg, cMailTime, uMailSize, iMailStatus, uHaveAttach, sSender, sSubject)";
@@ -53,6 +57,14 @@ const char *searchCondition(SearchScope_e scope, int &texts)
 #undef MAILLIST_LIKE
 
 // Newest first: time, then mail id, both descending; oldest first the reverse.
+void sortByTime(std::vector<CDBMailList::Entry> &entries, bool newestFirst)
+{
+    if (newestFirst)
+        std::sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) { return a.key > b.key; });
+    else
+        std::sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) { return a.key < b.key; });
+}
+
 void sortByTime(std::vector<CDBMailList::Row> &rows, bool newestFirst)
 {
     std::sort(rows.begin(), rows.end(), [newestFirst](const CDBMailList::Row &a, const CDBMailList::Row &b) {
@@ -118,32 +130,47 @@ bool CDBMailList::IsAccount(int folderId, int &type)
     return CTamsin::getInstance()->getFolderType(static_cast<unsigned>(folderId), type);
 }
 
-void CDBMailList::ensureIndex()
+bool CDBMailList::PrepareListIndex(sqlstore::Database *given)
 {
-    sqlstore::Database *db = mailDatabase(m_db);
+    sqlstore::Database *db = mailDatabase(given);
     {
         auto tx = db->read();
         auto st = tx.query("SELECT 1 FROM sqlite_master WHERE type='index' AND name=?", kIndexName);
         if (st.next())
-            return;
+            return true;
         if (!st.ok())
-            return;
+            return false;
     }
     auto tx = db->write();
-    if (!tx.exec(kIndexSql) || !tx.commit())
+    if (!tx.exec(kIndexSql) || !tx.commit()) {
         KelvaneLog().warn("mail list: the listing index could not be made; lists are read from the rows");
+        return false;
+    }
+    return true;
 }
 
-bool CDBMailList::readRows(int folderId, Field field, std::vector<Row> &rows)
-{
-    rows.clear();
-    bool readsTexts = field == Field::Sender || field == Field::Subject;
-    if (m_search)
-        for (const auto &condition : m_conditions)
-            readsTexts = readsTexts || condition.second == SEARCH_SENDER || condition.second == SEARCH_SUBJECT;
-    if (readsTexts)
-        ensureIndex();
+namespace {
+std::mutex g_indexBuildLock;
+std::thread g_indexBuild;
+} // namespace
 
+void CDBMailList::StartListIndexBuild()
+{
+    std::lock_guard<std::mutex> hold(g_indexBuildLock);
+    if (g_indexBuild.joinable())
+        return;
+    g_indexBuild = std::thread([] { PrepareListIndex(); });
+}
+
+void CDBMailList::FinishListIndexBuild()
+{
+    std::lock_guard<std::mutex> hold(g_indexBuildLock);
+    if (g_indexBuild.joinable())
+        g_indexBuild.join();
+}
+
+std::string CDBMailList::listQuery(Field field, std::vector<const std::string *> &texts)
+{
     std::string sql = "SELECT uDbMailUid, cMailTime";
     switch (field) {
     case Field::None: break;
@@ -155,7 +182,7 @@ bool CDBMailList::readRows(int folderId, Field field, std::vector<Row> &rows)
     case Field::Subject: sql += ", sSubject"; break;
     }
     sql += " FROM CMailInfo WHERE uFolderID=? AND iDelFalg!=2";
-    std::vector<const std::string *> texts;
+    texts.clear();
     if (m_search) {
         for (const auto &condition : m_conditions) {
             int count = 0;
@@ -168,7 +195,14 @@ bool CDBMailList::readRows(int folderId, Field field, std::vector<Row> &rows)
                 texts.push_back(&condition.first);
         }
     }
+    return sql;
+}
 
+template <class Take>
+bool CDBMailList::readList(int folderId, Field field, Take take)
+{
+    std::vector<const std::string *> texts;
+    const std::string sql = listQuery(field, texts);
     sqlstore::Database *db = mailDatabase(m_db);
     auto tx = db->read();
     auto st = tx.prepare(sql);
@@ -176,24 +210,48 @@ bool CDBMailList::readRows(int folderId, Field field, std::vector<Row> &rows)
     int parameter = 2;
     for (const std::string *text : texts)
         st.bind(parameter++, *text);
-    while (st.next()) {
-        Row row;
-        row.id = st.get<int>(0);
-        row.time = st.get<std::int32_t>(1);
-        if (field == Field::Status || field == Field::Attach)
-            row.value = st.get<std::int64_t>(2);
-        else if (field == Field::Size)
-            row.value = st.get<std::int32_t>(2);  // compared as a signed 32-bit size
-        else if (field != Field::None)
-            st.get(2, row.text);
-        rows.push_back(std::move(row));
-    }
+    while (st.next())
+        take(st);
     if (!st.ok() || !tx.commit()) {
         KelvaneLog().error("mail list: reading folder %d failed: %s", folderId, st.error().message.c_str());
-        rows.clear();
         return false;
     }
     return true;
+}
+
+bool CDBMailList::readRows(int folderId, Field field, std::vector<Row> &rows)
+{
+    rows.clear();
+    const bool ok = readList(folderId, field, [&](sqlstore::Statement &st) {
+        Row row;
+        row.id = st.get<int>(0);
+        row.time = st.get<std::int32_t>(1);
+        st.get(2, row.text);
+        rows.push_back(std::move(row));
+    });
+    if (!ok)
+        rows.clear();
+    return ok;
+}
+
+bool CDBMailList::readEntries(int folderId, Field field, std::vector<Entry> &entries)
+{
+    entries.clear();
+    entries.reserve(m_lastCount);
+    const bool withValue = field != Field::None;
+    const bool sizeValue = field == Field::Size;
+    const bool ok = readList(folderId, field, [&](sqlstore::Statement &st) {
+        std::int64_t value = 0;
+        if (sizeValue)
+            value = st.get<std::int32_t>(2);  // compared as a signed 32-bit size
+        else if (withValue)
+            value = st.get<std::int64_t>(2);
+        entries.push_back(Entry{NewestLast(st.get<std::int32_t>(1), st.get<int>(0)), value});
+    });
+    if (!ok)
+        entries.clear();
+    m_lastCount = entries.size();
+    return ok;
 }
 
 bool CDBMailList::GetGroups(int folderId, int code, MailListGroups &groups)
@@ -215,15 +273,15 @@ bool CDBMailList::GetGroups(int folderId, int code, MailListGroups &groups)
     return ok;
 }
 
-// Two fixed groups: `first` holds the rows the test picks, in list order
-// the descending codes show `first` before `second`.
-static void twoGroups(std::vector<CDBMailList::Row> &rows, bool descending, const char *first, const char *second,
-                      bool (*inFirst)(const CDBMailList::Row &), MailListGroups &groups)
+// Two fixed groups: `first` holds the mails whose value is set; in list
+// order the descending codes show `first` before `second`.
+static void twoGroups(std::vector<CDBMailList::Entry> &entries, bool descending, const char *first,
+                      const char *second, MailListGroups &groups)
 {
-    sortByTime(rows, true);
+    sortByTime(entries, true);
     std::vector<int> a, b;
-    for (const auto &row : rows)
-        (inFirst(row) ? a : b).push_back(row.id);
+    for (const auto &entry : entries)
+        (entry.value != 0 ? a : b).push_back(entry.id());
     std::pair<std::string, std::vector<int>> ga{first, std::move(a)}, gb{second, std::move(b)};
     if (!descending)
         std::swap(ga, gb);
@@ -234,24 +292,23 @@ static void twoGroups(std::vector<CDBMailList::Row> &rows, bool descending, cons
 
 bool CDBMailList::GetReadStatusGroup(int folderId, bool descending, MailListGroups &groups)
 {
-    std::vector<Row> rows;
-    if (!readRows(folderId, Field::Status, rows))
+    std::vector<Entry> entries;
+    if (!readEntries(folderId, Field::Status, entries))
         return false;
     // Read mail comes first in the descending order (its Chinese name sorts
     // after unread's in GBK).
-    twoGroups(rows, descending, QT_TRANSLATE_NOOP("IMailList", "Read"), QT_TRANSLATE_NOOP("IMailList", "Unread"),
-              [](const Row &r) { return r.value != 0; }, groups);
+    twoGroups(entries, descending, QT_TRANSLATE_NOOP("IMailList", "Read"), QT_TRANSLATE_NOOP("IMailList", "Unread"),
+              groups);
     return true;
 }
 
 bool CDBMailList::GetAttachmentGroup(int folderId, bool descending, MailListGroups &groups)
 {
-    std::vector<Row> rows;
-    if (!readRows(folderId, Field::Attach, rows))
+    std::vector<Entry> entries;
+    if (!readEntries(folderId, Field::Attach, entries))
         return false;
-    twoGroups(rows, descending, QT_TRANSLATE_NOOP("IMailList", "With attachments"),
-              QT_TRANSLATE_NOOP("IMailList", "Without attachments"), [](const Row &r) { return r.value != 0; },
-              groups);
+    twoGroups(entries, descending, QT_TRANSLATE_NOOP("IMailList", "With attachments"),
+              QT_TRANSLATE_NOOP("IMailList", "Without attachments"), groups);
     return true;
 }
 
@@ -284,22 +341,29 @@ bool CDBMailList::GetTimeGroup(int folderId, MailListGroups &groups, int order)
     m_timeOrder = order;
     const std::int64_t now = m_now ? m_now() : static_cast<std::int64_t>(std::time(nullptr));
     std::vector<MailListDateBand> bands = MailListDateBands(now);
-    std::vector<Row> rows;
-    if (!readRows(folderId, Field::None, rows))
+    std::vector<Entry> entries;
+    if (!readEntries(folderId, Field::None, entries))
         return false;
     const bool newestFirst = order != 1;
-    sortByTime(rows, newestFirst);
+    sortByTime(entries, newestFirst);
     if (!newestFirst)
         std::reverse(bands.begin(), bands.end());
     MailListGroups all;
     for (const auto &band : bands)
         all.emplace_back(band.name, std::vector<int>());
-    // Rows and bands run in the same direction, so one walk fills them.
+    // Entries and bands run in the same direction, so one walk fills them;
+    // a band takes its mails in one piece.
     std::size_t b = 0;
-    for (const auto &row : rows) {
-        while (row.time < bands[b].from || row.time >= bands[b].to)
+    for (std::size_t i = 0; i < entries.size();) {
+        while (entries[i].time() < bands[b].from || entries[i].time() >= bands[b].to)
             ++b;
-        all[b].second.push_back(row.id);
+        std::size_t end = i;
+        while (end < entries.size() && entries[end].time() >= bands[b].from && entries[end].time() < bands[b].to)
+            ++end;
+        auto &ids = all[b].second;
+        ids.reserve(end - i);
+        for (; i < end; ++i)
+            ids.push_back(entries[i].id());
     }
     for (auto &group : all)
         if (!group.second.empty())
@@ -309,19 +373,19 @@ bool CDBMailList::GetTimeGroup(int folderId, MailListGroups &groups, int order)
 
 bool CDBMailList::GetSizeGroup(int folderId, MailListGroups &groups, int order)
 {
-    std::vector<Row> rows;
-    if (!readRows(folderId, Field::Size, rows))
+    std::vector<Entry> entries;
+    if (!readEntries(folderId, Field::Size, entries))
         return false;
     if (order == 1) {
-        std::sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) {
-            return a.value != b.value ? a.value < b.value : a.id < b.id;
+        std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+            return a.value != b.value ? a.value < b.value : a.id() < b.id();
         });
     } else {
-        sortByTime(rows, true);
+        sortByTime(entries, true);
     }
     std::vector<std::vector<int>> bands(kMailListSizeBands);
-    for (const auto &row : rows)
-        bands[static_cast<std::size_t>(MailListSizeBand(static_cast<std::int32_t>(row.value)))].push_back(row.id);
+    for (const auto &entry : entries)
+        bands[static_cast<std::size_t>(MailListSizeBand(static_cast<std::int32_t>(entry.value)))].push_back(entry.id());
     // 112 shows the largest band first, 113 the smallest.
     for (int i = 0; i < kMailListSizeBands; ++i) {
         const int band = order == 1 ? kMailListSizeBands - 1 - i : i;

@@ -2,8 +2,8 @@
 // The mail-list engine's queries: reads the listed mails of one folder from
 // the mail database and cuts them into the groups of a sort code. Reads only
 // the columns a grouping needs (id, time and one grouping field), in one read
-// transaction per load, through a covering index the first load makes when
-// the database lacks it. Groups and the order inside them are built here in
+// transaction per load, through covering indexes (the one with the texts is
+// made in the background by the core's start, see PrepareListIndex). Groups and the order inside them are built here in
 // C++: names ordered "by their bytes" compare as GB18030 texts (the order
 // GBK users know), and equal keys are ordered by mail id, so two loads of
 // the same mails give the same list.
@@ -14,7 +14,8 @@
 // LIKE patterns between "%" (so "%" and "_" act as wildcards), compared with
 // both sides upper-cased by the database's Unicode upper().
 //
-// Used by CMailListEngine only, under its load lock.
+// Used by CMailListEngine only, under its load lock (and by the core's start
+// for the index).
 
 #include "kelvane/SearchScope.h"
 
@@ -53,24 +54,53 @@ public:
     // and false.
     bool GetGroups(int folderId, int code, MailListGroups &groups);
 
+    // Makes the index that the text groupings and the searches over sender
+    // and subject read, when the mail database (the process's one when null)
+    // lacks it; false when it could not be made.
+    static bool PrepareListIndex(sqlstore::Database *db = nullptr);
+    // The core's start and stop: the index made on a thread of its own, and
+    // that thread waited for.
+    static void StartListIndexBuild();
+    static void FinishListIndexBuild();
+
     // Where "now" comes from for the date bands (tests fix it).
     void setClock(std::function<std::int64_t()> now);
 
     // Order of the last date grouping: 2 descending (96), 1 ascending (97).
     int timeGroupOrder() const { return m_timeOrder; }
 
+    // A mail as the text groupings read it.
     struct Row {
         int id = 0;
         std::int32_t time = 0;
-        std::int64_t value = 0;   // the grouping's number (status, attachment, size)
-        std::string text;         // the grouping's text (sender, recipients, subject)
+        std::string text;  // the grouping's text (sender, recipients, subject)
     };
+    // A mail as the other groupings read it: time and id in one number that
+    // orders newest last (ids break ties), and the grouping's number (status,
+    // attachment, size).
+    struct Entry {
+        std::uint64_t key;
+        std::int64_t value;
+        std::int32_t time() const { return static_cast<std::int32_t>(static_cast<std::uint32_t>(key >> 32) ^ 0x80000000u); }
+        int id() const { return static_cast<int>(static_cast<std::uint32_t>(key)); }
+    };
+    static std::uint64_t NewestLast(std::int32_t time, int id)
+    {
+        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(time) ^ 0x80000000u) << 32 |
+               static_cast<std::uint32_t>(id);
+    }
 
 private:
     enum class Field { None, Status, Attach, Size, Sender, Receiver, Subject };
 
+    // The list's query for a grouping field with the search's conditions;
+    // `texts` gets the texts to bind after the folder, in order.
+    std::string listQuery(Field field, std::vector<const std::string *> &texts);
+    // Runs the query in one read transaction, handing each row to `take`.
+    template <class Take>
+    bool readList(int folderId, Field field, Take take);
     bool readRows(int folderId, Field field, std::vector<Row> &rows);
-    void ensureIndex();
+    bool readEntries(int folderId, Field field, std::vector<Entry> &entries);
 
     bool GetReadStatusGroup(int folderId, bool descending, MailListGroups &groups);
     bool GetAttachmentGroup(int folderId, bool descending, MailListGroups &groups);
@@ -79,8 +109,8 @@ private:
     bool GetSizeGroup(int folderId, MailListGroups &groups, int order);
 
     sqlstore::Database *m_db;
-    bool m_indexChecked = false;
     int m_timeOrder = 0;
+    std::size_t m_lastCount = 0;  // mails of the last load: room made for the next
     bool m_search = false;
     SearchList m_conditions;
     std::function<std::int64_t()> m_now;

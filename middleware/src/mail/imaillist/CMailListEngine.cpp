@@ -5,6 +5,8 @@
 #include "kelvane/CCMIStorage.h"
 #include "kelvane/StoreTypes.h"
 
+#include <utility>
+
 CMailListEngine *CMailListEngine::instance()
 {
     static CMailListEngine *const engine = new CMailListEngine;
@@ -89,26 +91,12 @@ void CMailListEngine::fillGroups(MailListGroups &&groups)
         total += static_cast<int>(group.mails.size());
         list.push_back(std::move(group));
     }
-    Places places = placesOf(list);
+    MailPlaces places;
+    places.build(list);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_groups.swap(list);
-    m_places.swap(places);
+    std::swap(m_places, places);
     m_total = total;
-}
-
-CMailListEngine::Places CMailListEngine::placesOf(const std::vector<MailListGroup> &groups)
-{
-    std::size_t count = 0;
-    for (const auto &g : groups)
-        count += g.mails.size();
-    Places places;
-    places.reserve(count);
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-        const auto &mails = groups[g].mails;
-        for (std::size_t i = 0; i < mails.size(); ++i)
-            places.emplace(mails[i], Place{static_cast<int>(g), static_cast<int>(i)});  // keeps the first
-    }
-    return places;
 }
 
 void CMailListEngine::setSearch(const SearchList &conditions)
@@ -196,36 +184,38 @@ std::vector<MailListGroup> CMailListEngine::groups()
 int CMailListEngine::group(int mailId)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    const auto place = m_places.find(mailId);
-    return place == m_places.end() ? -1 : m_groups[static_cast<std::size_t>(place->second.group)].id;
+    const MailPlace *place = m_places.find(mailId);
+    return place ? m_groups[static_cast<std::size_t>(place->group)].id : -1;
 }
 
 int CMailListEngine::index(int mailId)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    const auto place = m_places.find(mailId);
-    return place == m_places.end() ? -1 : place->second.position;
+    const MailPlace *place = m_places.find(mailId);
+    return place ? place->position : -1;
 }
 
 bool CMailListEngine::deleteMail(int mailId)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    const auto found = m_places.find(mailId);
-    if (found == m_places.end())
+    const MailPlace *found = m_places.find(mailId);
+    if (!found)
         return false;
-    const Place place = found->second;
-    m_places.erase(found);
+    const MailPlace place = *found;
+    m_places.erase(mailId);
     const auto g = m_groups.begin() + place.group;
     g->mails.erase(g->mails.begin() + place.position);
     // The mails after it in its group move up one place; when the group is
     // left empty, it goes and every later group moves up one position.
     for (std::size_t i = static_cast<std::size_t>(place.position); i < g->mails.size(); ++i)
-        m_places[g->mails[i]].position = static_cast<int>(i);
+        if (MailPlace *later = m_places.find(g->mails[i]))
+            later->position = static_cast<int>(i);
     if (g->mails.empty()) {
         for (auto later = m_groups.erase(g); later != m_groups.end(); ++later) {
             ++later->id;
             for (int id : later->mails)
-                --m_places[id].group;
+                if (MailPlace *moved = m_places.find(id))
+                    --moved->group;
         }
     }
     return true;

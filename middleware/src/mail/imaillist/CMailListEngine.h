@@ -22,19 +22,13 @@
 
 #include "kelvane/SearchScope.h"
 #include "mail/imaillist/CDBMailList.h"
+#include "mail/imaillist/MailPlaces.h"
 
 #include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
-
-struct MailListGroup {
-    std::string name;
-    int id = 0;
-    std::vector<int> mails;
-};
 
 class CMailListEngine {
 public:
@@ -106,14 +100,6 @@ private:
     // Under m_mutex.
     bool isGroupIDLocked(int id) const;
 
-    // Where a listed mail stands: (position of its group, position in it).
-    struct Place {
-        int group;
-        int position;
-    };
-    using Places = std::unordered_map<int, Place>;
-    static Places placesOf(const std::vector<MailListGroup> &groups);
-
     std::unique_ptr<CDBMailList> m_query;
     std::atomic<int> m_folder{0};
     std::atomic<int> m_total{0};
@@ -121,7 +107,7 @@ private:
     // Every listed mail's first place, built with each load and kept right
     // by deleteMail; under m_mutex with the groups. A load lists a mail
     // once (one folder, ids unique), so the first place is the only one.
-    Places m_places;
+    MailPlaces m_places;
     std::atomic<int> m_sortCode{0};
     std::mutex m_loadMutex;  // one load (and its search and sort state) at a time
     std::mutex m_mutex;      // the group list

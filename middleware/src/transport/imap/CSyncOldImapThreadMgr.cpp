@@ -23,7 +23,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <deque>
 #include <optional>
 #include <set>
 #include <sys/syscall.h>
@@ -89,6 +88,17 @@ void RecordMissing(CCMIStorage *store, const MailAccount &account, unsigned fold
 std::string SequenceBlock(int64_t last)
 {
     return last <= 1000 ? "1:" + std::to_string(last) : std::to_string(last - 1000) + ":" + std::to_string(last);
+}
+
+// The stored mails that came without their text (too large to fetch whole
+// with the others): the body worker fetches them.
+std::vector<unsigned> HeadersOnly(const std::vector<StoredHeader> &stored)
+{
+    std::vector<unsigned> ids;
+    for (const StoredHeader &header : stored)
+        if (!header.whole)
+            ids.push_back(header.mailId);
+    return ids;
 }
 
 std::vector<uint32_t> SortedLocalUids(CCMIStorage *store, unsigned folderId)
@@ -213,15 +223,13 @@ private:
                 continue;
             }
             bool fetched = false;
-            StoreServerHeaders(
+            StoreServerMessages(
                 m_imap, m_folder, {uid},
                 [&](const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &) {
-                    for (const StoredHeader &header : stored) {
-                        fetched = true;
-                        if (m_work)
-                            ++m_work->done;
-                        m_bodies.queue(m_account, header.mailId);
-                    }
+                    fetched = fetched || !stored.empty();
+                    if (m_work)
+                        m_work->done += static_cast<int>(stored.size());
+                    m_bodies.queue(m_account, HeadersOnly(stored));
                     PostCountDown(m_account.iID, -1, m_folderId, static_cast<int>(stored.size()));
                     return true;
                 },
@@ -248,41 +256,40 @@ private:
         if (!status || *status < 1)
             return End::Stopped;
         int64_t remaining = static_cast<int64_t>(std::min<uint64_t>(*status, UINT32_MAX));
-        std::deque<uint64_t> queue;
         int fetched = 0;
         int failures = 0;
-        while (fetched < m_number) {
-            if (stopped())
-                return End::Stopped;
-            if (queue.empty()) {
-                if (remaining < 1)
-                    break;
+        bool searching = true;
+        while (fetched < m_number && remaining >= 1 && searching) {
+            // The highest UIDs, as many as are still wanted, searched a
+            // block of numbers at a time downwards, then stored together.
+            std::vector<uint64_t> wanted;
+            while (remaining >= 1 && wanted.size() < static_cast<size_t>(m_number - fetched)) {
+                if (stopped())
+                    return End::Stopped;
                 std::unique_ptr<CcxMessageSet> found;
                 const Turn turn = search(SequenceBlock(remaining), failures, found);
-                if (turn == Turn::GiveUp)
+                if (turn == Turn::GiveUp) {
+                    searching = false;
                     break;
+                }
                 if (turn == Turn::Again)
                     continue;
                 remaining -= 1001;
-                for (uint64_t uid : found->getMessageSet())
-                    if (uid <= stored)
-                        queue.push_back(uid);
-                continue;
+                const std::vector<uint64_t> &answer = found->getMessageSet();
+                for (auto uid = answer.rbegin(); uid != answer.rend(); ++uid)
+                    if (*uid <= stored && wanted.size() < static_cast<size_t>(m_number - fetched))
+                        wanted.push_back(*uid);
             }
-            // The highest UIDs first, as many as are still wanted.
-            std::vector<uint64_t> block;
-            while (!queue.empty() && block.size() < kHeaderBlock && fetched + int(block.size()) < m_number) {
-                block.push_back(queue.back());
-                queue.pop_back();
-            }
-            if (!storeBlock(block, fetched))
+            if (stopped())
+                return End::Stopped;
+            if (!wanted.empty() && !storeBlock(wanted, fetched))
                 return End::Failed;
         }
         return End::Done;
     }
 
-    // Mail stored: the older mails below the lowest stored UID, by blocks of
-    // UIDs downwards.
+    // Mail stored: the older mails below the lowest stored UID, searched by
+    // blocks of UIDs downwards, then stored together.
     End fetchBelow(uint64_t lowest)
     {
         if (m_number <= 0)
@@ -293,29 +300,36 @@ private:
                 first = one->getMessageSet().front();
         int fetched = 0;
         int failures = 0;
-        while (fetched < m_number && lowest > first) {
+        bool searching = true;
+        while (fetched < m_number && lowest > first && searching) {
+            std::vector<uint64_t> wanted;
+            while (lowest > first && wanted.size() < static_cast<size_t>(m_number - fetched)) {
+                if (stopped())
+                    return End::Stopped;
+                std::string criteria;
+                if (lowest >= 1002)
+                    criteria = "UID " + std::to_string(lowest - 1001) + ":" + std::to_string(lowest - 1);
+                else if (lowest >= 2)
+                    criteria = "UID 1:" + std::to_string(lowest - 1);
+                else
+                    criteria = "UID 1:1";
+                std::unique_ptr<CcxMessageSet> found;
+                const Turn turn = search(criteria, failures, found);
+                if (turn == Turn::GiveUp) {
+                    searching = false;
+                    break;
+                }
+                if (turn == Turn::Again)
+                    continue;
+                lowest = lowest > 1001 ? lowest - 1001 : 0;
+                const std::vector<uint64_t> &answer = found->getMessageSet();
+                for (auto uid = answer.rbegin(); uid != answer.rend(); ++uid)
+                    if (wanted.size() < static_cast<size_t>(m_number - fetched))
+                        wanted.push_back(*uid);
+            }
             if (stopped())
                 return End::Stopped;
-            std::string criteria;
-            if (lowest >= 1002)
-                criteria = "UID " + std::to_string(lowest - 1001) + ":" + std::to_string(lowest - 1);
-            else if (lowest >= 2)
-                criteria = "UID 1:" + std::to_string(lowest - 1);
-            else
-                criteria = "UID 1:1";
-            std::unique_ptr<CcxMessageSet> found;
-            const Turn turn = search(criteria, failures, found);
-            if (turn == Turn::GiveUp)
-                break;
-            if (turn == Turn::Again)
-                continue;
-            lowest = lowest > 1001 ? lowest - 1001 : 0;
-            const std::vector<uint64_t> &answer = found->getMessageSet();
-            if (answer.empty())
-                continue;
-            const size_t budget = std::min<size_t>(answer.size(), static_cast<size_t>(m_number - fetched));
-            const std::vector<uint64_t> block(answer.end() - static_cast<long>(budget), answer.end());
-            if (!storeBlock(block, fetched))
+            if (!wanted.empty() && !storeBlock(wanted, fetched))
                 return End::Failed;
         }
         return End::Done;
@@ -338,31 +352,25 @@ private:
         return Turn::Again;
     }
 
-    // Stores the headers of a block; false when the connection was lost or
+    // Stores the messages of a block; false when the connection was lost or
     // the download stopped on the way.
     bool storeBlock(const std::vector<uint64_t> &uids, int &count)
     {
-        const int rc = StoreServerHeaders(
+        const int rc = StoreServerMessages(
             m_imap, m_folder, uids,
             [&](const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &missing) {
-                std::vector<unsigned> ids;
-                for (const StoredHeader &header : stored) {
-                    ++count;
-                    if (m_work)
-                        ++m_work->done;
-                    ids.push_back(header.mailId);
-                }
-                m_bodies.queue(m_account, ids);
+                count += static_cast<int>(stored.size());
+                if (m_work)
+                    m_work->done += static_cast<int>(stored.size());
+                m_bodies.queue(m_account, HeadersOnly(stored));
                 PostCountDown(m_account.iID, -1, m_folderId, static_cast<int>(stored.size()));
                 for (uint64_t uid : missing)
                     RecordMissing(m_store, m_account, m_folder, uid);
-                return true;
+                PostWork(kWorkChanged, m_workId);
+                return !stopped();
             },
             &m_stop);
-        if (rc != 0 && (m_imap.GetError() == CcxImapConnectionLost || m_stop.stopped()))
-            return false;
-        PostWork(kWorkChanged, m_workId);
-        return true;
+        return !(rc != 0 && (m_imap.GetError() == CcxImapConnectionLost || m_stop.stopped()));
     }
 
     bool stopped() const { return m_stop.stopped() || (m_work && m_work->isStop()); }
@@ -600,8 +608,9 @@ OldMailAccountSync::Turn OldMailAccountSync::selectFolder(Session &session, cons
     return Turn::Go;
 }
 
-// With no UIDs queued: the next block of the folder's older UIDs. An entry
-// with nothing older left, or with all it wanted, is dropped.
+// With no UIDs queued: the folder's older UIDs, as many as the entry still
+// wants, searched a block of 1001 numbers at a time from the newest down. An
+// entry with nothing older left, or with all it wanted, is dropped.
 OldMailAccountSync::Turn OldMailAccountSync::queueOlder(Session &session, OldMailFolderEntry &entry)
 {
     if (entry.uids.empty()) {
@@ -627,59 +636,78 @@ OldMailAccountSync::Turn OldMailAccountSync::queueOlder(Session &session, OldMai
         const uint64_t first = one->getMessageSet().empty() ? 1 : one->getMessageSet().front();
         if (static_cast<uint32_t>(lowest) < static_cast<uint32_t>(first))
             return removeEntry(entry.folderId);
-        std::unique_ptr<CcxMessageSet> found = session.imap.Search(SequenceBlock(entry.remaining), true);
-        if (!found || found->getMessageSet().empty())
-            return found ? failedTurn(session, entry.folderId, false) : failedTurn(session, entry.folderId);
-        entry.remaining -= 1001;
-        // A count gone stale may reach mail already stored: only older
-        // mail is queued.
-        for (uint64_t uid : found->getMessageSet())
-            if (uid < bound)
-                entry.uids.push_back(uid);
+        const size_t wanted = static_cast<size_t>(std::max(0, entry.target - entry.fetched));
+        while (entry.remaining >= 1 && entry.uids.size() < wanted) {
+            std::unique_ptr<CcxMessageSet> found = session.imap.Search(SequenceBlock(entry.remaining), true);
+            if (!found || found->getMessageSet().empty()) {
+                // What the blocks before gave is fetched; a first block that
+                // fails makes the turn a failed one.
+                if (!entry.uids.empty())
+                    break;
+                return found ? failedTurn(session, entry.folderId, false) : failedTurn(session, entry.folderId);
+            }
+            entry.remaining -= 1001;
+            // A count gone stale may reach mail already stored: only older
+            // mail is queued. Each block is older than those before it: it
+            // goes in front of them, so the highest UID stays at the back.
+            const std::vector<uint64_t> &answer = found->getMessageSet();
+            for (auto uid = answer.rbegin(); uid != answer.rend(); ++uid)
+                if (*uid < bound)
+                    entry.uids.push_front(*uid);
+        }
     }
     if (entry.fetched >= entry.target)
         return removeEntry(entry.folderId);
     return Turn::Go;
 }
 
-// Stores the headers of the next block of queued UIDs and writes the entry
-// back; what a failed fetch left is taken again next turn.
+// Whether the turn of `folderId` goes on: not when the download is stopped,
+// or when the user now looks at another folder the download still has.
+bool OldMailAccountSync::turnGoesOn(const Session &session, int folderId)
+{
+    if (session.stop.stopped() || session.work->isStop())
+        return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_currentFolder == folderId
+        || std::none_of(m_entries.begin(), m_entries.end(),
+                        [this](const OldMailFolderEntry &e) { return e.folderId == m_currentFolder; });
+}
+
+// Stores the queued messages the entry still wants, newest first, and
+// writes the entry back; what a failed fetch, a stop or a change of the
+// shown folder left is taken again in a later turn.
 OldMailAccountSync::Turn OldMailAccountSync::fetchBlock(Session &session, OldMailFolderEntry &entry)
 {
     const unsigned folder = static_cast<unsigned>(entry.folderId);
     std::vector<uint64_t> block;
-    while (!entry.uids.empty() && block.size() < kHeaderBlock
-           && entry.fetched + static_cast<int>(block.size()) < entry.target) {
+    while (!entry.uids.empty() && entry.fetched + static_cast<int>(block.size()) < entry.target) {
         block.push_back(entry.uids.back());
         entry.uids.pop_back();
     }
     std::set<uint64_t> handled;
-    const int rc = StoreServerHeaders(
+    const int rc = StoreServerMessages(
         session.imap, folder, block,
         [&](const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &missing) {
-            std::vector<unsigned> ids;
             for (const StoredHeader &header : stored) {
                 handled.insert(header.uid);
                 ++entry.fetched;
                 ++session.work->done;
-                ids.push_back(header.mailId);
             }
-            session.bodies.queue(session.account, ids);
+            session.bodies.queue(session.account, HeadersOnly(stored));
             PostCountDown(m_accountId, session.workId, entry.folderId, static_cast<int>(stored.size()));
             for (uint64_t uid : missing) {
                 handled.insert(uid);
                 RecordMissing(session.store, session.account, folder, uid);
             }
-            return true;
+            PostWork(kWorkChanged, session.workId);
+            return turnGoesOn(session, entry.folderId);
         },
         &session.stop);
-    if (rc != 0) {
-        if (session.imap.GetError() == CcxImapConnectionLost || session.stop.stopped())
-            return Turn::Lost;
-        for (auto it = block.rbegin(); it != block.rend(); ++it)
-            if (!handled.count(*it))
-                entry.uids.push_back(*it);
-    }
+    if (rc != 0 && (session.imap.GetError() == CcxImapConnectionLost || session.stop.stopped()))
+        return Turn::Lost;
+    for (auto it = block.rbegin(); it != block.rend(); ++it)
+        if (!handled.count(*it))
+            entry.uids.push_back(*it);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         for (OldMailFolderEntry &e : m_entries)

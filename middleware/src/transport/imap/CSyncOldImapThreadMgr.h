@@ -1,12 +1,13 @@
 #pragma once
 // The download of older IMAP mail on request: for an ordinary folder a
-// CSyncOldImapThread fetches the headers of up to N older mails of that
-// folder; for an account's root folder an OldMailAccountSync walks all its
-// folders, preferring the one the user looks at. Both store headers block by
-// block, lower the older-mail counts with (10,30) per stored mail, hand every
-// stored mail to a body worker of the account, and record UIDs the server no
-// longer has as queued type-12 commands, which the next per-folder download
-// of that folder tries again.
+// CSyncOldImapThread fetches up to N older mails of that folder; for an
+// account's root folder an OldMailAccountSync walks all its folders,
+// preferring the one the user looks at. Both store the messages whole
+// (StoreServerMessages: each header once, with its body), lower the
+// older-mail counts with (10,30) per stored mail, hand a mail stored from its
+// header only (one too large to fetch with the others) to a body worker of
+// the account, and record UIDs the server no longer has as queued type-12
+// commands, which the next per-folder download of that folder tries again.
 //
 // A member of the receiver facade, used from the GUI thread. It owns its
 // threads: its destructor (and stopAll) stops them and waits for them.
@@ -86,13 +87,15 @@ private:
     // or to the end of the run (the connection is lost).
     enum class Turn { Go, Again, Lost };
 
-    // The run's steps; each turn takes one block of one folder.
+    // The run's steps; each turn takes what one folder still wants, until
+    // the user looks at another folder.
     int run(WorkerStop &stop);
     int open(Session &session);
     bool nextEntry(OldMailFolderEntry &entry);
     Turn selectFolder(Session &session, const OldMailFolderEntry &entry);
     Turn queueOlder(Session &session, OldMailFolderEntry &entry);
     Turn fetchBlock(Session &session, OldMailFolderEntry &entry);
+    bool turnGoesOn(const Session &session, int folderId);
     Turn failedTurn(Session &session, int folderId, bool mayBeLost = true);
     Turn removeEntry(int folderId);
     int endWith(Session &session, int status, int code, int result);

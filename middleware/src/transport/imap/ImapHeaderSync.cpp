@@ -7,6 +7,7 @@
 #include "kelvane/MailDesc.h"
 #include "kelvane/NotifyCodes.h"
 #include "transport/MailListCalls.h"
+#include "transport/imap/ImapBodyBatch.h"
 #include "util/WorkerStop.h"
 
 #include "base/Notify.h"
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <condition_variable>
 #include <future>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -80,23 +82,24 @@ struct FetchedBlock {
     std::future<std::shared_ptr<CCMIStorage::ParsedArrivals>> parsed;
 };
 
-// The block's mails, newest first, only those asked for.
-FetchedBlock TakeBlock(CcxEmailBundle &bundle, unsigned folderId, const std::vector<uint64_t> &wanted)
+// The block of fetched mails (headers, or whole messages when `whole`),
+// newest first, only those asked for; what was asked and not given is missing.
+FetchedBlock TakeBlock(std::vector<CcxEmail *> mails, unsigned folderId, const std::vector<uint64_t> &wanted,
+                       bool whole)
 {
     const std::unordered_set<uint64_t> asked(wanted.begin(), wanted.end());
-    std::vector<CcxEmail *> mails;
     std::set<uint64_t> seen;
-    for (int i = 0; i < bundle.get_MessageCount(); ++i) {
-        CcxEmail *mail = bundle.GetEmail(i);
-        if (mail && asked.count(mail->getUID()) && seen.insert(mail->getUID()).second)
-            mails.push_back(mail);
-    }
+    mails.erase(std::remove_if(mails.begin(), mails.end(),
+                               [&](CcxEmail *mail) {
+                                   return !mail || !asked.count(mail->getUID()) || !seen.insert(mail->getUID()).second;
+                               }),
+                mails.end());
     std::sort(mails.begin(), mails.end(), [](CcxEmail *a, CcxEmail *b) { return a->getUID() > b->getUID(); });
     FetchedBlock block;
     for (CcxEmail *mail : mails) {
         MailArrival arrival;
-        arrival.text = mail->getHeader();
-        arrival.desc.iKind = 2;
+        arrival.text = whole ? mail->takeMime() : mail->getHeader();
+        arrival.desc.iKind = whole ? 1 : 2;
         arrival.desc.iFolderID = static_cast<int>(folderId);
         arrival.desc.iMode = 2;
         arrival.desc.iSize = static_cast<int>(static_cast<uint32_t>(mail->getSizeOfMime()));
@@ -112,6 +115,14 @@ FetchedBlock TakeBlock(CcxEmailBundle &bundle, unsigned folderId, const std::vec
             block.missing.push_back(uid);
     std::sort(block.missing.rbegin(), block.missing.rend());
     return block;
+}
+
+std::vector<CcxEmail *> MailsOf(CcxEmailBundle &bundle)
+{
+    std::vector<CcxEmail *> mails;
+    for (int i = 0; i < bundle.get_MessageCount(); ++i)
+        mails.push_back(bundle.GetEmail(i));
+    return mails;
 }
 
 } // namespace
@@ -143,11 +154,18 @@ public:
     BlockStoring(const BlockStoring &) = delete;
     BlockStoring &operator=(const BlockStoring &) = delete;
 
-    // Hands a fetched block over, first waiting while kMostWaiting blocks
-    // wait to be written (what is fetched ahead stays bounded); false when an
-    // afterBlock asked for no further blocks (the block is not written).
+    // Hands a fetched block over, its parse begun at once (it runs while
+    // the block before is written and the next one fetched), first waiting
+    // while kMostWaiting blocks wait to be written (what is fetched ahead
+    // stays bounded); false when an afterBlock asked for no further blocks
+    // (the block is not written).
     bool hand(std::shared_ptr<FetchedBlock> block)
     {
+        if (!block->arrivals.empty()) {
+            std::vector<MailArrival> *arrivals = &block->arrivals;
+            CCMIStorage *store = m_store;
+            block->parsed = std::async(std::launch::async, [store, arrivals] { return store->parseNewMails(*arrivals); });
+        }
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             m_changed.wait(lock, [this] { return m_waiting.size() < kMostWaiting || !m_wanted; });
@@ -216,7 +234,8 @@ private:
             std::vector<StoredHeader> stored;
             for (size_t i = 0; i < block->arrivals.size(); ++i)
                 if (block->arrivals[i].result >= 0)
-                    stored.push_back({static_cast<unsigned>(block->arrivals[i].result), block->uids[i]});
+                    stored.push_back({static_cast<unsigned>(block->arrivals[i].result), block->uids[i],
+                                      block->arrivals[i].desc.iKind == 1});
             // Every block written is told, even after one that wants no more.
             if (m_afterBlock && !m_afterBlock(stored, block->missing))
                 wanted = false;
@@ -235,10 +254,8 @@ private:
     std::thread m_thread;
 };
 
-} // namespace
-
-int StoreServerHeaders(CcxSocketImap &imap, unsigned folderId, const std::vector<uint64_t> &uids,
-                       const StoredBlockFunction &afterBlock, WorkerStop *stop)
+// The UIDs of `uids`, ascending and without repeats or numbers that are no UID.
+std::vector<uint64_t> SortedUids(const std::vector<uint64_t> &uids)
 {
     std::vector<uint64_t> sorted;
     sorted.reserve(uids.size());
@@ -247,6 +264,15 @@ int StoreServerHeaders(CcxSocketImap &imap, unsigned folderId, const std::vector
             sorted.push_back(uid);
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    return sorted;
+}
+
+} // namespace
+
+int StoreServerHeaders(CcxSocketImap &imap, unsigned folderId, const std::vector<uint64_t> &uids,
+                       const StoredBlockFunction &afterBlock, WorkerStop *stop)
+{
+    const std::vector<uint64_t> sorted = SortedUids(uids);
 
     CCMIStorage *const store = CCMIStorage::getInstance();
     BlockStoring storing(store, afterBlock);
@@ -266,16 +292,138 @@ int StoreServerHeaders(CcxSocketImap &imap, unsigned folderId, const std::vector
             result = -1;
             break;
         }
-        auto block = std::make_shared<FetchedBlock>();
-        *block = TakeBlock(*bundle, folderId, wantedUids);
+        auto block = std::make_shared<FetchedBlock>(TakeBlock(MailsOf(*bundle), folderId, wantedUids, false));
         bundle.reset();
-        // Parsed while the block before is written and the next one fetched.
-        if (!block->arrivals.empty()) {
-            std::vector<MailArrival> *arrivals = &block->arrivals;
-            block->parsed = std::async(std::launch::async, [store, arrivals] { return store->parseNewMails(*arrivals); });
-        }
         if (!storing.hand(std::move(block)))
             break;
+    }
+    storing.finish();
+    return result;
+}
+
+namespace {
+
+// Most bytes of whole messages asked in one write: what a server sends out
+// of order is held until its batch is complete.
+constexpr unsigned long long kMessagesAskedAtOnce = 8 * kBodyBatchBytes;
+
+struct SizedUid {
+    uint64_t uid = 0;
+    unsigned long long size = 0;
+};
+
+// The batches of `wanted` (newest first) as FetchMessages asks them: at
+// most kBodyBatchMails mails or kBodyBatchBytes bytes each, a larger
+// message alone.
+std::vector<std::vector<uint64_t>> BatchesOf(const std::vector<SizedUid> &wanted)
+{
+    std::vector<std::vector<uint64_t>> batches;
+    unsigned long long bytes = 0;
+    for (const SizedUid &mail : wanted) {
+        if (batches.empty() || batches.back().size() >= kBodyBatchMails || bytes + mail.size > kBodyBatchBytes) {
+            batches.emplace_back();
+            bytes = 0;
+        }
+        batches.back().push_back(mail.uid);
+        bytes += mail.size;
+    }
+    return batches;
+}
+
+// Fetches the whole messages of one block (its sizes known) and hands them
+// over a batch at a time; false when a fetch failed or no more is wanted
+// (`wanted` then false).
+bool FetchWholeBlock(CcxSocketImap &imap, unsigned folderId, const std::vector<SizedUid> &mails, BlockStoring &storing,
+                     bool &wanted)
+{
+    const std::vector<std::vector<uint64_t>> batches = BatchesOf(mails);
+    std::map<uint64_t, unsigned long long> sizeOf;
+    for (const SizedUid &mail : mails)
+        sizeOf.emplace(mail.uid, mail.size);
+    size_t next = 0;
+    while (next < batches.size() && wanted) {
+        // Batches up to the bound asked at once, at least one.
+        std::vector<std::vector<uint64_t>> asks;
+        unsigned long long bytes = 0;
+        while (next < batches.size() && (asks.empty() || bytes < kMessagesAskedAtOnce)) {
+            for (uint64_t uid : batches[next])
+                bytes += sizeOf[uid];
+            asks.push_back(batches[next++]);
+        }
+        const bool fetched = imap.FetchMessages(asks, [&](size_t ask, std::vector<CcxEmail> &messages) {
+            if (!wanted)
+                return;
+            std::vector<CcxEmail *> taken;
+            for (CcxEmail &message : messages)
+                taken.push_back(&message);
+            wanted = storing.hand(std::make_shared<FetchedBlock>(TakeBlock(taken, folderId, asks[ask], true)));
+        });
+        if (!fetched)
+            return false;
+    }
+    return wanted;
+}
+
+} // namespace
+
+int StoreServerMessages(CcxSocketImap &imap, unsigned folderId, const std::vector<uint64_t> &uids,
+                        const StoredBlockFunction &afterBlock, WorkerStop *stop)
+{
+    const std::vector<uint64_t> sorted = SortedUids(uids);
+
+    CCMIStorage *const store = CCMIStorage::getInstance();
+    BlockStoring storing(store, afterBlock);
+    bool wanted = true;
+    int result = 0;
+    size_t end = sorted.size();
+    while (end > 0 && wanted) {
+        const size_t begin = end > kHeaderBlock ? end - kHeaderBlock : 0;
+        const std::vector<uint64_t> blockUids(sorted.begin() + static_cast<long>(begin),
+                                              sorted.begin() + static_cast<long>(end));
+        end = begin;
+        if (stop && stop->stopped()) {
+            result = -1;
+            break;
+        }
+        std::unique_ptr<CcxEmailBundle> sizes = imap.FetchSizes(blockUids);
+        if (!sizes) {
+            result = -1;
+            break;
+        }
+        // Newest first; the ones the server no longer has are told with the
+        // first batch, the large ones come as headers.
+        std::vector<SizedUid> whole;
+        std::vector<uint64_t> large;
+        std::set<uint64_t> held;
+        for (CcxEmail *mail : MailsOf(*sizes)) {
+            if (!held.insert(mail->getUID()).second)
+                continue;
+            if (mail->getSizeOfMime() > kWholeMessageBytes)
+                large.push_back(mail->getUID());
+            else
+                whole.push_back({mail->getUID(), mail->getSizeOfMime()});
+        }
+        sizes.reset();
+        std::sort(whole.begin(), whole.end(), [](const SizedUid &a, const SizedUid &b) { return a.uid > b.uid; });
+        auto gone = std::make_shared<FetchedBlock>();
+        for (auto uid = blockUids.rbegin(); uid != blockUids.rend(); ++uid)
+            if (!held.count(*uid))
+                gone->missing.push_back(*uid);
+        if (!gone->missing.empty() && !(wanted = storing.hand(std::move(gone))))
+            break;
+        if (!whole.empty() && !FetchWholeBlock(imap, folderId, whole, storing, wanted)) {
+            result = wanted ? -1 : 0;
+            break;
+        }
+        if (!large.empty() && wanted) {
+            std::sort(large.begin(), large.end());
+            std::unique_ptr<CcxEmailBundle> headers = imap.FetchHeaderBlock(large);
+            if (!headers) {
+                result = -1;
+                break;
+            }
+            wanted = storing.hand(std::make_shared<FetchedBlock>(TakeBlock(MailsOf(*headers), folderId, large, false)));
+        }
     }
     storing.finish();
     return result;

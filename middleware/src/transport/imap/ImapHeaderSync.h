@@ -1,8 +1,8 @@
 #pragma once
 // What the receive passes, the folder refresh and the older-mail downloads
-// share: opening an account's connection, storing the headers of a list of
-// server UIDs block by block, and deleting the local mails that a folder no
-// longer holds on the server (ReconcileRemovedMails).
+// share: opening an account's connection, storing the headers (or the whole
+// messages) of a list of server UIDs block by block, and deleting the local
+// mails that a folder no longer holds on the server (ReconcileRemovedMails).
 //
 // Headers are fetched a block of UIDs at a time, newest block first, the
 // block's NOOP, search and fetch in one write (CcxSocketImap::FetchHeaderBlock);
@@ -56,10 +56,11 @@ void RemoveFirstEqual(std::vector<T> &uids, const std::vector<uint64_t> &drop)
             }
 }
 
-// One header stored by StoreServerHeaders.
+// One header stored by StoreServerHeaders or StoreServerMessages.
 struct StoredHeader {
     unsigned mailId = 0;
     uint64_t uid = 0;
+    bool whole = false; // stored with its text (StoreServerMessages), not its header only
 };
 
 // Called on a storing thread after each block's commit, in block order, with
@@ -76,8 +77,23 @@ using StoredBlockFunction =
 int StoreServerHeaders(CcxSocketImap &imap, unsigned folderId, const std::vector<uint64_t> &uids,
                        const StoredBlockFunction &afterBlock, WorkerStop *stop = nullptr);
 
+// Fetches and stores the whole messages of `uids` as StoreServerHeaders does
+// their headers: newest first, a block of kHeaderBlock UIDs at a time, as
+// IMAP arrivals with their text, so each header comes once, with its body.
+// Of each block the sizes are asked first; the messages then come in batches
+// of at most kBodyBatchMails mails or kBodyBatchBytes bytes (a larger message
+// alone), several batches asked in one write; each batch is parsed as it
+// comes and stored while the next are fetched, batches that came in while
+// one was written stored together. A message larger than kWholeMessageBytes
+// is stored from its header only (StoredHeader::whole false), for a body
+// worker to fetch. 0 when every block was fetched; -1 as for StoreServerHeaders.
+int StoreServerMessages(CcxSocketImap &imap, unsigned folderId, const std::vector<uint64_t> &uids,
+                        const StoredBlockFunction &afterBlock, WorkerStop *stop = nullptr);
+
 // UIDs per fetched block: the engine answers up to 1000 in one round trip.
 constexpr size_t kHeaderBlock = 1000;
+// The largest message StoreServerMessages fetches whole.
+constexpr unsigned long long kWholeMessageBytes = 32ull << 20;
 
 // Deletes every stored mail of folder F whose UID (from `local`) the range
 // search `answer` does not hold, except mails that queued move, copy or

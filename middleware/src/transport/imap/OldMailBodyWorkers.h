@@ -1,7 +1,8 @@
 #pragma once
 // The body workers of the older-mail downloads: every mail a download stores
-// is queued, by its id, for a worker of its account, which fetches the whole
-// messages over one connection while the download goes on. One worker per
+// from its header only is queued, by its id, for a worker of its account,
+// which fetches the whole messages over one connection while the download
+// goes on. One worker per
 // account and registry; it waits (woken by new mail or by the end of the
 // download) while its list is empty, and ends once the download that feeds
 // it has cleared the account's flag and the last list is done.

@@ -21,6 +21,8 @@ public:
     void setStar(bool star) { m_star = star; }
     void setHeader(std::string header) { m_header = std::move(header); }
     void setMime(std::string mime) { m_mime = std::move(mime); }
+    // The whole message text, handed over (the mail keeps none).
+    std::string takeMime() { return std::move(m_mime); }
 
 private:
     uint64_t m_uid = 0;

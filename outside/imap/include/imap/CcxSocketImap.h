@@ -44,6 +44,7 @@
 #include <QByteArray>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -123,6 +124,20 @@ public:
     // on failure. The whole answer counts against the 256 MiB bound, so a
     // caller asks for as many as fit.
     std::optional<std::vector<std::pair<uint64_t, std::string>>> FetchUIDsAsMime(const std::vector<uint64_t> &uids);
+    // UID, size and read and star state, without any text, of the messages
+    // with these UIDs (at most 1000) the server still has, in one round
+    // trip; null on failure.
+    std::unique_ptr<CcxEmailBundle> FetchSizes(const std::vector<uint64_t> &uids);
+    // The whole messages of `asks` (each at most 1000 UIDs) with their UID,
+    // size and read and star state (the text in getMime), all asked in one
+    // write and their answers read in turn. `each` gets an ask's index and
+    // the messages of it the server still has as soon as that ask's answer
+    // is complete; a server may complete pipelined asks in any order, so a
+    // message that comes early waits for its ask. False on failure, asks
+    // handed over before staying handed over. The caller bounds what it asks
+    // at once (every message of an ask not yet complete is held).
+    using MessagesOfAsk = std::function<void(size_t ask, std::vector<CcxEmail> &messages)>;
+    bool FetchMessages(const std::vector<std::vector<uint64_t>> &asks, const MessagesOfAsk &each);
     // Sum of the sizes of the messages numbered first..last.
     std::optional<uint64_t> FetchMimeSizeBySeq(uint64_t first, uint64_t last);
 

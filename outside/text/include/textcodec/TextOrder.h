@@ -18,5 +18,8 @@ int CompareGb18030(std::string_view a, std::string_view b);
 // full-width Latin and the rest of Unicode's simple mappings); other bytes
 // unchanged.
 std::string ToUpperUtf8(std::string_view utf8);
+// The same, appended to `out` (a caller upper-casing row after row reuses
+// one buffer).
+void AppendUpperUtf8(std::string_view utf8, std::string &out);
 
 } // namespace textcodec
