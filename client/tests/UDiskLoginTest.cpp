@@ -301,6 +301,14 @@ TEST_F(UDiskLoginFixture, PasswordLoginRefusedAtOnceAndTheResetPage)
         EXPECT_EQ(dialog.failures(), 0);
     }
 
+    // Return in the password field logs in as the button does.
+    services.loginResult = -16;
+    edit->setText("pw");
+    const size_t before = services.logins.size();
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(services.logins.size(), before + 1);
+    EXPECT_EQ(tip->text(), "account not existent!");
+
     Child<QPushButton>(&dialog, "m_pForgetBtn")->click();
     EXPECT_EQ(urls.opened, QList<QUrl>({QUrl("https://mail.nimbo.test/default.html?type=reset")}));
     EXPECT_TRUE(login->isEnabled());

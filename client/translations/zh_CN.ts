@@ -2465,6 +2465,10 @@
         <source>are you sure quit install</source>
         <translation>确定要退出安装吗？</translation>
     </message>
+    <message>
+        <source>This installation names no address of the user agreement. Ask whoever set it up to give &quot;helphost&quot; in config/serverconfig.ini.</source>
+        <translation>本安装未配置用户协议的地址。请让安装配置者在 config/serverconfig.ini 中填写“helphost”。</translation>
+    </message>
 </context>
 <context>
     <name>UDiskLoginDialog</name>
@@ -2499,6 +2503,10 @@
     <message>
         <source>account not existent!</source>
         <translation>账户不存在！</translation>
+    </message>
+    <message>
+        <source>This installation names no address of the password-reset page. Ask whoever set it up to give &quot;webmailhost&quot; in config/serverconfig.ini.</source>
+        <translation>本安装未配置找回密码页面的地址。请让安装配置者在 config/serverconfig.ini 中填写“webmailhost”。</translation>
     </message>
 </context>
 <context>

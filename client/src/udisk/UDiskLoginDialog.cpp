@@ -142,6 +142,13 @@ UDiskLoginDialog::UDiskLoginDialog(const QString &accountName, QWidget *parent)
     m_lockTimer->setSingleShot(true);
     connect(m_lockTimer, &QTimer::timeout, this, &UDiskLoginDialog::slotReleaseLogin);
     connect(m_pLoginBtn, &QPushButton::clicked, this, &UDiskLoginDialog::slot_login);
+    // As in every login form: Return in the password logs in, and the
+    // password is where typing goes first.
+    connect(m_pPssWdEdit, &QLineEdit::returnPressed, m_pLoginBtn, [this] {
+        if (m_pLoginBtn->isEnabled())
+            slot_login();
+    });
+    m_pPssWdEdit->setFocus();
     connect(m_pForgetBtn, &QPushButton::clicked, this, &UDiskLoginDialog::slot_forgetPasswd);
     qRegisterMetaType<LoginFailData>("LoginFailData");
     connect(this, &UDiskLoginDialog::sig_Notify, this, &UDiskLoginDialog::slot_Notify);

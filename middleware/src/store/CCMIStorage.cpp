@@ -193,11 +193,13 @@ CCMIStorage::ChildEntry CCMIStorage::LoadMailFolderRelation(unsigned folderId)
         entry.count = static_cast<int>(entry.ids.size());
         return entry;
     }
+    uint64_t generation = 0;
     {
         std::lock_guard<std::mutex> lock(m_cacheMutex);
         auto it = m_mapFolderRelation.find(folderId);
         if (it != m_mapFolderRelation.end())
             return it->second;
+        generation = m_cacheGeneration;
     }
     ChildEntry entry;
     entry.count = static_cast<int>(m_pDb->getFolderChildNum(folderId));
@@ -207,17 +209,20 @@ CCMIStorage::ChildEntry CCMIStorage::LoadMailFolderRelation(unsigned folderId)
             entry.ids.push_back(static_cast<int>(child));
     }
     std::lock_guard<std::mutex> lock(m_cacheMutex);
-    m_mapFolderRelation[folderId] = entry;
+    if (generation == m_cacheGeneration)
+        m_mapFolderRelation[folderId] = entry;
     return entry;
 }
 
 CMailFolderInfo CCMIStorage::LoadMailFolderInfo(unsigned folderId)
 {
+    uint64_t generation = 0;
     {
         std::lock_guard<std::mutex> lock(m_cacheMutex);
         auto it = m_mapFolderInfo.find(folderId);
         if (it != m_mapFolderInfo.end())
             return it->second;
+        generation = m_cacheGeneration;
     }
     CMailFolderInfo folder;
     // A folder that does not exist answers the defaults but is not cached:
@@ -225,7 +230,8 @@ CMailFolderInfo CCMIStorage::LoadMailFolderInfo(unsigned folderId)
     if (!m_pDb->getMailFolder(folderId, folder))
         return CMailFolderInfo();
     std::lock_guard<std::mutex> lock(m_cacheMutex);
-    m_mapFolderInfo[folderId] = folder;
+    if (generation == m_cacheGeneration)
+        m_mapFolderInfo[folderId] = folder;
     return folder;
 }
 
@@ -233,18 +239,21 @@ void CCMIStorage::dropFolderInfo(unsigned folderId)
 {
     std::lock_guard<std::mutex> lock(m_cacheMutex);
     m_mapFolderInfo.erase(folderId);
+    ++m_cacheGeneration;
 }
 
 void CCMIStorage::dropChildEntry(unsigned folderId)
 {
     std::lock_guard<std::mutex> lock(m_cacheMutex);
     m_mapFolderRelation.erase(folderId);
+    ++m_cacheGeneration;
 }
 
 void CCMIStorage::clearChildCache()
 {
     std::lock_guard<std::mutex> lock(m_cacheMutex);
     m_mapFolderRelation.clear();
+    ++m_cacheGeneration;
 }
 
 // ---- Folder queries ---------------------------------------------------------
@@ -540,6 +549,7 @@ int CCMIStorage::deleteMailFolder(unsigned folderId)
     m_mapFolderInfo.erase(folderId);
     m_mapFolderRelation.erase(folderId);
     m_mapFolderRelation.erase(folder.uParentId);
+    ++m_cacheGeneration;
     return 0;
 }
 
