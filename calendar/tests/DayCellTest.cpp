@@ -47,7 +47,7 @@ protected:
     void TearDown() override
     {
         SetDialogHook({});
-        Action(21)->setEnabled(true);
+        Action(ActionNewActivity)->setEnabled(true);
         NewActivitiesWindow::closeAll();
         spin(10);
     }
@@ -222,7 +222,7 @@ TEST_F(FennwickMonthCells, NewActivityFollowsSharedAction21)
 {
     calendar.current = 7;
     auto item = cell(kDay);
-    Action(21)->setEnabled(false);
+    Action(ActionNewActivity)->setEnabled(false);
     QTest::mouseDClick(item.get(), Qt::LeftButton);
     EXPECT_TRUE(NewActivitiesWindow::windows().isEmpty());
 
@@ -237,7 +237,7 @@ TEST_F(FennwickMonthCells, NewActivityFollowsSharedAction21)
     QApplication::sendEvent(item.get(), &menuEvent);
     EXPECT_FALSE(entryEnabled);
 
-    Action(21)->setEnabled(true);
+    Action(ActionNewActivity)->setEnabled(true);
     QTest::mouseDClick(item.get(), Qt::LeftButton);
     ASSERT_EQ(1, NewActivitiesWindow::windows().size());
     const auto record = NewActivitiesWindow::windows().first()->action();

@@ -92,13 +92,14 @@ TEST_F(FennwickMonthPage, NavigationListsAndArrows)
     EXPECT_EQ(years, listItems);
     EXPECT_EQ(0, changed.count()) << "a list closed without a choice changes nothing";
 
-    chooseInList(QStringLiteral("4"));
+    // The source texts' formats (no translation here): "2025Year", "4Month".
+    chooseInList(QStringLiteral("4Month"));
     QTest::mouseClick(button(&navigation, "m_monthButtonBIG"), Qt::LeftButton);
     EXPECT_EQ(QStringLiteral("monthsList"), listName);
     EXPECT_EQ(12, listItems.size());
     EXPECT_EQ(QDate(2025, 4, 30), navigation.date());
-    EXPECT_EQ(QStringLiteral("2025") + YearMonthNavigation::tr("Year"), button(&navigation, "m_yearButtonBIG")->text());
-    EXPECT_EQ(QStringLiteral("4") + YearMonthNavigation::tr("Month"), button(&navigation, "m_monthButtonBIG")->text());
+    EXPECT_EQ(QStringLiteral("2025Year"), button(&navigation, "m_yearButtonBIG")->text());
+    EXPECT_EQ(QStringLiteral("4Month"), button(&navigation, "m_monthButtonBIG")->text());
     EXPECT_EQ(1, changed.count());
 
     navigation.setDate(QDate(2025, 4, 2));

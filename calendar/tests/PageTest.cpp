@@ -150,16 +150,16 @@ TEST_F(FennwickPage, ToolBarFollowsTheSharedActionsAndTheTitleBar)
     QPushButton *newAction = toolButton("m_newActionButton");
     EXPECT_FALSE(group->isVisible());
     for (bool on : {true, false, true}) {
-        Action(23)->setEnabled(on);
+        Action(ActionNewGroup)->setEnabled(on);
         EXPECT_EQ(on, group->isEnabled());
-        Action(21)->setEnabled(on);
+        Action(ActionNewActivity)->setEnabled(on);
         EXPECT_EQ(on, newAction->isEnabled());
     }
     EXPECT_FALSE(group->isVisible());
 
     // A click fires the shared action (the tree's handler opens the editor).
-    QSignalSpy fired(Action(22), &QAction::triggered);
-    Action(22)->setEnabled(true);
+    QSignalSpy fired(Action(ActionNewCalendar), &QAction::triggered);
+    Action(ActionNewCalendar)->setEnabled(true);
     toolButton("m_newCalendarButton")->click();
     EXPECT_EQ(1, fired.count());
     ASSERT_EQ(1, NewCalendarDialog::dialogs().size());

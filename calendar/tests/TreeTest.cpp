@@ -141,11 +141,11 @@ TEST_F(FennwickTree, SelectionSwitchesTheSharedActionsAndTheCurrentGroup)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.id);
-        Action(23)->setEnabled(true);
+        Action(ActionNewGroup)->setEnabled(true);
         tree.setCurrentIndex(rowOf(tree, c.id));
-        EXPECT_EQ(c.newAction, Action(21)->isEnabled());
-        EXPECT_EQ(c.newCalendar, Action(22)->isEnabled());
-        EXPECT_FALSE(Action(23)->isEnabled());
+        EXPECT_EQ(c.newAction, Action(ActionNewActivity)->isEnabled());
+        EXPECT_EQ(c.newCalendar, Action(ActionNewCalendar)->isEnabled());
+        EXPECT_FALSE(Action(ActionNewGroup)->isEnabled());
         EXPECT_EQ(c.id, calendar.current);
     }
 }
@@ -248,7 +248,7 @@ TEST_F(FennwickTree, NewCalendarGoesUnderTheGroup)
     tree.expandAll();
     for (int id : {13, 12, 22}) {
         tree.setCurrentIndex(rowOf(tree, id));
-        Action(22)->trigger();
+        Action(ActionNewCalendar)->trigger();
     }
     ASSERT_EQ(3, NewCalendarDialog::dialogs().size());
     for (int i = 0; i < 3; ++i)
@@ -268,7 +268,7 @@ TEST_F(FennwickTree, DeleteAsksThenClosesTheCalendarsEditors)
     calendar.clearCalls();
     {
         BoxAnswers answers({QMessageBox::Cancel});
-        Action(24)->trigger();
+        Action(ActionDeleteCalendar)->trigger();
         EXPECT_EQ(1, answers.texts.size());
     }
     EXPECT_TRUE(calendar.calls().isEmpty());
@@ -279,7 +279,7 @@ TEST_F(FennwickTree, DeleteAsksThenClosesTheCalendarsEditors)
     editor->findChild<QLineEdit *>(QStringLiteral("m_calendarNameLineEdit"))->setModified(true);
     {
         BoxAnswers answers({QMessageBox::Ok, QMessageBox::Discard});
-        Action(24)->trigger();
+        Action(ActionDeleteCalendar)->trigger();
         EXPECT_EQ((QStringList{QStringLiteral("Are you sure you want to delete the selected calendar? Delete, the "
                                               "actions of the calendar will be deleted after the event."),
                                QStringLiteral("The content had changed,if save?")}),

@@ -15,6 +15,14 @@
         <source>%1days ago</source>
         <translation>%1 days before</translation>
     </message>
+    <message>
+        <source>edit</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>delete</source>
+        <translation>Delete</translation>
+    </message>
 </context>
 <context>
     <name>CalendarDetail</name>
@@ -47,6 +55,10 @@
     <message>
         <source>limit</source>
         <translation>Permission</translation>
+    </message>
+    <message>
+        <source>member list</source>
+        <translation>Members</translation>
     </message>
 </context>
 <context>
@@ -128,6 +140,10 @@
         <source>The endDateTime must greater than the startDateTime!</source>
         <translation>The end must be later than the start!</translation>
     </message>
+    <message>
+        <source>tips</source>
+        <translation>Tip</translation>
+    </message>
 </context>
 <context>
     <name>NewActivitiesToolBar</name>
@@ -205,6 +221,22 @@
         <source>the calendar name must not empty</source>
         <translation>The calendar name must not be empty</translation>
     </message>
+    <message>
+        <source>member list</source>
+        <translation>Members</translation>
+    </message>
+    <message>
+        <source>editable</source>
+        <translation>Can edit</translation>
+    </message>
+    <message>
+        <source>readable</source>
+        <translation>Can read</translation>
+    </message>
+    <message>
+        <source>tips</source>
+        <translation>Tip</translation>
+    </message>
 </context>
 <context>
     <name>RemindManageDialog</name>
@@ -231,6 +263,27 @@
     <message>
         <source>%1  reminds</source>
         <translation>%1 reminders</translation>
+    </message>
+    <message>
+        <source>open</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>remind again</source>
+        <translation>Remind Again</translation>
+    </message>
+</context>
+<context>
+    <name>YearMonthNavigation</name>
+    <message>
+        <source>yyyy&apos;Year&apos;</source>
+        <comment>date format of the year button</comment>
+        <translation>yyyy</translation>
+    </message>
+    <message>
+        <source>M&apos;Month&apos;</source>
+        <comment>date format of the month button</comment>
+        <translation>MMMM</translation>
     </message>
 </context>
 </TS>

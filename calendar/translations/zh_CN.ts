@@ -457,12 +457,14 @@
 <context>
     <name>YearMonthNavigation</name>
     <message>
-        <source>Year</source>
-        <translation>年</translation>
+        <source>yyyy&apos;Year&apos;</source>
+        <comment>date format of the year button</comment>
+        <translation>yyyy&apos;年&apos;</translation>
     </message>
     <message>
-        <source>Month</source>
-        <translation>月</translation>
+        <source>M&apos;Month&apos;</source>
+        <comment>date format of the month button</comment>
+        <translation>M&apos;月&apos;</translation>
     </message>
 </context>
 </TS>

@@ -72,7 +72,7 @@ TEST_F(AddressBookPageTest, LetterBarAndSearch)
 
     makePage();
     page->selectFolder(group);
-    EXPECT_EQ(page->letters(), (QStringList{"ALL", "A", "B", "L", QString::fromUtf8("其他")}));
+    EXPECT_EQ(page->letters(), (QStringList{"ALL", "A", "B", "L", QString::fromUtf8("其他")})) << "the facade's keys";
 
     page->showLetter(QStringLiteral("A"));
     EXPECT_EQ(listed(), QList<int>{al});

@@ -199,11 +199,11 @@ TEST(MailWriterToolBarToggles, MassButtonBccButtonAndTheSharedAction)
     EXPECT_TRUE(massSpy[0][0].toBool());
     EXPECT_FALSE(massSpy[1][0].toBool());
 
-    emit Action(26)->triggered(true);
+    emit Action(ActionGroupSingleSend)->triggered(true);
     EXPECT_TRUE(mass->isChecked());
     ASSERT_EQ(secondSpy.size(), 1);
     EXPECT_TRUE(secondSpy[0][0].toBool()) << "every open writer's tool bar follows";
-    emit Action(26)->triggered(false);
+    emit Action(ActionGroupSingleSend)->triggered(false);
     EXPECT_TRUE(mass->isChecked()) << "false leaves the button as it is";
     ASSERT_EQ(massSpy.size(), 4);
     EXPECT_TRUE(massSpy[3][0].toBool()) << "and re-emits its state";

@@ -164,7 +164,7 @@ TEST_F(FolderDialog, NewFolderAndRenameFromTheTree)
         TypeText(files->nameEdit(), nextName);
         return int(QMessageBox::Ok);
     });
-    Action(12)->trigger();
+    Action(ActionNewFolder)->trigger();
     folders.waitWorkers();
     ASSERT_TRUE(waitFor([&] { return M::instance()->rowCount(rowOf(pop)) == 6; }));
     const QModelIndex made = M::instance()->index(5, 0, rowOf(pop));
@@ -173,7 +173,7 @@ TEST_F(FolderDialog, NewFolderAndRenameFromTheTree)
 
     tree.setCurrentIndex(made);
     nextName = QStringLiteral("Bills");
-    Action(13)->trigger();
+    Action(ActionRenameFolder)->trigger();
     folders.waitWorkers();
     ASSERT_TRUE(waitFor([&] { return rowOf(made.data(M::FolderIdRole).toInt()).data().toString() == "Bills"; }));
     EXPECT_EQ(answers.seen, (QStringList{"FileDialog", "FileDialog"}));

@@ -82,7 +82,7 @@ TEST_F(MailFolderTreeServer, NewFolderIsMadeOnTheServerAndShowsInTheTree)
         TypeText(files->nameEdit(), QString::fromUtf8("项目"));
         return int(QMessageBox::Ok);
     });
-    Action(12)->trigger();
+    Action(ActionNewFolder)->trigger();
     ASSERT_EQ(answers.seen, QStringList{"FileDialog"});
     folders.waitWorkers();
 

@@ -56,7 +56,7 @@ protected:
 
 TEST_F(LockDialog, SettingChecksTheLengthAndTheConfirmation)
 {
-    LockoutPwdDialog dialog(0);
+    LockoutPwdDialog dialog(LockoutPwdDialog::SetPassword);
     dialog.show();
     EXPECT_FALSE(ok(dialog)->isEnabled());
     dialog.firstEdit()->setText("12345");
@@ -84,7 +84,7 @@ TEST_F(LockDialog, AStoreThatRefusesSaysSoInEveryMode)
     setLock("old-pass");
     RefusingLockStore refusing;
     {
-        LockoutPwdDialog dialog(0);
+        LockoutPwdDialog dialog(LockoutPwdDialog::SetPassword);
         dialog.firstEdit()->setText("new-pass");
         dialog.secondEdit()->setText("new-pass");
         ok(dialog)->click();
@@ -92,7 +92,7 @@ TEST_F(LockDialog, AStoreThatRefusesSaysSoInEveryMode)
         EXPECT_NE(dialog.result(), QDialog::Accepted);
     }
     {
-        LockoutPwdDialog dialog(3);
+        LockoutPwdDialog dialog(LockoutPwdDialog::ChangePassword);
         dialog.firstEdit()->setText("old-pass");
         dialog.secondEdit()->setText("new-pass");
         dialog.thirdEdit()->setText("new-pass");
@@ -102,7 +102,7 @@ TEST_F(LockDialog, AStoreThatRefusesSaysSoInEveryMode)
         EXPECT_NE(dialog.result(), QDialog::Accepted);
     }
     {
-        LockoutPwdDialog dialog(2);
+        LockoutPwdDialog dialog(LockoutPwdDialog::RemovePassword);
         dialog.secondEdit()->setText("first-pw");
         dialog.button(QMessageBox::Cancel)->click();
         EXPECT_EQ(dialog.errorLabel()->text(), "Set Lock Password error.Error code:-1");
@@ -113,7 +113,7 @@ TEST_F(LockDialog, AStoreThatRefusesSaysSoInEveryMode)
 TEST_F(LockDialog, UnlockingTakesOnlyTheLockPassword)
 {
     setLock("lock-pass");
-    LockoutPwdDialog dialog(1);
+    LockoutPwdDialog dialog(LockoutPwdDialog::Unlock);
     dialog.show();
     EXPECT_FALSE(ok(dialog)->isEnabled());
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -127,7 +127,7 @@ TEST_F(LockDialog, UnlockingTakesOnlyTheLockPassword)
     ok(dialog)->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 
-    LockoutPwdDialog again(1);
+    LockoutPwdDialog again(LockoutPwdDialog::Unlock);
     again.show();
     again.removeLockButton()->click();
     EXPECT_EQ(again.result(), 262144);
@@ -138,7 +138,7 @@ TEST_F(LockDialog, RemovingNeedsThePasswordOfTheChosenAccount)
 {
     setLock("lock-pass");
     ShellServices::instance()->setSetting("isLock", "true");
-    LockoutPwdDialog dialog(2);
+    LockoutPwdDialog dialog(LockoutPwdDialog::RemovePassword);
     dialog.show();
     ASSERT_EQ(dialog.accountCombo()->count(), 2);
     EXPECT_EQ(dialog.accountCombo()->itemText(0), "first@known.test");
@@ -157,7 +157,7 @@ TEST_F(LockDialog, RemovingNeedsThePasswordOfTheChosenAccount)
     EXPECT_TRUE(lockPassword().isEmpty());
     EXPECT_EQ(CConfigMgr::instance()->get(QStringLiteral("isLock")), "false");
 
-    LockoutPwdDialog back(2);
+    LockoutPwdDialog back(LockoutPwdDialog::RemovePassword);
     back.show();
     ok(back)->click();
     EXPECT_NE(back.result(), QDialog::Accepted) << "\"return\" rejects";
@@ -177,7 +177,7 @@ TEST_F(LockDialog, ChangingChecksTheOldPasswordFirst)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        LockoutPwdDialog dialog(3);
+        LockoutPwdDialog dialog(LockoutPwdDialog::ChangePassword);
         dialog.firstEdit()->setText(c.old);
         dialog.secondEdit()->setText(c.fresh);
         EXPECT_FALSE(ok(dialog)->isEnabled());
@@ -187,7 +187,7 @@ TEST_F(LockDialog, ChangingChecksTheOldPasswordFirst)
         EXPECT_EQ(dialog.errorLabel()->text(), c.error);
         EXPECT_EQ(lockPassword(), "old-pass");
     }
-    LockoutPwdDialog dialog(3);
+    LockoutPwdDialog dialog(LockoutPwdDialog::ChangePassword);
     dialog.firstEdit()->setText("old-pass");
     dialog.secondEdit()->setText("new-pass");
     dialog.thirdEdit()->setText("new-pass");

@@ -100,7 +100,7 @@ TEST_F(MailFolderTree, ActionsFollowTheSelectedFolder)
         }
         EXPECT_EQ(states(), r.states);
         if (r.spam) {
-            EXPECT_EQ(Action(5)->text(), QString::fromUtf8(r.spam));
+            EXPECT_EQ(Action(ActionSpam)->text(), QString::fromUtf8(r.spam));
         }
     }
 }
@@ -181,13 +181,13 @@ TEST_F(MailFolderTree, DeletingMovesTheSelectionToANeighbour)
 
     select(last);
     EXPECT_EQ(tree->neighbourId(), middle);
-    Action(14)->trigger();
+    Action(ActionDeleteFolder)->trigger();
     ASSERT_TRUE(waitFor([&] { return currentId() == middle; }));
     EXPECT_FALSE(IMailFolder::Instance()->isExist(last));
 
     select(only);
     EXPECT_EQ(tree->neighbourId(), middle);
-    Action(14)->trigger();
+    Action(ActionDeleteFolder)->trigger();
     ASSERT_TRUE(waitFor([&] { return !IMailFolder::Instance()->isExist(only) && currentId() == middle; }));
     EXPECT_EQ(mailList.shownFolder, middle);
 }
@@ -215,7 +215,7 @@ TEST_F(MailFolderTree, DeleteIsRefusedForAFolderWithSubfoldersOrMail)
             return int(QMessageBox::Ok);
         });
         select(r.folder);
-        Action(14)->trigger();
+        Action(ActionDeleteFolder)->trigger();
         EXPECT_EQ(said, QStringList{QString::fromUtf8(r.text)});
         folders.waitWorkers();
         EXPECT_TRUE(IMailFolder::Instance()->isExist(r.folder));
@@ -250,7 +250,7 @@ TEST_F(MailFolderTree, ClearingAsksByKindOfFolder)
             return r.answer;
         });
         select(r.folder);
-        Action(16)->trigger();
+        Action(ActionClearFolder)->trigger();
         EXPECT_EQ(said, QStringList{QString::fromUtf8(r.question)});
         EXPECT_EQ(rowOf(r.folder).data(M::MailCountRole).toInt(), r.mailsAfter);
     }
@@ -261,7 +261,7 @@ TEST_F(MailFolderTree, ImportAsksForMailFilesThroughTheChooser)
 {
     FileChoices choices(QList<QStringList>{});
     select(projects);
-    Action(17)->trigger();
+    Action(ActionImportMail)->trigger();
     ASSERT_EQ(choices.asked.size(), 1);
     EXPECT_EQ(choices.asked[0].kind, FileChooserKind::OpenFiles);
     EXPECT_EQ(choices.asked[0].filter, QStringLiteral("mail (*.eml)"));

@@ -119,7 +119,7 @@ TEST_F(MailListViewTest, SharedActionsFollowTheSelection)
         EXPECT_TRUE(Action(a)->isEnabled()) << a;
     for (int a : single)
         EXPECT_TRUE(Action(a)->isEnabled()) << a;
-    EXPECT_EQ(Action(5)->text(), "     Spam");
+    EXPECT_EQ(Action(ActionSpam)->text(), "     Spam");
 
     click(seeded[2], Qt::ControlModifier);
     for (int a : common)
@@ -132,14 +132,14 @@ TEST_F(MailListViewTest, SharedActionsFollowTheSelection)
     ASSERT_NE(store->moveMail(static_cast<unsigned>(seeded[7]), static_cast<unsigned>(trash)), -1);
     showFolder(trash);
     click(seeded[7]);
-    EXPECT_FALSE(Action(3)->isEnabled());
-    EXPECT_TRUE(Action(4)->isEnabled());
+    EXPECT_FALSE(Action(ActionDeleteMails)->isEnabled());
+    EXPECT_TRUE(Action(ActionCompletelyDelete)->isEnabled());
     const int spam = folder(pop, FOLDER_TYPE_SPAM);
     ASSERT_NE(store->moveMail(static_cast<unsigned>(seeded[8]), static_cast<unsigned>(spam)), -1);
     showFolder(spam);
     click(seeded[8]);
-    EXPECT_EQ(Action(5)->text(), "     Non Spam");
-    EXPECT_TRUE(Action(3)->isEnabled());
+    EXPECT_EQ(Action(ActionSpam)->text(), "     Non Spam");
+    EXPECT_TRUE(Action(ActionDeleteMails)->isEnabled());
 }
 
 TEST_F(MailListViewTest, ContextMenus)
@@ -157,8 +157,8 @@ TEST_F(MailListViewTest, ContextMenus)
     view->setSelectedIds({seeded[3], seeded[6]});
     std::unique_ptr<QMenu> several = view->contextMenu(group);
     EXPECT_EQ(texts(*several), QStringList({"     Mark Readed", "     Mark Star"}) + tail);
-    EXPECT_EQ(Action(6)->data(), QVariant(true));
-    EXPECT_EQ(Action(7)->data(), QVariant(true));
+    EXPECT_EQ(Action(ActionMarkRead)->data(), QVariant(true));
+    EXPECT_EQ(Action(ActionStar)->data(), QVariant(true));
     QMenu *moveTo = several->actions()[3]->menu();
     ASSERT_NE(moveTo, nullptr);
     EXPECT_EQ(texts(*moveTo), QStringList({"     move to folder", "     copy to folder"}));
@@ -170,7 +170,7 @@ TEST_F(MailListViewTest, ContextMenus)
                                         "     Create rule from this mail", "-", "     Mark UnReaded",
                                         "     Cancel Star"})
                                + tail);
-    EXPECT_EQ(Action(6)->data(), QVariant(false));
+    EXPECT_EQ(Action(ActionMarkRead)->data(), QVariant(false));
     one->actions()[2]->trigger();
     ASSERT_FALSE(MailWriterWindow::windows().isEmpty());
     EXPECT_EQ(MailWriterWindow::windows().last()->mailId(), seeded[4]);
@@ -222,14 +222,14 @@ TEST_F(MailListViewTest, DeleteSpamAndMoveSelectTheNextMailFirst)
 
     click(seeded[2]);
     click(seeded[1], Qt::ControlModifier);
-    Action(3)->trigger();
+    Action(ActionDeleteMails)->trigger();
     EXPECT_EQ(selected(), QSet<int>{seeded[0]});
     EXPECT_EQ(folderOf(seeded[2]), trash);
     EXPECT_EQ(folderOf(seeded[1]), trash);
     settle();
 
     click(seeded[0]);
-    Action(5)->trigger();
+    Action(ActionSpam)->trigger();
     EXPECT_EQ(selected(), QSet<int>{seeded[6]}) << "the next mail is in the next group";
     EXPECT_EQ(folderOf(seeded[0]), spam);
     settle();
@@ -238,11 +238,11 @@ TEST_F(MailListViewTest, DeleteSpamAndMoveSelectTheNextMailFirst)
         static_cast<FileDialog *>(dialog)->setCurrentFolder(work);
         return int(QMessageBox::Ok);
     });
-    Action(8)->trigger();
+    Action(ActionMoveMails)->trigger();
     EXPECT_EQ(selected(), QSet<int>{seeded[5]});
     EXPECT_EQ(folderOf(seeded[6]), work);
     settle();
-    Action(9)->trigger();
+    Action(ActionCopyMails)->trigger();
     EXPECT_EQ(selected(), QSet<int>{seeded[5]}) << "a copy leaves the selection";
     EXPECT_EQ(folderOf(seeded[5]), inbox);
     EXPECT_EQ(answers.seen, QStringList({"FileDialog", "FileDialog"}));
@@ -285,7 +285,7 @@ TEST_F(MailListViewTest, RowsFollowTheListAtOnceAfterADelete)
             click(seeded[c.gone[i]], Qt::ControlModifier);
         ASSERT_EQ(selected().size(), int(c.gone.size())) << c.what;
         const int before = list->totalMailNumber();
-        Action(3)->trigger();
+        Action(ActionDeleteMails)->trigger();
         EXPECT_EQ(list->totalMailNumber(), before - int(c.gone.size())) << c.what;
         EXPECT_EQ(shownRows(), listRows()) << c.what;
         EXPECT_EQ(selected().size(), 1) << c.what;
@@ -317,7 +317,7 @@ TEST_F(MailListViewTest, ASearchThatLeavesTheSelectedMailOutDeselectsIt)
     Model::instance()->search({{"Quarterly", SEARCH_SUBJECT}});
     settle();
     EXPECT_EQ(selected(), QSet<int>{seeded[6]}) << "still listed";
-    EXPECT_TRUE(Action(3)->isEnabled());
+    EXPECT_TRUE(Action(ActionDeleteMails)->isEnabled());
 
     QSignalSpy changed(view.get(), &MailListView::sigMailSelectionChanged);
     Model::instance()->search({{"会议纪要", SEARCH_SUBJECT}});
@@ -341,14 +341,14 @@ TEST_F(MailListViewTest, CompletelyDeleteAsksFirst)
     click(seeded[4]);
     {
         DialogAnswers cancel([](QDialog *) { return int(QMessageBox::Cancel); });
-        Action(4)->trigger();
+        Action(ActionCompletelyDelete)->trigger();
         EXPECT_EQ(cancel.seen, QStringList{"Messagebox"});
     }
     EXPECT_EQ(folderOf(seeded[4]), inbox);
     EXPECT_EQ(selected(), QSet<int>{seeded[4]});
     {
         DialogAnswers ok([](QDialog *) { return int(QMessageBox::Ok); });
-        Action(4)->trigger();
+        Action(ActionCompletelyDelete)->trigger();
     }
     EXPECT_EQ(folderOf(seeded[4]), 0) << "gone from the store";
     EXPECT_EQ(selected(), QSet<int>{seeded[9]});
@@ -456,7 +456,7 @@ TEST_F(MailListViewTest, OpeningMails)
     marked.cMailTime = sqlstore::DateTime(static_cast<std::int32_t>(ListNow() - 50));
     marked.uMailGroup = true;  // one copy per recipient
     const int single = db->addMail(marked);
-    QSignalSpy groupSend(Action(26), &QAction::triggered);
+    QSignalSpy groupSend(Action(ActionGroupSingleSend), &QAction::triggered);
 
     showFolder(drafts);
     click(draft);
@@ -466,14 +466,14 @@ TEST_F(MailListViewTest, OpeningMails)
     EXPECT_EQ(MailWriterWindow::windows().last()->writeType(), 5);
     EXPECT_EQ(groupSend.count(), 0);
     click(single);
-    Action(20)->trigger();
+    Action(ActionOpenMail)->trigger();
     EXPECT_EQ(MailWriterWindow::windows().last()->mailId(), single);
     ASSERT_EQ(groupSend.count(), 1);
     EXPECT_EQ(groupSend[0][0], QVariant(true));
 
     showFolder(inbox);
     click(seeded[6]);
-    Action(20)->trigger();
+    Action(ActionOpenMail)->trigger();
     EXPECT_NE(MailReaderWindow::findWindow(seeded[6]), nullptr);
 }
 
@@ -488,10 +488,10 @@ TEST_F(MailListViewTest, ACancelledExportExportsNothing)
         EXPECT_EQ(request.caption, "Open Directory");
         return chosen.isEmpty() ? QStringList() : QStringList{chosen};
     });
-    Action(18)->trigger();
+    Action(ActionExportMails)->trigger();
     EXPECT_TRUE(commands->exports.empty());
     chosen = QStringLiteral("/tmp/out");
-    Action(18)->trigger();
+    Action(ActionExportMails)->trigger();
     ASSERT_EQ(commands->exports.size(), 1u);
     EXPECT_EQ(commands->exports[0].first, QVector<int>{seeded[3]});
     EXPECT_EQ(commands->exports[0].second, chosen);
@@ -503,8 +503,8 @@ TEST_F(MailListViewTest, AMoveWithoutAFolderIsACancel)
 {
     click(seeded[3]);
     DialogAnswers ok([](QDialog *) { return int(QMessageBox::Ok); });
-    Action(8)->trigger();
-    Action(9)->trigger();
+    Action(ActionMoveMails)->trigger();
+    Action(ActionCopyMails)->trigger();
     EXPECT_EQ(ok.seen.size(), 2);
     EXPECT_EQ(folderOf(seeded[3]), inbox);
     EXPECT_EQ(selected(), QSet<int>{seeded[3]});
@@ -519,7 +519,7 @@ TEST_F(MailListViewTest, OpenAndNewRuleActOnTheSelectedMailAfterKeyboardMoves)
     QTest::keyClick(view.get(), Qt::Key_Down);
     QTest::keyClick(view.get(), Qt::Key_Down);
     ASSERT_EQ(selected(), QSet<int>{seeded[1]});
-    Action(20)->trigger();
+    Action(ActionOpenMail)->trigger();
     EXPECT_NE(MailReaderWindow::findWindow(seeded[1]), nullptr);
     EXPECT_EQ(MailReaderWindow::findWindow(seeded[3]), nullptr);
 

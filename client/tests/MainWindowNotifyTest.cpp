@@ -164,6 +164,34 @@ TEST_F(MainWindowNotify, NetworkEventsAndTheirData)
     EXPECT_EQ(services.quits, 0);
 }
 
+// Types share code numbers: 25 is an offline send only under the send type.
+// A gone window hears none of its five types (a registration left behind
+// would read the freed window: the sanitizer build stops there).
+TEST_F(MainWindowNotify, ACodeIsReadAsItsTypeMeansIt)
+{
+    {
+        MainWindow window;
+        QSignalSpy net(&window, &MainWindow::sigNetNotify);
+        QSignalSpy notify(&window, &MainWindow::sigNotify);
+        ExecNotify(kNotifyMail, kPop3Online, nullptr);
+        EXPECT_EQ(net.count(), 0);
+        ExecNotify(kNotifySend, kSendOffline, nullptr);
+        ASSERT_EQ(net.count(), 1);
+        EXPECT_EQ(net.at(0).at(0).toInt(), int(MainWindow::NetSendOffline));
+        EXPECT_EQ(notify.count(), 0);
+    }
+    int id = 1;
+    bool online = true;
+    LoginFailData data;
+    QString text = "after the window";
+    ExecNotify(kNotifyMail, kMailBodyReady, &id);
+    ExecNotify(kNotifyLogin, kLoginRejected, &data);
+    ExecNotify(kNotifySend, kSendOffline, nullptr);
+    ExecNotify(kNotifyUDisk, kUDiskNetwork, &online);
+    ExecNotify(kNotifyWorkList, kSessionFailed, &text);
+    QApplication::processEvents();
+}
+
 TEST_F(MainWindowNotify, SessionMessageFromAWorkerIsShownOnTheGuiThread)
 {
     MainWindow window;

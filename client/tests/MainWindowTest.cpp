@@ -54,8 +54,8 @@ protected:
     void SetUp() override
     {
         MainWindow::setTrayAvailableForTests(1);
-        Action(25)->setEnabled(true);
-        Action(19)->setEnabled(true);
+        Action(ActionLock)->setEnabled(true);
+        Action(ActionPreview)->setEnabled(true);
     }
     void TearDown() override
     {
@@ -105,7 +105,7 @@ TEST_F(MainWindowFixture, StartWithoutAccountEndsWithMinusOneWhenTheDialogIsRefu
     EXPECT_EQ(StartUp::openMainWindow(&window, {"Orvana"}), -1);
     EXPECT_EQ(answers.seen, QStringList{"NewAccountDlg"});
     EXPECT_FALSE(window.isVisible());
-    EXPECT_FALSE(Action(25)->isEnabled()) << "no lock while there is no account";
+    EXPECT_FALSE(Action(ActionLock)->isEnabled()) << "no lock while there is no account";
 }
 
 TEST_F(MainWindowFixture, StartWithoutAccountShowsTheWindowWhenTheDialogIsAccepted)
@@ -216,7 +216,7 @@ TEST_F(MainWindowFixture, UnlockDialogNeverRunsTwice)
     window.lockClient();
     int nested = 0;
     DialogAnswers answers([&](QDialog *) {
-        EXPECT_FALSE(Action(25)->isEnabled());
+        EXPECT_FALSE(Action(ActionLock)->isEnabled());
         window.showUnlockDialog(); // a second road while the first runs
         ++nested;
         return int(QDialog::Rejected);
@@ -224,7 +224,7 @@ TEST_F(MainWindowFixture, UnlockDialogNeverRunsTwice)
     window.showUnlockDialog();
     EXPECT_EQ(nested, 1);
     EXPECT_EQ(answers.seen.size(), 1);
-    EXPECT_TRUE(Action(25)->isEnabled());
+    EXPECT_TRUE(Action(ActionLock)->isEnabled());
     EXPECT_EQ(services.settings["isLock"], "true") << "cancelled: still locked";
 }
 
@@ -261,15 +261,15 @@ TEST_F(MainWindowFixture, LockActionSetsAPasswordFirstThenLocks)
             EXPECT_EQ(static_cast<LockoutPwdDialog *>(d)->mode(), 0);
             return int(QDialog::Rejected);
         });
-        Action(25)->trigger();
+        Action(ActionLock)->trigger();
         EXPECT_EQ(answers.seen.size(), 1);
         EXPECT_TRUE(window.isVisible()) << "no password set: not locked";
-        EXPECT_TRUE(Action(25)->isEnabled());
+        EXPECT_TRUE(Action(ActionLock)->isEnabled());
     }
     services.password = "pw";
-    Action(25)->trigger();
+    Action(ActionLock)->trigger();
     EXPECT_FALSE(window.isVisible());
-    EXPECT_EQ(Action(25)->text(), "Unlock Password");
+    EXPECT_EQ(Action(ActionLock)->text(), "Unlock Password");
 }
 
 TEST_F(MainWindowFixture, WithoutTrayLockingOpensTheUnlockDialogAtOnce)
@@ -348,14 +348,14 @@ TEST_F(MainWindowFixture, PreviewFollowsTheSelection)
     EXPECT_EQ(window.previewLabel()->text(), "");
 
     // Preview switched off: selections leave the pane alone.
-    Action(19)->setEnabled(false);
+    Action(ActionPreview)->setEnabled(false);
     EXPECT_TRUE(window.previewStack()->isHidden());
     EXPECT_EQ(services.settings["CONFIGFILE_MAIL_PREVIEW"], "false");
     const int loads = window.mailReader()->loads();
     view->setSelectedIds({three});
     EXPECT_EQ(window.mailReader()->loads(), loads);
     EXPECT_EQ(window.previewStack()->currentIndex(), 1);
-    Action(19)->setEnabled(true);
+    Action(ActionPreview)->setEnabled(true);
     EXPECT_FALSE(window.previewStack()->isHidden());
     EXPECT_EQ(window.mailReader()->mailId(), three) << "the preview catches up when switched on";
     EXPECT_EQ(services.settings["CONFIGFILE_MAIL_PREVIEW"], "true");

@@ -88,8 +88,8 @@ protected:
     {
         FolderTreeFixture::SetUp();
         list = std::make_unique<CommandList>(log);
-        connect27 = QObject::connect(Action(27), &QAction::triggered,
-                                     [this] { log << QString("announce %1").arg(Action(27)->data().toInt()); });
+        connect27 = QObject::connect(Action(ActionDeselectMail), &QAction::triggered,
+                                     [this] { log << QString("announce %1").arg(Action(ActionDeselectMail)->data().toInt()); });
         AddNotify(kNotifyMail, &ReaderWindows::bodyReady, this);
     }
     void TearDown() override

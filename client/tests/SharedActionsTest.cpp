@@ -21,7 +21,7 @@ TEST(SharedActions, OneObjectPerNumberForTheWholeProgram)
         EXPECT_EQ(Action(number), first) << number;
         EXPECT_EQ(Action(number, QStringLiteral("text")), first) << number;
     }
-    EXPECT_NE(Action(0), Action(1));
+    EXPECT_NE(Action(ActionReply), Action(ActionReplyAll));
 }
 
 TEST(SharedActions, LockActionIsNamedByTheWindowAndSitsInTheTrayMenu)
@@ -29,8 +29,8 @@ TEST(SharedActions, LockActionIsNamedByTheWindowAndSitsInTheTrayMenu)
     RecordingServices services;
     MainWindow::setTrayAvailableForTests(1);
     MainWindow window;
-    EXPECT_EQ(Action(25)->text(), "Lock Client");
-    EXPECT_TRUE(window.trayMenu()->actions().contains(Action(25)));
+    EXPECT_EQ(Action(ActionLock)->text(), "Lock Client");
+    EXPECT_TRUE(window.trayMenu()->actions().contains(Action(ActionLock)));
     MainWindow::setTrayAvailableForTests(-1);
 }
 
@@ -38,17 +38,17 @@ TEST(SharedActions, LockActionIsOffWhileTheFirstAccountDialogRuns)
 {
     RecordingServices services;
     MainWindow::setTrayAvailableForTests(1);
-    Action(25)->setEnabled(true);
+    Action(ActionLock)->setEnabled(true);
     MainWindow window;
     bool offMeanwhile = false;
     DialogAnswers answers([&](QDialog *) {
         // The tray menu does not trigger a disabled entry.
-        offMeanwhile = !Action(25)->isEnabled();
+        offMeanwhile = !Action(ActionLock)->isEnabled();
         return int(QMessageBox::Cancel);
     });
     EXPECT_EQ(StartUp::openMainWindow(&window, {"Orvana"}), -1);
     EXPECT_TRUE(offMeanwhile);
-    Action(25)->setEnabled(true);
+    Action(ActionLock)->setEnabled(true);
     MainWindow::setTrayAvailableForTests(-1);
 }
 
@@ -57,8 +57,8 @@ TEST(SharedActions, PreviewActionIsThePreviewSwitch)
     RecordingServices services;
     MainWindow window;
     QApplication::processEvents();
-    Action(19)->setEnabled(false);
+    Action(ActionPreview)->setEnabled(false);
     EXPECT_TRUE(window.previewStack()->isHidden());
-    Action(19)->setEnabled(true);
+    Action(ActionPreview)->setEnabled(true);
     EXPECT_FALSE(window.previewStack()->isHidden());
 }

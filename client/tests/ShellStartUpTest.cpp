@@ -89,6 +89,23 @@ protected:
 
 } // namespace
 
+// The start's steps reach the log on one clock, in the order they happen,
+// once the window has been painted (what the start-up benchmark reads).
+TEST_F(ShellStartUp, TheStartTimelineIsLoggedWhenTheWindowIsPainted)
+{
+    startFirst();
+    ASSERT_TRUE(waitForLog("start timeline: ")) << log().toStdString();
+    const QString line = log().section(QStringLiteral("start timeline: "), 1).section(QLatin1Char('\n'), 0, 0);
+    double last = 0;
+    for (const char *step : {"main", "application", "core", "window", "shown"}) {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("\\b%1 ([0-9.]+)").arg(QLatin1String(step))).match(line);
+        ASSERT_TRUE(m.hasMatch()) << step << " in " << line.toStdString();
+        EXPECT_GE(m.captured(1).toDouble(), last) << step;
+        last = m.captured(1).toDouble();
+    }
+}
+
 TEST_F(ShellStartUp, SecondStartRaisesTheFirstAndEnds)
 {
     QProcess *first = startFirst();

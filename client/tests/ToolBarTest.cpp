@@ -39,13 +39,25 @@ TEST(MainToolBar, ButtonsFollowTheirSharedActions)
 {
     RecordingServices services;
     ToolBar bar;
-    const std::pair<const char *, int> followers[] = {
-        {"m_replyButton", 0},        {"m_replyAllButton", 1},        {"m_forwardButton", 2},
-        {"m_deleteButton", 3},       {"m_completelyDeleteButton", 4}, {"m_spamButton", 5},
-        {"m_readedMarkButton", 6},   {"m_targetStarButton", 7},      {"m_moveButton", 8},
-        {"m_pDeleteAllButton", 4},   {"m_ruleButton", 10},           {"m_newfolderButton", 12},
-        {"m_renameFolderButton", 13}, {"m_deleteFolderButton", 14},  {"m_allmarkreadedButton", 15},
-        {"m_importButton", 17},      {"m_exportButton", 18},         {"m_newwindowopenButton", 20},
+    const std::pair<const char *, ActionType_e> followers[] = {
+        {"m_replyButton", ActionReply},
+        {"m_replyAllButton", ActionReplyAll},
+        {"m_forwardButton", ActionForward},
+        {"m_deleteButton", ActionDeleteMails},
+        {"m_completelyDeleteButton", ActionCompletelyDelete},
+        {"m_spamButton", ActionSpam},
+        {"m_readedMarkButton", ActionMarkRead},
+        {"m_targetStarButton", ActionStar},
+        {"m_moveButton", ActionMoveMails},
+        {"m_pDeleteAllButton", ActionCompletelyDelete},
+        {"m_ruleButton", ActionRules},
+        {"m_newfolderButton", ActionNewFolder},
+        {"m_renameFolderButton", ActionRenameFolder},
+        {"m_deleteFolderButton", ActionDeleteFolder},
+        {"m_allmarkreadedButton", ActionMarkFolderRead},
+        {"m_importButton", ActionImportMail},
+        {"m_exportButton", ActionExportMails},
+        {"m_newwindowopenButton", ActionOpenMail},
     };
     for (const auto &entry : followers) {
         QPushButton *button = Button(bar, entry.first);
@@ -69,17 +81,17 @@ TEST(MainToolBar, SpamButtonTakesTheActionTextTrimmedAndTriggersIt)
 {
     RecordingServices services;
     ToolBar bar;
-    Action(5, QStringLiteral("     Not Spam"));
+    Action(ActionSpam, QStringLiteral("     Not Spam"));
     EXPECT_EQ(Button(bar, "m_spamButton")->text(), "Not Spam");
 
-    QSignalSpy triggered(Action(5), &QAction::triggered);
-    Action(6)->setData(3);
-    QSignalSpy marked(Action(6), &QAction::triggered);
+    QSignalSpy triggered(Action(ActionSpam), &QAction::triggered);
+    Action(ActionMarkRead)->setData(3);
+    QSignalSpy marked(Action(ActionMarkRead), &QAction::triggered);
     Button(bar, "m_spamButton")->click();
     Button(bar, "m_readedMarkButton")->click();
     EXPECT_EQ(triggered.count(), 1);
     EXPECT_EQ(marked.count(), 1);
-    EXPECT_FALSE(Action(6)->data().isValid());
+    EXPECT_FALSE(Action(ActionMarkRead)->data().isValid());
 }
 
 TEST(MainToolBar, ReplyButtonsEmitTheirSignalsAndPagesStopAtFour)
@@ -116,18 +128,18 @@ TEST(MainToolBar, PreviewSettingFalseStartsWithOnlyList)
     for (const Case &c : {Case{"false", true}, Case{"False", false}, Case{"", false}, Case{"true", false}}) {
         RecordingServices services;
         services.settings[QStringLiteral("CONFIGFILE_MAIL_PREVIEW")] = QLatin1String(c.value);
-        Action(19)->setEnabled(true);
+        Action(ActionPreview)->setEnabled(true);
         ToolBar bar;
         EXPECT_EQ(Button(bar, "m_onlylistButton")->isChecked(), c.onlyList) << c.value;
         EXPECT_EQ(Button(bar, "m_updownlayoutButton")->isChecked(), !c.onlyList) << c.value;
-        EXPECT_EQ(Action(19)->isEnabled(), !c.onlyList) << c.value;
+        EXPECT_EQ(Action(ActionPreview)->isEnabled(), !c.onlyList) << c.value;
     }
     RecordingServices services;
     ToolBar bar;
     Button(bar, "m_onlylistButton")->click();
-    EXPECT_FALSE(Action(19)->isEnabled());
+    EXPECT_FALSE(Action(ActionPreview)->isEnabled());
     Button(bar, "m_updownlayoutButton")->click();
-    EXPECT_TRUE(Action(19)->isEnabled());
+    EXPECT_TRUE(Action(ActionPreview)->isEnabled());
     EXPECT_FALSE(Button(bar, "m_onlylistButton")->isChecked());
 }
 

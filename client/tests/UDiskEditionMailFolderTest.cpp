@@ -76,12 +76,12 @@ TEST_F(UDiskEditionFolderTree, ContextMenusByKindOfFolder)
 
 TEST_F(UDiskEditionFolderTree, MarkAllReadIsNoActionOfTheEdition)
 {
-    EXPECT_EQ(Action(15)->text(), ForEdition(QStringLiteral("Mark all readed"), QString()));
+    EXPECT_EQ(Action(ActionMarkFolderRead)->text(), ForEdition(QStringLiteral("Mark all readed"), QString()));
     // Triggered anyway (the tool bar's hidden button), it marks nothing in the edition.
     tree->setCurrentIndex(rowOf(inbox));
     const int unread = rowOf(inbox).data(MailFolderModel::UnreadCountRole).toInt();
     ASSERT_GT(unread, 0);
-    Action(15)->trigger();
+    Action(ActionMarkFolderRead)->trigger();
     folders.waitWorkers();
     waitFor([&] { return rowOf(inbox).data(MailFolderModel::UnreadCountRole).toInt() != unread; }, 500);
     EXPECT_EQ(rowOf(inbox).data(MailFolderModel::UnreadCountRole).toInt(), ForEdition(0, unread));

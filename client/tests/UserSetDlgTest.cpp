@@ -236,7 +236,7 @@ TEST_F(AccountSettings, SslTogglesFillKnownPortsAndKeepUnknownOnes)
 
 TEST_F(AccountSettings, DeleteAsksAndTheLockGoesWithTheLastOpeningAccount)
 {
-    Action(25)->setEnabled(true);
+    Action(ActionLock)->setEnabled(true);
     UserSetDlg dialog("");
     {
         DialogAnswers answers([](QDialog *) { return int(QMessageBox::Cancel); });
@@ -254,7 +254,7 @@ TEST_F(AccountSettings, DeleteAsksAndTheLockGoesWithTheLastOpeningAccount)
     EXPECT_EQ(order(), (std::vector<int>{ids[1], ids[2]}));
     EXPECT_EQ(dialog.tabBar()->currentIndex(), 0);
     EXPECT_EQ(dialog.addressEdit()->text(), "second@known.test");
-    EXPECT_TRUE(Action(25)->isEnabled());
+    EXPECT_TRUE(Action(ActionLock)->isEnabled());
 
     dialog.tabBar()->setCurrentIndex(1);
     dialog.deleteButton()->click();
@@ -262,10 +262,10 @@ TEST_F(AccountSettings, DeleteAsksAndTheLockGoesWithTheLastOpeningAccount)
     dialog.deleteButton()->click();
     EXPECT_EQ(dialog.tabBar()->count(), 0);
     EXPECT_TRUE(dialog.addressEdit()->text().isEmpty());
-    EXPECT_FALSE(Action(25)->isEnabled());
+    EXPECT_FALSE(Action(ActionLock)->isEnabled());
     dialog.deleteButton()->click();
     EXPECT_EQ(questions.size(), 3) << "nothing left to ask about";
-    Action(25)->setEnabled(true);
+    Action(ActionLock)->setEnabled(true);
 }
 
 TEST_F(AccountSettings, TheOlderMailOfAccountsAddedMeanwhileIsOffered)

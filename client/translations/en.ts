@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="en">
 <context>
+    <name>ADRuleManagerDialog</name>
+    <message>
+        <source>Rule(Perform in display order)</source>
+        <translation>Rules (applied in the order shown)</translation>
+    </message>
+    <message>
+        <source>tip</source>
+        <translation>Tip</translation>
+    </message>
+</context>
+<context>
     <name>ADRuleNewDialog</name>
     <message>
         <source>meetAllConditions</source>
@@ -75,12 +86,72 @@
         <source>select one condition at least</source>
         <translation>Select at least one condition</translation>
     </message>
+    <message>
+        <source>please input sender</source>
+        <translation>Please enter a sender</translation>
+    </message>
+    <message>
+        <source>please input recipients</source>
+        <translation>Please enter recipients</translation>
+    </message>
+    <message>
+        <source>please input subject</source>
+        <translation>Please enter a subject</translation>
+    </message>
+    <message>
+        <source>please input size</source>
+        <translation>Please enter a size</translation>
+    </message>
+    <message>
+        <source>the size is too large</source>
+        <translation>The size is too large</translation>
+    </message>
+</context>
+<context>
+    <name>AboutDialog</name>
+    <message>
+        <source>version:</source>
+        <translation>Version:</translation>
+    </message>
+    <message>
+        <source>copyright</source>
+        <translation>Copyright</translation>
+    </message>
+</context>
+<context>
+    <name>AddressBar</name>
+    <message>
+        <source>SelectAll</source>
+        <translation>Select All</translation>
+    </message>
+</context>
+<context>
+    <name>AddressLineEdit</name>
+    <message>
+        <source>SelectAll</source>
+        <translation>Select All</translation>
+    </message>
+</context>
+<context>
+    <name>AttachmentEdit</name>
+    <message>
+        <source>SelectAll</source>
+        <translation>Select All</translation>
+    </message>
 </context>
 <context>
     <name>AttachmentList</name>
     <message>
         <source>Save All Attachment</source>
         <translation>Save All Attachments</translation>
+    </message>
+    <message>
+        <source>attachment:</source>
+        <translation>Attachments:</translation>
+    </message>
+    <message>
+        <source>open</source>
+        <translation>Open</translation>
     </message>
 </context>
 <context>
@@ -103,6 +174,10 @@
     <message>
         <source>Secure Mail</source>
         <translation>Send Encrypted</translation>
+    </message>
+    <message>
+        <source>tips</source>
+        <translation>Tip</translation>
     </message>
 </context>
 <context>
@@ -127,6 +202,40 @@
         <source>proceed to send</source>
         <translation>Send Anyway</translation>
     </message>
+    <message>
+        <source>tips</source>
+        <translation>Tip</translation>
+    </message>
+</context>
+<context>
+    <name>ContactImportDialog</name>
+    <message>
+        <source>keep the stored contact</source>
+        <translation>Keep the stored contact</translation>
+    </message>
+    <message>
+        <source>overwrite it</source>
+        <translation>Overwrite it</translation>
+    </message>
+    <message>
+        <source>no e-mail address</source>
+        <translation>No e-mail address</translation>
+    </message>
+    <message>
+        <source>the address is in the address book already</source>
+        <translation>The address is in the address book already</translation>
+    </message>
+    <message>
+        <source>the address belongs to the corporate directory</source>
+        <translation>The address belongs to the corporate directory</translation>
+    </message>
+</context>
+<context>
+    <name>CustomTextEdit</name>
+    <message>
+        <source>SelectAll</source>
+        <translation>Select All</translation>
+    </message>
 </context>
 <context>
     <name>DeleteDialog</name>
@@ -137,6 +246,10 @@
     <message>
         <source>and its child folder)?</source>
         <translation>and its subfolders)?</translation>
+    </message>
+    <message>
+        <source>tip</source>
+        <translation>Tip</translation>
     </message>
 </context>
 <context>
@@ -189,6 +302,13 @@
     </message>
 </context>
 <context>
+    <name>ImportDialog</name>
+    <message>
+        <source>tip</source>
+        <translation>Tip</translation>
+    </message>
+</context>
+<context>
     <name>InputEncrptyPwdDlg</name>
     <message>
         <source>Email encrypt</source>
@@ -233,6 +353,18 @@
         <source>Change lock password success</source>
         <translation>The lock password was changed</translation>
     </message>
+    <message>
+        <source>remove</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>return</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>tips</source>
+        <translation>Tip</translation>
+    </message>
 </context>
 <context>
     <name>LoginDialog</name>
@@ -247,6 +379,22 @@
     <message>
         <source>phone number shuold 11</source>
         <translation>A phone number has 11 digits</translation>
+    </message>
+    <message>
+        <source>input phone number</source>
+        <translation>Enter your phone number</translation>
+    </message>
+    <message>
+        <source>login</source>
+        <translation>Log In</translation>
+    </message>
+    <message>
+        <source>account creation already under way</source>
+        <translation>Account creation is already under way</translation>
+    </message>
+    <message>
+        <source>phone number is not valid</source>
+        <translation>The phone number is not valid</translation>
     </message>
 </context>
 <context>
@@ -271,6 +419,14 @@
         <source>account setting</source>
         <translation>Account Settings</translation>
     </message>
+    <message>
+        <source>receive mail</source>
+        <translation>Receive Mail</translation>
+    </message>
+    <message>
+        <source>tip</source>
+        <translation>Tip</translation>
+    </message>
 </context>
 <context>
     <name>MailList</name>
@@ -285,6 +441,13 @@
     <message>
         <source>package</source>
         <translation> mails</translation>
+    </message>
+</context>
+<context>
+    <name>MailListModel</name>
+    <message>
+        <source>folder</source>
+        <translation>Folder</translation>
     </message>
 </context>
 <context>
@@ -312,6 +475,46 @@
     <message>
         <source>Non Spam</source>
         <translation>Not Spam</translation>
+    </message>
+    <message>
+        <source>delete</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>completely delete</source>
+        <translation>Delete Permanently</translation>
+    </message>
+    <message>
+        <source>spam</source>
+        <translation>Spam</translation>
+    </message>
+    <message>
+        <source>move to folder</source>
+        <translation>Move to Folder</translation>
+    </message>
+    <message>
+        <source>copy to folder</source>
+        <translation>Copy to Folder</translation>
+    </message>
+    <message>
+        <source>reply</source>
+        <translation>Reply</translation>
+    </message>
+    <message>
+        <source>reply all</source>
+        <translation>Reply All</translation>
+    </message>
+    <message>
+        <source>forward</source>
+        <translation>Forward</translation>
+    </message>
+    <message>
+        <source>edit again</source>
+        <translation>Edit Again</translation>
+    </message>
+    <message>
+        <source>move to</source>
+        <translation>Move To</translation>
     </message>
 </context>
 <context>
@@ -381,12 +584,60 @@
         <source>BCC</source>
         <translation>Bcc</translation>
     </message>
+    <message>
+        <source>reply</source>
+        <translation>Reply</translation>
+    </message>
+    <message>
+        <source>reply all</source>
+        <translation>Reply All</translation>
+    </message>
+    <message>
+        <source>forward</source>
+        <translation>Forward</translation>
+    </message>
+    <message>
+        <source>edit again</source>
+        <translation>Edit Again</translation>
+    </message>
+    <message>
+        <source>write mail</source>
+        <translation>Write Mail</translation>
+    </message>
+    <message>
+        <source>copy</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>tip</source>
+        <translation>Tip</translation>
+    </message>
 </context>
 <context>
     <name>MailSearchEdit</name>
     <message>
         <source>Search recive box</source>
         <translation>Search mail</translation>
+    </message>
+    <message>
+        <source>sender</source>
+        <translation>Sender</translation>
+    </message>
+    <message>
+        <source>recipients</source>
+        <translation>Recipients</translation>
+    </message>
+    <message>
+        <source>subject</source>
+        <translation>Subject</translation>
+    </message>
+    <message>
+        <source>text</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>attachment</source>
+        <translation>Attachment</translation>
     </message>
 </context>
 <context>
@@ -422,6 +673,18 @@
     <message>
         <source>Are you sure you want to delete the selected message? After complete delete mail will not be restored.</source>
         <translation>Delete the selected mails? Mails deleted completely cannot be restored.</translation>
+    </message>
+    <message>
+        <source>print</source>
+        <translation>Print</translation>
+    </message>
+    <message>
+        <source>move to folder</source>
+        <translation>Move to Folder</translation>
+    </message>
+    <message>
+        <source>copy to folder</source>
+        <translation>Copy to Folder</translation>
     </message>
 </context>
 <context>
@@ -486,6 +749,34 @@
         <source>Subject is empty,would you continue to send ? </source>
         <translation>The subject is empty. Send the mail anyway?</translation>
     </message>
+    <message>
+        <source>CC</source>
+        <translation>Cc</translation>
+    </message>
+    <message>
+        <source>BCC</source>
+        <translation>Bcc</translation>
+    </message>
+    <message>
+        <source>sender</source>
+        <translation>From</translation>
+    </message>
+    <message>
+        <source>time</source>
+        <translation>Date</translation>
+    </message>
+    <message>
+        <source>recipient</source>
+        <translation>To</translation>
+    </message>
+    <message>
+        <source>subject</source>
+        <translation>Subject</translation>
+    </message>
+    <message>
+        <source>tips</source>
+        <translation>Tip</translation>
+    </message>
 </context>
 <context>
     <name>MailWriterToolBar</name>
@@ -515,6 +806,10 @@
     <message>
         <source>The email content had changed,would you want to save?</source>
         <translation>The mail has changed. Save it?</translation>
+    </message>
+    <message>
+        <source>tips</source>
+        <translation>Tip</translation>
     </message>
 </context>
 <context>
@@ -559,6 +854,14 @@
         <source>capacity have full, should clear data</source>
         <translation>The disk is full: please free some space.</translation>
     </message>
+    <message>
+        <source>tips</source>
+        <translation>Tip</translation>
+    </message>
+    <message>
+        <source>tip</source>
+        <translation>Tip</translation>
+    </message>
 </context>
 <context>
     <name>NewAccountDlg</name>
@@ -601,6 +904,26 @@
     <message>
         <source>Account create success</source>
         <translation>Account created</translation>
+    </message>
+    <message>
+        <source>create</source>
+        <translation>Create</translation>
+    </message>
+    <message>
+        <source>finish</source>
+        <translation>Finish</translation>
+    </message>
+    <message>
+        <source>password:</source>
+        <translation>Password:</translation>
+    </message>
+    <message>
+        <source>sender name:</source>
+        <translation>Sender name:</translation>
+    </message>
+    <message>
+        <source>add new account</source>
+        <translation>Add New Account</translation>
     </message>
 </context>
 <context>
@@ -708,12 +1031,48 @@
         <source>      CNDecimalBracket</source>
         <translation>      Chinese numbers in brackets</translation>
     </message>
+    <message>
+        <source>font</source>
+        <translation>Font</translation>
+    </message>
+    <message>
+        <source>align</source>
+        <translation>Align</translation>
+    </message>
+    <message>
+        <source>undo</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>redo</source>
+        <translation>Redo</translation>
+    </message>
+    <message>
+        <source>      Decimal</source>
+        <translation>      1. 2. 3.</translation>
+    </message>
+    <message>
+        <source>      UpperAlpha</source>
+        <translation>      A. B. C.</translation>
+    </message>
+    <message>
+        <source>      LowerAlpha</source>
+        <translation>      a. b. c.</translation>
+    </message>
+    <message>
+        <source>      LowerRoman</source>
+        <translation>      i. ii. iii.</translation>
+    </message>
 </context>
 <context>
     <name>StartUp</name>
     <message>
         <source>Nimbo mailbox PC client is running, please close and then start the U disk version!</source>
         <translation>The desktop edition of Nimbo Mail is running: please close it, then start the USB-disk edition.</translation>
+    </message>
+    <message>
+        <source>tip</source>
+        <translation>Tip</translation>
     </message>
 </context>
 <context>
@@ -761,6 +1120,14 @@
     <message>
         <source>Lock code has been removed</source>
         <translation>The lock password was removed</translation>
+    </message>
+    <message>
+        <source>tips</source>
+        <translation>Tip</translation>
+    </message>
+    <message>
+        <source>Change Lock Pwd</source>
+        <translation>Change Lock Password</translation>
     </message>
 </context>
 <context>
@@ -869,6 +1236,42 @@
         <source>Offline Migration</source>
         <translation>Migrate</translation>
     </message>
+    <message>
+        <source>rename</source>
+        <translation>Rename</translation>
+    </message>
+    <message>
+        <source>delete</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>clear folder</source>
+        <translation>Clear Folder</translation>
+    </message>
+    <message>
+        <source>import mail</source>
+        <translation>Import Mail</translation>
+    </message>
+    <message>
+        <source>export mail</source>
+        <translation>Export Mail</translation>
+    </message>
+    <message>
+        <source>about</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>tips</source>
+        <translation>Tip</translation>
+    </message>
+    <message>
+        <source>tip</source>
+        <translation>Tip</translation>
+    </message>
+    <message>
+        <source>add account</source>
+        <translation>Add Account</translation>
+    </message>
 </context>
 <context>
     <name>UDiskAutoLoginDialog</name>
@@ -879,6 +1282,10 @@
     <message>
         <source>release this computer</source>
         <translation>Forget This Computer</translation>
+    </message>
+    <message>
+        <source>login</source>
+        <translation>Log In</translation>
     </message>
 </context>
 <context>
@@ -910,6 +1317,10 @@
     <message>
         <source>capacity shortage</source>
         <translation>(not enough space)</translation>
+    </message>
+    <message>
+        <source>sync now</source>
+        <translation>Sync Now</translation>
     </message>
 </context>
 <context>
@@ -966,6 +1377,26 @@
         <source>have %1 mail not download</source>
         <translation>%1 mails are not downloaded yet. Skip them?</translation>
     </message>
+    <message>
+        <source>finish</source>
+        <translation>Finish</translation>
+    </message>
+    <message>
+        <source>install failed</source>
+        <translation>Installation failed</translation>
+    </message>
+    <message>
+        <source>the disk is full</source>
+        <translation>The disk is full</translation>
+    </message>
+    <message>
+        <source>the disk was removed</source>
+        <translation>The disk was removed</translation>
+    </message>
+    <message>
+        <source>the disk is read-only</source>
+        <translation>The disk is read-only</translation>
+    </message>
 </context>
 <context>
     <name>UDiskInstallWget</name>
@@ -988,6 +1419,10 @@
     <message>
         <source>cancel</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>NimboUDisk</source>
+        <translation>Nimbo USB Disk</translation>
     </message>
 </context>
 <context>
@@ -1020,6 +1455,10 @@
         <source>password is wrong%1</source>
         <translation>Wrong password, %1 attempts left</translation>
     </message>
+    <message>
+        <source>login</source>
+        <translation>Log In</translation>
+    </message>
 </context>
 <context>
     <name>UDiskPasswdWrongDialog</name>
@@ -1034,6 +1473,10 @@
     <message>
         <source>dear user, you mail %1 password is wrong</source>
         <translation>The password of %1 may have been changed on the server: please enter it again.</translation>
+    </message>
+    <message>
+        <source>tips</source>
+        <translation>Tip</translation>
     </message>
 </context>
 <context>
@@ -1072,6 +1515,14 @@
         <source>last step</source>
         <translation>Back</translation>
     </message>
+    <message>
+        <source>mail account</source>
+        <translation>Mail Account</translation>
+    </message>
+    <message>
+        <source>install</source>
+        <translation>Install</translation>
+    </message>
 </context>
 <context>
     <name>UDiskSendAllDialog</name>
@@ -1082,6 +1533,14 @@
     <message>
         <source>No Remind</source>
         <translation>Do not remind me again</translation>
+    </message>
+    <message>
+        <source>tips</source>
+        <translation>Tip</translation>
+    </message>
+    <message>
+        <source>send all</source>
+        <translation>Send All</translation>
     </message>
 </context>
 <context>
@@ -1125,6 +1584,26 @@
     <message>
         <source>Should write the minutes between receptions!</source>
         <translation>Please enter the minutes between two receipts!</translation>
+    </message>
+    <message>
+        <source>mail account:</source>
+        <translation>Mail account:</translation>
+    </message>
+    <message>
+        <source>password:</source>
+        <translation>Password:</translation>
+    </message>
+    <message>
+        <source>display name:</source>
+        <translation>Display name:</translation>
+    </message>
+    <message>
+        <source>sender name:</source>
+        <translation>Sender name:</translation>
+    </message>
+    <message>
+        <source>add new account</source>
+        <translation>Add New Account</translation>
     </message>
 </context>
 <context>

@@ -275,6 +275,14 @@
         <source>Delete the group &quot;%1&quot;? Its contacts stay in the address book.</source>
         <translation>确定删除分组“%1”吗？其中的联系人仍保留在通讯录中。</translation>
     </message>
+    <message>
+        <source>All</source>
+        <translation>全部</translation>
+    </message>
+    <message>
+        <source>Other</source>
+        <translation>其他</translation>
+    </message>
 </context>
 <context>
     <name>AddressLineEdit</name>

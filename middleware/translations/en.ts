@@ -62,6 +62,10 @@
         <source>mail send success</source>
         <translation>Mail sent</translation>
     </message>
+    <message>
+        <source>error</source>
+        <translation>Error</translation>
+    </message>
 </context>
 <context>
     <name>ImportOldVersionMailThread</name>

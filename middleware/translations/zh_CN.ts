@@ -92,6 +92,10 @@
         <source>Local address book</source>
         <translation>本地通讯录</translation>
     </message>
+    <message>
+        <source>No group</source>
+        <translation>未分组</translation>
+    </message>
 </context>
 <context>
     <name>IMailFolder</name>

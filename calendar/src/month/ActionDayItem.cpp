@@ -66,9 +66,8 @@ void ActionDayItem::setDate(const QDate &date)
 
     DayItem::setDate(date);
     ICalendar *calendar = ICalendar::instance();
-    const QString holiday = calendar->holiday(date);
-    m_dayLabel->setText(text() + QStringLiteral("    ")
-                        + (holiday.isEmpty() ? calendar->lunarCalendar(date) : holiday));
+    const QString lunar = shownLunarText(date, true);
+    m_dayLabel->setText(lunar.isEmpty() ? text() : text() + QStringLiteral("    ") + lunar);
     setText(QString());
 
     const QList<QSharedPointer<CalendarActionData>> actions = calendar->allActionsByDate(date);
@@ -124,13 +123,13 @@ bool ActionDayItem::event(QEvent *event)
 
 void ActionDayItem::mouseDoubleClickEvent(QMouseEvent *)
 {
-    if (Action(21)->isEnabled())
+    if (Action(ActionNewActivity)->isEnabled())
         newAction();
 }
 
 void ActionDayItem::contextMenuEvent(QContextMenuEvent *)
 {
-    m_newAction->setEnabled(Action(21)->isEnabled());
+    m_newAction->setEnabled(Action(ActionNewActivity)->isEnabled());
     m_menu.exec(QCursor::pos());
 }
 

@@ -7,6 +7,7 @@
 
 #include <QHBoxLayout>
 #include <QListWidgetItem>
+#include <QLocale>
 #include <QPushButton>
 
 namespace {
@@ -29,6 +30,18 @@ QString pick(QWidget *anchor, const char *name, const QStringList &items)
     if (list.exec() != 1 || !list.currentItem())
         return QString();
     return list.currentItem()->text();
+}
+
+// The buttons' texts in the window's language: "2026年" "12月" in Chinese,
+// "2026" "December" in English (date formats of the translation).
+QString yearText(const QDate &date)
+{
+    return QLocale().toString(date, YearMonthNavigation::tr("yyyy'Year'", "date format of the year button"));
+}
+
+QString monthText(const QDate &date)
+{
+    return QLocale().toString(date, YearMonthNavigation::tr("M'Month'", "date format of the month button"));
 }
 
 } // namespace
@@ -74,8 +87,8 @@ void YearMonthNavigation::setDate(const QDate &date)
     if (m_date.isValid() && date.year() == m_date.year() && date.month() == m_date.month())
         return;
     m_date = date;
-    m_yearButton->setText(QString::number(date.year()) + tr("Year"));
-    m_monthButton->setText(QString::number(date.month()) + tr("Month"));
+    m_yearButton->setText(yearText(date));
+    m_monthButton->setText(monthText(date));
     emit sigDateChanged();
 }
 
@@ -93,8 +106,8 @@ void YearMonthNavigation::chooseMonth()
 {
     QStringList months;
     for (int month = 1; month <= 12; ++month)
-        months << QString::number(month);
-    const QString chosen = pick(m_monthButton, "monthsList", months);
-    if (!chosen.isEmpty())
-        setDate(clampedDate(m_date.year(), chosen.toInt(), m_date.day()));
+        months << monthText(QDate(m_date.year(), month, 1));
+    const int chosen = months.indexOf(pick(m_monthButton, "monthsList", months));
+    if (chosen >= 0)
+        setDate(clampedDate(m_date.year(), chosen + 1, m_date.day()));
 }

@@ -107,7 +107,7 @@ QList<QPushButton *> ActivitiesList::rows() const
 void ActivitiesList::load()
 {
     ICalendar *calendar = ICalendar::instance();
-    m_lunarLabel->setText(calendar->lunarCalendar(m_day));
+    m_lunarLabel->setText(shownLunarText(m_day, false));
     m_dayLabel->setText(QString::number(m_day.day()));
     m_actions.clear();
     for (const QSharedPointer<CalendarActionData> &action : calendar->allActionsByDate(m_day))

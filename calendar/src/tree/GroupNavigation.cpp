@@ -23,11 +23,6 @@
 
 namespace {
 
-constexpr int kActionNewActivity = 21;
-constexpr int kActionNewCalendar = 22;
-constexpr int kActionNewGroup = 23;
-constexpr int kActionDeleteCalendar = 24;
-
 bool isCalendar(int type)
 {
     return type == LocalCalendar || type == SyncCalendar;
@@ -53,14 +48,14 @@ GroupNavigation::GroupNavigation(QWidget *parent)
 
     connect(this, &QTreeView::clicked, this, &GroupNavigation::onClicked);
     connect(this, &TreeView::sigSelectionChanged, this, &GroupNavigation::slotSelectionChanged);
-    connect(Action(kActionNewActivity, tr("New Action")), &QAction::triggered, this, &GroupNavigation::newAction);
-    connect(Action(kActionNewCalendar, tr("New Calendar")), &QAction::triggered, this, &GroupNavigation::newCalendar);
-    connect(Action(kActionDeleteCalendar, tr("Delete Calendar")), &QAction::triggered, this,
+    connect(Action(ActionNewActivity, tr("New Action")), &QAction::triggered, this, &GroupNavigation::newAction);
+    connect(Action(ActionNewCalendar, tr("New Calendar")), &QAction::triggered, this, &GroupNavigation::newCalendar);
+    connect(Action(ActionDeleteCalendar, tr("Delete Calendar")), &QAction::triggered, this,
             &GroupNavigation::deleteCalendar);
 
     // Every tree on (14, 22), this one included, reloads from the core.
     NotifyIdList reload;
-    reload.operation = 0;
+    reload.operation = kIdsReload;
     ExecNotify(kNotifyCalendar, kCalendarGroupsChanged, &reload);
 
     // Every calendar in sight from the start; the view keeps what the user
@@ -101,16 +96,16 @@ int GroupNavigation::currentId() const
 
 void GroupNavigation::slotSelectionChanged()
 {
-    for (int action : {kActionNewActivity, kActionNewCalendar, kActionNewGroup})
+    for (ActionType_e action : {ActionNewActivity, ActionNewCalendar, ActionNewGroup})
         Action(action)->setEnabled(false);
     const QModelIndex current = currentIndex();
     if (!current.isValid())
         return;
     const int type = current.data(GroupModel::TypeRole).toInt();
     if (isGroup(type) || isCalendar(type))
-        Action(kActionNewCalendar)->setEnabled(true);
+        Action(ActionNewCalendar)->setEnabled(true);
     if (isCalendar(type))
-        Action(kActionNewActivity)->setEnabled(true);
+        Action(ActionNewActivity)->setEnabled(true);
     ICalendar::instance()->setCurrentGroup(current.data(GroupModel::IdRole).toInt());
 }
 
@@ -142,16 +137,16 @@ void GroupNavigation::fillContextMenu(QMenu &menu)
     if (type == AccountCalendarNode) {
         connect(menu.addAction(tr("Synchronous")), &QAction::triggered, this, [id] { ICalendar::instance()->syncGroup(id); });
     } else if (isGroup(type)) {
-        menu.addAction(Action(kActionNewCalendar));
+        menu.addAction(Action(ActionNewCalendar));
     } else if (isCalendar(type)) {
         if (calendar->groupFlags(id) == 0) {
             connect(menu.addAction(tr("Edit Calendar")), &QAction::triggered, this,
                     [id] { NewCalendarDialog::open(id, NewCalendarDialog::EditMode); });
-            menu.addAction(Action(kActionDeleteCalendar));
+            menu.addAction(Action(ActionDeleteCalendar));
         }
-        menu.addAction(Action(kActionNewCalendar));
+        menu.addAction(Action(ActionNewCalendar));
         menu.addSeparator();
-        menu.addAction(Action(kActionNewActivity));
+        menu.addAction(Action(ActionNewActivity));
     }
 }
 

@@ -1,7 +1,11 @@
-// The colour check and the style sheets of the calendar widgets.
+// The colour check, the lunar line and the style sheets of the calendar widgets.
 #include "util/CalendarStyle.h"
 
+#include "kelvane/ICalendar.h"
+
 #include "basewidgets/TextUtil.h"
+
+#include <QLocale>
 
 Q_LOGGING_CATEGORY(fennwickLog, "fennwick", QtWarningMsg)
 
@@ -28,4 +32,13 @@ QString shownCalendarColor(const QString &color)
 QString calendarStyleSheet(const char *className)
 {
     return ReadAllText(QStringLiteral(":/qss/%1.qss").arg(QString::fromLatin1(className).toLower()));
+}
+
+QString shownLunarText(const QDate &day, bool holidayFirst)
+{
+    if (QLocale().language() == QLocale::English)
+        return QString();
+    ICalendar *calendar = ICalendar::instance();
+    const QString holiday = holidayFirst ? calendar->holiday(day) : QString();
+    return holiday.isEmpty() ? calendar->lunarCalendar(day) : holiday;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // Small helpers shared by the calendar widgets: the check of a calendar
-// colour before it goes into a style sheet, and the library's log category.
+// colour before it goes into a style sheet, the lunar line of a day, and the
+// library's log category.
 
+#include <QDate>
 #include <QLoggingCategory>
 #include <QString>
 
@@ -19,5 +21,10 @@ QString shownCalendarColor(const QString &color);
 
 // The style sheet of a calendar widget class: ":/qss/<name in lower case>.qss".
 QString calendarStyleSheet(const char *className);
+
+// The lunar date of a day (or, when asked, its holiday in its place) as the
+// calendar shows it. Both are Chinese words that have no English: a window
+// speaking English (its default locale) leaves them out with "".
+QString shownLunarText(const QDate &day, bool holidayFirst);
 
 Q_DECLARE_LOGGING_CATEGORY(fennwickLog)

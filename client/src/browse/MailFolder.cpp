@@ -12,6 +12,7 @@
 
 #include "kelvane/IMailFolder.h"
 #include "kelvane/IMailList.h"
+#include "kelvane/NotifyCodes.h"
 
 #include "basewidgets/Action.h"
 #include "basewidgets/FileChooser.h"
@@ -26,23 +27,9 @@
 
 namespace {
 
-// The shared actions the tree names and switches.
-constexpr int kSpamAction = 5;
-constexpr int kRulesAction = 10;
-constexpr int kNewFolderAction = 12;
-constexpr int kRenameAction = 13;
-constexpr int kDeleteAction = 14;
-constexpr int kMarkReadAction = 15;
-constexpr int kClearAction = 16;
-constexpr int kImportAction = 17;
-
-// The folder tree's pair on the bus.
-constexpr int kFolderTreeType = 2;
-constexpr int kFolderTreeCode = 3;
-
 const char kCurrentFolderKey[] = "MailFolder_CURRENTINDEX";
 
-void enable(int action, bool on)
+void enable(ActionType_e action, bool on)
 {
     Action(action)->setEnabled(on);
 }
@@ -61,7 +48,7 @@ bool role(const QModelIndex &index, int r)
 } // namespace
 
 MailFolder::MailFolder(QWidget *parent)
-    : TreeView(kFolderTreeType, kFolderTreeCode, false, parent), m_prefix(QStringLiteral("     "))
+    : TreeView(kNotifyFolderTree, kFolderTreeChanged, false, parent), m_prefix(QStringLiteral("     "))
 {
     setObjectName(QStringLiteral("mailFolder"));
     setItemDelegate(new MailFolderDelegate(this));
@@ -69,14 +56,14 @@ MailFolder::MailFolder(QWidget *parent)
     setStyleSheet(ReadAllText(QStringLiteral(":/rs/mailfolder.qss")));
 
     connect(this, &TreeView::sigSelectionChanged, this, &MailFolder::slotSelectionChanged);
-    connect(Action(kNewFolderAction, tr("New folder")), &QAction::triggered, this, &MailFolder::newFolder);
-    connect(Action(kRenameAction, tr("Rename")), &QAction::triggered, this, &MailFolder::renameFolder);
-    connect(Action(kDeleteAction, tr("Delete")), &QAction::triggered, this, &MailFolder::deleteFolder);
+    connect(Action(ActionNewFolder, tr("New folder")), &QAction::triggered, this, &MailFolder::newFolder);
+    connect(Action(ActionRenameFolder, tr("Rename")), &QAction::triggered, this, &MailFolder::renameFolder);
+    connect(Action(ActionDeleteFolder, tr("Delete")), &QAction::triggered, this, &MailFolder::deleteFolder);
 #ifndef ORVANA_UDISK_EDITION
-    connect(Action(kMarkReadAction, tr("Mark all readed")), &QAction::triggered, this, &MailFolder::markAllRead);
+    connect(Action(ActionMarkFolderRead, tr("Mark all readed")), &QAction::triggered, this, &MailFolder::markAllRead);
 #endif
-    connect(Action(kClearAction, tr("Clear folder")), &QAction::triggered, this, &MailFolder::clearFolder);
-    connect(Action(kImportAction, tr("Import mail")), &QAction::triggered, this, &MailFolder::importMails);
+    connect(Action(ActionClearFolder, tr("Clear folder")), &QAction::triggered, this, &MailFolder::clearFolder);
+    connect(Action(ActionImportMail, tr("Import mail")), &QAction::triggered, this, &MailFolder::importMails);
     connect(this, &QAbstractItemView::pressed, this, &MailFolder::slotPopupMenu);
     connect(this, &TreeView::sigItemDeleted, this, [this] { selectNeighbour(); });
     expandAll();
@@ -149,36 +136,36 @@ void MailFolder::slotSelectionChanged()
 void MailFolder::updateActions(const QModelIndex &current)
 {
     if (!current.isValid()) {
-        for (int action : {kNewFolderAction, kRenameAction, kDeleteAction, kMarkReadAction, kClearAction,
-                           kImportAction, kRulesAction})
+        for (ActionType_e action : {ActionNewFolder, ActionRenameFolder, ActionDeleteFolder, ActionMarkFolderRead,
+                                    ActionClearFolder, ActionImportMail, ActionRules})
             enable(action, false);
         return;
     }
     const int id = idOf(current);
-    enable(kNewFolderAction, IMailFolder::Instance()->canNewChildFolder(id));
-    enable(kRenameAction, true);
-    enable(kDeleteAction, true);
-    enable(kRulesAction, true);
-    enable(kMarkReadAction, current.data(MailFolderModel::UnreadCountRole).toInt() != 0);
-    enable(kClearAction, current.data(MailFolderModel::MailCountRole).toInt() != 0);
-    enable(kImportAction, true);
-    Action(kSpamAction, m_prefix + tr("Spam"));
+    enable(ActionNewFolder, IMailFolder::Instance()->canNewChildFolder(id));
+    enable(ActionRenameFolder, true);
+    enable(ActionDeleteFolder, true);
+    enable(ActionRules, true);
+    enable(ActionMarkFolderRead, current.data(MailFolderModel::UnreadCountRole).toInt() != 0);
+    enable(ActionClearFolder, current.data(MailFolderModel::MailCountRole).toInt() != 0);
+    enable(ActionImportMail, true);
+    Action(ActionSpam, m_prefix + tr("Spam"));
 
     if (role(current, MailFolderModel::IsUsualFolderRole)) {
-        for (int action : {kRenameAction, kDeleteAction, kClearAction, kImportAction, kRulesAction})
+        for (ActionType_e action : {ActionRenameFolder, ActionDeleteFolder, ActionClearFolder, ActionImportMail, ActionRules})
             enable(action, false);
         return;
     }
     if (role(current, MailFolderModel::IsAccountFolderRole)) {
-        for (int action : {kRenameAction, kDeleteAction, kMarkReadAction, kImportAction})
+        for (ActionType_e action : {ActionRenameFolder, ActionDeleteFolder, ActionMarkFolderRead, ActionImportMail})
             enable(action, false);
         return;
     }
     if (role(current, MailFolderModel::IsSystemFolderRole)) {
-        enable(kRenameAction, false);
-        enable(kDeleteAction, false);
+        enable(ActionRenameFolder, false);
+        enable(ActionDeleteFolder, false);
         if (!role(current, MailFolderModel::IsTrashRole) && role(current, MailFolderModel::IsSpamRole))
-            Action(kSpamAction, m_prefix + tr("Non Spam"));
+            Action(ActionSpam, m_prefix + tr("Non Spam"));
     }
 }
 
@@ -230,27 +217,27 @@ std::unique_ptr<QMenu> MailFolder::contextMenu(const QModelIndex &index)
         menu->addAction(tr("receive mail"), this, &MailFolder::sigReceiveMail);
         menu->addAction(tr("account setting"), this, &MailFolder::sigAccountSetting);
     } else if (!role(index, MailFolderModel::IsSystemFolderRole) && !role(index, MailFolderModel::IsUserFolderRole)) {
-        menu->addAction(Action(kNewFolderAction));
-        menu->addAction(Action(kRenameAction));
-        menu->addAction(Action(kDeleteAction));
+        menu->addAction(Action(ActionNewFolder));
+        menu->addAction(Action(ActionRenameFolder));
+        menu->addAction(Action(ActionDeleteFolder));
         menu->addSeparator();
-        menu->addAction(Action(kImportAction));
+        menu->addAction(Action(ActionImportMail));
     }
 #else
     if (role(index, MailFolderModel::IsAccountFolderRole)) {
         menu->addAction(tr("receive mail"), this, &MailFolder::sigReceiveMail);
-        menu->addAction(Action(kNewFolderAction));
+        menu->addAction(Action(ActionNewFolder));
         menu->addAction(tr("account setting"), this, &MailFolder::sigAccountSetting);
     } else if (role(index, MailFolderModel::IsSystemFolderRole)) {
-        menu->addAction(Action(kMarkReadAction));
-        menu->addAction(Action(kImportAction));
+        menu->addAction(Action(ActionMarkFolderRead));
+        menu->addAction(Action(ActionImportMail));
     } else {
-        menu->addAction(Action(kNewFolderAction));
-        menu->addAction(Action(kRenameAction));
-        menu->addAction(Action(kDeleteAction));
+        menu->addAction(Action(ActionNewFolder));
+        menu->addAction(Action(ActionRenameFolder));
+        menu->addAction(Action(ActionDeleteFolder));
         menu->addSeparator();
-        menu->addAction(Action(kMarkReadAction));
-        menu->addAction(Action(kImportAction));
+        menu->addAction(Action(ActionMarkFolderRead));
+        menu->addAction(Action(ActionImportMail));
     }
 #endif
     return menu;

@@ -12,6 +12,7 @@
 #include "browse/MailListHeaderView.h"
 #include "browse/MailListModel.h"
 #include "browse/MailReaderWindow.h"
+#include "compose/MailWriter.h"
 #include "compose/MailWriterWindow.h"
 
 #include "kelvane/IFilterRule.h"
@@ -32,23 +33,6 @@
 #include <QScrollBar>
 
 namespace {
-
-// Shared actions the view switches, names them and handles.
-constexpr int kReplyAction = 0;
-constexpr int kReplyAllAction = 1;
-constexpr int kForwardAction = 2;
-constexpr int kDeleteAction = 3;
-constexpr int kCompletelyDeleteAction = 4;
-constexpr int kSpamAction = 5;
-constexpr int kReadAction = 6;
-constexpr int kStarAction = 7;
-constexpr int kMoveAction = 8;
-constexpr int kCopyAction = 9;
-constexpr int kRuleAction = 11;
-constexpr int kExportAction = 18;
-constexpr int kOpenAction = 20;
-constexpr int kGroupSingleSendAction = 26;
-constexpr int kDeselectAction = 27;
 
 constexpr int kToggleSlot = 20;        // read toggle up to here, star toggle up to twice this
 constexpr int kMinimumSection = 120;
@@ -182,19 +166,19 @@ void MailListView::connectActions()
         QAction *shared = text ? Action(action, m_menuIndent + tr(text)) : Action(action);
         connect(shared, &QAction::triggered, this, handler);
     };
-    bind(kDeleteAction, QT_TR_NOOP("delete"), &MailListView::deleteMails);
-    bind(kCompletelyDeleteAction, QT_TR_NOOP("completely delete"), &MailListView::completelyDeleteMails);
-    bind(kSpamAction, QT_TR_NOOP("spam"), &MailListView::spamMails);
-    bind(kReadAction, nullptr, &MailListView::markRead);
-    bind(kStarAction, nullptr, &MailListView::markStar);
-    bind(kMoveAction, QT_TR_NOOP("move to folder"), &MailListView::moveMails);
-    bind(kCopyAction, QT_TR_NOOP("copy to folder"), &MailListView::copyMails);
-    bind(kRuleAction, QT_TR_NOOP("Create Distribution Rule"), &MailListView::createRule);
-    bind(kExportAction, QT_TR_NOOP("Export mail"), &MailListView::exportMails);
-    bind(kOpenAction, nullptr, &MailListView::newWindowOpen);
-    connect(Action(kDeselectAction), &QAction::triggered, this, [this] {
+    bind(ActionDeleteMails, QT_TR_NOOP("delete"), &MailListView::deleteMails);
+    bind(ActionCompletelyDelete, QT_TR_NOOP("completely delete"), &MailListView::completelyDeleteMails);
+    bind(ActionSpam, QT_TR_NOOP("spam"), &MailListView::spamMails);
+    bind(ActionMarkRead, nullptr, &MailListView::markRead);
+    bind(ActionStar, nullptr, &MailListView::markStar);
+    bind(ActionMoveMails, QT_TR_NOOP("move to folder"), &MailListView::moveMails);
+    bind(ActionCopyMails, QT_TR_NOOP("copy to folder"), &MailListView::copyMails);
+    bind(ActionNewRule, QT_TR_NOOP("Create Distribution Rule"), &MailListView::createRule);
+    bind(ActionExportMails, QT_TR_NOOP("Export mail"), &MailListView::exportMails);
+    bind(ActionOpenMail, nullptr, &MailListView::newWindowOpen);
+    connect(Action(ActionDeselectMail), &QAction::triggered, this, [this] {
         if (IdSelectionModel *selection = listViewState().selection())
-            selection->removeId(Action(kDeselectAction)->data().toInt());
+            selection->removeId(Action(ActionDeselectMail)->data().toInt());
     });
 }
 
@@ -383,18 +367,20 @@ void MailListView::slotSelectionChanged()
     int count = 0;
     MailListModel::instance()->selectionSummary(state.selectedIds(), count);
     if (count == 0) {
-        for (int action : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, kExportAction, kOpenAction})
+        for (ActionType_e action : {ActionReply, ActionReplyAll, ActionForward, ActionDeleteMails, ActionCompletelyDelete,
+                                     ActionSpam, ActionMarkRead, ActionStar, ActionMoveMails, ActionCopyMails,
+                                     ActionExportMails, ActionOpenMail})
             Action(action)->setEnabled(false);
     } else {
         const int folder = m_currentFolder;
         IMailFolder *folders = IMailFolder::Instance();
-        Action(kDeleteAction)->setEnabled(!folders->isTrash(folder));
-        Action(kCompletelyDeleteAction)->setEnabled(true);
-        Action(kSpamAction, m_menuIndent + (folders->isSpamType(folder) ? tr("Non Spam") : tr("Spam")))
+        Action(ActionDeleteMails)->setEnabled(!folders->isTrash(folder));
+        Action(ActionCompletelyDelete)->setEnabled(true);
+        Action(ActionSpam, m_menuIndent + (folders->isSpamType(folder) ? tr("Non Spam") : tr("Spam")))
             ->setEnabled(true);
-        for (int action : {kReadAction, kStarAction, kMoveAction, kCopyAction, kExportAction})
+        for (ActionType_e action : {ActionMarkRead, ActionStar, ActionMoveMails, ActionCopyMails, ActionExportMails})
             Action(action)->setEnabled(true);
-        for (int action : {kReplyAction, kReplyAllAction, kForwardAction, kOpenAction})
+        for (ActionType_e action : {ActionReply, ActionReplyAll, ActionForward, ActionOpenMail})
             Action(action)->setEnabled(count == 1);
     }
     emit sigMailSelectionChanged();
@@ -441,14 +427,14 @@ void MailListView::slotOnClicked(const QModelIndex &index)
 
 void MailListView::doubleClick(const QModelIndex &)
 {
-    Action(kOpenAction)->trigger();
+    Action(ActionOpenMail)->trigger();
 }
 
 void MailListView::keyPressEvent(QKeyEvent *event)
 {
     TreeView::keyPressEvent(event);
-    if (event->key() == Qt::Key_Delete && Action(kDeleteAction)->isEnabled())
-        Action(kDeleteAction)->trigger();
+    if (event->key() == Qt::Key_Delete && Action(ActionDeleteMails)->isEnabled())
+        Action(ActionDeleteMails)->trigger();
 }
 
 void MailListView::slotPopupMenu(const QModelIndex &index)
@@ -480,17 +466,21 @@ std::unique_ptr<QMenu> MailListView::contextMenu(const QModelIndex &index)
 
     if (count == 1) {
         const int mailId = index.data(MailListModel::MailIdRole).toInt();
-        const std::pair<const char *, const char *> replies[] = {
-            {QT_TR_NOOP("reply"), ":/rs/mainframe/dropdown list_icon_reply.png"},
-            {QT_TR_NOOP("reply all"), ":/rs/mainframe/dropdown list_icon_reply-all.png"},
-            {QT_TR_NOOP("forward"), ":/rs/mainframe/dropdown list_icon_forward.png"},
-            {QT_TR_NOOP("edit again"), nullptr},
+        const struct {
+            const char *text;
+            const char *icon;
+            int writeType;
+        } replies[] = {
+            {QT_TR_NOOP("reply"), ":/rs/mainframe/dropdown list_icon_reply.png", WriteType::WriteReply},
+            {QT_TR_NOOP("reply all"), ":/rs/mainframe/dropdown list_icon_reply-all.png", WriteType::WriteReplyAll},
+            {QT_TR_NOOP("forward"), ":/rs/mainframe/dropdown list_icon_forward.png", WriteType::WriteForward},
+            {QT_TR_NOOP("edit again"), nullptr, WriteType::WriteEditAgain},
         };
-        for (int type = 1; type <= 4; ++type) {
-            const auto &reply = replies[type - 1];
-            QAction *entry = menu->addAction(m_menuIndent + tr(reply.first));
-            if (reply.second)
-                entry->setIcon(QIcon(QString::fromLatin1(reply.second)));
+        for (const auto &reply : replies) {
+            const int type = reply.writeType;
+            QAction *entry = menu->addAction(m_menuIndent + tr(reply.text));
+            if (reply.icon)
+                entry->setIcon(QIcon(QString::fromLatin1(reply.icon)));
             connect(entry, &QAction::triggered, this, [mailId, type] {
                 if (MailWriterWindow *writer = MailWriterWindow::findOrCreateWindow(mailId, type)) {
                     writer->showMaximized();
@@ -503,31 +493,31 @@ std::unique_ptr<QMenu> MailListView::contextMenu(const QModelIndex &index)
         // list's new-rule command, under the name a person looks for here.
         QAction *rule = menu->addAction(m_menuIndent + tr("Create rule from this mail"));
         rule->setObjectName(QStringLiteral("createRuleFromMail"));
-        connect(rule, &QAction::triggered, this, [] { Action(kRuleAction)->trigger(); });
+        connect(rule, &QAction::triggered, this, [] { Action(ActionNewRule)->trigger(); });
         menu->addSeparator();
     }
 #ifdef ORVANA_UDISK_EDITION
     Q_UNUSED(anyUnread);
     Q_UNUSED(anyUnstarred);
-    for (int action : {kDeleteAction, kCompletelyDeleteAction})
+    for (ActionType_e action : {ActionDeleteMails, ActionCompletelyDelete})
         menu->addAction(Action(action));
 #else
-    QAction *read = Action(kReadAction, m_menuIndent + (anyUnread ? tr("Mark Readed") : tr("Mark UnReaded")));
+    QAction *read = Action(ActionMarkRead, m_menuIndent + (anyUnread ? tr("Mark Readed") : tr("Mark UnReaded")));
     read->setIcon(QIcon(anyUnread ? QStringLiteral(":/rs/mail_account/mail_account_read_pre.png")
                                   : QStringLiteral(":/rs/mail_account/mail_account_unread_pre.png")));
     read->setData(anyUnread);
     menu->addAction(read);
-    QAction *star = Action(kStarAction, m_menuIndent + (anyUnstarred ? tr("Mark Star") : tr("Cancel Star")));
+    QAction *star = Action(ActionStar, m_menuIndent + (anyUnstarred ? tr("Mark Star") : tr("Cancel Star")));
     star->setIcon(QIcon(anyUnstarred ? QStringLiteral(":/rs/mail_account/mail_account_star_pre.png")
                                      : QStringLiteral(":/rs/mail_account/mail_account_star_normal.png")));
     star->setData(anyUnstarred);
     menu->addAction(star);
     menu->addSeparator();
     QMenu *moveTo = menu->addMenu(m_menuIndent + tr("move to"));
-    moveTo->addAction(Action(kMoveAction));
-    moveTo->addAction(Action(kCopyAction));
+    moveTo->addAction(Action(ActionMoveMails));
+    moveTo->addAction(Action(ActionCopyMails));
     menu->addSeparator();
-    for (int action : {kSpamAction, kExportAction, kDeleteAction, kCompletelyDeleteAction})
+    for (ActionType_e action : {ActionSpam, ActionExportMails, ActionDeleteMails, ActionCompletelyDelete})
         menu->addAction(Action(action));
 #endif
     return menu;
@@ -546,12 +536,12 @@ void MailListView::newWindowOpen()
         return;
     IMail *mail = IMail::instance();
     if (mail->isDraft(id)) {
-        if (MailWriterWindow *writer = MailWriterWindow::findOrCreateWindow(id, 5)) {
+        if (MailWriterWindow *writer = MailWriterWindow::findOrCreateWindow(id, WriteType::WriteDraft)) {
             writer->showMaximized();
             writer->activateWindow();
         }
         if (mail->isGroupSingleSend(id))
-            emit Action(kGroupSingleSendAction)->triggered(true);
+            emit Action(ActionGroupSingleSend)->triggered(true);
     } else {
         MailReaderWindow::showMail(id);
     }
@@ -588,7 +578,7 @@ void MailListView::spamMails()
 void MailListView::markRead()
 {
     const MailListViewState &state = listViewState();
-    const QVariant data = Action(kReadAction)->data();
+    const QVariant data = Action(ActionMarkRead)->data();
     bool flag = false;
     if (data.type() == QVariant::Bool) {
         flag = data.toBool();
@@ -602,7 +592,7 @@ void MailListView::markRead()
 void MailListView::markStar()
 {
     const MailListViewState &state = listViewState();
-    const QVariant data = Action(kStarAction)->data();
+    const QVariant data = Action(ActionStar)->data();
     bool flag = false;
     if (data.type() == QVariant::Bool) {
         flag = data.toBool();

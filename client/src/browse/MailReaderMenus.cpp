@@ -7,6 +7,7 @@
 #include "browse/MailListModel.h"
 #include "browse/MailSubject.h"
 #include "browse/PopupMenu.h"
+#include "compose/MailWriter.h"
 #include "compose/MailWriterWindow.h"
 
 #include "kelvane/IContactInfo.h"
@@ -102,10 +103,10 @@ void MailReader::createContextMenu()
         const char *icon;
         int writeType;
     } writers[] = {
-        {QT_TR_NOOP("reply"), ":/rs/mainframe/dropdown list_icon_reply.png", 1},
-        {QT_TR_NOOP("reply all"), ":/rs/mainframe/dropdown list_icon_reply-all.png", 2},
-        {QT_TR_NOOP("forward"), ":/rs/mainframe/dropdown list_icon_forward.png", 3},
-        {QT_TR_NOOP("edit again"), nullptr, 4},
+        {QT_TR_NOOP("reply"), ":/rs/mainframe/dropdown list_icon_reply.png", WriteType::WriteReply},
+        {QT_TR_NOOP("reply all"), ":/rs/mainframe/dropdown list_icon_reply-all.png", WriteType::WriteReplyAll},
+        {QT_TR_NOOP("forward"), ":/rs/mainframe/dropdown list_icon_forward.png", WriteType::WriteForward},
+        {QT_TR_NOOP("edit again"), nullptr, WriteType::WriteEditAgain},
     };
     for (const auto &w : writers) {
         QAction *action = m_contextMenu->addAction(m_menuPrefix + tr(w.text));

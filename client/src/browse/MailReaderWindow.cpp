@@ -2,6 +2,7 @@
 
 #include "browse/MailReader.h"
 #include "browse/MailToolBar.h"
+#include "compose/MailWriter.h"
 #include "compose/MailWriterWindow.h"
 
 #include "kelvane/IMail.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr int kIdsRemoved = 3;  // NotifyIdList operation: mails removed
 constexpr int kTitleLength = 50;
 
 QList<MailReaderWindow *> &openWindows()
@@ -53,9 +53,9 @@ MailReaderWindow::MailReaderWindow(QWidget *parent) : StretchWidget(parent)
     layout->addWidget(m_toolBar);
     layout->addWidget(m_reader);
 
-    connect(m_toolBar, &MailToolBar::sigRespondTriggered, this, [this] { openWriter(1); });
-    connect(m_toolBar, &MailToolBar::sigRespondAllTriggered, this, [this] { openWriter(2); });
-    connect(m_toolBar, &MailToolBar::sigForwardTriggered, this, [this] { openWriter(3); });
+    connect(m_toolBar, &MailToolBar::sigRespondTriggered, this, [this] { openWriter(WriteType::WriteReply); });
+    connect(m_toolBar, &MailToolBar::sigRespondAllTriggered, this, [this] { openWriter(WriteType::WriteReplyAll); });
+    connect(m_toolBar, &MailToolBar::sigForwardTriggered, this, [this] { openWriter(WriteType::WriteForward); });
     connect(m_toolBar, &MailToolBar::sigPrintTriggered, m_reader, &MailReader::quickPrint);
     connect(m_toolBar, &MailToolBar::sigPrintPreviewTriggered, m_reader, &MailReader::printPreview);
     AddNotify(kNotifyMailList, &MailReaderWindow::notifyCallback, this);

@@ -79,7 +79,7 @@ MailToolBar::MailToolBar(QWidget *parent) : QssWidget(parent)
     connect(m_printMenu.addAction(tr("Print Preview")), &QAction::triggered, this,
             &MailToolBar::sigPrintPreviewTriggered);
     connect(m_ruleMenu.addAction(tr("Create Distribution Rule")), &QAction::triggered, this,
-            [] { emit Action(11)->triggered(false); });
+            [] { emit Action(ActionNewRule)->triggered(false); });
     connect(m_ruleMenu.addAction(tr("Manager Rule")), &QAction::triggered, this, [] {
         if (ruleManagerOpener())
             ruleManagerOpener()();
@@ -187,7 +187,7 @@ void MailToolBar::setMailId(int mailId)
 
 void MailToolBar::announceRemoval()
 {
-    QAction *action = Action(27);
+    QAction *action = Action(ActionDeselectMail);
     action->setData(m_mailId);
     emit action->triggered(false);
 }

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int kMassSingleAction = 26;
 constexpr int kGap = 20;
 
 QPushButton *button(const char *name, const QString &text, bool checkable = false)
@@ -109,7 +108,7 @@ void MailWriterToolBar::initConnections()
     });
     // Every tool bar follows the shared action, so one trigger reaches every
     // open writer.
-    connect(Action(kMassSingleAction), &QAction::triggered, m_massToolbarBtn, &QPushButton::clicked);
+    connect(Action(ActionGroupSingleSend), &QAction::triggered, m_massToolbarBtn, &QPushButton::clicked);
 }
 
 void MailWriterToolBar::slotSaveToolbarBtnClicked()

@@ -37,6 +37,8 @@ constexpr int kFolderRole = Qt::UserRole;
 constexpr int kDirectoryRole = Qt::UserRole + 1;
 constexpr int kCountRole = Qt::UserRole + 2;
 constexpr int kNameRole = Qt::UserRole + 3;
+// The property that keeps a letter button's key.
+const char kLetterKey[] = "letterKey";
 // Departments nest; a directory deeper than this is cut (a loop of parents).
 constexpr int kMaxDepth = 16;
 // The facade's answer for "no folder there".
@@ -387,12 +389,23 @@ void AddressBookPage::reloadList()
     updateCommands();
 }
 
+// The letter bar's keys are the contacts facade's ("ALL", "A" to "Z", "其他");
+// its two words are shown in the window's language.
+QString AddressBookPage::letterText(const QString &key)
+{
+    if (key == QLatin1String("ALL"))
+        return tr("All");
+    if (key == QString::fromUtf8("其他"))
+        return tr("Other");
+    return key;
+}
+
 QStringList AddressBookPage::letters() const
 {
     QStringList out;
     for (int i = 0; i < m_letterLayout->count(); ++i)
         if (auto *b = qobject_cast<QPushButton *>(m_letterLayout->itemAt(i)->widget()))
-            out << b->text();
+            out << b->property(kLetterKey).toString();
     return out;
 }
 
@@ -412,11 +425,12 @@ void AddressBookPage::rebuildLetterBar()
             delete item;
         }
         for (const QString &letter : wanted) {
-            auto *b = new QPushButton(letter);
+            auto *b = new QPushButton(letterText(letter));
+            b->setProperty(kLetterKey, letter);
             b->setObjectName(QStringLiteral("m_letter_%1").arg(letter));
             b->setCheckable(true);
             b->setFlat(true);
-            b->setMinimumWidth(GetStringWidth(letter) + 12);
+            b->setMinimumWidth(GetStringWidth(b->text()) + 12);
             connect(b, &QPushButton::clicked, this, [this, letter] { showLetter(letter); });
             m_letterLayout->addWidget(b);
         }
@@ -424,7 +438,7 @@ void AddressBookPage::rebuildLetterBar()
     }
     for (int i = 0; i < m_letterLayout->count(); ++i)
         if (auto *b = qobject_cast<QPushButton *>(m_letterLayout->itemAt(i)->widget()))
-            b->setChecked(b->text() == m_letter);
+            b->setChecked(b->property(kLetterKey).toString() == m_letter);
 }
 
 void AddressBookPage::showLetter(const QString &letter)

@@ -49,8 +49,10 @@ public:
     ContactListModel *contactModel() const { return m_model; }
     ContactCard *card() const { return m_card; }
     QLineEdit *searchEdit() const { return m_search; }
-    // The letters of the bar, in order.
+    // The letters of the bar, in order: the facade's keys.
     QStringList letters() const;
+    // The text of a letter key's button.
+    static QString letterText(const QString &key);
     QString currentLetter() const { return m_letter; }
 
     int currentFolder() const { return m_folder; }

@@ -7,6 +7,7 @@
 #include "kelvane/IMailFolder.h"
 #include "kelvane/IMailReceiver.h"
 #include "kelvane/IWork.h"
+#include "kelvane/NotifyCodes.h"
 #include "kelvane/UDiskMail.h"
 
 #include "base/CTrans.h"
@@ -123,7 +124,7 @@ int ShellServices::unSyncOldNumber(int folderId)
 bool ShellServices::isCollecting(int folderId)
 {
     const QSharedPointer<WorkInfo> work = IMailReceiver::instance()->workInfo(folderId);
-    return work && work->status == 1;
+    return work && work->status == kWorkRunning;
 }
 
 void ShellServices::syncOld(int folderId, int number)

@@ -36,22 +36,22 @@ LockoutPwdDialog::LockoutPwdDialog(int mode, QWidget *parent)
     setStyleSheet(styleSheet() + ReadAllText(QStringLiteral(":/rs/lockoutpwddlg.qss")));
     auto *layout = new QVBoxLayout(contentWidget());
     layout->setSpacing(0);
-    layout->setContentsMargins(20, mode == 3 ? 6 : 16, 20, 0);
+    layout->setContentsMargins(20, mode == ChangePassword ? 6 : 16, 20, 0);
     switch (mode) {
-    case 0:
+    case SetPassword:
         buildSet(layout);
         break;
-    case 1:
+    case Unlock:
         buildUnlock(layout);
         break;
-    case 2:
+    case RemovePassword:
         buildRemove(layout);
         break;
     default:
         buildChange(layout);
         break;
     }
-    resize(420, mode == 3 ? 230 : 220);
+    resize(420, mode == ChangePassword ? 230 : 220);
 }
 
 LockoutPwdDialog::~LockoutPwdDialog()

@@ -1,9 +1,9 @@
 #pragma once
-// The client-lock password dialog, in one of four modes: 0 sets a new lock
-// password (typed twice), 1 unlocks the locked client ("Remove Lock" ends it
-// with kRemoveLock), 2 removes the lock password after proving the password
-// of a mail account, 3 changes it after the old one. exec() answers 1 when
-// the mode's work is done. The passwords live only in its fields, which are
+// The client-lock password dialog, in one of four modes: SetPassword sets a
+// new lock password (typed twice), Unlock unlocks the locked client ("Remove
+// Lock" ends it with kRemoveLock), RemovePassword removes the lock password
+// after proving the password of a mail account, ChangePassword changes it
+// after the old one. exec() answers 1 when the mode's work is done. The passwords live only in its fields, which are
 // cleared when it goes, and never reach a log.
 
 #include "basewidgets/Dialog.h"
@@ -18,6 +18,8 @@ class LockoutPwdDialog : public Dialog {
     Q_OBJECT
 public:
     static constexpr int kRemoveLock = 0x40000; // QMessageBox::Abort
+
+    enum Mode : int { SetPassword = 0, Unlock = 1, RemovePassword = 2, ChangePassword = 3 };
 
     explicit LockoutPwdDialog(int mode, QWidget *parent = nullptr);
     ~LockoutPwdDialog() override;

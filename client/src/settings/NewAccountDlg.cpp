@@ -602,7 +602,7 @@ void NewAccountDlg::onNotify(LoginFailData data)
     AccountMgr *mgr = AccountMgr::Instance();
     mgr->Save();
     mgr->SetAutoReceive();
-    Action(25)->setEnabled(true);
+    Action(ActionLock)->setEnabled(true);
     if (ICalendar *calendar = ICalendar::instance()) {
         int calendarId = -1;
         calendar->getCalendarIDByAccountID(data.accountId, calendarId);

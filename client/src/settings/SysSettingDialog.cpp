@@ -314,7 +314,7 @@ void SysSettingDialog::buildPage()
     });
     connect(m_isSetLockPwd, &QCheckBox::clicked, this, &SysSettingDialog::onLockClicked);
     connect(m_changeLockPwdBtn, &QPushButton::clicked, this, [] {
-        LockoutPwdDialog change(3);
+        LockoutPwdDialog change(LockoutPwdDialog::ChangePassword);
         change.exec();
     });
 }
@@ -488,7 +488,7 @@ void SysSettingDialog::onLockClicked(bool on)
 {
     int result;
     {
-        LockoutPwdDialog lock(on ? 0 : 2);
+        LockoutPwdDialog lock(on ? LockoutPwdDialog::SetPassword : LockoutPwdDialog::RemovePassword);
         result = lock.exec();
     }
     const bool done = result == QDialog::Accepted;

@@ -503,7 +503,7 @@ void UserSetDlg::slotDeleteAccount()
                                            [&account](const MailAccount &a) { return a.iID == account.iID; }),
                             m_openingAccounts.end());
     if (m_openingAccounts.empty())
-        Action(25)->setEnabled(false);
+        Action(ActionLock)->setEnabled(false);
 }
 
 void UserSetDlg::slotUp()

@@ -12,6 +12,7 @@
 #include "browse/MailReader.h"
 #include "browse/MailReaderWindow.h"
 #include "browse/MailToolBar.h"
+#include "compose/MailWriter.h"
 #include "compose/MailWriterWindow.h"
 #include "contacts/AddressBook.h"
 #include "settings/LockoutPwdDialog.h"
@@ -20,6 +21,7 @@
 #include "shell/NewMailTip.h"
 #include "shell/NumberSelectionDialog.h"
 #include "shell/PageWiring.h"
+#include "shell/StartTimeline.h"
 #include "services/OrvanaLog.h"
 #include "services/ShellServices.h"
 #include "shell/ToolBar.h"
@@ -66,8 +68,18 @@ int s_trayForTests = -1;
 // through what is registered here, once, when the program loads.
 [[maybe_unused]] const bool s_pagesWired = (WirePages(), true);
 
-const int kLockAction = 25;
-const int kPreviewAction = 19;
+// The types the window listens for, in the order it registers them, each
+// with a callback of its own that passes the type on.
+constexpr struct {
+    int type;
+    NotifyCallback callback;
+} kBusListeners[] = {
+    {kNotifyMail, &MainWindow::busCallback<kNotifyMail>},
+    {kNotifyLogin, &MainWindow::busCallback<kNotifyLogin>},
+    {kNotifySend, &MainWindow::busCallback<kNotifySend>},
+    {kNotifyUDisk, &MainWindow::busCallback<kNotifyUDisk>},
+    {kNotifyWorkList, &MainWindow::busCallback<kNotifyWorkList>},
+};
 
 // The title bar of each page of the window.
 const int kMailPageBar = 1017;
@@ -118,7 +130,8 @@ MainWindow::MainWindow()
 
 MainWindow::~MainWindow()
 {
-    DeleteNotify(&MainWindow::notifyCallback, this);
+    for (const auto &listener : kBusListeners)
+        DeleteNotify(listener.callback, this);
     m_trayIcon.hide();
     if (s_instance == this)
         s_instance = nullptr;
@@ -132,7 +145,9 @@ void MainWindow::createWidgets()
     m_toolBar = new ToolBar;
     m_leftNavigation = new LeftNavigation;
     m_mailList = new MailList;
-    m_mailReader = new MailReader;
+    StartTimeline::mark("panes");
+    m_mailReader = new MailReader;  // with its web view: WebEngine's profile
+    StartTimeline::mark("reader");
 
     // The bus calls back on the sender's thread from the moment of
     // registration; the queued roads to the GUI thread exist before it.
@@ -145,8 +160,8 @@ void MainWindow::createWidgets()
     connect(this, &MainWindow::sigNewMail, this, [](NewMailData data) { NewMailTip::showText(data); },
             Qt::QueuedConnection);
     connect(this, &MainWindow::sigSessionMessage, this, &MainWindow::showSessionMessage, Qt::QueuedConnection);
-    for (int type : {kNotifyMail, kNotifyLogin, kNotifySend, kNotifyUDisk, kNotifyWorkList})
-        AddNotify(type, &MainWindow::notifyCallback, this);
+    for (const auto &listener : kBusListeners)
+        AddNotify(listener.type, listener.callback, this);
 
     m_previewStack = new QStackedWidget;
     m_previewLabel = new QLabel;
@@ -206,7 +221,9 @@ void MainWindow::initUi()
     m_workPanel->hide();
 
     m_clientWidget->addWidget(mailPage);
+    StartTimeline::mark("mailpage");
     m_clientWidget->addWidget(AddressBook::instance()->getMainWindow());
+    StartTimeline::mark("addressbook");
     m_clientWidget->addWidget(m_calendarPage);
     resize(1000, 680);
 }
@@ -218,10 +235,10 @@ void MainWindow::initConnections()
     connect(m_titleBar, &TitleBar::sigFolderClicked, m_toolBar, [this] { m_toolBar->setPage(1); });
     connect(m_titleBar, &TitleBar::sigViewClicked, m_toolBar, [this] { m_toolBar->setPage(2); });
     connect(m_titleBar, &TitleBar::sigSettingClicked, m_toolBar, [this] { m_toolBar->setPage(3); });
-    connect(m_toolBar, &ToolBar::sigRespondTriggered, this, [this] { openReply(1); });
-    connect(m_toolBar, &ToolBar::sigRespondAllTriggered, this, [this] { openReply(2); });
-    connect(m_toolBar, &ToolBar::sigForwardTriggered, this, [this] { openReply(3); });
-    connect(Action(kPreviewAction), &QAction::changed, this, &MainWindow::onPreviewActionChanged);
+    connect(m_toolBar, &ToolBar::sigRespondTriggered, this, [this] { openReply(WriteType::WriteReply); });
+    connect(m_toolBar, &ToolBar::sigRespondAllTriggered, this, [this] { openReply(WriteType::WriteReplyAll); });
+    connect(m_toolBar, &ToolBar::sigForwardTriggered, this, [this] { openReply(WriteType::WriteForward); });
+    connect(Action(ActionPreview), &QAction::changed, this, &MainWindow::onPreviewActionChanged);
     AddressBook *book = AddressBook::instance();
     connect(book, SIGNAL(sigClickedSendMail(QList<int>)), this, SLOT(slotCreatNewMailWriterWin(QList<int>)));
     connect(book, SIGNAL(sigClickedSendOneMail(QString)), this, SLOT(slotCreatNewMailWriterWin(QString)));
@@ -244,7 +261,7 @@ void MainWindow::initConnections()
             showMinimized();
     });
 #ifndef ORVANA_UDISK_EDITION
-    QAction *lock = Action(kLockAction, tr("Lock Client"));
+    QAction *lock = Action(ActionLock, tr("Lock Client"));
     m_trayMenu->addAction(lock);
     connect(lock, &QAction::triggered, this, &MainWindow::onLockActionTriggered);
 #endif
@@ -388,7 +405,7 @@ void MainWindow::openReply(int writeType)
 
 void MainWindow::onMailSelectionChanged()
 {
-    if (!Action(kPreviewAction)->isEnabled())
+    if (!Action(ActionPreview)->isEnabled())
         return;
     int count = 0;
     quint64 size = 0;
@@ -408,7 +425,7 @@ void MainWindow::onMailSelectionChanged()
 
 void MainWindow::onPreviewActionChanged()
 {
-    if (Action(kPreviewAction)->isEnabled()) {
+    if (Action(ActionPreview)->isEnabled()) {
         if (m_previewStack->isHidden()) {
             m_previewStack->show();
             emit m_mailList->mailListView()->sigMailSelectionChanged();
@@ -531,7 +548,7 @@ void MainWindow::unlockClient()
 
 void MainWindow::showUnlockDialog()
 {
-    QAction *lock = Action(kLockAction);
+    QAction *lock = Action(ActionLock);
     if (!lock->isEnabled()) {
         // Asked again while it runs: the running dialog comes forward.
         if (m_unlockDialog) {
@@ -551,7 +568,7 @@ void MainWindow::runUnlockDialog()
     OrvanaLog().info("MainWindow::showUnlockDialog");
     int result;
     {
-        LockoutPwdDialog dialog(1);
+        LockoutPwdDialog dialog(LockoutPwdDialog::Unlock);
         m_unlockDialog = &dialog;
         result = dialog.exec();
     }
@@ -565,7 +582,7 @@ void MainWindow::runRemoveLockDialog()
 {
     int result;
     {
-        LockoutPwdDialog dialog(2);
+        LockoutPwdDialog dialog(LockoutPwdDialog::RemovePassword);
         result = dialog.exec();
     }
     if (result == QDialog::Accepted) {
@@ -580,11 +597,11 @@ void MainWindow::onLockActionTriggered()
 {
     ShellServices *services = ShellServices::instance();
     if (services->lockPassword().isEmpty()) {
-        QAction *lock = Action(kLockAction);
+        QAction *lock = Action(ActionLock);
         lock->setEnabled(false);
         int result;
         {
-            LockoutPwdDialog dialog(0);
+            LockoutPwdDialog dialog(LockoutPwdDialog::SetPassword);
             result = dialog.exec();
         }
         if (result == QDialog::Accepted)

@@ -3,8 +3,9 @@
 // (folders, mail list, preview, task list), the address-book page and the
 // calendar page; it owns the tray icon, the client lock, the offer to collect
 // older mail, the opening of .eml files handed over by a second start, and the
-// main window's side of the notification bus. Made once by main through instance(); the
-// other windows reach it there. GUI thread only, except notifyCallback.
+// main window's side of the notification bus. Made once by main through
+// instance(); the other windows reach it there. GUI thread only, except the
+// bus callbacks.
 
 #include "basewidgets/PageNavigation.h"
 #include "basewidgets/StretchWidget.h"
@@ -89,7 +90,24 @@ public:
     // QSystemTrayIcon once per window).
     static void setTrayAvailableForTests(int available);
 
-    static void notifyCallback(int code, void *data, void *context);
+    // The network and disk events of sigNetNotify and slotNetNotify.
+    enum NetEvent : int {
+        NetSendOffline = 0,   // a send failed on a removable disk without network
+        NetDown = 1,
+        NetUp = 2,
+        NetLowSpace = 3,      // little space left on the disk
+        NetDiskRemoved = 4,
+    };
+
+    // The window's side of the bus, on the sender's thread: `type` says
+    // which notification fired, since several types share code numbers.
+    static void notifyCallback(int type, int code, void *data, void *context);
+    // What the window registers for each type it listens for.
+    template <int Type>
+    static void busCallback(int code, void *data, void *context)
+    {
+        notifyCallback(Type, code, data, context);
+    }
 
 signals:
     void sigNotify(int event, LoginFailData data, void *content);

@@ -23,11 +23,11 @@ namespace {
 QString loginFailureText(int kind)
 {
     switch (kind) {
-    case 0: return MainWindow::tr("Server not existent!");
-    case 1: return MainWindow::tr("Timeout!");
-    case 2: return MainWindow::tr("Server error!");
-    case 3: return MainWindow::tr("account not existent!");
-    case 4: return MainWindow::tr("account locked!");
+    case kLoginNoServer: return MainWindow::tr("Server not existent!");
+    case kLoginTimeout: return MainWindow::tr("Timeout!");
+    case kLoginServerError: return MainWindow::tr("Server error!");
+    case kLoginNoAccount: return MainWindow::tr("account not existent!");
+    case kLoginLocked: return MainWindow::tr("account locked!");
     default: return MainWindow::tr("unknown error!");
     }
 }
@@ -37,47 +37,49 @@ QString loginFailureText(int kind)
 // Runs on the sender's thread. It touches no widget: everything reaches the
 // GUI thread through the window's queued signals. The window is the
 // registration's context, so a post that arrives while the window is still
-// being built needs no lock.
-void MainWindow::notifyCallback(int code, void *data, void *context)
+// being built needs no lock. A code is read as its type means it: 25 is an
+// offline send under kNotifySend and the POP3 state under kNotifyMail.
+void MainWindow::notifyCallback(int type, int code, void *data, void *context)
 {
     auto *window = static_cast<MainWindow *>(context);
     LoginFailData record;
-    switch (code) {
-    case 18:
+    switch (type) {
+    case kNotifyLogin:
+        if (code != kLoginRejected)
+            return;
         if (data)
             record = *static_cast<const LoginFailData *>(data);
         break;
-    case 12:
+    case kNotifyMail:
+        if (code == kNewMailAnnounced) {
+            if (data)
+                emit window->sigNewMail(*static_cast<const NewMailData *>(data));
+            return;
+        }
+        if (code != kMailBodyReady)
+            return;
         if (data)
             record.accountId = *static_cast<const int *>(data);
         break;
-    case 29:
+    case kNotifyWorkList:
         // Shown on the GUI thread with its own copy of the text.
-        if (data)
+        if (code == kSessionFailed && data)
             emit window->sigSessionMessage(*static_cast<const QString *>(data));
-        break;
-    case 9:
-        emit window->sigNetNotify(3);
-        break;
-    case 10:
-        if (data)
-            emit window->sigNetNotify(*static_cast<const bool *>(data) ? 2 : 1);
-        break;
-    case 25:
-        if (!data)
-            emit window->sigNetNotify(0);
-        break;
-    case 7:
-        emit window->sigNetNotify(4);
-        break;
-    case 14:
-        if (data)
-            emit window->sigNewMail(*static_cast<const NewMailData *>(data));
+        return;
+    case kNotifySend:
+        if (code == kSendOffline && !data)
+            emit window->sigNetNotify(NetSendOffline);
+        return;
+    case kNotifyUDisk:
+        if (code == kUDiskLowSpace)
+            emit window->sigNetNotify(NetLowSpace);
+        else if (code == kUDiskNetwork && data)
+            emit window->sigNetNotify(*static_cast<const bool *>(data) ? NetUp : NetDown);
+        else if (code == kUDiskRemoved)
+            emit window->sigNetNotify(NetDiskRemoved);
         return;
     default:
-        if (!data)
-            return;
-        break;
+        return;
     }
     emit window->sigNotify(code, record, window);
 }
@@ -91,8 +93,8 @@ void MainWindow::handleNotify(int event, LoginFailData data, void *content)
 {
     Q_UNUSED(content);
     ShellServices *services = ShellServices::instance();
-    if (event == 18) {
-        if (data.code != 5) {
+    if (event == kLoginRejected) {
+        if (data.code != kLoginWrongPassword) {
             Messagebox::critical(tr("Receive mail fail"), loginFailureText(data.code), QMessageBox::Ok,
                                  QMessageBox::Ok);
             return;
@@ -121,7 +123,7 @@ void MainWindow::handleNotify(int event, LoginFailData data, void *content)
         services->saveAccount(data.accountId, account);
         services->receiveAgain(data.accountId);
 #endif
-    } else if (event == 12) {
+    } else if (event == kMailBodyReady) {
         const int id = data.accountId;
         m_mailReader->bodyReady(id);
         if (MailReaderWindow *window = MailReaderWindow::findWindow(id))
@@ -134,10 +136,10 @@ void MainWindow::slotNetNotify(int iEvent)
     if (!m_hasBeenShown)
         return;
     switch (iEvent) {
-    case 0:
+    case NetSendOffline:
         Messagebox::information(tr("tips"), tr("offline send email"));
         break;
-    case 3:
+    case NetLowSpace:
         if (!m_capacityWarningBox) {
             m_capacityWarningBox = new Messagebox(Messagebox::Warning, tr("tips"),
                                                   tr("capacity have full, should clear data"), QMessageBox::Ok,
@@ -146,13 +148,13 @@ void MainWindow::slotNetNotify(int iEvent)
         }
         m_capacityWarningBox->show();
         break;
-    case 4:
+    case NetDiskRemoved:
         MailWriterWindow::closeAll();
         MailReaderWindow::closeAll();
         SysSettingDialog::closeInstance();
         ShellServices::instance()->quit();
         break;
-    case 2:
+    case NetUp:
         offerFailedMails();
         break;
     default:

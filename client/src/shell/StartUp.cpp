@@ -5,11 +5,13 @@
 // USB-disk installation.
 #include "browse/MailFolderModel.h"
 #include "browse/MailHeader.h"
+#include "browse/MailListView.h"
 #include "contacts/AddressBook.h"
 #include "settings/NewAccountDlg.h"
 #include "shell/CrashReport.h"
 #include "shell/MainWindow.h"
 #include "shell/MyProxyStyle.h"
+#include "shell/StartTimeline.h"
 #include "services/OrvanaLog.h"
 #include "services/ShellServices.h"
 #include "shell/ToolBar.h"
@@ -83,7 +85,7 @@ bool loginRoad(const std::vector<MailAccount> &accounts)
 bool firstAccount(MainWindow *window)
 {
     ShellServices *services = ShellServices::instance();
-    Action(25)->setEnabled(false);
+    Action(ActionLock)->setEnabled(false);
     int result;
     {
         NewAccountDlg dialog;
@@ -191,6 +193,8 @@ int StartUp::openMainWindow(MainWindow *window, const QStringList &arguments)
         return -1;
 #endif
 
+    const MailListView *list = window->findChild<MailListView *>();
+    StartTimeline::watch(window, list ? list->viewport() : nullptr);
     window->show();
     const QScreen *primary = QGuiApplication::primaryScreen();
     const QRect screen = primary ? primary->geometry() : QRect();
@@ -200,7 +204,7 @@ int StartUp::openMainWindow(MainWindow *window, const QStringList &arguments)
 #ifdef ORVANA_UDISK_EDITION
     // Mails whose sending failed are offered again as soon as the window shows.
     if (services->networkReachable())
-        window->slotNetNotify(2);
+        window->slotNetNotify(MainWindow::NetUp);
 #endif
     OrvanaLog().info("log module configure OK");
 
@@ -274,11 +278,13 @@ bool StartUp::Program::start(const QStringList &arguments)
     IMailReceiver::instance();
     MailHeader::installContactCards();
     AddressBook::installContactPicker();
+    StartTimeline::mark("core");
 #ifndef ORVANA_UDISK_EDITION
     m_installWizard = std::make_unique<UDiskInstallWizard>();
     ToolBar::setUDiskWizardSteps(m_installWizard.get());
 #endif
     MainWindow *window = MainWindow::instance();
+    StartTimeline::mark("window");
     if (!window->listenForHandOver(handOverName()))
         OrvanaLog().warn("no hand-over socket; second starts cannot reach this instance");
     if (openMainWindow(window, arguments) != 0) {

@@ -298,7 +298,7 @@ void ToolBar::connectButtons()
     };
     for (const auto &entry : followers)
         follow(entry.first, entry.second);
-    QAction *spam = Action(5);
+    QAction *spam = Action(ActionSpam);
     connect(spam, &QAction::changed, m_spamButton, [this, spam] {
         const QString text = spam->text().trimmed();
         if (!text.isEmpty())
@@ -315,7 +315,7 @@ void ToolBar::connectButtons()
     connect(m_pUserSetting, &QPushButton::clicked, this, &ToolBar::slot_userGuide);
     connect(m_attachmentManageButton, &QPushButton::clicked, this, &ToolBar::slotAttachmentManage);
 
-    m_ruleMenu.addAction(tr("Create Distribution Rule"), this, [] { emit Action(11)->triggered(false); });
+    m_ruleMenu.addAction(tr("Create Distribution Rule"), this, [] { emit Action(ActionNewRule)->triggered(false); });
     m_ruleMenu.addAction(tr("Manager Rule"), this, [] {
         ADRuleManagerDialog dialog;
         dialog.exec();
@@ -324,8 +324,8 @@ void ToolBar::connectButtons()
         m_ruleMenu.exec(mapToGlobal(m_ruleButton->geometry().bottomLeft()));
     });
 
-    connect(m_updownlayoutButton, &QPushButton::clicked, this, [] { Action(19)->setEnabled(true); });
-    connect(m_onlylistButton, &QPushButton::clicked, this, [] { Action(19)->setEnabled(false); });
+    connect(m_updownlayoutButton, &QPushButton::clicked, this, [] { Action(ActionPreview)->setEnabled(true); });
+    connect(m_onlylistButton, &QPushButton::clicked, this, [] { Action(ActionPreview)->setEnabled(false); });
 
     connect(m_accountSettingButton, &QPushButton::clicked, this, &ToolBar::slotAccountSetting);
     connect(m_filterRuleButton, &QPushButton::clicked, this, [] {
@@ -424,8 +424,8 @@ void ToolBar::slotDropdownClicked()
 void ToolBar::slotMoveClicked()
 {
     QMenu menu;
-    menu.addAction(Action(8));
-    menu.addAction(Action(9));
+    menu.addAction(Action(ActionMoveMails));
+    menu.addAction(Action(ActionCopyMails));
     menu.exec(m_moveButton->mapToGlobal(QPoint(0, m_moveButton->height())));
 }
 

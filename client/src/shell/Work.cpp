@@ -78,9 +78,9 @@ void Work::notifyCallback(int code, void *data, void *context)
         return;
     auto *work = static_cast<Work *>(context);
     const int operation = static_cast<const NotifyIdList *>(data)->operation;
-    if (operation == 0 || operation == 3) {
+    if (operation == kIdsReload || operation == kIdsRemoved) {
         QMetaObject::invokeMethod(work, "updateView", Qt::QueuedConnection);
-    } else if (operation == 4) {
+    } else if (operation == kIdsChanged) {
         QMetaObject::invokeMethod(work->m_view->viewport(), "update", Qt::QueuedConnection);
         QMetaObject::invokeMethod(work, "updateButton", Qt::QueuedConnection);
     }

@@ -2,6 +2,8 @@
 
 #include "shell/WorkModel.h"
 
+#include "kelvane/NotifyCodes.h"
+
 #include "basewidgets/WidgetUtil.h"
 
 #include <QPainter>
@@ -13,12 +15,12 @@ WorkDelegate::WorkDelegate(QObject *parent) : ItemDelegate(parent)
 QString WorkDelegate::statusIcon(int status, bool underMouse)
 {
     switch (status) {
-    case 0: return QStringLiteral(":/rs/mainframe/icon_fulfill.png");
-    case 1:
+    case kWorkDone: return QStringLiteral(":/rs/mainframe/icon_fulfill.png");
+    case kWorkRunning:
         return underMouse ? QStringLiteral(":/rs/mainframe/search-mail_icon_colse_hov.png")
                           : QStringLiteral(":/rs/mainframe/search-mail_icon_colse_normal.png");
-    case 2:
-    case 3: return QStringLiteral(":/rs/mainframe/icon_warning.png");
+    case kWorkFailed:
+    case kWorkCancelled: return QStringLiteral(":/rs/mainframe/icon_warning.png");
     default: return QString();
     }
 }

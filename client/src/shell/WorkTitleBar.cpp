@@ -94,7 +94,7 @@ void WorkTitleBar::updateText()
     // The icon says how the item the text describes stands: a tick beside a
     // failure would report it as a success.
     const int status = services->workTitleStatus();
-    const QString icon = status == 1 || status < 0 ? QString() : WorkDelegate::statusIcon(status, false);
+    const QString icon = status == kWorkRunning || status < 0 ? QString() : WorkDelegate::statusIcon(status, false);
     m_iconLabel->setPixmap(icon.isEmpty() ? QPixmap() : QPixmap(icon));
     m_textLabel->setText(services->workTitleDescription());
 #endif

@@ -1,5 +1,6 @@
 // The main program: the start shared with the end-to-end walk-through
 // (StartUp::Program), around the event loop.
+#include "shell/StartTimeline.h"
 #include "shell/StartUp.h"
 
 #include "basewidgets/HtmlProfile.h"
@@ -21,6 +22,7 @@ const char kAppTitle[] = "Orvana";
 
 int main(int argc, char *argv[])
 {
+    StartTimeline::mark("main");
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -30,6 +32,7 @@ int main(int argc, char *argv[])
     int qtArgc = 1;
     char *qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
+    StartTimeline::mark("application");
 
     StartUp::Program program;
     const bool runs = program.start(arguments);

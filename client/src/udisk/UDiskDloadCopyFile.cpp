@@ -158,28 +158,27 @@ void UDiskDloadCopyFile::slotNotify(UDiskMail::UDISK_INSTALL_PARAMS param)
     if (m_ended)
         return;
     switch (param.step) {
-    case 1:
-    case 2:
+    case kUDiskStepPreparing:
         m_pGressLab->setText(tr("ready now:"));
         break;
-    case 3:
+    case kUDiskStepDownloading:
         m_pGressLab->setText(tr("current status:(%1/%2)").arg(param.current).arg(param.total));
         m_pJumpBtn->show();
         m_pTipsLab->show();
         m_notDownloaded = param.total - param.current;
         break;
-    case 4:
+    case kUDiskStepCopyingApp:
         m_pGressLab->setText(tr("installing udisk now"));
         m_pJumpBtn->hide();
         m_pTipsLab->hide();
         break;
-    case 5:
+    case kUDiskStepExporting:
         m_pGressLab->setText(tr("copy yonder data"));
         break;
-    case 6:
+    case kUDiskStepFinishing:
         m_pGressLab->setText(tr("load security"));
         break;
-    case 7:
+    case kUDiskStepFinished:
         m_ended = true;
         m_pGressLab->setText(tr("install finish"));
         m_pJumpBtn->hide();

@@ -33,7 +33,10 @@ public:
     CABdbOperator &operator=(const CABdbOperator &) = delete;
 
     // ---- contacts ----
+    // Makes the folder of ungrouped contacts (id 1, local) when it is missing;
+    // it is stored under DefaultFolderName().
     bool AddDefault();
+    static const char *DefaultFolderName();
     bool addAccountInfo(const std::string &name, const int &mailAccountId, int &accountFolderId,
                         int &exists);
     bool getSyncAccount(std::vector<CFolderInfoTb> &folders);

@@ -29,6 +29,11 @@ CABdbOperator::~CABdbOperator()
     PinyinTable::setCurrent(nullptr);
 }
 
+const char *CABdbOperator::DefaultFolderName()
+{
+    return kDefaultFolderName;
+}
+
 bool CABdbOperator::AddDefault()
 {
     return guarded("AddDefault", false, [&] {

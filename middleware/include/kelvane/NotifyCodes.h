@@ -24,6 +24,14 @@ inline constexpr int kNotifyLogin = 0;
 inline constexpr int kLoginRejected = 18;      // a server or the web service refused a login (kind 5)
 inline constexpr int kLoginChecked = 19;       // a login check or an account creation ended (0 or -11)
 
+// The kinds of failure of a rejected login (LoginFailData::code of (0,18)).
+inline constexpr int kLoginNoServer = 0;
+inline constexpr int kLoginTimeout = 1;
+inline constexpr int kLoginServerError = 2;
+inline constexpr int kLoginNoAccount = 3;
+inline constexpr int kLoginLocked = 4;
+inline constexpr int kLoginWrongPassword = 5;  // the user is asked for a new password
+
 // Mails and the program's own events.
 inline constexpr int kNotifyMail = 1;
 inline constexpr int kMailBodyReady = 12;      // int*: the mail id (also when the fetch failed)
@@ -61,6 +69,16 @@ inline constexpr int kUDiskRemoved = 7;
 inline constexpr int kUDiskProgress = 8;       // the five-int progress record
 inline constexpr int kUDiskLowSpace = 9;       // 500 MiB or less free
 inline constexpr int kUDiskNetwork = 10;       // bool*: true reachable
+
+// The installation steps of the progress record (UDISK_INSTALL_PARAMS::step);
+// 2 is not used.
+inline constexpr int kUDiskStepNone = 0;       // no installation has run
+inline constexpr int kUDiskStepPreparing = 1;  // the disk's preparation and space check
+inline constexpr int kUDiskStepDownloading = 3; // mail texts not yet in the store
+inline constexpr int kUDiskStepCopyingApp = 4;
+inline constexpr int kUDiskStepExporting = 5;  // mail and configuration
+inline constexpr int kUDiskStepFinishing = 6;
+inline constexpr int kUDiskStepFinished = 7;
 
 // Sending.
 inline constexpr int kNotifySend = 7;

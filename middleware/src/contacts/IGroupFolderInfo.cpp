@@ -88,6 +88,10 @@ QString IGroupFolderInfo::getGroupFolderName(unsigned int id)
         return QCoreApplication::translate("IGroupFolderInfo", "Local address book"); // named, not stored
     std::string name;
     CAddressBookCache::local()->GetFolderNameByID(static_cast<int>(id), name);
+    // The folder of ungrouped contacts keeps the name it was made with and is
+    // shown in the window's language.
+    if (id == kUngroupedFolder && name == CABdbOperator::DefaultFolderName())
+        return QCoreApplication::translate("IGroupFolderInfo", "No group");
     return CTrans::StdString2QString_local(name);
 }
 

@@ -244,8 +244,13 @@ size_t FindIgnoreCase(const std::string &text, const std::string &what, size_t s
 {
     if (text.empty() || what.empty() || start >= text.size() || what.size() > text.size() - start)
         return std::string::npos;
+    // Only where the first letter matches is the rest compared.
+    const char first = what[0];
+    const char lower = first >= 'A' && first <= 'Z' ? static_cast<char>(first + 32) : first;
+    const char upper = first >= 'a' && first <= 'z' ? static_cast<char>(first - 32) : first;
     for (size_t i = start; i + what.size() <= text.size(); ++i)
-        if (CompareNoCaseN(text.c_str() + i, what.c_str(), what.size()) == 0)
+        if ((text[i] == lower || text[i] == upper) &&
+            CompareNoCaseN(text.c_str() + i, what.c_str(), what.size()) == 0)
             return i;
     return std::string::npos;
 }

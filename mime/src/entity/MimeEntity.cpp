@@ -33,6 +33,8 @@ bool EqualsNoCase(std::string_view a, std::string_view b)
         return false;
     for (size_t i = 0; i < a.size(); ++i) {
         char x = a[i], y = b[i];
+        if (x == y)
+            continue;
         if (x >= 'A' && x <= 'Z')
             x = static_cast<char>(x + 32);
         if (y >= 'A' && y <= 'Z')
@@ -126,7 +128,12 @@ HeaderValue HeaderValue::parse(std::string_view text)
             while (pos < text.size() && text[pos] != '"') {
                 if (text[pos] == '\\' && pos + 1 < text.size() && (text[pos + 1] == '"' || text[pos + 1] == '\\'))
                     ++pos;
-                param.value += text[pos++];
+                // The run up to the next quote or backslash in one piece.
+                size_t run = pos + 1;
+                while (run < text.size() && text[run] != '"' && text[run] != '\\')
+                    ++run;
+                param.value.append(text.data() + pos, run - pos);
+                pos = run;
             }
             pos = text.find(';', pos);
         } else {

@@ -13,6 +13,7 @@
 #include <QTime>
 #include <QTimeZone>
 
+#include <cstring>
 #include <map>
 #include <string_view>
 #include <vector>
@@ -54,9 +55,10 @@ std::vector<CalendarLine> ReadCalendar(const std::string &text)
         bool isFolded = false;
         size_t start = pos;
         while (true) {
-            size_t end = start;
-            while (end < whole.size() && whole[end] != '\r' && whole[end] != '\n')
-                ++end;
+            const void *lf = std::memchr(whole.data() + start, '\n', whole.size() - start);
+            size_t end = lf ? static_cast<size_t>(static_cast<const char *>(lf) - whole.data()) : whole.size();
+            if (const void *cr = std::memchr(whole.data() + start, '\r', end - start))
+                end = static_cast<size_t>(static_cast<const char *>(cr) - whole.data());
             size_t next = end;
             if (next < whole.size())
                 next += whole[next] == '\r' && next + 1 < whole.size() && whole[next + 1] == '\n' ? 2 : 1;
@@ -159,6 +161,8 @@ bool AllDigits(const std::string &text, size_t from, size_t count)
     return true;
 }
 
+const qint64 kJulianDayOf1970 = 2440588;
+
 // The zone of a TZID, an IANA name or a Windows one ("China Standard Time").
 // Making a QTimeZone reads its zone file, so each thread keeps the few zones
 // its invitations name.
@@ -204,7 +208,7 @@ bool ReadCalendarTime(const CalendarLine *line, int (&out)[6], bool &dateOnly)
     local.field[4] = time.minute();
     local.field[5] = time.second();
     if (dateTime && value.size() == 16 && (value[15] == 'Z' || value[15] == 'z')) {
-        local = LocalDateOf(QDateTime(date, time, Qt::UTC).toSecsSinceEpoch());
+        local = LocalDateOf((date.toJulianDay() - kJulianDayOf1970) * 86400 + time.msecsSinceStartOfDay() / 1000);
     } else if (dateTime) {
         const std::string tzid = Param(*line, "TZID");
         if (!tzid.empty()) {

@@ -34,15 +34,6 @@ struct BufferSink {
     }
 };
 
-struct StringSink {
-    std::string out;
-    bool put(unsigned char b)
-    {
-        out += static_cast<char>(b);
-        return true;
-    }
-};
-
 struct CountSink {
     size_t count = 0;
     bool put(unsigned char)
@@ -248,20 +239,24 @@ size_t DecodeQuotedPrintableText(const char *text, size_t length, char *out, siz
     return sink.written;
 }
 
+// Both decoders write into a string made as long as their output can be
+// (three bytes for four characters, one byte for one), then cut to it.
 std::string DecodeBase64(const char *text, size_t length)
 {
-    StringSink sink;
-    sink.out.reserve(length / 4 * 3 + 3);
+    std::string out(length / 4 * 3 + 3, '\0');
+    BufferSink sink{out.data(), out.size()};
     Base64Core(text, length, false, sink);
-    return std::move(sink.out);
+    out.resize(sink.written);
+    return out;
 }
 
 std::string DecodeQuotedPrintable(const char *text, size_t length)
 {
-    StringSink sink;
-    sink.out.reserve(length);
+    std::string out(length, '\0');
+    BufferSink sink{out.data(), out.size()};
     QuotedPrintableCore(text, length, false, false, sink);
-    return std::move(sink.out);
+    out.resize(sink.written);
+    return out;
 }
 
 size_t Base64DecodedSize(const char *text, size_t length)

@@ -24,6 +24,12 @@
 
 #include <vector>
 
+// NotifyIdList::operation.
+inline constexpr int kIdsReload = 0;
+inline constexpr int kIdsAdded = 1;
+inline constexpr int kIdsRemoved = 3;
+inline constexpr int kIdsChanged = 4;
+
 struct NotifyIdList {
     int operation = 0;       // 0 reload, 1 added, 3 removed, 4 changed
     std::vector<int> ids;

@@ -1,0 +1,696 @@
+// One language per desktop: every window a person opens speaks the window's
+// language only. Each window is opened in Chinese and in English over a
+// store whose mails, contacts and rules are ASCII; every text a person reads
+// in it (labels, buttons, tabs, headers, items, menus, titles) is collected,
+// and the English run fails on a Chinese character or on a source key's slip
+// ("SelectAll", a lower-case button), the Chinese run on a source text left
+// untranslated or on an English word that is not the fixture's data. Each
+// window leaves <name>-en.png and <name>-zh.png.
+#include "AccountsFixture.h"
+#include "FakeCalendar.h"
+#include "ShellFakes.h"
+
+#include "browse/MailFolder.h"
+#include "browse/MailList.h"
+#include "browse/MailListModel.h"
+#include "browse/MailListView.h"
+#include "browse/MailReader.h"
+#include "browse/MailReaderWindow.h"
+#include "compose/AddressBar.h"
+#include "compose/MailWriter.h"
+#include "compose/MailWriterWindow.h"
+#include "contacts/AddressBook.h"
+#include "settings/ADRuleManagerDialog.h"
+#include "settings/ADRuleNewDialog.h"
+#include "settings/AboutDialog.h"
+#include "settings/LockoutPwdDialog.h"
+#include "settings/NewAccountDlg.h"
+#include "settings/SysSettingDialog.h"
+#include "settings/UserSetDlg.h"
+#include "shell/MainWindow.h"
+#include "shell/PageWiring.h"
+#include "shell/ToolBar.h"
+#include "udisk/DetectionDevicesWget.h"
+#include "udisk/UDiskDloadCopyFile.h"
+#include "udisk/UDiskInstallWget.h"
+#include "udisk/UDiskSelectUserList.h"
+
+#include "fennwick/CalendarPage.h"
+
+#include "kelvane/CCMIStorage.h"
+#include "kelvane/FilterRuleData.h"
+#include "kelvane/IContactInfo.h"
+#include "kelvane/IFilterRule.h"
+#include "kelvane/IGroupFolderInfo.h"
+#include "kelvane/IMailFolder.h"
+#include "kelvane/IMailList.h"
+
+#include "basewidgets/PageNavigation.h"
+#include "basewidgets/TitleBar.h"
+#include "basewidgets/UiLanguage.h"
+
+#include "testsupport/EventLoop.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFontComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTest>
+#include <QTextDocumentFragment>
+#include <QTextEdit>
+#include <QTimer>
+#include <QWebEngineView>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+
+namespace {
+
+// ---- What a person reads ------------------------------------------------
+
+// A text of a window and the kind of widget that shows it; the rules for
+// slips apply to the kinds that name a command or a window.
+struct Shown {
+    enum Kind { Label, Command, Item };
+    QString where;
+    QString text;
+    Kind kind;
+};
+
+QString Plain(const QString &text)
+{
+    return Qt::mightBeRichText(text) ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
+}
+
+// The item texts of a model: the display texts and the texts a delegate
+// paints from roles of its own, for every row down to a few levels.
+void ModelTexts(QAbstractItemModel *model, const QModelIndex &parent, const QString &where, int depth,
+                std::vector<Shown> &out)
+{
+    if (!model || depth > 3)
+        return;
+    const int rows = std::min(model->rowCount(parent), 200);
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < model->columnCount(parent); ++column) {
+            const QModelIndex index = model->index(row, column, parent);
+            for (int role = Qt::UserRole; role <= Qt::UserRole + 32; ++role) {
+                const QVariant value = index.data(role);
+                if (value.type() == QVariant::String)
+                    out.push_back({where, value.toString(), Shown::Item});
+            }
+            const QVariant display = index.data(Qt::DisplayRole);
+            if (display.type() == QVariant::String)
+                out.push_back({where, display.toString(), Shown::Item});
+        }
+        ModelTexts(model, model->index(row, 0, parent), where, depth + 1, out);
+    }
+}
+
+void MenuTexts(QMenu *menu, const QString &where, std::vector<Shown> &out, int depth = 0)
+{
+    if (!menu || depth > 3)
+        return;
+    if (!menu->title().isEmpty())
+        out.push_back({where, menu->title(), Shown::Command});
+    for (QAction *action : menu->actions()) {
+        if (action->isSeparator() || !action->isVisible())
+            continue;
+        if (action->menu())
+            MenuTexts(action->menu(), where, out, depth + 1);
+        else if (!action->text().isEmpty())
+            out.push_back({where, action->text(), Shown::Command});
+    }
+}
+
+// Every text of a window that a person can read now, and the menus it holds.
+std::vector<Shown> WindowTexts(QWidget *root, const QString &where)
+{
+    std::vector<Shown> out;
+    if (!root->windowTitle().isEmpty())
+        out.push_back({where, root->windowTitle(), Shown::Command});
+    QList<QWidget *> widgets = root->findChildren<QWidget *>();
+    widgets.prepend(root);
+    for (QWidget *w : widgets) {
+        if (auto *menu = qobject_cast<QMenu *>(w)) {
+            MenuTexts(menu, where + QStringLiteral(" menu"), out);
+            continue;
+        }
+        if (!w->isVisibleTo(root) || qobject_cast<QWebEngineView *>(w))
+            continue;
+        const bool inTitleBar = qobject_cast<TitleBar *>(w->parentWidget()) != nullptr;
+        if (auto *label = qobject_cast<QLabel *>(w))
+            out.push_back({where, Plain(label->text()), inTitleBar ? Shown::Command : Shown::Label});
+        else if (auto *button = qobject_cast<QAbstractButton *>(w)) {
+            out.push_back({where, button->text(), Shown::Command});
+            if (auto *push = qobject_cast<QPushButton *>(w))
+                MenuTexts(push->menu(), where + QStringLiteral(" button menu"), out);
+        } else if (auto *box = qobject_cast<QGroupBox *>(w))
+            out.push_back({where, box->title(), Shown::Label});
+        else if (auto *edit = qobject_cast<QLineEdit *>(w))
+            out.push_back({where, edit->placeholderText(), Shown::Label});
+        else if (auto *text = qobject_cast<QTextEdit *>(w))
+            out.push_back({where, text->toPlainText(), Shown::Label});
+        else if (qobject_cast<QFontComboBox *>(w))
+            continue; // the desktop's font names
+        else if (auto *combo = qobject_cast<QComboBox *>(w)) {
+            for (int i = 0; i < combo->count(); ++i)
+                out.push_back({where, combo->itemText(i), Shown::Item});
+        } else if (auto *tabs = qobject_cast<QTabBar *>(w)) {
+            for (int i = 0; i < tabs->count(); ++i)
+                out.push_back({where, tabs->tabText(i), Shown::Command});
+        } else if (auto *header = qobject_cast<QHeaderView *>(w)) {
+            for (int section = 0; header->model() && section < header->count(); ++section)
+                if (!header->isSectionHidden(section))
+                    out.push_back(
+                        {where, header->model()->headerData(section, header->orientation()).toString(), Shown::Command});
+        } else if (auto *view = qobject_cast<QAbstractItemView *>(w))
+            ModelTexts(view->model(), view->rootIndex(), where, 0, out);
+    }
+    for (QAction *action : root->actions())
+        if (!action->text().isEmpty())
+            out.push_back({where, action->text(), Shown::Command});
+    return out;
+}
+
+// The texts of the pop-up menu that `open` brings up (a context menu runs
+// its own loop): read while it shows, then closed.
+std::vector<Shown> PopupTexts(const QString &where, const std::function<void()> &open)
+{
+    std::vector<Shown> out;
+    bool seen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            seen = true;
+            MenuTexts(menu, where, out);
+            menu->close();
+        }
+    });
+    poll.start(20);
+    open();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return seen; }, 60000)) << where.toStdString() << ": no menu showed";
+    return out;
+}
+
+// ---- The rules ------------------------------------------------------------
+
+// Chinese characters and full-width punctuation.
+const QRegularExpression &Cjk()
+{
+    static const QRegularExpression re(
+        QStringLiteral("[\\x{2e80}-\\x{2fdf}\\x{3000}-\\x{303f}\\x{3400}-\\x{9fff}\\x{f900}-\\x{faff}\\x{ff00}-\\x{ffef}]"));
+    return re;
+}
+
+// A source key's spelling: two words run together ("SelectAll", "keepSend").
+const QRegularExpression &JoinedWords()
+{
+    static const QRegularExpression re(QStringLiteral("\\b[A-Za-z][a-z]+[A-Z][a-z]+\\b"));
+    return re;
+}
+
+// A number run into a word ("2026Year"); units ("1KB") are shorter.
+const QRegularExpression &GluedNumber()
+{
+    static const QRegularExpression re(QStringLiteral("\\d[A-Za-z]{3,}"));
+    return re;
+}
+
+// A list style's sample ("a. b. c.", "i) ii)"), lower-case by nature.
+const QRegularExpression &ListMarker()
+{
+    static const QRegularExpression re(QStringLiteral("^[a-z]{1,3}[.)] "));
+    return re;
+}
+
+// The source texts that have a Chinese translation of their own, as a
+// person would read them (without "&" marks and outer blanks).
+const std::set<QString> &TranslatedSources()
+{
+    static const std::set<QString> sources = [] {
+        std::set<QString> found;
+        const QDir root(QStringLiteral(ORVANA_SOURCE_DIR));
+        for (const char *folder : {"client", "middleware", "calendar", "outside/basewidgets", "outside/addressbook"}) {
+            QFile file(root.filePath(QString::fromLatin1(folder) + QStringLiteral("/translations/zh_CN.ts")));
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << folder;
+            QXmlStreamReader xml(&file);
+            QString source;
+            while (!xml.atEnd()) {
+                xml.readNext();
+                if (!xml.isStartElement())
+                    continue;
+                if (xml.name() == QLatin1String("source"))
+                    source = xml.readElementText();
+                else if (xml.name() == QLatin1String("translation")) {
+                    const QString translation = xml.readElementText();
+                    const QString key = QString(source).remove(QLatin1Char('&')).trimmed();
+                    if (!translation.isEmpty() && translation != source && key.size() > 1)
+                        found.insert(key);
+                }
+            }
+        }
+        return found;
+    }();
+    return sources;
+}
+
+// The fixture's data and the protocol names, which are English in both runs.
+const std::set<QString> &DataWords()
+{
+    static const std::set<QString> words = [] {
+        std::set<QString> found;
+        const QString data = QStringLiteral(
+            "wang fang example com li lei zora tree adam tree friends quarterly report meeting notes travel plan "
+            "hello see attached the numbers for this quarter reports move rule mine local work "
+            "imap pop pop3 smtp ssl html tls eml csv qq kb mb gb nimbo orvana http https www test mnt disk "
+            "usb pm am iii");
+        for (const QString &word : data.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            found.insert(word);
+        return found;
+    }();
+    return words;
+}
+
+bool IsData(const QString &text)
+{
+    return text.contains(QLatin1Char('@')) || text.contains(QLatin1Char('/')) || text.contains(QLatin1String("://"));
+}
+
+// What breaks the window's language in these texts; one line each.
+QStringList Faults(const std::vector<Shown> &texts, UiLanguage language)
+{
+    static const QRegularExpression word(QStringLiteral("[A-Za-z]{3,}"));
+    QStringList faults;
+    std::set<QString> reported;
+    for (const Shown &shown : texts) {
+        const QString text = shown.text.trimmed();
+        if (text.isEmpty() || !reported.insert(shown.where + QLatin1Char('|') + text).second)
+            continue;
+        const QString line = shown.where + QStringLiteral(": \"") + text + QLatin1Char('"');
+        if (language == UiLanguage::English) {
+            if (text.contains(Cjk()))
+                faults << line + QStringLiteral(" (Chinese)");
+            else if (!IsData(text) && (text.contains(JoinedWords()) || text.contains(GluedNumber())))
+                faults << line + QStringLiteral(" (a source key)");
+            else if (shown.kind == Shown::Command && text.at(0).isLower() && !IsData(text) &&
+                     !text.contains(ListMarker()))
+                faults << line + QStringLiteral(" (lower-case beside capitalised labels)");
+            continue;
+        }
+        const QString key = QString(text).remove(QLatin1Char('&')).trimmed();
+        if (TranslatedSources().count(key) > 0) {
+            faults << line + QStringLiteral(" (untranslated source key)");
+            continue;
+        }
+        if (IsData(text))
+            continue;
+        auto words = word.globalMatch(text);
+        while (words.hasNext()) {
+            const QString w = words.next().captured().toLower();
+            if (DataWords().count(w) == 0) {
+                faults << line + QStringLiteral(" (English)");
+                break;
+            }
+        }
+    }
+    return faults;
+}
+
+const char *Suffix(UiLanguage language)
+{
+    return language == UiLanguage::English ? "en" : "zh";
+}
+
+// ---- The fixture ----------------------------------------------------------
+
+// The mail list facade itself, in place of the fixture's recording one.
+class ShownMailList : public IMailList {
+public:
+    ShownMailList() : m_previous(m_pInstance)
+    {
+        attach();
+        m_pInstance = this;
+    }
+    ~ShownMailList() override { m_pInstance = m_previous; }
+
+private:
+    IMailList *m_previous;
+};
+
+// A store with one POP3 account of three ASCII mails, a rule and two
+// contacts; the windows' language is the test's parameter.
+class OneLanguageWindows : public AccountsFixture, public ::testing::WithParamInterface<UiLanguage> {
+protected:
+    void SetUp() override
+    {
+        AccountsFixture::SetUp();
+        list = std::make_unique<ShownMailList>();
+        InitShellResources();
+        translation = std::make_unique<UiTranslation>(GetParam());
+        ASSERT_TRUE(translation->problem().isEmpty()) << translation->problem().toStdString();
+        account = store->addAccountFolder("wang.fang@example.com", PROTOCOL_POP3);
+        ASSERT_GT(account, 1);
+        configureAccount("wang.fang@example.com", "POP", account);
+        manager = startManager();
+        inbox = store->GetAccountSystemFolderID(static_cast<unsigned>(account), FOLDER_TYPE_INBOX);
+        ASSERT_GT(inbox, 0);
+        services.accountList = {MakeAccount(account, "wang.fang@example.com")};
+        services.password = QStringLiteral("lock");
+        const char *const subjects[] = {"Quarterly report", "Meeting notes", "Travel plan"};
+        for (int i = 2; i >= 0; --i)
+            opened = importMail(subjects[i], i * 3); // the newest, at the top of the list
+        WirePages();
+    }
+
+    void TearDown() override
+    {
+        SysSettingDialog::closeInstance();
+        MailReaderWindow::closeAll();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<MailWriterWindow *>(w))
+                delete w;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        manager.reset();
+        list.reset();
+        translation.reset();
+        AccountsFixture::TearDown();
+    }
+
+    int importMail(const std::string &subject, int daysAgo)
+    {
+        const QDateTime when = QDateTime::currentDateTime().addDays(-daysAgo);
+        const std::string text = "From: Li Lei <li.lei@example.com>\r\nTo: wang.fang@example.com\r\nSubject: " +
+                                 subject + "\r\nDate: " + when.toString(Qt::RFC2822Date).toStdString() +
+                                 "\r\nMIME-Version: 1.0\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+                                 "<p>Hello,</p><p>see attached the numbers for this quarter.</p>\r\n";
+        MailDesc desc;
+        desc.iFolderID = inbox;
+        desc.iMode = 1;
+        desc.iSize = static_cast<int>(text.size());
+        const int id = store->MailImport(text, &desc, nullptr, false);
+        EXPECT_GT(id, 0);
+        return id;
+    }
+
+    // A main window with the inbox shown and a mail open.
+    void showMainWindow(MainWindow &window)
+    {
+        window.resize(1100, 860);
+        window.show();
+        QApplication::processEvents();
+        IMailList::instance()->setCurrentMailFolder(inbox);
+        QApplication::processEvents();
+        QSignalSpy shown(window.mailReader(), &MailReader::sigBodyShown);
+        window.mailList()->mailListView()->setSelectedIds({opened});
+        ASSERT_TRUE(shown.count() > 0 || shown.wait(60000));
+        QTest::qWait(100);
+    }
+
+    // Where the open mail's row shows in the list.
+    QRect shownRow(MailListView *view) const
+    {
+        const QModelIndex index = MailListModel::instance()->indexOfId(opened, MailListModel::SubjectSection);
+        view->scrollTo(index);
+        const QRect row = view->visualRect(index);
+        EXPECT_TRUE(view->viewport()->rect().contains(row.center())) << "the open mail's row is out of sight";
+        return row;
+    }
+
+    // Reads a window, leaves its picture and keeps its faults.
+    void check(QWidget *window, const QString &name, std::vector<Shown> more = {})
+    {
+        QApplication::processEvents(); // a layout asked for settles, as a person sees it
+        std::vector<Shown> texts = WindowTexts(window, name);
+        texts.insert(texts.end(), more.begin(), more.end());
+        EXPECT_GE(texts.size(), 3u) << name.toStdString() << ": nothing read";
+        SaveShot(window->grab().toImage(), name + QLatin1Char('-') + QLatin1String(Suffix(GetParam())));
+        faults << Faults(texts, GetParam());
+    }
+
+    // Runs `open`, which opens a modal dialog of class T; `inside` sees it
+    // while it runs, then it is closed.
+    template <typename T>
+    void whileOpen(const std::function<void()> &open, const std::function<void(T *)> &inside)
+    {
+        bool seen = false;
+        DialogAnswers answers([&](QDialog *dialog) {
+            if (auto *wanted = qobject_cast<T *>(dialog); wanted && !seen) {
+                seen = true;
+                QApplication::processEvents();
+                inside(wanted);
+            }
+            return int(QDialog::Rejected);
+        });
+        open();
+        EXPECT_TRUE(seen) << T::staticMetaObject.className() << " did not open";
+    }
+
+    void expectNoFaults() const { EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString(); }
+
+    std::unique_ptr<UiTranslation> translation;
+    RecordingServices services;
+    std::unique_ptr<ShownMailList> list;
+    std::unique_ptr<TestAccountMgr> manager;
+    int account = 0;
+    int inbox = 0;
+    int opened = 0;
+    QStringList faults;
+};
+
+QPushButton *Button(QWidget *root, const char *name)
+{
+    auto *button = root->findChild<QPushButton *>(QLatin1String(name));
+    EXPECT_NE(button, nullptr) << name;
+    return button;
+}
+
+} // namespace
+
+void PrintTo(UiLanguage language, std::ostream *out)
+{
+    *out << (language == UiLanguage::English ? "English" : "Chinese");
+}
+
+// ---- The windows ------------------------------------------------------------
+
+TEST_P(OneLanguageWindows, MainWindowWithAListAndAMail)
+{
+    MainWindow window;
+    showMainWindow(window);
+    std::vector<Shown> menus;
+    ToolBar *bar = window.toolBar();
+    for (int page = 1; page < 4; ++page) {
+        bar->setPage(page);
+        QApplication::processEvents();
+        const std::vector<Shown> shown = WindowTexts(bar, QStringLiteral("tool bar page %1").arg(page));
+        menus.insert(menus.end(), shown.begin(), shown.end());
+    }
+    bar->setPage(0);
+    // The list's menu on a mail, as a right click opens it.
+    MailListView *view = window.mailList()->mailListView();
+    MailListView::setMenuRunnerForTests(
+        [&](QMenu &menu, const QPoint &) { MenuTexts(&menu, QStringLiteral("mail list menu"), menus); });
+    const QRect row = shownRow(view);
+    QTest::mousePress(view->viewport(), Qt::RightButton, Qt::NoModifier, row.center());
+    QTest::mouseRelease(view->viewport(), Qt::RightButton, Qt::NoModifier, row.center());
+    MailListView::setMenuRunnerForTests(nullptr);
+    EXPECT_TRUE(std::any_of(menus.begin(), menus.end(),
+                            [](const Shown &s) { return s.where == QLatin1String("mail list menu"); }))
+        << "no menu on a right click";
+    check(&window, QStringLiteral("main-window"), menus);
+    check(window.mailReader(), QStringLiteral("reader-pane"));
+    expectNoFaults();
+}
+
+TEST_P(OneLanguageWindows, ReaderWindowAndWriter)
+{
+    MainWindow window;
+    showMainWindow(window);
+    MailListView *view = window.mailList()->mailListView();
+    const QRect row = shownRow(view);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    MailReaderWindow *reader = MailReaderWindow::findWindow(opened);
+    ASSERT_NE(reader, nullptr) << "a double click opens the mail in a window";
+    QSignalSpy shown(reader->findChild<MailReader *>(), &MailReader::sigBodyShown);
+    ASSERT_TRUE(shown.count() > 0 || shown.wait(60000));
+    QTest::qWait(100);
+    check(reader->window(), QStringLiteral("one-language-reader-window"));
+
+    Button(window.toolBar(), "m_writeMailButton")->click();
+    MailWriterWindow *writer = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *found = qobject_cast<MailWriterWindow *>(w))
+            writer = found;
+    ASSERT_NE(writer, nullptr);
+    writer->showNormal();
+    writer->resize(1000, 760);
+    QTest::qWait(200);
+    std::vector<Shown> menus;
+    if (auto *to = writer->findChild<AddressBar *>()) {
+        menus = PopupTexts(QStringLiteral("writer recipients menu"), [&] {
+            QWidget *area = to->viewport();
+            QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), area->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(area, &event);
+        });
+    } else {
+        ADD_FAILURE() << "no recipient field";
+    }
+    check(writer, QStringLiteral("one-language-writer"), menus);
+    expectNoFaults();
+}
+
+TEST_P(OneLanguageWindows, SettingsPagesLockAndAbout)
+{
+    MainWindow window;
+    showMainWindow(window);
+    ToolBar *bar = window.toolBar();
+    bar->setPage(3);
+    Button(bar, "m_systemSettingButton")->click();
+    SysSettingDialog *settings = SysSettingDialog::instance();
+    ASSERT_TRUE(settings->isVisible());
+    auto *tabs = settings->findChild<QTabBar *>(QStringLiteral("m_tabBar"));
+    ASSERT_NE(tabs, nullptr);
+    for (int tab = 0; tab < tabs->count(); ++tab) {
+        emit tabs->tabBarClicked(tab);
+        tabs->setCurrentIndex(tab);
+        QApplication::processEvents();
+        check(settings, QStringLiteral("one-language-settings-%1").arg(tab));
+    }
+    whileOpen<LockoutPwdDialog>([&] { Button(settings, "m_changeLockPwdBtn")->click(); },
+                                [&](LockoutPwdDialog *lock) { check(lock, QStringLiteral("one-language-lock")); });
+    settings->close();
+
+    whileOpen<AboutDialog>([&] { Button(bar, "m_aboutButton")->click(); },
+                           [&](AboutDialog *about) { check(about, QStringLiteral("one-language-about")); });
+    expectNoFaults();
+}
+
+TEST_P(OneLanguageWindows, AccountDialogs)
+{
+    MainWindow window;
+    showMainWindow(window);
+    ToolBar *bar = window.toolBar();
+    bar->setPage(3);
+    whileOpen<UserSetDlg>([&] { Button(bar, "m_accountSettingButton")->click(); }, [&](UserSetDlg *accounts) {
+        check(accounts, QStringLiteral("one-language-account-settings"));
+        whileOpen<NewAccountDlg>([&] { accounts->addAccountButton()->click(); }, [&](NewAccountDlg *dialog) {
+            check(dialog, QStringLiteral("one-language-new-account"));
+            dialog->manualButton()->click();
+            check(dialog, QStringLiteral("one-language-new-account-manual"));
+            // A login that fails at once: nothing listens on the port.
+            dialog->addressEdit()->setText(QStringLiteral("nobody@closed.test"));
+            dialog->passwordEdit()->setText(QStringLiteral("pw"));
+            dialog->incomingServerEdit()->setText(QStringLiteral("127.0.0.1"));
+            dialog->incomingPortEdit()->setText(QStringLiteral("1"));
+            dialog->createButton()->click();
+            ASSERT_TRUE(testsupport::waitUntil([&] { return dialog->resultCode() == -11; }, 60000));
+            check(dialog, QStringLiteral("new-account-failed"));
+        });
+    });
+    expectNoFaults();
+}
+
+TEST_P(OneLanguageWindows, RuleDialogs)
+{
+    FilterRuleData rule;
+    rule.accountId = account;
+    rule.name = QStringLiteral("Move reports");
+    rule.senderRule = QStringLiteral("li.lei@example.com;boss@example.com");
+    rule.enableSender = true;
+    rule.moveFolderId = inbox;
+    ASSERT_EQ(IFilterRule::getInstance()->save(account, {rule}), 0);
+    MainWindow window;
+    showMainWindow(window);
+    ADRuleManagerDialog manager;
+    manager.show();
+    manager.ruleTable()->selectRow(0);
+    QApplication::processEvents();
+    check(&manager, QStringLiteral("rule-manager"));
+    whileOpen<ADRuleNewDialog>([&] { manager.newButton()->click(); },
+                               [&](ADRuleNewDialog *editor) { check(editor, QStringLiteral("one-language-new-rule")); });
+    expectNoFaults();
+}
+
+TEST_P(OneLanguageWindows, AddressBookPage)
+{
+    IContactInfo *contacts = IContactInfo::instance();
+    IGroupFolderInfo *folders = IGroupFolderInfo::instance();
+    unsigned friends = folders->newGroupFolderId();
+    folders->setGroupFolderName(friends, QStringLiteral("Friends"));
+    for (const auto &[name, address] : {std::make_pair("Zora Tree", "zora@tree.test"),
+                                        std::make_pair("Adam Tree", "adam@tree.test")}) {
+        unsigned id = contacts->newContact();
+        contacts->setContactName(static_cast<int>(id), QString::fromLatin1(name));
+        contacts->setEmail1(static_cast<int>(id), QString::fromLatin1(address));
+        contacts->addContactToGroupFolder(friends, id);
+    }
+    contacts->needRefresh();
+    MainWindow window;
+    showMainWindow(window);
+    PageNavigation *navigation = window.findChild<PageNavigation *>();
+    ASSERT_NE(navigation, nullptr);
+    emit navigation->sigAddressBookClicked();
+    QTest::qWait(200);
+    check(&window, QStringLiteral("one-language-address-book"));
+    expectNoFaults();
+}
+
+TEST_P(OneLanguageWindows, CalendarPage)
+{
+    FakeCalendar calendar;
+    calendar.addCalendar(10, QString(), LocalCalendarContainer, QStringLiteral("Local"));
+    calendar.addCalendar(11, QStringLiteral("#50B74C"), LocalCalendar, QStringLiteral("Mine"));
+    calendar.children[0] = {10};
+    calendar.children[10] = {11};
+    QWidget host;
+    auto *bar = new TitleBar(&host, TitleBar::StartTab | TitleBar::ViewTab | TitleBar::CloseButton);
+    auto *page = new CalendarPage(*bar, &host);
+    page->setGeometry(0, 40, 1000, 700);
+    host.resize(1000, 740);
+    host.show();
+    QTest::qWait(100);
+    check(&host, QStringLiteral("one-language-calendar"));
+    expectNoFaults();
+}
+
+TEST_P(OneLanguageWindows, UsbWizardPages)
+{
+    UDiskInstallWget agreement;
+    agreement.show();
+    check(&agreement, QStringLiteral("one-language-udisk-agreement"));
+    DetectionDevicesWget drives;
+    drives.show();
+    QTest::qWait(100);
+    check(&drives, QStringLiteral("one-language-udisk-drives"));
+    UDiskSelectUserList accounts;
+    accounts.show();
+    check(&accounts, QStringLiteral("one-language-udisk-accounts"));
+    UDiskDloadCopyFile copy;
+    copy.show();
+    check(&copy, QStringLiteral("one-language-udisk-copy"));
+    expectNoFaults();
+}
+
+INSTANTIATE_TEST_SUITE_P(, OneLanguageWindows, ::testing::Values(UiLanguage::Chinese, UiLanguage::English),
+                         [](const ::testing::TestParamInfo<UiLanguage> &info) {
+                             return std::string(info.param == UiLanguage::English ? "en" : "zh");
+                         });
