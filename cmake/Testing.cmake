@@ -21,6 +21,10 @@ include(GoogleTest)
 find_package(GTest REQUIRED)
 
 set(ORVANA_TEST_BIN_DIR "${CMAKE_BINARY_DIR}/test-bin")
+# A test still running after this long hangs: CTest ends it as failed. No
+# test comes near it, however busy the machine; the waits inside the tests
+# end at testsupport::kHangLimit (two minutes).
+set(ORVANA_TEST_HANG_SECONDS 1800)
 set(ORVANA_TEST_SERVERS_DIR "${CMAKE_BINARY_DIR}/test-servers")
 set(ORVANA_TEST_RUNTIME_DIR "${CMAKE_BINARY_DIR}/test-runtime")
 file(MAKE_DIRECTORY "${ORVANA_TEST_RUNTIME_DIR}")
@@ -61,7 +65,9 @@ function(orvana_add_test name)
     gtest_discover_tests(${name}
         TEST_PREFIX "${T_PREFIX}"
         DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 60
+        # Listing a program's tests (under Xvfb for XVFB ones) takes long on
+        # a busy machine: the bound only catches a hang.
+        DISCOVERY_TIMEOUT 600
         WORKING_DIRECTORY "${ORVANA_TEST_BIN_DIR}"
         PROPERTIES ${props})
 
@@ -84,7 +90,8 @@ function(orvana_add_test name)
         "  set_tests_properties(\${${name}_TESTS} PROPERTIES\n"
         "    ENVIRONMENT [==[${env}]==]\n"
         "    LABELS [==[${labels}]==]\n"
-        "    PROCESSORS ${processors})\n"
+        "    PROCESSORS ${processors}\n"
+        "    TIMEOUT ${ORVANA_TEST_HANG_SECONDS})\n"
         "endif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()

@@ -3,8 +3,11 @@
 #include <QDirIterator>
 #include <QProcess>
 
+#include "testsupport/Polling.h"
+
 #include <algorithm>
-#include <chrono>
+#include <atomic>
+#include <csignal>
 #include <thread>
 
 using hollintest::BackupFixture;
@@ -87,17 +90,27 @@ TEST_F(HollinWorkerTest, FailuresStopCleanAndKeepTheOlderBackup)
 
 TEST_F(HollinWorkerTest, CancelKillsTheRunningTool)
 {
-    fake7z(0, "exec sleep 30\n");
+    // A tool that would never end by itself: only a kill ends it.
+    const QString pidFile = QString::fromStdString(root.file("tool.pid"));
+    const QByteArray endless = "echo $$ > '" + pidFile.toUtf8() + "'\nexec sleep 100000\n";
+    fake7z(0, endless.constData());
+    auto toolPid = [&] { return readFile(pidFile).trimmed().toInt(); };
     std::atomic_bool stop{false};
+    std::atomic_bool returned{false};
     std::thread canceller([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(testsupport::pollUntil([&] { return toolPid() > 0; }));
         stop = true;
+        // A worker that waits for the tool instead hangs: the tool is ended
+        // from here, so that the test fails instead of hanging.
+        if (!testsupport::pollUntil([&] { return returned.load(); }))
+            ::kill(toolPid(), SIGKILL);
     });
-    const auto t0 = std::chrono::steady_clock::now();
     const BackupResult r = runBackupWorker(tools, app, target, stop);
+    returned = true;
     canceller.join();
     EXPECT_FALSE(r.ok);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+    EXPECT_EQ(r.error, "cancelled");
+    EXPECT_NE(::kill(toolPid(), 0), 0) << "the tool still runs";
     EXPECT_TRUE(targetFiles().isEmpty());
 }
 
@@ -129,7 +142,7 @@ TEST_F(HollinWorkerTest, RealSevenZipBackupExtractsTheSameTree)
     const QString out = QString::fromStdString(root.file("restored"));
     QProcess run;
     run.start(target + "/NimboMail_backup.run", {"-o" + out, "-y"});
-    ASSERT_TRUE(run.waitForFinished(60000));
+    ASSERT_TRUE(run.waitForFinished(testsupport::kHangLimitMs));
     ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
 
     auto tree = [](const QString &dir, bool packedOnly) {

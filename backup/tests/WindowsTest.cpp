@@ -6,6 +6,7 @@
 #include "basewidgets/Messagebox.h"
 #include "basewidgets/TextUtil.h"
 #include "basewidgets/UiLanguage.h"
+#include "testsupport/HangLimit.h"
 
 #include <QApplication>
 #include <QImage>
@@ -69,7 +70,8 @@ protected:
     }
     bool clientStarted()
     {
-        return QTest::qWaitFor([&] { return QFile::exists(QString::fromStdString(root.file("started.txt"))); }, 5000);
+        return QTest::qWaitFor([&] { return QFile::exists(QString::fromStdString(root.file("started.txt"))); },
+                               testsupport::kHangLimitMs);
     }
     qint64 free = 0;
 };
@@ -117,7 +119,8 @@ TEST_F(HollinWindowTest, EnoughSpaceRunsTheBackupAndStartsTheClient)
             return;
         }
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return progress->findChild<QLabel *>("m_pProgressLab")->text() == "100%"; }, 20000));
+            [&] { return progress->findChild<QLabel *>("m_pProgressLab")->text() == "100%"; },
+            testsupport::kHangLimitMs));
         finishText = progress->button(QMessageBox::Cancel)->text();
         d->done(QMessageBox::Cancel);
     });
@@ -139,7 +142,7 @@ TEST_F(HollinWindowTest, FailedBackupSaysSoAndStillStartsTheClient)
     SetDialogHook([&](QDialog *d) {
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return d->findChild<QLabel *>("m_pGressLab")->text().startsWith(RemovalFile::tr("backup failed: ")); },
-            20000));
+            testsupport::kHangLimitMs));
         status = d->findChild<QLabel *>("m_pGressLab")->text();
         percent = d->findChild<QLabel *>("m_pProgressLab")->text();
         d->done(QMessageBox::Cancel);

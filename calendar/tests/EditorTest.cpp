@@ -31,6 +31,7 @@
 #include <memory>
 
 using testsupport::spin;
+using testsupport::waitUntil;
 
 namespace {
 
@@ -430,8 +431,7 @@ TEST_F(FennwickEditorWindow, OneWindowPerRecordObject)
     EXPECT_EQ(QList<NewActivitiesWindow *>{second}, NewActivitiesWindow::windows());
     second->close();
     EXPECT_TRUE(NewActivitiesWindow::windows().isEmpty());
-    spin(20);
-    EXPECT_TRUE(closing.isNull());
+    EXPECT_TRUE(waitUntil([&] { return closing.isNull(); }));
     EXPECT_TRUE(calendar.calls().isEmpty()); // closing saves nothing
 }
 
@@ -451,8 +451,7 @@ TEST_F(FennwickEditorWindow, SaveAndDeleteButtonsCloseTheWindow)
     del->click();
     EXPECT_EQ(QStringList{QStringLiteral("deleteAction Review")}, calendar.calls());
     EXPECT_TRUE(NewActivitiesWindow::windows().isEmpty());
-    spin(20);
-    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(waitUntil([&] { return window.isNull(); }));
 }
 
 TEST_F(FennwickEditorWindow, TitleNamesTheAccountOfASynchronisedCalendar)

@@ -77,7 +77,7 @@ TEST(FennwickPageRealCore, CalendarActivityAndReminderThroughThePage)
     NewCalendarDialog *editor = NewCalendarDialog::open(container, NewCalendarDialog::NewMode);
     QTest::keyClicks(editor->findChild<QLineEdit *>(QStringLiteral("m_calendarNameLineEdit")), QStringLiteral("Trips"));
     editor->findChild<QPushButton *>(QStringLiteral("okBtn"))->click();
-    EXPECT_TRUE(waitUntil([&] { return treeShows(tree, QStringLiteral("Trips")); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return treeShows(tree, QStringLiteral("Trips")); }));
     const int trips = childNamed(calendar, container, QStringLiteral("Trips"));
     ASSERT_GT(trips, 0);
     EXPECT_EQ(LocalCalendar, calendar->groupType(trips));
@@ -94,16 +94,17 @@ TEST(FennwickPageRealCore, CalendarActivityAndReminderThroughThePage)
     activity->findChild<QComboBox *>(QStringLiteral("m_remindTimeComboBox"))->setCurrentIndex(0);
     activity->findChild<QPushButton *>(QStringLiteral("m_saveToolbarBtn"))->click();
     ASSERT_TRUE(NewActivitiesWindow::windows().isEmpty());
+    clock.run();
 
     // The month page shows this month: on the first of the next it cannot.
     if (start.date().month() == QDate::currentDate().month()) {
-        EXPECT_TRUE(waitUntil([&] { return gridShows(month, QStringLiteral("Flight")); }, 2000));
+        EXPECT_TRUE(waitUntil([&] { return gridShows(month, QStringLiteral("Flight")); }));
     }
     RemindManageDialog *reminders = nullptr;
     EXPECT_TRUE(waitUntil([&] {
         reminders = RemindManageDialog::instance();
         return reminders->isVisible();
-    }, 4000));
+    }));
     ASSERT_EQ(1, reminders->reminders().size());
     EXPECT_EQ(QStringLiteral("Flight"), reminders->reminders()[0]->subject);
     reminders->close();

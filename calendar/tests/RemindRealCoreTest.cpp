@@ -59,7 +59,8 @@ TEST(FennwickRemindRealCore, SavedReminderIsDueListedAndCleared)
     EXPECT_TRUE(NewActivitiesWindow::windows().isEmpty());
     EXPECT_EQ(0, g_dueNotices.load());
 
-    EXPECT_TRUE(waitUntil([] { return g_dueNotices.load() > 0; }, 4000));
+    clock.run();
+    EXPECT_TRUE(waitUntil([] { return g_dueNotices.load() > 0; }));
     RemindManageDialog *dialog = RemindManageDialog::instance();
     ASSERT_EQ(1, dialog->reminders().size());
     EXPECT_EQ(QStringLiteral("Standup"), dialog->reminders()[0]->subject);

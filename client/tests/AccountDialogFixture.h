@@ -54,9 +54,6 @@ protected:
         return texts;
     }
 
-    // Waits until `done` holds, at most `ms` (a login check takes seconds).
-    static bool waitUntil(const std::function<bool()> &done, int ms = 15000)
-    {
-        return testsupport::waitUntil(done, ms);
-    }
+    // Waits until `done` holds (a login check takes seconds).
+    static bool waitUntil(const std::function<bool()> &done) { return testsupport::waitUntil(done); }
 };

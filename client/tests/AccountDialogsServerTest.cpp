@@ -143,7 +143,7 @@ TEST_F(AccountCheck, AnAccountWhoseDialogWasLeftDuringItsCheckIsRemovedWhenItSuc
     LoginFailData outcome;
     ASSERT_TRUE(results.waitFor(id, outcome));
     EXPECT_EQ(outcome.code, 0) << "the check itself succeeded";
-    EXPECT_TRUE(waitUntil([&] { return listed().empty(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return listed().empty(); }));
     EXPECT_FALSE(manager->IsExist(id));
 }
 

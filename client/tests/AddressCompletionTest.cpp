@@ -8,12 +8,16 @@
 #include "compose/AddressLineEdit.h"
 
 #include "basewidgets/WidgetUtil.h"
+#include "testsupport/EventLoop.h"
 
 #include <QDir>
 #include <QListView>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -34,8 +38,7 @@ protected:
     {
         const int before = queries().completion;
         QTest::keyClicks(editor, text);
-        for (int i = 0; i < 60 && queries().completion == before && !popup()->isVisible(); ++i)
-            QTest::qWait(50);
+        testsupport::waitUntil([&] { return queries().completion != before || popup()->isVisible(); });
         QApplication::processEvents();
     }
 
@@ -57,21 +60,34 @@ protected:
 
 } // namespace
 
+// Told by the order of timers, not by a clock: each next key comes from a
+// timer of 300 ms started just before the previous key, and Qt runs expired
+// timers in the order of their ends, so every key falls inside the pause of
+// the one before however slow the machine is. A timer of 450 ms started just
+// before the last key must have run before the search.
 TEST_F(AddressCompletion, OneSearchFiveHundredMillisecondsAfterTheLastKey)
 {
     addKits(QStringLiteral("pau"));
     const int before = queries().completion;
-    QTest::keyClick(editor, Qt::Key_P);
-    QTest::qWait(300);
-    QTest::keyClick(editor, Qt::Key_A);
-    QTest::qWait(300);
-    QTest::keyClick(editor, Qt::Key_U);
-    QTest::qWait(300);
-    EXPECT_EQ(queries().completion, before) << "each key restarts the pause";
-    EXPECT_FALSE(popup()->isVisible());
-    for (int i = 0; i < 60 && queries().completion == before; ++i)
-        QTest::qWait(50);
-    QTest::qWait(600);
+    const QList<Qt::Key> keys{Qt::Key_P, Qt::Key_A, Qt::Key_U};
+    int typed = 0;
+    int searchesBeforeLastKey = -1;
+    bool pauseAlmostOver = false;
+    std::function<void()> type = [&] {
+        if (typed + 1 < keys.size()) {
+            QTimer::singleShot(300, Qt::PreciseTimer, type);
+        } else {
+            searchesBeforeLastKey = queries().completion - before;
+            QTimer::singleShot(450, Qt::PreciseTimer, [&] { pauseAlmostOver = queries().completion == before; });
+        }
+        QTest::keyClick(editor, keys[typed++]);
+    };
+    type();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return queries().completion != before; }));
+    EXPECT_EQ(typed, keys.size());
+    EXPECT_EQ(searchesBeforeLastKey, 0) << "each key restarts the pause";
+    EXPECT_TRUE(pauseAlmostOver) << "searched before the pause was over";
+    QTest::qWait(600);  // time for a second search, which must not come
     EXPECT_EQ(queries().completion, before + 1);
     EXPECT_TRUE(popup()->isVisible());
 }

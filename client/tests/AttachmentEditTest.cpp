@@ -143,7 +143,7 @@ TEST(AttachmentEditMenu, StatesForOneTwoAndAllSelected)
     AttachmentEdit list;
     list.setFixedWidth(400);
     list.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list, testsupport::kHangLimitMs));
     QListWidgetItem *a = AddFile(list, "a.txt", 10);
     QListWidgetItem *b = AddFile(list, "b.txt", 20);
     AddFile(list, "c.txt", 30);

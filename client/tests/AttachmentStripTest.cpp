@@ -10,6 +10,7 @@
 
 #include "basewidgets/LinkPolicy.h"
 #include "basewidgets/Messagebox.h"
+#include "testsupport/EventLoop.h"
 
 #include <QApplication>
 #include <QFile>
@@ -189,8 +190,7 @@ public:
     QString output(const QString &program)
     {
         const QString path = program + ".out";
-        for (int waited = 0; !QFile::exists(path) && waited < 5000; waited += 50)
-            QTest::qWait(50);
+        testsupport::waitUntil([&] { return QFile::exists(path); });
         return fileText(path);
     }
     QTemporaryDir dir;

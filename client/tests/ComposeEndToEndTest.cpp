@@ -15,6 +15,9 @@
 #include "basewidgets/HtmlView.h"
 #include "basewidgets/WebWait.h"
 #include "quarlen/IMimeParse.h"
+#include "testsupport/HangLimit.h"
+#include "testsupport/EventLoop.h"
+#include "testsupport/Polling.h"
 
 #include <QBuffer>
 #include <QPointer>
@@ -174,17 +177,14 @@ protected:
     {
         bus.clear();
         ASSERT_EQ(receiver->syncAccount(inbox, -1), 0);
-        const auto until = std::chrono::steady_clock::now() + 60s;
         QSharedPointer<WorkInfo> work;
-        while (std::chrono::steady_clock::now() < until) {
+        testsupport::pollUntil([&] {
             work = lastWork();
-            if (work && work->status != kWorkRunning)
-                break;
-            std::this_thread::sleep_for(20ms);
-        }
+            return work && work->status != kWorkRunning;
+        });
         ASSERT_TRUE(work) << "no receive pass started";
         ASSERT_EQ(work->status.load(), kWorkDone) << work->getDescription().toStdString();
-        ASSERT_TRUE(TransportWorkers::instance().waitIdle(30s));
+        ASSERT_TRUE(TransportWorkers::instance().waitIdle(testsupport::kHangLimit));
     }
 
     static AddressBar *bar(MailWriterWindow *window, const char *name)
@@ -200,7 +200,7 @@ protected:
         window->resize(1000, 720);
         window->move(20, 20);
         window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window, testsupport::kHangLimitMs));
         MailWriter *writer = window->mailWriter();
         bar(window, "m_addresseeEdit")->addAddressList({QStringLiteral("卡罗尔 <carol@example.test>")});
         bar(window, "m_carbonCopyEdit")->addAddressList({QStringLiteral("dave@example.test")});
@@ -217,7 +217,7 @@ protected:
     // Until the body shows its picture, loaded.
     static bool waitForPicture(QWebViewEdit *editor)
     {
-        for (int i = 0; i < 300; ++i) {
+        return testsupport::waitUntil([&] {
             QVariant loaded;
             if (WebRunScript(editor->htmlPage(),
                              QStringLiteral("document.images.length > 0 && document.images[0].complete"
@@ -225,9 +225,9 @@ protected:
                              &loaded)
                 && loaded.toBool())
                 return true;
-            QTest::qWait(50);
-        }
-        return false;
+            QTest::qWait(50);  // between two looks
+            return false;
+        });
     }
 
     // What a window shows: recipients, subject, text, picture, attachments.
@@ -266,14 +266,19 @@ protected:
     // The first stored mail of the folder whose send status is `status`.
     CMailInfo waitForStatus(FOLDER_TYPE type, int status)
     {
-        for (int i = 0; i < 3000; ++i) {
+        CMailInfo found;
+        const bool came = testsupport::waitUntil([&] {
             for (const CMailInfo &m : mailsOf(type))
-                if (m.iSendStatus == status)
-                    return m;
-            QTest::qWait(20);
-        }
-        ADD_FAILURE() << "no mail of send status " << status;
-        return {};
+                if (m.iSendStatus == status) {
+                    found = m;
+                    return true;
+                }
+            QTest::qWait(20);  // between two looks
+            return false;
+        });
+        if (!came)
+            ADD_FAILURE() << "no mail of send status " << status;
+        return found;
     }
 
     // The decoded bytes of a part of the parsed message.
@@ -308,8 +313,12 @@ TEST_F(ComposeEndToEnd, ASentMailReachesTheSinkAndTheServersSentFolder)
     QPointer<MailWriterWindow> window = compose();
     // The page paints on its own time: the picture is taken once the body's
     // picture is on the screen.
-    for (int i = 0; i < 200 && !ShowsColour(window->mailWriter()->bodyEditor()->grab().toImage(), kPictureGreen); ++i)
-        QTest::qWait(50);
+    testsupport::waitUntil([&] {
+        if (ShowsColour(window->mailWriter()->bodyEditor()->grab().toImage(), kPictureGreen))
+            return true;
+        QTest::qWait(50);  // between two looks
+        return false;
+    });
     ASSERT_NO_FATAL_FAILURE(Shoot(window, QStringLiteral("writer-window")));
     EXPECT_TRUE(ShowsColour(window->grab().toImage(), kPictureGreen)) << "the body is in the picture";
 
@@ -410,7 +419,7 @@ TEST_F(ComposeEndToEnd, ADraftIsSavedOpenedAgainAndKeptOnceOnTheServer)
 
     MailWriterWindow *again = MailWriterWindow::findOrCreateWindow(draft, 5);
     again->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return again->mailWriter()->isBodyLoaded(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return again->mailWriter()->isBodyLoaded(); }, testsupport::kHangLimitMs));
     expectTheMail(again, subject);
     again->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -456,6 +465,6 @@ TEST_F(ComposeEndToEnd, ASendTheServerRefusesLeavesTheMailInDrafts)
 
     MailWriterWindow *again = MailWriterWindow::findOrCreateWindow(int(failed.uDbMailUid), 5);
     again->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return again->mailWriter()->isBodyLoaded(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return again->mailWriter()->isBodyLoaded(); }, testsupport::kHangLimitMs));
     expectTheMail(again, QString::fromUtf8(kSubject));
 }

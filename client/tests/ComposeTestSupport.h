@@ -9,6 +9,7 @@
 #include "compose/AddressLineEdit.h"
 
 #include "basewidgets/WidgetUtil.h"
+#include "testsupport/HangLimit.h"
 
 #include <QApplication>
 #include <QImage>
@@ -38,7 +39,7 @@ inline void ShowBar(AddressBar &bar, int width = 400)
 {
     bar.resize(width, bar.height());
     bar.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&bar, testsupport::kHangLimitMs));
 }
 
 // The texts of the chips, the input chip left out.

@@ -7,6 +7,7 @@
 #include "compose/CustomTextEdit.h"
 
 #include "basewidgets/WidgetUtil.h"
+#include "testsupport/HangLimit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -125,7 +126,7 @@ TEST(CustomTextEditFiles, DropsAndPastesOfFilesBecomeAttachments)
 {
     CustomTextEdit edit;
     edit.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit, testsupport::kHangLimitMs));
     Recorded<QStringList> files(&edit, &CustomTextEdit::sigAddAttachmentList);
 
     QMimeData two;
@@ -162,7 +163,7 @@ TEST(CustomTextEditMouse, SelectionIsReportedThenClearedAndLinksDoNotMoveTheCurs
     edit.resize(300, 80);
     edit.setHtml(QStringLiteral("<p>plain words <a href=\"https://example.com/\">a link here</a></p>"));
     edit.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit, testsupport::kHangLimitMs));
     Recorded<QString> selected(&edit, &CustomTextEdit::sigSelectText);
 
     QTest::mouseRelease(edit.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));

@@ -106,7 +106,7 @@ protected:
         ExecNotify(kNotifyFolderTree, kFolderTreeChanged, &list);
     }
 
-    static bool waitFor(const std::function<bool()> &condition, int ms = 5000)
+    static bool waitFor(const std::function<bool()> &condition, int ms = testsupport::kHangLimitMs)
     {
         return testsupport::waitUntil(condition, ms);
     }

@@ -6,13 +6,15 @@
 
 #include "browse/IdSelectionModel.h"
 #include "browse/MailListModel.h"
+#include "testsupport/HangLimit.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -163,29 +165,38 @@ TEST_F(IdSelection, UpAndDownAcrossGroupsAndAtTheEnds)
     EXPECT_EQ(ids(), QSet<int>{1});
 }
 
+// Told by the order of timers, not by a clock: each next press comes from
+// a timer of 300 ms started just before the previous press, and Qt runs
+// expired timers in the order of their ends, so every press falls inside the
+// pause of the one before however slow the machine is. A timer of 450 ms
+// started just before the last press must have run before the signal.
 TEST_F(IdSelection, KeyboardMovesSignalOnceAfterThePause)
 {
     click(1);
     view->resize(300, 70);  // a row or two
     QApplication::processEvents();
     QSignalSpy changed(selection.get(), &IdSelectionModel::sigSelectionChanged);
-    QElapsedTimer sinceLast;
-    for (int i = 0; i < 4; ++i) {
-        if (i > 0)
-            QTest::qWait(100);
+    int presses = 0;
+    int signalsBeforeLastPress = -1;
+    bool pauseAlmostOver = false;
+    std::function<void()> press = [&] {
+        if (++presses < 4) {
+            QTimer::singleShot(300, Qt::PreciseTimer, press);
+        } else {
+            signalsBeforeLastPress = changed.count();
+            QTimer::singleShot(450, Qt::PreciseTimer, [&] { pauseAlmostOver = changed.isEmpty(); });
+        }
         QTest::keyClick(view.get(), Qt::Key_Down);
-        sinceLast.start();
         const QRect row = view->visualRect(MailListModel::instance()->indexOfId(*ids().constBegin(), 0));
-        EXPECT_TRUE(view->viewport()->rect().contains(row.center())) << "scrolled into view, press " << i;
-    }
+        EXPECT_TRUE(view->viewport()->rect().contains(row.center())) << "scrolled into view, press " << presses;
+    };
+    press();
+    ASSERT_TRUE(changed.wait(testsupport::kHangLimitMs));
+    EXPECT_EQ(presses, 4);
+    EXPECT_EQ(signalsBeforeLastPress, 0) << "a press signalled within the pause";
+    EXPECT_TRUE(pauseAlmostOver) << "signalled before the pause was over";
     EXPECT_EQ(ids(), QSet<int>{5});
-    QTest::qWait(400);
-    if (sinceLast.elapsed() < 490) {
-        EXPECT_EQ(changed.count(), 0) << "400 ms after the last press";
-    }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return changed.count() == 1; }, 1000));
-    EXPECT_GE(sinceLast.elapsed(), 490);
-    QTest::qWait(600);
+    QTest::qWait(600);  // time for a second signal, which must not come
     EXPECT_EQ(changed.count(), 1);
 }
 

@@ -14,6 +14,7 @@
 #include <QSemaphore>
 #include <QTranslator>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -119,13 +120,13 @@ TEST_F(ImportDialogTest, ProgressReplacesTheLabelAndTheEndShowsTheResult)
     });
     dialog.startButton()->click();
     done.acquire();
-    ASSERT_TRUE(waitUntil([&] { return dialog.progressLabel()->text() == "first"; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return dialog.progressLabel()->text() == "first"; }));
     step.release();
     done.acquire();
-    ASSERT_TRUE(waitUntil([&] { return dialog.progressLabel()->text() == "second"; }, 5000))
+    ASSERT_TRUE(waitUntil([&] { return dialog.progressLabel()->text() == "second"; }))
         << "code 12 and a null text changed nothing";
     step.release();
-    ASSERT_TRUE(waitUntil([&] { return !boxes.texts.isEmpty(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !boxes.texts.isEmpty(); }));
     EXPECT_EQ(boxes.texts, QStringList{"tip|all done"});
     EXPECT_TRUE(hiddenWhenAsked);
     EXPECT_EQ(dialog.result(), 0);
@@ -143,7 +144,7 @@ TEST_F(ImportDialogTest, AFinishBeforeTheThreadEndsStillEndsTheDialog)
     ImportDialog dialog;
     dialog.show();
     dialog.startButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return !boxes.texts.isEmpty(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !boxes.texts.isEmpty(); }));
     EXPECT_EQ(boxes.texts, QStringList{"tip|finished early"});
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.importThread(), nullptr);
@@ -151,15 +152,16 @@ TEST_F(ImportDialogTest, AFinishBeforeTheThreadEndsStillEndsTheDialog)
 
 TEST_F(ImportDialogTest, ClosingWhileRunningStopsAndWaitsForTheThread)
 {
-    scripted([] { QThread::msleep(300); });
+    std::atomic_bool ended{false};
+    scripted([&ended] {
+        QThread::msleep(300);
+        ended = true;
+    });
     ImportDialog dialog;
     dialog.show();
     dialog.startButton()->click();
-    QElapsedTimer clock;
-    clock.start();
     dialog.close();
-    EXPECT_GE(clock.elapsed(), 200) << "the close waited for the run";
-    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_TRUE(ended) << "the close waited for the run";
     EXPECT_EQ(dialog.importThread(), nullptr);
     EXPECT_TRUE(dialog.startButton()->isEnabled());
 }
@@ -210,7 +212,7 @@ TEST_F(ImportDialogTest, ARealRunEndsWithItsTranslatedCounts)
         dialog.show();
         Shoot(&dialog, "import-dialog");
         dialog.startButton()->click();
-        ASSERT_TRUE(waitUntil([&] { return !boxes.texts.isEmpty(); }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return !boxes.texts.isEmpty(); }));
         EXPECT_EQ(boxes.texts, QStringList{QString::fromUtf8("提示|导入邮件总数: 0  导入失败邮件数: 0")});
     }
     if (oldData)

@@ -11,6 +11,7 @@
 #include "basewidgets/Action.h"
 #include "basewidgets/Messagebox.h"
 #include "basewidgets/WidgetUtil.h"
+#include "testsupport/HangLimit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -138,7 +139,7 @@ TEST_F(MailFolderTree, ContextMenusByKindOfFolder)
 TEST_F(MailFolderTree, RightPressShowsTheMenuLeftPressDoesNot)
 {
     tree->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(tree.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tree.get(), testsupport::kHangLimitMs));
     QStringList shown;
     auto closeNextMenu = [&] {
         QTimer::singleShot(50, [&] {

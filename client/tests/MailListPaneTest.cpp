@@ -11,6 +11,7 @@
 #include "kelvane/IMailFolder.h"
 
 #include "basewidgets/TextUtil.h"
+#include "testsupport/HangLimit.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -125,7 +126,7 @@ TEST_F(MailListPane, ACountReadyOnAWorkerThreadShowsTheButton)
     });
     worker.join();
     EXPECT_FALSE(buttonShown()) << "nothing is touched on the worker thread";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return buttonShown(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return buttonShown(); }, testsupport::kHangLimitMs));
     ASSERT_EQ(known.count(), 1);
     EXPECT_EQ(known[0][0].toInt(), inbox);
     EXPECT_EQ(pane->collectMailButton()->text(), "7Mails are not collect");

@@ -2,10 +2,11 @@
 // store, on Xvfb: what setMailId shows and marks, the header, the
 // continue-send bar, search marks, the star, scrolling and a picture of it.
 #include "ReaderFixture.h"
+#include "testsupport/HangLimit.h"
+#include "testsupport/EventLoop.h"
 
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QLocale>
 #include <QSignalSpy>
 #include <QTextCodec>
@@ -33,7 +34,7 @@ TEST_F(MailReaderPane, SetMailIdShowsMarksAndLeavesAlone)
     EXPECT_FALSE(IMail::instance()->isReaded(first));
     // The (1,12) road shows it and marks it read.
     QSignalSpy shown(reader.get(), &MailReader::sigBodyShown);
-    ASSERT_TRUE(shown.wait(15000));
+    ASSERT_TRUE(shown.wait(testsupport::kHangLimitMs));
     EXPECT_EQ(reader->pending(), 0);
     EXPECT_FALSE(reader->loadingLabel()->isVisible());
     EXPECT_TRUE(IMail::instance()->isReaded(first));
@@ -134,7 +135,7 @@ TEST_F(MailReaderPane, TheHeaderChangesWithTheSubjectAtOnce)
         EXPECT_FALSE(header.contains(timeOf(before))) << collapsed << ": " << header.toStdString();
         EXPECT_FALSE(header.contains("Before Reader")) << collapsed << ": " << header.toStdString();
         QSignalSpy shownBody(reader.get(), &MailReader::sigBodyShown);
-        ASSERT_TRUE(shownBody.count() > 0 || shownBody.wait(15000));
+        ASSERT_TRUE(shownBody.count() > 0 || shownBody.wait(testsupport::kHangLimitMs));
         QTest::qWait(20);
         EXPECT_EQ(reader->findChild<QPushButton *>("m_showInfoButton")->isVisible(), collapsed);
         EXPECT_TRUE(reader->mailHeader()->toPlainText().contains(timeOf(next)));
@@ -233,19 +234,16 @@ TEST_F(MailReaderPane, SearchWordsAreMarkedAndUnmarked)
     show(id);
     EXPECT_EQ(marks(), 0);
     MailListModel::instance()->search({{"apple", SEARCH_ALL}});
-    QTest::qWait(200);
-    EXPECT_EQ(marks(), 2);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return marks() == 2; })) << marks();
     const int loads = reader->loads();
     MailListModel::instance()->search({{"apple", SEARCH_ALL}, {"pear", SEARCH_ALL}});
-    QTest::qWait(200);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return marks() == 4; })) << marks();
     EXPECT_EQ(reader->loads(), loads) << "adding a word only marks it";
-    EXPECT_EQ(marks(), 4);
     QSignalSpy shown(reader.get(), &MailReader::sigBodyShown);
     MailListModel::instance()->search({{"pear", SEARCH_ALL}});
-    ASSERT_TRUE(shown.wait(10000));
-    QTest::qWait(200);
+    ASSERT_TRUE(shown.wait(testsupport::kHangLimitMs));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return marks() == 2; })) << marks();
     EXPECT_EQ(reader->loads(), loads + 1) << "removing one reloads once";
-    EXPECT_EQ(marks(), 2);
     EXPECT_EQ(script("document.querySelector('span.orvana-key').textContent").toString(), "pear");
     MailListModel::instance()->clearSearch();
 }
@@ -274,7 +272,7 @@ TEST_F(MailReaderPane, WheelScrollsThePaneAndWidePagesGetTheBar)
         tall += QString("<p>line %1</p>").arg(i);
     const int id = importHtml("", tall.toStdString());
     show(id);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return reader->horizontalBar()->isVisible(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reader->horizontalBar()->isVisible(); }, testsupport::kHangLimitMs));
     const int contentWidth = reader->bodyView()->contentsSize().width();
     EXPECT_EQ(reader->horizontalBar()->maximum(), contentWidth - reader->width() + 40);
     QScrollBar *vertical = reader->scrollArea()->verticalScrollBar();
@@ -282,7 +280,8 @@ TEST_F(MailReaderPane, WheelScrollsThePaneAndWidePagesGetTheBar)
     EXPECT_EQ(vertical->value(), 0);
     // A wheel turned over the body, as the window system delivers it.
     const QPoint at = reader->bodyView()->mapTo(reader.get(), QPoint(100, 20));
-    QTest::qWait(100);
+    // WebEngine puts in the widget that takes input once it draws the page.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return reader->bodyView()->inputWidget() != reader->bodyView(); }));
     QWidget *input = reader->bodyView()->inputWidget();
     const QPoint local = input->mapFrom(reader.get(), at);
     QWheelEvent wheel(local, input->mapToGlobal(local), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
@@ -292,7 +291,7 @@ TEST_F(MailReaderPane, WheelScrollsThePaneAndWidePagesGetTheBar)
     // passes an unaccepted wheel on to the parents.
     QSpontaneKeyEvent::setSpontaneous(&wheel);
     QApplication::instance()->notify(input, &wheel);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return vertical->value() > 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return vertical->value() > 0; }, testsupport::kHangLimitMs));
     EXPECT_GT(vertical->value(), 0);
 }
 
@@ -327,29 +326,71 @@ TEST_F(MailReaderPane, ChineseMailWithAnInlinePictureShows)
 TEST_F(MailReaderPane, TallMailsRenderToTheirEnd)
 {
     // Up to the limit the pane scrolls the body whole; a taller mail scrolls
-    // in its own view below the header. Both show their last line.
+    // in its own view below the header. Both show their last line, scrolled
+    // to the end, once WebEngine has drawn it (on a busy machine that takes
+    // a while: the picture is looked at until it comes).
     for (int height : {9000, 30000}) {
         const std::string html = "<div style=\"height:" + std::to_string(height) +
                                  "px;background:#ffffff\">top</div><div style=\"height:60px;background:#ff0000\">end</div>";
         const int id = importHtml("", html);
         show(id);
-        QScrollBar *pane = reader->scrollArea()->verticalScrollBar();
-        QTest::qWait(200);
-        pane->setValue(pane->maximum());
-        if (height > 20000) {
-            EXPECT_LE(reader->bodyView()->height(), reader->scrollArea()->viewport()->height());
-            script("window.scrollTo(0, document.documentElement.scrollHeight)");
+        const bool whole = height < 12000;
+        // WebEngine reports the page's size a little after the load.
+        ASSERT_TRUE(testsupport::waitUntil([&] { return reader->bodyView()->contentsSize().height() >= height + 60; }));
+        if (whole) {
+            EXPECT_TRUE(testsupport::waitUntil([&] { return reader->bodyView()->height() > height; }))
+                << reader->bodyView()->height();
         } else {
-            EXPECT_GT(reader->bodyView()->height(), height);
+            EXPECT_LE(reader->bodyView()->height(), reader->scrollArea()->viewport()->height());
         }
-        QTest::qWait(500);
-        const QImage shown = reader->grab().toImage();
-        bool red = false;
-        for (int y = 0; y < shown.height() && !red; y += 4)
-            for (int x = 0; x < shown.width() && !red; x += 4)
-                red = shown.pixelColor(x, y) == QColor(255, 0, 0);
+        QScrollBar *pane = reader->scrollArea()->verticalScrollBar();
+        QImage shown;
+        const bool red = testsupport::waitUntil([&] {
+            pane->setValue(pane->maximum());
+            if (!whole)
+                script("window.scrollTo(0, document.documentElement.scrollHeight)");
+            shown = reader->grab().toImage();
+            for (int y = 0; y < shown.height(); y += 4)
+                for (int x = 0; x < shown.width(); x += 4)
+                    if (shown.pixelColor(x, y) == QColor(255, 0, 0))
+                        return true;
+            QTest::qWait(100);  // between two looks
+            return false;
+        });
         EXPECT_TRUE(red) << height;
         shown.save(QString(ORVANA_SCREENSHOT_DIR "/reader-tall-%1.png").arg(height));
+    }
+}
+
+// A mail whose HTML asks for a refresh (to a web page, to a data: URL, at
+// once or later) shows its own text: the refresh is never followed, and
+// the body is neither left blank nor replaced.
+TEST_F(MailReaderPane, AMailThatAsksForARefreshShowsItsText)
+{
+    const char *refreshes[] = {
+        "0;url=https://example.com/elsewhere",
+        "0; URL='data:text/html,<p>replaced</p>'",
+        "0;url=data:application/octet-stream;base64,QUJD",
+        "1;url=https://example.com/later",
+        "0",
+    };
+    int round = 0;
+    for (const char *refresh : refreshes) {
+        const std::string text = "The mail's own text, round " + std::to_string(round++) + ".";
+        const int id = importHtml("", "<html><head><meta http-equiv=\"Refresh\" content=\"" + std::string(refresh)
+                                          + "\"></head><body><p id=\"own\">" + text + "</p></body></html>");
+        show(id);
+        const QUrl own = reader->bodyView()->htmlPage()->contentUrl();
+        QTest::qWait(1500);  // time for a refresh, which must not happen
+        EXPECT_EQ(script("document.getElementById('own') ? document.getElementById('own').textContent : ''").toString(),
+                  QString::fromStdString(text)) << refresh;
+        EXPECT_EQ(reader->bodyView()->htmlPage()->url().toString(), own.toString()) << refresh;
+        EXPECT_TRUE(testsupport::waitUntil([&] {
+            if (!OneColour(reader->bodyView()->grab().toImage()))
+                return true;
+            QTest::qWait(100);  // between two looks
+            return false;
+        })) << refresh << ": a blank body";
     }
 }
 
@@ -380,11 +421,8 @@ TEST_F(MailReaderPane, CloseLoadsEndWithTheLastText)
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             QTest::qWait(gap);
         }
-        ASSERT_TRUE(shown.count() > 0 || shown.wait(15000)) << "round " << round;
-        QElapsedTimer clock;
-        clock.start();
-        while (!bodyText().contains(text) && clock.elapsed() < 5000)
-            QTest::qWait(50);
-        EXPECT_TRUE(bodyText().contains(text)) << "round " << round << ": " << bodyText().toStdString();
+        ASSERT_TRUE(shown.count() > 0 || shown.wait(testsupport::kHangLimitMs)) << "round " << round;
+        EXPECT_TRUE(testsupport::waitUntil([&] { return bodyText().contains(text); }))
+            << "round " << round << ": " << bodyText().toStdString();
     }
 }

@@ -7,6 +7,7 @@
 #include "compose/MailWriterWindow.h"
 
 #include "basewidgets/Messagebox.h"
+#include "testsupport/HangLimit.h"
 
 #include <QCheckBox>
 #include <QDropEvent>
@@ -58,7 +59,7 @@ TEST_F(MailWriterWindowRegistry, AfterCtrlSTheDraftFindsTheSameWindow)
     cacheBody(source, "<p>x</p>");
     MailWriterWindow *window = MailWriterWindow::findOrCreateWindow(source, 1);
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, testsupport::kHangLimitMs));
     QShortcut *save = nullptr;
     for (QShortcut *shortcut : window->findChildren<QShortcut *>())
         if (shortcut->key() == QKeySequence(Qt::CTRL + Qt::Key_S))

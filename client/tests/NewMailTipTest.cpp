@@ -10,6 +10,7 @@
 #include "basewidgets/WidgetUtil.h"
 
 #include "base/Notify.h"
+#include "testsupport/EventLoop.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -242,10 +243,11 @@ TEST_F(NewMailTipTest, PopUpsStayUntilInputThenGoUnlessThePointerRestsOnOne)
 
     timer->setInterval(30);
     timer->start();
-    QTest::qWait(100);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(testsupport::waitUntil([] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return NewMailTip::shown().isEmpty();
+    }));
     timer->setInterval(5000);
-    EXPECT_TRUE(NewMailTip::shown().isEmpty());
     EXPECT_TRUE(NewMailTip::pool().isEmpty());
 
     NewMailTip::showText(Mails(4, {11}, 1));

@@ -57,6 +57,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFontComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -210,6 +211,41 @@ std::vector<Shown> PopupTexts(const QString &where, const std::function<void()> 
     return out;
 }
 
+// The texts too wide for the widget that shows them: a button's label, a
+// single-line label or a header section that a person reads cut short.
+QStringList CutTexts(QWidget *root, const QString &where)
+{
+    QStringList cut;
+    auto check = [&](const QString &text, const QFontMetrics &metrics, int room) {
+        const QString plain = QString(text).remove(QLatin1Char('&')).trimmed();
+        if (!plain.isEmpty() && !plain.contains(QLatin1Char('\n')) && metrics.horizontalAdvance(plain) > room)
+            cut << QStringLiteral("%1: \"%2\" (%3 px in %4, cut)")
+                       .arg(where, plain)
+                       .arg(metrics.horizontalAdvance(plain))
+                       .arg(room);
+    };
+    QList<QWidget *> widgets = root->findChildren<QWidget *>();
+    widgets.prepend(root);
+    for (QWidget *w : widgets) {
+        if (!w->isVisibleTo(root))
+            continue;
+        if (auto *button = qobject_cast<QPushButton *>(w)) {
+            if (button->icon().isNull())
+                check(button->text(), button->fontMetrics(), button->width());
+        } else if (auto *label = qobject_cast<QLabel *>(w)) {
+            if (!label->wordWrap() && label->textFormat() != Qt::RichText && !Qt::mightBeRichText(label->text()) &&
+                label->pixmap(Qt::ReturnByValue).isNull())
+                check(label->text(), label->fontMetrics(), label->contentsRect().width());
+        } else if (auto *header = qobject_cast<QHeaderView *>(w)) {
+            for (int section = 0; header->model() && section < header->count(); ++section)
+                if (!header->isSectionHidden(section) && header->sectionSize(section) > 0)
+                    check(header->model()->headerData(section, header->orientation()).toString(),
+                          header->fontMetrics(), header->sectionSize(section) - 4);
+        }
+    }
+    return cut;
+}
+
 // ---- The rules ------------------------------------------------------------
 
 // Chinese characters and full-width punctuation.
@@ -281,7 +317,7 @@ const std::set<QString> &DataWords()
             "wang fang example com li lei zora tree adam tree friends quarterly report meeting notes travel plan "
             "hello see attached the numbers for this quarter reports move rule mine local work "
             "imap pop pop3 smtp ssl html tls eml csv qq kb mb gb nimbo orvana http https www test mnt disk "
-            "usb pm am iii");
+            "usb pm am iii numbers txt");
         for (const QString &word : data.split(QLatin1Char(' '), Qt::SkipEmptyParts))
             found.insert(word);
         return found;
@@ -394,13 +430,20 @@ protected:
         AccountsFixture::TearDown();
     }
 
+    // A mail of today minus `daysAgo`; the newest carries an attachment.
     int importMail(const std::string &subject, int daysAgo)
     {
         const QDateTime when = QDateTime::currentDateTime().addDays(-daysAgo);
-        const std::string text = "From: Li Lei <li.lei@example.com>\r\nTo: wang.fang@example.com\r\nSubject: " +
-                                 subject + "\r\nDate: " + when.toString(Qt::RFC2822Date).toStdString() +
-                                 "\r\nMIME-Version: 1.0\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
-                                 "<p>Hello,</p><p>see attached the numbers for this quarter.</p>\r\n";
+        const std::string body = "<p>Hello,</p><p>see attached the numbers for this quarter.</p>\r\n";
+        std::string text = "From: Li Lei <li.lei@example.com>\r\nTo: wang.fang@example.com\r\nSubject: " + subject +
+                           "\r\nDate: " + when.toString(Qt::RFC2822Date).toStdString() + "\r\nMIME-Version: 1.0\r\n";
+        if (daysAgo == 0)
+            text += "Content-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n--b1\r\n"
+                    "Content-Type: text/html; charset=utf-8\r\n\r\n" + body +
+                    "--b1\r\nContent-Type: text/plain; name=\"numbers.txt\"\r\n"
+                    "Content-Disposition: attachment; filename=\"numbers.txt\"\r\n\r\n1 2 3\r\n--b1--\r\n";
+        else
+            text += "Content-Type: text/html; charset=utf-8\r\n\r\n" + body;
         MailDesc desc;
         desc.iFolderID = inbox;
         desc.iMode = 1;
@@ -442,7 +485,7 @@ protected:
         texts.insert(texts.end(), more.begin(), more.end());
         EXPECT_GE(texts.size(), 3u) << name.toStdString() << ": nothing read";
         SaveShot(window->grab().toImage(), name + QLatin1Char('-') + QLatin1String(Suffix(GetParam())));
-        faults << Faults(texts, GetParam());
+        faults << Faults(texts, GetParam()) << CutTexts(window, name);
     }
 
     // Runs `open`, which opens a modal dialog of class T; `inside` sees it
@@ -515,8 +558,27 @@ TEST_P(OneLanguageWindows, MainWindowWithAListAndAMail)
     EXPECT_TRUE(std::any_of(menus.begin(), menus.end(),
                             [](const Shown &s) { return s.where == QLatin1String("mail list menu"); }))
         << "no menu on a right click";
+    // The folder tree's menu on the inbox, as a right click opens it.
+    MailFolder *tree = window.findChild<MailFolder *>();
+    ASSERT_NE(tree, nullptr);
+    const QRect inboxRow = tree->visualRect(tree->currentIndex());
+    const std::vector<Shown> treeMenu = PopupTexts(QStringLiteral("folder tree menu"), [&] {
+        QTest::mousePress(tree->viewport(), Qt::RightButton, Qt::NoModifier, inboxRow.center());
+    });
+    QTest::mouseRelease(tree->viewport(), Qt::RightButton, Qt::NoModifier, inboxRow.center());
+    menus.insert(menus.end(), treeMenu.begin(), treeMenu.end());
     check(&window, QStringLiteral("main-window"), menus);
     check(window.mailReader(), QStringLiteral("reader-pane"));
+
+    // Sorted by size the list groups by the core's size bands.
+    QHeaderView *header = view->header();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(header->sectionViewportPosition(MailListModel::SizeSection) + 10, header->height() / 2));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return view->model()->rowCount() == 1 && view->model()->rowCount(view->model()->index(0, 0)) == 3; },
+        60000))
+        << "one size band of three mails";
+    faults << Faults(WindowTexts(view, QStringLiteral("mail list by size")), GetParam());
     expectNoFaults();
 }
 
@@ -574,6 +636,15 @@ TEST_P(OneLanguageWindows, SettingsPagesLockAndAbout)
         tabs->setCurrentIndex(tab);
         QApplication::processEvents();
         check(settings, QStringLiteral("one-language-settings-%1").arg(tab));
+    }
+    // The signature editor's list styles, as its menu shows them.
+    if (auto *bullets = settings->findChild<QMenu *>(QStringLiteral("m_bulletMenu"))) {
+        bullets->ensurePolished();
+        bullets->adjustSize();
+        SaveShot(bullets->grab().toImage(),
+                 QStringLiteral("one-language-list-styles-") + QLatin1String(Suffix(GetParam())));
+    } else {
+        ADD_FAILURE() << "no list style menu";
     }
     whileOpen<LockoutPwdDialog>([&] { Button(settings, "m_changeLockPwdBtn")->click(); },
                                 [&](LockoutPwdDialog *lock) { check(lock, QStringLiteral("one-language-lock")); });

@@ -1,9 +1,11 @@
 #pragma once
-// The build's programs run as processes by a test: an Xvfb of the suite's
-// own, and runs from a temporary program folder with private XDG folders,
-// whose program logs tell what they did.
+// The build's programs run as processes by a test (or by the start
+// benchmark): an Xvfb of the suite's own, and runs from a temporary program
+// folder with private XDG folders, whose program logs tell what they did.
 
 #include "platform/cmQueryConfigure.h"
+
+#include "testsupport/HangLimit.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,22 +18,22 @@
 #include <unistd.h>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-// One POP3 account in the folder's configuration, whose server is nowhere.
-inline void SeedUnreachableAccount(const QString &folder)
+// One POP3 account in the folder's configuration, whose server is nowhere;
+// false when the configuration cannot be written.
+inline bool SeedUnreachableAccount(const QString &folder)
 {
     QDir(folder).mkpath(QStringLiteral("config"));
     const std::string file = (folder + "/config/config.ini").toStdString();
     std::unique_ptr<cmQueryConfigure> accounts(QueryConfigure(0, file.c_str()));
-    ASSERT_TRUE(accounts);
-    ASSERT_TRUE(accounts->createSection("someone@example.com", "POP"));
+    if (!accounts || !accounts->createSection("someone@example.com", "POP"))
+        return false;
     accounts->setString("账户ID", "0");
     accounts->setString("密码", "secret");
     accounts->setString("服务器类型", "POP");
     accounts->setString("收件服务器", "127.0.0.1");
     accounts->setString("收件端口", "1");
     accounts->setString("账户权重设置", "1");
+    return true;
 }
 
 class XvfbServer {
@@ -47,7 +49,7 @@ public:
         QElapsedTimer waited;
         waited.start();
         QByteArray number;
-        while (!number.contains('\n') && waited.elapsed() < 10000) {
+        while (!number.contains('\n') && waited.elapsed() < testsupport::kHangLimitMs) {
             s_process->waitForReadyRead(200);
             number += s_process->readAllStandardOutput();
         }
@@ -115,7 +117,7 @@ public:
         process->setWorkingDirectory(m_folder);
         process->setProcessChannelMode(QProcess::ForwardedChannels);
         process->start(m_folder + "/" + program, arguments);
-        process->waitForStarted(5000);
+        process->waitForStarted(testsupport::kHangLimitMs);
         m_processes.push_back(std::move(process));
         return m_processes.back().get();
     }
@@ -128,7 +130,8 @@ public:
     }
 
     // Waits until the log holds `text` `times` times.
-    bool waitForLog(const QString &program, const QString &text, int times = 1, int timeoutMs = 20000) const
+    bool waitForLog(const QString &program, const QString &text, int times = 1,
+                    int timeoutMs = testsupport::kHangLimitMs) const
     {
         QElapsedTimer waited;
         waited.start();

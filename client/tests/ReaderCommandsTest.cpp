@@ -8,6 +8,8 @@
 
 #include "basewidgets/LinkPolicy.h"
 #include "basewidgets/Messagebox.h"
+#include "testsupport/HangLimit.h"
+#include "testsupport/EventLoop.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -100,11 +102,15 @@ protected:
         MailReaderPane::TearDown();
     }
 
-    // A right click on the body as the window system sends it; waits for the
-    // pane's menu (or `wait` ms for none).
-    void rightClickBody(const QPoint &at, const Menus &menus, int wait = 3000)
+    // A right click on the body as the window system sends it, once
+    // WebEngine has drawn the page and put in the widget that takes input;
+    // waits for the pane's menu (or `wait` ms for none).
+    void rightClickBody(const QPoint &at, const Menus &menus, int wait = testsupport::kHangLimitMs)
     {
         const int before = menus.shown.size();
+        if (wait == testsupport::kHangLimitMs) {
+            ASSERT_TRUE(testsupport::waitUntil([&] { return reader->bodyView()->inputWidget() != reader->bodyView(); }));
+        }
         QWidget *input = reader->bodyView()->inputWidget();
         QTest::mousePress(input, Qt::RightButton, Qt::NoModifier, at);
         QTest::mouseRelease(input, Qt::RightButton, Qt::NoModifier, at);
@@ -154,7 +160,7 @@ protected:
     {
         QProcess tool;
         tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        EXPECT_TRUE(tool.waitForFinished(20000));
+        EXPECT_TRUE(tool.waitForFinished(testsupport::kHangLimitMs));
         return QString::fromUtf8(tool.readAllStandardOutput());
     }
 
@@ -183,8 +189,6 @@ TEST_F(ReaderMenus, BodyMenuOpensOnlyOverAShownBody)
         EXPECT_TRUE(menus.shown.isEmpty()) << "pending";
     }
     show(id);
-    QTest::qWait(100);
-
     rightClickBody(centreOf("p"), menus);
     ASSERT_EQ(menus.shown.size(), 1);
     const QString p = "     ";
@@ -208,7 +212,7 @@ TEST_F(ReaderMenus, PictureMenuCopiesAndSavesOnlyTheMailsOwnPictures)
                                            {QSize(60, 40)}),
                               inbox);
     show(id);
-    QTest::qWait(200);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return script("document.images[0].complete").toBool(); }));
 
     QApplication::clipboard()->clear();
     {
@@ -264,7 +268,7 @@ TEST_F(ReaderMenus, WritersExportAndTheDirectoryCancel)
     ASSERT_EQ(choices.asked.size(), 2);
     EXPECT_EQ(choices.asked[0].kind, FileChooserKind::Directory);
     EXPECT_EQ(choices.asked[0].caption, "Open Directory");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !QDir(out.path()).entryList(QDir::Files).isEmpty(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QDir(out.path()).entryList(QDir::Files).isEmpty(); }, testsupport::kHangLimitMs));
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList{"Hello.eml"});
 }
 
@@ -345,7 +349,7 @@ TEST_F(ReaderPrint, PreviewPrintsSubjectHeaderBodyOnceAndFitsPictures)
     // their resolutions in the PDF differ by the scale.
     QProcess images;
     images.start("pdfimages", {"-list", pdf});
-    ASSERT_TRUE(images.waitForFinished(20000));
+    ASSERT_TRUE(images.waitForFinished(testsupport::kHangLimitMs));
     QList<int> ppi;
     for (const QString &line : QString::fromUtf8(images.readAllStandardOutput()).split('\n').mid(2)) {
         const QStringList f = line.simplified().split(' ');
@@ -357,7 +361,7 @@ TEST_F(ReaderPrint, PreviewPrintsSubjectHeaderBodyOnceAndFitsPictures)
     EXPECT_NEAR(ppi[1], 96, 10);
 
     // The screen shows the mail again, without the heading.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return reloaded.count() > 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reloaded.count() > 0; }, testsupport::kHangLimitMs));
     QTest::qWait(100);
     EXPECT_FALSE(script("document.body.textContent").toString().contains("Quarterly report"));
 }
@@ -384,7 +388,7 @@ TEST_F(ReaderPrint, SubjectsThatLookLikeScriptPrintLiterally)
     // file printer where none is installed) and also restores the page.
     QSignalSpy reloaded(reader.get(), &MailReader::sigBodyShown);
     reader->quickPrint();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return reloaded.count() > 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reloaded.count() > 0; }, testsupport::kHangLimitMs));
 }
 
 TEST_F(SourceView, SourceIsAPrivateFileUntilCleanup)

@@ -15,6 +15,7 @@
 #include "basewidgets/WebWait.h"
 
 #include "base/Notify.h"
+#include "testsupport/HangLimit.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -95,7 +96,7 @@ protected:
     {
         QSignalSpy shown(reader.get(), &MailReader::sigBodyShown);
         reader->setMailId(id);
-        ASSERT_TRUE(shown.count() > 0 || shown.wait(15000)) << "mail " << id;
+        ASSERT_TRUE(shown.count() > 0 || shown.wait(testsupport::kHangLimitMs)) << "mail " << id;
         QTest::qWait(50);
     }
 

@@ -21,6 +21,8 @@
 #include "basewidgets/TitleBar.h"
 
 #include "base/Notify.h"
+#include "testsupport/EventLoop.h"
+#include "testsupport/Polling.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -32,11 +34,13 @@
 #include <QTest>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -224,12 +228,22 @@ TEST_F(MailReaderWindows, PathsThatAreNoFileGiveNoMail)
     QTemporaryDir dir;
     const QString fifo = dir.filePath("pipe.eml");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    QElapsedTimer timer;
-    timer.start();
+    // Opened for reading, a FIFO without a writer blocks for ever: should
+    // that happen, a writer opened from here ends the wait, and the test fails.
+    std::atomic_bool returned{false};
+    std::thread watchdog([&] {
+        if (testsupport::pollUntil([&] { return returned.load(); }))
+            return;
+        ADD_FAILURE() << "the FIFO was waited on";
+        const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    });
     EXPECT_EQ(IMail::instance()->openEmlFile(dir.path()), -1);
     EXPECT_EQ(IMail::instance()->openEmlFile(fifo), -1);
     EXPECT_EQ(IMail::instance()->openEmlFile(dir.filePath("missing.eml")), -1);
-    EXPECT_LT(timer.elapsed(), 2000);
+    returned = true;
+    watchdog.join();
     EXPECT_TRUE(MailReaderWindow::windows().isEmpty());
 }
 
@@ -437,13 +451,17 @@ TEST_F(ReaderToolBar, ReaderWindowPicture)
                               inbox);
     MailReaderWindow *window = MailReaderWindow::showMail(id);
     QSignalSpy shown(window->reader(), &MailReader::sigBodyShown);
-    ASSERT_TRUE(shown.count() > 0 || shown.wait(15000));
-    QTest::qWait(300);
+    ASSERT_TRUE(shown.count() > 0 || shown.wait(testsupport::kHangLimitMs));
     window->titleBar()->showNormal();
     window->resize(1100, 700);
-    QTest::qWait(300);
-    const QImage body = window->reader()->bodyView()->grab().toImage();
-    EXPECT_FALSE(OneColour(body));
+    // The picture once WebEngine has drawn the body at its new size.
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        const QImage body = window->reader()->bodyView()->grab().toImage();
+        if (body.size() == window->reader()->bodyView()->size() && !OneColour(body))
+            return true;
+        QTest::qWait(100);  // between two looks
+        return false;
+    }));
     Shoot(window, "reader-window");
     // Every label of the bar fits its button.
     for (QPushButton *b : window->toolBar()->findChildren<QPushButton *>()) {

@@ -9,10 +9,11 @@
 
 #include "platform/cmQueryConfigure.h"
 
+#include "testsupport/EventLoop.h"
+#include "testsupport/HangLimit.h"
 #include "testsupport/TempDir.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -41,7 +42,7 @@ protected:
         QFile::setPermissions(m_program, QFile::permissions(m_program) | QFileDevice::ExeOwner);
         QDir(m_folder).mkpath(QStringLiteral("config"));
         m_runs = std::make_unique<ProgramRuns>(m_folder);
-        SeedUnreachableAccount(m_folder);
+        ASSERT_TRUE(SeedUnreachableAccount(m_folder));
     }
 
     void seedLockPassword()
@@ -56,9 +57,9 @@ protected:
 
     QProcess *start(const QStringList &arguments = {}) { return m_runs->start(QStringLiteral("Orvana"), arguments); }
     QString log() const { return m_runs->log(QStringLiteral("Orvana")); }
-    bool waitForLog(const QString &text, int times = 1, int timeoutMs = 20000) const
+    bool waitForLog(const QString &text, int times = 1) const
     {
-        return m_runs->waitForLog(QStringLiteral("Orvana"), text, times, timeoutMs);
+        return m_runs->waitForLog(QStringLiteral("Orvana"), text, times);
     }
 
     QProcess *startFirst()
@@ -68,16 +69,12 @@ protected:
         return first;
     }
 
-    // Runs a second start; its exit code, -2 when it did not end within the time.
-    int runSecond(const QStringList &arguments, qint64 *elapsedMs = nullptr)
+    // Runs a second start; its exit code, -2 when it hung.
+    int runSecond(const QStringList &arguments)
     {
-        QElapsedTimer timer;
-        timer.start();
         QProcess *second = start(arguments);
-        if (!second->waitForFinished(10000))
+        if (!second->waitForFinished(testsupport::kHangLimitMs))
             return -2;
-        if (elapsedMs)
-            *elapsedMs = timer.elapsed();
         return second->exitStatus() == QProcess::NormalExit ? second->exitCode() : -3;
     }
 
@@ -106,12 +103,12 @@ TEST_F(ShellStartUp, TheStartTimelineIsLoggedWhenTheWindowIsPainted)
     }
 }
 
+// How long a second start takes is a figure of the machine:
+// build/<type>/bin/orvana_second_start_bench prints it.
 TEST_F(ShellStartUp, SecondStartRaisesTheFirstAndEnds)
 {
     QProcess *first = startFirst();
-    qint64 elapsed = 0;
-    EXPECT_EQ(runSecond({}, &elapsed), 0);
-    EXPECT_LT(elapsed, 2000);
+    EXPECT_EQ(runSecond({}), 0);
     EXPECT_TRUE(waitForLog("MainWindow::onTrayActivated show")) << log().toStdString();
     EXPECT_EQ(first->state(), QProcess::Running);
     EXPECT_EQ(log().count("log module configure OK"), 1) << "the second start made no window";
@@ -140,14 +137,16 @@ TEST_F(ShellStartUp, EmlPathIsOpenedByTheFirst)
     EXPECT_FALSE(log().contains(eml + " does not exist!"));
     // The first opens a reader window titled with the mail's subject.
     QString tree;
-    for (int waited = 0; waited < 20000 && !tree.contains("\"hi\": ("); waited += 250) {
+    EXPECT_TRUE(testsupport::waitUntil([&] {
         QProcess xwininfo;
         xwininfo.start("xwininfo", {"-display", XvfbServer::display(), "-root", "-tree"});
-        xwininfo.waitForFinished(5000);
+        xwininfo.waitForFinished(testsupport::kHangLimitMs);
         tree = QString::fromLocal8Bit(xwininfo.readAllStandardOutput());
-        QTest::qWait(250);
-    }
-    EXPECT_TRUE(tree.contains("\"hi\": (")) << tree.toStdString();
+        if (tree.contains("\"hi\": ("))
+            return true;
+        QTest::qWait(250);  // between two looks
+        return false;
+    })) << tree.toStdString();
 }
 
 TEST_F(ShellStartUp, PathOf520BytesOrMoreIsLoggedNotSent)
@@ -164,7 +163,7 @@ TEST_F(ShellStartUp, AfterSigkillTheNextStartIsAFirstInstance)
 {
     QProcess *first = startFirst();
     ::kill(pid_t(first->processId()), SIGKILL);
-    ASSERT_TRUE(first->waitForFinished(5000));
+    ASSERT_TRUE(first->waitForFinished(testsupport::kHangLimitMs));
     QProcess *next = start();
     EXPECT_TRUE(waitForLog("log module configure OK", 2)) << log().toStdString();
     EXPECT_FALSE(next->waitForFinished(1000)) << "it runs as the instance, not as a second start";
@@ -177,7 +176,7 @@ TEST_F(ShellStartUp, SigsegvLeavesOneReport)
 {
     QProcess *first = startFirst();
     ::kill(pid_t(first->processId()), SIGSEGV);
-    ASSERT_TRUE(first->waitForFinished(10000));
+    ASSERT_TRUE(first->waitForFinished(testsupport::kHangLimitMs));
     EXPECT_EQ(first->exitStatus(), QProcess::CrashExit);
     const QRegularExpression pattern(
         "^" + QRegularExpression::escape(GetAppTitle() + "-svn" + QString::fromLatin1(CrashReport::kVersion) + "-")

@@ -27,6 +27,7 @@
 #include "base/WorkInfo.h"
 
 #include "testsupport/TempDir.h"
+#include "testsupport/EventLoop.h"
 
 #include <QDir>
 #include <QFile>
@@ -179,6 +180,25 @@ TEST(TranslationsFiles, ChineseTextsOfTheSpecificationAreCarriedAsWritten)
         {"NewActivitiesToolBar", "repetition period", "重复周期"},
         {"NewActivitiesWindow", "new local activities", "新建本地活动"},
         {"NewActivitiesWindow", "new sync activities(%1)", "新建同步活动（%1）"},
+        // The core's texts.
+        {"IWork", "Receiving mail", "正在收取邮件"},
+        {"IWork", "Synchronizing %1", "正在同步%1"},
+        {"IWork", "Checking for new mail", "正在检查新邮件"},
+        {"IWork", "Receiving failed: please check your settings and the network", "收取邮件出现错误，请检查您的设置和网络"},
+        {"IWork", "Sending mail %1 of %2", "正在发送第%1封邮件,共%2封"},
+        {"AccountMgr", "Wrong user name or password", "用户名或密码错误"},
+        {"AccountMgr", "Timed out", "超时错误"},
+        {"AccountMgr", "The domain name cannot be resolved", "域名无法解析"},
+        {"AccountMgr", "Login failed", "登录失败"},
+        {"IMailList", "Today", "今天"},
+        {"IMailList", "Last week", "上周"},
+        {"IMailList", "Earlier", "更早"},
+        {"IMailList", "Tiny (<25K)", "微小(<25K)"},
+        {"IMailList", "Huge (>5M)", "巨大(>5M)"},
+        {"IMailFolder", "Inbox", "收件箱"},
+        {"IMailFolder", "Spam", "垃圾邮件"},
+        {"IGroupFolderInfo", "Local address book", "本地通讯录"},
+        {"FilterRuleData", "When a mail arrives, if ", "如果邮件到达时,如果"},
     };
     for (const auto &row : rows) {
         const auto found = chinese.find({QString::fromUtf8(std::get<0>(row)), QString::fromUtf8(std::get<1>(row))});
@@ -261,7 +281,7 @@ TEST(TranslationsChoice, TheProgramFollowsTheDesktopLocaleAndTheOverride)
         probe.setProcessEnvironment(env);
         probe.setWorkingDirectory(QString::fromStdString(folder.path()));
         probe.start(QStringLiteral(ORVANA_LANGUAGE_PROBE), QStringList());
-        ASSERT_TRUE(probe.waitForFinished(30000)) << row.lang;
+        ASSERT_TRUE(probe.waitForFinished(testsupport::kHangLimitMs)) << row.lang;
         EXPECT_EQ(probe.exitCode(), 0) << row.lang << ": " << probe.readAllStandardError().toStdString();
         EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()).trimmed(), QString::fromUtf8(row.expected))
             << "LANG=" << row.lang << " ORVANA_LANG=" << (row.override ? row.override : "(unset)");
@@ -431,7 +451,7 @@ protected:
         QApplication::processEvents();
         QSignalSpy shown(window.mailReader(), &MailReader::sigBodyShown);
         window.mailList()->mailListView()->setSelectedIds({opened});
-        ASSERT_TRUE(shown.count() > 0 || shown.wait(20000));
+        ASSERT_TRUE(shown.count() > 0 || shown.wait(testsupport::kHangLimitMs));
         QTest::qWait(100);
     }
 

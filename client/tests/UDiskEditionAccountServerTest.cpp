@@ -97,9 +97,9 @@ TEST_F(UDiskEditionAccountServer, ThePlainPortsLogInAfterStartTlsToCheckReceiveA
     // Receiving, once the receiver has numbered the new account's mail on
     // the server (its first login of its own).
     IMailReceiver *receiver = IMailReceiver::instance();
-    ASSERT_TRUE(waitUntil([&] { return receiver->unSyncOldNumber(made.iID) >= 0; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return receiver->unSyncOldNumber(made.iID) >= 0; }));
     ASSERT_EQ(receiver->syncAccount(made.iID, -1), 0);
-    EXPECT_TRUE(waitUntil([&] { return mailWithSubject(made.iID, "waiting on the server") != 0; }, 30000));
+    EXPECT_TRUE(waitUntil([&] { return mailWithSubject(made.iID, "waiting on the server") != 0; }));
     EXPECT_TRUE(servers.loggedInOverTls(who, "imap")) << "the check's and the receive's logins";
 
     // Sending.
@@ -115,7 +115,7 @@ TEST_F(UDiskEditionAccountServer, ThePlainPortsLogInAfterStartTlsToCheckReceiveA
     ASSERT_TRUE(waitUntil([&] {
         CMailInfo mail;
         return db->getMail(static_cast<unsigned>(draft), mail) && mail.iSendStatus >= 2;
-    }, 60000));
+    }));
     const std::vector<testservers::Delivery> sent = servers.deliveriesBy(who);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].listener, "smtp");

@@ -6,6 +6,8 @@
 #include "ProgramProcess.h"
 #include "UDiskFakeTree.h"
 
+#include "testsupport/Polling.h"
+
 #include <QFile>
 #include <QProcess>
 
@@ -33,7 +35,7 @@ protected:
         ASSERT_TRUE(QFile::copy(QStringLiteral(ORVANA_BIN_DIR) + "/OrvanaUDisk", program));
         QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
         m_runs = std::make_unique<ProgramRuns>(m_folder);
-        SeedUnreachableAccount(m_folder);
+        ASSERT_TRUE(SeedUnreachableAccount(m_folder));
         // This computer is remembered for the stick, whose volume UUID
         // "ABCD-1234" gives the serial number 0xABCD1234.
         QDir(m_folder).mkpath("xdg-config/Tarsel");
@@ -54,20 +56,18 @@ protected:
     QString log() const { return m_runs->log(QStringLiteral("OrvanaUDisk")); }
 
     // Presses Return every so often (the automatic login) until the log shows `text`.
-    bool answerUntil(const QString &text, int timeoutMs = 30000)
+    bool answerUntil(const QString &text)
     {
         const KeyCode key = XKeysymToKeycode(m_x, XK_Return);
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < timeoutMs) {
+        return testsupport::pollUntil([&] {
             if (log().contains(text))
                 return true;
             XTestFakeKeyEvent(m_x, key, True, CurrentTime);
             XTestFakeKeyEvent(m_x, key, False, CurrentTime);
             XFlush(m_x);
             QThread::msleep(300);
-        }
-        return false;
+            return false;
+        });
     }
 
     FakeTree m_tree;
@@ -105,7 +105,7 @@ TEST_F(UDiskEditionEndToEnd, RemovingTheProgramsDiskEndsItWithZeroWhileAWriterIs
     EXPECT_FALSE(edition->waitForFinished(1500)) << "it runs while its disk is there";
 
     m_tree.drop("sdb1");
-    ASSERT_TRUE(edition->waitForFinished(20000)) << log().toStdString();
+    ASSERT_TRUE(edition->waitForFinished(testsupport::kHangLimitMs)) << log().toStdString();
     EXPECT_EQ(edition->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(edition->exitCode(), 0);
 }

@@ -83,6 +83,8 @@ TEST_F(UDiskEditionFolderTree, MarkAllReadIsNoActionOfTheEdition)
     ASSERT_GT(unread, 0);
     Action(ActionMarkFolderRead)->trigger();
     folders.waitWorkers();
-    waitFor([&] { return rowOf(inbox).data(MailFolderModel::UnreadCountRole).toInt() != unread; }, 500);
+    // The desktop edition marks them; the edition's count must stay as it is.
+    waitFor([&] { return rowOf(inbox).data(MailFolderModel::UnreadCountRole).toInt() != unread; },
+            ForEdition(testsupport::kHangLimitMs, 500));
     EXPECT_EQ(rowOf(inbox).data(MailFolderModel::UnreadCountRole).toInt(), ForEdition(0, unread));
 }

@@ -21,6 +21,7 @@
 #include "base/Notify.h"
 
 #include "testsupport/TempDir.h"
+#include "testsupport/HangLimit.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -269,7 +270,7 @@ TEST_F(UDiskLoginFixture, PasswordLockEndsWithItsTimer)
     Shoot(&dialog, QStringLiteral("udisk-password-locked"));
     EXPECT_TRUE(edit->isReadOnly());
     EXPECT_FALSE(login->isEnabled());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return login->isEnabled(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return login->isEnabled(); }, testsupport::kHangLimitMs));
     EXPECT_FALSE(edit->isReadOnly());
     EXPECT_EQ(dialog.failures(), 0);
     UDiskLoginDialog::setLockPeriodForTests(0);
@@ -415,7 +416,7 @@ TEST(UDiskLoginCapacity, EstimateShortageErrorAndSyncNow)
         dialog.show();
         auto *sync = Child<QPushButton>(&dialog, "m_pSyncBtn");
         EXPECT_FALSE(sync->isVisible());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return sync->isVisible(); }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sync->isVisible(); }, testsupport::kHangLimitMs));
         sync->click();
         EXPECT_EQ(dialog.result(), QMessageBox::Ok);
         EXPECT_TRUE(dialog.syncRequested());

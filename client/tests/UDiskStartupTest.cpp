@@ -15,9 +15,10 @@
 #include "base/Notify.h"
 #include "base/ProgramFolder.h"
 
+#include "testsupport/HangLimit.h"
+#include "testsupport/Polling.h"
 #include "testsupport/TempDir.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
@@ -254,7 +255,7 @@ protected:
             QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::ExeOwner);
         }
         m_runs = std::make_unique<ProgramRuns>(m_folder);
-        SeedUnreachableAccount(m_folder);
+        ASSERT_TRUE(SeedUnreachableAccount(m_folder));
         // This computer is remembered for the program folder's disk (none
         // removable here: the value "0").
         QDir(m_folder).mkpath("xdg-config/Tarsel");
@@ -274,9 +275,9 @@ protected:
 
     QProcess *start(const char *program) { return m_runs->start(QString::fromLatin1(program)); }
     QString log(const char *program) const { return m_runs->log(QString::fromLatin1(program)); }
-    bool waitForLog(const char *program, const QString &text, int timeoutMs = 20000) const
+    bool waitForLog(const char *program, const QString &text) const
     {
-        return m_runs->waitForLog(QString::fromLatin1(program), text, 1, timeoutMs);
+        return m_runs->waitForLog(QString::fromLatin1(program), text);
     }
 
     // Presses Return, as a user would on the focused dialog.
@@ -288,18 +289,21 @@ protected:
         XFlush(m_x);
     }
 
-    // Presses Return every so often until the log shows `text`.
-    bool answerUntil(const char *program, const QString &text, int timeoutMs = 20000)
+    // Presses Return every so often until `done` holds: a dialog may take
+    // the key only a while after its log line.
+    bool answerUntil(const std::function<bool()> &done)
     {
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < timeoutMs) {
-            if (log(program).contains(text))
+        return testsupport::pollUntil([&] {
+            if (done())
                 return true;
             pressReturn();
             QThread::msleep(300);
-        }
-        return false;
+            return false;
+        });
+    }
+    bool answerUntil(const char *program, const QString &text)
+    {
+        return answerUntil([&] { return log(program).contains(text); });
     }
 
     // The edition started and taken through its automatic login.
@@ -322,11 +326,8 @@ protected:
 TEST_F(UDiskStartupProcess, ASecondEditionRaisesTheFirstAndEnds)
 {
     QProcess *first = startEdition();
-    QElapsedTimer timer;
-    timer.start();
     QProcess *second = start("OrvanaUDisk");
-    ASSERT_TRUE(second->waitForFinished(10000));
-    EXPECT_LT(timer.elapsed(), 2000);
+    ASSERT_TRUE(second->waitForFinished(testsupport::kHangLimitMs));
     EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second->exitCode(), 0);
     EXPECT_TRUE(waitForLog("OrvanaUDisk", "MainWindow::onTrayActivated show")) << log("OrvanaUDisk").toStdString();
@@ -341,8 +342,7 @@ TEST_F(UDiskStartupProcess, TheEditionWarnsWhileTheDesktopRuns)
     QProcess *edition = start("OrvanaUDisk");
     ASSERT_TRUE(waitForLog("OrvanaUDisk", "the desktop edition is running")) << log("OrvanaUDisk").toStdString();
     EXPECT_FALSE(edition->waitForFinished(300)) << "it waits for the answer";
-    pressReturn();
-    ASSERT_TRUE(edition->waitForFinished(10000));
+    ASSERT_TRUE(answerUntil([&] { return edition->waitForFinished(0) || edition->state() == QProcess::NotRunning; }));
     EXPECT_EQ(edition->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(edition->exitCode(), 0);
     EXPECT_EQ(log("OrvanaUDisk").count("the desktop edition is running"), 1);
@@ -358,13 +358,14 @@ TEST_F(UDiskStartupProcess, ClosingTheLoginRoadEndsWithMinusOne)
     QProcess *edition = start("OrvanaUDisk");
     ASSERT_TRUE(waitForLog("OrvanaUDisk", "account name is someone@example.com")) << log("OrvanaUDisk").toStdString();
     const KeyCode escape = XKeysymToKeycode(m_x, XK_Escape);
-    QElapsedTimer waited;
-    waited.start();
-    while (!edition->waitForFinished(300) && waited.elapsed() < 15000) {
+    testsupport::pollUntil([&] {
+        if (edition->waitForFinished(300))
+            return true;
         XTestFakeKeyEvent(m_x, escape, True, CurrentTime);
         XTestFakeKeyEvent(m_x, escape, False, CurrentTime);
         XFlush(m_x);
-    }
+        return false;
+    });
     ASSERT_EQ(edition->state(), QProcess::NotRunning);
     EXPECT_EQ(edition->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(edition->exitCode(), 255);

@@ -12,6 +12,7 @@
 #include "udisk/UDiskInstallWizard.h"
 
 #include "basewidgets/Messagebox.h"
+#include "testsupport/HangLimit.h"
 
 #include <QLabel>
 #include <QTest>
@@ -91,7 +92,8 @@ protected:
                 auto *status = copy->findChild<QLabel *>(QStringLiteral("m_pGressLab"));
                 auto *reason = copy->findChild<QLabel *>(QStringLiteral("m_pReasonLab"));
                 const bool ended = QTest::qWaitFor(
-                    [&] { return status->text() == "install finish" || status->text() == "install failed"; }, 60000);
+                    [&] { return status->text() == "install finish" || status->text() == "install failed"; },
+                    testsupport::kHangLimitMs);
                 EXPECT_TRUE(ended) << status->text().toStdString();
                 outcome.status = status->text();
                 outcome.reason = reason->isVisible() ? reason->text() : QString();
@@ -101,7 +103,7 @@ protected:
         });
         ToolBar bar;
         bar.slotInstallUDisk();
-        EXPECT_TRUE(UDiskMail::instance()->waitForIdle(30000));
+        EXPECT_TRUE(UDiskMail::instance()->waitForIdle(testsupport::kHangLimitMs));
         return outcome;
     }
 

@@ -22,6 +22,7 @@
 #include "basewidgets/Messagebox.h"
 
 #include "base/Notify.h"
+#include "testsupport/HangLimit.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -442,7 +443,7 @@ TEST(UDiskWizardCopyFailures, EachReasonAndTheSpaceChecks)
         int reason = c.reason;
         PostFromThread(c.code, c.code == kUDiskInstallFailed ? &reason : nullptr);
         auto *status = Child<QLabel>(&page, "m_pGressLab");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return status->text() == "install failed"; }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return status->text() == "install failed"; }, testsupport::kHangLimitMs));
         QLabel *line = Child<QLabel>(&page, "m_pReasonLab");
         EXPECT_EQ(line->isVisible() ? line->text() : QString(), QString::fromLatin1(c.line));
         EXPECT_EQ(page.button(QMessageBox::Cancel)->text(), "certain");

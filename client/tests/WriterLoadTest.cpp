@@ -8,6 +8,8 @@
 #include "basewidgets/WebWait.h"
 
 #include "base/Notify.h"
+#include "testsupport/HangLimit.h"
+#include "testsupport/EventLoop.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -193,16 +195,14 @@ TEST_F(WriterLoad, ABodyThatArrivesLateIsFilledInAndOneThatNeverComesIsTold)
         ExecNotify(kNotifyMail, kMailBodyReady, &mail);
     });
     core.join();
-    for (int i = 0; i < 100 && !writer->isBodyLoaded(); ++i)
-        QTest::qWait(20);
-    EXPECT_TRUE(writer->isBodyLoaded());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return writer->isBodyLoaded(); }));
     EXPECT_TRUE(content().contains(QStringLiteral("Late body")));
 
     const int other = importMail(kSource, drafts);
     MailWriter::setBodyWaitMs(200);
     DialogAnswers answers([](QDialog *) { return int(QMessageBox::Ok); });
     open(other, 5);
-    QTest::qWait(500);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !answers.seen.isEmpty(); }));
     MailWriter::setBodyWaitMs(30000);
     EXPECT_EQ(answers.seen, QStringList{"Messagebox"}) << "the user is told";
     EXPECT_FALSE(writer->isBodyLoaded());
@@ -214,7 +214,7 @@ TEST_F(WriterLoad, TabMovesBetweenTheFieldsAndTheSenderTextOpensTheMenu)
 {
     open(0, 0);
     writer->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(writer.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(writer.get(), testsupport::kHangLimitMs));
     AddressBar *to = bar("m_addresseeEdit");
     AddressBar *cc = bar("m_carbonCopyEdit");
     AddressBar *bcc = bar("m_blindCarbonCopyEdit");

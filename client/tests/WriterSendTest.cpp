@@ -87,7 +87,7 @@ TEST_F(MailWriterDraft, RepliesSayWhichMailTheyAnswer)
     for (const auto &c : {std::pair<int, bool>{1, true}, {2, true}, {3, false}, {0, false}}) {
         sender.calls.clear();
         open(answered, c.first);
-        ASSERT_TRUE(testsupport::waitUntil([&] { return writer->isBodyLoaded(); }, 15000));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return writer->isBodyLoaded(); }));
         ASSERT_EQ(writer->slotAddSaveMail(), 0);
         EXPECT_EQ(sender.calls.contains(QStringLiteral("setInReplyTo(%1,%2)").arg(sender.nextId - 1).arg(answered)),
                   c.second)

@@ -1402,11 +1402,11 @@
     <name>UDiskInstallWget</name>
     <message>
         <source>Nimboudisk user deal</source>
-        <translation>NimboUDisk user agreement</translation>
+        <translation>User Agreement</translation>
     </message>
     <message>
         <source>have read and agreen</source>
-        <translation>I have read and agree to the</translation>
+        <translation>I agree to the</translation>
     </message>
     <message>
         <source>are you sure quit install</source>
@@ -1419,10 +1419,6 @@
     <message>
         <source>cancel</source>
         <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>NimboUDisk</source>
-        <translation>Nimbo USB Disk</translation>
     </message>
 </context>
 <context>
@@ -1509,7 +1505,7 @@
     </message>
     <message>
         <source>select account, export 1000</source>
-        <translation>Select accounts: the latest 1000 mails of each are exported</translation>
+        <translation>The latest 1000 mails of each account</translation>
     </message>
     <message>
         <source>last step</source>

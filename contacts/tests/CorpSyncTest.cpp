@@ -9,6 +9,7 @@
 #include "HttpTestServer.h"
 #include "base/LogInit.h"
 #include "base/Notify.h"
+#include "testsupport/Polling.h"
 
 #include <log4cpp/Category.hh>
 #include <log4cpp/OstreamAppender.hh>
@@ -23,7 +24,6 @@
 #include <thread>
 
 using testsupport::HttpTestServer;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -51,11 +51,6 @@ long long xmlInt(const std::string &body, const std::string &name)
     const std::string open = "<int name=\"" + name + "\">";
     const size_t at = body.find(open);
     return at == std::string::npos ? -1 : std::stoll(body.substr(at + open.size()));
-}
-
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 } // namespace
@@ -117,16 +112,7 @@ protected:
         return out;
     }
 
-    bool waitUntil(const std::function<bool()> &done, double seconds = 20)
-    {
-        const auto start = Clock::now();
-        while (!done()) {
-            if (secondsSince(start) > seconds)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
-    }
+    bool waitUntil(const std::function<bool()> &done) { return testsupport::pollUntil(done); }
 
     testsupport::TempDir serverDir;
     std::unique_ptr<HttpTestServer> server;
@@ -379,16 +365,15 @@ TEST_P(CorpStop, StopEndsAStalledExchangeAtOnce)
     ASSERT_TRUE(http()->CreateAsyncCorpThread());
     ASSERT_TRUE(waitUntil([&] { return !requests("user:login").empty(); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // inside the wait for the answer
-    const auto start = Clock::now();
-    CExportClass::deleteExportClass();
-    EXPECT_LT(secondsSince(start), 1.0);
+    EXPECT_TRUE(testsupport::endsUnaided([] { CExportClass::deleteExportClass(); }, [&] { server->abort(); }))
+        << "the stop waited for the stalled answer";
     EXPECT_EQ(userAutoid(1, 1), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, CorpStop,
-    ::testing::Values(StallCase{"BeforeTheAnswer", QJsonObject{{"delay", 30}, {"body", "{}"}}},
-                      StallCase{"InsideTheBody", QJsonObject{{"stall_after", 5}, {"stall", 30},
+    ::testing::Values(StallCase{"BeforeTheAnswer", QJsonObject{{"delay", testsupport::kNeverSeconds}, {"body", "{}"}}},
+                      StallCase{"InsideTheBody", QJsonObject{{"stall_after", 5}, {"stall", testsupport::kNeverSeconds},
                                                               {"body", QString::fromStdString(loginOk("S"))}}}),
     [](const ::testing::TestParamInfo<StallCase> &info) { return std::string(info.param.name); });
 
@@ -406,10 +391,11 @@ TEST_F(CorpSync, SilentServerEndsWithinTheStallLimit)
     CorpHttpExchange::Limits limits;
     limits.stallSeconds = 1;
     CorpHttpExchange::SetLimitsForTests(limits);
-    route("user:login", QJsonObject{{"delay", 10}, {"body", "{}"}});
-    const auto start = Clock::now();
-    EXPECT_EQ(http()->Login(account(1)), SYNC_RESPONSE_ERROR);
-    EXPECT_LT(secondsSince(start), 3.0);
+    route("user:login", QJsonObject{{"delay", testsupport::kNeverSeconds}, {"body", "{}"}});
+    int result = 0;
+    EXPECT_TRUE(testsupport::endsUnaided([&] { result = http()->Login(account(1)); }, [&] { server->abort(); }))
+        << "no end at the stall limit";
+    EXPECT_EQ(result, SYNC_RESPONSE_ERROR);
 }
 
 // Captures what mail_storage_log writes while it lives.
@@ -520,7 +506,7 @@ TEST(CorpExchange, StepsAndTheirEvents)
     testsupport::TempDir dir;
     HttpTestServer server(dir.path());
     server.route("/s?func=quick", answer(R"({"code":"S_OK"})"));
-    server.route("/s?func=slow", QJsonObject{{"delay", 30}, {"body", "{}"}});
+    server.route("/s?func=slow", QJsonObject{{"delay", testsupport::kNeverSeconds}, {"body", "{}"}});
     CorpHttpExchange exchange;
     int event = -1;
 
@@ -549,11 +535,13 @@ TEST(CorpExchange, StepsAndTheirEvents)
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         exchange.interrupt();
     });
-    const auto start = Clock::now();
-    EXPECT_FALSE(CorpHttpExchange::WaitExitEvent(&exchange, event));
+    bool waited = true;
+    EXPECT_TRUE(testsupport::endsUnaided([&] { waited = CorpHttpExchange::WaitExitEvent(&exchange, event); },
+                                         [&] { server.abort(); }))
+        << "the stop did not end the wait";
     stopper.join();
+    EXPECT_FALSE(waited);
     EXPECT_EQ(event, CorpHttpExchange::kFailed);
-    EXPECT_LT(secondsSince(start), 1.5);
     EXPECT_FALSE(exchange.GetResponseEx(status, headers, body));
     exchange.CloseAsyncRequestResource();
     EXPECT_EQ(server.requests().size(), 2u);

@@ -1,6 +1,5 @@
 #include "ABFixture.h"
 
-#include <chrono>
 #include <thread>
 
 class RosterFile : public ABFixture {
@@ -185,19 +184,19 @@ TEST_F(RosterFile, ImportEdges)
 }
 
 // An export or import that ends early, on any road, leaves no transaction
-// behind: another thread writes at once instead of waiting for a lock.
+// behind: another thread can write (against one left open, its write would
+// fail once the database's busy wait ran out).
 TEST_F(RosterFile, EveryEndLeavesTheBookWritable)
 {
     addContact("Bob", "bob@example.org", folder());
     auto writesAtOnce = [this] {
         bool ok = false;
-        const auto start = std::chrono::steady_clock::now();
         std::thread other([&] {
             unsigned id = 0;
             ok = ab->AddEmptyContact(id, 1);
         });
         other.join();
-        return ok && std::chrono::steady_clock::now() - start < std::chrono::seconds(1);
+        return ok;
     };
 
     QVector<QString> rows;

@@ -6,6 +6,7 @@
 #include "imap/MailBox.h"
 #include "imap/mailAgent.h"
 #include "testservers/TestServers.h"
+#include "testsupport/HangLimit.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -104,9 +105,9 @@ TEST_F(AccountMgrAgent, OnlyImapAccountsAreListedByTheAgent)
     auto manager = startManager();
 
     ASSERT_EQ(manager->SetAutoReceive(), 0);
-    EXPECT_TRUE(listed(imapKey, 10s));
+    EXPECT_TRUE(listed(imapKey, testsupport::kHangLimit));
     if (!tlsKey.empty()) {
-        EXPECT_TRUE(listed(tlsKey, 10s)) << "the IMAPS account is handed over without its SSL flag";
+        EXPECT_TRUE(listed(tlsKey, testsupport::kHangLimit)) << "the IMAPS account is handed over without its SSL flag";
     }
     std::this_thread::sleep_for(500ms);
     EXPECT_FALSE(anyEventFor(popKey));

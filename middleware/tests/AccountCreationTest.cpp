@@ -11,6 +11,8 @@
 #include "HttpTestServer.h"
 #include "testsupport/LoopbackPort.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/HangLimit.h"
+#include "testsupport/Polling.h"
 
 #include <QJsonObject>
 
@@ -166,8 +168,7 @@ TEST_F(AccountCreation, AddingThePendingAddressAgainRechecksIt)
     const int id = listed().at(0).iID;
     MailAccount again = record("me@example.test", "IMAP", "127.0.0.1", port, false, "new-pw");
     ASSERT_EQ(manager->NewAccount(again), -10);
-    for (int i = 0; i < 200 && results.all().size() < 2; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    testsupport::pollUntil([&] { return results.all().size() >= 2; });
     const std::vector<LoginFailData> posted = results.all();
     ASSERT_EQ(posted.size(), 2u);
     EXPECT_EQ(posted[1].accountId, id);
@@ -444,7 +445,7 @@ TEST_F(LoginCheck, ChecksStartedTogetherEachEndOnce)
         ASSERT_TRUE(results.waitFor(id, result));
     }
     // The thread ends with the last check.
-    EXPECT_TRUE(manager->GetCheckThreadPoint()->wait(5000));
+    EXPECT_TRUE(manager->GetCheckThreadPoint()->wait(testsupport::kHangLimitMs));
     const std::vector<LoginFailData> posted = results.all();
     ASSERT_EQ(posted.size(), ids.size());
     for (size_t i = 0; i < ids.size(); ++i)
@@ -508,8 +509,7 @@ protected:
         LoginFailData last;
         if (expected != -10)
             return last;
-        for (int i = 0; i < 400 && results.all().size() == before; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        testsupport::pollUntil([&] { return results.all().size() != before; });
         const auto all = results.all();
         EXPECT_EQ(all.size(), before + 1);
         return all.empty() ? last : all.back();
@@ -518,7 +518,8 @@ protected:
 
 TEST_F(LoginCheckLimiter, ThreeAttemptsThenLockedForThePeriod)
 {
-    CLoginMgr::setLockPeriodForTests(1500);
+    // A period no test outlives: the lock holds however slow the machine.
+    CLoginMgr::setLockPeriodForTests(unsigned(2 * testsupport::kHangLimitMs));
     start();
     EXPECT_EQ(manager->Login("nobody@x.test", "pw", "IMAP"), -16);
     EXPECT_EQ(manager->Login("me@x.test", "pw", "POP"), -16);
@@ -530,8 +531,22 @@ TEST_F(LoginCheckLimiter, ThreeAttemptsThenLockedForThePeriod)
     }
     login("wrong", -17);
     login("stored-pw", -17); // locked, whatever the password
-    std::this_thread::sleep_for(std::chrono::milliseconds(2200));
-    EXPECT_EQ(login("wrong").code, -11); // the period is over
+    EXPECT_EQ(listed().at(0).sPassword, "stored-pw");
+}
+
+TEST_F(LoginCheckLimiter, TheLockEndsWithItsPeriod)
+{
+    CLoginMgr::setLockPeriodForTests(200);
+    start();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(login("wrong").code, -11) << i;
+    login("wrong", -17);  // the lock begins
+    // Its period over, an attempt is checked again (attempts while it holds
+    // are refused and not counted).
+    const size_t before = results.all().size();
+    ASSERT_TRUE(testsupport::pollUntil([&] { return manager->Login("me@x.test", "wrong", "imap") != -17; }));
+    ASSERT_TRUE(testsupport::pollUntil([&] { return results.all().size() > before; }));
+    EXPECT_EQ(results.all().back().code, -11);
     EXPECT_EQ(listed().at(0).sPassword, "stored-pw");
 }
 

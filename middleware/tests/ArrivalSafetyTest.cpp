@@ -5,6 +5,7 @@
 #include "StorageFixture.h"
 
 #include "store/ArrivalSteps.h"
+#include "store/MailContentFile.h"
 #include "store/MailSchema.h"
 
 #include <sqlstore/Database.h>
@@ -297,11 +298,22 @@ TEST_F(ArrivalSafety, TemporaryFilesLeftByAKillAreRemovedWhenTheStoreOpens)
     const std::string staged = storage() + "/all/staged.q1W2e3";
     std::ofstream(single).put('x');
     std::ofstream(staged).put('x');
+    // The file of an id no row was ever given, as a batch killed before its
+    // commit leaves it: a header stored under that id later must show no text.
+    const unsigned never = static_cast<unsigned>(id) + 3;
+    ASSERT_EQ(CreateMailFileDir(storage(), "all", never), 0);
+    std::ofstream(MakeMailFilePath(storage() + "/all", never)).put('x');
 
     reopenStore();
     EXPECT_FALSE(exists(single));
     EXPECT_FALSE(exists(staged));
+    EXPECT_FALSE(exists(MakeMailFilePath(storage() + "/all", never)));
     EXPECT_EQ(textOf(static_cast<unsigned>(id)), a.text);
+    std::vector<MailArrival> headers{arrival(2, inbox, "h1", "h1"), arrival(2, inbox, "h2", "h2"),
+                                     arrival(2, inbox, "h3", "h3")};
+    ASSERT_EQ(store->addNewMails(headers), 3);
+    ASSERT_EQ(static_cast<unsigned>(headers[2].result), never);
+    EXPECT_FALSE(store->isLoadComplete(never));
 }
 
 // The look-up of every arrival is served by the (folder, UID) index, also in a

@@ -11,6 +11,7 @@
 #include "store/MailContentFile.h"
 #include "transport/imap/ImapBodyBatch.h"
 #include "transport/imap/ImapHeaderSync.h"
+#include "testsupport/HangLimit.h"
 
 #include <chrono>
 #include <csignal>
@@ -103,7 +104,7 @@ protected:
         EXPECT_EQ(::posix_spawn(&child, self, nullptr, nullptr, argv, env.data()), 0);
         // A child that never gets to its sync is ended too.
         Clock::time_point syncStart{};
-        auto end = Clock::now() + std::chrono::minutes(2);
+        auto end = Clock::now() + testsupport::kHangLimit;
         int status = 0;
         pid_t done = 0;
         while ((done = ::waitpid(child, &status, WNOHANG)) == 0 && Clock::now() < end) {
@@ -205,7 +206,7 @@ TEST_F(BodySyncSafety, KilledAtRandomPointsFiftyTimesKeepsOnlyWholeBodies)
 
     // One sync to its end gives the span the kills are spread over.
     Clock::duration span{};
-    ASSERT_FALSE(syncInChild(std::chrono::minutes(2), &span));
+    ASSERT_FALSE(syncInChild(testsupport::kHangLimit, &span));
     ASSERT_EQ(checkStore(), count);
 
     std::mt19937 random(71);
@@ -236,6 +237,6 @@ TEST_F(BodySyncSafety, KilledAtRandomPointsFiftyTimesKeepsOnlyWholeBodies)
     EXPECT_EQ(kills, 50);
 
     // The next sync that runs to its end completes every body.
-    ASSERT_FALSE(syncInChild(std::chrono::minutes(2)));
+    ASSERT_FALSE(syncInChild(testsupport::kHangLimit));
     EXPECT_EQ(checkStore(), count);
 }

@@ -3,19 +3,20 @@
 
 #include "CalendarCoreFixture.h"
 
-#include <algorithm>
-#include <chrono>
-#include <thread>
+#include "testsupport/Polling.h"
+
+#include <QElapsedTimer>
+
+#include <memory>
 
 namespace {
 
 using CalendarCoreReminders = CalendarCoreFixture;
 
-// How far ahead a reminder that must still lie ahead once its event is saved
-// is set: on a loaded machine a save can take more than a second.
-constexpr qint64 kLeadSeconds = 3;
-// Long enough for a due reminder to ring on a loaded machine.
-constexpr int kRingMs = int(kLeadSeconds) * 1000 + 10000;
+// How far ahead of the system clock a reminder is set: far enough that the
+// store never takes it for past, however slow the machine. The managers'
+// clock is held just before it (HeldClock) until the test lets it run.
+constexpr qint64 kLeadSeconds = 600;
 
 // An event in `calendarId` whose one-minute reminder falls `seconds` from
 // now (whole seconds, as the store keeps them).
@@ -37,25 +38,45 @@ QDateTime reminderOf(const QSharedPointer<CalendarActionData> &event)
     return event->startTime.addSecs(-60);
 }
 
-// Milliseconds from now until a little after the event's reminder.
-int pastTheReminderMs(const QSharedPointer<CalendarActionData> &event)
-{
-    return int(std::max<qint64>(0, QDateTime::currentDateTime().msecsTo(reminderOf(event)))) + 300;
-}
+// The managers' clock held a second before `reminder` until run(), then
+// going on from there: the reminder rings a second after run(), however long
+// the test took to get there, and not a moment before.
+class HeldClock {
+public:
+    explicit HeldClock(const QDateTime &reminder) : m_held(reminder.addSecs(-1))
+    {
+        CalendarMgr::setClockForTesting([held = m_held, since = m_runningSince] {
+            return since->isValid() ? held.addMSecs(since->elapsed()) : held;
+        });
+    }
+    ~HeldClock() { CalendarMgr::setClockForTesting({}); }
+    HeldClock(const HeldClock &) = delete;
+    HeldClock &operator=(const HeldClock &) = delete;
+
+    // Called on the GUI thread, whose timer reads the clock.
+    void run() const { m_runningSince->start(); }
+    QDateTime now() const { return m_runningSince->isValid() ? m_held.addMSecs(m_runningSince->elapsed()) : m_held; }
+
+private:
+    QDateTime m_held;
+    std::shared_ptr<QElapsedTimer> m_runningSince = std::make_shared<QElapsedTimer>();
+};
 
 TEST_F(CalendarCoreReminders, DueReminderIsAnnouncedOnceAndListedUntilCleared)
 {
     const int local = localCalendar();
     EXPECT_EQ(-1, manager->reminderTimerInterval()); // nothing to wait for
     auto event = remindedIn(local, kLeadSeconds);
+    const HeldClock clock(reminderOf(event));
     ASSERT_EQ(1, calendar->addAction(event));
     EXPECT_TRUE(manager->nextReminderTime().isValid());
     EXPECT_GE(manager->reminderTimerInterval(), 0);
-    EXPECT_LE(manager->reminderTimerInterval(), kLeadSeconds * 1000);
+    EXPECT_LE(manager->reminderTimerInterval(), 1000);
     EXPECT_TRUE(calendar->allRemindActions().isEmpty()); // not due yet
 
-    ASSERT_TRUE(waitUntil([this] { return count(kCalendarReminderDue) > 0; }, kRingMs));
-    spin(1500);
+    clock.run();
+    ASSERT_TRUE(waitUntil([this] { return count(kCalendarReminderDue) > 0; }));
+    spin(1500);  // time for a second announcement, which must not come
     EXPECT_EQ(1, count(kCalendarReminderDue));
     for (const Posted &p : posts) {
         if (p.code == kCalendarReminderDue) {
@@ -77,6 +98,7 @@ TEST_F(CalendarCoreReminders, ClearedReminderStopsTheTimer)
 {
     const int local = localCalendar();
     auto event = remindedIn(local, kLeadSeconds);
+    const HeldClock clock(reminderOf(event));
     ASSERT_EQ(1, calendar->addAction(event));
     ASSERT_GE(manager->reminderTimerInterval(), 0);
 
@@ -84,7 +106,9 @@ TEST_F(CalendarCoreReminders, ClearedReminderStopsTheTimer)
     EXPECT_TRUE(calendar->clearActionRemind(ids));
     EXPECT_EQ(-1, manager->reminderTimerInterval());
     EXPECT_FALSE(manager->nextReminderTime().isValid());
-    spin(pastTheReminderMs(event));
+    clock.run();
+    // Past the reminder, in which time it must not ring.
+    waitUntil([&] { return clock.now() > reminderOf(event).addMSecs(300); });
     EXPECT_EQ(0, count(kCalendarReminderDue));
 }
 
@@ -113,10 +137,12 @@ TEST_F(CalendarCoreReminders, EarlierReminderTakesTheTimerAndTheFarOneComesBack)
     auto far = remindedIn(local, 40LL * 24 * 3600);
     ASSERT_EQ(1, calendar->addAction(far));
     auto soon = remindedIn(local, kLeadSeconds);
+    const HeldClock clock(reminderOf(soon));
     ASSERT_EQ(1, calendar->addAction(soon));
-    EXPECT_LE(manager->reminderTimerInterval(), kLeadSeconds * 1000);
+    EXPECT_LE(manager->reminderTimerInterval(), 1000);
 
-    ASSERT_TRUE(waitUntil([this] { return count(kCalendarReminderDue) > 0; }, kRingMs));
+    clock.run();
+    ASSERT_TRUE(waitUntil([this] { return count(kCalendarReminderDue) > 0; }));
     EXPECT_EQ(CalendarMgr::kMaxTimerMs, manager->reminderTimerInterval());
     EXPECT_EQ(far->startTime.addSecs(-60), manager->nextReminderTime());
     const auto due = calendar->allRemindActions();
@@ -128,15 +154,17 @@ TEST_F(CalendarCoreReminders, OverdueReminderKeepsItsTurnWhenOthersChange)
 {
     const int local = localCalendar();
     auto event = remindedIn(local, kLeadSeconds);
+    const HeldClock clock(reminderOf(event));
     ASSERT_EQ(1, calendar->addAction(event));
     ASSERT_GE(manager->reminderTimerInterval(), 0);
     // The loop is busy past the reminder; then another event changes.
-    std::this_thread::sleep_for(std::chrono::milliseconds(pastTheReminderMs(event)));
-    auto other = remindedIn(local, 3600);
+    clock.run();
+    testsupport::pollUntil([&] { return clock.now() > reminderOf(event).addMSecs(300); });
+    auto other = remindedIn(local, 2 * kLeadSeconds);
     ASSERT_EQ(1, calendar->addAction(other));
     EXPECT_EQ(0, count(kCalendarReminderDue));
 
-    ASSERT_TRUE(waitUntil([this] { return count(kCalendarReminderDue) > 0; }, kRingMs));
+    ASSERT_TRUE(waitUntil([this] { return count(kCalendarReminderDue) > 0; }));
     EXPECT_EQ(1, count(kCalendarReminderDue));
     EXPECT_EQ(reminderOf(other), manager->nextReminderTime());
     const auto due = calendar->allRemindActions();

@@ -249,7 +249,7 @@ protected:
         };
     }
     // Waits until the queue is empty and nothing is on the wire.
-    bool drained(int ms = 5000)
+    bool drained(int ms = testsupport::kHangLimitMs)
     {
         return waitUntil([this] { return session->pendingCount() == 0; }, ms);
     }

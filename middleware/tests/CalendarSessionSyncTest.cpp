@@ -60,7 +60,7 @@ protected:
     {
         logIn();
         ASSERT_EQ(session->addRequest(QSharedPointer<CalendarListRequest>::create()), 0);
-        ASSERT_TRUE(drained(10000));
+        ASSERT_TRUE(drained());
     }
 
     QMap<QString, QString> tokens()

@@ -40,7 +40,7 @@ TEST_F(CoreLifeCycle, StartWithoutAccountsThenShutDownWritesTheCounts)
     restartManager();
     receiver = std::make_unique<TestReceiver>();
     EXPECT_EQ(StartupKelvaneEnv(), 0);
-    EXPECT_TRUE(TransportWorkers::instance().waitIdle(10s)) << "the start-up body fetch has nothing to do";
+    EXPECT_TRUE(TransportWorkers::instance().waitIdle(testsupport::kHangLimit)) << "the start-up body fetch has nothing to do";
 
     const int id = addAccount("counted@example.test", "IMAP", unreachable());
     restartManager();
@@ -56,7 +56,8 @@ TEST_F(CoreLifeCycle, StartWithoutAccountsThenShutDownWritesTheCounts)
 
 TEST_F(CoreLifeCycle, ShutdownStopsPassesDownloadsAndWorkersThatWaitOnTheServer)
 {
-    SilentServer server;
+    // It trickles: no time-out of the workers' own ends their waits, only the shutdown.
+    SilentServer server(true);
     const int id = addAccount("stall@example.test", "IMAP",
                               {{"密码", "pw"}, {"收件服务器", "127.0.0.1"},
                                {"收件端口", std::to_string(server.port())}, {"收件SSL", "0"}});
@@ -74,11 +75,12 @@ TEST_F(CoreLifeCycle, ShutdownStopsPassesDownloadsAndWorkersThatWaitOnTheServer)
     MailAccount account;
     ASSERT_EQ(manager->Get(id, account), 0);
     StartImapBodyDownload(account, {1, 2});                   // a body worker
-    ASSERT_TRUE(testsupport::pollUntil([&] { return server.connections() >= 4; }, 10s)) << "with the numbering: " << server.connections();
+    ASSERT_TRUE(testsupport::pollUntil([&] { return server.connections() >= 4; })) << "with the numbering: " << server.connections();
 
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(ShutdownKelvaneEnv(), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    int result = -1;
+    EXPECT_TRUE(testsupport::endsUnaided([&] { result = ShutdownKelvaneEnv(); }, [&] { server.hangUp(); }))
+        << "the shutdown waited on the server";
+    EXPECT_EQ(result, 0);
     EXPECT_EQ(TransportWorkers::instance().running(), 0);
 }
 

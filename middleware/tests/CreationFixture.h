@@ -12,6 +12,8 @@
 
 #include "platform/cmXmlConfig.h"
 
+#include "testsupport/HangLimit.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -52,10 +54,10 @@ public:
 
     // The first result for the account, waiting up to `seconds`; false when
     // none came.
-    bool waitFor(int id, LoginFailData &out, int seconds = 20)
+    bool waitFor(int id, LoginFailData &out)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        const bool came = m_changed.wait_for(lock, std::chrono::seconds(seconds), [&] {
+        const bool came = m_changed.wait_for(lock, testsupport::kHangLimit, [&] {
             for (const LoginFailData &r : results)
                 if (r.accountId == id)
                     return true;
@@ -84,10 +86,10 @@ public:
     }
 
     // The mail list's reload comes just after the (0,19) of a check.
-    bool waitForReloadsAbove(int count, int seconds = 10)
+    bool waitForReloadsAbove(int count)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(seconds), [&] { return reloads > count; });
+        return m_changed.wait_for(lock, testsupport::kHangLimit, [&] { return reloads > count; });
     }
 
 private:

@@ -5,6 +5,7 @@
 #include "SendFixture.h"
 
 #include "transport/send/CEncryptMailPacker.h"
+#include "testsupport/HangLimit.h"
 
 #include <QProcess>
 
@@ -48,7 +49,7 @@ std::string PythonRead(const std::string &archive, const std::string &password)
                   "pw=sys.argv[2].encode() or None\n"
                   "sys.stdout.buffer.write(z.read(z.namelist()[0], pwd=pw))\n",
                   QString::fromStdString(archive), QString::fromStdString(password)});
-    python.waitForFinished(30000);
+    python.waitForFinished(testsupport::kHangLimitMs);
     return python.exitCode() == 0 ? python.readAllStandardOutput().toStdString() : std::string();
 }
 

@@ -8,6 +8,7 @@
 #include "transport/imap/CReadImapThreadMgr.h"
 
 #include "testsupport/ScriptedServer.h"
+#include "testsupport/HangLimit.h"
 
 namespace {
 
@@ -253,7 +254,7 @@ TEST_F(FolderRefresh, ManagerRefreshesOnAChangeOfImapFolderOnly)
     EXPECT_EQ(mgr->setCurrentFolder(static_cast<unsigned>(inbox)), 0);
     CReadImapThread *thread = mgr->thread(static_cast<unsigned>(inbox));
     ASSERT_NE(thread, nullptr);
-    ASSERT_TRUE(thread->wait(20000));
+    ASSERT_TRUE(thread->wait(testsupport::kHangLimitMs));
     EXPECT_EQ(uids(inbox), (std::set<std::string>{"1"}));
 
     // The same folder again starts nothing; after another, its thread runs again.
@@ -264,7 +265,7 @@ TEST_F(FolderRefresh, ManagerRefreshesOnAChangeOfImapFolderOnly)
     mgr->setCurrentFolder(static_cast<unsigned>(popInbox));
     mgr->setCurrentFolder(static_cast<unsigned>(inbox));
     EXPECT_EQ(mgr->thread(static_cast<unsigned>(inbox)), thread);
-    ASSERT_TRUE(thread->wait(20000));
+    ASSERT_TRUE(thread->wait(testsupport::kHangLimitMs));
     EXPECT_EQ(uids(inbox).size(), 2u);
 
     // A manager that goes while its refresh runs stops and waits for it.

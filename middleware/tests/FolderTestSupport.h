@@ -13,6 +13,7 @@
 
 #include "base/Notify.h"
 #include "base/WorkInfo.h"
+#include "testsupport/HangLimit.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -130,7 +131,7 @@ public:
         m_holdNext = true;
     }
     // Waits until `count` workers are held.
-    bool waitHeld(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(10))
+    bool waitHeld(size_t count, std::chrono::milliseconds limit = testsupport::kHangLimit)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         return m_changed.wait_for(lock, limit, [&] { return m_waiting >= count; });

@@ -106,7 +106,7 @@ TEST_F(ImapAgentEventsThroughAgent, LocalTreeFollowsCreatedRenamedAndRemovedServ
     auto listed = [&] {
         return bus.waitFor([&](const BusRecorder::Event &e) {
             return e.type == 2 && e.code == 3 && e.ids.operation == 0 && e.ids.ids == std::vector<int>{id};
-        }, 15s);
+        });
     };
     ASSERT_EQ(agent->ImapAutoRListAcct(key, who.password, std::to_string(servers.imapPort()), false, timed, minutes),
               0);
@@ -167,7 +167,7 @@ TEST_F(ImapAgentEventsThroughAgent, RefusedPasswordReachesTheAccountStatusEntry)
                                        false, timed, minutes),
               0);
     std::unique_lock<std::mutex> lock(statusMutex);
-    ASSERT_TRUE(statusChanged.wait_for(lock, 15s, [] { return !statusCalls.empty(); }));
+    ASSERT_TRUE(statusChanged.wait_for(lock, testsupport::kHangLimit, [] { return !statusCalls.empty(); }));
     lock.unlock();
     agent->UnInit();
     manager->deleteNotify(statusCallback);
@@ -188,7 +188,7 @@ TEST_F(ImapNumbering, NewestUidOfEachFolderAndTheAccountTotal)
     fill(who, "Archive", 25, 1, 18); // 7 messages, newest UID 25
     const int id = addServerAccount(who);
     start();
-    ASSERT_TRUE(testsupport::pollUntil([&] { return receiver->isAccountReadyForDownload(id); }, 20s));
+    ASSERT_TRUE(testsupport::pollUntil([&] { return receiver->isAccountReadyForDownload(id); }));
 
     const int inbox = folderOf(who.login + "/收件箱");
     const int archive = folderOf(who.login + "/Archive");
@@ -201,7 +201,7 @@ TEST_F(ImapNumbering, NewestUidOfEachFolderAndTheAccountTotal)
     EXPECT_EQ(kelvaneConf()[inbox], 3);
     EXPECT_EQ(kelvaneConf()[archive], 7);
 
-    ASSERT_TRUE(bus.waitFor([](const BusRecorder::Event &e) { return e.type == 9 && e.code == 37; }, 5s));
+    ASSERT_TRUE(bus.waitFor([](const BusRecorder::Event &e) { return e.type == 9 && e.code == 37; }));
     const auto created = bus.of(kNotifyWorkItem, kWorkCreated);
     ASSERT_EQ(created.size(), 1u);
     EXPECT_EQ(WorkInfoAt(created[0].number)->status.load(), 0);
@@ -215,7 +215,7 @@ TEST_F(ImapNumbering, EmptyAccountGetsZeroAndZero)
     const testservers::Account who = servers.newAccount("empty");
     const int id = addServerAccount(who);
     start();
-    ASSERT_TRUE(testsupport::pollUntil([&] { return receiver->isAccountReadyForDownload(id); }, 20s));
+    ASSERT_TRUE(testsupport::pollUntil([&] { return receiver->isAccountReadyForDownload(id); }));
     EXPECT_EQ(number(id), 0u);
     EXPECT_EQ(receiver->unSyncOldNumber(id), 0);
 }
@@ -225,14 +225,14 @@ TEST_F(ImapNumbering, WrongPasswordIsReportedAndEndsTheThread)
     const testservers::Account who = servers.newAccount("wrongpw");
     const int id = addServerAccount(who, "not-the-password");
     start();
-    ASSERT_TRUE(bus.waitFor([](const BusRecorder::Event &e) { return e.type == 0 && e.code == 18; }, 15s));
+    ASSERT_TRUE(bus.waitFor([](const BusRecorder::Event &e) { return e.type == 0 && e.code == 18; }));
     const auto refused = bus.of(kNotifyLogin, kLoginRejected);
     ASSERT_EQ(refused.size(), 1u);
     EXPECT_EQ(refused[0].login.accountId, id);
     EXPECT_EQ(refused[0].login.code, 5);
     CImapNumberControl *thread = receiver->numberingThread(id);
     ASSERT_TRUE(thread);
-    EXPECT_TRUE(thread->wait(5000));
+    EXPECT_TRUE(thread->wait(testsupport::kHangLimitMs));
     EXPECT_EQ(thread->attempts(), 1);
     EXPECT_FALSE(receiver->isAccountReadyForDownload(id));
 }
@@ -244,13 +244,17 @@ TEST_F(ImapNumbering, StoppedServerIsRetriedWithPausesUntilTheFacadeGoes)
     start();
     CImapNumberControl *thread = receiver->numberingThread(id);
     ASSERT_TRUE(thread);
-    // Pauses of 200, 400, 800 ms: attempts at 0, 0.2, 0.6 and 1.4 s.
-    std::this_thread::sleep_for(1s);
-    EXPECT_GE(thread->attempts(), 2);
-    EXPECT_LE(thread->attempts(), 4);
-    const auto begin = std::chrono::steady_clock::now();
+    // Tried again after its pause of 200 ms.
+    ASSERT_TRUE(testsupport::pollUntil([&] { return thread->attempts() >= 2; }));
     receiver.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, 2s);
+
+    // A pause longer than any test: only the facade's end can cut it short.
+    CImapNumberControl::s_firstPause = 2 * testsupport::kHangLimit;
+    receiver = std::make_unique<TestReceiver>();
+    thread = receiver->numberingThread(id);
+    ASSERT_TRUE(thread);
+    ASSERT_TRUE(testsupport::pollUntil([&] { return thread->attempts() >= 1; }));
+    EXPECT_TRUE(testsupport::endsUnaided([&] { receiver.reset(); }, [] {})) << "the facade waited out the pause";
 }
 
 // ---- Older-mail counts ----------------------------------------------------------------------
@@ -275,15 +279,15 @@ TEST_F(UnsyncCountsOnServer, CountsUpToTheOldestLocalMailOrTheFolderNumber)
     auto counted = [&](int folder, int count) {
         return bus.waitFor([=](const BusRecorder::Event &e) {
             return e.type == 10 && e.code == 30 && e.count.folderId == folder && e.count.count == count;
-        }, 15s);
+        });
     };
     // The drafts, sent, deleted and spam folders are not on the server: each
     // is asked a few times and skipped, and the folders after them are counted.
     EXPECT_TRUE(counted(inbox, 11));
     EXPECT_TRUE(counted(old, 9));
     // The recorder hears a count before the facade does.
-    EXPECT_TRUE(testsupport::pollUntil([&] { return receiver->unSyncOldNumber(inbox) == 11; }, 2s));
-    EXPECT_TRUE(testsupport::pollUntil([&] { return receiver->unSyncOldNumber(old) == 9; }, 2s));
+    EXPECT_TRUE(testsupport::pollUntil([&] { return receiver->unSyncOldNumber(inbox) == 11; }));
+    EXPECT_TRUE(testsupport::pollUntil([&] { return receiver->unSyncOldNumber(old) == 9; }));
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "imap/MailBox.h"
 #include "imap/mailAgent.h"
 #include "base/WorkInfo.h"
+#include "testsupport/Polling.h"
 
 #include <atomic>
 #include <climits>
@@ -371,9 +372,7 @@ protected:
 
     bool waitRunning(int n)
     {
-        for (int i = 0; i < 400 && running.load() != n; ++i)
-            std::this_thread::sleep_for(5ms);
-        return running.load() == n;
+        return testsupport::pollUntil([&] { return running.load() == n; });
     }
 
     std::atomic<bool> release{false};
@@ -406,11 +405,11 @@ TEST_F(MailReceiverFacade, OnePassPerAccountAndOnlyWhenReady)
     // The second pass is held too: one that ended at once would let a later
     // request start a third. The facade may still be closing the first.
     release = false;
-    const auto until = std::chrono::steady_clock::now() + 10s;
-    while (passesSoFar().size() < 2 && std::chrono::steady_clock::now() < until) {
-        ASSERT_EQ(receiver->syncAccount(ready, 0), 0);
-        waitRunning(1);
-    }
+    EXPECT_TRUE(testsupport::pollUntil([&] {
+        EXPECT_EQ(receiver->syncAccount(ready, 0), 0);
+        return passesSoFar().size() >= 2;
+    }));
+    EXPECT_TRUE(waitRunning(1));
     EXPECT_EQ(passesSoFar().size(), 2u) << "a new pass once the first has ended";
     EXPECT_EQ(passesSoFar()[0].first, ready);
 }
@@ -463,10 +462,9 @@ TEST_F(MailReceiverFacade, DestroyingTheFacadeStopsItsPasses)
     start();
     receiver->sync(0, 99);
     ASSERT_TRUE(waitRunning(1));
-    const auto begin = std::chrono::steady_clock::now();
-    receiver.reset();
+    // The pass ends only when stopped (or released by the test).
+    EXPECT_TRUE(testsupport::endsUnaided([&] { receiver.reset(); }, [&] { release = true; }));
     EXPECT_EQ(running.load(), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, 2s);
 }
 
 TEST_F(MailReceiverFacade, Pop3RequestsReachThePop3Receiver)

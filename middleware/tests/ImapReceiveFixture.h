@@ -14,6 +14,7 @@
 
 #include "imap/CcxSocketImap.h"
 #include "testservers/TestServers.h"
+#include "testsupport/HangLimit.h"
 
 #include <cstdlib>
 #include <list>
@@ -29,7 +30,7 @@ protected:
 
     void TearDown() override
     {
-        EXPECT_TRUE(TransportWorkers::instance().waitIdle(std::chrono::seconds(30)));
+        EXPECT_TRUE(TransportWorkers::instance().waitIdle(testsupport::kHangLimit));
         ImapAccountsFixture::TearDown();
         unsetenv("ORVANA_EXTRA_CA_FILE");
     }

@@ -1,5 +1,6 @@
 #include "util/KeyedWorkers.h"
 #include "util/WorkerStop.h"
+#include "testsupport/HangLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -49,11 +50,11 @@ TEST(KeyedWorkers, AKeptWorkerRunsEachStartAgainUntilReleased)
     EXPECT_FALSE(first->wait(20));
 
     body.open.set_value();
-    ASSERT_TRUE(first->wait(5000));
+    ASSERT_TRUE(first->wait(testsupport::kHangLimitMs));
     EXPECT_EQ(workers.worker(1), first) << "kept after its body returned";
     ASSERT_EQ(workers.startStoppable(1, body.prepare()), Start::Started);
     EXPECT_EQ(workers.worker(1), first);
-    ASSERT_TRUE(first->wait(5000));
+    ASSERT_TRUE(first->wait(testsupport::kHangLimitMs));
     EXPECT_EQ(body.runs, 2);
 
     workers.releaseFinished();

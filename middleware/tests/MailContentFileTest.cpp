@@ -3,13 +3,15 @@
 
 #include "base/ProgramFolder.h"
 
+#include "testsupport/Polling.h"
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <unistd.h>
 #include <csignal>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <sys/resource.h>
@@ -262,6 +264,21 @@ TEST(FileUtil, CopyReplacesTargetAndRegionReadsWholeFile)
     EXPECT_EQ(GetFileSize64(dir.file("missing"), size), -1);
 }
 
+// Every whole-file reader on `path`, each answering its failure.
+static void readEach(const std::string &path, const std::string &name)
+{
+    std::string text = "before";
+    int64_t length = -1;
+    EXPECT_EQ(ReadFileRegion(path, text, 0, length), 0u);
+    EXPECT_EQ(text, "before");
+    std::string tail;
+    EXPECT_EQ(ReadFileTail(path, 0, tail), name == "empty");
+    EXPECT_TRUE(tail.empty());
+    int format = -1;
+    EXPECT_EQ(GetMailFileFormat(path, format), 1);
+    EXPECT_NE(UnscrambleFileRegion(path, GetMailFileKey(), 4, tail), 0);
+}
+
 // Whole-file readers given what is not a readable regular file: each answers
 // its failure at once; none waits on a FIFO without a writer or takes a
 // folder's size for a length to allocate.
@@ -275,24 +292,21 @@ TEST(FileUtil, WholeFileReadersRefuseWhatIsNoRegularFile)
     ASSERT_EQ(::chmod(dir.file("locked").c_str(), 0), 0);
     const bool root = ::geteuid() == 0;  // root reads a file of mode 0 all the same
 
+    // Opened for reading, the FIFO would block for ever (no writer): should
+    // that happen, a writer opened after the hang limit ends it, and the test fails.
+    const std::string fifo = dir.file("fifo");
+    auto openWriter = [&] {
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    };
     const char *const names[] = {"folder", "fifo", "empty", "locked", "missing", "/dev/null"};
     for (const char *name : names) {
         if (std::string(name) == "locked" && root)
             continue;
         const std::string path = name[0] == '/' ? std::string(name) : dir.file(name);
         SCOPED_TRACE(path);
-        const auto start = std::chrono::steady_clock::now();
-        std::string text = "before";
-        int64_t length = -1;
-        EXPECT_EQ(ReadFileRegion(path, text, 0, length), 0u);
-        EXPECT_EQ(text, "before");
-        std::string tail;
-        EXPECT_EQ(ReadFileTail(path, 0, tail), std::string(name) == "empty");
-        EXPECT_TRUE(tail.empty());
-        int format = -1;
-        EXPECT_EQ(GetMailFileFormat(path, format), 1);
-        EXPECT_NE(UnscrambleFileRegion(path, GetMailFileKey(), 4, tail), 0);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_TRUE(testsupport::endsUnaided([&] { readEach(path, name); }, openWriter)) << "waited on the file";
     }
 }
 

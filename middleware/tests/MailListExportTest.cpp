@@ -10,6 +10,7 @@
 #include "base/WorkInfo.h"
 
 #include "testsupport/TempDir.h"
+#include "testsupport/HangLimit.h"
 
 #include <condition_variable>
 #include <filesystem>
@@ -198,7 +199,7 @@ TEST_F(MailListExport, OneExportPerDirectoryAtATime)
     list->exportTo(imap, {id}, QString::fromStdString(target));
     {
         std::unique_lock<std::mutex> lock(mutex);
-        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(5), [&] { return entered; }));
+        ASSERT_TRUE(changed.wait_for(lock, testsupport::kHangLimit, [&] { return entered; }));
     }
     // The same directory is dropped; another runs beside it.
     EXPECT_FALSE(MailExport::start(imap, {id}, QString::fromStdString(target)));

@@ -210,7 +210,7 @@ protected:
         return out;
     }
 
-    bool waitFor(const std::function<bool()> &condition) { return testsupport::waitUntil(condition, 3000); }
+    bool waitFor(const std::function<bool()> &condition) { return testsupport::waitUntil(condition); }
     void spin(int ms) { testsupport::spin(ms); }
 
     int imap = 0;

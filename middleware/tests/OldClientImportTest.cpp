@@ -7,6 +7,7 @@
 #include "kelvane/CConfigMgr.h"
 #include "kelvane/IMailFolder.h"
 #include "kelvane/ImportOldVersionMailThread.h"
+#include "testsupport/HangLimit.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -160,7 +161,7 @@ protected:
     {
         recorder.thread = &import;
         import.start();
-        ASSERT_TRUE(import.wait(60000));
+        ASSERT_TRUE(import.wait(testsupport::kHangLimitMs));
     }
 
     std::vector<std::string> folderTexts(int folder)

@@ -135,7 +135,7 @@ TEST_F(OldMailSync, BelowTheLowestStoredUidInBlocksNewestFirst)
     CSyncOldImapThreadMgr mgr;
     ASSERT_EQ(mgr.syncOld(inbox, 1002), 0);
     EXPECT_EQ(mgr.syncOld(inbox, 5), -1) << "the folder's download runs";
-    ASSERT_TRUE(mgr.folderThread(inbox)->wait(60000));
+    ASSERT_TRUE(mgr.folderThread(inbox)->wait(testsupport::kHangLimitMs));
     const std::vector<uint32_t> uids = sortedUids(inbox);
     ASSERT_EQ(uids.size(), 1003u);
     EXPECT_EQ(uids.front(), 498u);
@@ -149,7 +149,7 @@ TEST_F(OldMailSync, BelowTheLowestStoredUidInBlocksNewestFirst)
     EXPECT_TRUE(OldMailBodyRegistry::perFolder().hasWorker(id) || store->isLoadComplete(mailOf(inbox, 1499)));
     // A finished download is replaced by the next request.
     EXPECT_EQ(mgr.syncOld(inbox, 1), 0);
-    ASSERT_TRUE(mgr.folderThread(inbox)->wait(60000));
+    ASSERT_TRUE(mgr.folderThread(inbox)->wait(testsupport::kHangLimitMs));
     EXPECT_EQ(sortedUids(inbox).front(), 497u);
 }
 
@@ -162,7 +162,7 @@ TEST_F(OldMailSync, EmptyFolderStartsAtTheTopAndKeepsToItsNumber)
     store->SetImapNumControl(static_cast<unsigned>(inbox), 2000);
     CSyncOldImapThreadMgr mgr;
     ASSERT_EQ(mgr.syncOld(inbox, 600), 0);
-    ASSERT_TRUE(mgr.folderThread(inbox)->wait(60000));
+    ASSERT_TRUE(mgr.folderThread(inbox)->wait(testsupport::kHangLimitMs));
     const std::vector<uint32_t> uids = sortedUids(inbox);
     ASSERT_EQ(uids.size(), 600u);
     EXPECT_EQ(uids.front(), 1401u);
@@ -182,7 +182,7 @@ TEST_F(OldMailSync, MissingUidIsTriedAgainByTheNextDownloadOfItsFolder)
     ASSERT_EQ(store->addImapCommand({missing}), 0);
     CSyncOldImapThreadMgr mgr;
     ASSERT_EQ(mgr.syncOld(inbox, 1), 0);
-    ASSERT_TRUE(mgr.folderThread(inbox)->wait(60000));
+    ASSERT_TRUE(mgr.folderThread(inbox)->wait(testsupport::kHangLimitMs));
     EXPECT_EQ(sortedUids(inbox), (std::vector<uint32_t>{7, 1500})) << "the replay took the one mail asked for";
     std::vector<CImapCommand> left;
     store->getImapCommandByFolderID(static_cast<unsigned>(inbox), IMAP_EXECUTE_FOLDER_SYNC, left);
@@ -217,7 +217,7 @@ TEST_F(OldMailSync, AccountDownloadPrefersTheShownFolderStopsAndStartsAgain)
     OldMailAccountSync *sync = mgr.accountSync(id);
     ASSERT_NE(sync, nullptr);
     EXPECT_EQ(mgr.syncOld(a, 5), -1) << "refused while the account's download runs";
-    ASSERT_TRUE(testsupport::pollUntil([&] { return !sync->isRunning(); }, 60s));
+    ASSERT_TRUE(testsupport::pollUntil([&] { return !sync->isRunning(); }));
     std::vector<BusRecorder::Event> counts;
     for (const auto &e : bus.of(kNotifyUnsync, kUnsyncCountChanged))
         if (e.count.count < 0 && e.count.eventNumber == sync->workItemId())
@@ -238,7 +238,7 @@ TEST_F(OldMailSync, AccountDownloadPrefersTheShownFolderStopsAndStartsAgain)
     ASSERT_EQ(mgr.syncOld(id, -1), 0);
     EXPECT_NE(sync->workItemId(), firstWork);
     ASSERT_TRUE(StopWorkInfoByWorkID(sync->workItemId()));
-    ASSERT_TRUE(testsupport::pollUntil([&] { return !sync->isRunning(); }, 30s));
+    ASSERT_TRUE(testsupport::pollUntil([&] { return !sync->isRunning(); }));
     EXPECT_EQ(WorkInfoAt(sync->workItemId())->status, 0);
 }
 
@@ -255,7 +255,7 @@ TEST_F(OldMailSync, AccountDownloadOfAnEmptyFolderTakesEverythingUpToItsNumber)
     postCount(id, id, 5);
     CSyncOldImapThreadMgr mgr;
     ASSERT_EQ(mgr.syncOld(id, -1), 0);
-    ASSERT_TRUE(testsupport::pollUntil([&] { return !mgr.accountSync(id)->isRunning(); }, 30s));
+    ASSERT_TRUE(testsupport::pollUntil([&] { return !mgr.accountSync(id)->isRunning(); }));
     EXPECT_EQ(sortedUids(inbox), (std::vector<uint32_t>{1, 2, 3, 4, 5})) << "the numbered newest one included";
 }
 
@@ -320,11 +320,11 @@ TEST_F(OldMailBodyWorker, QueuedMailsShareOneConnectionAndAreFetchedAfterTheFlag
     const unsigned m1 = storeHeader(inbox, 1), m2 = storeHeader(inbox, 2), m3 = storeHeader(inbox, 3);
     OldMailBodyRegistry &registry = OldMailBodyRegistry::perFolder();
     registry.queue(record(id), m1);
-    ASSERT_TRUE(testsupport::pollUntil([&] { return store->isLoadComplete(m1); }, 10s));
+    ASSERT_TRUE(testsupport::pollUntil([&] { return store->isLoadComplete(m1); }));
     std::this_thread::sleep_for(150ms); // the worker waits for more
     registry.queue(record(id), {m2, m3});
     registry.clearFlag(id);
-    ASSERT_TRUE(testsupport::pollUntil([&] { return !registry.hasWorker(id); }, 10s));
+    ASSERT_TRUE(testsupport::pollUntil([&] { return !registry.hasWorker(id); }));
     EXPECT_TRUE(store->isLoadComplete(m2));
     EXPECT_TRUE(store->isLoadComplete(m3));
     EXPECT_EQ(server.connections(), 1);
@@ -341,7 +341,7 @@ TEST_F(OldMailBodyWorker, RefusedLoginCostsOneAttempt)
     OldMailBodyRegistry &registry = OldMailBodyRegistry::accountLevel();
     registry.queue(record(id), storeHeader(inbox, 1));
     registry.queue(record(id), storeHeader(inbox, 2));
-    ASSERT_TRUE(testsupport::pollUntil([&] { return !registry.hasWorker(id); }, 10s)) << "no loop while the flag is set";
+    ASSERT_TRUE(testsupport::pollUntil([&] { return !registry.hasWorker(id); })) << "no loop while the flag is set";
     EXPECT_EQ(server.connections(), 1);
     registry.clearFlag(id);
 }
@@ -415,14 +415,14 @@ TEST_F(BodyDownload, OnDemandFetchParsesCachesAndAnnounces)
     mgr.selectMail(static_cast<unsigned>(local));
     CReadMailThread *thread = mgr.thread(static_cast<unsigned>(local));
     ASSERT_NE(thread, nullptr);
-    ASSERT_TRUE(thread->wait(10000));
+    ASSERT_TRUE(thread->wait(testsupport::kHangLimitMs));
     ASSERT_TRUE(CMailTextCache::instance()->get(local, cached));
     EXPECT_TRUE(cached.html.contains("stored text"));
     EXPECT_EQ(server.connections(), 0);
 
     // A missing body is fetched, stored and cached.
     mgr.selectMail(fetched);
-    ASSERT_TRUE(mgr.thread(fetched)->wait(10000));
+    ASSERT_TRUE(mgr.thread(fetched)->wait(testsupport::kHangLimitMs));
     ASSERT_TRUE(CMailTextCache::instance()->get(static_cast<int>(fetched), cached));
     EXPECT_TRUE(cached.html.contains("body 2"));
     EXPECT_TRUE(store->isLoadComplete(fetched));
@@ -430,7 +430,7 @@ TEST_F(BodyDownload, OnDemandFetchParsesCachesAndAnnounces)
     // Nothing comes back: announced, not cached.
     bus.clear();
     mgr.selectMail(absent);
-    ASSERT_TRUE(mgr.thread(absent)->wait(10000));
+    ASSERT_TRUE(mgr.thread(absent)->wait(testsupport::kHangLimitMs));
     EXPECT_FALSE(CMailTextCache::instance()->get(static_cast<int>(absent), cached));
     auto ready = bus.of(kNotifyMail, kMailBodyReady);
     ASSERT_EQ(ready.size(), 1u);
@@ -440,7 +440,7 @@ TEST_F(BodyDownload, OnDemandFetchParsesCachesAndAnnounces)
     // would show the mail empty once the server answers again.
     bus.clear();
     mgr.selectMail(refused);
-    ASSERT_TRUE(mgr.thread(refused)->wait(10000));
+    ASSERT_TRUE(mgr.thread(refused)->wait(testsupport::kHangLimitMs));
     EXPECT_FALSE(CMailTextCache::instance()->get(static_cast<int>(refused), cached));
     ready = bus.of(kNotifyMail, kMailBodyReady);
     ASSERT_EQ(ready.size(), 1u);

@@ -81,7 +81,7 @@ public:
     Pop3Bus() : RecordingBus({0, 1, 8, 9, 10, 15}, &decode) {}
 
     // Waits until `count` receive jobs of the account have ended ((15,33)).
-    bool waitJobsDone(int accountId, size_t count, std::chrono::seconds limit = std::chrono::seconds(30))
+    bool waitJobsDone(int accountId, size_t count, std::chrono::seconds limit = testsupport::kHangLimit)
     {
         return waitUntil(
             [&](const std::vector<Event> &events) {
@@ -185,7 +185,7 @@ protected:
         return text.str();
     }
 
-    static bool waitUntil(const std::function<bool()> &test, std::chrono::seconds limit = std::chrono::seconds(30))
+    static bool waitUntil(const std::function<bool()> &test, std::chrono::seconds limit = testsupport::kHangLimit)
     {
         return testsupport::pollUntil(test, limit);
     }

@@ -9,6 +9,7 @@
 #include "transport/pop3/Pop3DayFiles.h"
 
 #include "testsupport/LogCapture.h"
+#include "testsupport/HangLimit.h"
 
 #include <csignal>
 #include <filesystem>
@@ -63,7 +64,7 @@ protected:
             CPop3Reciver::setStoreStepHook(popStep);
             start();
             receiver->recv(id, 0);
-            std::this_thread::sleep_for(std::chrono::seconds(60));
+            std::this_thread::sleep_for(testsupport::kHangLimit);  // until the step's kill
         });
     }
 };

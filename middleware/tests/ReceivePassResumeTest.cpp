@@ -8,6 +8,7 @@
 #include "transport/imap/ImapHeaderSync.h"
 
 #include "testsupport/ScriptedServer.h"
+#include "testsupport/HangLimit.h"
 
 #include <csignal>
 #include <sys/wait.h>
@@ -89,7 +90,7 @@ TEST_F(ReceivePassResume, KilledAfterTheFirstBlockTheNextPassStoresTheRest)
     expectEveryUidOnce(inbox, count);
     ASSERT_EQ(pass(id), 0);
     EXPECT_EQ(mails(inbox).size(), size_t(count)) << "nothing stored twice";
-    EXPECT_TRUE(TransportWorkers::instance().stopAll(std::chrono::seconds(20)));
+    EXPECT_TRUE(TransportWorkers::instance().stopAll(testsupport::kHangLimit));
 }
 
 TEST_F(ReceivePassResume, ConnectionDroppedAfterTheFirstBlockTheNextPassStoresTheRest)
@@ -136,5 +137,5 @@ TEST_F(ReceivePassResume, ConnectionDroppedAfterTheFirstBlockTheNextPassStoresTh
 
     ASSERT_EQ(pass(id), 0);
     expectEveryUidOnce(inbox, 2000);
-    TransportWorkers::instance().stopAll(std::chrono::seconds(20));
+    TransportWorkers::instance().stopAll(testsupport::kHangLimit);
 }

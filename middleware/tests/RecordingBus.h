@@ -6,6 +6,7 @@
 // thread, while the data is still alive.
 
 #include "base/Notify.h"
+#include "testsupport/HangLimit.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -42,7 +43,7 @@ public:
     }
     // Waits until an event satisfies the test.
     bool waitFor(const std::function<bool(const Event &)> &match,
-                 std::chrono::milliseconds limit = std::chrono::seconds(30))
+                 std::chrono::milliseconds limit = testsupport::kHangLimit)
     {
         return waitUntil(
             [&](const std::vector<Event> &events) {

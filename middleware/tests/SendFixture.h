@@ -17,6 +17,8 @@
 #include "testservers/TestServers.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/LoopbackPort.h"
+#include "testsupport/HangLimit.h"
+#include "testsupport/Polling.h"
 
 #include <QDir>
 
@@ -79,7 +81,7 @@ public:
     void waitHeld()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        ASSERT_TRUE(m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return held; }));
+        ASSERT_TRUE(m_changed.wait_for(lock, testsupport::kHangLimit, [this] { return held; }));
     }
     void release()
     {
@@ -305,16 +307,8 @@ protected:
     // (which finishes the record it is on first).
     void finish(std::initializer_list<int> mailIds)
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        for (int id : mailIds) {
-            while (std::chrono::steady_clock::now() < until) {
-                const int status = sendStatus(id);
-                if (status >= 2)
-                    break;
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-            EXPECT_GE(sendStatus(id), 2) << "mail " << id << " still being sent";
-        }
+        for (int id : mailIds)
+            EXPECT_TRUE(testsupport::pollUntil([&] { return sendStatus(id) >= 2; })) << "mail " << id << " still being sent";
         sender->shutdown();
     }
 

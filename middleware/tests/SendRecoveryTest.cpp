@@ -5,6 +5,7 @@
 
 #include "store/CMailTextCache.h"
 #include "transport/send/CSendMail.h"
+#include "testsupport/HangLimit.h"
 
 #include <QRegularExpression>
 
@@ -145,7 +146,7 @@ TEST_F(SendDelivered, KilledBeforeTheMoveTheNextStartFilesItAsSent)
     ASSERT_NO_FATAL_FAILURE(runKilledInChild([&] {
         CSendMail::setSendStepHook([](CSendMail::SendStep) { ::raise(SIGKILL); });
         sender->send(static_cast<int>(me.id), id, QString(), 0);
-        std::this_thread::sleep_for(std::chrono::seconds(60));
+        std::this_thread::sleep_for(testsupport::kHangLimit);  // until the step's kill
     }));
     ASSERT_EQ(servers().deliveriesBy(me.login).size(), 1u);
     EXPECT_EQ(mailOf(id).uFolderID, systemFolder(me.id, FOLDER_TYPE_DRAFTS));

@@ -278,12 +278,7 @@ TEST_F(SendEngine, StopAndShutdownAbortTheRunningTransfer)
     const Sender me = newSender(false);
     // Large enough that the upload is still running when stopped.
     const std::string path = writeFile("big.bin", std::string(8 * 1024 * 1024, 'q'));
-    auto waitLookups = [&](int n) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (services.lookups < n && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_GE(services.lookups, n);
-    };
+    auto waitLookups = [&](int n) { ASSERT_TRUE(testsupport::pollUntil([&] { return services.lookups >= n; })); };
 
     // Stopped as the work facade stops a running send: status 3, then the sender.
     const int id = newDraft(me, {"a@example.test"}, {}, {}, "big", "<p>big</p>", {QString::fromStdString(path)});
@@ -297,13 +292,12 @@ TEST_F(SendEngine, StopAndShutdownAbortTheRunningTransfer)
     EXPECT_EQ(WorkInfoAt(item)->status.load(), 3);
     EXPECT_EQ(mailOf(id).uFolderID, systemFolder(me.id, FOLDER_TYPE_DRAFTS));
 
-    // The core's shutdown: the transfer ends at once and the worker is joined.
+    // The core's shutdown: the transfer ends, unfinished (nothing reached
+    // the sink), and the worker is joined.
     const int second = newDraft(me, {"b@example.test"}, {}, {}, "big", "<p>big</p>", {QString::fromStdString(path)});
     ASSERT_EQ(sender->send(static_cast<int>(me.id), second, QString(), 0), 0);
     waitLookups(2);
-    const auto start = std::chrono::steady_clock::now();
     sender->shutdown();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(sendStatus(second), 2);
     EXPECT_EQ(mailOf(second).uFolderID, systemFolder(me.id, FOLDER_TYPE_DRAFTS));
     EXPECT_TRUE(servers().deliveriesBy(me.login).empty());

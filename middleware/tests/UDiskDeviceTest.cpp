@@ -7,6 +7,7 @@
 #include "udisk/UDiskChecks.h"
 #include "util/ConnectivityProbe.h"
 #include "udisk/cmHardware.h"
+#include "testsupport/Polling.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -51,15 +52,9 @@ public:
 };
 
 template <typename F>
-bool waitFor(F done, int ms = 5000)
+bool waitFor(F done)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return testsupport::pollUntil(done);
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "platform/cmQueryConfigure.h"
 
 #include "testsupport/TempDir.h"
+#include "testsupport/HangLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -453,7 +454,7 @@ protected:
     void install(UDiskMail &facade, UDiskMail::UDISK_PARAMS p)
     {
         facade.setup(std::move(p));
-        ASSERT_TRUE(facade.waitForIdle(30000));
+        ASSERT_TRUE(facade.waitForIdle(testsupport::kHangLimitMs));
     }
 
     std::vector<std::pair<std::string, std::string>> diskAccounts()

@@ -7,6 +7,7 @@
 #include "udisk/cmExportFile.h"
 
 #include "sqlstore/Database.h"
+#include "testsupport/HangLimit.h"
 
 #include <sqlite3.h>
 
@@ -192,7 +193,7 @@ TEST_F(UDiskExportInstall, EstimateFromTheServerCount)
     facade.countCapacity('E', 10, 1000);
     facade.countCapacity('E', 11, 1000);
     facade.countCapacity('Q', 10, 1000);  // no such drive
-    ASSERT_TRUE(facade.waitForIdle(10000));
+    ASSERT_TRUE(facade.waitForIdle(testsupport::kHangLimitMs));
     const auto answers = recorder.withCode(kUDiskFreeSpace);
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_EQ(answers[0].capacity.needSize, 5000000);

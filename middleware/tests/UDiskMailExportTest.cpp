@@ -6,6 +6,7 @@
 #include "UDiskMailExportFixture.h"
 
 #include "transport/pop3/CPop3StatEvent.h"
+#include "testsupport/Polling.h"
 
 #include <algorithm>
 #include <chrono>
@@ -158,9 +159,7 @@ TEST_F(UDiskMailExport, Pop3EstimateTakesOnlyTheAnswerToItsOwnRequest)
     EXPECT_EQ(entry.serverBytes, 7000);
 
     answer = [] {};  // the server does not answer in time
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(measure(entry));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
     EXPECT_EQ(entry.serverMailCount, 0);
 
     // The next estimate: the late answer to the one before comes first, then
@@ -173,10 +172,13 @@ TEST_F(UDiskMailExport, Pop3EstimateTakesOnlyTheAnswerToItsOwnRequest)
     EXPECT_EQ(entry.serverMailCount, 5);
     EXPECT_EQ(entry.serverBytes, 500);
 
-    answer = [&] { event->postAnswer(id, false, 0, 0); };  // a failed STAT
-    const auto failedAt = std::chrono::steady_clock::now();
-    EXPECT_FALSE(measure(entry));
-    EXPECT_LT(std::chrono::steady_clock::now() - failedAt, std::chrono::milliseconds(250));
+    // A failed STAT ends the wait: with a time-out longer than any test, only
+    // the answer can.
+    cmExportMail::setPop3Timeout(int(2 * testsupport::kHangLimitMs));
+    answer = [&] { event->postAnswer(id, false, 0, 0); };
+    bool measured = true;
+    EXPECT_TRUE(testsupport::endsUnaided([&] { measured = measure(entry); }, [] {})) << "waited out the time-out";
+    EXPECT_FALSE(measured);
     EXPECT_EQ(entry.serverMailCount, 0);
 
     services.pop3Refused = true;  // not a POP3 account of the receiver

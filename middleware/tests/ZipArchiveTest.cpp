@@ -6,6 +6,7 @@
 #include "util/ZipWriter.h"
 
 #include "testsupport/TempDir.h"
+#include "testsupport/HangLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ public:
     bool failedOf(size_t n)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        EXPECT_TRUE(m_done.wait_for(lock, std::chrono::seconds(60), [&] { return results.size() >= n; }));
+        EXPECT_TRUE(m_done.wait_for(lock, testsupport::kHangLimit, [&] { return results.size() >= n; }));
         return results.size() >= n ? bool(results[n - 1]) : true;
     }
     std::vector<bool> results;

@@ -8,6 +8,7 @@
 #include "parse/CMimeParse.h"
 
 #include "testsupport/TempDir.h"
+#include "testsupport/HangLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -106,8 +107,8 @@ TEST(FileReaders, NoReadableRegularFileFailsAtOnce)
             SCOPED_TRACE(std::string(reader.name) + " on a " + c.what);
             AsNobody nobody(c.path == unreadable);
             auto answer = std::async(std::launch::async, reader.answersRightly, c.path, c.path == empty);
-            if (answer.wait_for(std::chrono::seconds(1)) != std::future_status::ready) {
-                ADD_FAILURE() << "no answer within a second";
+            if (answer.wait_for(testsupport::kHangLimit) != std::future_status::ready) {
+                ADD_FAILURE() << "no answer: the reader waits on the file";
                 // A writer lets a reader blocked on the FIFO go on, so the test ends.
                 const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
                 answer.wait();

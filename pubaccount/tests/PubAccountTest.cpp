@@ -5,7 +5,6 @@
 #include "testsupport/TempDir.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 
@@ -211,18 +210,15 @@ TEST_F(PubAccountHttpsTest, PasswordNeverFollowsARedirectElsewhere)
     }
 }
 
-// libcurl turns the POST into a GET; the answer is there at once (well
-// under a second here; the bound leaves room for a loaded machine), not at
-// the 20 s time-out.
+// libcurl turns the POST into a GET; the answer comes (a server left waiting
+// for the POST's body would answer nothing, and the query would end at its
+// time-out, not OK).
 TEST_F(PubAccountHttpsTest, MovedQueryIsAnsweredPromptly)
 {
     secure.route("/moved", {{"body", QString::fromStdString(kOkAnswer)}});
     for (int status : {301, 302}) {
         secure.route("/pub", {{"status", status}, {"location", "/moved"}});
-        QElapsedTimer clock;
-        clock.start();
         const pubPermitls result = secureQuery("/pub");
-        EXPECT_LT(clock.elapsed(), 5000) << status;
         EXPECT_TRUE(result.isOK()) << status << ": " << result.GetLastError();
         EXPECT_EQ(result.pub_password_(), "pw-123");
         const auto seen = secure.requests();

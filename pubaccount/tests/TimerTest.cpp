@@ -1,7 +1,8 @@
 #include "sorrelby/libsuit_timer.h"
 
+#include "testsupport/EventLoop.h"
+
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -15,26 +16,17 @@ public:
     int ticks = 0;
 };
 
-void spinFor(int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
 TEST(LibsuitTimer, TicksOnTheStartingThreadUntilStopped)
 {
     CountingTimer timer;
     EXPECT_EQ(timer.stop(), 0);  // never started
     EXPECT_NE(timer.start(10), 0);
-    spinFor(200);
-    EXPECT_GE(timer.ticks, 3);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return timer.ticks >= 3; }));
 
     EXPECT_EQ(timer.stop(), 1);
     EXPECT_EQ(timer.stop(), 0);
     const int stopped = timer.ticks;
-    spinFor(60);
+    testsupport::spin(60);  // time for a tick, which must not come
     EXPECT_EQ(timer.ticks, stopped);
 }
 
@@ -54,10 +46,10 @@ TEST(LibsuitTimer, LateTickOfAStoppedTimerCallsNothing)
 TEST(LibsuitTimer, RestartReplacesTheRunningTimer)
 {
     CountingTimer timer;
-    ASSERT_NE(timer.start(5000), 0);
+    // A first period no test outlives: ticks come only from the second.
+    ASSERT_NE(timer.start(int(2 * testsupport::kHangLimitMs)), 0);
     ASSERT_NE(timer.start(10), 0);
-    spinFor(100);
-    EXPECT_GE(timer.ticks, 2);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return timer.ticks >= 2; }));
 }
 
 TEST(LibsuitTimer, DestroyingARunningTimerStopsIt)
@@ -66,7 +58,7 @@ TEST(LibsuitTimer, DestroyingARunningTimerStopsIt)
         CountingTimer timer;
         ASSERT_NE(timer.start(1), 0);
     }
-    spinFor(30);  // a tick for the destroyed object would crash here
+    testsupport::spin(30);  // a tick for the destroyed object would crash here
 }
 
 TEST(LibsuitTimer, ThreadWithoutEventLoopGetsNoTimer)

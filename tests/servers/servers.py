@@ -31,7 +31,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 DOVECOT = "/usr/sbin/dovecot"
 HOST = "127.0.0.1"
 TLS_NAME = "localhost"
-START_TIMEOUT = 15.0
+START_TIMEOUT = 120.0  # only catches a hang: a busy machine may take long to start them
 START_ATTEMPTS = 5
 
 # The users every run has; tests that change mailboxes make their own users
@@ -175,7 +175,7 @@ def stop_processes(layout):
         if not rest:
             break
         signal_all(rest, signal.SIGKILL)
-        deadline = time.monotonic() + 2.0
+        deadline = time.monotonic() + 60.0  # ends as soon as they are gone
         while time.monotonic() < deadline and any(living(p) for p in rest):
             time.sleep(0.01)
     left = victims()

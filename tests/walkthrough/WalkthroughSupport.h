@@ -5,6 +5,8 @@
 // and came back, while the other test programs keep theirs), and a watchdog
 // that names the step during which the GUI thread's event loop stood still.
 
+#include "testsupport/HangLimit.h"
+
 #include <QObject>
 #include <QTimer>
 
@@ -57,14 +59,15 @@ private:
 
 // A timer on the GUI thread beats every 50 ms; a thread of its own notes
 // each time the beat stood still for more than `limit`, with the step then
-// running. A beat still for `abortAfter`, or a step running for `stepLimit`
-// (a dialog nobody answers), ends the process naming the step, so that a
-// hung window fails the run instead of holding it until CTest's time-out.
+// running (figures of the machine, printed by the walk-through). A beat
+// still for `abortAfter`, or a step running for `stepLimit` (a dialog nobody
+// answers), ends the process naming the step, so that a hung window fails
+// the run instead of holding it for ever; both bounds only catch a hang.
 class Watchdog : public QObject {
 public:
     explicit Watchdog(std::chrono::milliseconds limit = std::chrono::seconds(5),
-                      std::chrono::milliseconds abortAfter = std::chrono::seconds(120),
-                      std::chrono::milliseconds stepLimit = std::chrono::seconds(400));
+                      std::chrono::milliseconds abortAfter = testsupport::kHangLimit,
+                      std::chrono::milliseconds stepLimit = 10 * testsupport::kHangLimit);
     ~Watchdog() override;
     void setStep(const std::string &step);
     // "step: blocked N ms" for each stall since the last call; clears them.

@@ -3,9 +3,9 @@
 #include "UpdaterFixture.h"
 #include "web/WebClientEnv.h"
 #include "update/UpdateApi.h"
+#include "testsupport/Polling.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -36,16 +36,9 @@ int recordProgress(void *context, double total, double now, double, double)
 
 const std::string kInstaller = "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/ran.txt\"\n";
 
-bool waitFor(const std::function<bool()> &condition, int ms = 5000)
+bool waitFor(const std::function<bool()> &condition)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
+    return testsupport::pollUntil(condition);
 }
 
 class UpdateEngineTest : public UpdaterFixture {
@@ -292,14 +285,15 @@ TEST_F(UpdateEngineTest, InstallEndsTheClientAndStartsTheInstaller)
     server.route("/setup", {{"body", QString::fromStdString(kInstaller)}});
     announce("Setup", static_cast<int>(kInstaller.size()), server.url("/setup"));
     setClientName("Orvana.exe");  // a Windows-style name matches the Linux executable
-    auto client = startCopy("/bin/sleep", "Orvana", {"30"});
+    // Processes that would run for longer than any test: only a kill ends one.
+    auto client = startCopy("/bin/sleep", "Orvana", {"100000"});
     // Same name, but not the client of this program folder; and a name that
     // differs in letter case only.
-    auto stranger = startCopy("/bin/sleep", "elsewhere/Orvana", {"30"});
-    auto lookalike = startCopy("/bin/sleep", "orvana", {"30"});
+    auto stranger = startCopy("/bin/sleep", "elsewhere/Orvana", {"100000"});
+    auto lookalike = startCopy("/bin/sleep", "orvana", {"100000"});
 
     ASSERT_EQ(updateMail(true), 0) << getlasterr();
-    EXPECT_TRUE(client->waitForFinished(5000));
+    EXPECT_TRUE(client->waitForFinished(testsupport::kHangLimitMs));
     EXPECT_EQ(client->exitStatus(), QProcess::CrashExit);
     EXPECT_EQ(stranger->state(), QProcess::Running);
     EXPECT_EQ(lookalike->state(), QProcess::Running);
@@ -316,11 +310,13 @@ TEST_F(UpdateEngineTest, InstallEndsTheClientAndStartsTheInstaller)
 TEST_F(UpdateEngineTest, ClientIgnoringTheRequestToEndIsKilled)
 {
     SetKillGraceForTests(300);
-    auto client = startCopy("/bin/sh", "Orvana", {"-c", "trap '' TERM; while :; do sleep 0.05; done"});
-    QThread::msleep(100);  // let the shell set its trap
+    const std::string trapped = program.file("trapped");
+    auto client = startCopy("/bin/sh", "Orvana",
+                            {"-c", QString::fromStdString("trap '' TERM; : > '" + trapped + "'; while :; do sleep 0.05; done")});
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(QString::fromStdString(trapped)); }));  // the trap is set
     KillProcessByName("Orvana");
     SetKillGraceForTests(0);
-    EXPECT_TRUE(client->waitForFinished(3000));
+    EXPECT_TRUE(client->waitForFinished(testsupport::kHangLimitMs));
     EXPECT_EQ(client->exitStatus(), QProcess::CrashExit);
 }
 

@@ -81,6 +81,9 @@ bool askPortal(const QString &path)
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 
+// The left border of ":/rs/attachmentlist.qss", where the label stands.
+constexpr int kLabelRoom = 76;
+
 } // namespace
 
 AttachmentList::AttachmentList(QWidget *parent) : QListWidget(parent)
@@ -130,6 +133,12 @@ AttachmentList::AttachmentList(QWidget *parent) : QListWidget(parent)
     m_bar->resize(width(), m_bar->height());
     m_bar->move(0, 67);
     m_label->adjustSize();
+    // The rows start right of the label, 76 pixels in (the style sheet's left
+    // border), or further where the label's word is longer (English).
+    const int room = m_label->width() + 4;
+    if (room > kLabelRoom)
+        setStyleSheet(styleSheet() +
+                      QStringLiteral("#m_attachmentList { border-left: %1px solid #f2f3f7; }").arg(room));
 
     connect(m_collapseButton, &QPushButton::clicked, this, &AttachmentList::collapse);
     connect(m_expandButton, &QPushButton::clicked, this, &AttachmentList::expand);

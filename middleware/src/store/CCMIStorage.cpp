@@ -128,8 +128,11 @@ CCMIStorage::CCMIStorage() : m_pDb(CTamsin::getInstance())
         m_pDb->addMailFolder(root);
     }
     // Writes cut short by a kill leave temporary files that nothing else
-    // would ever remove.
-    SweepMailTemporaries();
+    // would ever remove, and a batch killed before its commit files under
+    // ids that the next inserts are given again.
+    const int64_t highest = m_pDb->highestMailId();
+    SweepMailTemporaries(highest);
+    m_newIdsHaveNoFile = highest >= 0;
     if (const auto opened = StoreUpstairs().opened)
         opened(*this);
 }
@@ -486,8 +489,8 @@ int CCMIStorage::addMailFolder(unsigned parentId, const std::string &name, PROTO
     folder.uAccountId = account;
     folder.sLocalPath = parentPath + "/" + name;
     const bool added = m_pDb->addMailFolder(folder);
-    // Dropped after the write: the checks above read the parent's children
-    // into the cache again.
+    // Dropped after the write, not before: a tree read on another thread in
+    // between would cache the children without the new folder.
     dropChildEntry(parentId);
     return added ? static_cast<int>(folder.uFolderId) : -1;
 }
@@ -531,7 +534,7 @@ int CCMIStorage::renameMailFolder(unsigned folderId, const std::string &newName)
     if (!mailFolderIsexist(static_cast<int>(folderId)))
         return -1;
     const bool renamed = m_pDb->modifyMailFolderName(folderId, newName);
-    // After the write: the checks above read the folder into the cache.
+    // After the write, as a new folder's parent is (addMailFolder).
     dropFolderInfo(folderId);
     return renamed ? 0 : -1;
 }

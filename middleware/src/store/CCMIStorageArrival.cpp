@@ -287,15 +287,22 @@ void dropNewMail(sqlstore::Transaction &tx, Arrival &arrival, MailContentBatch &
     arrival.in->result = CCMIStorage::ARRIVAL_CONTENT_NOT_WRITTEN;
 }
 
-// The content files of the batch: a new mail's under its own name (a new
-// mail without text has a stale file of its id removed), a stored mail's
-// text staged to be put in place after the sync.
-void writeContentFiles(sqlstore::Transaction &tx, std::vector<Arrival> &work, MailContentBatch &files)
+// The content files of the batch: a new mail's under its own name, a
+// stored mail's text staged to be put in place after the sync. A new mail
+// without text has a stale file of its id removed, unless the store knows
+// that new ids have none (`newIdsHaveNoFile`): a file under an id no row has
+// is left only by a batch that died before its commit, and the store's
+// start removes those, while a batch of this process that fails removes its
+// own.
+void writeContentFiles(sqlstore::Transaction &tx, std::vector<Arrival> &work, MailContentBatch &files,
+                       bool newIdsHaveNoFile)
 {
     std::vector<MailContentBatch::NewFile> written;
     std::vector<Arrival *> owners;
     for (Arrival &arrival : work) {
         if (arrival.in->result < 0)
+            continue;
+        if (arrival.inserted && !arrival.hasContent && newIdsHaveNoFile)
             continue;
         if (arrival.inserted) {
             MailContentBatch::NewFile file;
@@ -455,7 +462,7 @@ int CCMIStorage::storeParsed(ParsedArrivals &parsed, bool checkDuplicate)
             ArrivalStepReached(ArrivalStep::Placed, i);
         }
         if (tx.ok())
-            writeContentFiles(tx, work, files);
+            writeContentFiles(tx, work, files, m_newIdsHaveNoFile);
         const bool durable = files.sync() == MAILFILE_OK;
         ArrivalStepReached(ArrivalStep::Durable, files.size());
         for (Arrival &arrival : work) {

@@ -65,6 +65,9 @@ public:
     static bool insertAttachments(sqlstore::Transaction &tx, const CMailInfo &mail,
                                   const std::list<CAttachmentInfo> &attachments);
     static bool removeNewMail(sqlstore::Transaction &tx, unsigned id);
+    // The highest mail id ever given (ids are never given twice once
+    // committed), 0 for none; -1 when the store cannot be read.
+    int64_t highestMailId();
     // Number fields: codes 6-12, 15-21, 23, 24, 28-30.
     bool setMail(unsigned id, MAIL_FIELD field, unsigned value);
     // Codes 6, 7, 8 and 12 on every listed mail; true when any mail changed.

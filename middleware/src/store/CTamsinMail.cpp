@@ -307,6 +307,15 @@ bool CTamsin::insertMail(Transaction &tx, CMailInfo &mail)
     return InsertRecord(tx, mail);
 }
 
+int64_t CTamsin::highestMailId()
+{
+    return InTransaction(m_spDb.load(), kRead, int64_t(-1), [&](Transaction &tx) -> int64_t {
+        const int64_t given = QueryNumber(tx, "SELECT coalesce(max(seq), 0) FROM sqlite_sequence WHERE name='CMailInfo'");
+        const int64_t stored = QueryNumber(tx, "SELECT coalesce(max(uDbMailUid), 0) FROM CMailInfo");
+        return given < 0 || stored < 0 ? -1 : std::max(given, stored);
+    });
+}
+
 bool CTamsin::removeNewMail(Transaction &tx, unsigned id)
 {
     return Change(tx, "DELETE FROM CAttachmentInfo WHERE uDbMailUid=?", id) >= 0

@@ -488,7 +488,7 @@ bool ClearMailContent(unsigned mailId)
     return path.empty() || ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
-int SweepMailTemporaries()
+int SweepMailTemporaries(int64_t highestId)
 {
     std::string root;
     if (GetStoragePath(root) != 0)
@@ -500,8 +500,9 @@ int SweepMailTemporaries()
         if (::unlink(path.c_str()) == 0)
             ++removed;
     };
-    // Staged files of a batch, and the "<id>.XXXXXX" files of a single write
-    // beside the content file they were to replace.
+    // Staged files of a batch, the "<id>.XXXXXX" files of a single write
+    // beside the content file they were to replace, and files of ids above
+    // the highest.
     forEachEntry(root, [&](const std::string &level1) {
         if (level1.compare(0, sizeof kStagedPrefix - 1, kStagedPrefix) == 0) {
             remove(root + '/' + level1);
@@ -516,6 +517,9 @@ int SweepMailTemporaries()
             forEachEntry(dir, [&](const std::string &name) {
                 const size_t dot = name.find('.');
                 if (dot != std::string::npos && allDigits(name.substr(0, dot)))
+                    remove(dir + '/' + name);
+                else if (highestId >= 0 && dot == std::string::npos && allDigits(name) && name.size() <= 10
+                         && std::stoll(name) > highestId)
                     remove(dir + '/' + name);
             });
         });

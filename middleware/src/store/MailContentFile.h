@@ -152,5 +152,8 @@ std::string MailFileContent(const std::string &text);
 // file is there and cannot be removed.
 bool ClearMailContent(unsigned mailId);
 // Removes the temporary files that writes cut short by a kill left in the
-// content folders; the number removed.
-int SweepMailTemporaries();
+// content folders and, given the highest mail id ever committed
+// (`highestId` 0 or more), the files of higher ids, which a batch killed
+// before its commit wrote and no row has; the number removed. After it a
+// new id has no file until the process writes one.
+int SweepMailTemporaries(int64_t highestId = -1);

@@ -3,11 +3,12 @@
 
 #include "testsupport/TempDir.h"
 
+#include "TnefStreamBuilder.h"
+
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -19,43 +20,7 @@ using namespace tnef;
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-void put16(Bytes &b, uint32_t v) { b.push_back(v & 0xFF); b.push_back((v >> 8) & 0xFF); }
-void put32(Bytes &b, uint32_t v) { put16(b, v & 0xFFFF); put16(b, v >> 16); }
-void append(Bytes &b, const Bytes &more) { b.insert(b.end(), more.begin(), more.end()); }
-Bytes bytesOf(const std::string &s) { return Bytes(s.begin(), s.end()); }
-
-Bytes utf16(const std::u16string &s)
-{
-    Bytes b;
-    for (char16_t c : s)
-        put16(b, c);
-    put16(b, 0);
-    return b;
-}
-
-// A TNEF stream built attribute by attribute, with correct checksums.
-struct StreamBuilder {
-    Bytes out;
-    StreamBuilder() { put32(out, 0x223E9F78); put16(out, 0x0001); }
-
-    StreamBuilder &attr(uint8_t level, uint32_t id, const Bytes &value)
-    {
-        out.push_back(level);
-        put32(out, id);
-        put32(out, static_cast<uint32_t>(value.size()));
-        append(out, value);
-        uint32_t sum = 0;
-        for (uint8_t v : value)
-            sum += v;
-        put16(out, sum & 0xFFFF);
-        return *this;
-    }
-    StreamBuilder &newAttachment() { return attr(2, 0x00069002, Bytes(14, 0)); }
-    StreamBuilder &title(const std::string &t) { Bytes v = bytesOf(t); v.push_back(0); return attr(2, 0x00018010, v); }
-    StreamBuilder &data(const Bytes &d) { return attr(2, 0x0006800F, d); }
-};
+using namespace tnefbuild;
 
 // One MAPI property of a counted type (strings, binaries).
 Bytes countedProperty(uint16_t type, uint16_t id, const Bytes &value)
@@ -311,26 +276,19 @@ TEST(TnefReaderTest, AttachmentsOfOneNameAreAllKept)
     EXPECT_EQ(readFile(files[2].path), "third");
 }
 
-// Numbering many copies of one name costs what numbering distinct names costs (it was
-// quadratic: 5,000 copies of "a" took seconds), and a numbered name that is itself taken
-// is passed over.
-TEST(TnefReaderTest, ManyAttachmentsOfOneNameAreNumberedInLinearTime)
+// Many copies of one name are numbered, and a numbered name that is itself taken is
+// passed over. (The numbering was quadratic once: 5,000 copies of "a" took seconds;
+// quarlen_tnef_bench times it beside distinct names.)
+TEST(TnefReaderTest, ManyAttachmentsOfOneNameAreNumbered)
 {
     const int count = 5000;
-    const auto listingSeconds = [](bool sameName, std::vector<TnefFile> &files) {
-        StreamBuilder s;
-        s.newAttachment().title("a (2)").data(bytesOf("x"));
-        for (int i = 1; i < count; ++i)
-            s.newAttachment().title(sameName ? "a" : "a" + std::to_string(i)).data(bytesOf("x"));
-        TnefReader reader;
-        EXPECT_EQ(parseCapturing(reader, s.out).rc, 0);
-        const auto t0 = std::chrono::steady_clock::now();
-        files = reader.files("/f/");
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    };
-    std::vector<TnefFile> distinct, same;
-    const double distinctTime = listingSeconds(false, distinct);
-    const double sameTime = listingSeconds(true, same);
+    StreamBuilder s;
+    s.newAttachment().title("a (2)").data(bytesOf("x"));
+    for (int i = 1; i < count; ++i)
+        s.newAttachment().title("a").data(bytesOf("x"));
+    TnefReader reader;
+    EXPECT_EQ(parseCapturing(reader, s.out).rc, 0);
+    const std::vector<TnefFile> same = reader.files("/f/");
     ASSERT_EQ(same.size(), size_t(count));
     std::set<std::string> names;
     for (const TnefFile &f : same)
@@ -340,9 +298,6 @@ TEST(TnefReaderTest, ManyAttachmentsOfOneNameAreNumberedInLinearTime)
     EXPECT_EQ(same[1].name, "a");
     EXPECT_EQ(same[2].name, "a (3)");
     EXPECT_EQ(same.back().name, "a (" + std::to_string(count) + ")");
-    std::printf("listing %d attachments: %.4f s of one name, %.4f s of distinct names\n", count, sameTime,
-                distinctTime);
-    EXPECT_LT(sameTime, 5 * distinctTime + 0.05);
 }
 
 // Truncations and byte flips of a valid stream end the read cleanly.

@@ -149,7 +149,10 @@ TEST_F(NotifyTest, NoCallbackAfterDeleteNotifyUnderConcurrentSenders)
     for (int round = 0; round < 200; ++round) {
         Listener l;
         AddNotify(9, cb, &l);
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        // Called at least once (however busy the machine), and perhaps still
+        // being called, when it goes.
+        while (l.calls.load() == 0)
+            std::this_thread::yield();
         DeleteNotify(cb, &l);
         l.dead = true;
         std::this_thread::sleep_for(std::chrono::microseconds(100));

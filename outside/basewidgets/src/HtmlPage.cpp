@@ -88,6 +88,13 @@ void HtmlPage::start(const QUrl &url)
 
 void HtmlPage::onLoadFinished(bool ok)
 {
+    // No text of ours was loading: this is the end of a navigation the page
+    // refused (a meta refresh of the content, which WebEngine reports as a
+    // failed load) or of a jump within the page. What shows stays shown; a
+    // listener that took it for the content's failure reloaded the text,
+    // met the refresh again and ended with an empty page.
+    if (!m_loading)
+        return;
     m_loading = false;
     m_started = false;
     if (!m_waiting.isEmpty()) {

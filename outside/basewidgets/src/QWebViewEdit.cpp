@@ -37,10 +37,6 @@ QWebViewEdit::FontSource &fontSource()
     return source;
 }
 
-// A large mail takes WebEngine a while to load and hand back.
-constexpr int kEditorWaitMs = 30000;
-int g_waitMs = kEditorWaitMs;
-
 // A text as a JavaScript string literal.
 QString js(const QString &text)
 {
@@ -186,11 +182,6 @@ QWebViewEdit::QWebViewEdit(QWidget *parent) : HtmlView(parent), d(std::make_uniq
 
 QWebViewEdit::~QWebViewEdit() = default;
 
-void QWebViewEdit::setWaitMs(int ms)
-{
-    g_waitMs = ms;
-}
-
 void QWebViewEdit::setDefaultFontSource(FontSource source)
 {
     fontSource() = std::move(source);
@@ -230,14 +221,14 @@ bool QWebViewEdit::ask(const QString &script, QVariant *result)
     if (!htmlPage())
         return false;
     // A load that ended with blocked parts reports failure but has a document.
-    if (d->loading && !WebWaitForLoad(htmlPage(), g_waitMs))
+    if (d->loading && !WebWaitForLoad(htmlPage()))
         d->loading = false;
     if (!d->loaded)
         return false;
     // The content's picture rule holds for whatever is read, however the
     // page's load reports came in.
     applyPicturePolicy();
-    return WebRunScript(htmlPage(), script, result, g_waitMs);
+    return WebRunScript(htmlPage(), script, result);
 }
 
 void QWebViewEdit::applyPicturePolicy()
@@ -249,7 +240,7 @@ void QWebViewEdit::applyPicturePolicy()
         // The content's own pictures are judged once; pictures inserted later
         // (a signature's) are not the content's and keep their source.
         QVariant sources;
-        if (!WebRunScript(htmlPage(), QString::fromLatin1(kContentPictures), &sources, g_waitMs))
+        if (!WebRunScript(htmlPage(), QString::fromLatin1(kContentPictures), &sources))
             return;
         d->policyApplied = true;
         for (const QVariant &value : sources.toList()) {
@@ -281,7 +272,7 @@ void QWebViewEdit::setContent(const QString &html, const PicturePolicy &keepPict
     // One load at a time: the end of an earlier one must not be taken for
     // the end of this one.
     if (htmlPage() && d->loading)
-        WebWaitForLoad(htmlPage(), g_waitMs);
+        WebWaitForLoad(htmlPage());
     allowPictures(html, keepPicture);
     d->loaded = false;
     d->pending.clear();

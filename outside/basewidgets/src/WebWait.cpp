@@ -5,7 +5,6 @@
 #include <QPageLayout>
 #include <QPointer>
 #include <QPrinter>
-#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 
@@ -21,12 +20,12 @@ struct Answer {
     QEventLoop *loop = nullptr;
 };
 
-// Starts the call with a callback and waits until the callback ran, the
-// time ran out or the page went away. The answer lives on the heap, so a
-// callback that comes late finds it and changes nothing that is gone.
+// Starts the call with a callback and waits until the callback ran, the page
+// went away or its renderer ended. The answer lives on the heap, so a
+// callback that comes after the wait ended finds it and changes nothing that
+// is gone.
 template <typename T>
-bool waitFor(QWebEnginePage *page, int timeoutMs, T &out,
-             const std::function<void(const std::function<void(const T &)> &)> &start)
+bool waitFor(QWebEnginePage *page, T &out, const std::function<void(const std::function<void(const T &)> &)> &start)
 {
     if (!page)
         return false;
@@ -43,15 +42,12 @@ bool waitFor(QWebEnginePage *page, int timeoutMs, T &out,
     if (!answer->done) {
         QEventLoop loop;
         answer->loop = &loop;
-        QTimer timer;
-        timer.setSingleShot(true);
-        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
         QObject::connect(page, &QObject::destroyed, &loop, &QEventLoop::quit);
-        timer.start(timeoutMs);
+        QObject::connect(page, &QWebEnginePage::renderProcessTerminated, &loop, &QEventLoop::quit);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
         answer->loop = nullptr;
         if (!answer->done)
-            answer->done = true;  // a late answer is dropped
+            answer->done = true;  // an answer after the page or its renderer ended is dropped
         else if (alive) {
             out = answer->value;
             return true;
@@ -64,10 +60,10 @@ bool waitFor(QWebEnginePage *page, int timeoutMs, T &out,
 
 } // namespace
 
-bool WebRunScript(QWebEnginePage *page, const QString &script, QVariant *result, int timeoutMs)
+bool WebRunScript(QWebEnginePage *page, const QString &script, QVariant *result)
 {
     QVariant value;
-    const bool ok = waitFor<QVariant>(page, timeoutMs, value, [&](const std::function<void(const QVariant &)> &done) {
+    const bool ok = waitFor<QVariant>(page, value, [&](const std::function<void(const QVariant &)> &done) {
         page->runJavaScript(script, QWebEngineScript::ApplicationWorld, done);
     });
     if (ok && result)
@@ -75,34 +71,34 @@ bool WebRunScript(QWebEnginePage *page, const QString &script, QVariant *result,
     return ok;
 }
 
-bool WebToHtml(QWebEnginePage *page, QString &html, int timeoutMs)
+bool WebToHtml(QWebEnginePage *page, QString &html)
 {
-    return waitFor<QString>(page, timeoutMs, html,
+    return waitFor<QString>(page, html,
                             [&](const std::function<void(const QString &)> &done) { page->toHtml(done); });
 }
 
-bool WebPrint(QWebEnginePage *page, QPrinter *printer, int timeoutMs)
+bool WebPrint(QWebEnginePage *page, QPrinter *printer)
 {
     bool printed = false;
     if (!printer)
         return false;
-    return waitFor<bool>(page, timeoutMs, printed,
+    return waitFor<bool>(page, printed,
                          [&](const std::function<void(const bool &)> &done) { page->print(printer, done); }) &&
            printed;
 }
 
-bool WebPrintToPdf(QWebEnginePage *page, const QPageLayout &layout, QByteArray &pdf, int timeoutMs)
+bool WebPrintToPdf(QWebEnginePage *page, const QPageLayout &layout, QByteArray &pdf)
 {
-    return waitFor<QByteArray>(page, timeoutMs, pdf, [&](const std::function<void(const QByteArray &)> &done) {
+    return waitFor<QByteArray>(page, pdf, [&](const std::function<void(const QByteArray &)> &done) {
                page->printToPdf(done, layout);
            }) && !pdf.isEmpty();
 }
 
-bool WebWaitForLoad(QWebEnginePage *page, int timeoutMs)
+bool WebWaitForLoad(QWebEnginePage *page)
 {
     bool ok = false;
     QMetaObject::Connection connection;
-    const bool finished = waitFor<bool>(page, timeoutMs, ok, [&](const std::function<void(const bool &)> &done) {
+    const bool finished = waitFor<bool>(page, ok, [&](const std::function<void(const bool &)> &done) {
         connection = QObject::connect(page, &QWebEnginePage::loadFinished, page, done);
     });
     QObject::disconnect(connection);

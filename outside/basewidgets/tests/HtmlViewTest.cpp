@@ -7,6 +7,7 @@
 #include "basewidgets/LinkPolicy.h"
 #include "basewidgets/Messagebox.h"
 #include "basewidgets/WebWait.h"
+#include "testsupport/HangLimit.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -18,8 +19,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 
 namespace {
@@ -130,10 +133,10 @@ TEST_F(HtmlViewTest, HostileMailRunsNothingLoadsNothingAndWritesNothing)
     click(view, "script");
     click(view, "web");
     click(view, "file");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return asked.size() == 1; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return asked.size() == 1; }, testsupport::kHangLimitMs));
     answer = QMessageBox::Ok;
     click(view, "file");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return asked.size() == 2; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return asked.size() == 2; }, testsupport::kHangLimitMs));
     QTest::qWait(300);
     SetDialogHook({});
     QStringList opened;
@@ -200,7 +203,7 @@ TEST_F(HtmlViewTest, OnlyOwnLoadsAndAnchorsNavigate)
     click(view, "send");
     // The new window's link comes once WebEngine has made the window; then a
     // little longer for anything that must not come.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !clicked.isEmpty(); }, 15000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !clicked.isEmpty(); }, testsupport::kHangLimitMs));
     QTest::qWait(500);
     EXPECT_EQ(clicked, (QList<QUrl>{QUrl("https://example.com/new")}));
     EXPECT_TRUE(desktop.isEmpty()) << "links were switched off";
@@ -233,7 +236,7 @@ TEST_F(HtmlViewTest, TheNewestOfCloseTextsStays)
         view.showHtml(QString());
         const QUrl replaced = page->contentUrl();
         view.showHtml("<p>" + newest + "</p>");
-        ASSERT_TRUE(loaded.wait(10000)) << round;
+        ASSERT_TRUE(loaded.wait(testsupport::kHangLimitMs)) << round;
         QTest::qWait(100);
         EXPECT_EQ(loaded.count(), 1) << round;
         EXPECT_TRUE(loaded.front().front().toBool()) << round;
@@ -262,12 +265,12 @@ TEST_F(HtmlViewTest, ATextReplacedWhileItLoadsIsStopped)
         const QString newest = QStringLiteral("round %1").arg(round);
         started.clear();
         view.showHtml(slow);
-        ASSERT_TRUE(started.count() > 0 || started.wait(10000)) << round;
+        ASSERT_TRUE(started.count() > 0 || started.wait(testsupport::kHangLimitMs)) << round;
         QTest::qWait(round * 15);
         finished.clear();
         loaded.clear();
         view.showHtml("<p>" + newest + "</p>");
-        ASSERT_TRUE(loaded.count() > 0 || loaded.wait(10000)) << round;
+        ASSERT_TRUE(loaded.count() > 0 || loaded.wait(testsupport::kHangLimitMs)) << round;
         QTest::qWait(50);
         EXPECT_EQ(loaded.count(), 1) << round;
         EXPECT_TRUE(loaded.front().front().toBool()) << round;
@@ -277,19 +280,29 @@ TEST_F(HtmlViewTest, ATextReplacedWhileItLoadsIsStopped)
     }
 }
 
+// A wait has no time-out: it ends with the answer, or when no answer can
+// come any more, the page deleted or its renderer ended.
 TEST_F(HtmlViewTest, WaitsEndWhenThePageGoes)
 {
     auto *view = new HtmlView;
     view->showHtml("<p>x</p>");
     ASSERT_TRUE(WebWaitForLoad(view->htmlPage()));
+    // A wait for a load that never comes: only the deletion ends it.
     QTimer::singleShot(50, [view] { delete view; });
-    // A script that never ends would hold the wait until its time-out; the
-    // page's deletion ends it at once.
-    QElapsedTimer waited;
-    waited.start();
-    EXPECT_FALSE(WebWaitForLoad(view->htmlPage(), 5000));
-    EXPECT_LT(waited.elapsed(), 4000);
+    EXPECT_FALSE(WebWaitForLoad(view->htmlPage()));
     EXPECT_FALSE(WebRunScript(nullptr, "1"));
+
+    // A renderer that ends (here killed while a script of the program's
+    // keeps it busy) ends a wait for a script's answer.
+    HtmlView other;
+    other.showHtml("<p>y</p>");
+    ASSERT_TRUE(WebWaitForLoad(other.htmlPage()));
+    other.htmlPage()->runJavaScript(QStringLiteral("(function () { while (true) {} })()"),
+                                    QWebEngineScript::ApplicationWorld);
+    const qint64 renderer = other.htmlPage()->renderProcessPid();
+    ASSERT_GT(renderer, 0);
+    QTimer::singleShot(100, [renderer] { ::kill(pid_t(renderer), SIGKILL); });
+    EXPECT_FALSE(WebRunScript(other.htmlPage(), "1"));
 }
 
 TEST(HtmlProfileTest, LocalPicturesOnlyFromAllowedPlaces)

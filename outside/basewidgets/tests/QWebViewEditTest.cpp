@@ -6,6 +6,8 @@
 #include "basewidgets/HtmlProfile.h"
 #include "basewidgets/QWebViewEdit.h"
 #include "basewidgets/WebWait.h"
+#include "testsupport/HangLimit.h"
+#include "testsupport/EventLoop.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -18,11 +20,13 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 
@@ -54,9 +58,8 @@ protected:
         }
         editor.resize(700, 500);
         editor.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor, testsupport::kHangLimitMs));
     }
-    void TearDown() override { QWebViewEdit::setWaitMs(30000); }
 
     // The content once the document shows `html`.
     QString roundTrip(const QString &html)
@@ -245,13 +248,16 @@ TEST_F(QWebViewEditTest, HostileMailIsInertAndLeavesACleanDocument)
     const QDir shots(QStringLiteral(ORVANA_SCREENSHOT_DIR));
     ASSERT_TRUE(shots.mkpath(QStringLiteral(".")));
     editor.insertHtml(QStringLiteral("<div id='SIGNNAME1'><hr></div><div>Ann Lee &lt;ann@x.com&gt;</div>"));
-    QTest::qWait(300);
-    shot = editor.grab().toImage();
-    bool oneColour = true;
-    for (int y = 0; y < shot.height() && oneColour; y += 3)
-        for (int x = 0; x < shot.width() && oneColour; x += 3)
-            oneColour = shot.pixel(x, y) == shot.pixel(0, 0);
-    EXPECT_FALSE(oneColour);
+    // The picture once WebEngine has drawn the page.
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        shot = editor.grab().toImage();
+        for (int y = 0; y < shot.height(); y += 3)
+            for (int x = 0; x < shot.width(); x += 3)
+                if (shot.pixel(x, y) != shot.pixel(0, 0))
+                    return true;
+        QTest::qWait(100);  // between two looks
+        return false;
+    }));
     EXPECT_TRUE(shot.save(shots.filePath(QStringLiteral("html-editor.png"))));
 }
 
@@ -322,7 +328,9 @@ TEST_F(QWebViewEditTest, FilesBecomeAttachmentsAndAPastedPictureAFile)
     EXPECT_EQ(QImageReader::imageFormat(path), QByteArray("png"));
 }
 
-TEST_F(QWebViewEditTest, AWaitThatRunsOutIsNoAnswer)
+// The reading members wait as long as the page takes: a 5 MB body, a page
+// kept busy for seconds; only a page whose renderer ended gives no answer.
+TEST_F(QWebViewEditTest, ReadsWaitForABusyPageAndEndWithItsRenderer)
 {
     editor.setContent(QString(5 * 1024 * 1024 / 10, QLatin1Char('x')).replace(QLatin1Char('x'), QStringLiteral("abcdefghi ")));
     bool ok = false;
@@ -330,15 +338,20 @@ TEST_F(QWebViewEditTest, AWaitThatRunsOutIsNoAnswer)
     EXPECT_TRUE(ok) << "a 5 MB body loads";
     EXPECT_GT(big.size(), 5 * 1024 * 1024 - 100);
 
-    editor.setContent(QString());
-    ASSERT_TRUE(editor.getContent(&ok).contains(QStringLiteral("<body")));
-    EXPECT_TRUE(ok) << "an empty mail is an answer";
-    // The page is kept busy for longer than the wait: no answer can come in
-    // time, however fast the page or slow the machine.
+    editor.setContent(QStringLiteral("<p>busy</p>"));
+    ASSERT_TRUE(editor.getContent(&ok).contains(QStringLiteral("busy")));
     editor.htmlPage()->runJavaScript(
-        QStringLiteral("(function () { var end = Date.now() + 5000; while (Date.now() < end) {} })()"),
+        QStringLiteral("(function () { var end = Date.now() + 3000; while (Date.now() < end) {} })()"),
         QWebEngineScript::ApplicationWorld);
-    QWebViewEdit::setWaitMs(300);
+    EXPECT_TRUE(editor.getContent(&ok).contains(QStringLiteral("busy")));
+    EXPECT_TRUE(ok) << "a busy page is waited for";
+
+    // The renderer killed while a read waits: the read ends without an answer.
+    editor.htmlPage()->runJavaScript(QStringLiteral("(function () { while (true) {} })()"),
+                                     QWebEngineScript::ApplicationWorld);
+    const qint64 renderer = editor.htmlPage()->renderProcessPid();
+    ASSERT_GT(renderer, 0);
+    QTimer::singleShot(100, [renderer] { ::kill(pid_t(renderer), SIGKILL); });
     const QString none = editor.getContent(&ok);
     EXPECT_FALSE(ok);
     EXPECT_TRUE(none.isEmpty());
@@ -359,7 +372,7 @@ TEST_F(QWebViewEditTest, APictureKeyPastedThroughTheServerIsPastedOnce)
     XSetInputFocus(x.get(), editor.winId(), RevertToParent, CurrentTime);
     XSync(x.get(), False);
     input->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == input; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == input; }, testsupport::kHangLimitMs));
     // A click below the text puts the caret at its end.
     const QPoint spot = input->mapToGlobal(QPoint(input->width() / 2, input->height() / 2));
     XTestFakeMotionEvent(x.get(), -1, spot.x(), spot.y(), CurrentTime);
@@ -383,7 +396,7 @@ TEST_F(QWebViewEditTest, APictureKeyPastedThroughTheServerIsPastedOnce)
     press(XK_z, true);
     press(XK_z, false);
     const auto text = [&] { return Script(editor, QStringLiteral("document.body.innerText")).toString(); };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return text().contains(QLatin1Char('z')); }, 5000)) << "the next key types";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return text().contains(QLatin1Char('z')); }, testsupport::kHangLimitMs)) << "the next key types";
     QTest::qWait(300);
     const QString content = body();
     EXPECT_EQ(content.count(QStringLiteral("<img")), 1) << content.toStdString();

@@ -3,6 +3,7 @@
 
 #include "base/Notify.h"
 #include "base/NotifyIdList.h"
+#include "testsupport/HangLimit.h"
 
 #include <QAbstractItemModel>
 #include <QHeaderView>
@@ -127,7 +128,7 @@ TEST(BaseWidgetsTreeView, PostFromWorkerResetsOnceOnTheGuiThread)
     postFromWorker(0, {});
     postFromWorker(0, {}, kCode + 1); // another code of the same type: not this view's
     EXPECT_EQ(view.resets, 0);        // nothing runs on the posting thread
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.resets > 0; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.resets > 0; }, testsupport::kHangLimitMs));
     QCoreApplication::processEvents();
     EXPECT_EQ(view.resets, 1);
     EXPECT_EQ(view.resetThread, QThread::currentThread());
@@ -160,18 +161,18 @@ TEST(BaseWidgetsTreeView, RemovedIdsFollowTheReset)
     model.groups[0].ids = {1, 4};
     postFromWorker(3, {2, 3});
     postFromWorker(4, {1}); // a change, not a removal: its ids are not reported
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.empty(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.empty(); }, testsupport::kHangLimitMs));
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].first, 1); // after the reset
     EXPECT_EQ(seen[0].second, (std::vector<int>{2, 3}));
 
     postFromWorker(0, {});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.resets == 2; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.resets == 2; }, testsupport::kHangLimitMs));
     EXPECT_EQ(seen.size(), 1u);
 
     // A removal without ids (a deleted folder is posted so) is still one.
     postFromWorker(3, {});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() == 2; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() == 2; }, testsupport::kHangLimitMs));
     EXPECT_EQ(seen[1].first, 3);
     EXPECT_TRUE(seen[1].second.empty());
 }
@@ -256,7 +257,7 @@ TEST(BaseWidgetsTreeView, ResetKeepsExpandedAndCurrentRowsByTheirIds)
     model.groups.insert(model.groups.begin(), GroupModel::Group{QStringLiteral("today"), {20}});
     model.groups[3].ids = {10, 11, 12};
     postFromWorker(0, {});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.resets == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.resets == 1; }, testsupport::kHangLimitMs));
 
     EXPECT_TRUE(view.isExpanded(model.index(3, 0, QModelIndex())));
     EXPECT_FALSE(view.isExpanded(model.index(2, 0, QModelIndex())));
@@ -266,7 +267,7 @@ TEST(BaseWidgetsTreeView, ResetKeepsExpandedAndCurrentRowsByTheirIds)
     // The current mail goes: the current row is gone, which is a change.
     model.groups[3].ids = {11, 12};
     postFromWorker(3, {10});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.resets == 2; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.resets == 2; }, testsupport::kHangLimitMs));
     EXPECT_FALSE(view.currentIndex().isValid());
     EXPECT_EQ(selectionSignals, 2);
 }
@@ -316,7 +317,7 @@ TEST(BaseWidgetsTreeView, ModelThatResetsItselfIsReadAgain)
     view.setModel(&model);
     view.expand(model.index(0, 0, QModelIndex()));
     model.sort(0, Qt::AscendingOrder);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.resets == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.resets == 1; }, testsupport::kHangLimitMs));
     EXPECT_TRUE(view.isExpanded(model.index(1, 0, QModelIndex()))); // the same group, now second
     // Detaching and reattaching the same model inside a reset, as the mail
     // list does, starts no second reset.

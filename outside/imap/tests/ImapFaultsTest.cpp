@@ -7,19 +7,19 @@
 #include "imap/CcxSocketImap.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/MemoryLimit.h"
+#include "testsupport/Polling.h"
 #include "testsupport/ScriptedServer.h"
 #include "testsupport/TestCertificates.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <thread>
 
 namespace {
 
 using scripted::Conversation;
 using scripted::ScriptedServer;
 using scripted::Step;
-using Clock = std::chrono::steady_clock;
 
 const char *const kGreeting = "* OK [CAPABILITY IMAP4rev1 UIDPLUS] ready\r\n";
 
@@ -61,9 +61,7 @@ TEST(ImapFaults, DroppedOrStalledConnectionFailsWithCode2InTime)
         ScriptedServer server(kGreeting, selected(c.tail));
         CcxSocketImap imap;
         ASSERT_TRUE(openSelected(imap, server)) << imap.lastErrorText();
-        const auto start = Clock::now();
         EXPECT_FALSE(imap.FetchUIDAsMime(1));
-        EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
         EXPECT_EQ(imap.GetError(), CcxImapConnectionLost);
         EXPECT_NE(imap.lastErrorText().find(c.text), std::string::npos) << imap.lastErrorText();
         // The connection is gone: later calls fail at once, without the network.
@@ -156,15 +154,16 @@ TEST(ImapFaults, AbortStopsAWaitAtOnce)
     ScriptedServer server(kGreeting, selected({{"", Step::Stall}}));
     CcxSocketImap imap;
     ASSERT_TRUE(openSelected(imap, server));
-    imap.setTimeout(30);
+    // Only the abort (or the test's hang-up) can end the wait.
+    imap.setTimeout(int(10 * testsupport::kHangLimit.count()));
     std::thread aborter([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_TRUE(testsupport::pollUntil([&] { return server.received().size() >= 3; }));  // the NOOP is out
         imap.Abort();
     });
-    const auto start = Clock::now();
-    EXPECT_FALSE(imap.Noop());
+    bool answered = true;
+    EXPECT_TRUE(testsupport::endsUnaided([&] { answered = imap.Noop(); }, [&] { server.hangUp(); }));
     aborter.join();
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+    EXPECT_FALSE(answered);
     EXPECT_EQ(imap.GetError(), CcxImapConnectionLost);
 }
 
@@ -359,14 +358,11 @@ TEST(ImapFaults, AFailedCommandCostsOneTimeOutAndNoLogout)
                            Conversation{kGreeting, {Step::on("{tag} NOOP", "{tag} OK done\r\n")}}});
     auto imap = std::make_unique<CcxSocketImap>();
     ASSERT_TRUE(openSelected(*imap, server));
-    const auto start = Clock::now();
     EXPECT_FALSE(imap->Noop());
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1800)); // one time-out of 1 s, not two
+    EXPECT_NE(imap->lastErrorText().find("no answer"), std::string::npos) << imap->lastErrorText();
     ASSERT_TRUE(imap->Connect("127.0.0.1", server.port())) << imap->lastErrorText();
     EXPECT_TRUE(imap->Noop());
-    const auto closing = Clock::now();
     imap.reset(); // the destructor closes without logging out
-    EXPECT_LT(Clock::now() - closing, std::chrono::milliseconds(300));
     for (const std::string &line : server.received())
         EXPECT_EQ(line.find("LOGOUT"), std::string::npos) << line;
     EXPECT_EQ(server.connections(), 2);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "imap/CcxSocketImap.h"
+#include "testsupport/Polling.h"
 
 #include <chrono>
 #include <algorithm>
@@ -62,12 +63,12 @@ void collect(int code, void *data, const char *account, void *extra)
     eventsChanged.notify_all();
 }
 
-// The first event for `account` after `skip` earlier ones, waiting up to 10 s.
+// The first event for `account` after `skip` earlier ones (none when it hangs).
 std::optional<Event> eventFor(const std::string &account, size_t skip = 0)
 {
     std::unique_lock<std::mutex> lock(eventsMutex);
     std::optional<Event> found;
-    eventsChanged.wait_for(lock, 10s, [&] {
+    eventsChanged.wait_for(lock, testsupport::kHangLimit, [&] {
         size_t seen = 0;
         for (const Event &e : events)
             if (e.account == account && seen++ == skip) {
@@ -79,13 +80,12 @@ std::optional<Event> eventFor(const std::string &account, size_t skip = 0)
     return found;
 }
 
-
-// Every event for `account` once `done` holds for them, or after 15 s.
+// Every event for `account` once `done` holds for them (or when it hangs).
 std::vector<Event> eventsUntil(const std::string &account, const std::function<bool(const std::vector<Event> &)> &done)
 {
     std::unique_lock<std::mutex> lock(eventsMutex);
     std::vector<Event> mine;
-    eventsChanged.wait_for(lock, 15s, [&] {
+    eventsChanged.wait_for(lock, testsupport::kHangLimit, [&] {
         mine.clear();
         for (const Event &e : events)
             if (e.account == account)
@@ -121,8 +121,7 @@ int find(const std::vector<Event> &list, int code, const std::string &commandOrU
 // Waits until the scripted server has been sent `lines` lines.
 void waitForLines(const scripted::ScriptedServer &server, size_t lines)
 {
-    for (int i = 0; i < 200 && server.received().size() < lines; ++i)
-        std::this_thread::sleep_for(50ms);
+    testsupport::pollUntil([&] { return server.received().size() >= lines; });
 }
 
 class MailAgent : public ::testing::Test {
@@ -499,9 +498,7 @@ TEST_F(MailAgent, UnInitDoesNotWaitForASlowAnswerToTheFolderWork)
     ASSERT_EQ(handOver("user@127.0.0.1", "pass", server.port()), 0);
     waitForLines(server, 6);
     ASSERT_EQ(server.received().size(), 6u);
-    const auto start = std::chrono::steady_clock::now();
-    agent->UnInit();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_TRUE(testsupport::endsUnaided([&] { agent->UnInit(); }, [&] { server.hangUp(); }));
     std::lock_guard<std::mutex> lock(eventsMutex);
     ASSERT_EQ(events.size(), 1u); // the listing; an aborted look is no account error
     EXPECT_EQ(events[0].code, 1);
@@ -511,10 +508,8 @@ TEST_F(MailAgent, UnInitDoesNotWaitForASlowServer)
 {
     scripted::ScriptedServer server("* OK ready\r\n", {{"", scripted::Step::Stall}});
     ASSERT_EQ(handOver("user@127.0.0.1", "pass", server.port()), 0);
-    std::this_thread::sleep_for(300ms); // the login is on its way and gets no answer
-    const auto start = std::chrono::steady_clock::now();
-    agent->UnInit();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    waitForLines(server, 1); // the login is on its way and gets no answer
+    EXPECT_TRUE(testsupport::endsUnaided([&] { agent->UnInit(); }, [&] { server.hangUp(); }));
     std::lock_guard<std::mutex> lock(eventsMutex);
     EXPECT_TRUE(events.empty()); // an aborted listing is no account error
 }

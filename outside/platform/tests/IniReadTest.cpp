@@ -2,10 +2,12 @@
 
 #include "base/ProgramFolder.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/Polling.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fcntl.h>
 #include <fstream>
 #include <memory>
 #include <sys/stat.h>
@@ -78,11 +80,20 @@ TEST(IniReadTest, NoReadableFileGivesTheDefaultAtOnce)
         SCOPED_TRACE(c.name);
         // Root reads every file whatever its mode: the unreadable one is read as nobody.
         const bool asNobody = std::string(c.name) == "unreadable.ini" && geteuid() == 0 && seteuid(65534) == 0;
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(read("General", "key", dir.file(c.name)), "<default>");
-        std::unique_ptr<cmQueryConfigure> store(QueryConfigure(0, dir.file(c.name).c_str()));
-        EXPECT_EQ(store != nullptr, c.storeOpens);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        // Opened for reading, the FIFO would block for ever (no writer):
+        // should that happen, a writer opened at the hang limit ends it, and the test fails.
+        EXPECT_TRUE(testsupport::endsUnaided(
+            [&] {
+                EXPECT_EQ(read("General", "key", dir.file(c.name)), "<default>");
+                std::unique_ptr<cmQueryConfigure> store(QueryConfigure(0, dir.file(c.name).c_str()));
+                EXPECT_EQ(store != nullptr, c.storeOpens);
+            },
+            [&] {
+                const int writer = ::open(dir.file("fifo.ini").c_str(), O_WRONLY | O_NONBLOCK);
+                if (writer >= 0)
+                    ::close(writer);
+            }))
+            << "waited on the file";
         if (asNobody) {
             ASSERT_EQ(seteuid(0), 0);
         }

@@ -9,6 +9,7 @@
 #include "pop3/cmTimer.h"
 #include "pop3/cmUserManager.h"
 #include "pop3/cmpop3Account.h"
+#include "testsupport/Polling.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,6 @@ using namespace std::chrono_literals;
 using scripted::Conversation;
 using scripted::ScriptedServer;
 using scripted::Step;
-using Clock = std::chrono::steady_clock;
 
 const char *const kGreeting = "+OK ready\r\n";
 
@@ -78,10 +78,8 @@ TEST(Pop3Faults, BrokenConversationsEndTheJobWithLnkError)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         Scripted s(c.steps);
-        const auto start = Clock::now();
         s.manager.Email_receive(s.account, 5, 0, 1);
-        ASSERT_TRUE(s.handler->waitFor(1, 1, 10s));
-        EXPECT_LT(Clock::now() - start, 4s);
+        ASSERT_TRUE(s.handler->waitFor(1, 1));
         EXPECT_EQ(s.handler->codes(), std::vector<int>{c.code});
         EXPECT_TRUE(s.handler->received.empty());
         EXPECT_EQ(s.handler->jobsDone, 0); // no "finished" for a broken job
@@ -107,7 +105,7 @@ JobResult receiveOnce(const ScriptedServer &server, int timeout = 1, const std::
     account->support_ssl(ssl);
     manager.add_account(account);
     manager.Email_receive(account, 1, 0, 1);
-    if (!handler->waitFor(1, 1, 30s))
+    if (!handler->waitFor(1, 1))
         return result;
     result.codes = handler->codes();
     std::lock_guard<std::mutex> lock(handler->mutex);
@@ -226,11 +224,10 @@ TEST(Pop3Faults, CancelStopsTheRunningJobAndSkipsQueuedOnes)
     s.manager.Email_receive(s.account, 7, 0, 1);
     s.manager.Email_count(s.account, 8, 1);
     std::this_thread::sleep_for(300ms); // job 7 waits for its message
-    const auto start = Clock::now();
     s.manager.Email_cancel(s.account, 8);
     s.manager.Email_cancel(s.account, 7);
-    ASSERT_TRUE(s.handler->waitFor(INT32_MAX, 2, 5s));
-    EXPECT_LT(Clock::now() - start, 2s);
+    // Cancelled, not ended by the time-out (which would say LNK_ERROR).
+    ASSERT_TRUE(s.handler->waitFor(INT32_MAX, 2));
     std::lock_guard<std::mutex> lock(s.handler->mutex);
     ASSERT_EQ(s.handler->exceptions.size(), 2u);
     EXPECT_EQ(s.handler->exceptions[0].workId, 7);
@@ -288,13 +285,10 @@ struct CountingTimer : cmTimer {
     int stopAfter = 0;
 };
 
-// Waits up to 10 s for the timer to reach `ticks`.
+// Waits for the timer to reach `ticks`.
 bool reaches(const CountingTimer &timer, int ticks)
 {
-    const auto limit = Clock::now() + 10s;
-    while (timer.ticks < ticks && Clock::now() < limit)
-        std::this_thread::sleep_for(5ms);
-    return timer.ticks >= ticks;
+    return testsupport::pollUntil([&] { return timer.ticks >= ticks; });
 }
 
 TEST(CmTimer, TicksUntilStoppedAndRestartsWithANewPeriod)

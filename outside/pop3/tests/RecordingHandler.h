@@ -4,6 +4,7 @@
 // test wait for the end of a job.
 
 #include "pop3/cmEventHandler.h"
+#include "testsupport/HangLimit.h"
 
 #include <atomic>
 #include <chrono>
@@ -86,7 +87,7 @@ public:
     }
 
     // Waits until `jobs` jobs ended with an answer or `failures` exceptions came.
-    bool waitFor(int jobs, size_t failures = 1, std::chrono::seconds limit = std::chrono::seconds(15))
+    bool waitFor(int jobs, size_t failures = 1, std::chrono::seconds limit = testsupport::kHangLimit)
     {
         std::unique_lock<std::mutex> lock(mutex);
         return changed.wait_for(lock, limit, [&] { return jobsDone >= jobs || failureCount() >= failures; });

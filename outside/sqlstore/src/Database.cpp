@@ -125,6 +125,12 @@ void WriteGate::release()
     m_turn.notify_all();
 }
 
+int WriteGate::waiting()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return static_cast<int>(m_queue.size());
+}
+
 void DatabaseState::report(const Error &error) const
 {
     if (options.onError)
@@ -262,6 +268,11 @@ Database::Database(Options options) : m_state(std::make_shared<detail::DatabaseS
 Database::~Database()
 {
     close();
+}
+
+int Database::waitingWriters() const
+{
+    return m_state->writeGate.waiting();
 }
 
 const std::string &Database::path() const

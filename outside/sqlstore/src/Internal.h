@@ -76,6 +76,8 @@ public:
     // False when the turn did not come within timeoutMs (kWaitForever: no limit).
     bool acquire(int timeoutMs);
     void release();
+    // Writers waiting for their turn now.
+    int waiting();
 
 private:
     std::mutex m_mutex;

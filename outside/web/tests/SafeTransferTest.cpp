@@ -3,6 +3,7 @@
 
 #include "HttpTestServer.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/Polling.h"
 
 #include <QFile>
 
@@ -34,7 +35,6 @@ struct Outcome {
     CURLcode code = CURLE_OK;
     std::string error;  // the guard's text of a failure
     std::string body;
-    double seconds = 0;
 };
 
 // One request through the safe set-up, as a client makes it: a POST of
@@ -53,9 +53,7 @@ Outcome run(const std::string &url, TransferRules rules, const char *body = null
     curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers.get());
     if (body)
         curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, body);
-    const auto start = std::chrono::steady_clock::now();
     out.code = curl_easy_perform(curl.get());
-    out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (out.code != CURLE_OK)
         out.error = guard.describe(out.code);
     return out;
@@ -164,19 +162,17 @@ TEST_F(SafeTransferTest, RelativeRedirectStaysOnItsOrigin)
 }
 
 // A Content-Length of the POST kept on the GET that follows a 301/302 made
-// the server wait for a body until the time-out; the answer now comes at
-// once (well under a second; the bound leaves room for a loaded machine).
+// the server wait for a body until the time-out; the answer now comes.
 TEST_F(SafeTransferTest, PostAnsweredBy301Or302EndsPromptly)
 {
     secure.route("/end", {{"body", "arrived"}});
     TransferRules rules = following(true);
-    rules.timeoutMs = 30000;
+    rules.timeoutMs = testsupport::kHangLimitMs;
     for (int status : {301, 302, 303}) {
         secure.route("/start", {{"status", status}, {"location", "/end"}});
         const Outcome out = run(secure.url("/start"), rules, "{\"passwd\":\"secret\"}");
         ASSERT_EQ(out.code, CURLE_OK) << status << ": " << out.error;
         EXPECT_EQ(out.body, "arrived");
-        EXPECT_LT(out.seconds, 5.0) << status;
         const auto seen = secure.requests();
         EXPECT_EQ(seen.back().method, "GET");
         EXPECT_FALSE(seen.back().hasHeader("content-length")) << status;
@@ -265,13 +261,14 @@ TEST_F(SafeTransferTest, HeaderBlockIsBounded)
 // A server that answers nothing costs the one time-out of the rules.
 TEST_F(SafeTransferTest, SilentServerEndsAtTheTimeOut)
 {
-    secure.route("/slow", {{"delay", 10}, {"body", "late"}});
+    secure.route("/slow", {{"delay", testsupport::kNeverSeconds}, {"body", "late"}});
     TransferRules rules;
     rules.timeoutMs = 600;
-    const Outcome out = run(secure.url("/slow"), rules, "x");
+    Outcome out;
+    EXPECT_TRUE(testsupport::endsUnaided([&] { out = run(secure.url("/slow"), rules, "x"); }, [&] { secure.abort(); }))
+        << "no end at the time-out";
     EXPECT_EQ(out.code, CURLE_OPERATION_TIMEDOUT);
     EXPECT_EQ(out.error, "Timeout was reached");
-    EXPECT_LT(out.seconds, 3.0);
 }
 
 TEST(SafeTransferSetUp, OnlyHttpAndHttpsAreSpoken)

@@ -2,6 +2,8 @@
 
 #include "MailboxFiles.h"
 
+#include "testsupport/HangLimit.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QJsonArray>
@@ -13,6 +15,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -237,7 +240,8 @@ bool TestServers::loggedInOverTls(const Account &account, const std::string &pro
 {
     // Dovecot writes the login line a moment after the client got its OK.
     const std::string user = protocol + "-login: Info: Login: user=<" + account.login + ">";
-    for (int attempt = 0; attempt < 40; ++attempt) {
+    const auto end = std::chrono::steady_clock::now() + testsupport::kHangLimit;
+    while (std::chrono::steady_clock::now() < end) {
         std::ifstream log(m_folder + "/log/dovecot.log");
         std::string line;
         bool found = false;

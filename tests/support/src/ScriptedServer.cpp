@@ -1,5 +1,7 @@
 #include "testsupport/ScriptedServer.h"
 
+#include "testsupport/HangLimit.h"
+
 #include <gnutls/gnutls.h>
 #include <gtest/gtest.h>
 
@@ -49,7 +51,7 @@ public:
     {
         // A client that stops in the middle of a handshake must not hold
         // the server (and the test's end) for ever.
-        timeval limit{10, 0};
+        timeval limit{testsupport::kHangLimit.count(), 0};
         setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     }
     ~Channel()
@@ -161,6 +163,12 @@ ScriptedServer::~ScriptedServer()
     close(m_release[1]);
     for (const std::string &text : m_mismatches)
         ADD_FAILURE() << "scripted server: " << text;
+}
+
+void ScriptedServer::hangUp()
+{
+    ssize_t ignored = write(m_wake[1], "x", 1);
+    (void)ignored;
 }
 
 void ScriptedServer::release()

@@ -32,7 +32,8 @@ signals:
     // A link of the content was clicked (also one meant for a new window).
     void linkClicked(const QUrl &url);
     // The newest text finished loading. Loads of texts that a newer one
-    // replaced end without it; loadFinished still reports every load.
+    // replaced end without it, and so do the refused navigations of the
+    // content (a meta refresh); loadFinished still reports every load.
     void contentLoaded(bool ok);
 
 protected:

@@ -7,8 +7,9 @@
 // and shown inline.
 //
 // Edits are applied in the order they are asked, once the document has
-// loaded; the reading members wait for the answer (WebWait.h) and tell a
-// time-out from an empty document through `ok`.
+// loaded; the reading members wait for the answer (WebWait.h), as long as
+// it takes, and tell a page that can no longer answer (its renderer ended)
+// from an empty document through `ok`.
 //
 //   editor.setContent(body);
 //   editor.insertHtml(quote);           // at the caret
@@ -78,8 +79,6 @@ public:
     static void setDefaultFontSource(FontSource source);
     // The folder where pasted pictures are kept.
     static QString pictureFolder();
-    // How long the reading members wait for the page (tests shorten it).
-    static void setWaitMs(int ms);
 
 signals:
     void sigAddAttachmentList(QStringList &fileNames);

@@ -90,6 +90,9 @@ public:
     Transaction read();
     Transaction write();
     Transaction begin(Transaction::Mode mode);
+    // Writes of this object waiting for the write lock now (another
+    // object's or process's wait in SQLite's busy handler is not seen).
+    int waitingWriters() const;
 
     // Deletes a database file together with its "-wal", "-shm" and
     // "-journal" companions (a stale WAL file would otherwise be replayed

@@ -1,12 +1,16 @@
 #include "HttpTestServer.h"
 
+#include "testsupport/HangLimit.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QSaveFile>
 
 #include <atomic>
+#include <csignal>
 #include <stdexcept>
+#include <sys/types.h>
 
 namespace testsupport {
 
@@ -56,10 +60,11 @@ void HttpTestServer::start(const KeyPair *certificate)
     }
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(QStringLiteral("/usr/bin/python3"), args);
-    if (!m_process.waitForStarted(10000))
+    if (!m_process.waitForStarted(kHangLimitMs))
         throw std::runtime_error("cannot start the HTTP test server");
+    m_pid = m_process.processId();
     while (m_port == 0) {
-        if (!m_process.canReadLine() && !m_process.waitForReadyRead(10000))
+        if (!m_process.canReadLine() && !m_process.waitForReadyRead(kHangLimitMs))
             throw std::runtime_error("the HTTP test server did not start listening");
         const QByteArray line = m_process.readLine().trimmed();
         if (line.startsWith("PORT "))
@@ -72,6 +77,12 @@ void HttpTestServer::writeFile(const std::string &name, const std::string &text)
     QFile file(QString::fromStdString(m_folder + "/" + name));
     if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), static_cast<qint64>(text.size())) < 0)
         throw std::runtime_error("cannot write " + name + " for the HTTP test server");
+}
+
+void HttpTestServer::abort() const
+{
+    if (m_pid > 0)
+        ::kill(pid_t(m_pid), SIGKILL);
 }
 
 HttpTestServer::~HttpTestServer()

@@ -12,6 +12,10 @@
 
 namespace testsupport {
 
+// A "delay" or "stall" of a route that outlasts every test: the server does
+// not answer before the client gives up or is stopped.
+inline constexpr int kNeverSeconds = 24 * 3600;
+
 struct HttpRequestSeen {
     std::string method;
     std::string path;
@@ -42,6 +46,9 @@ public:
     std::vector<HttpRequestSeen> requests() const;
     // How many connections the server accepted (a TLS one once its handshake succeeded).
     int connections() const;
+    // Ends the server at once, from any thread: every connection closes
+    // (what ends a client that waits on a stalled answer; see endsUnaided).
+    void abort() const;
 
 private:
     void start(const KeyPair *certificate);
@@ -51,6 +58,7 @@ private:
     std::string m_folder;
     bool m_tls;
     int m_port = 0;
+    qint64 m_pid = 0;
     QJsonObject m_routes;
     QProcess m_process;
 };

@@ -99,6 +99,10 @@ public:
     int connections() const { return m_accepted.load(); }
     // Lets one Held step send its reply (now or when it comes).
     void release();
+    // Ends the server from any thread: the conversation it plays closes and
+    // no other connection is taken (what ends a client that waits on a
+    // stall; see endsUnaided).
+    void hangUp();
 
 private:
     void serve();
