@@ -10,6 +10,8 @@
 
 #include "basewidgets/Messagebox.h"
 
+#include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -342,8 +344,31 @@ TEST_F(AddressBookPageTest, Screenshot)
     page->selectFolder(group);
     selectRows({shown});
     Shoot(page.get(), QStringLiteral("address-book"));
-    page.reset();
+    // Narrow and tall, as in a main window of 1100 x 860, also with the
+    // longer English labels: every label stands beside its field, none above
+    // it.
     QCoreApplication::removeTranslator(&translator);
+    page->resize(620, 860);
+    QApplication::processEvents();
+    Shoot(page.get(), QStringLiteral("address-book-narrow"));
+    ContactCard *card = page->card();
+    int beside = 0;
+    for (QLineEdit *edit : card->findChildren<QLineEdit *>()) {
+        auto *form = edit->parentWidget() ? edit->parentWidget()->findChild<QFormLayout *>() : nullptr;
+        QWidget *field = edit;
+        if (!form) // an address field sits in a row with its button
+            field = edit->parentWidget(), form = field->parentWidget()->findChild<QFormLayout *>();
+        ASSERT_NE(form, nullptr);
+        auto *label = qobject_cast<QLabel *>(form->labelForField(field));
+        ASSERT_NE(label, nullptr) << edit->objectName().toStdString();
+        const int centre = label->mapTo(card, label->rect().center()).y();
+        const QRect box(edit->mapTo(card, QPoint(0, 0)), edit->size());
+        EXPECT_TRUE(centre >= box.top() && centre <= box.bottom())
+            << label->text().toStdString() << " at " << centre << ", its field " << box.top() << "-" << box.bottom();
+        ++beside;
+    }
+    EXPECT_GE(beside, 15);
+    page.reset();
 }
 
 TEST_F(AddressBookPageTest, FollowsChangesTheCoreDoesNotAnnounceAndDirectorySyncs)

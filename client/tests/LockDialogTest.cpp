@@ -8,6 +8,8 @@
 
 #include "kelvane/CConfigMgr.h"
 
+#include "basewidgets/TextUtil.h"
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -271,6 +273,8 @@ TEST(AboutBox, ShowsTheVersionAndCopyrightOfTheShell)
         services.items[25] = "2.2.0.1";
         services.items[26] = "Copyright (C) Nimbo";
         AboutDialog box;
+        EXPECT_EQ(box.nameLabel()->text(), GetAppTitle()) << "the program's name";
+        EXPECT_FALSE(box.nameLabel()->text().isEmpty());
         EXPECT_EQ(box.versionLabel()->text(), "version:2.2.0.1");
         EXPECT_EQ(box.copyrightLabel()->text(), "Copyright (C) Nimbo");
         EXPECT_TRUE(box.findChild<QWidget *>("bottomWidget")->isHidden()) << "no buttons";
@@ -280,7 +284,8 @@ TEST(AboutBox, ShowsTheVersionAndCopyrightOfTheShell)
         services.items.clear();
         AboutDialog box;
         EXPECT_TRUE(box.versionLabel()->text().isEmpty());
-        EXPECT_EQ(box.copyrightLabel()->text(), "copyright");
+        EXPECT_EQ(box.copyrightLabel()->text(), "Copyright (C) Nimbo. All rights reserved.")
+            << "without a configured line the program's own names the holder";
     }
     InitShellResources();
     QTranslator translator;
@@ -290,7 +295,8 @@ TEST(AboutBox, ShowsTheVersionAndCopyrightOfTheShell)
     {
         AboutDialog box;
         EXPECT_EQ(box.versionLabel()->text(), QString::fromUtf8("版本号：2.2.0.1"));
-        EXPECT_EQ(box.copyrightLabel()->text(), QString::fromUtf8("版权"));
+        EXPECT_EQ(box.copyrightLabel()->text(), QString::fromUtf8("版权所有 (C) Nimbo，保留所有权利。"));
+        Shoot(&box, "about-zh");
     }
     QCoreApplication::removeTranslator(&translator);
 }

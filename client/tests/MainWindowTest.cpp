@@ -42,6 +42,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTest>
 #include <QWindow>
@@ -300,9 +301,9 @@ TEST_F(MainWindowFixture, ClosingHidesOrQuits)
         window.show();
         QCloseEvent event;
         QApplication::sendEvent(&window, &event);
-        EXPECT_FALSE(event.isAccepted());
-        EXPECT_TRUE(window.isMinimized() || window.windowState() & Qt::WindowMinimized)
-            << "without a tray the window is minimised, not hidden";
+        EXPECT_TRUE(event.isAccepted()) << "without a tray closing quits: no program runs on unseen";
+        EXPECT_EQ(services.quits, 1);
+        services.quits = 0;
         MainWindow::setTrayAvailableForTests(1);
     }
     {
@@ -325,6 +326,49 @@ TEST_F(MainWindowFixture, ClosingHidesOrQuits)
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(MailWriterWindow::windows().isEmpty());
         EXPECT_EQ(MailReaderWindow::findWindow(42), nullptr);
+    }
+}
+
+TEST_F(MainWindowFixture, TheWindowKeepsItsSizePlaceAndMaximisedState)
+{
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    {
+        // The first start: most of the screen, centred.
+        MainWindow window;
+        window.showAtRememberedPlace();
+        EXPECT_GE(window.width(), room.width() * 8 / 10);
+        EXPECT_GE(window.height(), room.height() * 8 / 10);
+        EXPECT_TRUE(room.contains(window.geometry()));
+        window.setGeometry(room.x() + 30, room.y() + 20, 600, 450);
+        QApplication::processEvents();
+        EXPECT_EQ(services.settings.value("MainWindow_GEOMETRY"),
+                  QStringLiteral("%1;%2;600;450;0").arg(room.x() + 30).arg(room.y() + 20));
+        window.showMaximized();
+        QApplication::processEvents();
+        EXPECT_TRUE(services.settings.value("MainWindow_GEOMETRY").endsWith(";1"));
+        // To the tray and back: maximised still.
+        window.close();
+        EXPECT_FALSE(window.isVisible());
+        emit window.trayMenu()->actions().first()->trigger();
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_TRUE(window.isMaximized());
+        EXPECT_TRUE(window.windowState() & Qt::WindowMaximized);
+    }
+    {
+        // The next start: maximised, with the size it had before.
+        MainWindow window;
+        window.showAtRememberedPlace();
+        EXPECT_TRUE(window.isMaximized());
+        window.showNormal();
+        EXPECT_EQ(window.geometry(), QRect(room.x() + 30, room.y() + 20, 600, 450));
+    }
+    {
+        // A place on a screen that is gone: back on this one.
+        services.settings["MainWindow_GEOMETRY"] = "50000;40000;600;450;0";
+        MainWindow window;
+        window.showAtRememberedPlace();
+        EXPECT_TRUE(room.contains(window.geometry()));
+        EXPECT_FALSE(window.isMaximized());
     }
 }
 

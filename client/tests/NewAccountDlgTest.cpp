@@ -125,6 +125,37 @@ TEST_F(NewAccountDialog, AKnownDomainFillsTheManualSectionAndItsSslPorts)
     EXPECT_EQ(dialog.outgoingPortEdit()->text(), "25");
 }
 
+TEST_F(NewAccountDialog, SslOnAGuessedServerMovesOnlyTheUsualPorts)
+{
+    start();
+    const struct {
+        const char *type;
+        bool incoming;
+        const char *before;  // the field when the switch goes on
+        const char *on;      // after it went on
+        const char *off;     // after it went off again
+    } cases[] = {
+        {"IMAP", true, "143", "993", "143"},
+        {"POP", true, "110", "995", "110"},
+        {"IMAP", false, "25", "465", "25"},
+        {"IMAP", true, "1430", "1430", "1430"}, // typed by the user
+        {"IMAP", false, "587", "587", "587"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.before);
+        NewAccountDlg dialog;
+        dialog.addressEdit()->setText("someone@unknown.test");
+        dialog.serverTypeBox()->setCurrentText(c.type);
+        QLineEdit *port = c.incoming ? dialog.incomingPortEdit() : dialog.outgoingPortEdit();
+        QPushButton *ssl = c.incoming ? dialog.incomingSslButton() : dialog.outgoingSslButton();
+        port->setText(c.before);
+        ssl->setChecked(true);
+        EXPECT_EQ(port->text(), c.on);
+        ssl->setChecked(false);
+        EXPECT_EQ(port->text(), c.off);
+    }
+}
+
 TEST_F(NewAccountDialog, ManualSettingsAreCheckedInOrderBeforeTheCoreIsAsked)
 {
     start();

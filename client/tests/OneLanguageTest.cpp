@@ -10,7 +10,9 @@
 #include "FakeCalendar.h"
 #include "ShellFakes.h"
 
+#include "browse/FileDialog.h"
 #include "browse/MailFolder.h"
+#include "browse/MailFolderModel.h"
 #include "browse/MailList.h"
 #include "browse/MailListModel.h"
 #include "browse/MailListView.h"
@@ -45,11 +47,13 @@
 #include "kelvane/IMailFolder.h"
 #include "kelvane/IMailList.h"
 
+#include "basewidgets/Action.h"
 #include "basewidgets/PageNavigation.h"
 #include "basewidgets/TitleBar.h"
 #include "basewidgets/UiLanguage.h"
 
 #include "testsupport/EventLoop.h"
+#include "testsupport/HangLimit.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -207,7 +211,7 @@ std::vector<Shown> PopupTexts(const QString &where, const std::function<void()> 
     });
     poll.start(20);
     open();
-    EXPECT_TRUE(testsupport::waitUntil([&] { return seen; }, 60000)) << where.toStdString() << ": no menu showed";
+    EXPECT_TRUE(testsupport::waitUntil([&] { return seen; })) << where.toStdString() << ": no menu showed";
     return out;
 }
 
@@ -463,7 +467,7 @@ protected:
         QApplication::processEvents();
         QSignalSpy shown(window.mailReader(), &MailReader::sigBodyShown);
         window.mailList()->mailListView()->setSelectedIds({opened});
-        ASSERT_TRUE(shown.count() > 0 || shown.wait(60000));
+        ASSERT_TRUE(shown.count() > 0 || shown.wait(testsupport::kHangLimitMs));
         QTest::qWait(100);
     }
 
@@ -575,8 +579,7 @@ TEST_P(OneLanguageWindows, MainWindowWithAListAndAMail)
     QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
                       QPoint(header->sectionViewportPosition(MailListModel::SizeSection) + 10, header->height() / 2));
     ASSERT_TRUE(testsupport::waitUntil(
-        [&] { return view->model()->rowCount() == 1 && view->model()->rowCount(view->model()->index(0, 0)) == 3; },
-        60000))
+        [&] { return view->model()->rowCount() == 1 && view->model()->rowCount(view->model()->index(0, 0)) == 3; }))
         << "one size band of three mails";
     faults << Faults(WindowTexts(view, QStringLiteral("mail list by size")), GetParam());
     expectNoFaults();
@@ -593,7 +596,7 @@ TEST_P(OneLanguageWindows, ReaderWindowAndWriter)
     MailReaderWindow *reader = MailReaderWindow::findWindow(opened);
     ASSERT_NE(reader, nullptr) << "a double click opens the mail in a window";
     QSignalSpy shown(reader->findChild<MailReader *>(), &MailReader::sigBodyShown);
-    ASSERT_TRUE(shown.count() > 0 || shown.wait(60000));
+    ASSERT_TRUE(shown.count() > 0 || shown.wait(testsupport::kHangLimitMs));
     QTest::qWait(100);
     check(reader->window(), QStringLiteral("one-language-reader-window"));
 
@@ -617,6 +620,25 @@ TEST_P(OneLanguageWindows, ReaderWindowAndWriter)
         ADD_FAILURE() << "no recipient field";
     }
     check(writer, QStringLiteral("one-language-writer"), menus);
+    expectNoFaults();
+}
+
+TEST_P(OneLanguageWindows, FolderDialogs)
+{
+    MainWindow window;
+    showMainWindow(window);
+    ToolBar *bar = window.toolBar();
+    // Moving the open mail: the tree of folders to choose from.
+    ASSERT_TRUE(Action(ActionMoveMails)->isEnabled()) << "a mail is selected";
+    whileOpen<FileDialog>([&] { Action(ActionMoveMails)->trigger(); },
+                          [&](FileDialog *dialog) { check(dialog, QStringLiteral("one-language-move-mail")); });
+    // A new folder in the account's root.
+    window.findChild<MailFolder *>()->setCurrentIndex(MailFolderModel::instance()->folderIndex(account));
+    QApplication::processEvents();
+    bar->setPage(1);
+    ASSERT_TRUE(Button(bar, "m_newfolderButton")->isEnabled());
+    whileOpen<FileDialog>([&] { Button(bar, "m_newfolderButton")->click(); },
+                          [&](FileDialog *dialog) { check(dialog, QStringLiteral("one-language-new-folder")); });
     expectNoFaults();
 }
 
@@ -673,7 +695,7 @@ TEST_P(OneLanguageWindows, AccountDialogs)
             dialog->incomingServerEdit()->setText(QStringLiteral("127.0.0.1"));
             dialog->incomingPortEdit()->setText(QStringLiteral("1"));
             dialog->createButton()->click();
-            ASSERT_TRUE(testsupport::waitUntil([&] { return dialog->resultCode() == -11; }, 60000));
+            ASSERT_TRUE(testsupport::waitUntil([&] { return dialog->resultCode() == -11; }));
             check(dialog, QStringLiteral("new-account-failed"));
         });
     });

@@ -1,13 +1,20 @@
 // The reader pane's commands on Xvfb over the real mail facade: the body,
 // picture and header menus, copying the header, printing into PDF files
 // read back with poppler's tools, and the views of a mail's source.
+#include "ComposeTestSupport.h"
 #include "ReaderFixture.h"
 
 #include "browse/PopupMenu.h"
+#include "compose/MailWriter.h"
 #include "compose/MailWriterWindow.h"
+#include "compose/CustomTextEdit.h"
+#include "shell/PageWiring.h"
 
 #include "basewidgets/LinkPolicy.h"
 #include "basewidgets/Messagebox.h"
+#include "basewidgets/QWebViewEdit.h"
+#include "basewidgets/TextUtil.h"
+
 #include "testsupport/HangLimit.h"
 #include "testsupport/EventLoop.h"
 
@@ -506,4 +513,58 @@ TEST_F(SourceView, FallsBackToATextWindow)
         window->close();
     }
     MailReader::removeSourceFiles();
+}
+
+TEST_F(ReaderCommands, AMailLinkOpensOurWriterWithItsAddressesSubjectAndText)
+{
+    WirePages(); // as the program does
+    QList<QUrl> desktop;
+    SetDesktopOpener([&](const QUrl &url) {
+        desktop << url;
+        return true;
+    });
+    const int id = importHtml(
+        "", "<p><a id=m href=\"mailto:ann@x.example,Bo%20Brown%20%3Cbo@x.example%3E?cc=cat@x.example&amp;"
+            "subject=Minutes%20%26%20more&amp;body=Line%201%0D%0ALine%202%20%3Cb%3Eplain%3C/b%3E&amp;"
+            "X-Other=ignored\">write to us</a> <a id=w href=\"https://example.com/\">our site</a></p>");
+    show(id);
+    const auto click = [this](const char *link) {
+        const QVariantList box = script(QStringLiteral("(function(){var r=document.getElementById('%1')"
+                                                       ".getBoundingClientRect();return [r.left+r.width/2,r.top+r.height/2];})()")
+                                            .arg(QLatin1String(link)))
+                                     .toList();
+        ASSERT_EQ(box.size(), 2);
+        QTest::mouseClick(reader->bodyView()->inputWidget(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(int(box[0].toDouble()), int(box[1].toDouble())));
+    };
+    const int before = MailWriterWindow::windows().size();
+    click("m");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return MailWriterWindow::windows().size() > before; }, testsupport::kHangLimitMs));
+    EXPECT_TRUE(desktop.isEmpty()) << "a mail link stays in the program";
+    MailWriterWindow *window = MailWriterWindow::windows().last();
+    EXPECT_TRUE(window->isVisible());
+    MailWriter *writer = window->mailWriter();
+    const auto addresses = [writer](const char *bar) {
+        QStringList bare;
+        for (const QString &chip : Texts(*writer->findChild<AddressBar *>(QLatin1String(bar))))
+            bare << MailAddress(chip);
+        return bare;
+    };
+    EXPECT_EQ(addresses("m_addresseeEdit"), (QStringList{"ann@x.example", "bo@x.example"}));
+    EXPECT_TRUE(Texts(*writer->findChild<AddressBar *>(QStringLiteral("m_addresseeEdit")))
+                    .last()
+                    .startsWith(QStringLiteral("Bo Brown")))
+        << "the name goes with the address";
+    EXPECT_EQ(addresses("m_carbonCopyEdit"), QStringList{"cat@x.example"});
+    EXPECT_EQ(writer->subjectText(), QStringLiteral("Minutes & more"));
+    const QString text = writer->bodyEditor()->getPlainText();
+    EXPECT_TRUE(text.contains(QStringLiteral("Line 1\nLine 2 <b>plain</b>"))) << text.toStdString();
+    const QString html = writer->bodyEditor()->getContent();
+    EXPECT_LT(html.indexOf(QStringLiteral("Line 1")), html.indexOf(QStringLiteral("SIGNNAME"))) << html.toStdString();
+    EXPECT_FALSE(html.contains(QStringLiteral("ignored")));
+
+    click("w");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !desktop.isEmpty(); }, testsupport::kHangLimitMs));
+    EXPECT_EQ(desktop, QList<QUrl>{QUrl(QStringLiteral("https://example.com/"))}) << "web links go to the desktop";
+    SetMailLinkOpener(MailLinkOpener());
 }

@@ -25,6 +25,8 @@
 #include "basewidgets/UiLanguage.h"
 #include "basewidgets/WebWait.h"
 
+#include "testsupport/HangLimit.h"
+
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -122,7 +124,7 @@ protected:
         QApplication::processEvents();
         QSignalSpy shown(window.mailReader(), &MailReader::sigBodyShown);
         window.mailList()->mailListView()->setSelectedIds({longMail});
-        ASSERT_TRUE(shown.count() > 0 || shown.wait(60000));
+        ASSERT_TRUE(shown.count() > 0 || shown.wait(testsupport::kHangLimitMs));
         QTest::qWait(100);
     }
 
@@ -153,14 +155,13 @@ protected:
         const QRect body(reader->bodyView()->mapTo(&window, QPoint(0, 0)), reader->bodyView()->size());
         const QRect seen = body.intersected(QRect(viewport->mapTo(&window, QPoint(0, 0)), viewport->size()));
         QImage shot;
-        for (int i = 0; i < 600; ++i) {
-            QApplication::processEvents();
-            shot = window.grab().toImage();
-            if (!OneColour(shot.copy(seen)))
-                break;
-            QTest::qWait(100);
-        }
-        EXPECT_FALSE(OneColour(shot.copy(seen))) << "the body is drawn";
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                shot = window.grab().toImage();
+                return !OneColour(shot.copy(seen));
+            },
+            testsupport::kHangLimitMs))
+            << "the body is drawn";
         return shot;
     }
 
@@ -196,12 +197,12 @@ TEST_F(ReaderRoom, ALongMailShowsAPageOfItsBodyAtTheUsualSizesInBothLanguages)
                     - reader->bodyView()->mapTo(reader->scrollArea()->viewport(), QPoint(0, 0)).y();
             };
             int lines = 0;
-            for (int i = 0; i < 600; ++i) {
-                lines = visibleBodyLines(reader);
-                if (lines >= 15 && bodyShown() * 2 >= window.previewStack()->height())
-                    break;
-                QTest::qWait(100);
-            }
+            (void)QTest::qWaitFor(
+                [&] {
+                    lines = visibleBodyLines(reader);
+                    return lines >= 15 && bodyShown() * 2 >= window.previewStack()->height();
+                },
+                testsupport::kHangLimitMs);
             EXPECT_GE(lines, 15) << at;
             EXPECT_GE(bodyShown() * 2, window.previewStack()->height()) << at << ": the body is most of the reader";
             EXPECT_GE(window.mailList()->mailListView()->viewport()->height(), 100) << at << ": rows of the list stay";
@@ -305,13 +306,13 @@ TEST_F(ReplyQuoteFromTheMainWindow, TheWriterShowsTheQuotedMailInBothLanguages)
                                 .intersected(QRect(body->mapTo(writer, QPoint(0, 0)), body->size()));
         ASSERT_FALSE(quote.isEmpty()) << language.tag << ": the quote is in sight";
         QImage shot;
-        for (int i = 0; i < 600; ++i) {
-            QApplication::processEvents();
-            shot = writer->grab().toImage();
-            if (!OneColour(shot.copy(quote)))
-                break;
-            QTest::qWait(100);
-        }
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                shot = writer->grab().toImage();
+                return !OneColour(shot.copy(quote));
+            },
+            testsupport::kHangLimitMs))
+            << language.tag << ": the quote is drawn";
         SaveShot(shot, QStringLiteral("reply-writer-%1").arg(QLatin1String(language.tag)));
         MailWriterWindow::closeAll();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -28,7 +28,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -198,6 +200,31 @@ TEST_F(MailReaderWindows, OneWindowPerMailListedUntilClosed)
     settle();
     EXPECT_TRUE(MailReaderWindow::windows().isEmpty());
     EXPECT_TRUE(last.isNull());
+}
+
+TEST_F(MailReaderWindows, ANewWindowShowsTheMailAtTheSizeAndPlaceTheLastOneHad)
+{
+    const int first = importMail("first", "<p>one</p>", inbox);
+    const int second = importMail("second", "<p>two</p>", inbox);
+    // Nothing remembered: most of the screen, also where maximising does
+    // nothing (this X server has no window manager).
+    MailReaderWindow *window = MailReaderWindow::showMail(first);
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_GE(window->width(), std::min(900, room.width()));
+    EXPECT_GE(window->height(), std::min(700, room.height()));
+    EXPECT_TRUE(room.contains(window->geometry()));
+
+    window->titleBar()->showNormal();
+    window->setGeometry(60, 50, 1000, 750);
+    settle();
+    EXPECT_EQ(services.settings.value("MailReaderWindow_GEOMETRY"), "60;50;1000;750;0");
+    window->close();
+    settle();
+    window = MailReaderWindow::showMail(second);
+    EXPECT_EQ(window->geometry(), QRect(60, 50, 1000, 750));
+    EXPECT_FALSE(window->titleBar()->isMaximized()) << "left smaller, it opens smaller";
+    MailReaderWindow::closeAll();
+    settle();
 }
 
 TEST_F(MailReaderWindows, TitlesAreTheSubjectsFirstLineCut)

@@ -6,6 +6,8 @@
 
 #include "basewidgets/WebWait.h"
 
+#include "testsupport/HangLimit.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
@@ -125,18 +127,19 @@ TEST_F(ReplyQuote, TypingInANewMailLandsAboveTheSignature)
     ASSERT_NE(input, nullptr);
     writer->activateWindow();
     QApplication::setActiveWindow(writer.get());
-    for (int i = 0; i < 600 && !input->hasFocus(); ++i)
-        QTest::qWait(100);
-    ASSERT_TRUE(input->hasFocus()) << "the writer opens with the body's caret";
+    ASSERT_TRUE(QTest::qWaitFor([input] { return input->hasFocus(); }, testsupport::kHangLimitMs))
+        << "the writer opens with the body's caret";
     QTest::keyClicks(input, QStringLiteral("First"));
     // A click in the blank space below the signature, then more words.
     QTest::mouseClick(input, Qt::LeftButton, Qt::NoModifier, QPoint(40, writer->bodyEditor()->height() - 20));
     QTest::keyClicks(input, QStringLiteral(" Second"));
     QString html;
-    for (int i = 0; i < 600 && !html.contains(QStringLiteral("Second")); ++i) {
-        QTest::qWait(100);
-        html = content();
-    }
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            html = content();
+            return html.contains(QStringLiteral("Second"));
+        },
+        testsupport::kHangLimitMs));
     const int sign = html.indexOf(QStringLiteral("SIGNNAME"));
     ASSERT_GE(sign, 0);
     EXPECT_TRUE(html.contains(QStringLiteral("First Second"))) << html.toStdString();

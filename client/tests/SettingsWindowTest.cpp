@@ -5,6 +5,7 @@
 #include "AccountDialogFixture.h"
 
 #include "compose/CustomTextEdit.h"
+#include "services/ShellServices.h"
 #include "settings/LockoutPwdDialog.h"
 #include "settings/RichTextEdit.h"
 #include "settings/SysSettingDialog.h"
@@ -15,11 +16,13 @@
 #include "basewidgets/CustomColor.h"
 #include "basewidgets/CustomTable.h"
 #include "basewidgets/HyperLinksDialog.h"
+#include "basewidgets/UiLanguage.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QMenu>
 #include <QFontComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -42,6 +45,17 @@ QString item(CConfigMgr::SET_ITEM number)
     return config()->get(number);
 }
 
+// The core's own services, but for the desktop's tray.
+class TrayServices : public ShellServices {
+public:
+    explicit TrayServices(bool tray) : m_tray(tray) { install(this); }
+    ~TrayServices() override { install(nullptr); }
+    bool systemTrayAvailable() override { return m_tray; }
+
+private:
+    bool m_tray;
+};
+
 class SettingsWindow : public AccountDialogFixture {
 protected:
     void SetUp() override
@@ -63,6 +77,24 @@ protected:
         return d->findChild<QPushButton *>(QLatin1String(name));
     }
 
+    // Whether each section's heading is whole in sight once its tab is clicked.
+    static QString cutHeadings(SysSettingDialog *dialog)
+    {
+        QStringList cut;
+        QWidget *viewport = dialog->scrollArea()->viewport();
+        const char *headings[] = {"m_commonLabel", "m_letterWriteLabel", "m_signLabel", "m_advancedLabel"};
+        for (int tab = 0; tab < 4; ++tab) {
+            emit dialog->tabBar()->tabBarClicked(tab);
+            dialog->tabBar()->setCurrentIndex(tab);
+            auto *heading = dialog->findChild<QLabel *>(QLatin1String(headings[tab]));
+            const QRect shown(heading->mapTo(viewport, QPoint(0, 0)), heading->size());
+            if (!viewport->rect().contains(shown))
+                cut << QLatin1String(headings[tab]);
+        }
+        return cut.join(QLatin1Char(' '));
+    }
+
+    std::unique_ptr<TrayServices> tray = std::make_unique<TrayServices>(true);
     int first = 0;
     int second = 0;
 };
@@ -133,16 +165,22 @@ TEST_F(SettingsWindow, TabsScrollToTheirSectionsAndFollowTheScrolling)
     SysSettingDialog *dialog = SysSettingDialog::instance();
     dialog->show();
     QScrollBar *bar = dialog->scrollArea()->verticalScrollBar();
-    const int tops[] = {0, 250, 526, 940};
+    EXPECT_EQ(cutHeadings(dialog).toStdString(), "") << "each tab shows its section's heading whole";
+    const char *headings[] = {"m_commonLabel", "m_letterWriteLabel", "m_signLabel", "m_advancedLabel"};
+    int tops[4] = {0, 0, 0, 0};
     for (int tab = 0; tab < 4; ++tab) {
         emit dialog->tabBar()->tabBarClicked(tab);
         dialog->tabBar()->setCurrentIndex(tab);
-        EXPECT_EQ(bar->value(), std::min(tops[tab], bar->maximum())) << tab;
-        EXPECT_EQ(dialog->tabBar()->currentIndex(), tab);
+        tops[tab] = bar->value();
+        const int y = dialog->findChild<QLabel *>(QLatin1String(headings[tab]))
+                          ->mapTo(dialog->scrollArea()->viewport(), QPoint(0, 0))
+                          .y();
+        EXPECT_EQ(y, 20) << tab << ": the heading at the top, below the page's margin";
     }
+    EXPECT_EQ(tops[0], 0);
     const struct {
         int value, tab;
-    } scrolls[] = {{300, 1}, {600, 2}, {876, 3}, {0, 3}};
+    } scrolls[] = {{tops[1] + 20, 1}, {tops[2] - 10, 2}, {tops[3], 3}, {0, 3}};
     for (const auto &s : scrolls) {
         bar->setValue(s.value);
         EXPECT_EQ(dialog->tabBar()->currentIndex(), s.tab) << s.value;
@@ -257,14 +295,47 @@ TEST_F(SettingsWindow, CancelApplyAndTheSingleton)
     EXPECT_NE(SysSettingDialog::instance(), nullptr);
 }
 
+TEST_F(SettingsWindow, WithoutATrayClosingQuitsAndThePageSaysSoOnce)
+{
+    tray.reset();
+    tray = std::make_unique<TrayServices>(false);
+    SysSettingDialog *dialog = SysSettingDialog::instance();
+    EXPECT_FALSE(dialog->minimizeToTray()->isEnabled());
+    EXPECT_TRUE(dialog->exitProgram()->isChecked()) << "what closing does here";
+    const QList<QLabel *> notes = dialog->findChildren<QLabel *>(QStringLiteral("m_noTrayLabel"));
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_TRUE(notes.front()->text().contains(QStringLiteral("tray")));
+    dialog->show();
+    EXPECT_EQ(cutHeadings(dialog).toStdString(), "");
+    emit dialog->tabBar()->tabBarClicked(0);
+    dialog->tabBar()->setCurrentIndex(0);
+    Shoot(dialog, QStringLiteral("system-settings-no-tray"));
+    SysSettingDialog::closeInstance();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    tray.reset();
+    tray = std::make_unique<TrayServices>(true);
+    dialog = SysSettingDialog::instance();
+    EXPECT_TRUE(dialog->minimizeToTray()->isEnabled());
+    EXPECT_TRUE(dialog->findChildren<QLabel *>(QStringLiteral("m_noTrayLabel")).isEmpty());
+}
+
 TEST_F(SettingsWindow, Screenshots)
 {
-    SysSettingDialog *dialog = SysSettingDialog::instance();
     const char *names[] = {"convention", "write", "signature", "advanced"};
-    for (int tab = 0; tab < 4; ++tab) {
-        emit dialog->tabBar()->tabBarClicked(tab);
-        dialog->tabBar()->setCurrentIndex(tab);
-        Shoot(dialog, QStringLiteral("system-settings-%1").arg(names[tab]));
+    for (const UiLanguage language : {UiLanguage::English, UiLanguage::Chinese}) {
+        const UiTranslation translation(language);
+        const QString tag = language == UiLanguage::English ? QStringLiteral("") : QStringLiteral("-zh");
+        SysSettingDialog *dialog = SysSettingDialog::instance();
+        dialog->show();
+        EXPECT_EQ(cutHeadings(dialog).toStdString(), "");
+        for (int tab = 0; tab < 4; ++tab) {
+            emit dialog->tabBar()->tabBarClicked(tab);
+            dialog->tabBar()->setCurrentIndex(tab);
+            Shoot(dialog, QStringLiteral("system-settings-%1%2").arg(QLatin1String(names[tab]), tag));
+        }
+        SysSettingDialog::closeInstance();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 

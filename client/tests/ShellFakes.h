@@ -95,6 +95,7 @@ public:
     void stopWork(int row) override { stopped.push_back(row); }
     void stopAllWork() override { ++stopAlls; }
     void quit() override { ++quits; }
+    bool systemTrayAvailable() override { return tray; }
     QString serverSetting(const QString &key) override { return serverSettings.value(key); }
     int login(const QString &address, const QString &pw, const std::string &protocol) override
     {
@@ -144,6 +145,7 @@ public:
     QStringList opened;
     int emlId = -1;
     int quits = 0;
+    bool tray = true;
 
     // USB-disk edition and wizard. The drive, installation and network
     // calls are the core's own unless a test overrides them.

@@ -17,6 +17,7 @@
 #include "kelvane/NotifyCodes.h"
 
 #include "basewidgets/Messagebox.h"
+#include "basewidgets/UiLanguage.h"
 
 #include "base/Notify.h"
 
@@ -75,8 +76,15 @@ protected:
 
 TEST_F(UDiskLoginFixture, GuideNextStepAndEscape)
 {
+    {
+        const UiTranslation chinese(UiLanguage::Chinese);
+        GuideDialog guide;
+        Shoot(&guide, QStringLiteral("udisk-guide-zh"));
+        ExpectWordsWhole(&guide, {"m_pTitleLabel", "m_pIntroLabel"});
+    }
     GuideDialog guide;
     Shoot(&guide, QStringLiteral("udisk-guide"));
+    ExpectWordsWhole(&guide, {"m_pTitleLabel", "m_pIntroLabel"});
     EXPECT_EQ(guide.size(), QSize(500, 380));
     Child<QPushButton>(&guide, "m_pNextStepBtn")->click();
     EXPECT_EQ(guide.result(), QDialog::Accepted);

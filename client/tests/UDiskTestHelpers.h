@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QList>
 #include <QObject>
 #include <QUrl>
@@ -22,6 +24,25 @@ T *Child(QWidget *parent, const char *name)
     auto *child = parent->findChild<T *>(QLatin1String(name));
     EXPECT_NE(child, nullptr) << name;
     return child;
+}
+
+// The named labels of a page are shown with words, every line of them whole
+// inside the label and the label inside the page.
+inline void ExpectWordsWhole(QWidget *page, std::initializer_list<const char *> names)
+{
+    for (const char *name : names) {
+        auto *label = Child<QLabel>(page, name);
+        if (!label)
+            continue;
+        EXPECT_TRUE(label->isVisibleTo(page)) << name;
+        EXPECT_FALSE(label->text().trimmed().isEmpty()) << name;
+        EXPECT_TRUE(page->rect().contains(label->geometry())) << name;
+        const QFontMetrics metrics(label->font());
+        const QStringList lines = label->text().split(QLatin1Char('\n'));
+        for (const QString &line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), label->contentsRect().width()) << name << ": " << line.toStdString();
+        EXPECT_LE(metrics.lineSpacing() * lines.size(), label->contentsRect().height() + 2) << name;
+    }
 }
 
 class UrlCatcher : public QObject {

@@ -10,6 +10,7 @@
 #include "udisk/DetectionDevicesWget.h"
 #include "udisk/UDiskAccountListModel.h"
 #include "udisk/UDiskDloadCopyFile.h"
+#include "udisk/UDiskDriverDelegate.h"
 #include "udisk/UDiskInstallWget.h"
 #include "udisk/UDiskInstallWizard.h"
 #include "udisk/UDiskSelectListDelegate.h"
@@ -20,6 +21,7 @@
 #include "kelvane/NotifyCodes.h"
 
 #include "basewidgets/Messagebox.h"
+#include "basewidgets/UiLanguage.h"
 
 #include "base/Notify.h"
 #include "testsupport/HangLimit.h"
@@ -77,8 +79,15 @@ TEST(UDiskWizardAgreement, TickCancelNextAndTheAgreementAddress)
     RecordingServices services;
     services.serverSettings["helphost"] = "help.nimbo.test";
     UrlCatcher urls(QStringLiteral("http"));
+    {
+        const UiTranslation chinese(UiLanguage::Chinese);
+        UDiskInstallWget page;
+        Shoot(&page, QStringLiteral("udisk-agreement-zh"));
+        ExpectWordsWhole(&page, {"m_pTitleLabel", "m_pIntroLabel"});
+    }
     UDiskInstallWget page;
     Shoot(&page, QStringLiteral("udisk-agreement"));
+    ExpectWordsWhole(&page, {"m_pTitleLabel", "m_pIntroLabel"});
     EXPECT_EQ(page.size(), QSize(500, 380));
     auto *next = Child<QPushButton>(&page, "m_pNextStepBtn");
     auto *box = Child<QCheckBox>(&page, "m_pCheckBox");
@@ -140,10 +149,23 @@ protected:
 
 TEST_F(UDiskWizardDrives, TwoVolumesTwoTilesTheFirstSelected)
 {
+    {
+        const UiTranslation chinese(UiLanguage::Chinese);
+        DetectionDevicesWget page;
+        Shoot(&page, QStringLiteral("udisk-drives-zh"));
+    }
     DetectionDevicesWget page;
     Shoot(&page, QStringLiteral("udisk-drives"));
     UDiskSelectListModel *model = page.model();
     ASSERT_EQ(model->rowCount(), 2);
+    // The free and the total space are drawn whole on a tile.
+    for (int row = 0; row < model->rowCount(); ++row)
+        for (int role : {UDiskSelectListModel::FreeRole, UDiskSelectListModel::TotalRole}) {
+            const QString text = model->index(row, 0).data(role).toString();
+            EXPECT_LE(QFontMetrics(UDiskDriverDelegate::textFont(text)).horizontalAdvance(text),
+                      UDiskDriverDelegate::textWidth())
+                << text.toStdString();
+        }
     const char stick = table.letterOf(tree.stick);
     const char usbDisk = table.letterOf(tree.usbDisk);
     ASSERT_NE(stick, 0);

@@ -216,7 +216,7 @@ TEST_F(AccountSettings, AnEditEnablesApplyAndATabSwitchForgetsIt)
     EXPECT_TRUE(dialog.applyButton()->isEnabled());
 }
 
-TEST_F(AccountSettings, SslTogglesFillKnownPortsAndKeepUnknownOnes)
+TEST_F(AccountSettings, SslTogglesFillKnownPortsAndMoveOnlyTheUsualOnes)
 {
     UserSetDlg known("first@known.test");
     known.incomingSslButton()->setChecked(true);
@@ -226,12 +226,16 @@ TEST_F(AccountSettings, SslTogglesFillKnownPortsAndKeepUnknownOnes)
     known.outgoingSslButton()->setChecked(true);
     EXPECT_EQ(known.outgoingPortEdit()->text(), "465");
 
+    // A guessed server: the usual ports follow the switch, a typed one stays.
     UserSetDlg unknown("third@other.test");
     unknown.incomingSslButton()->setChecked(true);
     unknown.outgoingSslButton()->setChecked(true);
-    EXPECT_EQ(unknown.incomingPortEdit()->text(), "143");
-    EXPECT_EQ(unknown.outgoingPortEdit()->text(), "25");
+    EXPECT_EQ(unknown.incomingPortEdit()->text(), "993");
+    EXPECT_EQ(unknown.outgoingPortEdit()->text(), "465");
     EXPECT_TRUE(unknown.applyButton()->isEnabled());
+    unknown.outgoingPortEdit()->setText("2465");
+    unknown.outgoingSslButton()->setChecked(false);
+    EXPECT_EQ(unknown.outgoingPortEdit()->text(), "2465");
 }
 
 TEST_F(AccountSettings, DeleteAsksAndTheLockGoesWithTheLastOpeningAccount)
@@ -292,6 +296,18 @@ TEST_F(AccountSettings, Screenshots)
 {
     UserSetDlg dialog("second@known.test");
     Shoot(&dialog, "account-settings-base");
+    // The title stands off the window's edge; the close button shows whole.
+    auto *title = dialog.findChild<QLabel *>(QStringLiteral("leftTitle"));
+    auto *close = dialog.findChild<QPushButton *>(QStringLiteral("closeBtn"));
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(close, nullptr);
+    EXPECT_GE(title->mapTo(&dialog, QPoint(0, 0)).x(), 8);
+    EXPECT_TRUE(close->isVisibleTo(&dialog));
+    EXPECT_TRUE(dialog.rect().contains(QRect(close->mapTo(&dialog, QPoint(0, 0)), close->size())));
+    EXPECT_TRUE(close->parentWidget()->rect().contains(close->geometry()));
+    close->click();
+    EXPECT_FALSE(dialog.isVisible()) << "the close button closes";
+    dialog.show();
     dialog.serverSetButton()->click();
     EXPECT_TRUE(dialog.basePage()->isHidden());
     EXPECT_FALSE(dialog.serverPage()->isHidden());

@@ -301,13 +301,12 @@ TEST_F(WriterLoad, ScreenshotOfAReplyWithChipsAttachmentsAndQuote)
                        QSize(place[2].toInt(), place[3].toInt()));
     ASSERT_TRUE(writer->rect().contains(quoted)) << "the quoted original is in sight";
     QImage shot;
-    for (int i = 0; i < 600; ++i) {
-        QApplication::processEvents();
-        shot = writer->grab().toImage();
-        if (!OneColour(shot.copy(quoted)))
-            break;
-        QTest::qWait(100);
-    }
-    EXPECT_FALSE(OneColour(shot.copy(quoted))) << "the quoted original is drawn";
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            shot = writer->grab().toImage();
+            return !OneColour(shot.copy(quoted));
+        },
+        testsupport::kHangLimitMs))
+        << "the quoted original is drawn";
     SaveShot(shot, QStringLiteral("mail-writer"));
 }

@@ -113,10 +113,6 @@
         <source>version:</source>
         <translation>Version:</translation>
     </message>
-    <message>
-        <source>copyright</source>
-        <translation>Copyright</translation>
-    </message>
 </context>
 <context>
     <name>AddressBar</name>

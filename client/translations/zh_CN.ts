@@ -178,8 +178,8 @@
         <translation>版本号：</translation>
     </message>
     <message>
-        <source>copyright</source>
-        <translation>版权</translation>
+        <source>Copyright (C) Nimbo. All rights reserved.</source>
+        <translation>版权所有 (C) Nimbo，保留所有权利。</translation>
     </message>
 </context>
 <context>
@@ -793,6 +793,14 @@
     <message>
         <source>next step</source>
         <translation>下一步</translation>
+    </message>
+    <message>
+        <source>Your mailbox travels on this USB disk</source>
+        <translation>您的邮箱随这个U盘同行</translation>
+    </message>
+    <message>
+        <source>Log in with your mobile phone number to begin.</source>
+        <translation>请用手机号码登录，开始使用。</translation>
     </message>
 </context>
 <context>
@@ -2138,6 +2146,10 @@
         <source>Lock code has been removed</source>
         <translation>锁定密码已经移除</translation>
     </message>
+    <message>
+        <source>This desktop shows no system tray: closing the main window quits the program.</source>
+        <translation>此桌面没有系统托盘：关闭主窗口即退出程序。</translation>
+    </message>
 </context>
 <context>
     <name>ToolBar</name>
@@ -2472,6 +2484,16 @@
     <message>
         <source>are you sure quit install</source>
         <translation>确定要退出安装吗？</translation>
+    </message>
+    <message>
+        <source>Nimbo mail on your USB disk</source>
+        <translation>把Nimbo邮箱装进U盘</translation>
+    </message>
+    <message>
+        <source>Install the mail client with your accounts and mail on a USB disk,
+and read your mail on any computer you plug it into.</source>
+        <translation>将邮件客户端连同账户和邮件安装到U盘上，
+插到任何一台电脑上都能阅读您的邮件。</translation>
     </message>
     <message>
         <source>This installation names no address of the user agreement. Ask whoever set it up to give &quot;helphost&quot; in config/serverconfig.ini.</source>

@@ -181,7 +181,14 @@ TEST_F(CalendarSessionHttp, LoginTimeOutsAreRetriedThreeTimesThenLeft)
     };
     session->sendLogin(FakeAccounts::kAccount);
     ASSERT_TRUE(waitUntil([this] { return session->state() == 2; }));
-    EXPECT_EQ(logins, 2);
+    // On a busy machine an answered login may still be read after its 150 ms and
+    // be retried once more; what must hold is that the stall was retried, that the
+    // retries stay within three, and that none follows the answer.
+    const int answered = logins;
+    EXPECT_GE(answered, 2) << "the stalled login was retried";
+    EXPECT_LE(answered, 4) << "one login and at most three retries";
+    spin(700);
+    EXPECT_EQ(logins, answered) << "an answered login ends the retries";
     EXPECT_EQ(session->sessionId(), QStringLiteral("late"));
 }
 

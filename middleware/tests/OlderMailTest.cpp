@@ -305,6 +305,53 @@ TEST_F(OldMailSync, EachMessageComesWholeInOneFetchAndATooLargeOneAsItsHeader)
     EXPECT_EQ(server.connections(), 2);
 }
 
+// The counts were taken before the receive pass stored the newest mail, so
+// they stand one above the older mail the server holds; a download that goes
+// down to the first mail says that nothing is left, one that stops short
+// leaves the count down as it is.
+TEST_F(OldMailSync, ADownloadToTheFirstMailLeavesNothingCounted)
+{
+    const testservers::Account who = servers.newAccount("oldcounted");
+    for (int i = 1; i <= 5; ++i)
+        servers.addMessage(who, "INBOX", message("m" + std::to_string(i)));
+    const int id = addServerAccount(who, {}, 5);
+    receiver = std::make_unique<TestReceiver>();
+    const int inbox = inboxOf(id);
+    store->SetImapNumControl(static_cast<unsigned>(inbox), 5);
+    storeHeader(inbox, 5);
+    postCount(id, inbox, 5);
+    postCount(id, id, 5);
+    CSyncOldImapThreadMgr mgr;
+    ASSERT_EQ(mgr.syncOld(inbox, 2), 0);
+    ASSERT_TRUE(mgr.folderThread(inbox)->wait(60000));
+    EXPECT_EQ(sortedUids(inbox), (std::vector<uint32_t>{3, 4, 5}));
+    EXPECT_EQ(receiver->unSyncOldNumber(inbox), 3) << "short of the first mail: counted down";
+
+    ASSERT_EQ(mgr.syncOld(inbox, 10), 0);
+    ASSERT_TRUE(mgr.folderThread(inbox)->wait(60000));
+    EXPECT_EQ(sortedUids(inbox), (std::vector<uint32_t>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(receiver->unSyncOldNumber(inbox), 0) << "down to the first mail: nothing left";
+}
+
+TEST_F(OldMailSync, AnAccountDownloadOfEverythingLeavesNothingCounted)
+{
+    const testservers::Account who = servers.newAccount("oldcountedall");
+    for (int i = 1; i <= 5; ++i)
+        servers.addMessage(who, "INBOX", message("m" + std::to_string(i)));
+    const int id = addServerAccount(who, {}, 5);
+    receiver = std::make_unique<TestReceiver>();
+    const int inbox = inboxOf(id);
+    store->SetImapNumControl(static_cast<unsigned>(inbox), 5);
+    storeHeader(inbox, 5);
+    postCount(id, inbox, 5);
+    postCount(id, id, 5);
+    CSyncOldImapThreadMgr mgr;
+    ASSERT_EQ(mgr.syncOld(id, -1), 0);
+    ASSERT_TRUE(testsupport::pollUntil([&] { return !mgr.accountSync(id)->isRunning(); }, 30s));
+    EXPECT_EQ(sortedUids(inbox), (std::vector<uint32_t>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(receiver->unSyncOldNumber(inbox), 0) << "nothing is left on the server to collect";
+}
+
 // ---- Body workers ----------------------------------------------------------------------
 
 using OldMailBodyWorker = OlderMail;

@@ -6,7 +6,8 @@
 # converter per charset open for the whole run, so that glibc loads each
 # charset module once, as our parser's converters stay loaded too (GMime
 # itself is unchanged). Prints each run, median, minimum and maximum, the
-# load, and as its last line the ratio of the medians (ours / GMime).
+# ratios run by run (median, minimum, maximum), the load, and as its last
+# line the ratio of the medians (ours / GMime).
 #   mime/bench/run_gmime_compare.sh [folder] [rounds] [runs]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -39,6 +40,8 @@ ours = [float(x) for x in sys.argv[2:2 + n]]
 theirs = [float(x) for x in sys.argv[2 + n:]]
 for name, v in (("quarlen", ours), ("GMime", theirs)):
     print("%-8s median %.3f s, min %.3f s, max %.3f s" % (name, statistics.median(v), min(v), max(v)))
+pairs = [a / b for a, b in zip(ours, theirs)]
+print("pair ratios median %.2f, min %.2f, max %.2f" % (statistics.median(pairs), min(pairs), max(pairs)))
 print("load: %s" % open("/proc/loadavg").read().split()[0])
 print("ratio: %.2f" % (statistics.median(ours) / statistics.median(theirs)))
 PY

@@ -4,12 +4,14 @@
 #include "browse/MailToolBar.h"
 #include "compose/MailWriter.h"
 #include "compose/MailWriterWindow.h"
+#include "services/ShellServices.h"
 
 #include "kelvane/IMail.h"
 #include "kelvane/NotifyCodes.h"
 
 #include "basewidgets/TextUtil.h"
 #include "basewidgets/TitleBar.h"
+#include "basewidgets/WidgetUtil.h"
 
 #include "base/Notify.h"
 
@@ -22,6 +24,10 @@
 namespace {
 
 constexpr int kTitleLength = 50;
+// The last reader window's size, place and maximised state (WindowPlaceText).
+const char kPlaceKey[] = "MailReaderWindow_GEOMETRY";
+constexpr double kScreenShare = 0.8;
+const QSize kLeastSize(900, 700);
 
 QList<MailReaderWindow *> &openWindows()
 {
@@ -78,7 +84,15 @@ MailReaderWindow *MailReaderWindow::showMail(int mailId)
         list.append(window);
     }
     if (window->isHidden()) {
-        window->m_titleBar->showMaximized();
+        // A window of its own size first, so that it shows the mail also
+        // where maximising does nothing (no window manager); then maximised
+        // unless the last one was left smaller.
+        const QString place = ShellServices::instance()->setting(QLatin1String(kPlaceKey));
+        const bool maximized = PlaceWindow(window, place, kScreenShare, kLeastSize);
+        if (maximized || place.isEmpty())
+            window->m_titleBar->showMaximized();
+        else
+            window->show();
     } else {
         window->show();
         window->activateWindow();
@@ -147,6 +161,35 @@ void MailReaderWindow::closeEvent(QCloseEvent *event)
     event->accept();
     if (listed)
         deleteLater();
+}
+
+void MailReaderWindow::rememberPlace()
+{
+    if (!isVisible() || isMinimized())
+        return;
+    const QString place = WindowPlaceText(this, m_titleBar->isMaximized());
+    ShellServices *services = ShellServices::instance();
+    if (services->setting(QLatin1String(kPlaceKey)) != place)
+        services->setSetting(QLatin1String(kPlaceKey), place);
+}
+
+void MailReaderWindow::moveEvent(QMoveEvent *event)
+{
+    StretchWidget::moveEvent(event);
+    rememberPlace();
+}
+
+void MailReaderWindow::resizeEvent(QResizeEvent *event)
+{
+    StretchWidget::resizeEvent(event);
+    rememberPlace();
+}
+
+void MailReaderWindow::changeEvent(QEvent *event)
+{
+    StretchWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        rememberPlace();
 }
 
 void MailReaderWindow::openWriter(int writeType)

@@ -1,6 +1,7 @@
 #pragma once
 // A mail in a window of its own: a title bar, the reader's tool bar and a
-// reader pane. The open windows form one list for the whole program, so a
+// reader pane; a new window opens with the size and place the last one had
+// (at first most of the screen). The open windows form one list for the whole program, so a
 // mail already open is brought forward instead of opening twice. A window
 // closes itself when its mail is removed from the store, and turns the tool
 // bar's reply, reply-all and forward into composer windows. GUI thread, except
@@ -43,10 +44,15 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     static void notifyCallback(int code, void *data, void *context);
     void openWriter(int writeType);
+    // The size, place and maximised state the next reader window opens with.
+    void rememberPlace();
 
     TitleBar *m_titleBar = nullptr;
     MailToolBar *m_toolBar = nullptr;

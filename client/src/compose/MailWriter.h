@@ -58,6 +58,10 @@ public:
     // Recipients from outside: an address, or address-book contacts and groups.
     void addRecipientAddress(const QString &address);
     void addRecipientContacts(const QList<int> &ids);
+    // A new mail started from a mail link: its addresses, its subject and
+    // its text (plain text, put above the signature).
+    void fillFromLink(const QStringList &to, const QStringList &cc, const QStringList &bcc, const QString &subject,
+                      const QString &body);
     void addContactRecipient(int id);
     void addGroupRecipients(int groupId, AddressBar *bar);
     void applySelectedContacts(int field, const QList<QListWidgetItem *> &items);

@@ -4,10 +4,12 @@
 #include "compose/MailWriter.h"
 
 #include "compose/AddressBar.h"
+#include "compose/CustomTextEdit.h"
 
 #include "kelvane/IContactInfo.h"
 
 #include "addressbook/WSelectContactDialog.h"
+#include "basewidgets/QWebViewEdit.h"
 #include "basewidgets/TextUtil.h"
 
 #include <QLabel>
@@ -69,6 +71,31 @@ void MailWriter::addNameAndAddress(const QString &name, const QString &address)
 void MailWriter::addRecipientAddress(const QString &address)
 {
     m_addresseeEdit->addAddressList({ChangeEmailToStandardAddress(address, false)});
+}
+
+void MailWriter::fillFromLink(const QStringList &to, const QStringList &cc, const QStringList &bcc,
+                              const QString &subject, const QString &body)
+{
+    const auto standard = [](const QStringList &addresses) {
+        QList<QString> list;
+        for (const QString &address : addresses)
+            list << ChangeEmailToStandardAddress(address, false);
+        return list;
+    };
+    m_addresseeEdit->addAddressList(standard(to));
+    m_carbonCopyEdit->addAddressList(standard(cc));
+    if (!bcc.isEmpty()) {
+        m_blindCarbonCopyEdit->addAddressList(standard(bcc));
+        slotBCCBtnClicked(true);
+    }
+    if (!subject.isEmpty())
+        m_subjectEdit->setPlainText(subject);
+    if (!body.isEmpty()) {
+        QString html;
+        for (const QString &line : QString(body).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(QLatin1Char('\n')))
+            html += QStringLiteral("<div>%1</div>").arg(line.isEmpty() ? QStringLiteral("<br>") : HtmlEscaped(line));
+        m_bodyEdit->insertHtml(html);
+    }
 }
 
 void MailWriter::addRecipientContacts(const QList<int> &ids)

@@ -29,6 +29,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QUrl>
+#include <QUrlQuery>
 #include <QVBoxLayout>
 #include <QVariant>
 
@@ -113,6 +114,48 @@ bool g_refuseNewWindows = false;
 void MailWriterWindow::setRefuseNewWindowsForTests(bool refuse)
 {
     g_refuseNewWindows = refuse;
+}
+
+// The parts of a mailto: link (RFC 6068): the addresses of its path and of
+// its to, cc and bcc fields, its subject and its body; every other field is
+// left out. A link comes from a mail, so each part is bounded.
+MailWriterWindow *MailWriterWindow::openMailLink(const QUrl &link)
+{
+    constexpr int kMostAddresses = 100;
+    constexpr int kMostBody = 64 * 1024;
+    if (!link.isValid() || link.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) != 0)
+        return nullptr;
+    const auto addresses = [](const QString &text) {
+        QStringList list;
+        for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            if (!part.trimmed().isEmpty() && list.size() < kMostAddresses)
+                list << part.trimmed();
+        return list;
+    };
+    QStringList to = addresses(link.path(QUrl::FullyDecoded));
+    QStringList cc;
+    QStringList bcc;
+    QString subject;
+    QString body;
+    const QUrlQuery query(link);
+    for (const auto &field : query.queryItems(QUrl::FullyDecoded)) {
+        const QString name = field.first.toLower();
+        if (name == QLatin1String("to"))
+            to << addresses(field.second);
+        else if (name == QLatin1String("cc"))
+            cc << addresses(field.second);
+        else if (name == QLatin1String("bcc"))
+            bcc << addresses(field.second);
+        else if (name == QLatin1String("subject"))
+            subject = FirstLineText(field.second);
+        else if (name == QLatin1String("body"))
+            body = field.second.left(kMostBody);
+    }
+    MailWriterWindow *window = createWindow();
+    window->m_writer->fillFromLink(to, cc, bcc, subject, body);
+    window->showMaximized();
+    window->activateWindow();
+    return window;
 }
 
 MailWriterWindow *MailWriterWindow::findOrCreateWindow(int mailId, int writeType)

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 class MailWriter;
+class QUrl;
 class MailWriterToolBar;
 class TitleBar;
 
@@ -22,6 +23,9 @@ public:
     // A window for a new mail (a fresh draft id), registered, not shown.
     static MailWriterWindow *createWindow();
     static MailWriterWindow *createWindowWithAttachments(const QStringList &fileNames);
+    // A new mail from a mailto: link (its addresses, subject and text),
+    // registered and shown; null for a link that is no mail link.
+    static MailWriterWindow *openMailLink(const QUrl &link);
     // The registered window of the pair, or a new one. Write types: 0 new,
     // 1 reply, 2 reply to all, 3 forward, 4 edit again, 5 draft.
     static MailWriterWindow *findOrCreateWindow(int mailId, int writeType);

@@ -32,12 +32,19 @@ ContactCard::ContactCard(QWidget *parent) : QssWidget(parent), m_edits(ContactFi
     m_title->setTextFormat(Qt::PlainText);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
+    // Each label beside its field, the rows from the top: a tall card keeps
+    // its room below them, not between a label and its field.
     auto *fields = new QWidget;
-    auto *form = new QFormLayout(fields);
-    form->setContentsMargins(0, 0, 8, 0);
+    auto *column = new QVBoxLayout(fields);
+    column->setContentsMargins(0, 0, 8, 0);
+    auto *form = new QFormLayout;
+    form->setContentsMargins(0, 0, 0, 0);
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    // A long label goes above its field instead of squeezing it.
-    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    form->setRowWrapPolicy(QFormLayout::DontWrapRows);
+    form->setFormAlignment(Qt::AlignLeft | Qt::AlignTop);
+    form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    column->addLayout(form);
+    column->addStretch(1);
     const QStringList labels = ContactFields::labels();
     for (int field = 0; field < ContactFields::Count; ++field) {
         auto *label = new QLabel(labels.value(field));

@@ -13,6 +13,7 @@
 #include "base/CTrans.h"
 
 #include <QCoreApplication>
+#include <QSystemTrayIcon>
 
 namespace {
 ShellServices *installed = nullptr;
@@ -228,6 +229,11 @@ void ShellServices::stopAllWork()
 void ShellServices::quit()
 {
     QCoreApplication::quit();
+}
+
+bool ShellServices::systemTrayAvailable()
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 QString ShellServices::serverSetting(const QString &key)

@@ -78,6 +78,9 @@ public:
 
     // Ends the event loop (the exit sequence of main follows).
     virtual void quit();
+    // Whether the desktop shows a system tray (a window hidden to it can be
+    // found again there).
+    virtual bool systemTrayAvailable();
 
     // A value of the deployment's "serverconfig.ini" [General] (web hosts).
     virtual QString serverSetting(const QString &key);

@@ -36,12 +36,13 @@ QHBoxLayout *alone(QWidget *widget)
 AboutDialog::AboutDialog(QWidget *parent)
     : Dialog(tr("About"), QMessageBox::NoButton, QMessageBox::NoButton, parent)
     , m_logoLabel(centred(new QLabel, "m_logoLabel"))
+    , m_nameLabel(centred(new QLabel(GetAppTitle()), "m_nameLabel"))
     , m_versionLabel(centred(new QLabel, "m_versionLabel"))
-    , m_copyrightLabel(centred(new QLabel(tr("copyright")), "m_copyrightLabel"))
+    , m_copyrightLabel(centred(new QLabel, "m_copyrightLabel"))
 {
     InitShellResources();
     setStyleSheet(styleSheet() + ReadAllText(QStringLiteral(":/rs/aboutDialog.qss")));
-    setFixedSize(420, 200);
+    setFixedSize(420, 230);
     m_logoLabel->setPixmap(QPixmap(QStringLiteral(":/rs/mainframe/AboutLogo.png")));
 
     auto *layout = new QVBoxLayout(contentWidget());
@@ -49,6 +50,8 @@ AboutDialog::AboutDialog(QWidget *parent)
     layout->setSpacing(0);
     layout->addLayout(alone(m_logoLabel));
     layout->addSpacing(10);
+    layout->addLayout(alone(m_nameLabel));
+    layout->addSpacing(4);
     layout->addLayout(alone(m_versionLabel));
     layout->addStretch(1);
     layout->addLayout(alone(m_copyrightLabel));
@@ -60,9 +63,9 @@ AboutDialog::AboutDialog(QWidget *parent)
     const QString version = services->item(CConfigMgr::SET_VERSION);
     if (!version.isEmpty())
         m_versionLabel->setText(tr("version:") + version);
+    // Without a copyright line of the product's configuration, the program's own.
     const QString copyright = services->item(CConfigMgr::SET_COPYRIGHT);
-    if (!copyright.isEmpty())
-        m_copyrightLabel->setText(copyright);
+    m_copyrightLabel->setText(copyright.isEmpty() ? tr("Copyright (C) Nimbo. All rights reserved.") : copyright);
 }
 
 AboutDialog::~AboutDialog() = default;

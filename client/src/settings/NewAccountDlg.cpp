@@ -453,13 +453,24 @@ int NewAccountDlg::servicePort(const DOMAIN_INFO &info, const QString &protocol,
     return ssl ? info.iPop3SSLPort : info.iPop3Port;
 }
 
+int NewAccountDlg::portAfterSslSwitch(bool known, const DOMAIN_INFO &info, const QString &protocol, bool incoming,
+                                      bool ssl, int current)
+{
+    if (known)
+        return servicePort(info, protocol, incoming, ssl);
+    const DOMAIN_INFO usual;  // the protocols' usual ports
+    return current == servicePort(usual, protocol, incoming, !ssl) ? servicePort(usual, protocol, incoming, ssl)
+                                                                    : current;
+}
+
 void NewAccountDlg::fillPort(bool incoming, bool checked)
 {
     DOMAIN_INFO info;
-    if (!AccountMgr::GetService(accountText(), info))
-        return;
-    const int port = servicePort(info, m_serverType->currentText(), incoming, checked);
-    (incoming ? m_recipientPortEdit : m_senderPortEdit)->setText(QString::number(port));
+    const bool known = AccountMgr::GetService(accountText(), info);
+    QLineEdit *edit = incoming ? m_recipientPortEdit : m_senderPortEdit;
+    const int port = portAfterSslSwitch(known, info, m_serverType->currentText(), incoming, checked,
+                                        edit->text().trimmed().toInt());
+    edit->setText(QString::number(port));
 }
 
 void NewAccountDlg::slotTextChanged()

@@ -49,6 +49,12 @@ public:
     // The port of a known service: incoming (IMAP for "IMAP", else POP3) or
     // outgoing (SMTP), its SSL port or its plain one.
     static int servicePort(const DOMAIN_INFO &info, const QString &protocol, bool incoming, bool ssl);
+    // The port field after its SSL switch went to `ssl`: a known service's
+    // port (`known` true, `info` its entry); for a guessed server the usual
+    // port, but only while the field still holds the usual port of the other
+    // state; a port the user typed stays.
+    static int portAfterSslSwitch(bool known, const DOMAIN_INFO &info, const QString &protocol, bool incoming,
+                                  bool ssl, int current);
     // "imap", "pop" or "smtp" (any case), ".", and the text after its last "@".
     static QString makeServerName(const QString &text, const QString &word);
     // The proposed suffixes beginning, in any case, with `typedSuffix` ("@ex").

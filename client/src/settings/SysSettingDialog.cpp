@@ -49,9 +49,10 @@ const char kFamily[] = "Microsoft YaHei";
 constexpr int kPaletteType = 2;
 const char kSwatchStyle[] = "padding-left:8px;padding-right:8px;padding-top:4px;padding-bottom:4px;"
                             "background-color:%1;background-clip:content;";
-// Slider positions of the four sections, and where each section's range begins.
-constexpr int kSectionTop[] = {0, 250, 526, 940};
-constexpr int kSectionFrom[] = {1, 280, 526, 876};
+// The page's top margin, above each section heading scrolled to the top, and
+// how near the top a heading must come for its tab to be the current one.
+constexpr int kPageTop = 20;
+constexpr int kSectionReach = 30;
 
 CConfigMgr *configManager()
 {
@@ -261,17 +262,27 @@ void SysSettingDialog::buildPage()
         rows->addLayout(row);
         rows->addSpacing(after);
     };
-    add(pageRow({label(tr("Convention:"), "m_commonLabel"), 20, label(tr("Program Settings:"), "m_programSettingsLabel")},
-                false),
-        18);
+    m_sectionLabels[0] = label(tr("Convention:"), "m_commonLabel");
+    m_sectionLabels[1] = label(tr("Write:"), "m_letterWriteLabel");
+    m_sectionLabels[2] = label(tr("Signature:"), "m_signLabel");
+    m_sectionLabels[3] = label(tr("Advanced:"), "m_advancedLabel");
+    add(pageRow({m_sectionLabels[0], 20, label(tr("Program Settings:"), "m_programSettingsLabel")}, false), 18);
     add(pageRow({50, label(tr("Close the main window:"), "m_closeMainWidowLabel")}), 18);
-    add(pageRow({70, m_minimzieToTray, label(tr("MinimzieToTray:"), "m_minimzieToTrayLabel"), 40, m_exitProgram,
-                 label(tr("exit program:"), "m_exitProgramLabel")}),
+    QLabel *toTrayLabel = label(tr("MinimzieToTray:"), "m_minimzieToTrayLabel");
+    add(pageRow({70, m_minimzieToTray, toTrayLabel, 40, m_exitProgram, label(tr("exit program:"), "m_exitProgramLabel")}),
         18);
+    if (!ShellServices::instance()->systemTrayAvailable()) {
+        // Nothing to hide the window to: closing it quits, and the page says so.
+        m_minimzieToTray->setEnabled(false);
+        toTrayLabel->setEnabled(false);
+        add(pageRow({70, label(tr("This desktop shows no system tray: closing the main window quits the program."),
+                               "m_noTrayLabel")}),
+            18);
+    }
     add(pageRow({50, label(tr("Reroru Email Notifier:"), "m_newEmailRemindLabel")}), 18);
     add(pageRow({70, m_isPopupRemind, label(tr("Popup window to remind"), "m_popupRemindLabel")}), 18);
     add(pageRow({70, m_isPlaySound, label(tr("Play Sound"), "m_playSoundLabel")}), 40);
-    add(pageRow({label(tr("Write:"), "m_letterWriteLabel"), 15, label(tr("Writing style:"), "m_letterWriteStyleLabel")}),
+    add(pageRow({m_sectionLabels[1], 15, label(tr("Writing style:"), "m_letterWriteStyleLabel")}),
         12);
     add(pageRow({70, label(tr("Font:"), "m_fontLabel"), 6, m_fontComboBox, 10, m_fontSizeComboBox, 10, m_colorBtn,
                  m_selectColorBtn, 10, m_restoreDefaultBtn}),
@@ -287,20 +298,17 @@ void SysSettingDialog::buildPage()
     add(pageRow({70, m_isAtuoSaveDraft, label(tr("Every"), "m_saveDraftFirstLabel"), 6, m_spacingEdit, 6,
                  label(tr("minutes automatically save draft"), "m_saveDraftSecondLabel")}),
         10);
-    add(pageRow({label(tr("Signature:"), "m_signLabel"), 14, m_accountComboBox}), 16);
+    add(pageRow({m_sectionLabels[2], 14, m_accountComboBox}), 16);
     add(pageRow({50, m_signRichTextEdit, 20}, false), 30);
     add(pageRow({50, m_isUseSign, label(tr("To enable the signature"), "m_useSignLabel")}), 30);
-    add(pageRow({label(tr("Advanced:"), "m_advancedLabel"), 15, m_isSetLockPwd,
+    add(pageRow({m_sectionLabels[3], 15, m_isSetLockPwd,
                  label(tr("Start the password lock to lock in the client"), "m_isEnableLockPwdLabel"), 80,
                  m_changeLockPwdBtn}),
         470);
     rows->addStretch(1);
     m_scrollArea->setWidget(page);
 
-    connect(m_tabBar, &QTabBar::tabBarClicked, this, [this](int index) {
-        if (index >= 0 && index < 4)
-            m_scrollArea->verticalScrollBar()->setSliderPosition(kSectionTop[index]);
-    });
+    connect(m_tabBar, &QTabBar::tabBarClicked, this, &SysSettingDialog::scrollToSection);
     connect(m_scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this, &SysSettingDialog::onScrolled);
     connect(m_accountComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &SysSettingDialog::slotGetSignContent);
@@ -339,13 +347,38 @@ void SysSettingDialog::wireButtons()
     }
 }
 
+int SysSettingDialog::sectionTop(int section) const
+{
+    if (section <= 0)
+        return 0;
+    QWidget *page = m_scrollArea->widget();
+    page->layout()->activate();
+    return std::max(0, m_sectionLabels[section]->mapTo(page, QPoint(0, 0)).y() - kPageTop);
+}
+
+void SysSettingDialog::scrollToSection(int section)
+{
+    if (section < 0 || section >= 4)
+        return;
+    const int top = sectionTop(section);
+    // The page runs on below the last section far enough for its heading to
+    // reach the top, however tall the rows above came out.
+    QWidget *page = m_scrollArea->widget();
+    const int needed = top + m_scrollArea->viewport()->height();
+    if (page->height() < needed) {
+        page->setMinimumHeight(needed);
+        page->resize(page->width(), needed);
+    }
+    m_scrollArea->verticalScrollBar()->setSliderPosition(top);
+}
+
 void SysSettingDialog::onScrolled(int value)
 {
     if (value <= 0)
         return;
     int tab = 0;
-    for (int i = 0; i < 4; ++i)
-        if (value >= kSectionFrom[i])
+    for (int i = 1; i < 4; ++i)
+        if (value >= sectionTop(i) - kSectionReach)
             tab = i;
     m_tabBar->setCurrentIndex(tab);
 }
@@ -412,7 +445,7 @@ void SysSettingDialog::slotGetSettings()
 {
     m_isSetDefaultClient->setChecked(isYes(0, true));
     m_isPowerBoot->setChecked(isYes(1, false));
-    (isYes(2, false) ? m_exitProgram : m_minimzieToTray)->setChecked(true);
+    (isYes(2, false) || !m_minimzieToTray->isEnabled() ? m_exitProgram : m_minimzieToTray)->setChecked(true);
     m_isPopupRemind->setChecked(isYes(3, true));
     m_isPlaySound->setChecked(isYes(4, true));
     const QString family = item(5);

@@ -84,10 +84,15 @@ private:
     void onUseSignClicked(bool on);
     void onLockClicked(bool on);
     void onScrolled(int value);
+    // The slider position that shows the section's heading at the page's
+    // top, measured on the page as laid out.
+    int sectionTop(int section) const;
+    void scrollToSection(int section);
     QString storedSign() const;
 
     QTabBar *m_tabBar;
     QScrollArea *m_scrollArea;
+    QLabel *m_sectionLabels[4] = {};
     QRadioButton *m_minimzieToTray;
     QRadioButton *m_exitProgram;
     QCheckBox *m_isPopupRemind;

@@ -152,7 +152,7 @@ UserSetDlg::~UserSetDlg()
 
 void UserSetDlg::buildFrame()
 {
-    auto *title = new TitleBar(this, 34, 0);
+    auto *title = new TitleBar(this, TitleBar::LeftTitle | TitleBar::CloseButton);
     title->setLeftTitle(tr("account set"));
     title->setFixedSize(800, 30);
     title->move(0, 0);
@@ -415,10 +415,11 @@ void UserSetDlg::fillPort(bool incoming, bool checked)
 {
     enableApply();
     DOMAIN_INFO info;
-    if (!AccountMgr::GetService(bytes(m_addressEdit->text().trimmed()), info))
-        return;
-    const int port = NewAccountDlg::servicePort(info, m_protocolLabel->text(), incoming, checked);
-    (incoming ? m_recipientPortEdit : m_senderPortEdit)->setText(QString::number(port));
+    const bool known = AccountMgr::GetService(bytes(m_addressEdit->text().trimmed()), info);
+    QLineEdit *edit = incoming ? m_recipientPortEdit : m_senderPortEdit;
+    const int port = NewAccountDlg::portAfterSslSwitch(known, info, m_protocolLabel->text(), incoming, checked,
+                                                       edit->text().trimmed().toInt());
+    edit->setText(QString::number(port));
 }
 
 bool UserSetDlg::slotApp()

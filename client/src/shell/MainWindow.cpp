@@ -36,6 +36,7 @@
 #include "basewidgets/PageNavigation.h"
 #include "basewidgets/TextUtil.h"
 #include "basewidgets/TitleBar.h"
+#include "basewidgets/WidgetUtil.h"
 
 #include "base/Notify.h"
 
@@ -96,6 +97,10 @@ const int kCalendarPageIndex = 2;
 // the list takes this share of the column and the reader the rest, so that a
 // mail's body, not only its header, is read without scrolling.
 const char kListHeightKey[] = "MailList_HEIGHT";
+// The window's size, place and maximised state (WindowPlaceText).
+const char kPlaceKey[] = "MainWindow_GEOMETRY";
+constexpr double kScreenShare = 0.9;
+const QSize kLeastSize(1000, 680);
 constexpr double kListShare = 0.3;
 // The least the preview keeps of a remembered list height on a smaller window.
 constexpr int kReaderLeast = 200;
@@ -120,7 +125,7 @@ MainWindow::MainWindow()
 {
     InitShellResources();
     setObjectName(QStringLiteral("MainWindow"));
-    m_hasTray = s_trayForTests >= 0 ? s_trayForTests != 0 : QSystemTrayIcon::isSystemTrayAvailable();
+    m_hasTray = s_trayForTests >= 0 ? s_trayForTests != 0 : ShellServices::instance()->systemTrayAvailable();
     m_trayIcon.setIcon(QIcon(QStringLiteral(":/rs/mainframe/program.ico")));
     createWidgets();
     initUi();
@@ -393,6 +398,39 @@ bool MainWindow::isMaximized() const
     return m_titleBar->isMaximized();
 }
 
+void MainWindow::showAtRememberedPlace()
+{
+    const bool maximized = PlaceWindow(this, ShellServices::instance()->setting(QLatin1String(kPlaceKey)),
+                                       kScreenShare, kLeastSize);
+    show();
+    if (maximized)
+        showMaximized();
+}
+
+// Written as the window changes, so that a hide, a quit or a crash keeps it.
+void MainWindow::rememberPlace()
+{
+    if (!isVisible() || isMinimized())
+        return;
+    const QString place = WindowPlaceText(this, isMaximized());
+    ShellServices *services = ShellServices::instance();
+    if (services->setting(QLatin1String(kPlaceKey)) != place)
+        services->setSetting(QLatin1String(kPlaceKey), place);
+}
+
+void MainWindow::moveEvent(QMoveEvent *event)
+{
+    StretchWidget::moveEvent(event);
+    rememberPlace();
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    StretchWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        rememberPlace();
+}
+
 void MainWindow::openReply(int writeType)
 {
     const QSet<int> &selected = m_mailList->mailListView()->selectedIds();
@@ -456,6 +494,7 @@ void MainWindow::resizeEvent(QResizeEvent *event)
     StretchWidget::resizeEvent(event);
     if (m_workPanel && m_workPanel->isVisible())
         placeWorkPanel();
+    rememberPlace();
 }
 
 void MainWindow::onTrayActivated(QSystemTrayIcon::ActivationReason reason)
@@ -474,7 +513,10 @@ void MainWindow::onTrayActivated(QSystemTrayIcon::ActivationReason reason)
                 raise();
                 activateWindow();
             } else {
+                // Back from the tray as it went there, maximised too.
                 show();
+                if (isMaximized())
+                    showMaximized();
                 activateWindow();
             }
         }
@@ -486,13 +528,11 @@ void MainWindow::onTrayActivated(QSystemTrayIcon::ActivationReason reason)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // Hidden to the tray when the user chose so; without a tray a hidden
+    // window could not be found again, so closing quits.
     const QString close = ShellServices::instance()->item(2).trimmed();
-    if (close.isEmpty() || close == QLatin1String("false")) {
-        // Without a tray a hidden window could not be found again.
-        if (m_hasTray)
-            hide();
-        else
-            showMinimized();
+    if (m_hasTray && (close.isEmpty() || close == QLatin1String("false"))) {
+        hide();
         event->ignore();
         return;
     }

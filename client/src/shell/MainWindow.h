@@ -46,6 +46,9 @@ public:
     void showMaximized();
     void showNormal();
     bool isMaximized() const;
+    // Shows the window where and as the user left it (size, place and
+    // maximised state), at the first start at most of the screen, centred.
+    void showAtRememberedPlace();
 
     ToolBar *toolBar() const { return m_toolBar; }
     LeftNavigation *leftNavigation() const { return m_leftNavigation; }
@@ -133,6 +136,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -144,6 +149,7 @@ private:
     void showPage(PageNavigation::Page page);
     void placeWorkPanel();
     void placeListReaderSplit(int total);
+    void rememberPlace();
     void runUnlockDialog();
     void runRemoveLockDialog();
     void showSessionMessage(const QString &text);

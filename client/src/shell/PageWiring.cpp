@@ -4,12 +4,15 @@
 #include "browse/MailListView.h"
 #include "browse/MailReader.h"
 #include "browse/MailToolBar.h"
+#include "compose/MailWriterWindow.h"
 #include "settings/ADRuleManagerDialog.h"
 #include "settings/ADRuleNewDialog.h"
 #include "settings/UserSetDlg.h"
 #include "shell/MainWindow.h"
 
 #include "kelvane/FilterRuleData.h"
+
+#include "basewidgets/LinkPolicy.h"
 
 #include <QMessageBox>
 
@@ -26,6 +29,7 @@ void WirePages()
         rule = dialog.ruleData();
         return true;
     });
+    SetMailLinkOpener([](const QUrl &link) { return MailWriterWindow::openMailLink(link) != nullptr; });
     MailToolBar::setRuleManagerOpener([] {
         ADRuleManagerDialog dialog;
         dialog.exec();

@@ -40,7 +40,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QScreen>
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
@@ -195,12 +194,7 @@ int StartUp::openMainWindow(MainWindow *window, const QStringList &arguments)
 
     const MailListView *list = window->findChild<MailListView *>();
     StartTimeline::watch(window, list ? list->viewport() : nullptr);
-    window->show();
-    const QScreen *primary = QGuiApplication::primaryScreen();
-    const QRect screen = primary ? primary->geometry() : QRect();
-    const int x = screen.width() > window->width() ? (screen.width() - window->width()) / 2 : 0;
-    const int y = screen.height() > window->height() ? (screen.height() - window->height()) / 2 : 0;
-    window->move(x, y);
+    window->showAtRememberedPlace();
 #ifdef ORVANA_UDISK_EDITION
     // Mails whose sending failed are offered again as soon as the window shows.
     if (services->networkReachable())

@@ -56,8 +56,8 @@ int secondStart(InstanceMarkers &markers, const QStringList &arguments);
 // road: without an account the guide and the phone-number login; with
 // accounts, on a remembered computer the automatic login, and the password
 // login for the first account unless that logged in. Then the window is
-// shown and centred (the USB-disk edition then offers to send again the
-// mails whose sending failed when the network is there), locked when a lock
+// shown where the user left it (the USB-disk edition then offers to send
+// again the mails whose sending failed when the network is there), locked when a lock
 // password is set, and an .eml file named by the first argument is opened.
 // 0 when the event loop is to run.
 int openMainWindow(MainWindow *window, const QStringList &arguments);

@@ -7,6 +7,7 @@
 #include "basewidgets/UdishTitleBar.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QVBoxLayout>
@@ -33,6 +34,16 @@ GuideDialog::GuideDialog(QWidget *parent) : QDialog(parent), m_pNextStepBtn(new 
     page->addLayout(bottom);
     page->setSpacing(0);
     page->setContentsMargins(1, 1, 1, 20);
+
+    // The words of the guide, under its picture of the three steps.
+    auto *title = new QLabel(tr("Your mailbox travels on this USB disk"), this);
+    title->setObjectName(QStringLiteral("m_pTitleLabel"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setGeometry(20, 238, 460, 24);
+    auto *intro = new QLabel(tr("Log in with your mobile phone number to begin."), this);
+    intro->setObjectName(QStringLiteral("m_pIntroLabel"));
+    intro->setAlignment(Qt::AlignCenter);
+    intro->setGeometry(20, 264, 460, 20);
 
     m_pNextStepBtn->setText(tr("next step"));
     connect(m_pNextStepBtn, &QPushButton::clicked, this, &QDialog::accept);

@@ -2,6 +2,9 @@
 
 #include "udisk/UDiskSelectListModel.h"
 
+#include "basewidgets/WidgetUtil.h"
+
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPixmap>
 
@@ -11,8 +14,22 @@ namespace {
 // tiles to a row of the page.
 constexpr int kWidth = 145;
 constexpr int kHeight = 190;
+constexpr int kSmallestPixels = 9;
 
 } // namespace
+
+int UDiskDriverDelegate::textWidth()
+{
+    return kWidth - 2;
+}
+
+QFont UDiskDriverDelegate::textFont(const QString &text)
+{
+    QFont font = GetCommonFont();
+    while (font.pixelSize() > kSmallestPixels && QFontMetrics(font).horizontalAdvance(text) > textWidth())
+        font.setPixelSize(font.pixelSize() - 1);
+    return font;
+}
 
 void UDiskDriverDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
@@ -39,16 +56,18 @@ void UDiskDriverDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     if (!disk.isNull())
         painter->drawPixmap(left + (kWidth - disk.width()) / 2, top + 13, disk);
 
-    // A long mount point is shortened in the middle, keeping both ends.
-    const QFontMetrics metrics(painter->font());
-    const auto text = [&](int y, const QString &value) {
-        const QRect box(left + 1, top + y, kWidth - 2, 15);
-        painter->drawText(box, Qt::AlignCenter, metrics.elidedText(value, Qt::ElideMiddle, box.width()));
+    // The sizes are drawn whole; only a long mount point is shortened, in
+    // the middle, keeping both ends.
+    const auto text = [&](int y, const QString &value, bool whole) {
+        const QRect box(left + 1, top + y, textWidth(), 15);
+        painter->setFont(whole ? textFont(value) : GetCommonFont());
+        painter->drawText(box, Qt::AlignCenter,
+                          painter->fontMetrics().elidedText(value, Qt::ElideMiddle, box.width()));
     };
     painter->setPen(selected ? QColor(Qt::black) : option.palette.color(QPalette::Text));
-    text(133, name);
-    text(152, freeText);
-    text(169, totalText);
+    text(133, name, false);
+    text(152, freeText, true);
+    text(169, totalText, true);
     painter->restore();
 }
 

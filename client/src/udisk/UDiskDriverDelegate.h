@@ -12,4 +12,9 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    // The room of a text line of the tile, and the face a text is drawn in:
+    // the interface's, a little smaller where the text would not fit whole.
+    static int textWidth();
+    static QFont textFont(const QString &text);
 };

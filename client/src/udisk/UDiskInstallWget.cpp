@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -54,6 +55,18 @@ UDiskInstallWget::UDiskInstallWget(QWidget *parent)
     page->addWidget(m_pTitleBar);
     page->addStretch();
     page->addLayout(bottom);
+
+    // The words of the page, over its picture: where the disk goes.
+    auto *title = new QLabel(tr("Nimbo mail on your USB disk"), this);
+    title->setObjectName(QStringLiteral("m_pTitleLabel"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setGeometry(20, 66, 460, 32);
+    auto *intro = new QLabel(tr("Install the mail client with your accounts and mail on a USB disk,\n"
+                                "and read your mail on any computer you plug it into."),
+                             this);
+    intro->setObjectName(QStringLiteral("m_pIntroLabel"));
+    intro->setAlignment(Qt::AlignCenter);
+    intro->setGeometry(20, 240, 460, 44);
 
     setStyleSheet(ReadAllText(QStringLiteral(":/rs/udiskinstallwget.qss")));
     setFixedSize(500, 380);

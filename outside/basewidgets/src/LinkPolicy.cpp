@@ -15,6 +15,12 @@ DesktopOpener &opener()
     return s_opener;
 }
 
+MailLinkOpener &mailOpener()
+{
+    static MailLinkOpener s_opener;
+    return s_opener;
+}
+
 // The texts of this file, in the translation context LinkPolicy.
 struct Text {
     Q_DECLARE_TR_FUNCTIONS(LinkPolicy)
@@ -34,12 +40,19 @@ void SetDesktopOpener(DesktopOpener desktopOpener)
     opener() = std::move(desktopOpener);
 }
 
+void SetMailLinkOpener(MailLinkOpener mailLinkOpener)
+{
+    mailOpener() = std::move(mailLinkOpener);
+}
+
 bool OpenLink(const QUrl &url, QWidget *parent)
 {
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || scheme.isEmpty() || scheme == QLatin1String("javascript") ||
         scheme == QLatin1String("vbscript"))
         return false;
+    if (scheme == QLatin1String("mailto") && mailOpener())
+        return mailOpener()(url);
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("ftp") ||
         scheme == QLatin1String("mailto"))
         return OpenWithDesktop(url);

@@ -4,6 +4,8 @@
 #include "FileSave.h"
 
 #include <QFileIconProvider>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFileInfo>
 #include <QDir>
 #include <QLabel>
@@ -183,4 +185,47 @@ bool SaveInto(const QStringList &paths)
         return false;
     }
     return true;
+}
+
+QString WindowPlaceText(const QWidget *window, bool maximized)
+{
+    const QRect normal = maximized && window->normalGeometry().isValid() ? window->normalGeometry() : window->geometry();
+    return QStringLiteral("%1;%2;%3;%4;%5")
+        .arg(normal.x())
+        .arg(normal.y())
+        .arg(normal.width())
+        .arg(normal.height())
+        .arg(maximized ? 1 : 0);
+}
+
+bool PlaceWindow(QWidget *window, const QString &text, double share, QSize least)
+{
+    const QStringList parts = text.split(QLatin1Char(';'));
+    if (parts.size() == 5) {
+        QList<int> numbers;
+        bool ok = true;
+        for (const QString &part : parts) {
+            bool number = false;
+            numbers << part.trimmed().toInt(&number);
+            ok = ok && number;
+        }
+        const QRect place(numbers[0], numbers[1], numbers[2], numbers[3]);
+        // A place on a screen that is gone is no place: the window would
+        // open where no one sees it.
+        const QScreen *screen = ok && place.width() > 0 && place.height() > 0
+            ? QGuiApplication::screenAt(place.center())
+            : nullptr;
+        if (screen) {
+            window->setGeometry(place.intersected(screen->availableGeometry()));
+            return numbers[4] == 1;
+        }
+    }
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    const QRect room = primary ? primary->availableGeometry() : QRect(0, 0, least.width(), least.height());
+    const QSize size(std::min(room.width(), std::max(least.width(), int(room.width() * share))),
+                     std::min(room.height(), std::max(least.height(), int(room.height() * share))));
+    QRect place(QPoint(0, 0), size);
+    place.moveCenter(room.center());
+    window->setGeometry(place);
+    return false;
 }

@@ -150,23 +150,35 @@ bool CDBMailList::PrepareListIndex(sqlstore::Database *given)
 }
 
 namespace {
-std::mutex g_indexBuildLock;
-std::thread g_indexBuild;
+// The build's thread, joined by the core's stop or at the latest when the
+// process's statics go.
+struct IndexBuild {
+    std::mutex lock;
+    std::thread thread;
+    void finish()
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (thread.joinable())
+            thread.join();
+    }
+    ~IndexBuild() { finish(); }
+};
+IndexBuild g_indexBuild;
 } // namespace
 
 void CDBMailList::StartListIndexBuild()
 {
-    std::lock_guard<std::mutex> hold(g_indexBuildLock);
-    if (g_indexBuild.joinable())
+    std::lock_guard<std::mutex> hold(g_indexBuild.lock);
+    if (g_indexBuild.thread.joinable())
         return;
-    g_indexBuild = std::thread([] { PrepareListIndex(); });
+    // The database is opened here, on the starting thread, not beside it.
+    sqlstore::Database *db = mailDatabase(nullptr);
+    g_indexBuild.thread = std::thread([db] { PrepareListIndex(db); });
 }
 
 void CDBMailList::FinishListIndexBuild()
 {
-    std::lock_guard<std::mutex> hold(g_indexBuildLock);
-    if (g_indexBuild.joinable())
-        g_indexBuild.join();
+    g_indexBuild.finish();
 }
 
 std::string CDBMailList::listQuery(Field field, std::vector<const std::string *> &texts)

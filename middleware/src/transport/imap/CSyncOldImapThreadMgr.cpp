@@ -69,6 +69,20 @@ void PostCountDown(int accountId, int workId, int folderId, int stored = 1)
     ExecNotify(kNotifyUnsync, kUnsyncCountChanged, &data);
 }
 
+// A download went down to the folder's first mail: nothing older is left
+// there. Said whole, not as a count down: a count taken while the receive
+// pass stored a mail of the same range stays one above what is left, and
+// would show a mail to collect for ever.
+void PostNothingLeft(int accountId, int workId, int folderId)
+{
+    UnsyncCountData data;
+    data.accountId = accountId;
+    data.eventNumber = workId;
+    data.folderId = folderId;
+    data.count = 0;
+    ExecNotify(kNotifyUnsync, kUnsyncCountChanged, &data);
+}
+
 // A UID the server says is gone: logged and queued as a type-12 command, so
 // the next per-folder download of the folder tries it again.
 void RecordMissing(CCMIStorage *store, const MailAccount &account, unsigned folderId, uint64_t uid)
@@ -177,7 +191,10 @@ public:
             return;
         }
         PostWork(kWorkChanged, m_workId);
-        close(download());
+        const End end = download();
+        if (end == End::Done && m_reachedBottom)
+            PostNothingLeft(m_account.iID, -1, m_folderId);
+        close(end);
     }
 
 private:
@@ -259,6 +276,7 @@ private:
         int fetched = 0;
         int failures = 0;
         bool searching = true;
+        bool left = false;  // an older mail found but not wanted
         while (fetched < m_number && remaining >= 1 && searching) {
             // The highest UIDs, as many as are still wanted, searched a
             // block of numbers at a time downwards, then stored together.
@@ -276,15 +294,21 @@ private:
                     continue;
                 remaining -= 1001;
                 const std::vector<uint64_t> &answer = found->getMessageSet();
-                for (auto uid = answer.rbegin(); uid != answer.rend(); ++uid)
-                    if (*uid <= stored && wanted.size() < static_cast<size_t>(m_number - fetched))
+                for (auto uid = answer.rbegin(); uid != answer.rend(); ++uid) {
+                    if (*uid > stored)
+                        continue;
+                    if (wanted.size() < static_cast<size_t>(m_number - fetched))
                         wanted.push_back(*uid);
+                    else
+                        left = true;
+                }
             }
             if (stopped())
                 return End::Stopped;
             if (!wanted.empty() && !storeBlock(wanted, fetched))
                 return End::Failed;
         }
+        m_reachedBottom = remaining < 1 && searching && !left;
         return End::Done;
     }
 
@@ -301,6 +325,7 @@ private:
         int fetched = 0;
         int failures = 0;
         bool searching = true;
+        bool left = false;  // an older mail found but not wanted
         while (fetched < m_number && lowest > first && searching) {
             std::vector<uint64_t> wanted;
             while (lowest > first && wanted.size() < static_cast<size_t>(m_number - fetched)) {
@@ -323,15 +348,19 @@ private:
                     continue;
                 lowest = lowest > 1001 ? lowest - 1001 : 0;
                 const std::vector<uint64_t> &answer = found->getMessageSet();
-                for (auto uid = answer.rbegin(); uid != answer.rend(); ++uid)
+                for (auto uid = answer.rbegin(); uid != answer.rend(); ++uid) {
                     if (wanted.size() < static_cast<size_t>(m_number - fetched))
                         wanted.push_back(*uid);
+                    else
+                        left = true;
+                }
             }
             if (stopped())
                 return End::Stopped;
             if (!wanted.empty() && !storeBlock(wanted, fetched))
                 return End::Failed;
         }
+        m_reachedBottom = lowest <= first && searching && !left;
         return End::Done;
     }
 
@@ -413,6 +442,7 @@ private:
     CcxSocketImap m_imap;
     const StoppableSocket m_stoppable;
     std::string m_serverPath;
+    bool m_reachedBottom = false;  // every older mail of the folder is stored
     int m_workId = -1;
     QSharedPointer<WorkInfo> m_work;
 };
@@ -461,6 +491,8 @@ void OldMailAccountSync::start(int rootId, int count)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_entries.clear();
+        m_folderCount = folders.size();
+        m_foldersEmptied = 0;
         for (unsigned folder : folders) {
             OldMailFolderEntry entry;
             entry.folderId = static_cast<int>(folder);
@@ -550,6 +582,8 @@ int OldMailAccountSync::run(WorkerStop &stop)
             return endWith(session, kWorkFailed, kWorkTextReceiveFailed, 6);
     }
     session.imap.Logout();
+    if (m_foldersEmptied == m_folderCount)
+        PostNothingLeft(m_accountId, workId, m_accountId);
     return endWith(session, kWorkDone, kWorkTextDone, 0);
 }
 
@@ -628,13 +662,18 @@ OldMailAccountSync::Turn OldMailAccountSync::queueOlder(Session &session, OldMai
             lowest = number;
             bound = uint64_t(number) + 1;
         }
-        if (entry.remaining < 1)
-            return removeEntry(entry.folderId);
         std::unique_ptr<CcxMessageSet> one = session.imap.Search("1:1", true);
         if (!one)
             return failedTurn(session, entry.folderId);
         const uint64_t first = one->getMessageSet().empty() ? 1 : one->getMessageSet().front();
-        if (static_cast<uint32_t>(lowest) < static_cast<uint32_t>(first))
+        // Stored down to the first mail (or numbered below it): nothing older.
+        if (local.empty() ? static_cast<uint32_t>(lowest) < static_cast<uint32_t>(first)
+                          : static_cast<uint32_t>(lowest) <= static_cast<uint32_t>(first)) {
+            PostNothingLeft(m_accountId, session.workId, entry.folderId);
+            ++m_foldersEmptied;
+            return removeEntry(entry.folderId);
+        }
+        if (entry.remaining < 1)
             return removeEntry(entry.folderId);
         const size_t wanted = static_cast<size_t>(std::max(0, entry.target - entry.fetched));
         while (entry.remaining >= 1 && entry.uids.size() < wanted) {

@@ -105,6 +105,10 @@ private:
     int m_currentFolder = -1;
     std::vector<OldMailFolderEntry> m_entries;
     int m_accountId = -1;
+    // The folders of a run, and those it stored down to their first mail
+    // (the run's thread only).
+    size_t m_folderCount = 0;
+    size_t m_foldersEmptied = 0;
     std::atomic<int> m_workId{-1};
     std::atomic<bool> m_running{false};
     std::thread m_thread;

@@ -1,8 +1,9 @@
 #pragma once
-// What a click on a link of an HTML view does. Web and mail links (http,
-// https, ftp, mailto) go to the desktop; javascript: links never run; any
-// other link (file:, a program's scheme, ...) is shown to the user, who is
-// asked first. The only way a mail's link leaves the program.
+// What a click on a link of an HTML view does. Web links (http, https, ftp)
+// go to the desktop; mail links (mailto) to the program's own writer when
+// the program registered one, else to the desktop; javascript: links never
+// run; any other link (file:, a program's scheme, ...) is shown to the user,
+// who is asked first. The only way a mail's link leaves the program.
 
 #include <QUrl>
 
@@ -20,3 +21,8 @@ bool OpenWithDesktop(const QUrl &url);
 // an empty function restores the desktop.
 using DesktopOpener = std::function<bool(const QUrl &)>;
 void SetDesktopOpener(DesktopOpener opener);
+
+// The program's writer for mailto: links (true when it took the link); an
+// empty function hands them to the desktop again.
+using MailLinkOpener = std::function<bool(const QUrl &)>;
+void SetMailLinkOpener(MailLinkOpener opener);

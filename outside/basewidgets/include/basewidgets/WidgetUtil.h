@@ -1,7 +1,7 @@
 #pragma once
 // Helpers for drawing and building widgets: the interface font and text
-// measures, small widgets, account pictures, file icons and saving files the
-// user picks a place for.
+// measures, small widgets, account pictures, file icons, saving files the
+// user picks a place for, and a window's remembered place.
 
 #include <QFont>
 #include <QFontMetrics>
@@ -57,3 +57,12 @@ bool SaveAs(const QStringList &paths);
 // taken there (or twice among `paths`) gets " (1)", " (2)", ... before its
 // extension. False when the user cancelled or a copy failed.
 bool SaveInto(const QStringList &paths);
+
+// A top-level window's place as one setting text: "x;y;width;height;m", the
+// geometry it has when not maximised, m 1 when it is maximised, else 0.
+QString WindowPlaceText(const QWidget *window, bool maximized);
+// Puts a hidden window where `text` says, or, for an empty or malformed text
+// or a place on no screen, `share` of the primary screen's room (at least
+// `least`, at most the room), centred. Whether it was maximised; the caller
+// shows it.
+bool PlaceWindow(QWidget *window, const QString &text, double share, QSize least);
