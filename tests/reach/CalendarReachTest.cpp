@@ -84,6 +84,7 @@ TEST_P(PersonReachCalendar, PageActivityAndReminderOverTheMailPage)
     for (const auto &action : calendar->allActionsByDate(start.date()))
         saved = saved || (action && action->subject == subject);
     ASSERT_TRUE(saved) << "the new activity was not stored";
+    clock.run();
 
     // The reminder is due a minute after it was set: the manager shows over
     // the mail page.
