@@ -98,6 +98,11 @@ TEST_P(PersonReachAttachments, TheShownFolderAttachmentsAreListedFoundSavedAndOp
     EXPECT_EQ(model->index(0, AttachmentTableModel::SubjectColumn).data().toString(), QStringLiteral("Two scans"))
         << "the newest mail first";
     EXPECT_TRUE(model->index(0, AttachmentTableModel::SenderColumn).data().toString().contains("erin@example.org"));
+    // The folder is named as the folder tree names it, in the program's language.
+    EXPECT_TRUE(manager->findChild<QLabel *>(QStringLiteral("m_tableTitleLabel"))
+                    ->text()
+                    .startsWith(IMailFolder::Instance()->shownName(inbox)))
+        << manager->findChild<QLabel *>(QStringLiteral("m_tableTitleLabel"))->text().toStdString();
     shoot(manager, "attachments-manager");
 
     // Found by name.

@@ -9,6 +9,8 @@
 
 #include "fennwick/CalendarPage.h"
 
+#include "calendar/CalendarMgr.h"
+
 #include "kelvane/ICalendar.h"
 
 #include "basewidgets/Dialog.h"
@@ -84,6 +86,9 @@ TEST_P(PersonReachCalendar, PageActivityAndReminderOverTheMailPage)
     for (const auto &action : calendar->allActionsByDate(start.date()))
         saved = saved || (action && action->subject == subject);
     ASSERT_TRUE(saved) << "the new activity was not stored";
+    ASSERT_TRUE(waitUntil([&] { return CalendarMgr::instance()->nextReminderTime() == start; }, 10000))
+        << "the core waits for " << CalendarMgr::instance()->nextReminderTime().toString(Qt::ISODate).toStdString()
+        << ", not for " << start.toString(Qt::ISODate).toStdString();
     clock.run();
 
     // The reminder is due a minute after it was set: the manager shows over
@@ -91,7 +96,11 @@ TEST_P(PersonReachCalendar, PageActivityAndReminderOverTheMailPage)
     QWidget *reminders = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (reminders = shownTopLevel<QWidget>("RemindManageDialog")) != nullptr; },
                           60000))
-        << "no reminder window";
+        << "no reminder window; the core waits for "
+        << CalendarMgr::instance()->nextReminderTime().toString(Qt::ISODate).toStdString() << " ("
+        << CalendarMgr::instance()->reminderTimerInterval() << " ms), the wall clock reads "
+        << QDateTime::currentDateTime().toString(Qt::ISODate).toStdString() << ", the reminder is for "
+        << start.toString(Qt::ISODate).toStdString() << "; due: " << calendar->allRemindActions().size();
     EXPECT_EQ(pages->currentIndex(), 0);
     auto *table = reminders->findChild<QTableWidget *>(QStringLiteral("m_remindTableWidget"));
     ASSERT_TRUE(table);

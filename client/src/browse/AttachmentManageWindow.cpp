@@ -274,7 +274,7 @@ void AttachmentManageWindow::showFolder(int folderId)
 void AttachmentManageWindow::updateTitle()
 {
     const int folder = m_model->folder();
-    const QString name = folder > 0 ? IMailFolder::Instance()->GetName(folder) : QString();
+    const QString name = folder > 0 ? IMailFolder::Instance()->shownName(folder) : QString();
     m_tableTitleLabel->setText(name.isEmpty() ? QString()
                                               : tr("%1: %2 attachments").arg(name).arg(m_model->rowCount()));
 }
