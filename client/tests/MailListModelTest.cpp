@@ -5,6 +5,8 @@
 
 #include "browse/MailListModel.h"
 
+#include "kelvane/CMailInfo.h"
+
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QScrollBar>
@@ -71,6 +73,22 @@ TEST_F(MailListModelTest, ColumnsShowTheMailsFieldsAndTheHeaderTheirNames)
                      int(Model::KeysRole), int(Model::AllFieldKeysRole), int(Model::AttachmentKeysRole),
                      int(Model::EncryptedSendRole)})
         EXPECT_FALSE(model->data(group, role).isValid()) << role;
+}
+
+// A mail whose sending the end of the program cut off after its transfer began says so in
+// its subject; the others show theirs as they are.
+TEST_F(MailListModelTest, AMailThatMayHaveBeenSentSaysSoInItsSubject)
+{
+    Spec s;
+    s.subject = "Plan";
+    s.time = LocalStamp(2024, 3, 6, 9);
+    const int unsure = add(s);
+    const int plain = add(s);
+    ASSERT_TRUE(store->SetMailSendStatus(static_cast<unsigned>(unsure), kSendSending));
+    ASSERT_TRUE(store->SetMailSendStatus(static_cast<unsigned>(plain), kSendFailed));
+    show(96);
+    EXPECT_EQ(model->data(mailRow(unsure, Model::SubjectSection)).toString(), QStringLiteral("[May have been sent] Plan"));
+    EXPECT_EQ(model->data(mailRow(plain, Model::SubjectSection)).toString(), QStringLiteral("Plan"));
 }
 
 TEST_F(MailListModelTest, SizeAndTimeTexts)

@@ -53,9 +53,17 @@ public:
     explicit CommandList(QStringList &log) : m_log(log), m_previous(m_pInstance) { m_pInstance = this; }
     ~CommandList() override { m_pInstance = m_previous; }
     bool isGroupID(int id) override { return id <= -10; }
-    void del(const QVector<int> &ids) override { m_log << QString("del %1").arg(ids.value(0)); }
+    int del(const QVector<int> &ids) override
+    {
+        m_log << QString("del %1").arg(ids.value(0));
+        return 0;
+    }
     void completelyDelete(const QVector<int> &ids) override { m_log << QString("completelyDelete %1").arg(ids.value(0)); }
-    void spam(const QVector<int> &ids) override { m_log << QString("spam %1").arg(ids.value(0)); }
+    int spam(const QVector<int> &ids) override
+    {
+        m_log << QString("spam %1").arg(ids.value(0));
+        return 0;
+    }
     void move(const QVector<int> &ids, int folder) override { m_log << QString("move %1 %2").arg(ids.value(0)).arg(folder); }
     void copy(const QVector<int> &ids, int folder) override { m_log << QString("copy %1 %2").arg(ids.value(0)).arg(folder); }
     void search(QList<std::pair<QString, SearchScope_e>>) override {}

@@ -114,7 +114,8 @@ TEST_F(UDiskEditionAccountServer, ThePlainPortsLogInAfterStartTlsToCheckReceiveA
     ASSERT_EQ(sender->send(made.iID, draft, QString(), 0), 0);
     ASSERT_TRUE(waitUntil([&] {
         CMailInfo mail;
-        return db->getMail(static_cast<unsigned>(draft), mail) && mail.iSendStatus >= 2;
+        return db->getMail(static_cast<unsigned>(draft), mail) && mail.iSendStatus >= kSendFailed
+               && mail.iSendStatus <= kSendCancelled;
     }));
     const std::vector<testservers::Delivery> sent = servers.deliveriesBy(who);
     ASSERT_EQ(sent.size(), 1u);

@@ -9,6 +9,10 @@
 #include "compose/ConfirmEncrptyDialog.h"
 #include "compose/InputEncrptyPwdDlg.h"
 
+#include "kelvane/CMailInfo.h"
+
+#include "basewidgets/Messagebox.h"
+
 #include "base/ProgramFolder.h"
 
 #include <QLineEdit>
@@ -220,6 +224,31 @@ TEST_F(MailWriterSend, AddressesStillBeingTypedGoWithTheMail)
         EXPECT_EQ(addresses(QStringLiteral("setRecipients")), (QStringList{"ann@x.example", "bo@x.example"}));
         EXPECT_EQ(addresses(QStringLiteral("setCCRecipients")), QStringList{"Cy<cy@x.example>"});
         EXPECT_EQ(sender.names().last(), send ? QStringLiteral("send") : QStringLiteral("saveDraft"));
+    }
+}
+
+// A draft whose earlier sending was cut off after its transfer began may have been delivered:
+// sending it again asks first, and Cancel sends nothing.
+TEST_F(MailWriterSend, AMailThatMayHaveBeenSentAsksBeforeItGoesAgain)
+{
+    const int draft = importMail("From: own@x.example\r\nTo: a@x.example\r\nSubject: D\r\n\r\nx\r\n", drafts);
+    ASSERT_TRUE(store->SetMailSendStatus(static_cast<unsigned>(draft), kSendSending));
+    cacheBody(draft, "<p>x</p>");
+    for (const int answer : {int(QMessageBox::Cancel), int(QMessageBox::Ok)}) {
+        SCOPED_TRACE(answer == QMessageBox::Ok ? "Ok" : "Cancel");
+        open(draft, 5);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return writer->isBodyLoaded(); }));
+        sender.calls.clear();
+        QStringList texts;
+        DialogAnswers answers([&](QDialog *dialog) {
+            if (auto *box = qobject_cast<Messagebox *>(dialog))
+                texts << box->text();
+            return answer;
+        });
+        writer->slotSendLetter();
+        ASSERT_FALSE(texts.isEmpty());
+        EXPECT_TRUE(texts.first().contains(QStringLiteral("may already have been delivered"))) << texts.first().toStdString();
+        EXPECT_EQ(sender.names().contains(QStringLiteral("send")), answer == QMessageBox::Ok);
     }
 }
 

@@ -1185,26 +1185,6 @@
         <translation>Manage Rules</translation>
     </message>
     <message>
-        <source>now havn&apos;t Nimbo mail account</source>
-        <translation>There is no Nimbo Mail account yet</translation>
-    </message>
-    <message>
-        <source>it&apos;s have history data, vover it?</source>
-        <translation>There is earlier data. Overwrite it?</translation>
-    </message>
-    <message>
-        <source>jump</source>
-        <translation>Skip</translation>
-    </message>
-    <message>
-        <source>cover</source>
-        <translation>Overwrite</translation>
-    </message>
-    <message>
-        <source>current off line</source>
-        <translation>You are offline</translation>
-    </message>
-    <message>
         <source>Need to exit the client to continue the process</source>
         <translation>The client must close to continue</translation>
     </message>
@@ -1257,16 +1237,8 @@
         <translation>About</translation>
     </message>
     <message>
-        <source>tips</source>
-        <translation>Tip</translation>
-    </message>
-    <message>
         <source>tip</source>
         <translation>Tip</translation>
-    </message>
-    <message>
-        <source>add account</source>
-        <translation>Add Account</translation>
     </message>
 </context>
 <context>
@@ -1533,6 +1505,37 @@
     <message>
         <source>send all</source>
         <translation>Send All</translation>
+    </message>
+</context>
+<context>
+    <name>UDiskWizardSteps</name>
+    <message>
+        <source>tips</source>
+        <translation>Tip</translation>
+    </message>
+    <message>
+        <source>now havn&apos;t Nimbo mail account</source>
+        <translation>There is no Nimbo Mail account yet</translation>
+    </message>
+    <message>
+        <source>add account</source>
+        <translation>Add Account</translation>
+    </message>
+    <message>
+        <source>current off line</source>
+        <translation>You are offline</translation>
+    </message>
+    <message>
+        <source>it&apos;s have history data, vover it?</source>
+        <translation>There is earlier data. Overwrite it?</translation>
+    </message>
+    <message>
+        <source>jump</source>
+        <translation>Skip</translation>
+    </message>
+    <message>
+        <source>cover</source>
+        <translation>Overwrite</translation>
     </message>
 </context>
 <context>

@@ -1091,6 +1091,10 @@
         <source>folder</source>
         <translation>文件夹</translation>
     </message>
+    <message>
+        <source>[May have been sent] %1</source>
+        <translation>[可能已发出] %1</translation>
+    </message>
 </context>
 <context>
     <name>MailListView</name>
@@ -1177,6 +1181,18 @@
     <message>
         <source>move to</source>
         <translation>移动到</translation>
+    </message>
+    <message>
+        <source>The mails could not all be moved: %1 stayed where they were.</source>
+        <translation>部分邮件未能移动：%1 封仍留在原处。</translation>
+    </message>
+    <message>
+        <source>The mails could not all be moved to the deleted folder: %1 stayed where they were.</source>
+        <translation>部分邮件未能移到已删除文件夹：%1 封仍留在原处。</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>删除</translation>
     </message>
     <message>
         <source>Create rule from this mail</source>
@@ -1598,6 +1614,10 @@
     <message>
         <source>%1 is attached already.</source>
         <translation>%1 已经添加为附件。</translation>
+    </message>
+    <message>
+        <source>This mail may already have been delivered: its sending was interrupted after the mail had been handed to the server. Send it again?</source>
+        <translation>这封邮件可能已经送达：上次发送在邮件交给服务器之后被中断。是否再次发送？</translation>
     </message>
 </context>
 <context>
@@ -2290,34 +2310,6 @@
         <translation>收取所有账户</translation>
     </message>
     <message>
-        <source>tips</source>
-        <translation>提示</translation>
-    </message>
-    <message>
-        <source>now havn&apos;t Nimbo mail account</source>
-        <translation>当前没有 Nimbo 邮箱账户</translation>
-    </message>
-    <message>
-        <source>add account</source>
-        <translation>添加账户</translation>
-    </message>
-    <message>
-        <source>it&apos;s have history data, vover it?</source>
-        <translation>已有历史数据，是否覆盖？</translation>
-    </message>
-    <message>
-        <source>jump</source>
-        <translation>跳过</translation>
-    </message>
-    <message>
-        <source>cover</source>
-        <translation>覆盖</translation>
-    </message>
-    <message>
-        <source>current off line</source>
-        <translation>当前处于离线状态</translation>
-    </message>
-    <message>
         <source>tip</source>
         <translation>提示</translation>
     </message>
@@ -2620,6 +2612,37 @@ and read your mail on any computer you plug it into.</source>
     <message>
         <source>send all</source>
         <translation>全部发送</translation>
+    </message>
+</context>
+<context>
+    <name>UDiskWizardSteps</name>
+    <message>
+        <source>tips</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>now havn&apos;t Nimbo mail account</source>
+        <translation>当前没有 Nimbo 邮箱账户</translation>
+    </message>
+    <message>
+        <source>add account</source>
+        <translation>添加账户</translation>
+    </message>
+    <message>
+        <source>current off line</source>
+        <translation>当前处于离线状态</translation>
+    </message>
+    <message>
+        <source>it&apos;s have history data, vover it?</source>
+        <translation>已有历史数据，是否覆盖？</translation>
+    </message>
+    <message>
+        <source>jump</source>
+        <translation>跳过</translation>
+    </message>
+    <message>
+        <source>cover</source>
+        <translation>覆盖</translation>
     </message>
 </context>
 <context>

@@ -97,7 +97,8 @@ TEST_F(FolderRefresh, CriteriaFollowTheStoredUids)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<Step> steps = {ok(), ok("* 3 EXISTS\r\n")};
+        // An empty folder: its searches find nothing, as they say.
+        std::vector<Step> steps = {ok(), ok("* 0 EXISTS\r\n")};
         for (size_t i = 0; i < c.criteria.size(); ++i)
             steps.push_back(ok("* SEARCH\r\n"));
         steps.push_back(ok("* BYE\r\n"));

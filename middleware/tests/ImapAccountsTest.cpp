@@ -113,6 +113,16 @@ TEST_F(ImapAgentEvents, ListingFollowsTheServerAndKeepsSystemFolders)
     EXPECT_EQ(tree[0].ids.ids, std::vector<int>{account});
 }
 
+// A system folder that took a marked server folder's name stays when the server no longer
+// lists that folder: the account keeps its deleted folder.
+TEST_F(ImapAgentEvents, ASystemFolderUnderAServersNameIsKept)
+{
+    const int trash = store->GetAccountSystemFolderID(static_cast<unsigned>(account), FOLDER_TYPE_DELETED);
+    ASSERT_EQ(store->renameMailFolder(static_cast<unsigned>(trash), "Trash"), 0);
+    list({"INBOX"});
+    EXPECT_EQ(folderOf(std::string(kAddress) + "/Trash"), trash);
+}
+
 // One row per folder event: the command text, its status, what exists after
 // it and what is posted.
 struct FolderRow {

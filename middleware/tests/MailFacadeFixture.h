@@ -106,7 +106,11 @@ public:
         threads.insert(std::this_thread::get_id());
         return listed;
     }
-    void del(const QVector<int> &ids) override { deleted.push_back(ids); }
+    int del(const QVector<int> &ids) override
+    {
+        deleted.push_back(ids);
+        return 0;
+    }
     void completelyDelete(const QVector<int> &ids) override { deletedForGood.push_back(ids); }
 
     bool listed = true;  // what deleteMail answers

@@ -195,6 +195,51 @@ TEST_F(MailFacadeFields, TheListsBatchReadMatchesTheSingleAccessors)
     }
 }
 
+// The reader's one read of a header answers what the single accessors
+// answer: empty recipient pieces, a group-single-send draft with its sent
+// list, a starred mail, absent ids.
+TEST_F(MailFacadeFields, TheHeaderReadMatchesTheSingleAccessors)
+{
+    std::vector<int> ids{importMail(dataFile("thunderbird_attachment.eml"), inbox), 9999, 0, -3};
+    CMailInfo group;
+    group.uFolderID = systemFolder(account, FOLDER_TYPE_DRAFTS);
+    group.sSubject = "to each";
+    group.sSender = "Me <me@x.test>";
+    group.sReceiver = "a@x.test;;b@x.test;";
+    group.sCcReceiver = ";c@x.test;";
+    group.sBccReceiver = "d@x.test";
+    group.cMailTime = sqlstore::DateTime(1700000000);
+    group.uMailGroup = true;
+    group.uMailStar = true;
+    ids.push_back(db->addMail(group));
+    ASSERT_EQ(store->addMailEx(static_cast<unsigned>(ids.back()), "a@x.test;", ""), ids.back());
+    for (const int id : ids) {
+        const MailHeaderFields f = mail->headerFields(id);
+        const bool present = id > 0 && id != 9999;
+        EXPECT_EQ(f.id, present ? id : 0) << id;
+        EXPECT_EQ(f.subject, mail->Subject(id)) << id;
+        EXPECT_EQ(f.sender, mail->Sender(id)) << id;
+        QList<QString> to, cc, bcc;
+        mail->Recipients(id, to);
+        mail->CCRecipients(id, cc);
+        mail->BccRecipients(id, bcc);
+        EXPECT_EQ(f.to, to) << id;
+        EXPECT_EQ(f.cc, cc) << id;
+        EXPECT_EQ(f.bcc, bcc) << id;
+        EXPECT_EQ(f.time, mail->Time(id)) << id;
+        EXPECT_EQ(f.star, mail->isStar(id)) << id;
+        EXPECT_EQ(f.folderType, mail->getMailFolderType(id)) << id;
+        EXPECT_EQ(f.groupSingleSend, mail->isGroupSingleSend(id)) << id;
+        QString sent;
+        mail->GroupSingleSentList(id, sent);
+        EXPECT_EQ(f.groupSingleSent, sent) << id;
+    }
+    const MailHeaderFields last = mail->headerFields(ids.back());
+    EXPECT_EQ(last.folderType, FOLDER_TYPE_DRAFTS);
+    EXPECT_EQ(last.groupSingleSent, "a@x.test;");
+    EXPECT_EQ(last.cc.size(), 3);
+}
+
 TEST_F(MailFacadeFields, MarksGoThroughTheMarkerAndDeletionThroughTheList)
 {
     const int id = importMail(dataFile("thunderbird_attachment.eml"), inbox);

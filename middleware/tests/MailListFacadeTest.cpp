@@ -261,15 +261,29 @@ TEST_F(MailListFacade, MoveQueuesOnlyWhatMovedLocally)
               (std::vector<std::vector<unsigned>>{{static_cast<unsigned>(moved), static_cast<unsigned>(inbox),
                                                    static_cast<unsigned>(target)}}));
 
-    // Neither do del and spam queue a mail that stayed where it was.
-    list->del({stuck});
-    list->spam({stuck});
+    // Neither do del and spam queue a mail that stayed where it was; they count it.
+    EXPECT_EQ(list->del({stuck}), 1);
+    EXPECT_EQ(list->spam({stuck}), 1);
     EXPECT_EQ(folderOf(stuck), inbox);
     EXPECT_EQ(queued(imap, IMAP_EXECUTE_MOVE).size(), 1u);
 
     // A folder that does not exist takes no mail.
     list->move({moved}, 99999);
     EXPECT_EQ(folderOf(moved), target);
+}
+
+// An account whose deleted or spam folder is gone: the mail stays, nothing is queued, and the
+// caller learns how many stayed.
+TEST_F(MailListFacade, AMissingSystemFolderIsReportedAndMovesNothing)
+{
+    const int inbox = folder(imap, FOLDER_TYPE_INBOX);
+    const int id = mail(inbox, imap);
+    ASSERT_EQ(store->deleteMailFolderTree(static_cast<unsigned>(folder(imap, FOLDER_TYPE_DELETED))), 0);
+    ASSERT_EQ(store->deleteMailFolderTree(static_cast<unsigned>(folder(imap, FOLDER_TYPE_SPAM))), 0);
+    EXPECT_EQ(list->del({id, id}), 2);
+    EXPECT_EQ(list->spam({id}), 1);
+    EXPECT_EQ(folderOf(id), inbox);
+    EXPECT_TRUE(queued(imap, IMAP_EXECUTE_MOVE).empty());
 }
 
 TEST_F(MailListFacade, CopyQueuesTheCopiesForTheServer)

@@ -99,6 +99,18 @@ protected:
         return n;
     }
 
+    // A receiver for a new account, once its own count of the account's
+    // older mail has reached the inbox: a new receiver numbers an account its
+    // file does not list and then counts the older mail on the server in a
+    // thread of its own, which would otherwise overwrite the counts a test
+    // sets. That thread posts each folder's count once.
+    void receiverWithCountedInbox(int inboxId, int serverOlder)
+    {
+        receiver.reset();
+        receiver = std::make_unique<TestReceiver>();
+        ASSERT_TRUE(testsupport::pollUntil([&] { return receiver->unSyncOldNumber(inboxId) == serverOlder; }));
+    }
+
     // An IMAP account whose server is the scripted one.
     int scriptedAccount(const ScriptedServer &server, const std::string &name)
     {
@@ -315,10 +327,10 @@ TEST_F(OldMailSync, ADownloadToTheFirstMailLeavesNothingCounted)
     for (int i = 1; i <= 5; ++i)
         servers.addMessage(who, "INBOX", message("m" + std::to_string(i)));
     const int id = addServerAccount(who, {}, 5);
-    receiver = std::make_unique<TestReceiver>();
     const int inbox = inboxOf(id);
     store->SetImapNumControl(static_cast<unsigned>(inbox), 5);
     storeHeader(inbox, 5);
+    receiverWithCountedInbox(inbox, 4);
     postCount(id, inbox, 5);
     postCount(id, id, 5);
     CSyncOldImapThreadMgr mgr;
@@ -339,10 +351,10 @@ TEST_F(OldMailSync, AnAccountDownloadOfEverythingLeavesNothingCounted)
     for (int i = 1; i <= 5; ++i)
         servers.addMessage(who, "INBOX", message("m" + std::to_string(i)));
     const int id = addServerAccount(who, {}, 5);
-    receiver = std::make_unique<TestReceiver>();
     const int inbox = inboxOf(id);
     store->SetImapNumControl(static_cast<unsigned>(inbox), 5);
     storeHeader(inbox, 5);
+    receiverWithCountedInbox(inbox, 4);
     postCount(id, inbox, 5);
     postCount(id, id, 5);
     CSyncOldImapThreadMgr mgr;

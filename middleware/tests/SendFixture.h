@@ -307,8 +307,12 @@ protected:
     // (which finishes the record it is on first).
     void finish(std::initializer_list<int> mailIds)
     {
+        // Being sent (5) is no outcome yet.
         for (int id : mailIds)
-            EXPECT_TRUE(testsupport::pollUntil([&] { return sendStatus(id) >= 2; })) << "mail " << id << " still being sent";
+            EXPECT_TRUE(testsupport::pollUntil([&] {
+                const int status = sendStatus(id);
+                return status >= kSendFailed && status <= kSendCancelled;
+            })) << "mail " << id << " still being sent";
         sender->shutdown();
     }
 

@@ -1,14 +1,17 @@
 // What arrives when a saved draft is sent (the composed mail, never the stored message as its
-// body), and what a send whose process died after the server took the mail leaves.
+// body), and what a send whose process died after the server took the mail leaves: never a
+// mail that looks unsent.
 
 #include "SendFixture.h"
 
+#include "kelvane/IMail.h"
 #include "store/CMailTextCache.h"
 #include "transport/send/CSendMail.h"
 #include "testsupport/HangLimit.h"
 
 #include <QRegularExpression>
 
+#include <atomic>
 #include <csignal>
 #include <sys/wait.h>
 
@@ -144,7 +147,10 @@ TEST_F(SendDelivered, KilledBeforeTheMoveTheNextStartFilesItAsSent)
     const int id = newDraft(me, {"a@example.test"}, {}, {}, "delivered once", "<p>once</p>");
 
     ASSERT_NO_FATAL_FAILURE(runKilledInChild([&] {
-        CSendMail::setSendStepHook([](CSendMail::SendStep) { ::raise(SIGKILL); });
+        CSendMail::setSendStepHook([](CSendMail::SendStep step) {
+            if (step == CSendMail::SendStep::DeliveryRecorded)
+                ::raise(SIGKILL);
+        });
         sender->send(static_cast<int>(me.id), id, QString(), 0);
         std::this_thread::sleep_for(testsupport::kHangLimit);  // until the step's kill
     }));
@@ -160,5 +166,87 @@ TEST_F(SendDelivered, KilledBeforeTheMoveTheNextStartFilesItAsSent)
     EXPECT_EQ(commands(me.id, IMAP_EXECUTE_REPLACE)[0].uDbMailUid, static_cast<uint32_t>(id));
     EXPECT_TRUE(commands(me.id, IMAP_EXECUTE_APPEND).empty());
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(servers().deliveriesBy(me.login).size(), 1u);
+}
+
+namespace {
+
+// The step at which the child kills itself.
+std::atomic<int> g_killAt{-1};
+
+void KillAtStep(CSendMail::SendStep step)
+{
+    if (static_cast<int>(step) == g_killAt.load())
+        ::raise(SIGKILL);
+}
+
+} // namespace
+
+class SendAtMostOnce : public SendFixture {};
+
+// Killed the moment the server took the mail, before anything was stored, and right after
+// the delivery was stored: after the restart the mail is not offered as unsent and is not
+// sent again. Cut off before its delivery was stored, it stays in drafts saying that it may
+// have been delivered, also after it is saved again.
+TEST_F(SendAtMostOnce, KilledAfterTheServerTookTheMailItIsNotOfferedAsUnsent)
+{
+    const struct {
+        const char *name;
+        CSendMail::SendStep step;
+        int status;
+        FOLDER_TYPE folder;
+    } cases[] = {
+        {"accepted", CSendMail::SendStep::Accepted, kSendSending, FOLDER_TYPE_DRAFTS},
+        {"recorded", CSendMail::SendStep::DeliveryRecorded, kSendSent, FOLDER_TYPE_SENT},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Sender me = newSender(false, c.name);
+        const int id = newDraft(me, {"a@example.test"}, {}, {}, "at most once", "<p>once</p>");
+        g_killAt = static_cast<int>(c.step);
+        ASSERT_NO_FATAL_FAILURE(runKilledInChild([&] {
+            CSendMail::setSendStepHook(&KillAtStep);
+            sender->send(static_cast<int>(me.id), id, QString(), 0);
+            std::this_thread::sleep_for(testsupport::kHangLimit); // until the step's kill
+        }));
+        ASSERT_EQ(servers().deliveriesBy(me.login).size(), 1u);
+        EXPECT_EQ(sendStatus(id), c.status);
+
+        // The next start.
+        CSendMail::finishDeliveredSends();
+        EXPECT_EQ(mailOf(static_cast<unsigned>(id)).uFolderID, systemFolder(me.id, c.folder));
+        std::vector<std::pair<unsigned, std::vector<unsigned>>> failed;
+        store->getMailsOfSentFail(failed);
+        EXPECT_TRUE(failed.empty()) << "offered for another send";
+        const bool uncertain = c.status == kSendSending;
+        EXPECT_EQ(IMail::instance()->mayHaveBeenSent(id), uncertain);
+        EXPECT_EQ(IMail::instance()->listFields({id}, true)[0].mayHaveBeenSent, uncertain);
+        if (uncertain) {
+            std::string html = "<p>once, edited</p>";
+            ASSERT_EQ(sender->saveDraft(static_cast<int>(me.id), id, html), 0);
+            EXPECT_EQ(sendStatus(id), kSendSending) << "saving does not make it look unsent";
+        }
+        EXPECT_EQ(servers().deliveriesBy(me.login).size(), 1u);
+    }
+}
+
+// The send status through a delivery: being sent before the server is reached, sent at the
+// server's acceptance, before the connection is closed.
+TEST_F(SendAtMostOnce, TheDeliveryIsStoredTheMomentTheServerTookTheMail)
+{
+    const Sender me = newSender(true);
+    const int id = newDraft(me, {"a@example.test"});
+    static std::atomic<int> statusAtAcceptance{-1};
+    static std::atomic<int> mailId{0};
+    mailId = id;
+    CSendMail::setSendStepHook([](CSendMail::SendStep step) {
+        if (step == CSendMail::SendStep::Accepted)
+            statusAtAcceptance = CCMIStorage::getInstance()->sendStatus(static_cast<unsigned>(mailId.load()));
+    });
+    ASSERT_EQ(sender->send(static_cast<int>(me.id), id, QString(), 0), 0);
+    finish({id});
+    CSendMail::setSendStepHook(nullptr);
+    EXPECT_EQ(statusAtAcceptance.load(), kSendSending);
+    EXPECT_EQ(sendStatus(id), kSendSent);
     EXPECT_EQ(servers().deliveriesBy(me.login).size(), 1u);
 }

@@ -1,13 +1,20 @@
 // Parses every .eml file of a folder the way the mail core does when it stores
 // a received mail and when it shows one, and prints the rate. With --hostile it
 // times messages built to make a parser repeat work over the whole text
-// instead (each must take about as long as reading its bytes).
+// instead (each must take about as long as reading its bytes), and the
+// composer's plain text of hostile HTML.
 //
 //   quarlen_bench <folder> [rounds]
-//   quarlen_bench --hostile
+//   quarlen_bench --hostile [part of a case's name] [size factor]
+//
+// The size factor (default 1, may be a fraction) multiplies the length of the
+// parts' names and the size of the HTML pages, so that a case timed at 0.5, 1,
+// 2 and 4 shows whether its time grows with its size or faster.
 
+#include "quarlen/IMimePackage.h"
 #include "quarlen/IMimeParse.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +24,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <time.h>
 #include <utility>
 #include <vector>
 
@@ -44,7 +52,7 @@ void ParseLikeTheCore(const std::string &message, const std::string &workFolder 
     destroyIMimeParse(parser);
 }
 
-std::vector<std::pair<std::string, std::string>> HostileMessages()
+std::vector<std::pair<std::string, std::string>> HostileMessages(double factor)
 {
     std::vector<std::pair<std::string, std::string>> messages;
     std::string words;
@@ -85,7 +93,72 @@ std::vector<std::pair<std::string, std::string>> HostileMessages()
     for (int i = 0; i < 1000000; ++i)
         groups += "g" + std::to_string(i) + ": m@x;";
     messages.emplace_back("To field of 1M groups", groups + "\r\n\r\nbody\r\n");
+    // Attachments named by encoded words that never close, 16 KiB each, and the same size of
+    // closed words for reference.
+    const auto nameSize = static_cast<std::size_t>(16384 * factor);
+    for (const char *word : {"=?utf-8?B?5L2g5aW9 ", "=?utf-8?B?5L2g?= "}) {
+        std::string name;
+        while (name.size() < nameSize)
+            name += word;
+        std::string named = "Content-Type: multipart/mixed; boundary=M\r\n\r\n";
+        for (int i = 0; i < 400; ++i)
+            named += "--M\r\nContent-Type: application/octet-stream; name=\"" + name +
+                     "\"\r\nContent-Transfer-Encoding: base64\r\n\r\nQUJD\r\n";
+        messages.emplace_back("400 parts named by " + std::to_string(nameSize / 1024) + " KiB " +
+                                  (std::strstr(word, "?= ") ? "closed words" : "unclosed words"),
+                              named + "--M--\r\n");
+    }
     return messages;
+}
+
+// HTML pages the composer turns into the plain alternative.
+std::vector<std::pair<std::string, std::string>> HostilePages(double factor)
+{
+    std::vector<std::pair<std::string, std::string>> pages;
+    const auto size = static_cast<std::size_t>(800000 * factor);
+    std::string bare, references;
+    while (bare.size() < size)
+        bare += "AT&T & co ";
+    while (references.size() < size)
+        references += "AT&amp;T &amp; ";
+    const std::string kb = std::to_string(size / 1000) + " KB of HTML with ";
+    pages.emplace_back(kb + "bare '&'", bare);
+    pages.emplace_back(kb + "\"&amp;\"", references);
+    return pages;
+}
+
+// Wall and processor seconds of one case: on a busy machine the processor's
+// are the steadier figure.
+class Timer {
+public:
+    Timer() : m_wall(std::chrono::steady_clock::now()), m_cpu(cpuSeconds()) {}
+    void print(const std::string &name, std::size_t bytes) const
+    {
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_wall).count();
+        std::printf("%-40s %6.1f MiB  %.3f s  cpu %.3f s\n", name.c_str(), bytes / 1048576.0, wall,
+                    cpuSeconds() - m_cpu);
+    }
+
+private:
+    static double cpuSeconds()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
+    }
+    std::chrono::steady_clock::time_point m_wall;
+    double m_cpu;
+};
+
+void ComposeLikeTheWriter(const std::string &html)
+{
+    IMimePackage *package = createMimePackage();
+    package->setSubject("bench", "utf-8");
+    package->setHtmlText(html, "utf-8", "quoted-printable");
+    package->build();
+    std::string message;
+    package->writeMessage(message, std::string());
+    destroyMimePackage(package);
 }
 
 } // namespace
@@ -93,22 +166,30 @@ std::vector<std::pair<std::string, std::string>> HostileMessages()
 int main(int argc, char **argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <folder of .eml files> [rounds] | --hostile\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <folder of .eml files> [rounds] | --hostile [case] [size factor]\n", argv[0]);
         return 2;
     }
     if (std::strcmp(argv[1], "--hostile") == 0) {
         char pattern[] = "/tmp/quarlen-bench-XXXXXX";
         if (!mkdtemp(pattern))
             return 1;
-        for (const auto &message : HostileMessages()) {
-            const auto start = std::chrono::steady_clock::now();
+        const std::string only = argc > 2 ? argv[2] : "";
+        const double factor = argc > 3 ? std::max(0.01, std::atof(argv[3])) : 1.0;
+        for (const auto &message : HostileMessages(factor)) {
+            if (message.first.find(only) == std::string::npos)
+                continue;
+            const Timer timer;
             ParseLikeTheCore(message.second, pattern);
-            const double seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            std::printf("%-40s %6.1f MiB  %.3f s\n", message.first.c_str(), message.second.size() / 1048576.0,
-                        seconds);
+            timer.print(message.first, message.second.size());
         }
         std::filesystem::remove_all(pattern);
+        for (const auto &page : HostilePages(factor)) {
+            if (page.first.find(only) == std::string::npos)
+                continue;
+            const Timer timer;
+            ComposeLikeTheWriter(page.second);
+            timer.print(page.first, page.second.size());
+        }
         return 0;
     }
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;

@@ -3,6 +3,7 @@
 
 #include "DataHomeEnvironment.h"
 #include "TestFiles.h"
+#include "package/PlainTextFromHtml.h"
 #include "parse/CMimeParse.h"
 
 #include "testsupport/TempDir.h"
@@ -263,6 +264,35 @@ TEST(Robustness, RepeatedStructuresAreReadInOnePass)
         parser.getHtmlText(html, true);
         EXPECT_EQ(html.text.find("cid:"), std::string::npos);
         EXPECT_NE(html.text.find("src=\"file://" + dir.path() + "/i1999.gif\""), std::string::npos);
+    }
+    {
+        // Hundreds of parts named by 16 KiB of encoded words that never close: each name is
+        // its own text (made safe as a file name), and every part is listed.
+        std::string unclosed;
+        while (unclosed.size() < 16384)
+            unclosed += "=?utf-8?B?5L2g5aW9 ";
+        std::string message = "Content-Type: multipart/mixed; boundary=M\r\n\r\n";
+        for (int i = 0; i < 400; ++i)
+            message += "--M\r\nContent-Type: application/octet-stream; name=\"" + std::to_string(i) + unclosed +
+                       "\"\r\nContent-Transfer-Encoding: base64\r\n\r\nQUJD\r\n";
+        CMimeParse parser;
+        parser.setWorkPath(dir.path());
+        parser.loadText(message + "--M--\r\n");
+        std::list<stMimePart> parts;
+        parser.getAttachments(parts);
+        ASSERT_EQ(parts.size(), 400u);
+        EXPECT_EQ(parts.front().name.rfind("0=_utf-8_B_5L2g5aW9 =_utf-8_B_", 0), 0u) << parts.front().name.substr(0, 80);
+        EXPECT_EQ(parts.back().name.rfind("399=_utf-8_B_5L2g5aW9 =_utf-8_B_", 0), 0u) << parts.back().name.substr(0, 80);
+    }
+    {
+        // A page of '&' that start no reference: each stands for itself.
+        std::string page, text;
+        while (page.size() < 800000) {
+            page += "AT&T & co ";
+            text += "AT&T & co ";
+        }
+        text.pop_back();
+        EXPECT_EQ(mimepackage::PlainTextFromHtml(page), text);
     }
     {
         // A field of nothing but commas and names: read up to the bound.

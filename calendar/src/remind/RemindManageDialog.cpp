@@ -87,7 +87,31 @@ void RemindManageDialog::build()
     QFile sheet(QStringLiteral(":/qss/remindmanagedialog.qss"));
     if (sheet.open(QIODevice::ReadOnly))
         setStyleSheet(styleSheet() + QString::fromUtf8(sheet.readAll()));
+    createParts();
+    layOutParts();
+    setUpTable();
 
+    findChild<QWidget *>(QStringLiteral("bottomWidget"))->hide();
+    getTitleBar()->setTitleBarFlag(54);
+
+    QTableWidget *t = m_remindTableWidget;
+    connect(t, &QTableWidget::clicked, this, &RemindManageDialog::slotSelectChanged);
+    connect(t, &QTableWidget::doubleClicked, this, [this](const QModelIndex &index) { openRow(index.row()); });
+    connect(t, &QTableWidget::itemSelectionChanged, this, &RemindManageDialog::updateButtons);
+    connect(m_delBtn, &QPushButton::clicked, this, &RemindManageDialog::clearOne);
+    connect(m_openBtn, &QPushButton::clicked, this, [this] { openRow(m_remindTableWidget->currentRow()); });
+    connect(m_allDelBtn, &QPushButton::clicked, this, &RemindManageDialog::clearAll);
+    connect(m_remindAgainBtn, &QPushButton::clicked, this, &RemindManageDialog::remindAgain);
+
+    for (int choice = 0; choice < int(std::size(kLeadNumbers)); ++choice) {
+        m_leadNumbers << QString::number(kLeadNumbers[choice]);
+        m_nextRemindTimeCombo->addItem(tr(kLeadLabels[leadUnit(choice)]).arg(kLeadNumbers[choice]));
+    }
+    m_nextRemindTimeCombo->setCurrentIndex(m_nextRemindTimeCombo->findText(tr("%1 mins ").arg(5)));
+}
+
+void RemindManageDialog::createParts()
+{
     m_subjectLabel = plainLabel("m_subjectLabel");
     m_timeLabel = plainLabel("m_timeLabel");
     m_placeLabel = plainLabel("m_placeLabel");
@@ -104,7 +128,10 @@ void RemindManageDialog::build()
     m_nextRemindTimeCombo = new QComboBox;
     m_nextRemindTimeCombo->setObjectName(QStringLiteral("m_nextRemindTimeCombo"));
     m_remindAgainBtn = commonButton(tr("remind again"), "m_remindAgainBtn");
+}
 
+void RemindManageDialog::layOutParts()
+{
     QHBoxLayout *subject = tightRow();
     subject->addWidget(m_subjectLabel, 1);
     QHBoxLayout *time = tightRow();
@@ -145,7 +172,10 @@ void RemindManageDialog::build()
     layout->addLayout(tip);
     layout->addSpacing(8);
     layout->addLayout(choice);
+}
 
+void RemindManageDialog::setUpTable()
+{
     QTableWidget *t = m_remindTableWidget;
     t->horizontalHeader()->setFixedHeight(30);
     t->verticalHeader()->hide();
@@ -163,23 +193,6 @@ void RemindManageDialog::build()
     t->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     t->setHorizontalHeaderLabels({tr("Subject"), tr("Expiration date")});
     t->setItemDelegate(new RemindTableItemDelegate(t));
-
-    findChild<QWidget *>(QStringLiteral("bottomWidget"))->hide();
-    getTitleBar()->setTitleBarFlag(54);
-
-    connect(t, &QTableWidget::clicked, this, &RemindManageDialog::slotSelectChanged);
-    connect(t, &QTableWidget::doubleClicked, this, [this](const QModelIndex &index) { openRow(index.row()); });
-    connect(t, &QTableWidget::itemSelectionChanged, this, &RemindManageDialog::updateButtons);
-    connect(m_delBtn, &QPushButton::clicked, this, &RemindManageDialog::clearOne);
-    connect(m_openBtn, &QPushButton::clicked, this, [this] { openRow(m_remindTableWidget->currentRow()); });
-    connect(m_allDelBtn, &QPushButton::clicked, this, &RemindManageDialog::clearAll);
-    connect(m_remindAgainBtn, &QPushButton::clicked, this, &RemindManageDialog::remindAgain);
-
-    for (int choice = 0; choice < int(std::size(kLeadNumbers)); ++choice) {
-        m_leadNumbers << QString::number(kLeadNumbers[choice]);
-        m_nextRemindTimeCombo->addItem(tr(kLeadLabels[leadUnit(choice)]).arg(kLeadNumbers[choice]));
-    }
-    m_nextRemindTimeCombo->setCurrentIndex(m_nextRemindTimeCombo->findText(tr("%1 mins ").arg(5)));
 }
 
 void RemindManageDialog::reload()

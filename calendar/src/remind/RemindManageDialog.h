@@ -44,6 +44,9 @@ private:
     ~RemindManageDialog() override;
 
     void build();
+    void createParts();
+    void layOutParts();
+    void setUpTable();
     void reload();
     void updateButtons();
     void updateTitle();

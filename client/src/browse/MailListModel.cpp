@@ -205,7 +205,8 @@ QVariant MailListModel::data(const QModelIndex &index, int role) const
     case RecipientsSection:
         return QStringList(f.recipients);
     case SubjectSection:
-        return f.subject;
+        // A mail whose sending the end of the program cut off says so where it is listed.
+        return f.mayHaveBeenSent ? tr("[May have been sent] %1").arg(f.subject) : f.subject;
     case TimeSection:
         return f.time;
     case SizeSection:

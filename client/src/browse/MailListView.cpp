@@ -547,12 +547,22 @@ void MailListView::newWindowOpen()
     }
 }
 
+void MailListView::reportMailsLeft(int stayed, bool spam)
+{
+    if (stayed <= 0)
+        return;
+    const QString text = spam ? tr("The mails could not all be moved: %1 stayed where they were.")
+                              : tr("The mails could not all be moved to the deleted folder: %1 stayed where they were.");
+    Messagebox::warning(spam ? tr("Spam") : tr("Delete"), text.arg(stayed), QMessageBox::Ok);
+}
+
 void MailListView::deleteMails()
 {
     const QVector<int> ids = listViewState().selectedIdVector();
     listViewState().selection()->moveToNeighbour();
-    IMailList::instance()->del(ids);
+    const int stayed = IMailList::instance()->del(ids);
     applyPendingReset();
+    reportMailsLeft(stayed, false);
 }
 
 void MailListView::completelyDeleteMails()
@@ -571,8 +581,9 @@ void MailListView::spamMails()
 {
     const QVector<int> ids = listViewState().selectedIdVector();
     listViewState().selection()->moveToNeighbour();
-    IMailList::instance()->spam(ids);
+    const int stayed = IMailList::instance()->spam(ids);
     applyPendingReset();
+    reportMailsLeft(stayed, true);
 }
 
 void MailListView::markRead()

@@ -87,6 +87,10 @@ public:
     using MenuRunner = std::function<void(QMenu &menu, const QPoint &at)>;
     static void setMenuRunnerForTests(MenuRunner runner);
 
+    // Tells the person that `stayed` mails of a delete (or of a spam, with
+    // `spam`) stayed where they were; nothing when none did.
+    static void reportMailsLeft(int stayed, bool spam);
+
 public slots:
     void slotOnClicked(const QModelIndex &index);
     void slotPopupMenu(const QModelIndex &index);

@@ -7,6 +7,7 @@
 #include "browse/MailHeader.h"
 #include "browse/MailListModel.h"
 #include "browse/MailSubject.h"
+#include "compose/MailWriter.h"
 
 #include "kelvane/AccountMgr.h"
 #include "kelvane/IMail.h"
@@ -315,11 +316,16 @@ void MailReader::setMailId(int id)
         return;
     }
 
-    m_targetStarButton->setChecked(mail->isStar(id));
-    m_mailSubject->setSubject(mail->Subject(id));
-    m_fullHeader = buildFullHeader(id);
+    // The stored header is read once; everything below shows that record.
+    const MailHeaderFields header = mail->headerFields(id);
+    m_sender = header.sender;
+    m_time = QLocale().toString(header.time, QLatin1String(kTimeFormat));
+    m_recipients = withoutEmpty(withoutEmpty(header.to) + withoutEmpty(header.cc) + withoutEmpty(header.bcc));
+    m_targetStarButton->setChecked(header.star);
+    m_mailSubject->setSubject(header.subject);
+    m_fullHeader = buildFullHeader(header);
     m_attachmentList->setMailId(id);
-    showGroupSingleSendBar(id);
+    showGroupSingleSendBar(id, header);
 
     loadBody();
     updateKeys();
@@ -340,25 +346,13 @@ void MailReader::setMailId(int id)
     }
 }
 
-QString MailReader::buildFullHeader(int id) const
+QString MailReader::buildFullHeader(const MailHeaderFields &header) const
 {
-    IMail *mail = IMail::instance();
-    QList<QString> to;
-    QList<QString> cc;
-    QList<QString> bcc;
-    mail->Recipients(id, to);
-    mail->CCRecipients(id, cc);
-    mail->BccRecipients(id, bcc);
-    auto *self = const_cast<MailReader *>(this);
-    self->m_sender = mail->Sender(id);
-    self->m_time = QLocale().toString(mail->Time(id), QLatin1String(kTimeFormat));
-    self->m_recipients = withoutEmpty(withoutEmpty(to) + withoutEmpty(cc) + withoutEmpty(bcc));
-
     QString html = QLatin1String(kHeaderStyle) + QStringLiteral("<body style=\"line-height:120%\">");
-    html += headerLabel(tr("sender")) + addressLink(m_sender);
-    html += recipientLine(tr("recipient"), to);
-    html += recipientLine(tr("CC"), cc);
-    html += recipientLine(tr("BCC"), bcc);
+    html += headerLabel(tr("sender")) + addressLink(header.sender);
+    html += recipientLine(tr("recipient"), header.to);
+    html += recipientLine(tr("CC"), header.cc);
+    html += recipientLine(tr("BCC"), header.bcc);
     // The Chinese label spaces its two characters to the width of the
     // three-character labels above it (markup of its translation).
     html += QStringLiteral("<br>") + headerLabel(tr("Date", "label of the mail header")) + m_time;
@@ -389,10 +383,9 @@ QString MailReader::buildCollapsedHeader() const
            tr("send to ") + elidedRecipients(m_recipients, limit) + QStringLiteral("</body></html>");
 }
 
-void MailReader::showGroupSingleSendBar(int id)
+void MailReader::showGroupSingleSendBar(int id, const MailHeaderFields &header)
 {
-    IMail *mail = IMail::instance();
-    const int folderType = mail->getMailFolderType(id);
+    const int folderType = header.folderType;
     // The notice that every copy went out stays while this mail is shown,
     // also when its body arrives and the pane is built again.
     if (id == m_deliveredNoticeFor) {
@@ -400,17 +393,14 @@ void MailReader::showGroupSingleSendBar(int id)
         return;
     }
     m_deliveredNoticeFor = 0;
-    if (!mail->isGroupSingleSend(id) || (folderType != kFolderDrafts && folderType != kFolderSent)) {
+    if (!header.groupSingleSend || (folderType != kFolderDrafts && folderType != kFolderSent)) {
         m_tipsLabel->hide();
         m_keepSendBtn->hide();
         m_rightLabel->hide();
         return;
     }
-    QString sent;
-    mail->GroupSingleSentList(id, sent);
-    QList<QString> to;
-    mail->Recipients(id, to);
-    const int undelivered = int(withoutEmpty(to).size()) - int(sent.split(QLatin1Char(';'), Qt::SkipEmptyParts).size());
+    const int undelivered = int(withoutEmpty(header.to).size()) -
+                            int(header.groupSingleSent.split(QLatin1Char(';'), Qt::SkipEmptyParts).size());
     if (undelivered == 0) {
         m_tipsLabel->setText(tr("The email has been sent via mass single show separately to each recipient"));
         // Every recipient has it: the bar does not come back for this mail.
@@ -690,6 +680,8 @@ void MailReader::slotWorkStatus(int id, int status)
 void MailReader::continueSend(bool encrypted)
 {
     const int id = mailId();
+    if (IMail::instance()->mayHaveBeenSent(id) && !MailWriter::confirmSendingAgain())
+        return;
     QByteArray html;
     QString charset;
     IMail::instance()->htmlText(id, html, charset);

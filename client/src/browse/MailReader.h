@@ -22,6 +22,7 @@
 class AttachmentList;
 class HtmlView;
 class MailHeader;
+struct MailHeaderFields;
 class MailSubject;
 class QContextMenuEvent;
 class QLabel;
@@ -109,7 +110,7 @@ private:
 
     void buildLayout();
     void connectParts();
-    void showGroupSingleSendBar(int mailId);
+    void showGroupSingleSendBar(int mailId, const MailHeaderFields &header);
     void loadBody();
     void onLoadFinished(bool ok);
     void adjustSizes();
@@ -124,7 +125,7 @@ private:
     void showSource(const QString &text, const QString &title);
     void viewSource();
     void viewHtmlCode();
-    QString buildFullHeader(int mailId) const;
+    QString buildFullHeader(const MailHeaderFields &header) const;
     QString buildCollapsedHeader() const;
     void setHeaderHtml(const QString &html, int height);
 

@@ -6,6 +6,7 @@
 
 #include "browse/FileDialog.h"
 #include "browse/MailFolderModel.h"
+#include "browse/MailListView.h"
 #include "browse/PopupMenu.h"
 
 #include "kelvane/IMail.h"
@@ -84,7 +85,15 @@ MailToolBar::MailToolBar(QWidget *parent) : QssWidget(parent)
         if (ruleManagerOpener())
             ruleManagerOpener()();
     });
+    layOutButtons();
+    setStyleSheet(ReadAllText(QStringLiteral(":/rs/toolbar.qss")));
+    connectButtons();
+}
 
+MailToolBar::~MailToolBar() = default;
+
+void MailToolBar::layOutButtons()
+{
     auto *layout = new QHBoxLayout(this);
     layout->setSpacing(0);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -128,9 +137,10 @@ MailToolBar::MailToolBar(QWidget *parent) : QssWidget(parent)
     layout->addWidget(m_importButton);
     layout->addStretch();
     layout->addSpacing(30);
+}
 
-    setStyleSheet(ReadAllText(QStringLiteral(":/rs/toolbar.qss")));
-
+void MailToolBar::connectButtons()
+{
     connect(m_replyButton, &QPushButton::clicked, this, &MailToolBar::sigRespondTriggered);
     connect(m_replyAllButton, &QPushButton::clicked, this, &MailToolBar::sigRespondAllTriggered);
     connect(m_forwardButton, &QPushButton::clicked, this, &MailToolBar::sigForwardTriggered);
@@ -152,8 +162,6 @@ MailToolBar::MailToolBar(QWidget *parent) : QssWidget(parent)
         PopupMenu(&m_ruleMenu, mapToGlobal(m_ruleButton->pos()) + QPoint(0, m_ruleButton->height()));
     });
 }
-
-MailToolBar::~MailToolBar() = default;
 
 QPushButton *MailToolBar::makeButton(const char *objectName, const QString &text)
 {
@@ -201,7 +209,11 @@ void MailToolBar::closeWindow()
 void MailToolBar::deleteMail()
 {
     announceRemoval();
-    IMail::instance()->Delete(m_mailId);
+    // A mail that stayed where it was stays in the window too.
+    if (!IMail::instance()->Delete(m_mailId)) {
+        MailListView::reportMailsLeft(1, false);
+        return;
+    }
     closeWindow();
 }
 
@@ -220,7 +232,11 @@ void MailToolBar::completelyDelete()
 void MailToolBar::spam()
 {
     announceRemoval();
-    IMailList::instance()->spam({m_mailId});
+    const int stayed = IMailList::instance()->spam({m_mailId});
+    if (stayed > 0) {
+        MailListView::reportMailsLeft(stayed, true);
+        return;
+    }
     closeWindow();
 }
 

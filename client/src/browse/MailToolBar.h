@@ -43,6 +43,8 @@ signals:
 
 private:
     QPushButton *makeButton(const char *objectName, const QString &text);
+    void layOutButtons();
+    void connectButtons();
     static QWidget *createSeparator();
     void announceRemoval();
     void closeWindow();

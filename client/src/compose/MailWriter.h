@@ -47,6 +47,9 @@ public:
     bool isBodyLoaded() const { return m_bodyLoaded; }
     // How long the writer waits for that text before telling the user.
     static void setBodyWaitMs(int ms);
+    // Asks whether a mail that may already have been delivered (its sending
+    // was cut off after the transfer began) goes again; true to send.
+    static bool confirmSendingAgain();
 
     // The signature block for the current sender ("" when signatures are off).
     QString signatureHtml();

@@ -326,6 +326,15 @@ bool MailWriter::prepareAttachments(int draftId, QString &names)
     return true;
 }
 
+bool MailWriter::confirmSendingAgain()
+{
+    return Messagebox::question(tr("tips"),
+                                tr("This mail may already have been delivered: its sending was interrupted after the "
+                                   "mail had been handed to the server. Send it again?"),
+                                QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel)
+           == QMessageBox::Ok;
+}
+
 void MailWriter::slotSendLetter()
 {
     if (refuseWhileLoading())
@@ -337,6 +346,8 @@ void MailWriter::slotSendLetter()
     }
     WriterSender *sender = WriterSender::instance();
     const int id = draftIdForSave();
+    if (sender->mayHaveBeenSent(id) && !confirmSendingAgain())
+        return;
     const QString address = m_addresserTextLabel->text();
     QString name = m_addresserTextLabel->property("name").toString();
     if (name.isEmpty())

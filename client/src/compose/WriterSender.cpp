@@ -1,6 +1,7 @@
 // The writer's way to the send facade.
 #include "compose/WriterSender.h"
 
+#include "kelvane/IMail.h"
 #include "kelvane/IMailSender.h"
 
 namespace {
@@ -41,3 +42,4 @@ int WriterSender::setHtmlText(int id, const QString &html) { return core()->setH
 int WriterSender::setInReplyTo(int id, int originalId) { return core()->setInReplyTo(id, originalId); }
 int WriterSender::saveDraft(int account, int id, std::string &html) { return core()->saveDraft(account, id, html); }
 int WriterSender::send(int account, int id, const QString &password) { return core()->send(account, id, password, 0); }
+bool WriterSender::mayHaveBeenSent(int id) { return IMail::instance()->mayHaveBeenSent(id); }

@@ -38,4 +38,7 @@ public:
     virtual int saveDraft(int account, int id, std::string &html);
     // 0 queued; anything else: nothing will be sent.
     virtual int send(int account, int id, const QString &password);
+    // The mail's earlier sending was cut off after its transfer began: it may
+    // have been delivered (IMail::mayHaveBeenSent).
+    virtual bool mayHaveBeenSent(int id);
 };

@@ -182,7 +182,17 @@ SysSettingDialog::SysSettingDialog()
     });
 }
 
+// The page in four steps: the frame (tab bar beside a scrolled page), the
+// controls, their rows on the page, and what they do.
 void SysSettingDialog::buildPage()
+{
+    QWidget *page = buildFrame();
+    createControls();
+    layOutRows(page);
+    connectPage();
+}
+
+QWidget *SysSettingDialog::buildFrame()
 {
     m_tabBar = named(new QTabBar(contentWidget()), "m_tabBar");
     m_tabBar->setShape(QTabBar::RoundedWest);
@@ -210,7 +220,11 @@ void SysSettingDialog::buildPage()
     body->setSpacing(0);
     body->addWidget(m_tabBar, 0, Qt::AlignTop);
     body->addWidget(m_scrollArea, 1);
+    return page;
+}
 
+void SysSettingDialog::createControls()
+{
     m_minimzieToTray = named(new QRadioButton, "m_minimzieToTray");
     m_exitProgram = named(new QRadioButton, "m_exitProgram");
     auto *closeGroup = new QButtonGroup(this);
@@ -254,7 +268,10 @@ void SysSettingDialog::buildPage()
     m_isSetLockPwd = named(new QCheckBox, "m_isSetLockPwd");
     m_changeLockPwdBtn = named(new QPushButton(tr("Change Lock Pwd")), "m_changeLockPwdBtn");
     m_changeLockPwdBtn->setAutoDefault(false);
+}
 
+void SysSettingDialog::layOutRows(QWidget *page)
+{
     auto *rows = new QVBoxLayout(page);
     rows->setSpacing(0);
     rows->setContentsMargins(20, 20, 0, 0);
@@ -307,7 +324,10 @@ void SysSettingDialog::buildPage()
         470);
     rows->addStretch(1);
     m_scrollArea->setWidget(page);
+}
 
+void SysSettingDialog::connectPage()
+{
     connect(m_tabBar, &QTabBar::tabBarClicked, this, &SysSettingDialog::scrollToSection);
     connect(m_scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this, &SysSettingDialog::onScrolled);
     connect(m_accountComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,

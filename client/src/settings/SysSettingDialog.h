@@ -79,6 +79,10 @@ private:
     SysSettingDialog();
 
     void buildPage();
+    QWidget *buildFrame();
+    void createControls();
+    void layOutRows(QWidget *page);
+    void connectPage();
     void wireButtons();
     void setColor(const QString &name);
     void onUseSignClicked(bool on);

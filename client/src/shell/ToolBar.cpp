@@ -470,64 +470,14 @@ void ToolBar::slotInstallUDisk()
     UDiskWizardSteps *steps = wizardSteps;
     if (!steps)
         return;
-    int result = -1;
-    if (steps->serviceAccountExists()) {
-        steps->stopAllWork();
-        result = steps->agreement();
-    } else {
-        Messagebox box(Messagebox::Information, tr("tips"), tr("now havn't Nimbo mail account"),
-                       QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
-        box.setBtnText(QMessageBox::Ok, tr("add account"));
-        if (box.exec() == QMessageBox::Ok) {
-            NewAccountDlg dialog;
-            const std::vector<MailAccount> accounts =
-                dialog.exec() == QDialog::Accepted ? ShellServices::instance()->accounts() : std::vector<MailAccount>();
-            if (!accounts.empty())
-                if (MainWindow *window = MainWindow::instance())
-                    window->collectOldMail(accounts.back().iID);
-        }
-        return;
-    }
-    if (result != QDialog::Accepted)
-        return;
-    for (;;) {
-        char drive = 0;
-        const int selected = steps->selectDrive(drive);
-        if (selected == QMessageBox::No) {
-            slotInstallUDisk();
-            return;
-        }
-        if (selected != QMessageBox::Ok)
-            return;
-        int mode = 2;
-        if (steps->clientOnDisk(drive)) {
-            Messagebox box(Messagebox::Question, tr("tips"), tr("it's have history data, vover it?"),
-                           QMessageBox::Ok | QMessageBox::Save, QMessageBox::Ok);
-            box.setBtnText(QMessageBox::Ok, tr("jump"));
-            box.setBtnText(QMessageBox::Save, tr("cover"));
-            const int answer = box.exec();
-            // Closing the question chooses nothing: the wizard ends rather than
-            // guess a mode that might overwrite the disk's data.
-            if (answer == QMessageBox::Ok)
-                mode = 0;
-            else if (answer == QMessageBox::Save)
-                mode = 1;
-            else
-                return;
-        }
-        const int accounts = steps->selectAccounts();
-        if (accounts == QMessageBox::Save)
-            continue;
-        if (accounts != QMessageBox::Ok)
-            return;
-        const bool online = steps->online();
-        if (!online)
-            Messagebox::warning(tr("tips"), tr("current off line"), QMessageBox::Ok, QMessageBox::Ok);
-        steps->install(drive, mode, online);
-        if (steps->copyProgress() == QMessageBox::Cancel)
-            steps->cancel();
-        return;
-    }
+    steps->run([] {
+        NewAccountDlg dialog;
+        const std::vector<MailAccount> accounts =
+            dialog.exec() == QDialog::Accepted ? ShellServices::instance()->accounts() : std::vector<MailAccount>();
+        if (!accounts.empty())
+            if (MainWindow *window = MainWindow::instance())
+                window->collectOldMail(accounts.back().iID);
+    });
 }
 
 void ToolBar::startUpdater()

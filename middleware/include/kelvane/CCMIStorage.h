@@ -187,6 +187,8 @@ public:
     bool isRead(unsigned mailId);
     bool isEncryptedSend(unsigned mailId);
     bool isGroupSingleSend(unsigned mailId);
+    // iSendStatus (kSend...); kSendNever for a mail that does not exist.
+    int sendStatus(unsigned mailId);
     // 0, -2 without extension row, -3.
     int getPCFlag(unsigned mailId, std::string &flag);
     int getEncryptedPwd(unsigned mailId, std::string &pwd);

@@ -13,6 +13,10 @@ inline constexpr int kSendUnsent = 1;
 inline constexpr int kSendFailed = 2;
 inline constexpr int kSendSent = 3;
 inline constexpr int kSendCancelled = 4;
+// Handed to the server: set before the transfer starts and replaced by the
+// outcome when it ends. A mail that keeps it was being sent when the program
+// ended, and may have been delivered.
+inline constexpr int kSendSending = 5;
 
 class CMailInfo {
 public:
@@ -42,6 +46,6 @@ public:
     bool uHaveAttach = false;
     bool uMailGroup = false;       // every recipient gets a copy of its own
     bool uEncrypt = false;
-    int16_t iSendStatus = 0;       // 0 never sent, 1 unsent, 2 failed, 3 sent, 4 cancelled (kSend...)
+    int16_t iSendStatus = 0;       // 0 never sent, 1 unsent, 2 failed, 3 sent, 4 cancelled, 5 being sent (kSend...)
     int16_t iMailType = 0;         // 3: temporary mail of an opened .eml file
 };

@@ -36,6 +36,7 @@ struct MailListFields {
     bool read = false;
     bool star = false;
     bool encryptedSend = false;
+    bool mayHaveBeenSent = false; // as mayHaveBeenSent; read with the texts
     int attachments = 0;        // as AttachmentNumber
 };
 
@@ -48,6 +49,23 @@ struct FolderAttachment {
     QString subject;
     QString sender;
     QDateTime time;
+};
+
+// What the reader shows of one mail's header, as the single-field accessors
+// of IMail give it, read from the mail's stored row at once. An absent mail
+// has id 0 and empty values.
+struct MailHeaderFields {
+    int id = 0;
+    QString subject;
+    QString sender;
+    QList<QString> to;          // as Recipients
+    QList<QString> cc;          // as CCRecipients
+    QList<QString> bcc;         // as BccRecipients
+    QDateTime time;
+    bool star = false;
+    int folderType = 0;         // as getMailFolderType
+    bool groupSingleSend = false;
+    QString groupSingleSent;    // as GroupSingleSentList; read for a group-single-send mail only
 };
 
 class KELVANE_EXPORT IMail {
@@ -77,13 +95,17 @@ public:
     void GroupSingleSentList(int id, QString &out);
     bool isGroupSingleSend(int id);
     bool isEncryptedSend(int id);
+    // Its sending was cut off by the end of the program after the transfer
+    // had started: it may have been delivered (send status kSendSending).
+    bool mayHaveBeenSent(int id);
     bool isStar(int id);
     bool isReaded(int id);
     // Through the read/star marker, which also queues the IMAP flag and
     // tells the GUI.
     void SetStar(int id, bool star);
     void SetReaded(int id, bool read);
-    // To the deleted folder, or for good, through the mail list. Always true.
+    // To the deleted folder, or for good, through the mail list. Delete is
+    // false when the mail stayed where it was; CompleteDelete always true.
     bool Delete(int id);
     bool CompleteDelete(int id);
 
@@ -96,6 +118,10 @@ public:
     QString message(int id);
 
     int AttachmentNumber(int id);
+
+    // The header of one mail in one read of its row (the folder's type and,
+    // for a group-single-send mail, the addresses already sent come beside).
+    MailHeaderFields headerFields(int id);
 
     // The list's fields of several mails read in one store query: one entry
     // per id, in the order given (absent mails with id 0). For views that

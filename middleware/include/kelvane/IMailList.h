@@ -85,13 +85,15 @@ public:
     // Ends the search (both arguments are ignored).
     virtual void search(const QString &text, int scope);
 
-    // Moves the mails to their account's deleted folder.
-    virtual void del(const QVector<int> &mailIds);
+    // Moves the mails to their account's deleted folder. Gives the number of
+    // mails that stayed where they were (their account has no deleted folder,
+    // or the store refused the move): 0 when every mail went.
+    virtual int del(const QVector<int> &mailIds);
     // Deletes the mails for good (on the server too, for IMAP accounts).
     virtual void completelyDelete(const QVector<int> &mailIds);
     // A mail in the spam folder goes back to the inbox, any other to the
-    // spam folder.
-    virtual void spam(const QVector<int> &mailIds);
+    // spam folder. Gives the number of mails that stayed, as del does.
+    virtual int spam(const QVector<int> &mailIds);
     virtual void copy(const QVector<int> &mailIds, int folderId);
     virtual void move(const QVector<int> &mailIds, int folderId);
     virtual void targetStar(const QVector<int> &mailIds, bool star);
@@ -150,9 +152,9 @@ private:
     void startTimer();
     void stopTimer();
     void postListChanged(int operation, int mailId = 0);
-    // The account's folder of that name ("/已删除" ...) under the protocol
-    // of the account; -1 when there is none.
-    int accountFolder(unsigned accountId, const char *suffix);
+    // The account's system folder of that type (FOLDER_TYPE_...); -1, logged,
+    // when there is none.
+    int systemFolder(unsigned accountId, int type);
 
     std::mutex m_lock;                         // the pending lists and the new-mail map
     std::vector<int> m_newMailIds;             // stored into the shown folder since the last reload

@@ -263,7 +263,7 @@ int AccountMgr::NewAccount(MailAccount &account)
         const std::string program = ProgramFolder();
         const QString sample = QString::fromStdString(program + "/yonder.eml");
         if (!program.empty() && QFileInfo(sample).isFile()) {
-            const int inbox = CCMIStorage::getInstance()->GetAccountSystemFolderID(static_cast<unsigned>(id), 3);
+            const int inbox = CCMIStorage::getInstance()->GetAccountSystemFolderID(static_cast<unsigned>(id), FOLDER_TYPE_INBOX);
             const auto importSample = AccountLife().importSample;
             if (inbox > 0 && importSample)
                 importSample(sample, inbox);

@@ -10,6 +10,8 @@
 #include "kelvane/MailAccount.h"
 #include "kelvane/MailDesc.h"
 #include "kelvane/NotifyIdList.h"
+#include "kelvane/StoreTypes.h"
+#include "util/CoreUtil.h"
 
 #include "base/CTrans.h"
 #include "base/Notify.h"
@@ -22,7 +24,10 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <log4cpp/Category.hh>
+
 #include <climits>
+#include <map>
 #include <set>
 
 namespace {
@@ -385,6 +390,21 @@ int ImportOldVersionMailThread::getMailFolderIDByAccountID(const FolderInfo &fol
     // the inbox); a subfolder under its parent's local path, where it is
     // also made, so that a later run finds it again.
     const bool top = !folder.folderPath.contains('/');
+    // The older client's own folders go to the account's system folders,
+    // found by type: a server's marked folders give them the server's names.
+    static const std::map<QString, FOLDER_TYPE> systemTypes = {
+        {QStringLiteral("Inbox"), FOLDER_TYPE_INBOX},  {QStringLiteral("Sent"), FOLDER_TYPE_SENT},
+        {QStringLiteral("Trash"), FOLDER_TYPE_DELETED}, {QStringLiteral("Drafts"), FOLDER_TYPE_DRAFTS},
+        {QStringLiteral("Junk"), FOLDER_TYPE_SPAM},
+    };
+    const auto system = top ? systemTypes.find(folder.folderPath) : systemTypes.end();
+    if (system != systemTypes.end()) {
+        const int id = store->GetAccountSystemFolderID(static_cast<unsigned>(folder.accountId), system->second);
+        if (id > 0)
+            return id;
+        KelvaneLog().error("account %d has no system folder of type %d: its %s is imported as a folder of its own",
+                           folder.accountId, static_cast<int>(system->second), folder.folderPath.toUtf8().constData());
+    }
     const QString name = top ? getMailFolderName(folder.folderPath) : folder.fileName;
     const std::string parentPath = top ? accounts->GetAccountName(folder.accountId)
                                        : store->getLocalPath(static_cast<unsigned>(folder.parentFolderId));

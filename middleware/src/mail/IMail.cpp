@@ -225,6 +225,13 @@ bool IMail::isEncryptedSend(int id)
     return store()->isEncryptedSend(static_cast<unsigned>(id));
 }
 
+bool IMail::mayHaveBeenSent(int id)
+{
+    // Only the worker of a running send can tell a send in progress from one that the end
+    // of the program cut off; at this level both may have been delivered.
+    return store()->sendStatus(static_cast<unsigned>(id)) == kSendSending;
+}
+
 bool IMail::isStar(int id)
 {
     return store()->isStar(static_cast<unsigned>(id));
@@ -249,8 +256,7 @@ void IMail::SetReaded(int id, bool read)
 
 bool IMail::Delete(int id)
 {
-    IMailList::instance()->del(QVector<int>{id});
-    return true;
+    return IMailList::instance()->del(QVector<int>{id}) == 0;
 }
 
 bool IMail::CompleteDelete(int id)
@@ -319,6 +325,7 @@ std::vector<MailListFields> IMail::listFields(const std::vector<int> &ids, bool 
                 if (!piece.empty())
                     f.recipients.append(CTrans::StdString2QString(piece));
             f.time = QDateTime::fromSecsSinceEpoch(mail.cMailTime.stamp(), Qt::LocalTime);
+            f.mayHaveBeenSent = mail.iSendStatus == kSendSending;
         }
         f.size = static_cast<int>(mail.uMailSize);
         f.read = (mail.iMailStatus & 1) != 0;
@@ -327,6 +334,34 @@ std::vector<MailListFields> IMail::listFields(const std::vector<int> &ids, bool 
         f.attachments = CCMIStorage::attachmentCount(mail);
     }
     return out;
+}
+
+MailHeaderFields IMail::headerFields(int id)
+{
+    MailHeaderFields f;
+    std::vector<CMailInfo> heads;
+    if (id <= 0 || store()->getMailHeads({static_cast<unsigned>(id)}, heads) != 0 || heads.empty())
+        return f;
+    const CMailInfo &mail = heads.front();
+    f.id = id;
+    f.subject = CTrans::StdString2QString(mail.sSubject);
+    f.sender = CTrans::StdString2QString(mail.sSender);
+    // Recipients drops empty pieces, Cc and Bcc keep them.
+    for (const std::string &piece : CTrans::StringSplit(mail.sReceiver, ";"))
+        if (!piece.empty())
+            f.to.append(CTrans::StdString2QString(piece));
+    for (const std::string &piece : CTrans::StringSplit(mail.sCcReceiver, ";"))
+        f.cc.append(CTrans::StdString2QString(piece));
+    for (const std::string &piece : CTrans::StringSplit(mail.sBccReceiver, ";"))
+        f.bcc.append(CTrans::StdString2QString(piece));
+    f.time = QDateTime::fromSecsSinceEpoch(mail.cMailTime.stamp(), Qt::LocalTime);
+    f.star = mail.uMailStar;
+    if (store()->getFolderType(mail.uFolderID, f.folderType) != 0)
+        f.folderType = 0;
+    f.groupSingleSend = mail.uMailGroup;
+    if (f.groupSingleSend)
+        GroupSingleSentList(id, f.groupSingleSent);
+    return f;
 }
 
 void IMail::Attachment(int id, QList<QString> &names, QList<qint64> *sizes)

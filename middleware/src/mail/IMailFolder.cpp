@@ -12,6 +12,7 @@
 #include "mail/EmlImportThread.h"
 #include "mail/FolderOperationThread.h"
 #include "mail/imaillist/CMailListEngine.h"
+#include "util/CoreUtil.h"
 #include "util/KeyedWorkers.h"
 
 #include "base/CTrans.h"
@@ -19,6 +20,8 @@
 #include "base/WorkInfo.h"
 
 #include <QCoreApplication>
+
+#include <log4cpp/Category.hh>
 
 #include <climits>
 #include <mutex>
@@ -397,7 +400,11 @@ void IMailFolder::clear(int id)
     if (store()->getAccountId(static_cast<unsigned>(id), account) != 0)
         return;
     const int trash = store()->GetAccountSystemFolderID(account, FOLDER_TYPE_DELETED);
-    if (trash == -1 || trash == id)
+    if (trash == -1) {
+        KelvaneLog().error("account %u has no deleted folder: folder %d is not cleared", account, id);
+        return;
+    }
+    if (trash == id)
         return;
     const std::vector<unsigned> mails = mailsOf(id);
     if (mails.empty())

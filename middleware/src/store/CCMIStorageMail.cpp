@@ -194,6 +194,12 @@ bool CCMIStorage::isGroupSingleSend(unsigned mailId)
     return m_pDb->getMailHead(mailId, mail) && mail.uMailGroup;
 }
 
+int CCMIStorage::sendStatus(unsigned mailId)
+{
+    CMailInfo mail;
+    return m_pDb->getMailHead(mailId, mail) ? mail.iSendStatus : kSendNever;
+}
+
 int CCMIStorage::getPCFlag(unsigned mailId, std::string &flag)
 {
     CMailExtendInfo ext;
@@ -677,7 +683,7 @@ int CCMIStorage::getMailTotalSizeByAccID(unsigned accountId, int &count, int64_t
 int CCMIStorage::getDeliveredDrafts(std::vector<std::pair<unsigned, unsigned>> &out)
 {
     std::vector<CMailInfo> mails;
-    const int rc = m_pDb->getDraftsOfSendStatus(3, mails);
+    const int rc = m_pDb->getDraftsOfSendStatus(kSendSent, mails);
     for (const CMailInfo &mail : mails)
         out.emplace_back(mail.uAccountFolderID, mail.uDbMailUid);
     return rc;

@@ -3,7 +3,9 @@
 #include "codec/MimeUtils.h"
 #include "textcodec/TextHelpers.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 using namespace quarlen;
 using namespace textcodec;
@@ -29,12 +31,21 @@ void AppendCodePoint(std::string &out, unsigned long cp)
     AppendUtf8(out, static_cast<char32_t>(cp));
 }
 
+// The longest reference read, '&' and ';' included.
+const size_t kMaxReference = 13;
+
 // Resolves the character reference at html[pos] ('&'); gives the characters
-// it used, 0 when it is none (the '&' then stands for itself).
+// it used, 0 when it is none (the '&' then stands for itself). The ';' is
+// looked for only as far as a reference can reach: a page of bare '&' would
+// otherwise be searched to its end once for each of them.
 size_t DecodeReference(const std::string &html, size_t pos, std::string &out)
 {
-    const size_t semicolon = html.find(';', pos);
-    if (semicolon == std::string::npos || semicolon - pos > 12 || semicolon == pos + 1)
+    const size_t reach = std::min(html.size() - pos, kMaxReference);
+    const void *found = std::memchr(html.data() + pos, ';', reach);
+    if (!found)
+        return 0;
+    const size_t semicolon = static_cast<size_t>(static_cast<const char *>(found) - html.data());
+    if (semicolon == pos + 1)
         return 0;
     const std::string name = html.substr(pos + 1, semicolon - pos - 1);
     if (name[0] == '#') {

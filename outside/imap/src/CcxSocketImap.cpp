@@ -134,6 +134,7 @@ struct CcxSocketImap::Impl {
     std::set<uint32_t> deletedUids; // \Deleted set by this connection in the selected mailbox
     bool capabilitiesAfterLogin = false; // asked anew after login (mail agent)
     bool qresyncEnabled = false;
+    bool searchDisagreementLogged = false; // once per connection
     int error = CcxImapNoError;
     std::string errorText;
 
@@ -158,6 +159,7 @@ struct CcxSocketImap::Impl {
         deletedUids.clear();
         capabilitiesAfterLogin = false;
         qresyncEnabled = false;
+        searchDisagreementLogged = false;
     }
 
     bool fail(int code, const std::string &text)
@@ -422,7 +424,18 @@ struct CcxSocketImap::Impl {
     // The answer to UID SEARCH UID first:last (last 0: "*"), ascending and
     // without repeats; with `within`, only the UIDs in the range (a server
     // answers "n:*" above its highest UID with that UID). False on failure.
+    // A search that finds nothing in a mailbox whose EXISTS count is above
+    // zero is checked against listUids (some servers answer UID searches
+    // with nothing, or with ranges off by one).
     bool searchUids(uint64_t first, uint64_t last, bool within, const std::string &what, std::vector<uint64_t> &uids);
+    // The UIDs of every message of the selected mailbox, asked by message
+    // number (FETCH 1:* (UID)), ascending and without repeats.
+    bool listUids(std::vector<uint64_t> &uids);
+    uint64_t selectedCount() const
+    {
+        const mailimap_selection_info *selection = imap ? imap->imap_selection_info : nullptr;
+        return selection && selection->sel_has_exists ? selection->sel_exists : 0;
+    }
     std::unique_ptr<CcxEmailBundle> fetchHeadersInBatches(uint64_t first, uint64_t last);
     bool fetchWhole(mailimap_set *set, const std::set<uint64_t> &wanted, const std::string &what,
                     std::vector<std::pair<uint64_t, std::string>> &out);
@@ -988,10 +1001,55 @@ bool CcxSocketImap::Impl::searchUids(uint64_t first, uint64_t last, bool within,
     });
     if (answer != Answer::Ok)
         return false;
+    if (uids.empty() && selectedCount() > 0) {
+        // "n:*" always names the newest message, so nothing found in a mailbox
+        // that holds messages is a wrong answer (or a range the server reads
+        // otherwise): the listing by message number tells what it holds.
+        std::vector<uint64_t> listed;
+        if (!listUids(listed))
+            return false;
+        for (uint64_t uid : listed)
+            if (uid >= first && (!last || uid <= last))
+                uids.push_back(uid);
+        if (uids.empty() && !last && !within && !listed.empty())
+            uids.push_back(listed.back());
+        if (!uids.empty() && !searchDisagreementLogged) {
+            searchDisagreementLogged = true;
+            imapLog().warn("IMAP %s: UID SEARCH UID %s found nothing in a mailbox of %llu messages; the UIDs are "
+                           "listed by message number instead",
+                           mailnet::describe(endpoint).c_str(), uidRange(first, last).c_str(),
+                           static_cast<unsigned long long>(selectedCount()));
+        }
+    }
     if (within)
         uids.erase(std::remove_if(uids.begin(), uids.end(),
                                   [&](uint64_t uid) { return uid < first || (last && uid > last); }),
                    uids.end());
+    std::sort(uids.begin(), uids.end());
+    uids.erase(std::unique(uids.begin(), uids.end()), uids.end());
+    return true;
+}
+
+bool CcxSocketImap::Impl::listUids(std::vector<uint64_t> &uids)
+{
+    const std::string command = "FETCH 1:* (UID)";
+    const std::string tag = send(command);
+    if (tag.empty() || !flush())
+        return sendFailed();
+    imapwire::ResponseReader reader(imap->imap_stream, kMaxAnswerBytes);
+    size_t which = 0;
+    const Answer answer = readAnswer(reader, {tag}, {false}, {command}, which, [&](const imapwire::Response &r) {
+        if (r.kind != imapwire::Response::Fetch)
+            return true;
+        imapwire::FetchedItems m;
+        if (!imapwire::parseFetch(r.rest, m))
+            return false;
+        if (m.uid)
+            uids.push_back(m.uid);
+        return true;
+    });
+    if (answer != Answer::Ok)
+        return false;
     std::sort(uids.begin(), uids.end());
     uids.erase(std::unique(uids.begin(), uids.end()), uids.end());
     return true;

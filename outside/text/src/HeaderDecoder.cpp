@@ -14,8 +14,7 @@ namespace {
 
 const size_t kMaxCharsetName = 64;
 // Real words are at most 75 characters (careless mailers write a few hundred);
-// looking further for the closing "?=" would make a value full of unclosed
-// "=?" cost time in the square of its length.
+// a longer one is taken as text.
 const size_t kMaxWordLength = 16384;
 
 struct EncodedWord {
@@ -25,11 +24,41 @@ struct EncodedWord {
     size_t end = 0; // just after "?="
 };
 
+// The "?=" that close words, found left to right once per value. Every "=?"
+// asks for the first close after it; a value full of "=?" that never close
+// would otherwise be searched again from each of them (quadratic time), and
+// a bound on the word's length only makes that a large constant.
+class WordCloses {
+public:
+    explicit WordCloses(std::string_view v) : m_v(v) {}
+
+    // The first "?=" at or after `from`; npos when none.
+    size_t next(size_t from)
+    {
+        // The answer for m_from holds for every `from` from there up to it.
+        if (!m_searched || from < m_from || (m_at != std::string_view::npos && from > m_at)) {
+            m_searched = true;
+            m_from = from;
+            m_at = m_v.find("?=", from);
+        }
+        return m_at;
+    }
+
+private:
+    std::string_view m_v;
+    bool m_searched = false;
+    size_t m_from = 0;
+    size_t m_at = std::string_view::npos;
+};
+
 // Reads the word that starts with "=?" at `pos`. The encoded text runs to the
 // next "?=", so Q words with literal blanks from careless mailers still read.
-bool ParseEncodedWord(std::string_view v, size_t pos, EncodedWord &w)
+// The search for the '?' after the charset stops at the next "=?" at the
+// latest, so its steps over one walk add up to the length of the value.
+bool ParseEncodedWord(std::string_view v, size_t pos, WordCloses &closes, EncodedWord &w)
 {
-    const std::string_view window = v.substr(0, std::min(v.size(), pos + kMaxWordLength));
+    const size_t limit = std::min(v.size(), pos + kMaxWordLength);
+    const std::string_view window = v.substr(0, limit);
     const size_t q1 = window.find('?', pos + 2);
     if (q1 == std::string_view::npos || q1 + 2 >= v.size())
         return false;
@@ -38,8 +67,8 @@ bool ParseEncodedWord(std::string_view v, size_t pos, EncodedWord &w)
         return false;
     if (v[q1 + 2] != '?')
         return false;
-    const size_t close = window.find("?=", q1 + 3);
-    if (close == std::string_view::npos)
+    const size_t close = closes.next(q1 + 3);
+    if (close == std::string_view::npos || close + 2 > limit)
         return false;
     w.charset = v.substr(pos + 2, q1 - pos - 2).substr(0, kMaxCharsetName);
     w.letter = letter;
@@ -97,6 +126,7 @@ WalkResult WalkHeader(std::string_view v, size_t maxBytes, bool convert)
         r.text += convert ? AnsiToUtf8(bytes) : bytes;
     };
 
+    WordCloses closes(v);
     size_t pos = 0;
     while (pos < v.size() && r.text.size() <= maxBytes) {
         const size_t start = v.find("=?", pos);
@@ -108,13 +138,13 @@ WalkResult WalkHeader(std::string_view v, size_t maxBytes, bool convert)
                 blanks = blanks && IsFoldingBlank(c);
             EncodedWord next;
             // Blanks between two encoded words are folding, not text (RFC 2047).
-            if (!(havePending && blanks && start != std::string_view::npos && ParseEncodedWord(v, start, next)))
+            if (!(havePending && blanks && start != std::string_view::npos && ParseEncodedWord(v, start, closes, next)))
                 plain(segment);
             pos = end;
             continue;
         }
         EncodedWord w;
-        if (ParseEncodedWord(v, start, w)) {
+        if (ParseEncodedWord(v, start, closes, w)) {
             r.lastCharset = std::string(w.charset);
             r.lastLetter = w.letter;
             const std::string bytes = DecodeWordBytes(w);
@@ -200,11 +230,12 @@ void JoinEncodedWords(char *value, size_t length)
     bool havePrev = false;
     std::string_view prevCharset;
     char prevLetter = 0;
+    WordCloses closes(v);
     size_t pos = 0;
     while (pos < v.size()) {
         if (v.compare(pos, 2, "=?") == 0) {
             EncodedWord w;
-            if (!ParseEncodedWord(v, pos, w))
+            if (!ParseEncodedWord(v, pos, closes, w))
                 return; // malformed: the value stays as it was
             if (havePrev && w.letter == prevLetter && SameCharset(prevCharset, w.charset)) {
                 built.resize(built.size() - 2);

@@ -42,6 +42,15 @@ TEST(DecodeMimeHeader, EncodedWordsOfRealMailers)
         EXPECT_EQ(DecodeMimeHeader(c.raw), c.decoded) << c.raw;
 }
 
+// A word longer than 16 KiB is text; the words after it still decode, and the "?=" that
+// closed nothing before is found again for them.
+TEST(DecodeMimeHeader, AWordTooLongIsTextAndLaterWordsDecode)
+{
+    const std::string tooLong = "=?utf-8?B?" + std::string(16400, 'a');
+    EXPECT_EQ(DecodeMimeHeader(tooLong + " =?utf-8?B?5L2g?= =?utf-8?B?5aW9", 100000), tooLong + " 你 =?utf-8?B?5aW9");
+    EXPECT_EQ(DecodeMimeHeader(tooLong + "?= =?utf-8?B?5L2g?=", 100000), tooLong + "?= 你");
+}
+
 TEST(DecodeMimeHeader, OutputIsBoundedAndWholeCharacters)
 {
     EXPECT_EQ(DecodeMimeHeader("=?utf-8?B?5L2g5aW9?=", 4), "你");

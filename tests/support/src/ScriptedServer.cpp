@@ -214,17 +214,44 @@ void ScriptedServer::play(int fd, size_t index)
         return;
     channel.send(conversation.greeting);
     std::string buffer;
+    const auto more = [&] {
+        char chunk[4096];
+        const ssize_t n = channel.read(chunk, sizeof chunk);
+        if (n <= 0)
+            return false;
+        buffer.append(chunk, static_cast<size_t>(n));
+        return true;
+    };
     for (size_t step = 0; step < conversation.steps.size(); ++step) {
         size_t end;
-        while ((end = buffer.find("\r\n")) == std::string::npos) {
-            char chunk[4096];
-            const ssize_t n = channel.read(chunk, sizeof chunk);
-            if (n <= 0)
+        while ((end = buffer.find("\r\n")) == std::string::npos)
+            if (!more())
                 return;
-            buffer.append(chunk, static_cast<size_t>(n));
-        }
-        const std::string line = buffer.substr(0, end);
+        std::string line = buffer.substr(0, end);
         buffer.erase(0, end + 2);
+        // An IMAP command that sends a literal ("{n}" or "{n+}" at the end of
+        // the line) is one line with its literal and the rest of the command:
+        // a synchronising literal is asked for with "+ go ahead".
+        size_t literal;
+        while (!line.empty() && line.back() == '}' && (literal = line.rfind('{')) != std::string::npos) {
+            const bool plus = line[line.size() - 2] == '+';
+            const std::string digits = line.substr(literal + 1, line.size() - literal - (plus ? 3 : 2));
+            if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9)
+                break;
+            const size_t size = std::stoul(digits);
+            if (!plus)
+                channel.send("+ go ahead\r\n");
+            while (buffer.size() < size)
+                if (!more())
+                    return;
+            line += "\r\n" + buffer.substr(0, size);
+            buffer.erase(0, size);
+            while ((end = buffer.find("\r\n")) == std::string::npos)
+                if (!more())
+                    return;
+            line += buffer.substr(0, end);
+            buffer.erase(0, end + 2);
+        }
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_lines[index].push_back(line);

@@ -10,8 +10,11 @@
 #include "kelvane/CTagMail.h"
 #include "kelvane/StoreTypes.h"
 #include "mail/imaillist/CMailListEngine.h"
+#include "util/CoreUtil.h"
 
 #include "pop3/CLogWapper.h"
+
+#include <log4cpp/Category.hh>
 
 #include <string>
 #include <vector>
@@ -58,24 +61,30 @@ std::vector<unsigned> toUnsigned(const QVector<int> &ids)
 
 } // namespace
 
-int IMailList::accountFolder(unsigned accountId, const char *suffix)
+// Found by type, never by name: a server's marked folders (RFC 6154) give the
+// account's deleted and spam folders the server's names, and a public
+// account's folders lie under its numbered address, which its name leaves out.
+int IMailList::systemFolder(unsigned accountId, int type)
 {
-    const std::string name = AccountMgr::Instance()->GetAccountName(static_cast<int>(accountId));
-    if (name.empty())
-        return -1;
-    const PROTOCOL protocol = isImap(accountId) ? PROTOCOL_IMAP : PROTOCOL_POP3;
-    return store()->isLocalPathExist(name + suffix, protocol);
+    const int folder = store()->GetAccountSystemFolderID(accountId, type);
+    if (folder > 0)
+        return folder;
+    KelvaneLog().error("account %u has no system folder of type %d: its mails stay where they are", accountId, type);
+    return -1;
 }
 
-void IMailList::del(const QVector<int> &mailIds)
+int IMailList::del(const QVector<int> &mailIds)
 {
     if (!m_attached)
-        return;
+        return 0;
     std::vector<unsigned> server;
+    int stayed = 0;
     forEachAccountMail(store(), mailIds, [&](int id, unsigned folder, unsigned account) {
-        const int deleted = accountFolder(account, "/已删除");
-        if (deleted == -1 || store()->moveMail(static_cast<unsigned>(id), static_cast<unsigned>(deleted)) == -1)
+        const int deleted = systemFolder(account, FOLDER_TYPE_DELETED);
+        if (deleted == -1 || store()->moveMail(static_cast<unsigned>(id), static_cast<unsigned>(deleted)) == -1) {
+            ++stayed;
             return;
+        }
         // A mail already in the deleted folder has nothing to move on the
         // server: a move onto itself would give the message a new UID there.
         if (isImap(account) && folder != static_cast<unsigned>(deleted))
@@ -86,6 +95,7 @@ void IMailList::del(const QVector<int> &mailIds)
     });
     queueForServer(store(), server, IMAP_EXECUTE_MOVE);
     setCurrentMailFolder(m_folder);
+    return stayed;
 }
 
 void IMailList::completelyDelete(const QVector<int> &mailIds)
@@ -106,25 +116,31 @@ void IMailList::completelyDelete(const QVector<int> &mailIds)
     queueForServer(store(), server, IMAP_EXECUTE_DELETE);
 }
 
-void IMailList::spam(const QVector<int> &mailIds)
+int IMailList::spam(const QVector<int> &mailIds)
 {
     if (!m_attached)
-        return;
+        return 0;
     std::vector<unsigned> server;
+    int stayed = 0;
     forEachAccountMail(store(), mailIds, [&](int id, unsigned folder, unsigned account) {
-        const int spamFolder = accountFolder(account, "/垃圾邮件");
-        const int inbox = accountFolder(account, "/收件箱");
-        if (spamFolder == -1 || inbox == -1)
+        const int spamFolder = systemFolder(account, FOLDER_TYPE_SPAM);
+        const int inbox = systemFolder(account, FOLDER_TYPE_INBOX);
+        if (spamFolder == -1 || inbox == -1) {
+            ++stayed;
             return;
+        }
         // Out of the spam folder a mail goes back to the inbox.
         const int target = folder == static_cast<unsigned>(spamFolder) ? inbox : spamFolder;
-        if (store()->moveMail(static_cast<unsigned>(id), static_cast<unsigned>(target)) == -1)
+        if (store()->moveMail(static_cast<unsigned>(id), static_cast<unsigned>(target)) == -1) {
+            ++stayed;
             return;
+        }
         if (isImap(account))
             server.push_back(static_cast<unsigned>(id));
     });
     setCurrentMailFolder(m_folder);
     queueForServer(store(), server, IMAP_EXECUTE_MOVE);
+    return stayed;
 }
 
 void IMailList::copy(const QVector<int> &mailIds, int folderId)

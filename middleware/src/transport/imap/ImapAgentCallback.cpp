@@ -32,10 +32,10 @@
 
 namespace {
 
-const char kHeaderMarker[] = "UIDFetchHeader UID=";
-
-// Names of folders the synchronisation never removes.
+// Names of folders the synchronisation never removes, beside the system folders.
 const char *const kKeptFolderNames[] = {"INBOX", "收件箱", "已发送", "草稿箱", "已删除", "垃圾邮件"};
+
+const char kHeaderMarker[] = "UIDFetchHeader UID=";
 
 // Header counts of code 13 per folder id, flushed by code 12.
 std::mutex g_pendingMutex;
@@ -359,7 +359,11 @@ void RemoveVanishedFolders(const ServerFolderList &server, const QList<LocalFold
 {
     CCMIStorage *store = CCMIStorage::getInstance();
     for (const LocalFolderEntry &entry : local) {
-        bool kept = false;
+        // The system folders stay whatever the server lists: found by type, as
+        // a marked server folder gives them the server's names; so do folders
+        // under the system folders' own names.
+        const int type = store->mailFolderType(static_cast<unsigned>(entry.folderId));
+        bool kept = type >= FOLDER_TYPE_INBOX && type <= FOLDER_TYPE_SPAM;
         for (const char *name : kKeptFolderNames)
             kept = kept || entry.name.compare(QString::fromUtf8(name), Qt::CaseInsensitive) == 0;
         for (int i = 0; !kept && i < server.size(); ++i)

@@ -10,6 +10,7 @@
 
 #include "base/Notify.h"
 #include "base/WorkInfo.h"
+#include "imap/CcxImapMailBox.h"
 #include "imap/CcxSocketImap.h"
 
 #include <algorithm>
@@ -70,16 +71,34 @@ bool HoldsExactlyOne(CcxSocketImap &imap, uint64_t uid)
     return set && set->getMessageSet().size() == 1;
 }
 
+// Whether the server's LIST names `target`; true when it cannot be asked, so
+// nothing is made on a guess.
+bool Listed(CcxSocketImap &imap, const std::string &target)
+{
+    std::unique_ptr<CcxImapMailBox> list = imap.ListMailboxes(std::string());
+    if (!list)
+        return true;
+    for (int i = 0; i < list->get_Count(); ++i)
+        if (list->getName(i) == target)
+            return true;
+    return false;
+}
+
 // Runs `put` (a COPY or APPEND into `target`); when the server answers that
 // the target does not exist but could (TRYCREATE: a system folder under the
 // name the account gave it, on a server that lacks it), creates it and runs
-// `put` once more.
+// `put` once more. Some servers put the code after the text ("NO APPEND
+// [TRYCREATE] failed"), where it is none: any other refusal for a target
+// that the server's LIST lacks counts the same.
 template <typename Put>
 bool IntoFolder(CcxSocketImap &imap, const std::string &target, Put put)
 {
     if (put())
         return true;
-    if (imap.GetError() != CcxImapTryCreate)
+    const int error = imap.GetError();
+    const bool absent = error == CcxImapTryCreate
+        || ((error == CcxImapRefused || error == CcxImapNoSuchMailbox) && !Listed(imap, target));
+    if (!absent)
         return false;
     if (!imap.CreateMailbox(target) && imap.GetError() != CcxImapMailboxExists)
         return false;

@@ -257,10 +257,14 @@ void CSendMail::processRecord(Send_MailInfo_Tag &record)
     if (record.bGroupSingle) {
         const int result = SendGroupSingleSend(record);
         KelvaneLog().info("[Th-%d]:CSendMail::SendGroupSingleSend, ret: %d.", thread, result);
-        if (result == 0)
+        if (result == 0) {
+            // Each recipient was recorded as the server took the mail; the
+            // mail is sent once all were.
+            recordDelivery(record.iMailID);
             delivered(unchanged);
-        else
+        } else {
             setSendStatus(record.iMailID, kSendFailed);
+        }
     } else {
         const int result = SendSingleMail(record);
         KelvaneLog().info("[Th-%d]:CSendMail::SendSingleMail, ret: %d.", thread, result);
@@ -291,11 +295,14 @@ bool CSendMail::encryptMail(Send_MailInfo_Tag &record, std::unique_ptr<QTemporar
     return false;
 }
 
+void CSendMail::recordDelivery(int mailId)
+{
+    setSendStatus(mailId, kSendSent);
+    stepReached(SendStep::DeliveryRecorded);
+}
+
 void CSendMail::delivered(const Send_MailInfo_Tag &record)
 {
-    setSendStatus(record.iMailID, kSendSent);
-    if (SendStepHook hook = g_sendStepHook.load())
-        hook(SendStep::DeliveryRecorded);
     moveToSentFolder(record);
 }
 
@@ -304,6 +311,9 @@ void CSendMail::moveToSentFolder(const Send_MailInfo_Tag &record)
     CCMIStorage *store = CCMIStorage::getInstance();
     const unsigned account = static_cast<unsigned>(record.iAccountID);
     const int sent = store->GetAccountSystemFolderID(account, FOLDER_TYPE_SENT);
+    if (sent <= 0)
+        KelvaneLog().error("account %u has no sent folder: the sent mail %d stays in drafts", account,
+                           record.iMailID);
     {
         // The move and the queued server copy are one step: a restart finds both or neither.
         sqlstore::Database *db = GetDataBase();
@@ -337,6 +347,12 @@ void CSendMail::finishDeliveredSends()
 void CSendMail::setSendStepHook(SendStepHook hook)
 {
     g_sendStepHook = hook;
+}
+
+void CSendMail::stepReached(SendStep step)
+{
+    if (SendStepHook hook = g_sendStepHook.load())
+        hook(step);
 }
 
 void CSendMail::saveImapCopy(const Send_MailInfo_Tag &record, IMAP_MAIL_EXECUTE_TYPE type)

@@ -9,6 +9,13 @@
 // sent folder, queues the IMAP copy command, raises the often-used contacts
 // and stores the send status (2 failed, 3 sent, 4 cancelled).
 //
+// Sent at most once: a mail is marked as being sent (status 5) before its
+// transfer starts, and its delivery (status 3, or the recipient in a group
+// single send's list) is stored as soon as libcurl reports the server's
+// acceptance, before the connection is closed and before anything else. A
+// process that dies in between leaves a mail that says it may have been
+// delivered, never one that looks unsent.
+//
 // Batch progress: the records queued since the queue was last idle form a
 // batch, numbered from 1 ("sending mail 2 of 3"); only the batch's last
 // record ends with "mail send success" or "mail send error".
@@ -32,6 +39,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -63,16 +71,21 @@ public:
     void setVerbose(bool on) { m_verbose = on; }
 
     // ---- Steps on the worker thread ------------------------------------
-    // 0 sent, 2 failed, 3 cancelled.
-    int SendSingleMail(Send_MailInfo_Tag &record);
+    // What a transfer does the moment the server has taken the mail.
+    using AcceptedFunction = std::function<void()>;
+    // 0 sent, 2 failed, 3 cancelled. `accepted` (by default: store status 3)
+    // runs as soon as the server took the mail.
+    int SendSingleMail(Send_MailInfo_Tag &record, const AcceptedFunction &accepted = {});
     // 0 when every remaining To recipient was sent.
     int SendGroupSingleSend(Send_MailInfo_Tag &record);
-    int SendGroupSingleMail(Send_MailInfo_Tag &record, bool later);
+    int SendGroupSingleMail(Send_MailInfo_Tag &record, bool later, const AcceptedFunction &accepted);
     bool encryptMail(Send_MailInfo_Tag &record, std::unique_ptr<QTemporaryDir> &folder);
-    // A delivered mail: status 3 is stored first, then the move to the sent folder and its
-    // server copy follow in one transaction. A process that dies between the two leaves a
-    // drafts mail of status 3, which finishDeliveredSends() files at the next start instead
-    // of offering it for another send.
+    // Stores status 3: the first thing done once the server took the mail.
+    void recordDelivery(int mailId);
+    // A delivered mail, its status 3 stored: the move to the sent folder and its server copy
+    // follow in one transaction. A process that dies before leaves a drafts mail of status 3,
+    // which finishDeliveredSends() files at the next start instead of offering it for
+    // another send.
     void delivered(const Send_MailInfo_Tag &record);
     static void moveToSentFolder(const Send_MailInfo_Tag &record);
     static void saveImapCopy(const Send_MailInfo_Tag &record, IMAP_MAIL_EXECUTE_TYPE type);
@@ -82,11 +95,14 @@ public:
     // server copy queued.
     static void finishDeliveredSends();
 
-    // The marked step of a delivery where the crash tests stop a child process: the
-    // status is stored, the mail not yet moved. No hook is set outside those tests.
-    enum class SendStep { DeliveryRecorded };
+    // The marked steps of a delivery where the crash tests stop a child process: the
+    // server took the mail and nothing is stored yet (the mail says it is being sent);
+    // status 3 is stored, the connection not closed and the mail not yet moved. No hook is
+    // set outside those tests.
+    enum class SendStep { Accepted, DeliveryRecorded };
     using SendStepHook = void (*)(SendStep step);
     static void setSendStepHook(SendStepHook hook);
+    static void stepReached(SendStep step);
 
     // The work item is gone or cancelled (status 3).
     static bool isCancelled(int workId);

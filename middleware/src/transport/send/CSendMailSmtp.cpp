@@ -207,7 +207,7 @@ CURLcode SetSmtpOptions(CURL *h, const MailAccount &account, const std::string &
 
 } // namespace
 
-int CSendMail::SendSingleMail(Send_MailInfo_Tag &record)
+int CSendMail::SendSingleMail(Send_MailInfo_Tag &record, const AcceptedFunction &accepted)
 {
     const std::pair<int, int> numbers = positions();
     reportCode(record.iWorkID, kWorkTextSendingOf, numbers.first, numbers.second, kWorkRunning, kWorkChanged);
@@ -249,7 +249,19 @@ int CSendMail::SendSingleMail(Send_MailInfo_Tag &record)
         report(record.iWorkID, Text::tr("You canceled the task."), kWorkCancelled, kWorkChanged);
         return 3;
     }
+    // From here the server may take the mail at any moment: a mail found in
+    // this state after a restart may have been delivered.
+    setSendStatus(record.iMailID, kSendSending);
+    // libcurl returns once the server answered the end of the data; the QUIT
+    // and the closing of TLS wait for the handle's cleanup, after the record.
     rc = curl_easy_perform(curl.get());
+    if (rc == CURLE_OK) {
+        stepReached(SendStep::Accepted);
+        if (accepted)
+            accepted();
+        else
+            recordDelivery(record.iMailID);
+    }
     std::fill(account.sPassword.begin(), account.sPassword.end(), '\0');
     if (rc != CURLE_OK) {
         m_allSent = false;
@@ -279,12 +291,12 @@ int CSendMail::sendEnded(const Send_MailInfo_Tag &record, bool sent)
     return sent ? 0 : 2;
 }
 
-int CSendMail::SendGroupSingleMail(Send_MailInfo_Tag &record, bool later)
+int CSendMail::SendGroupSingleMail(Send_MailInfo_Tag &record, bool later, const AcceptedFunction &accepted)
 {
     if (later)
         createWork(record.iAccountID, record);
     m_currentWorkId = record.iWorkID;
-    const int result = SendSingleMail(record);
+    const int result = SendSingleMail(record, accepted);
     KelvaneLog().info("[Th-%d]:CSendMail::SendGroupSingleMail, ret: %d.", threadNumber(), result);
     return result;
 }
@@ -323,14 +335,17 @@ int CSendMail::SendGroupSingleSend(Send_MailInfo_Tag &record)
         if (sent.count(key))
             continue;
         record.vecTo = {entry};
-        result = SendGroupSingleMail(record, !first);
+        // The recipient is recorded the moment the server took its copy.
+        result = SendGroupSingleMail(record, !first, [&] {
+            sentText += (sentText.empty() ? "" : ";") + entry;
+            rc = store->setGroupSingleSentList(mail, sentText);
+            if (rc < 0)
+                KelvaneLog().warn("[Th-%d]:CSendMail::SendGroupSingleSend, setGroupSingleSentList failed: %d.",
+                                  thread, rc);
+        });
         first = false;
         if (result != 0)
             break;
-        sentText += (sentText.empty() ? "" : ";") + entry;
-        rc = store->setGroupSingleSentList(mail, sentText);
-        if (rc < 0)
-            KelvaneLog().warn("[Th-%d]:CSendMail::SendGroupSingleSend, setGroupSingleSentList failed: %d.", thread, rc);
         sent.insert(key);
         if (isCancelled(record.iWorkID)) {
             setSendStatus(record.iMailID, kSendCancelled);

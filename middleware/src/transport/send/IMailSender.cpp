@@ -33,6 +33,14 @@ CCMIStorage *Store()
     return CCMIStorage::getInstance();
 }
 
+// Into the account's drafts folder; without one the draft stays where it is,
+// which the log says.
+void MoveToDrafts(int account, int id)
+{
+    if (Store()->Save_Draft_Of_Send(static_cast<unsigned>(account), static_cast<unsigned>(id), FOLDER_TYPE_DRAFTS) == -1)
+        mail_storage_log.error("mail %d is not moved to the drafts folder of account %d", id, account);
+}
+
 std::string Utf8(const QString &text)
 {
     return CTrans::QString2StdString(text);
@@ -291,7 +299,7 @@ int IMailSender::SaveAsDraftMail(int account, int id, std::string &message)
 {
     CCMIStorage *store = Store();
     const unsigned mail = static_cast<unsigned>(id);
-    store->Save_Draft_Of_Send(static_cast<unsigned>(account), mail, FOLDER_TYPE_DRAFTS);
+    MoveToDrafts(account, id);
     store->setRead(mail, true);
     store->setTime(mail, QDateTime::currentDateTime());
     store->writeDraft(mail, message);
@@ -305,7 +313,7 @@ int IMailSender::saveDraft(int account, int id, std::string &html)
     CCMIStorage *store = Store();
     const unsigned mail = static_cast<unsigned>(id);
     SetTextBuffer(mail, html);
-    store->Save_Draft_Of_Send(static_cast<unsigned>(account), mail, FOLDER_TYPE_DRAFTS);
+    MoveToDrafts(account, id);
     Send_MailInfo_Tag record;
     makeSendMailInfo(id, record);
     record.sHtml = html;
@@ -321,7 +329,9 @@ int IMailSender::saveDraft(int account, int id, std::string &html)
         store->setSize(mail, static_cast<unsigned>(message.size()));
     }
     if (result == 0 && !record.bGroupSingle) {
-        store->SetMailSendStatus(mail, kSendUnsent);
+        // A mail that may have been delivered keeps saying so until it is sent again.
+        if (store->sendStatus(mail) != kSendSending)
+            store->SetMailSendStatus(mail, kSendUnsent);
         SaveMailToImap(id, static_cast<unsigned>(account), message, pcFlag, IMAP_EXECUTE_APPEND);
     }
     if (m_pNotify) {
@@ -350,7 +360,7 @@ int IMailSender::send(int account, int id, const QString &password, int)
     } else {
         // The draft keeps its content, in the drafts folder, where a send
         // that fails leaves it.
-        Store()->Save_Draft_Of_Send(static_cast<unsigned>(account), static_cast<unsigned>(id), FOLDER_TYPE_DRAFTS);
+        MoveToDrafts(account, id);
     }
     Store()->setSize(static_cast<unsigned>(id), static_cast<unsigned>(message.size()));
     return SendMail(info, record) ? 0 : -1;

@@ -98,6 +98,11 @@ public:
     // ranges "n", "n:m", "n:*" joined by ",". With `byUid` the answer holds
     // UIDs, else message numbers. Note that IMAP reads "n:*" with n above the
     // highest number as "highest:n", so the answer then holds the highest.
+    // A UID search of one range ("UID n:m", "UID n:*") that finds nothing in
+    // a mailbox whose EXISTS count is above zero is answered from the UIDs
+    // listed by message number (FETCH 1:* (UID)) instead: some servers answer
+    // such searches with nothing. The first such answer of a connection is
+    // logged.
     std::unique_ptr<CcxMessageSet> Search(const std::string &criteria, bool byUid = true);
     // The message number of the message with that UID; NoSuchMessage if none.
     std::optional<uint64_t> SearchSIDByUID(uint64_t uid);

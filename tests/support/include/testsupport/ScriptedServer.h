@@ -11,7 +11,10 @@
 // answer nothing and keep the connection open until the server is destroyed.
 // A Held step waits with its reply until the test calls release() (a server
 // answering only when the test has done its part). When a conversation ends the server closes that connection and waits for
-// the next one.
+// the next one. An IMAP command line that announces a literal ("{n}", or
+// "{n+}") is read with the literal and the rest of the command as one line,
+// and the server asks for a synchronising literal with "+ go ahead" (an
+// APPEND is one step).
 //
 // TLS: a conversation given a certificate and key speaks TLS from the start
 // (implicitTls) or after a ReplyThenTls step (STARTTLS, STLS): the reply goes
