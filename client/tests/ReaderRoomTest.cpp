@@ -309,10 +309,10 @@ TEST_F(ReplyQuoteFromTheMainWindow, TheWriterShowsTheQuotedMailInBothLanguages)
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 shot = writer->grab().toImage();
-                return !OneColour(shot.copy(quote));
+                return QuoteBarDrawn(shot, quote);
             },
             testsupport::kHangLimitMs))
-            << language.tag << ": the quote is drawn";
+            << language.tag << ": the quote is drawn with its bar";
         SaveShot(shot, QStringLiteral("reply-writer-%1").arg(QLatin1String(language.tag)));
         MailWriterWindow::closeAll();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

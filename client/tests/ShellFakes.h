@@ -8,16 +8,19 @@
 #include "basewidgets/FileChooser.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QDir>
 #include <QImage>
 #include <QKeyEvent>
 #include <QList>
+#include <QRect>
 #include <QWidget>
 #include <QMap>
 #include <QString>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <set>
 #include <utility>
@@ -232,6 +235,28 @@ inline bool OneColour(const QImage &image)
             if (image.pixel(x, y) != first)
                 return false;
     return true;
+}
+
+// Whether the picture draws a quotation's left bar (the writer's quote
+// colour, #B5C4DF) down most of the given place's left edge: the quote as
+// laid out now is on the screen, not an earlier frame of the page.
+inline bool QuoteBarDrawn(const QImage &image, const QRect &quote)
+{
+    const QColor bar(0xB5, 0xC4, 0xDF);
+    const auto near = [](int a, int b) { return std::abs(a - b) <= 24; };
+    int rows = 0;
+    for (int y = quote.top(); y <= quote.bottom(); ++y) {
+        for (int x = quote.left(); x <= quote.left() + 3; ++x) {
+            if (!image.rect().contains(x, y))
+                continue;
+            const QColor seen = image.pixelColor(x, y);
+            if (near(seen.red(), bar.red()) && near(seen.green(), bar.green()) && near(seen.blue(), bar.blue())) {
+                ++rows;
+                break;
+            }
+        }
+    }
+    return quote.height() > 0 && rows * 4 >= quote.height() * 3;
 }
 
 // Checks that a picture has more than one colour and saves it as

@@ -36,6 +36,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 
 namespace {
 
@@ -149,23 +151,29 @@ protected:
 
 TEST_F(UDiskWizardDrives, TwoVolumesTwoTilesTheFirstSelected)
 {
-    {
-        const UiTranslation chinese(UiLanguage::Chinese);
+    // The free and the total space are drawn whole on a tile, in each
+    // language a person may see.
+    const auto expectSizesWhole = [](UDiskSelectListModel *model) {
+        ASSERT_EQ(model->rowCount(), 2);
+        for (int row = 0; row < model->rowCount(); ++row)
+            for (int role : {UDiskSelectListModel::FreeRole, UDiskSelectListModel::TotalRole}) {
+                const QString text = model->index(row, 0).data(role).toString();
+                EXPECT_LE(QFontMetrics(UDiskDriverDelegate::textFont(text)).horizontalAdvance(text),
+                          UDiskDriverDelegate::textWidth())
+                    << text.toStdString();
+            }
+    };
+    for (const auto &[language, name] : {std::pair{UiLanguage::Chinese, "udisk-drives-zh"},
+                                         std::pair{UiLanguage::English, "udisk-drives-en"}}) {
+        const UiTranslation translation(language);
         DetectionDevicesWget page;
-        Shoot(&page, QStringLiteral("udisk-drives-zh"));
+        Shoot(&page, QLatin1String(name));
+        expectSizesWhole(page.model());
     }
     DetectionDevicesWget page;
     Shoot(&page, QStringLiteral("udisk-drives"));
     UDiskSelectListModel *model = page.model();
-    ASSERT_EQ(model->rowCount(), 2);
-    // The free and the total space are drawn whole on a tile.
-    for (int row = 0; row < model->rowCount(); ++row)
-        for (int role : {UDiskSelectListModel::FreeRole, UDiskSelectListModel::TotalRole}) {
-            const QString text = model->index(row, 0).data(role).toString();
-            EXPECT_LE(QFontMetrics(UDiskDriverDelegate::textFont(text)).horizontalAdvance(text),
-                      UDiskDriverDelegate::textWidth())
-                << text.toStdString();
-        }
+    expectSizesWhole(model);
     const char stick = table.letterOf(tree.stick);
     const char usbDisk = table.letterOf(tree.usbDisk);
     ASSERT_NE(stick, 0);

@@ -287,11 +287,11 @@ TEST_F(WriterLoad, ScreenshotOfAReplyWithChipsAttachmentsAndQuote)
     EXPECT_EQ(attachmentNames(), QStringList{"plan.pdf"}) << "one file is attached once";
 
     // The picture shows the quoted original: the page places it, and the
-    // writer is taken once that place is drawn.
+    // writer is taken once the quote is drawn there with its bar.
     ASSERT_TRUE(content().contains(QStringLiteral("Original body")));
     QVariant box;
     ASSERT_TRUE(WebRunScript(writer->bodyEditor()->htmlPage(),
-                             "(function () { var q = document.querySelector('blockquote[type=cite] p');"
+                             "(function () { var q = document.querySelector('blockquote[type=cite]');"
                              " if (!q || q.textContent.indexOf('Original body') < 0) return [];"
                              " var r = q.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; })()",
                              &box));
@@ -304,9 +304,9 @@ TEST_F(WriterLoad, ScreenshotOfAReplyWithChipsAttachmentsAndQuote)
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             shot = writer->grab().toImage();
-            return !OneColour(shot.copy(quoted));
+            return QuoteBarDrawn(shot, quoted);
         },
         testsupport::kHangLimitMs))
-        << "the quoted original is drawn";
+        << "the quoted original is drawn with its bar";
     SaveShot(shot, QStringLiteral("mail-writer"));
 }

@@ -11,6 +11,22 @@
         <source>tip</source>
         <translation>Tip</translation>
     </message>
+    <message>
+        <source>Manage Rule</source>
+        <translation>Manage Rules</translation>
+    </message>
+    <message>
+        <source>Shift Up</source>
+        <translation>Move Up</translation>
+    </message>
+    <message>
+        <source>Shift Down</source>
+        <translation>Move Down</translation>
+    </message>
+    <message>
+        <source>Immediate Execution</source>
+        <translation>Run Now</translation>
+    </message>
 </context>
 <context>
     <name>ADRuleNewDialog</name>

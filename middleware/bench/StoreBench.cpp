@@ -9,20 +9,21 @@
 // the database and the content files and is left in place for inspection
 // only when given.
 //
-// Arrivals: `count` mails of about 4 KiB through CCMIStorage::addNewMails in
-// batches of 500 into one folder, with the rate of the first and the last
-// 10,000 (a look-up that grows with the folder shows as a falling rate),
-// where the time goes, and the peak resident size; then the same files
-// written bare (write and rename, no sync, no database) as this disk's
-// floor, and once more with one file-system sync a batch, as the store makes
-// its batches durable (the floor a store that keeps its mail after a power
-// cut can reach); then `count` headers (records without content files). Each
-// batch's messages are made before its clock starts, for the arrivals and the
-// floors alike, so the rates are those of the store and of the disk.
+// Arrivals: `count` mails of about 4 KiB in batches of 500 into one folder
+// through an ArrivalStream, as a receive pass stores them, with the rate of
+// the first and the last 10,000 (a look-up that grows with the folder shows
+// as a falling rate), where the storing thread's time goes, and the peak
+// resident size; then the same files written bare (write and rename, no
+// sync, no database) as this disk's floor, and once more with one
+// file-system sync a batch, as the store makes its batches durable (the
+// floor a store that keeps its mail after a power cut can reach); then
+// `count` headers (records without content files). The floors' messages are
+// made before their clock starts; the arrivals' are made while the batches
+// before are stored.
 
 #include "kelvane/CCMIStorage.h"
 #include "ArrivalClock.h"
-#include "store/ArrivalSteps.h"
+#include "store/ArrivalStream.h"
 #include "store/CTamsin.h"
 #include "store/FileUtil.h"
 #include "store/MailContentFile.h"
@@ -35,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -71,63 +73,82 @@ double secondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// The header of arriving message `n`, with the blank line that ends it.
+std::string arrivingHeader(unsigned n)
+{
+    return "From: Sender " + std::to_string(n % 97) + " <s@example.org>\r\nTo: me@example.org\r\n"
+           "Subject: arrival " + std::to_string(n) + "\r\nMessage-ID: <" + std::to_string(n)
+        + "@example.org>\r\nDate: Mon, 6 Mar 2023 10:00:00 +0000\r\n\r\n";
+}
+
 // An arriving message of about 4 KiB.
 std::string arrivingMessage(unsigned n)
 {
-    std::string text = "From: Sender " + std::to_string(n % 97) + " <s@example.org>\r\nTo: me@example.org\r\n"
-                       "Subject: arrival " + std::to_string(n) + "\r\nMessage-ID: <" + std::to_string(n)
-        + "@example.org>\r\nDate: Mon, 6 Mar 2023 10:00:00 +0000\r\n\r\n";
+    std::string text = arrivingHeader(n);
     while (text.size() < 4096)
         text += "Line " + std::to_string(text.size()) + " of the text of arrival " + std::to_string(n) + ".\r\n";
     return text;
 }
 
 // `count` arrivals of kind 1 (whole messages) or 2 (headers) into `folder`,
-// 500 a batch; prints the rates and returns the overall one. The rates count
-// the store's time only: the messages of a batch are made before its clock
-// starts (the wall time with them is printed too).
+// 500 a batch, handed to an ArrivalStream as a receive pass hands them (each
+// batch parsed and its files written while the one before is stored); prints
+// the rates and returns the overall one. The clock runs from the first batch
+// handed to the last stored; each batch is made while the ones before are
+// stored (the time that took is printed too).
 double runArrivals(CCMIStorage *store, unsigned folder, int kind, unsigned count, const char *what)
 {
     const unsigned kBatch = 500, kWindow = std::min(10000u, count);
     ArrivalClock::start();
     ArrivalClock &steps = ArrivalClock::running();
     const Clock::time_point start = Clock::now();
-    double inStore = 0, windowStart = 0, first = 0, announce = 0;
-    for (unsigned n = 0; n < count;) {
-        std::vector<MailArrival> batch;
-        for (unsigned end = std::min(count, n + kBatch); n < end; ++n) {
-            MailArrival a;
-            a.text = arrivingMessage(n);
-            if (kind == 2)
-                a.text.resize(a.text.find("\r\n\r\n") + 4);
-            a.desc.iKind = kind;
-            a.desc.iFolderID = static_cast<int>(folder);
-            a.desc.iMode = kind == 1 ? 1 : 2;
-            a.desc.iSize = 4096;
-            a.desc.sUID = std::to_string(n + 1);
-            batch.push_back(std::move(a));
+    double making = 0, firstWindow = 0, lastWindowStart = 0;
+    unsigned stored = 0;
+    bool failed = false;
+    {
+        ArrivalStream stream(store);
+        for (unsigned n = 0; n < count;) {
+            const Clock::time_point made = Clock::now();
+            auto batch = std::make_shared<std::vector<MailArrival>>();
+            for (unsigned end = std::min(count, n + kBatch); n < end; ++n) {
+                MailArrival a;
+                a.text = kind == 2 ? arrivingHeader(n) : arrivingMessage(n);
+                a.desc.iKind = kind;
+                a.desc.iFolderID = static_cast<int>(folder);
+                a.desc.iMode = kind == 1 ? 1 : 2;
+                a.desc.iSize = 4096;
+                a.desc.sUID = std::to_string(n + 1);
+                batch->push_back(std::move(a));
+            }
+            making += secondsSince(made);
+            // On the storing thread, in order.
+            stream.hand(*batch, [&, batch] {
+                for (const MailArrival &a : *batch)
+                    failed = failed || a.result <= 0;
+                stored += static_cast<unsigned>(batch->size());
+                if (stored == kWindow)
+                    firstWindow = secondsSince(start);
+                if (stored == count - kWindow)
+                    lastWindowStart = secondsSince(start);
+                return true;
+            });
         }
-        const Clock::time_point batchStart = Clock::now();
-        steps.last = batchStart;
-        if (store->addNewMails(batch) != static_cast<int>(batch.size())) {
-            std::fprintf(stderr, "%s: a batch was not stored (%d)\n", what, batch.front().result);
-            return 0;
-        }
-        announce += secondsSince(steps.last);
-        inStore += secondsSince(batchStart);
-        if (n == kWindow)
-            first = kWindow / inStore;
-        if (n == count - kWindow)
-            windowStart = inStore;
     }
-    const double last = kWindow / (inStore - windowStart);
-    std::printf("%-28s %8u in %8.2f s  %10.0f /s  (first %u: %.0f /s, last %u: %.0f /s; %.2f s with making the "
+    const double took = secondsSince(start);
+    ArrivalClock::stop();
+    if (failed) {
+        std::fprintf(stderr, "%s: not every arrival was stored\n", what);
+        return 0;
+    }
+    std::printf("%-28s %8u in %8.2f s  %10.0f /s  (first %u: %.0f /s, last %u: %.0f /s; %.2f s of it making the "
                 "messages)\n",
-                what, count, inStore, count / inStore, kWindow, first, kWindow, last, secondsSince(start));
-    std::printf("%-28s parse %.2f s, look-up+rows %.2f s, files %.2f s, sync %.2f s, commit %.2f s, announce %.2f s\n",
-                "", steps.parse, steps.rows, steps.files, steps.sync, steps.commit, announce);
+                what, count, took, count / took, kWindow, kWindow / firstWindow, kWindow,
+                kWindow / (took - lastWindowStart), making);
+    std::printf("%-28s storing thread: waiting %.2f s, look-up+rows %.2f s, files %.2f s, sync %.2f s, commit %.2f s "
+                "(%d commits)\n",
+                "", steps.parse, steps.rows, steps.files, steps.sync, steps.commit, steps.commits);
     std::fflush(stdout);
-    return count / inStore;
+    return count / took;
 }
 
 // The same files as the arrivals, written and renamed into the same kind of

@@ -5,6 +5,7 @@
 #include "StorageFixture.h"
 
 #include "store/ArrivalSteps.h"
+#include "store/ArrivalStream.h"
 #include "store/MailContentFile.h"
 #include "store/MailSchema.h"
 
@@ -224,6 +225,7 @@ TEST_F(ArrivalSafety, ARolledBackBatchLeavesNoFile)
 // of the batch is either not stored, or stored with its own text, or a header
 // whose body the next pass fetches; no temporary file is left, and a mail
 // given an id that the killed batch had used shows no text of that batch.
+// The same when the batch's files were written ahead of its storing.
 TEST_F(ArrivalSafety, AKilledBatchLeavesWholeMailsOrNone)
 {
     struct Case {
@@ -240,8 +242,10 @@ TEST_F(ArrivalSafety, AKilledBatchLeavesWholeMailsOrNone)
         {"before announcing", ArrivalStep::Committed, 5, true},
     };
     int round = 0;
+    // Stored as the store parses it, and with its files written ahead.
+    for (const bool ahead : {false, true})
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + (ahead ? ", written ahead" : ""));
         const std::string tag = std::to_string(round++) + "-";
         std::vector<MailArrival> batch;
         for (int n = 0; n < 4; ++n)
@@ -256,7 +260,10 @@ TEST_F(ArrivalSafety, AKilledBatchLeavesWholeMailsOrNone)
             g_killStep = c.step;
             g_killAt = c.at;
             SetArrivalStepHook(killAtStep);
-            store->addNewMails(batch);
+            if (ahead)
+                store->addNewMails(batch, *store->parseNewMails(batch, true));
+            else
+                store->addNewMails(batch);
             ::_exit(3);  // the step was never reached
         }
         int status = 0;
@@ -285,6 +292,53 @@ TEST_F(ArrivalSafety, AKilledBatchLeavesWholeMailsOrNone)
             EXPECT_FALSE(store->isLoadComplete(static_cast<unsigned>(a.result)));
         EXPECT_EQ(SweepMailTemporaries(), 0);
     }
+}
+
+// A stream stores its batches in the order handed, each with its files
+// written ahead and put in place (a known header's body too). Once a batch's
+// `stored` asks for no more, no batch that is not told is stored, and no
+// file written ahead for one is left.
+TEST_F(ArrivalSafety, AStreamStoresBatchesInOrderUntilNoMoreAreWanted)
+{
+    std::vector<std::vector<MailArrival>> batches(6);
+    for (size_t b = 0; b < batches.size(); ++b) {
+        const std::string tag = std::to_string(b) + "-";
+        for (int n = 0; n < 3; ++n)
+            batches[b].push_back(arrival(1, inbox, tag + std::to_string(n), tag + "mail " + std::to_string(n)));
+    }
+    batches[0].push_back(arrival(2, inbox, "known", "known"));
+    batches[1].push_back(arrival(1, inbox, "known", "known"));
+    std::vector<size_t> told;
+    {
+        ArrivalStream stream(store);
+        for (size_t b = 0; b < batches.size(); ++b)
+            stream.hand(batches[b], [&told, b] {
+                told.push_back(b);
+                return b != 2;
+            });
+        stream.finish();
+        EXPECT_FALSE(stream.hand(batches[5], [] { return true; }));
+    }
+    // Batches stored in the same commit as the one that asks for no more
+    // are told too.
+    ASSERT_GE(told.size(), 3u);
+    for (size_t i = 0; i < told.size(); ++i)
+        EXPECT_EQ(told[i], i);
+    for (size_t b = 0; b < batches.size(); ++b)
+        for (const MailArrival &a : batches[b]) {
+            SCOPED_TRACE(a.desc.sUID);
+            if (b >= told.size()) {
+                EXPECT_EQ(idOf(a.desc.sUID), 0u);
+                continue;
+            }
+            ASSERT_GT(a.result, 0);
+            if (a.desc.iKind == 1) {
+                EXPECT_EQ(textOf(static_cast<unsigned>(a.result)), a.text);
+            }
+        }
+    EXPECT_EQ(batches[1].back().result, batches[0].back().result);
+    EXPECT_TRUE(headersOnly().empty());
+    EXPECT_EQ(SweepMailTemporaries(), 0);
 }
 
 TEST_F(ArrivalSafety, TemporaryFilesLeftByAKillAreRemovedWhenTheStoreOpens)

@@ -21,6 +21,7 @@
 #include "browse/MailListModel.h"
 #include "browse/MailListView.h"
 #include "browse/MailReader.h"
+#include "browse/MailReaderWindow.h"
 #include "browse/MailSearchEdit.h"
 #include "browse/PopupMenu.h"
 #include "compose/MailWriter.h"
@@ -60,7 +61,9 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTest>
 
 #include <atomic>
@@ -83,6 +86,10 @@ using testsupport::waitUntil;
 const char kRestartFolder[] = "ORVANA_WALKTHROUGH_FOLDER";
 const char kRestartRelayPort[] = "ORVANA_WALKTHROUGH_RELAY_PORT";
 const char kRestartAddress[] = "ORVANA_WALKTHROUGH_ADDRESS";
+// Where the first start left its window: "x;y;width;height;list height".
+const char kRestartPlace[] = "ORVANA_WALKTHROUGH_PLACE";
+// A mail file the next start is given, as a file manager gives it.
+const char kRestartMailFile[] = "ORVANA_WALKTHROUGH_MAIL_FILE";
 
 void figure(const char *what, qint64 ms)
 {
@@ -390,6 +397,8 @@ protected:
     StartUp::Program program;
     std::map<QString, std::function<void(QDialog *)>> handlers;
     QStringList boxTexts;
+    const QRect leftAt{40, 30, 1100, 860};
+    int leftListHeight = 0;
 };
 
 TEST_F(Walkthrough, FromTheFirstStartToTheNextStart)
@@ -703,6 +712,19 @@ TEST_F(Walkthrough, FromTheFirstStartToTheNextStart)
             return missing.empty();
         });
         std::printf("walk-through: %zu mails without their body at the quit\n", missing.size());
+        // The window is left smaller, at a place of its own, with its list
+        // dragged taller: the next start opens it so.
+        window()->showNormal();
+        window()->setGeometry(leftAt);
+        ASSERT_TRUE(waitUntil([&] { return window()->geometry() == leftAt; }));
+        QSplitterHandle *handle = window()->listReaderSplitter()->handle(1);
+        const QPoint grip(handle->width() / 2, handle->height() / 2);
+        QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, grip);
+        QMouseEvent drag(QEvent::MouseMove, grip + QPoint(0, 60), handle->mapToGlobal(grip + QPoint(0, 60)),
+                         Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(handle, &drag);
+        QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, grip + QPoint(0, 60));
+        leftListHeight = window()->listReaderSplitter()->sizes().value(0);
         QAction *quit = nullptr;
         for (QAction *action : window()->trayMenu()->actions())
             if (action->text() == MainWindow::tr("Quit"))
@@ -719,6 +741,20 @@ TEST_F(Walkthrough, FromTheFirstStartToTheNextStart)
         env.insert(QLatin1String(kRestartFolder), QString::fromStdString(temp.path()));
         env.insert(QLatin1String(kRestartRelayPort), QString::number(relay->port()));
         env.insert(QLatin1String(kRestartAddress), QString::fromStdString(account.address));
+        env.insert(QLatin1String(kRestartPlace), QStringLiteral("%1;%2;%3;%4;%5")
+                                                     .arg(leftAt.x())
+                                                     .arg(leftAt.y())
+                                                     .arg(leftAt.width())
+                                                     .arg(leftAt.height())
+                                                     .arg(leftListHeight));
+        const QString mailFile = QString::fromStdString(temp.path()) + QStringLiteral("/a note from outside.eml");
+        QFile note(mailFile);
+        ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+        note.write("From: Nora Outside <nora@example.test>\r\nTo: reader@example.test\r\n"
+                   "Subject: A note from outside\r\nMIME-Version: 1.0\r\n"
+                   "Content-Type: text/plain; charset=utf-8\r\n\r\nOpened from a file manager.\r\n");
+        note.close();
+        env.insert(QLatin1String(kRestartMailFile), mailFile);
         next.setProcessEnvironment(env);
         next.setProcessChannelMode(QProcess::ForwardedChannels);
         relay->stop(); // the child relays on the same port
@@ -752,10 +788,47 @@ public:
         StartUp::Program program;
         QElapsedTimer clock;
         clock.start();
-        ASSERT_TRUE(program.start({QStringLiteral("Orvana")}));
+        const QString mailFile = qEnvironmentVariable(kRestartMailFile);
+        ASSERT_TRUE(program.start({QStringLiteral("Orvana"), mailFile}));
         MainWindow *window = MainWindow::instance();
         ASSERT_TRUE(waitUntil([&] { return window->isVisible() && window->hasBeenShown(); }));
         figure("start to main window shown", clock.elapsed());
+        const QStringList place = qEnvironmentVariable(kRestartPlace).split(QLatin1Char(';'));
+        ASSERT_EQ(place.size(), 5);
+        const QRect leftAt(place[0].toInt(), place[1].toInt(), place[2].toInt(), place[3].toInt());
+        EXPECT_TRUE(waitUntil([&] { return window->geometry() == leftAt; }))
+            << "the size and place it was left with";
+        EXPECT_FALSE(window->isMaximized());
+        EXPECT_EQ(window->listReaderSplitter()->sizes().value(0), place[4].toInt()) << "the split it was left with";
+
+        // The mail file given to the start opens in a reader window of its
+        // own that shows the mail; the main window stays as it was.
+        ASSERT_TRUE(waitUntil([] {
+            const QList<MailReaderWindow *> readers = MailReaderWindow::windows();
+            return !readers.isEmpty() && readers.first()->isVisible();
+        }));
+        MailReaderWindow *reader = MailReaderWindow::windows().first();
+        const QRect room = reader->screen()->availableGeometry();
+        EXPECT_GE(reader->width(), std::min(900, room.width()));
+        EXPECT_GE(reader->height(), std::min(700, room.height()));
+        EXPECT_TRUE(room.contains(reader->geometry()));
+        EXPECT_TRUE(window->isVisible());
+        HtmlView *body = reader->reader()->bodyView();
+        EXPECT_TRUE(waitUntil([&] {
+            QVariant text;
+            return WebRunScript(body->htmlPage(), QStringLiteral("document.body ? document.body.innerText : ''"), &text)
+                && text.toString().contains(QStringLiteral("Opened from a file manager."));
+        })) << "the file's mail is shown";
+        const QRect seen(body->mapTo(reader, QPoint(0, 0)), body->size());
+        QImage shot;
+        EXPECT_TRUE(waitUntil([&] {
+            shot = reader->grab().toImage();
+            return !OneColour(shot.copy(seen.intersected(reader->rect())));
+        })) << "the mail's text is drawn";
+        SaveShot(shot, shotName("11-mail-file"));
+        reader->close();
+        EXPECT_TRUE(waitUntil([] { return MailReaderWindow::windows().isEmpty(); }));
+        EXPECT_TRUE(window->isVisible()) << "closing the mail leaves the program's window";
         const std::vector<MailAccount> accounts = ShellServices::instance()->accounts();
         ASSERT_EQ(accounts.size(), 1u);
         EXPECT_EQ(accounts.front().sAccount, std::getenv(kRestartAddress));

@@ -310,9 +310,11 @@ public:
     // A batch parsed ahead of its storing, on any thread (a receive pass
     // parses its next block while the last one is written); addNewMails then
     // writes it as it writes a batch it parses itself. `batch` must stay as
-    // it was handed to parseNewMails.
+    // it was handed to parseNewMails. With `writeFiles` the whole messages'
+    // content files are written too, under temporary names, so that storing
+    // the batch only renames them (a parse dropped unstored removes them).
     struct ParsedArrivals;
-    std::shared_ptr<ParsedArrivals> parseNewMails(std::vector<MailArrival> &batch);
+    std::shared_ptr<ParsedArrivals> parseNewMails(std::vector<MailArrival> &batch, bool writeFiles = false);
     int addNewMails(std::vector<MailArrival> &batch, ParsedArrivals &parsed);
     // Batches parsed apart (null: not parsed yet), written as one batch: one
     // transaction and one commit for them all. Each parse is used up.
@@ -419,7 +421,7 @@ private:
     // addNewMails, and MailImport (import true: no look-up, no filter, no
     // announcement) on a batch of one.
     int storeBatch(std::vector<MailArrival> &batch, bool import, bool checkDuplicate);
-    std::shared_ptr<ParsedArrivals> parseBatch(std::vector<MailArrival> &batch, bool import);
+    std::shared_ptr<ParsedArrivals> parseBatch(std::vector<MailArrival> &batch, bool import, bool writeFiles = false);
     int storeParsed(ParsedArrivals &parsed, bool checkDuplicate);
 
     CTamsin *m_pDb;

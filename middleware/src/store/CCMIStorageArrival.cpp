@@ -22,6 +22,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -199,6 +200,7 @@ struct Arrival {
     std::list<CAttachmentInfo> attachments;
     std::string content;
     bool hasContent = false;
+    std::string staged; // the content file written ahead under a temporary name
     unsigned known = 0;
     int file = -1;
     bool inserted = false;
@@ -299,23 +301,41 @@ void writeContentFiles(sqlstore::Transaction &tx, std::vector<Arrival> &work, Ma
 {
     std::vector<MailContentBatch::NewFile> written;
     std::vector<Arrival *> owners;
+    std::vector<MailContentBatch::Placing> placed;
+    std::vector<Arrival *> placedOwners;
     for (Arrival &arrival : work) {
         if (arrival.in->result < 0)
             continue;
         if (arrival.inserted && !arrival.hasContent && newIdsHaveNoFile)
             continue;
-        if (arrival.inserted) {
+        if (arrival.inserted && !arrival.staged.empty()) {
+            // Written ahead: renamed to the new id's path.
+            arrival.file = files.adopt(std::move(arrival.staged));
+            arrival.staged.clear();
+            MailContentBatch::Placing placing;
+            placing.index = arrival.file;
+            placing.mailId = arrival.mail.uDbMailUid;
+            placed.push_back(placing);
+            placedOwners.push_back(&arrival);
+        } else if (arrival.inserted) {
             MailContentBatch::NewFile file;
             file.mailId = arrival.mail.uDbMailUid;
             file.content = arrival.hasContent ? &arrival.content : nullptr;
             written.push_back(file);
             owners.push_back(&arrival);
+        } else if (arrival.known && !arrival.staged.empty()) {
+            arrival.file = files.adopt(std::move(arrival.staged));
+            arrival.staged.clear();
         } else if (arrival.known && arrival.hasContent) {
             arrival.file = files.stage(arrival.in->text);
             if (arrival.file < 0)
                 arrival.in->result = CCMIStorage::ARRIVAL_CONTENT_NOT_WRITTEN;
         }
     }
+    files.placeAll(placed);
+    for (size_t i = 0; i < placed.size(); ++i)
+        if (placed[i].result != MAILFILE_OK)
+            dropNewMail(tx, *placedOwners[i], files);
     files.writeNew(written);
     for (size_t i = 0; i < written.size(); ++i) {
         owners[i]->file = written[i].index;
@@ -327,10 +347,13 @@ void writeContentFiles(sqlstore::Transaction &tx, std::vector<Arrival> &work, Ma
 }
 
 // Parses the batch's messages into their records (-20 for no text or folder
-// 0, or the parser's code) and makes the content files' bytes. The parser is
-// most of the work an arrival costs and the records are independent, so a
-// large batch is parsed on a few threads.
-void parseArrivals(CCMIStorage &store, std::vector<MailArrival> &batch, std::vector<Arrival> &work, bool import)
+// 0, or the parser's code) and makes the content files' bytes, with
+// `writeFiles` written under temporary names too (a file that cannot be
+// written ahead is written when the batch is stored). The parser is most of
+// the work an arrival costs and the records are independent, so a large
+// batch is parsed on a few threads.
+void parseArrivals(CCMIStorage &store, std::vector<MailArrival> &batch, std::vector<Arrival> &work, bool import,
+                   bool writeFiles)
 {
     auto parseRange = [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
@@ -343,6 +366,12 @@ void parseArrivals(CCMIStorage &store, std::vector<MailArrival> &batch, std::vec
             arrival.hasContent = in.result >= 0 && (import || in.desc.iKind == 1);
             if (arrival.hasContent)
                 arrival.content = MailFileContent(in.text);
+            if (arrival.hasContent && writeFiles) {
+                if (StageMailFile(arrival.content, arrival.staged) == MAILFILE_OK)
+                    std::string().swap(arrival.content);
+                else
+                    arrival.staged.clear();
+            }
         }
     };
     constexpr size_t kPerThread = 128;
@@ -367,19 +396,32 @@ std::vector<ArrivedMail> filterReceived(std::vector<Arrival> &work, bool import,
 struct CCMIStorage::ParsedArrivals {
     std::vector<Arrival> work;
     bool import = false;
+
+    ParsedArrivals() = default;
+    ParsedArrivals(const ParsedArrivals &) = delete;
+    ParsedArrivals &operator=(const ParsedArrivals &) = delete;
+    // A file written ahead that no batch took is removed with the parse.
+    ~ParsedArrivals()
+    {
+        for (const Arrival &arrival : work)
+            if (!arrival.staged.empty())
+                ::unlink(arrival.staged.c_str());
+    }
 };
 
-std::shared_ptr<CCMIStorage::ParsedArrivals> CCMIStorage::parseNewMails(std::vector<MailArrival> &batch)
+std::shared_ptr<CCMIStorage::ParsedArrivals> CCMIStorage::parseNewMails(std::vector<MailArrival> &batch,
+                                                                         bool writeFiles)
 {
-    return parseBatch(batch, false);
+    return parseBatch(batch, false, writeFiles);
 }
 
-std::shared_ptr<CCMIStorage::ParsedArrivals> CCMIStorage::parseBatch(std::vector<MailArrival> &batch, bool import)
+std::shared_ptr<CCMIStorage::ParsedArrivals> CCMIStorage::parseBatch(std::vector<MailArrival> &batch, bool import,
+                                                                     bool writeFiles)
 {
     auto parsed = std::make_shared<ParsedArrivals>();
     parsed->import = import;
     parsed->work.resize(batch.size());
-    parseArrivals(*this, batch, parsed->work, import);
+    parseArrivals(*this, batch, parsed->work, import, writeFiles);
     AccountOfFolder accounts;
     for (Arrival &arrival : parsed->work) {
         if (arrival.in->result < 0)

@@ -349,6 +349,17 @@ std::string MailFileContent(const std::string &text)
     return content;
 }
 
+namespace {
+
+// Writes `content` to a new staged file in `root` ("<storage>/all").
+int stageIn(const std::string &root, const std::string &content, std::string &temp)
+{
+    temp = root + '/' + kStagedPrefix + "XXXXXX";
+    return WriteTemporaryFile(temp, content.data(), content.size()) ? MAILFILE_OK : MAILFILE_WRITE_FAILED;
+}
+
+} // namespace
+
 int MailContentBatch::stage(const std::string &text)
 {
     if (text.empty())
@@ -360,12 +371,27 @@ int MailContentBatch::stage(const std::string &text)
             return rc;
         }
     }
-    const std::string content = MailFileContent(text);
-    std::string temp = m_root + '/' + kStagedPrefix + "XXXXXX";
-    if (!WriteTemporaryFile(temp, content.data(), content.size()))
+    std::string temp;
+    if (stageIn(m_root, MailFileContent(text), temp) != MAILFILE_OK)
         return MAILFILE_WRITE_FAILED;
-    m_files.push_back(File{temp, std::string()});
+    return adopt(std::move(temp));
+}
+
+int MailContentBatch::adopt(std::string temp)
+{
+    if (m_root.empty())
+        m_root = temp.substr(0, temp.rfind('/'));
+    m_files.push_back(File{std::move(temp), std::string()});
     return static_cast<int>(m_files.size() - 1);
+}
+
+int StageMailFile(const std::string &content, std::string &temp)
+{
+    if (content.size() <= static_cast<size_t>(kHeaderLength))
+        return MAILFILE_EMPTY_TEXT;
+    std::string root;
+    const int rc = contentRoot(root);
+    return rc != MAILFILE_OK ? rc : stageIn(root, content, temp);
 }
 
 namespace {
@@ -460,6 +486,15 @@ int MailContentBatch::place(int index, unsigned mailId)
         return MAILFILE_WRITE_FAILED;
     file.placed = path;
     return MAILFILE_OK;
+}
+
+void MailContentBatch::placeAll(std::vector<Placing> &files)
+{
+    // Each file is its own entry of m_files: the threads share nothing else.
+    ForEachRange(files.size(), kWriteThreads, kFilesPerThread, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            files[i].result = place(files[i].index, files[i].mailId);
+    });
 }
 
 void MailContentBatch::discard(int index)

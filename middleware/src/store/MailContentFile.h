@@ -106,6 +106,9 @@ public:
     // Writes the text to a new temporary file: its index (0 or more), or the
     // write codes (-1004 empty text, -1005 no storage root, -1012 not written).
     int stage(const std::string &text);
+    // A file StageMailFile wrote ahead, taken in as if stage had written it:
+    // its index; placed, discarded or removed with the batch like the others.
+    int adopt(std::string temp);
 
     // The content file of a mail whose id no committed row has yet, written
     // by writeNew: `content` as MailFileContent makes it, or null for a mail
@@ -127,6 +130,14 @@ public:
     // Staged file `index` becomes the mail's content file: 0, or -1006 to
     // -1009 when a directory cannot be made, -1012 when the rename fails.
     int place(int index, unsigned mailId);
+    // place for many files at once, on a few threads for many: each `result`
+    // as place gives it.
+    struct Placing {
+        int index = -1;
+        unsigned mailId = 0;
+        int result = 0;
+    };
+    void placeAll(std::vector<Placing> &files);
     // Removes staged file `index`, and its placed file when it was placed
     // (a mail whose row was rolled back keeps no text).
     void discard(int index);
@@ -146,6 +157,10 @@ private:
 
 // The bytes of a content file holding `text` (format 1).
 std::string MailFileContent(const std::string &text);
+// Writes `content` (as MailFileContent makes it) to a new temporary file of
+// the content folder, ahead of the batch that will adopt it: 0 with its path
+// in `temp`, or the write codes. The caller removes a file no batch adopts.
+int StageMailFile(const std::string &content, std::string &temp);
 
 // Removes a mail's content file when there is one: a new id starts with no
 // text (an id whose first use was rolled back is given again). False when a

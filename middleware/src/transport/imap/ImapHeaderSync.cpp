@@ -7,6 +7,7 @@
 #include "kelvane/MailDesc.h"
 #include "kelvane/NotifyCodes.h"
 #include "transport/MailListCalls.h"
+#include "store/ArrivalStream.h"
 #include "transport/imap/ImapBodyBatch.h"
 #include "util/WorkerStop.h"
 
@@ -15,14 +16,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <deque>
 #include <cstdlib>
-#include <condition_variable>
-#include <future>
 #include <map>
-#include <mutex>
 #include <set>
-#include <thread>
 #include <unordered_set>
 
 int OpenImapSession(CcxSocketImap &imap, const MailAccount &account, ImapOpening *reached)
@@ -78,8 +74,6 @@ struct FetchedBlock {
     std::vector<MailArrival> arrivals;   // newest first
     std::vector<uint64_t> uids;          // of the arrivals
     std::vector<uint64_t> missing;
-    // The arrivals' parse, begun as soon as the block is fetched.
-    std::future<std::shared_ptr<CCMIStorage::ParsedArrivals>> parsed;
 };
 
 // The block of fetched mails (headers, or whole messages when `whole`),
@@ -129,130 +123,26 @@ std::vector<CcxEmail *> MailsOf(CcxEmailBundle &bundle)
 
 namespace {
 
-// Stores the fetched blocks on one thread of its own while the next ones
-// are fetched. One thread for the whole list keeps the store's connection,
-// and the statements prepared on it, from block to block. Writing a block
-// takes longer than fetching one, so blocks that came in while one was
-// written are written together, in one transaction: the commit, the most
-// costly step of a block, comes once for them. The first block is always
-// written alone, so the first mails show as soon as they can.
-class BlockStoring {
-public:
-    BlockStoring(CCMIStorage *store, const StoredBlockFunction &afterBlock) : m_store(store), m_afterBlock(afterBlock)
-    {
-    }
-    ~BlockStoring()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_closing = true;
-        }
-        m_changed.notify_all();
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    BlockStoring(const BlockStoring &) = delete;
-    BlockStoring &operator=(const BlockStoring &) = delete;
+// What the stream calls once the block is stored: afterBlock with the
+// headers stored and the UIDs missing. The function owns the block.
+ArrivalStream::Stored StoredBlock(std::shared_ptr<FetchedBlock> block, const StoredBlockFunction &afterBlock)
+{
+    return [block, &afterBlock] {
+        std::vector<StoredHeader> stored;
+        for (size_t i = 0; i < block->arrivals.size(); ++i)
+            if (block->arrivals[i].result >= 0)
+                stored.push_back({static_cast<unsigned>(block->arrivals[i].result), block->uids[i],
+                                  block->arrivals[i].desc.iKind == 1});
+        return !afterBlock || afterBlock(stored, block->missing);
+    };
+}
 
-    // Hands a fetched block over, its parse begun at once (it runs while
-    // the block before is written and the next one fetched), first waiting
-    // while kMostWaiting blocks wait to be written (what is fetched ahead
-    // stays bounded); false when an afterBlock asked for no further blocks
-    // (the block is not written).
-    bool hand(std::shared_ptr<FetchedBlock> block)
-    {
-        if (!block->arrivals.empty()) {
-            std::vector<MailArrival> *arrivals = &block->arrivals;
-            CCMIStorage *store = m_store;
-            block->parsed = std::async(std::launch::async, [store, arrivals] { return store->parseNewMails(*arrivals); });
-        }
-        {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            m_changed.wait(lock, [this] { return m_waiting.size() < kMostWaiting || !m_wanted; });
-            if (!m_wanted)
-                return false;
-            m_waiting.push_back(std::move(block));
-        }
-        m_changed.notify_all();
-        if (!m_thread.joinable())
-            m_thread = std::thread([this] { run(); });
-        return true;
-    }
-    // Waits until every block handed is written.
-    void finish()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_waiting.empty() && !m_writing; });
-    }
-
-private:
-    static constexpr size_t kMostWaiting = 4;
-
-    void run()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        bool first = true;
-        for (;;) {
-            m_changed.wait(lock, [this] { return !m_waiting.empty() || m_closing; });
-            if (m_waiting.empty())
-                return;
-            std::vector<std::shared_ptr<FetchedBlock>> blocks;
-            if (!m_wanted) {
-                m_waiting.clear();
-            } else {
-                const size_t take = first ? 1 : m_waiting.size();
-                blocks.assign(m_waiting.begin(), m_waiting.begin() + static_cast<long>(take));
-                m_waiting.erase(m_waiting.begin(), m_waiting.begin() + static_cast<long>(take));
-                first = false;
-            }
-            m_writing = true;
-            m_changed.notify_all();
-            lock.unlock();
-            const bool wanted = blocks.empty() || store(blocks);
-            lock.lock();
-            m_wanted = m_wanted && wanted;
-            m_writing = false;
-            m_changed.notify_all();
-        }
-    }
-
-    // Writes the blocks in one transaction, then tells afterBlock of each in turn.
-    bool store(std::vector<std::shared_ptr<FetchedBlock>> &blocks)
-    {
-        std::vector<std::shared_ptr<CCMIStorage::ParsedArrivals>> parses;
-        std::vector<std::pair<std::vector<MailArrival> *, CCMIStorage::ParsedArrivals *>> batches;
-        for (const std::shared_ptr<FetchedBlock> &block : blocks) {
-            if (block->arrivals.empty())
-                continue;
-            parses.push_back(block->parsed.valid() ? block->parsed.get() : nullptr);
-            batches.emplace_back(&block->arrivals, parses.back().get());
-        }
-        if (!batches.empty())
-            m_store->addNewMails(batches);
-        bool wanted = true;
-        for (const std::shared_ptr<FetchedBlock> &block : blocks) {
-            std::vector<StoredHeader> stored;
-            for (size_t i = 0; i < block->arrivals.size(); ++i)
-                if (block->arrivals[i].result >= 0)
-                    stored.push_back({static_cast<unsigned>(block->arrivals[i].result), block->uids[i],
-                                      block->arrivals[i].desc.iKind == 1});
-            // Every block written is told, even after one that wants no more.
-            if (m_afterBlock && !m_afterBlock(stored, block->missing))
-                wanted = false;
-        }
-        return wanted;
-    }
-
-    CCMIStorage *const m_store;
-    const StoredBlockFunction &m_afterBlock;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<std::shared_ptr<FetchedBlock>> m_waiting; // handed and not yet being written
-    bool m_writing = false;
-    bool m_wanted = true;
-    bool m_closing = false;
-    std::thread m_thread;
-};
+// Hands a block to the stream.
+bool Hand(ArrivalStream &stream, FetchedBlock block, const StoredBlockFunction &afterBlock)
+{
+    auto owned = std::make_shared<FetchedBlock>(std::move(block));
+    return stream.hand(owned->arrivals, StoredBlock(owned, afterBlock));
+}
 
 // The UIDs of `uids`, ascending and without repeats or numbers that are no UID.
 std::vector<uint64_t> SortedUids(const std::vector<uint64_t> &uids)
@@ -274,8 +164,7 @@ int StoreServerHeaders(CcxSocketImap &imap, unsigned folderId, const std::vector
 {
     const std::vector<uint64_t> sorted = SortedUids(uids);
 
-    CCMIStorage *const store = CCMIStorage::getInstance();
-    BlockStoring storing(store, afterBlock);
+    ArrivalStream stream(CCMIStorage::getInstance());
     int result = 0;
     size_t end = sorted.size();
     while (end > 0) {
@@ -292,12 +181,12 @@ int StoreServerHeaders(CcxSocketImap &imap, unsigned folderId, const std::vector
             result = -1;
             break;
         }
-        auto block = std::make_shared<FetchedBlock>(TakeBlock(MailsOf(*bundle), folderId, wantedUids, false));
+        FetchedBlock block = TakeBlock(MailsOf(*bundle), folderId, wantedUids, false);
         bundle.reset();
-        if (!storing.hand(std::move(block)))
+        if (!Hand(stream, std::move(block), afterBlock))
             break;
     }
-    storing.finish();
+    stream.finish();
     return result;
 }
 
@@ -333,8 +222,8 @@ std::vector<std::vector<uint64_t>> BatchesOf(const std::vector<SizedUid> &wanted
 // Fetches the whole messages of one block (its sizes known) and hands them
 // over a batch at a time; false when a fetch failed or no more is wanted
 // (`wanted` then false).
-bool FetchWholeBlock(CcxSocketImap &imap, unsigned folderId, const std::vector<SizedUid> &mails, BlockStoring &storing,
-                     bool &wanted)
+bool FetchWholeBlock(CcxSocketImap &imap, unsigned folderId, const std::vector<SizedUid> &mails,
+                     ArrivalStream &stream, const StoredBlockFunction &afterBlock, bool &wanted)
 {
     const std::vector<std::vector<uint64_t>> batches = BatchesOf(mails);
     std::map<uint64_t, unsigned long long> sizeOf;
@@ -356,7 +245,7 @@ bool FetchWholeBlock(CcxSocketImap &imap, unsigned folderId, const std::vector<S
             std::vector<CcxEmail *> taken;
             for (CcxEmail &message : messages)
                 taken.push_back(&message);
-            wanted = storing.hand(std::make_shared<FetchedBlock>(TakeBlock(taken, folderId, asks[ask], true)));
+            wanted = Hand(stream, TakeBlock(taken, folderId, asks[ask], true), afterBlock);
         });
         if (!fetched)
             return false;
@@ -371,8 +260,7 @@ int StoreServerMessages(CcxSocketImap &imap, unsigned folderId, const std::vecto
 {
     const std::vector<uint64_t> sorted = SortedUids(uids);
 
-    CCMIStorage *const store = CCMIStorage::getInstance();
-    BlockStoring storing(store, afterBlock);
+    ArrivalStream stream(CCMIStorage::getInstance());
     bool wanted = true;
     int result = 0;
     size_t end = sorted.size();
@@ -405,13 +293,13 @@ int StoreServerMessages(CcxSocketImap &imap, unsigned folderId, const std::vecto
         }
         sizes.reset();
         std::sort(whole.begin(), whole.end(), [](const SizedUid &a, const SizedUid &b) { return a.uid > b.uid; });
-        auto gone = std::make_shared<FetchedBlock>();
+        FetchedBlock gone;
         for (auto uid = blockUids.rbegin(); uid != blockUids.rend(); ++uid)
             if (!held.count(*uid))
-                gone->missing.push_back(*uid);
-        if (!gone->missing.empty() && !(wanted = storing.hand(std::move(gone))))
+                gone.missing.push_back(*uid);
+        if (!gone.missing.empty() && !(wanted = Hand(stream, std::move(gone), afterBlock)))
             break;
-        if (!whole.empty() && !FetchWholeBlock(imap, folderId, whole, storing, wanted)) {
+        if (!whole.empty() && !FetchWholeBlock(imap, folderId, whole, stream, afterBlock, wanted)) {
             result = wanted ? -1 : 0;
             break;
         }
@@ -422,10 +310,10 @@ int StoreServerMessages(CcxSocketImap &imap, unsigned folderId, const std::vecto
                 result = -1;
                 break;
             }
-            wanted = storing.hand(std::make_shared<FetchedBlock>(TakeBlock(MailsOf(*headers), folderId, large, false)));
+            wanted = Hand(stream, TakeBlock(MailsOf(*headers), folderId, large, false), afterBlock);
         }
     }
-    storing.finish();
+    stream.finish();
     return result;
 }
 
