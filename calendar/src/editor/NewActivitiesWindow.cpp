@@ -89,7 +89,7 @@ NewActivitiesWindow::NewActivitiesWindow(int calendarId)
 void NewActivitiesWindow::build()
 {
     setStyleSheet(calendarStyleSheet("NewActivitiesWindow"));
-    m_titleBar = new TitleBar(this, 62, 10);
+    m_titleBar = new TitleBar(this, TitleBar::WindowParts, 10);
     m_titleBar->setObjectName(QStringLiteral("m_newActivitierTitleBar"));
     m_toolBar = new NewActivitiesToolBar(this);
     m_form = new NewActivitiesSubject(m_action, m_editing, this);

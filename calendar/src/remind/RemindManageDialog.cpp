@@ -92,7 +92,7 @@ void RemindManageDialog::build()
     setUpTable();
 
     findChild<QWidget *>(QStringLiteral("bottomWidget"))->hide();
-    getTitleBar()->setTitleBarFlag(54);
+    getTitleBar()->setTitleBarFlag(TitleBar::MinimizableDialogParts);
 
     QTableWidget *t = m_remindTableWidget;
     connect(t, &QTableWidget::clicked, this, &RemindManageDialog::slotSelectChanged);

@@ -123,7 +123,7 @@ AttachmentTableView::AttachmentTableView(QWidget *parent) : QTableView(parent) {
 AttachmentManageWindow::AttachmentManageWindow(QWidget *parent) : StretchWidget(parent)
 {
     setObjectName(QStringLiteral("AttachmentManageWindow"));
-    m_titleBar = new TitleBar(this, 62, 10);
+    m_titleBar = new TitleBar(this, TitleBar::WindowParts, 10);
     m_titleBar->setLeftTitle(tr("Attachment Manage"));
     setWindowTitle(tr("Attachment Manage"));
     const struct {

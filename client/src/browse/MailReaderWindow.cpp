@@ -49,7 +49,7 @@ QString sameFile(const QString &path)
 
 MailReaderWindow::MailReaderWindow(QWidget *parent) : StretchWidget(parent)
 {
-    m_titleBar = new TitleBar(this, 62, 10);
+    m_titleBar = new TitleBar(this, TitleBar::WindowParts, 10);
     m_toolBar = new MailToolBar;
     m_reader = new MailReader;
     auto *layout = new QVBoxLayout(this);

@@ -183,6 +183,29 @@ void MailWriter::initUi()
     setStyleSheet(ReadAllText(QStringLiteral(":/rs/mailWriter.qss")));
     setFont(GetCommonFont());
 
+    createParts();
+    layOutParts();
+
+    m_autoSaveTimer = new QTimer(this);
+    m_bodyWaitTimer = new QTimer(this);
+    m_bodyWaitTimer->setSingleShot(true);
+
+    slotBCCBtnClicked(false);
+    slotMassToolbarBtnClicked(false);
+    m_addresserLabel->hide();
+    m_addresserTextLabel->hide();
+    m_addresserBtn->hide();
+    m_enclosureLabel->hide();
+    m_enclosureEdit->hide();
+    m_canSend = false;
+    for (QObject *watched : std::initializer_list<QObject *>{
+             m_addresseeEdit, m_carbonCopyEdit, m_blindCarbonCopyEdit, m_subjectEdit, m_addresseeBtn,
+             m_carbonCopyBtn, m_blindCarbonCopyBtn, m_addresserTextLabel})
+        watched->installEventFilter(this);
+}
+
+void MailWriter::createParts()
+{
     m_sendBtn = new QPushButton(tr("Send"));
     m_sendBtn->setObjectName(QStringLiteral("m_sendBtn"));
     m_addresserBtn = new QPushButton;
@@ -222,7 +245,10 @@ void MailWriter::initUi()
     m_bodyEdit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     if (m_bodyEdit->htmlPage())
         m_bodyEdit->htmlPage()->scripts().insert(caretAboveSignatureScript());
+}
 
+void MailWriter::layOutParts()
+{
     auto *fields = new QVBoxLayout;
     fields->setSpacing(4);
     auto row = [&](std::initializer_list<QWidget *> widgets, int gap, bool topButton) {
@@ -266,23 +292,6 @@ void MailWriter::initUi()
     main->setSpacing(10);
     main->addLayout(top);
     main->addWidget(m_bodyEdit, 1);
-
-    m_autoSaveTimer = new QTimer(this);
-    m_bodyWaitTimer = new QTimer(this);
-    m_bodyWaitTimer->setSingleShot(true);
-
-    slotBCCBtnClicked(false);
-    slotMassToolbarBtnClicked(false);
-    m_addresserLabel->hide();
-    m_addresserTextLabel->hide();
-    m_addresserBtn->hide();
-    m_enclosureLabel->hide();
-    m_enclosureEdit->hide();
-    m_canSend = false;
-    for (QObject *watched : std::initializer_list<QObject *>{
-             m_addresseeEdit, m_carbonCopyEdit, m_blindCarbonCopyEdit, m_subjectEdit, m_addresseeBtn,
-             m_carbonCopyBtn, m_blindCarbonCopyBtn, m_addresserTextLabel})
-        watched->installEventFilter(this);
 }
 
 void MailWriter::initTexts()
@@ -471,31 +480,7 @@ void MailWriter::loadMail(int writeType)
     QString charset;
     const bool bodyCached = mail->htmlText(m_mailId, body, charset) == 0;
 
-    // The quote header: every value comes from outside and is escaped. Its
-    // lines take the body's own font; a row without copies is left out.
-    const QString lineOpen = tr("<div style=\"color:#333333;\">");
-    const QString lineClose = tr("</div>");
-    QString header = lineOpen + tr("sender") + QStringLiteral(": ") + addressLink(sender) + lineClose;
-    header += lineOpen + tr("time") + QStringLiteral(": ")
-        + HtmlEscaped(QLocale().toString(time, QStringLiteral("yyyy/MM/dd(dddd)hh:mm"))) + lineClose;
-    const auto links = [](const QList<QString> &addresses) {
-        QString line;
-        for (const QString &address : addresses)
-            if (!address.trimmed().isEmpty())
-                line += addressLink(address) + QLatin1Char(';');
-        return line;
-    };
-    header += lineOpen + tr("recipient") + QStringLiteral(": ") + links(to) + lineClose;
-    const QString copies = links(cc);
-    if (!copies.isEmpty())
-        header += lineOpen + tr("ccipient") + QStringLiteral(": ") + copies + lineClose;
-    header += lineOpen + tr("subject") + QStringLiteral(": ") + HtmlEscaped(subject) + lineClose;
-    // The original goes inside, below the header: a citation as mail
-    // programs read one (type="cite"), set off by a bar on its left.
-    m_quoteHtml = QStringLiteral("<blockquote type=\"cite\" style=\"margin: 0px 0px 0px 0.5em; padding-left: 1em; "
-                                 "border-left: 2px solid #B5C4DF;\"><div style=\"padding-bottom: 0.5em;\">%1</div>"
-                                 "</blockquote>")
-                      .arg(header);
+    m_quoteHtml = quoteHtml(sender, time, to, cc, subject);
 
     const bool chinese = setting(CConfigMgr::SET_REPLY_PREFIX) == QLatin1String("Chinese");
     const QString replyPrefix = chinese ? tr("Re:") : QStringLiteral("Re:");
@@ -517,28 +502,7 @@ void MailWriter::loadMail(int writeType)
         m_subjectEdit->setPlainText(QStringLiteral("%1 %2").arg(replyPrefix, subject));
         break;
     case WriteType::WriteReplyAll: {
-        // The sender comes first unless already a recipient; compared by the
-        // bare address, so "sam@x" and "Sam <sam@x>" are not both put in.
-        const QString senderKey = ChangeEmailToStandardAddress(sender, true);
-        bool held = false;
-        for (const QString &r : to)
-            held = held || ChangeEmailToStandardAddress(r, true) == senderKey;
-        QList<QString> list = held ? to : QList<QString>{sender} + to;
-        // The own address goes; the store gives a mail's addresses as
-        // "user<user@domain>" when they came without a name, so a name that
-        // is only the address's user part is no name. "Me <own@x>" stays.
-        const QString ownKey = ChangeEmailToStandardAddress(own, true);
-        auto isOwn = [&ownKey](const QString &entry) {
-            if (ownKey.isEmpty() || ChangeEmailToStandardAddress(entry, true) != ownKey)
-                return false;
-            const QString name = MailAddressName(entry).trimmed();
-            return name.isEmpty() || name.compare(ownKey.section(QLatin1Char('@'), 0, 0), Qt::CaseInsensitive) == 0
-                || name.compare(ownKey, Qt::CaseInsensitive) == 0;
-        };
-        list.erase(std::remove_if(list.begin(), list.end(), isOwn), list.end());
-        cc.erase(std::remove_if(cc.begin(), cc.end(), isOwn), cc.end());
-        m_addresseeEdit->addAddressList(list);
-        m_carbonCopyEdit->addAddressList(cc);
+        addReplyAllRecipients(sender, to, cc, own);
         m_subjectEdit->setPlainText(QStringLiteral("%1 %2").arg(replyPrefix, subject));
         break;
     }
@@ -571,6 +535,63 @@ void MailWriter::loadMail(int writeType)
         return;
     }
     loadBody(body, charset);
+}
+
+QString MailWriter::quoteHtml(const QString &sender, const QDateTime &time, const QList<QString> &to,
+                              const QList<QString> &cc, const QString &subject) const
+{
+    // The quote header: every value comes from outside and is escaped. Its
+    // lines take the body's own font; a row without copies is left out.
+    const QString lineOpen = tr("<div style=\"color:#333333;\">");
+    const QString lineClose = tr("</div>");
+    QString header = lineOpen + tr("sender") + QStringLiteral(": ") + addressLink(sender) + lineClose;
+    header += lineOpen + tr("time") + QStringLiteral(": ")
+        + HtmlEscaped(QLocale().toString(time, QStringLiteral("yyyy/MM/dd(dddd)hh:mm"))) + lineClose;
+    const auto links = [](const QList<QString> &addresses) {
+        QString line;
+        for (const QString &address : addresses)
+            if (!address.trimmed().isEmpty())
+                line += addressLink(address) + QLatin1Char(';');
+        return line;
+    };
+    header += lineOpen + tr("recipient") + QStringLiteral(": ") + links(to) + lineClose;
+    const QString copies = links(cc);
+    if (!copies.isEmpty())
+        header += lineOpen + tr("ccipient") + QStringLiteral(": ") + copies + lineClose;
+    header += lineOpen + tr("subject") + QStringLiteral(": ") + HtmlEscaped(subject) + lineClose;
+    // The original goes inside, below the header: a citation as mail
+    // programs read one (type="cite"), set off by a bar on its left.
+    return QStringLiteral("<blockquote type=\"cite\" style=\"margin: 0px 0px 0px 0.5em; padding-left: 1em; "
+                          "border-left: 2px solid #B5C4DF;\"><div style=\"padding-bottom: 0.5em;\">%1</div>"
+                          "</blockquote>")
+        .arg(header);
+}
+
+void MailWriter::addReplyAllRecipients(const QString &sender, const QList<QString> &to, QList<QString> cc,
+                                       const QString &own)
+{
+    // The sender comes first unless already a recipient; compared by the
+    // bare address, so "sam@x" and "Sam <sam@x>" are not both put in.
+    const QString senderKey = ChangeEmailToStandardAddress(sender, true);
+    bool held = false;
+    for (const QString &r : to)
+        held = held || ChangeEmailToStandardAddress(r, true) == senderKey;
+    QList<QString> list = held ? to : QList<QString>{sender} + to;
+    // The own address goes; the store gives a mail's addresses as
+    // "user<user@domain>" when they came without a name, so a name that
+    // is only the address's user part is no name. "Me <own@x>" stays.
+    const QString ownKey = ChangeEmailToStandardAddress(own, true);
+    auto isOwn = [&ownKey](const QString &entry) {
+        if (ownKey.isEmpty() || ChangeEmailToStandardAddress(entry, true) != ownKey)
+            return false;
+        const QString name = MailAddressName(entry).trimmed();
+        return name.isEmpty() || name.compare(ownKey.section(QLatin1Char('@'), 0, 0), Qt::CaseInsensitive) == 0
+            || name.compare(ownKey, Qt::CaseInsensitive) == 0;
+    };
+    list.erase(std::remove_if(list.begin(), list.end(), isOwn), list.end());
+    cc.erase(std::remove_if(cc.begin(), cc.end(), isOwn), cc.end());
+    m_addresseeEdit->addAddressList(list);
+    m_carbonCopyEdit->addAddressList(cc);
 }
 
 void MailWriter::loadBody(const QByteArray &body, const QString &charset)

@@ -119,6 +119,8 @@ protected:
 private:
     void initMembers();
     void initUi();
+    void createParts();
+    void layOutParts();
     void initTexts();
     void initConnections();
     void adjustFieldSizes();
@@ -128,6 +130,10 @@ private:
     void focusBarWithChip(AddressBar *bar);
     QStringList chipTexts(const AddressBar *bar, bool withEmpty) const;
     void finishTypedAddresses();
+    QString quoteHtml(const QString &sender, const QDateTime &time, const QList<QString> &to,
+                      const QList<QString> &cc, const QString &subject) const;
+    void addReplyAllRecipients(const QString &sender, const QList<QString> &to, QList<QString> cc,
+                               const QString &own);
     void loadBody(const QByteArray &body, const QString &charset);
     void waitForBody();
     void onBodyReady(int mailId);

@@ -40,7 +40,6 @@
 
 namespace {
 
-constexpr int kTitleFlags = 62;
 constexpr int kDefaultWidth = 800;
 constexpr int kDefaultHeight = 540;
 const char *const kPosAndSize = "posAndSize";
@@ -212,7 +211,7 @@ void MailWriterWindow::init()
 {
     InitShellResources();
     setStyleSheet(ReadAllText(QStringLiteral(":/rs/mainWriterWindow.qss")));
-    m_titleBar = new TitleBar(this, kTitleFlags, 10);
+    m_titleBar = new TitleBar(this, TitleBar::WindowParts, 10);
     m_titleBar->setLeftTitle(tr("MailWriter"));
     m_titleBar->setObjectName(QStringLiteral("m_wrietLetterTitleBar"));
     m_toolBar = new MailWriterToolBar;

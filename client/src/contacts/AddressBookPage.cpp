@@ -89,6 +89,30 @@ AddressBookPage::AddressBookPage(QWidget *parent)
     setFont(GetCommonFont());
     setStyleSheet(ReadAllText(QStringLiteral(":/rs/addressbook.qss")));
 
+    QWidget *left = buildGroupColumn();
+    QWidget *middle = buildContactColumn();
+    auto *splitter = new QSplitter(Qt::Horizontal);
+    splitter->setObjectName(QStringLiteral("abSplitter"));
+    splitter->setChildrenCollapsible(false);
+    splitter->addWidget(left);
+    splitter->addWidget(middle);
+    splitter->addWidget(m_card);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({190, 520, 340});
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(splitter);
+
+    connectParts();
+
+    contacts()->registerCallBack(this);
+    folders()->registerCallBack(this);
+    refresh();
+    m_readSinceShown = true;
+}
+
+QWidget *AddressBookPage::buildGroupColumn()
+{
     m_tree->setObjectName(QStringLiteral("m_groupTree"));
     m_tree->setHeaderHidden(true);
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -99,7 +123,11 @@ AddressBookPage::AddressBookPage(QWidget *parent)
     leftLayout->setSpacing(0);
     leftLayout->addWidget(m_tree, 1);
     leftLayout->addWidget(m_navigation);
+    return left;
+}
 
+QWidget *AddressBookPage::buildContactColumn()
+{
     m_newContactBtn = commandButton(tr("New contact"), "m_newContactBtn");
     m_deleteBtn = commandButton(tr("Delete"), "m_deleteContactBtn");
     m_writeBtn = commandButton(tr("Write mail"), "m_writeMailBtn");
@@ -144,19 +172,11 @@ AddressBookPage::AddressBookPage(QWidget *parent)
     middleLayout->addWidget(m_search);
     middleLayout->addWidget(m_letterBar);
     middleLayout->addWidget(m_view, 1);
+    return middle;
+}
 
-    auto *splitter = new QSplitter(Qt::Horizontal);
-    splitter->setObjectName(QStringLiteral("abSplitter"));
-    splitter->setChildrenCollapsible(false);
-    splitter->addWidget(left);
-    splitter->addWidget(middle);
-    splitter->addWidget(m_card);
-    splitter->setStretchFactor(1, 1);
-    splitter->setSizes({190, 520, 340});
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(splitter);
-
+void AddressBookPage::connectParts()
+{
     connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
         if (item && item->data(0, kFolderRole).toInt() != m_folder)
             selectFolder(item->data(0, kFolderRole).toInt());
@@ -193,11 +213,6 @@ AddressBookPage::AddressBookPage(QWidget *parent)
             reloadList();
         selectContact(id);
     });
-
-    contacts()->registerCallBack(this);
-    folders()->registerCallBack(this);
-    refresh();
-    m_readSinceShown = true;
 }
 
 AddressBookPage::~AddressBookPage()

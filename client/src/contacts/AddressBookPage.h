@@ -96,6 +96,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    QWidget *buildGroupColumn();
+    QWidget *buildContactColumn();
+    void connectParts();
     void buildTree();
     void addDirectory(QTreeWidgetItem *parent, int folder, int depth);
     QTreeWidgetItem *addFolderItem(QTreeWidgetItem *parent, int folder, bool directory);

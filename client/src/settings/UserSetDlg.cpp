@@ -152,7 +152,7 @@ UserSetDlg::~UserSetDlg()
 
 void UserSetDlg::buildFrame()
 {
-    auto *title = new TitleBar(this, TitleBar::LeftTitle | TitleBar::CloseButton);
+    auto *title = new TitleBar(this, TitleBar::DialogParts);
     title->setLeftTitle(tr("account set"));
     title->setFixedSize(800, 30);
     title->move(0, 0);

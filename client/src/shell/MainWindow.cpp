@@ -83,8 +83,8 @@ constexpr struct {
 };
 
 // The title bar of each page of the window.
-const int kMailPageBar = 1017;
-const int kContactsPageBar = 57;
+const int kMailPageBar = TitleBar::MailPageParts;
+const int kContactsPageBar = TitleBar::AddressBookParts;
 const int kCalendarPageBar = TitleBar::Logo | TitleBar::StartTab | TitleBar::ViewTab | TitleBar::MaximizeButton
                              | TitleBar::CloseButton | TitleBar::MinimizeButton;
 
@@ -144,7 +144,7 @@ MainWindow::~MainWindow()
 
 void MainWindow::createWidgets()
 {
-    m_titleBar = new TitleBar(this, 62, 10);
+    m_titleBar = new TitleBar(this, TitleBar::WindowParts, 10);
     m_titleBar->setTitleBarFlag(kMailPageBar);
     m_titleBar->setObjectName(QStringLiteral("m_titleBar"));
     m_toolBar = new ToolBar;
@@ -789,7 +789,8 @@ void MainWindow::destroyOnExit()
     delete s_instance;
 }
 
-int MainWindow::triggerShow(const QStringList &arguments, const QString &serverName)
+int MainWindow::triggerShow(const QStringList &arguments, const QString &serverName,
+                            const std::function<bool()> &firstLives)
 {
     QString path = arguments.size() > 1 ? arguments.at(1) : QString();
     if (!path.isEmpty()) {
@@ -801,9 +802,9 @@ int MainWindow::triggerShow(const QStringList &arguments, const QString &serverN
             OrvanaLog().crit("MainWindow::triggerShow emlPath too long!");
             return 0;
         }
-        HandOverServer::sendHandOver(serverName, bytes);
+        HandOverServer::sendHandOver(serverName, bytes, firstLives);
         return 0;
     }
-    HandOverServer::sendHandOver(serverName, QByteArrayLiteral("SHOW"));
+    HandOverServer::sendHandOver(serverName, QByteArrayLiteral("SHOW"), firstLives);
     return 0;
 }

@@ -50,7 +50,10 @@ public:
     // Waits until every batch handed is stored.
     void finish();
 
-    static constexpr size_t kMostWaiting = 4;
+    // The batches waiting are stored together, with one sync and one commit,
+    // the two waits for the disk: the more may wait, the fewer of those (a
+    // batch of whole messages holds at most a few MiB).
+    static constexpr size_t kMostWaiting = 8;
 
 private:
     // `stored` may own the arrivals that the parse reads: it is declared

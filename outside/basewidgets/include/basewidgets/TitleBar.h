@@ -3,12 +3,8 @@
 // page tabs of the main window, minimise, maximise and close buttons. It moves
 // its window when dragged and keeps the window's maximised state itself.
 //
-// The flag value says which parts show; the values the program passes:
-//   62   window: left and middle title, minimise, maximise, close
-//   1017 main window, mail page: logo, the four page tabs, maximise, close, minimise
-//   57   main window, address book: logo, maximise, close, minimise
-//   54   dialog: left and middle title, close, minimise
-//   18   dialog default: left title and close
+// The flags say which parts show; the program passes the sets named at the
+// end of Flag.
 
 #include "basewidgets/QssWidget.h"
 
@@ -35,11 +31,24 @@ public:
         FolderTab = 128,
         ViewTab = 256,
         SettingTab = 512,
+
+        // A window: left and middle title, minimise, maximise, close (62).
+        WindowParts = LeftTitle | MiddleTitle | MinimizeButton | MaximizeButton | CloseButton,
+        // The main window on its mail page: logo, the four page tabs,
+        // minimise, maximise, close (1017).
+        MailPageParts = Logo | StartTab | FolderTab | ViewTab | SettingTab | MinimizeButton | MaximizeButton
+            | CloseButton,
+        // The main window on the address book: logo, minimise, maximise, close (57).
+        AddressBookParts = Logo | MinimizeButton | MaximizeButton | CloseButton,
+        // A dialog that can be minimised: left and middle title, minimise, close (54).
+        MinimizableDialogParts = LeftTitle | MiddleTitle | MinimizeButton | CloseButton,
+        // A dialog: left title and close (18).
+        DialogParts = LeftTitle | CloseButton,
     };
 
     // `window` is the window the bar moves, maximises and closes; the bar is
     // made its child. `margin` is the space in pixels at both ends of the bar.
-    TitleBar(QWidget *window, int flags = LeftTitle | CloseButton, int margin = 10);
+    TitleBar(QWidget *window, int flags = DialogParts, int margin = 10);
     ~TitleBar() override;
 
     void setTitleBarFlag(int flags);
