@@ -238,6 +238,7 @@ TEST_F(NewAccountDialog, ImmediateResultsOfTheCoreShowAtOnce)
 TEST_F(NewAccountDialog, WhileTheCheckRunsCreateEnterAndOtherAccountsResultsDoNothing)
 {
     scripted::ScriptedServer silent("", {scripted::Step("", scripted::Step::Stall)});
+    CheckLoginThread::setTimeoutForTests(1000);  // the check ends at its time-out
     start();
     NewAccountDlg dialog;
     dialog.show();

@@ -4,6 +4,7 @@
 #include "ProgramProcess.h"
 
 #include "shell/CrashReport.h"
+#include "shell/HandOverServer.h"
 
 #include "basewidgets/TextUtil.h"
 
@@ -17,13 +18,16 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -196,4 +200,45 @@ TEST_F(ShellStartUp, SigsegvLeavesOneReport)
 TEST(ShellStartUpReport, FileNameFollowsThePattern)
 {
     EXPECT_EQ(CrashReport::dumpFileName("Orvana", 2026, 3, 4, 5, 6, 7), "Orvana-svn2.2.0.23944-20260304050607.dmp");
+}
+
+// A second start waits for a first one that listens only late, as long as
+// it lives: its start may take long on a busy machine, and the person who
+// started the program again waits for the window or the mail.
+TEST(HandOver, ASecondStartReachesAFirstThatListensLate)
+{
+    testsupport::TempDir dir;
+    const QString name = QString::fromStdString(dir.file("hand-over"));
+    std::atomic<int> looks{0};
+    std::atomic<bool> delivered{false};
+    std::thread second([&] {
+        delivered = HandOverServer::sendHandOver(name, "/mail/late.eml", [&] {
+            ++looks;
+            return true;
+        });
+    });
+    // Each look follows a failed try and a pause of 50 ms: the first starts
+    // listening only after the second has tried for well over three seconds.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return looks >= 70; }));
+    HandOverServer first;
+    QSignalSpy received(&first, &HandOverServer::pathReceived);
+    ASSERT_TRUE(first.listen(name));
+    EXPECT_TRUE(received.count() > 0 || received.wait(testsupport::kHangLimitMs));
+    second.join();
+    EXPECT_TRUE(delivered);
+    ASSERT_EQ(received.count(), 1);
+    EXPECT_EQ(received.front().front().toString(), "/mail/late.eml");
+}
+
+// Once the first instance is gone, nobody can take the hand-over: the
+// second start ends at its next look.
+TEST(HandOver, ASecondStartEndsOnceTheFirstIsGone)
+{
+    testsupport::TempDir dir;
+    int looks = 0;
+    EXPECT_FALSE(HandOverServer::sendHandOver(QString::fromStdString(dir.file("hand-over")), "SHOW", [&] {
+        ++looks;
+        return false;
+    }));
+    EXPECT_EQ(looks, 1);
 }

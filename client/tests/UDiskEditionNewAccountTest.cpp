@@ -156,6 +156,7 @@ TEST_F(UDiskEditionNewAccount, ServerTypeRefillsServersAndPortsFromTheComposedAd
 TEST_F(UDiskEditionNewAccount, TheManualPathCreatesWithSslOffAndOnceWhileTheCheckRuns)
 {
     scripted::ScriptedServer silent("", {scripted::Step("", scripted::Step::Stall)});
+    CheckLoginThread::setTimeoutForTests(1000);  // the check ends at its time-out
     start();
     NewAccountDlg dialog;
     dialog.show();

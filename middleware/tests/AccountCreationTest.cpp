@@ -403,23 +403,26 @@ TEST_F(LoginCheck, FailureTexts)
 {
     start();
     testsupport::SilentServer silent;
-    CheckLoginThread::setTimeoutForTests(1000);
     struct Case {
         const char *name;
         MailAccount account;
         const char *text;
+        // Only the silent server meets a short time-out; every other answer
+        // may take as long as a busy machine needs.
+        long timeoutMs = testsupport::kHangLimitMs;
     };
     const std::vector<Case> cases = {
         {"name does not resolve, IMAP", record("a@x.test", "IMAP", "no-such-host.invalid", 143, false, "pw"),
          "The domain name cannot be resolved"},
         {"name does not resolve, POP3", record("b@x.test", "POP", "no-such-host.invalid", 110, false, "pw"),
          "Login failed"},
-        {"silent server, IMAP", record("c@x.test", "IMAP", "127.0.0.1", silent.port(), false, "pw"), "Timed out"},
+        {"silent server, IMAP", record("c@x.test", "IMAP", "127.0.0.1", silent.port(), false, "pw"), "Timed out", 1000},
         {"nothing listens", record("d@x.test", "IMAP", "127.0.0.1", testsupport::ClosedLoopbackPort(), false, "pw"), "Login failed"},
         {"a host with a path", record("e@x.test", "IMAP", "127.0.0.1/INBOX", 143, false, "pw"), "Login failed"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        CheckLoginThread::setTimeoutForTests(c.timeoutMs);
         MailAccount a = c.account;
         ASSERT_EQ(manager->NewAccount(a), -10);
         LoginFailData result;

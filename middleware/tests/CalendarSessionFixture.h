@@ -206,7 +206,7 @@ protected:
         AddNotify(4, &CalendarSessionFixture::onBus, this);
         AddNotify(0, &CalendarSessionFixture::onBus, this);
         session = std::make_unique<ProbeSession>(FakeAccounts::kAccount);
-        session->setTransferTimeout(400);
+        session->setTransferTimeout(testsupport::kHangLimitMs);
         session->setLoginRetryDelay(20);
     }
     void TearDown() override

@@ -180,10 +180,14 @@ TEST_F(CalendarSessionHttp, LoginTimeOutsAreRetriedThreeTimesThenLeft)
         return ++logins == 1 ? Answer{Answer::Stall, {}, 0} : Answer{Answer::Reply, loginAnswer("SID=late"), 0};
     };
     session->sendLogin(FakeAccounts::kAccount);
+    // The stalled login ends by its short time-out; the retries that follow
+    // may take as long as a busy machine needs.
+    ASSERT_TRUE(waitUntil([&logins] { return logins >= 1; }));
+    session->setTransferTimeout(testsupport::kHangLimitMs);
     ASSERT_TRUE(waitUntil([this] { return session->state() == 2; }));
-    // On a busy machine an answered login may still be read after its 150 ms and
-    // be retried once more; what must hold is that the stall was retried, that the
-    // retries stay within three, and that none follows the answer.
+    // A retry sent before the longer time-out was set may still time out once
+    // more; what must hold is that the stall was retried, that the retries stay
+    // within three, and that none follows the answer.
     const int answered = logins;
     EXPECT_GE(answered, 2) << "the stalled login was retried";
     EXPECT_LE(answered, 4) << "one login and at most three retries";
@@ -235,10 +239,13 @@ TEST_F(CalendarSessionHttp, StalledRequestTimesOutAndTheNextGoes)
             return Answer{Answer::Stall, {}, 0};
         return Answer{Answer::Reply, serviceAnswer(""), 0};
     });
+    logIn();
+    // Logged in, a request leaves at once with the time-out of that moment:
+    // only the stalled one has a short one.
     session->setTransferTimeout(300);
     session->addRequest(deleteRequest(1));
+    session->setTransferTimeout(testsupport::kHangLimitMs);
     session->addRequest(deleteRequest(2));
-    logIn();
     // Ended by the session's own time-out, not by the network's.
     ASSERT_TRUE(waitUntil([this] { return !errors.isEmpty(); }));
     EXPECT_EQ(errors, QStringList{QStringLiteral("Timeout")});

@@ -125,7 +125,7 @@ protected:
     void SetUp() override
     {
         AccountsFixture::SetUp();
-        CheckLoginThread::setTimeoutForTests(5000);
+        CheckLoginThread::setTimeoutForTests(testsupport::kHangLimitMs);
     }
 
     void TearDown() override

@@ -15,7 +15,7 @@ namespace {
 using Start = KeyedWorkers::Start;
 
 // A body that counts its runs and holds until its gate opens or it is
-// stopped (10 s at most, so a failed test does not hang).
+// stopped (within the hang limit, so a failed test does not hang).
 struct GatedBody {
     std::atomic<int> runs{0};
     std::atomic<int> endedByStop{0};
@@ -27,7 +27,8 @@ struct GatedBody {
         return [this] {
             return [this](WorkerStop &stop) {
                 ++runs;
-                for (int ms = 0; ms < 10000 && !stop.stopped(); ++ms)
+                const auto end = std::chrono::steady_clock::now() + testsupport::kHangLimit;
+                while (!stop.stopped() && std::chrono::steady_clock::now() < end)
                     if (gate.wait_for(1ms) == std::future_status::ready)
                         break;
                 if (stop.stopped())

@@ -12,6 +12,7 @@
 #include "textcodec/ByteCodecs.h"
 #include "textcodec/HeaderDecoder.h"
 
+#include "testsupport/HangLimit.h"
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -578,7 +579,7 @@ walk(msg, 0)
 )PY";
     QProcess python;
     python.start("/usr/bin/python3", {"-c", QString::fromUtf8(script), QString::fromStdString(path)});
-    ASSERT_TRUE(python.waitForFinished(30000));
+    ASSERT_TRUE(python.waitForFinished(testsupport::kHangLimitMs));
     EXPECT_EQ(python.readAllStandardError().toStdString(), "");
     const std::string out = python.readAllStandardOutput().toStdString();
     const std::string expected = "subject " + subject + "\n"

@@ -103,7 +103,7 @@ TEST_F(HttpTransferTest, StalledServerTimesOut)
     limits.queryTimeoutMs = 700;
     webclient::SetLimitsForTests(limits);
     HttpTestServer server(tmp.path());
-    server.route("/slow", {{"delay", 5}, {"body", "late"}});
+    server.route("/slow", {{"delay", testsupport::kNeverSeconds}, {"body", "late"}});
     CHttpQuest quest;
     EXPECT_EQ(quest.get_request(server.url("/slow").c_str()), 1);
     EXPECT_EQ(quest.GetLastErr(), "Timeout was reached");

@@ -57,7 +57,7 @@ protected:
         EXPECT_TRUE(QFile::copy(QString::fromUtf8(program), target));
         auto process = std::make_unique<QProcess>();
         process->start(target, args);
-        EXPECT_TRUE(process->waitForStarted());
+        EXPECT_TRUE(process->waitForStarted(testsupport::kHangLimitMs));
         return process;
     }
 
@@ -91,7 +91,7 @@ TEST_F(UpdateEngineTest, CheckFailuresGiveNoVersion)
     webclient::TransferLimits limits;
     limits.checkTimeoutMs = 700;
     webclient::SetLimitsForTests(limits);
-    server.route("/slow", {{"delay", 5}, {"body", "{}"}});
+    server.route("/slow", {{"delay", testsupport::kNeverSeconds}, {"body", "{}"}});
     server.route("/empty", {{"body", ""}});
     struct Case {
         std::string url;
@@ -107,6 +107,8 @@ TEST_F(UpdateEngineTest, CheckFailuresGiveNoVersion)
         EXPECT_EQ(check_version(), nullptr);
         EXPECT_STREQ(getlasterr(), c.error);
     }
+    // The answers below may take as long as a busy machine needs.
+    webclient::SetLimitsForTests({});
     // An empty answer is no answer; an answer that is not JSON still is one.
     writeFile("config/update.json", "{\"url\": \"" + server.url("/empty") + "\"}");
     EXPECT_EQ(check_version(), nullptr);
@@ -233,9 +235,6 @@ TEST_F(UpdateEngineTest, NamesThatAreNotPlainFileNamesAreRefused)
 
 TEST_F(UpdateEngineTest, FailedDownloadsLeaveNoFile)
 {
-    webclient::TransferLimits limits;
-    limits.downloadStallSeconds = 1;
-    webclient::SetLimitsForTests(limits);
     server.route("/404", {{"status", 404}, {"body", "missing"}});
     server.route("/short", {{"body", "123"}, {"length", 5}});
     server.route("/announced", {{"body", "12345"}, {"length", 10}});
@@ -245,16 +244,21 @@ TEST_F(UpdateEngineTest, FailedDownloadsLeaveNoFile)
     struct Case {
         const char *path;
         const char *error;
+        long stallSeconds = webclient::TransferLimits().downloadStallSeconds;
     } cases[] = {
         {"/404", "下载安装程序失败，HTTP返回码【404】"},
         {"/short", "Transferred a partial file"},
         {"/announced", "下载数据超过服务端声明的大小【5】"},
         {"/long", "下载数据超过服务端声明的大小【5】"},
         {"/small", "下载数据大小【3】与服务端声明的大小【5】不符"},
-        {"/stall", "Timeout was reached"},
+        // Only the stalled download meets a short stall limit.
+        {"/stall", "Timeout was reached", 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
+        webclient::TransferLimits limits;
+        limits.downloadStallSeconds = c.stallSeconds;
+        webclient::SetLimitsForTests(limits);
         announce("Setup", 5, server.url(c.path));
         EXPECT_EQ(updateMail(), -1);
         EXPECT_STREQ(getlasterr(), c.error);
@@ -303,8 +307,8 @@ TEST_F(UpdateEngineTest, InstallEndsTheClientAndStartsTheInstaller)
     EXPECT_NE(logText().find("(): insatll successful"), std::string::npos);
     stranger->kill();
     lookalike->kill();
-    stranger->waitForFinished();
-    lookalike->waitForFinished();
+    stranger->waitForFinished(testsupport::kHangLimitMs);
+    lookalike->waitForFinished(testsupport::kHangLimitMs);
 }
 
 TEST_F(UpdateEngineTest, ClientIgnoringTheRequestToEndIsKilled)

@@ -64,9 +64,10 @@ void HandOverServer::onReadyRead(QLocalSocket *socket)
         emit pathReceived(QString::fromUtf8(message));
 }
 
-bool HandOverServer::sendHandOver(const QString &name, const QByteArray &message, int timeoutMs)
+bool HandOverServer::sendHandOver(const QString &name, const QByteArray &message,
+                                  const std::function<bool()> &receiverLives)
 {
-    const QDeadlineTimer deadline(timeoutMs);
+    const QDeadlineTimer deadline(kGiveUpMs);
     QByteArray bytes = message;
     bytes.append('\0');
     for (;;) {
@@ -80,7 +81,7 @@ bool HandOverServer::sendHandOver(const QString &name, const QByteArray &message
             socket.disconnectFromServer();
             return written;
         }
-        if (deadline.hasExpired())
+        if (deadline.hasExpired() || !receiverLives())
             return false;
         QThread::msleep(50);
     }

@@ -4,12 +4,16 @@
 // or the UTF-8 path of an .eml file, each ended by a zero byte. At most
 // kMaxMessage bytes are read from a connection, and only as a path.
 //
-// sendHandOver is the second start's side; it retries for up to two seconds
-// while the running instance is not listening yet.
+// sendHandOver is the second start's side; it retries while the running
+// instance is not listening yet, for as long as that instance lives: its
+// start (the core first, then the window that listens) may take long on a
+// busy machine, and the person who started the program again waits for it.
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+
+#include <functional>
 
 class QLocalServer;
 class QLocalSocket;
@@ -18,6 +22,9 @@ class HandOverServer : public QObject {
     Q_OBJECT
 public:
     static constexpr int kMaxMessage = 520;
+    // How long a second start tries at most to reach an instance that lives
+    // but never listens (it failed to): far above any start.
+    static constexpr int kGiveUpMs = 120000;
 
     explicit HandOverServer(QObject *parent = nullptr);
     ~HandOverServer() override;
@@ -26,8 +33,10 @@ public:
     bool listen(const QString &name);
     void close();
 
-    // Result: true when the message was delivered.
-    static bool sendHandOver(const QString &name, const QByteArray &message, int timeoutMs = 2000);
+    // Result: true when the message was delivered; false once `receiverLives`
+    // says the running instance is gone, or after kGiveUpMs.
+    static bool sendHandOver(const QString &name, const QByteArray &message,
+                             const std::function<bool()> &receiverLives);
 
 signals:
     void showRequested();

@@ -751,7 +751,8 @@ void MainWindow::destroyOnExit()
     delete s_instance;
 }
 
-int MainWindow::triggerShow(const QStringList &arguments, const QString &serverName)
+int MainWindow::triggerShow(const QStringList &arguments, const QString &serverName,
+                            const std::function<bool()> &firstLives)
 {
     QString path = arguments.size() > 1 ? arguments.at(1) : QString();
     if (!path.isEmpty()) {
@@ -763,9 +764,9 @@ int MainWindow::triggerShow(const QStringList &arguments, const QString &serverN
             OrvanaLog().crit("MainWindow::triggerShow emlPath too long!");
             return 0;
         }
-        HandOverServer::sendHandOver(serverName, bytes);
+        HandOverServer::sendHandOver(serverName, bytes, firstLives);
         return 0;
     }
-    HandOverServer::sendHandOver(serverName, QByteArrayLiteral("SHOW"));
+    HandOverServer::sendHandOver(serverName, QByteArrayLiteral("SHOW"), firstLives);
     return 0;
 }

@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QSystemTrayIcon>
 
+#include <functional>
 #include <memory>
 
 class HandOverServer;
@@ -82,8 +83,10 @@ public:
     // object still exists. MainWindow::instance() would make a new window.
     static void destroyOnExit();
     // A second start's hand-over to the running instance: the .eml path of
-    // the first argument, or a request to show the window. Always 0.
-    static int triggerShow(const QStringList &arguments, const QString &serverName);
+    // the first argument, or a request to show the window, tried for as long
+    // as `firstLives` says the running instance lives. Always 0.
+    static int triggerShow(const QStringList &arguments, const QString &serverName,
+                           const std::function<bool()> &firstLives);
 
     // Whether the desktop offers a tray; tests choose it (the default asks
     // QSystemTrayIcon once per window).

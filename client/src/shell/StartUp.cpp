@@ -44,8 +44,10 @@
 #include <QLockFile>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <signal.h>
 
 namespace {
 
@@ -162,6 +164,16 @@ bool StartUp::InstanceMarkers::acquireEdition()
     return m_edition->tryLock(0);
 }
 
+bool StartUp::InstanceMarkers::holderLives() const
+{
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (!m_instance->getLockInfo(&pid, &host, &application) || pid <= 0)
+        return false;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
 int StartUp::secondStart(InstanceMarkers &markers, const QStringList &arguments)
 {
 #ifdef ORVANA_UDISK_EDITION
@@ -176,7 +188,7 @@ int StartUp::secondStart(InstanceMarkers &markers, const QStringList &arguments)
 #else
     Q_UNUSED(markers);
 #endif
-    return MainWindow::triggerShow(arguments, handOverName());
+    return MainWindow::triggerShow(arguments, handOverName(), [&markers] { return markers.holderLives(); });
 }
 
 int StartUp::openMainWindow(MainWindow *window, const QStringList &arguments)

@@ -38,6 +38,9 @@ public:
     // After acquire() failed: takes this edition's marker, which is free
     // when the running instance is the other edition.
     bool acquireEdition();
+    // After acquire() failed: whether the process that holds the
+    // program-wide marker still runs.
+    bool holderLives() const;
 
 private:
     std::unique_ptr<QLockFile> m_instance;

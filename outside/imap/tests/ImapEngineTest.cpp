@@ -5,6 +5,7 @@
 #include "imap/CcxSocketImap.h"
 #include "imap/CcxWinSocketImap.h"
 #include "testservers/TestServers.h"
+#include "testsupport/HangLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ protected:
     {
         auto imap = std::make_unique<CcxWinSocketImap>();
         imap->setSsl(tls);
-        imap->setTimeout(10);
+        imap->setTimeout(int(testsupport::kHangLimit.count()));
         const int port = tls ? servers().imapsPort() : servers().imapPort();
         EXPECT_TRUE(imap->Connect(tls ? servers().tlsName() : servers().host(), port)) << imap->lastErrorText();
         EXPECT_TRUE(imap->Login(me.login, me.password)) << imap->lastErrorText();
@@ -106,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(PlainAndTls, ImapEngineOverTls, ::testing::Bool(),
 TEST_F(ImapEngine, APlainPortLogsInOverStartTls)
 {
     CcxSocketImap imap;
-    imap.setTimeout(10);
+    imap.setTimeout(int(testsupport::kHangLimit.count()));
     ASSERT_TRUE(imap.Connect(servers().host(), servers().imapPort())) << imap.lastErrorText();
     ASSERT_TRUE(imap.Login(me.login, me.password)) << imap.lastErrorText();
     EXPECT_TRUE(imap.Noop());
@@ -152,7 +153,7 @@ TEST_F(ImapEngine, TlsCertificateMustBeTrustedAndNamed)
 TEST_F(ImapEngine, ConnectFailuresAreCode2)
 {
     CcxSocketImap imap;
-    imap.setTimeout(2);
+    imap.setTimeout(int(testsupport::kHangLimit.count()));
     EXPECT_FALSE(imap.Connect("127.0.0.1", 1)); // nothing listens there
     EXPECT_EQ(imap.GetError(), CcxImapConnectionLost);
     EXPECT_NE(imap.lastErrorText().find("cannot connect"), std::string::npos) << imap.lastErrorText();

@@ -2,7 +2,8 @@
 // drop the connection mid-answer, stall, send answers that cannot be parsed,
 // refuse logins with other response codes, use another hierarchy separator.
 // Every case must end in a failure with code 2 (or the right refusal code),
-// within the time-out, without a crash.
+// within the time-out, without a crash. Only the stalls meet a short
+// time-out; every other answer may take as long as a busy machine needs.
 
 #include "imap/CcxSocketImap.h"
 #include "testsupport/LogCapture.h"
@@ -36,7 +37,12 @@ std::vector<Step> selected(std::vector<Step> more)
     return steps;
 }
 
-bool openSelected(CcxSocketImap &imap, const ScriptedServer &server, int timeout = 1)
+// A time-out (in seconds) that only a hang reaches, and the short one of a
+// connection whose answer stalls (a time-out holds for the whole connection).
+const int kPatient = int(testsupport::kHangLimit.count());
+const int kStallTimeout = 2;
+
+bool openSelected(CcxSocketImap &imap, const ScriptedServer &server, int timeout = kPatient)
 {
     imap.setTimeout(timeout);
     return imap.Connect("127.0.0.1", server.port()) && imap.Login("user", "pass") && imap.SelectMailbox("INBOX");
@@ -49,18 +55,19 @@ TEST(ImapFaults, DroppedOrStalledConnectionFailsWithCode2InTime)
         const char *name;
         std::vector<Step> tail;
         const char *text;
+        int timeout;
     } cases[] = {
-        {"closed mid-literal", {{partial, Step::ReplyThenClose}}, "closed the connection"},
-        {"closed before answering", {{"", Step::ReplyThenClose}}, "closed the connection"},
-        {"stalled", {{"", Step::Stall}}, "no answer"},
+        {"closed mid-literal", {{partial, Step::ReplyThenClose}}, "closed the connection", kPatient},
+        {"closed before answering", {{"", Step::ReplyThenClose}}, "closed the connection", kPatient},
+        {"stalled", {{"", Step::Stall}}, "no answer", kStallTimeout},
         // The step after the partial answer waits for a line the client never sends.
-        {"stalled mid-answer", {{partial}, {"", Step::Stall}}, "no answer"},
+        {"stalled mid-answer", {{partial}, {"", Step::Stall}}, "no answer", kStallTimeout},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedServer server(kGreeting, selected(c.tail));
         CcxSocketImap imap;
-        ASSERT_TRUE(openSelected(imap, server)) << imap.lastErrorText();
+        ASSERT_TRUE(openSelected(imap, server, c.timeout)) << imap.lastErrorText();
         EXPECT_FALSE(imap.FetchUIDAsMime(1));
         EXPECT_EQ(imap.GetError(), CcxImapConnectionLost);
         EXPECT_NE(imap.lastErrorText().find(c.text), std::string::npos) << imap.lastErrorText();
@@ -101,7 +108,7 @@ TEST(ImapFaults, BadGreetingsFailTheConnect)
         SCOPED_TRACE(greeting);
         ScriptedServer server(greeting, {{"", Step::ReplyThenClose}});
         CcxSocketImap imap;
-        imap.setTimeout(1);
+        imap.setTimeout(kStallTimeout);  // the cut greeting ("* OK") stalls
         EXPECT_FALSE(imap.Connect("127.0.0.1", server.port()));
         EXPECT_EQ(imap.GetError(), CcxImapConnectionLost);
         EXPECT_FALSE(imap.lastErrorText().empty());
@@ -126,7 +133,7 @@ TEST(ImapFaults, LoginRefusalsAreToldApart)
         SCOPED_TRACE(c.reply);
         ScriptedServer server(kGreeting, {{c.reply}});
         CcxSocketImap imap;
-        imap.setTimeout(1);
+        imap.setTimeout(kPatient);
         ASSERT_TRUE(imap.Connect("127.0.0.1", server.port()));
         EXPECT_FALSE(imap.Login("user", "pass"));
         EXPECT_EQ(imap.GetError(), c.code) << imap.lastErrorText();
@@ -137,7 +144,7 @@ TEST(ImapFaults, LineBreaksInCredentialsNeverReachTheServer)
 {
     ScriptedServer server(kGreeting, {ok()});
     CcxSocketImap imap;
-    imap.setTimeout(1);
+    imap.setTimeout(kPatient);
     ASSERT_TRUE(imap.Connect("127.0.0.1", server.port()));
     EXPECT_FALSE(imap.Login("user", "secret\r\nX1 DELETE INBOX"));
     EXPECT_EQ(imap.GetError(), CcxImapLoginRefused);
@@ -153,9 +160,9 @@ TEST(ImapFaults, AbortStopsAWaitAtOnce)
 {
     ScriptedServer server(kGreeting, selected({{"", Step::Stall}}));
     CcxSocketImap imap;
-    ASSERT_TRUE(openSelected(imap, server));
-    // Only the abort (or the test's hang-up) can end the wait.
-    imap.setTimeout(int(10 * testsupport::kHangLimit.count()));
+    // Only the abort (or the test's hang-up) can end the wait: the
+    // connection's time-out lies far beyond the hang limit.
+    ASSERT_TRUE(openSelected(imap, server, 10 * kPatient));
     std::thread aborter([&] {
         ASSERT_TRUE(testsupport::pollUntil([&] { return server.received().size() >= 3; }));  // the NOOP is out
         imap.Abort();
@@ -174,7 +181,7 @@ TEST(ImapFaults, NamesTravelInTheServersSeparator)
                            ok("* LIST () \".\" INBOX\r\n* LIST () \".\" INBOX.Work.2024\r\n"
                               "* LIST (\\Noselect) \".\" Hidden\r\n* LIST () \".\" \"bad\\\"name\"\r\n")});
     CcxSocketImap imap;
-    imap.setTimeout(1);
+    imap.setTimeout(kPatient);
     ASSERT_TRUE(imap.Connect("127.0.0.1", server.port()));
     ASSERT_TRUE(imap.Login("user", "pass"));
     ASSERT_TRUE(imap.SelectMailbox("INBOX/Work/2024")) << imap.lastErrorText();
@@ -265,7 +272,7 @@ TEST(ImapFaults, AListingWithoutInboxIsNoListing)
 {
     ScriptedServer server(kGreeting, {ok(), ok("* LIST () \"/\" Work\r\n")});
     CcxSocketImap imap;
-    imap.setTimeout(1);
+    imap.setTimeout(kPatient);
     ASSERT_TRUE(imap.Connect("127.0.0.1", server.port()));
     ASSERT_TRUE(imap.Login("user", "pass"));
     EXPECT_FALSE(imap.ListMailboxes(std::string()));
@@ -297,7 +304,7 @@ TEST(ImapSecurity, AFailedUpgradeEndsTheConnectionWithoutFallingBack)
         SCOPED_TRACE(c.name);
         ScriptedServer server(kStartTlsGreeting, {c.answer, Step::on("{tag} LOGOUT", "")});
         CcxSocketImap imap;
-        imap.setTimeout(2);
+        imap.setTimeout(kPatient);
         EXPECT_FALSE(imap.Connect("127.0.0.1", server.port()));
         EXPECT_EQ(imap.GetError(), CcxImapConnectionLost);
         EXPECT_NE(imap.lastErrorText().find(c.text), std::string::npos) << imap.lastErrorText();
@@ -311,7 +318,7 @@ TEST(ImapSecurity, NoLoginWhereTheServerDisablesItWithoutTls)
     // A plain connection whose server offers no STARTTLS but says LOGINDISABLED.
     ScriptedServer server("* OK [CAPABILITY IMAP4rev1 LOGINDISABLED] ready\r\n", {Step::on("{tag} NOOP", "{tag} OK done\r\n")});
     CcxSocketImap imap;
-    imap.setTimeout(1);
+    imap.setTimeout(kPatient);
     ASSERT_TRUE(imap.Connect("127.0.0.1", server.port())) << imap.lastErrorText();
     EXPECT_FALSE(imap.Login("user", "secret"));
     EXPECT_EQ(imap.GetError(), CcxImapRefused);
@@ -326,7 +333,7 @@ TEST(ImapSecurity, CapabilitiesAreAskedWhenTheGreetingHasNone)
                           {Step::on("{tag} CAPABILITY", "* CAPABILITY IMAP4rev1\r\n{tag} OK done\r\n"),
                            Step::on("{tag} LOGIN", "{tag} OK done\r\n")});
     CcxSocketImap imap;
-    imap.setTimeout(1);
+    imap.setTimeout(kPatient);
     ASSERT_TRUE(imap.Connect("127.0.0.1", server.port())) << imap.lastErrorText();
     EXPECT_TRUE(imap.Login("user", "pass")) << imap.lastErrorText(); // no STARTTLS offered: plain login
 }
@@ -338,7 +345,7 @@ TEST(ImapSecurity, PasswordsAndLoginLinesNeverReachTheLog)
         ScriptedServer server(kGreeting, {Step::on("{tag} LOGIN", "{tag} NO [AUTHENTICATIONFAILED] wrong\r\n"),
                                           Step::on("{tag} LOGIN", "{tag} OK done\r\n"), {"", Step::Stall}});
         CcxSocketImap imap;
-        imap.setTimeout(1);
+        imap.setTimeout(kStallTimeout);
         ASSERT_TRUE(imap.Connect("127.0.0.1", server.port()));
         EXPECT_FALSE(imap.Login("user", "first-Secret"));
         EXPECT_TRUE(imap.Login("user", "second-Secret"));
@@ -357,9 +364,10 @@ TEST(ImapFaults, AFailedCommandCostsOneTimeOutAndNoLogout)
     ScriptedServer server({Conversation{kGreeting, selected({{"", Step::Stall}})},
                            Conversation{kGreeting, {Step::on("{tag} NOOP", "{tag} OK done\r\n")}}});
     auto imap = std::make_unique<CcxSocketImap>();
-    ASSERT_TRUE(openSelected(*imap, server));
+    ASSERT_TRUE(openSelected(*imap, server, kStallTimeout));
     EXPECT_FALSE(imap->Noop());
     EXPECT_NE(imap->lastErrorText().find("no answer"), std::string::npos) << imap->lastErrorText();
+    imap->setTimeout(kPatient);
     ASSERT_TRUE(imap->Connect("127.0.0.1", server.port())) << imap->lastErrorText();
     EXPECT_TRUE(imap->Noop());
     imap.reset(); // the destructor closes without logging out
@@ -427,7 +435,7 @@ TEST(ImapFaults, OddMailboxNamesAreHandedOnAsNames)
     ScriptedServer server(kGreeting, {ok(), ok("* LIST () \"/\" INBOX\r\n* LIST () \"/\" \"../../etc\"\r\n" + nul
                                                 + "* LIST () \"/\" \"&Jjo-&-&AB\"\r\n")});
     CcxSocketImap imap;
-    imap.setTimeout(1);
+    imap.setTimeout(kPatient);
     ASSERT_TRUE(imap.Connect("127.0.0.1", server.port()));
     ASSERT_TRUE(imap.Login("user", "pass"));
     auto list = imap.ListMailboxes(std::string());
@@ -587,7 +595,7 @@ TEST(ImapSecurity, ImplicitTlsAndStartTlsCheckTheCertificateAlike)
                                                      implicit ? kGreeting : kStartTlsGreeting, steps)});
             CcxSocketImap imap;
             imap.setSsl(implicit);
-            imap.setTimeout(2);
+            imap.setTimeout(kPatient);
             const bool connected = imap.Connect("localhost", server.port());
             if (*c.text == 0) {
                 ASSERT_TRUE(connected) << imap.lastErrorText();

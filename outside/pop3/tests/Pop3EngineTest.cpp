@@ -7,6 +7,7 @@
 #include "pop3/cmUserManager.h"
 #include "pop3/cmpop3Account.h"
 #include "testservers/TestServers.h"
+#include "testsupport/HangLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ protected:
     {
         setenv("ORVANA_EXTRA_CA_FILE", servers().caFile().c_str(), 1);
         me = servers().newAccount("pop");
-        manager.setTimeout(10);
+        manager.setTimeout(int(testsupport::kHangLimit.count()));
     }
 
     // An account in the manager; the handler belongs to the account.

@@ -45,11 +45,16 @@ std::vector<Step> listed(std::vector<Step> more)
     return steps;
 }
 
+// A time-out (in seconds) that only a hang reaches, and the short one that
+// ends a stalled answer.
+const int kPatient = int(testsupport::kHangLimit.count());
+const int kStallTimeout = 1;
+
 struct Scripted {
-    explicit Scripted(std::vector<Step> steps)
+    explicit Scripted(std::vector<Step> steps, int timeout = kPatient)
         : server(kGreeting, std::move(steps))
     {
-        manager.setTimeout(1);
+        manager.setTimeout(timeout);
         handler = new RecordingHandler;
         account = new cmpop3Account(handler, "127.0.0.1", server.port(), "user", "pass");
         manager.add_account(account);
@@ -66,10 +71,11 @@ TEST(Pop3Faults, BrokenConversationsEndTheJobWithLnkError)
         const char *name;
         std::vector<Step> steps;
         int code;
+        int timeout = kPatient;
     } cases[] = {
         {"dropped mid-message", listed({{"+OK\r\nFrom: x\r\n", Step::ReplyThenClose}}), LNK_ERROR},
-        {"stalled mid-message", listed({{"+OK\r\nFrom: x\r\n"}, {"", Step::Stall}}), LNK_ERROR},
-        {"stalled at login", plain({{"", Step::Stall}}), LNK_ERROR},
+        {"stalled mid-message", listed({{"+OK\r\nFrom: x\r\n"}, {"", Step::Stall}}), LNK_ERROR, kStallTimeout},
+        {"stalled at login", plain({{"", Step::Stall}}), LNK_ERROR, kStallTimeout},
         {"unreadable list", plain({{"+OK\r\n"}, {"+OK\r\n"}, {"garbage\r\n", Step::ReplyThenClose}}), REVC_FAILD_TOTAL},
         {"list without UIDL", plain({{"+OK\r\n"}, {"+OK\r\n"}, {"+OK\r\n1 20\r\n.\r\n"}, {"-ERR no UIDL\r\n"}}), REVC_FAILD_TOTAL},
         {"busy mailbox", plain({{"+OK\r\n"}, {"-ERR [IN-USE] locked by another session\r\n"}}), LNK_ERROR},
@@ -77,7 +83,7 @@ TEST(Pop3Faults, BrokenConversationsEndTheJobWithLnkError)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        Scripted s(c.steps);
+        Scripted s(c.steps, c.timeout);
         s.manager.Email_receive(s.account, 5, 0, 1);
         ASSERT_TRUE(s.handler->waitFor(1, 1));
         EXPECT_EQ(s.handler->codes(), std::vector<int>{c.code});
@@ -94,7 +100,7 @@ struct JobResult {
     size_t received = 0;
 };
 
-JobResult receiveOnce(const ScriptedServer &server, int timeout = 1, const std::string &host = "127.0.0.1",
+JobResult receiveOnce(const ScriptedServer &server, int timeout = kPatient, const std::string &host = "127.0.0.1",
                       bool ssl = false)
 {
     JobResult result;
@@ -171,7 +177,7 @@ TEST(Pop3Security, ImplicitTlsAndStlsCheckTheCertificateAlike)
             steps.push_back(Step::on("USER", "+OK\r\n"));
             steps.push_back(Step::on("PASS", "-ERR [AUTH] no\r\n"));
             ScriptedServer server({Conversation::tls(c.pair.certificate, c.pair.key, implicit, kGreeting, steps)});
-            const JobResult result = receiveOnce(server, 2, "localhost", implicit);
+            const JobResult result = receiveOnce(server, kPatient, "localhost", implicit);
             if (*c.text == 0) {
                 // The login went over TLS and was answered there.
                 EXPECT_EQ(result.codes, std::vector<int>{VERITIFY_USCA}) << result.text;
@@ -220,10 +226,10 @@ TEST(Pop3Faults, HugeAnswersEndTheJobWithBoundedMemory)
 TEST(Pop3Faults, CancelStopsTheRunningJobAndSkipsQueuedOnes)
 {
     Scripted s(listed({{"", Step::Stall}}));
-    s.manager.setTimeout(30);
     s.manager.Email_receive(s.account, 7, 0, 1);
     s.manager.Email_count(s.account, 8, 1);
-    std::this_thread::sleep_for(300ms); // job 7 waits for its message
+    // Job 7 waits for its message: the server has its request.
+    ASSERT_TRUE(testsupport::pollUntil([&] { return sent(s.server, "RETR"); }));
     s.manager.Email_cancel(s.account, 8);
     s.manager.Email_cancel(s.account, 7);
     // Cancelled, not ended by the time-out (which would say LNK_ERROR).
@@ -263,7 +269,7 @@ TEST(Pop3Faults, AThrowingHandlerDoesNotEndTheJob)
 {
     ScriptedServer server(kGreeting, listed({{"+OK\r\nSubject: x\r\n\r\nbody of twenty\r\n.\r\n"}, {"+OK bye\r\n"}}));
     cmUserManager manager;
-    manager.setTimeout(2);
+    manager.setTimeout(kPatient);
     auto *handler = new ThrowingHandler;
     auto *account = new cmpop3Account(handler, "127.0.0.1", server.port(), "user", "pass");
     manager.add_account(account);

@@ -79,7 +79,7 @@ protected:
     static TransferRules following(bool credentials)
     {
         TransferRules rules;
-        rules.timeoutMs = 10000;
+        rules.timeoutMs = testsupport::kHangLimitMs;
         rules.maxRedirects = 3;
         rules.credentials = credentials;
         return rules;
@@ -183,7 +183,7 @@ TEST_F(SafeTransferTest, RedirectIsTheAnswerWhenNoneMayBeFollowed)
 {
     secure.route("/start", {{"status", 307}, {"location", QString::fromStdString(plain.url("/end"))}, {"body", "moved"}});
     TransferRules rules;
-    rules.timeoutMs = 10000;
+    rules.timeoutMs = testsupport::kHangLimitMs;
     const Outcome out = run(secure.url("/start"), rules, "x");
     EXPECT_EQ(out.code, CURLE_OK) << out.error;
     EXPECT_EQ(out.body, "moved");
@@ -201,7 +201,7 @@ TEST(SafeTransferCertificates, EachFailureIsNamed)
         HttpTestServer server(dir.path(), c.pair);
         server.route("/a", {{"body", "secure"}});
         TransferRules rules;
-        rules.timeoutMs = 10000;
+        rules.timeoutMs = testsupport::kHangLimitMs;
         const Outcome out = run(server.url("/a"), rules);
         if (!*c.text) {
             EXPECT_EQ(out.code, CURLE_OK) << out.error;
@@ -219,7 +219,7 @@ TEST_F(SafeTransferTest, TrustedCertificateIsAccepted)
 {
     secure.route("/a", {{"body", "secure"}});
     TransferRules rules;
-    rules.timeoutMs = 10000;
+    rules.timeoutMs = testsupport::kHangLimitMs;
     const Outcome out = run(secure.url("/a"), rules);
     EXPECT_EQ(out.code, CURLE_OK) << out.error;
     EXPECT_EQ(out.body, "secure");
@@ -233,7 +233,7 @@ TEST_F(SafeTransferTest, AnswerBodyIsBounded)
     secure.route("/announced", {{"body", "x"}, {"repeat", 1001}});
     secure.route("/chunked", {{"body", "x"}, {"repeat", 5000}, {"chunked", true}});
     TransferRules rules;
-    rules.timeoutMs = 10000;
+    rules.timeoutMs = testsupport::kHangLimitMs;
     rules.maxBodyBytes = 1000;
 
     const Outcome exact = run(secure.url("/exact"), rules);
@@ -251,7 +251,7 @@ TEST_F(SafeTransferTest, HeaderBlockIsBounded)
 {
     secure.route("/a", {{"headers", QJsonObject{{"X-Filler", QString(3000, QLatin1Char('y'))}}}, {"body", "b"}});
     TransferRules rules;
-    rules.timeoutMs = 10000;
+    rules.timeoutMs = testsupport::kHangLimitMs;
     rules.maxHeaderBytes = 2048;
     const Outcome out = run(secure.url("/a"), rules);
     EXPECT_EQ(out.code, CURLE_WRITE_ERROR);
