@@ -38,9 +38,9 @@ protected:
     }
 };
 
-// The search answers nothing while the folder holds five messages: their UIDs come from the
-// listing by message number, and each is stored once.
-TEST_F(ServerAnswerFallbacks, AnEmptySearchOfAFullFolderListsTheUidsByNumber)
+// The search of the whole folder answers nothing, or one UID short, while the folder holds five
+// messages: their UIDs come from the listing by message number, and each is stored once.
+TEST_F(ServerAnswerFallbacks, AWrongSearchOfAFullFolderListsTheUidsByNumber)
 {
     std::string listing, headers;
     for (unsigned n = 1; n <= 5; ++n) {
@@ -50,23 +50,30 @@ TEST_F(ServerAnswerFallbacks, AnEmptySearchOfAFullFolderListsTheUidsByNumber)
         headers += "* " + std::to_string(n) + " FETCH (UID " + std::to_string(uid) + " RFC822.SIZE 40 FLAGS () "
                    "BODY[HEADER] {" + std::to_string(header.size()) + "}\r\n" + header + ")\r\n";
     }
-    const Step noFolder = Step::on("{tag} SELECT", "{tag} NO no such folder\r\n");
-    ScriptedServer server(
-        kGreeting,
-        {kLogin, Step::on("{tag} LIST", "* LIST () \"/\" INBOX\r\n{tag} OK done\r\n"),
-         Step::on("{tag} SELECT INBOX", "* 5 EXISTS\r\n* OK [UIDVALIDITY 7] ok\r\n{tag} OK [READ-WRITE] done\r\n"),
-         Step::on("{tag} UID SEARCH UID 1:*", "* SEARCH\r\n{tag} OK done\r\n"),
-         Step::on("{tag} FETCH 1:* (UID)", listing + "{tag} OK done\r\n"),
-         Step::on("{tag} NOOP", "{tag} OK done\r\n"),
-         Step::on("{tag} UID FETCH 43:55 ", headers + "{tag} OK done\r\n"),
-         // The account's other folders are not on this server.
-         noFolder, noFolder, noFolder, noFolder, kLogout});
-    const int id = scriptedAccount(server);
-    EXPECT_EQ(pass(id), 0);
-    const int inbox = store->GetAccountSystemFolderID(static_cast<unsigned>(id), FOLDER_TYPE_INBOX);
-    EXPECT_EQ(mails(inbox).size(), 5u);
-    EXPECT_EQ(uids(inbox), (std::set<std::string>{"43", "46", "49", "52", "55"}));
-    TransportWorkers::instance().stopAll(testsupport::kHangLimit);
+    const struct {
+        const char *user;
+        const char *answer;
+    } cases[] = {{"nothing", "* SEARCH\r\n"}, {"short", "* SEARCH 46 49 52 55\r\n"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.user);
+        const Step noFolder = Step::on("{tag} SELECT", "{tag} NO no such folder\r\n");
+        ScriptedServer server(
+            kGreeting,
+            {kLogin, Step::on("{tag} LIST", "* LIST () \"/\" INBOX\r\n{tag} OK done\r\n"),
+             Step::on("{tag} SELECT INBOX", "* 5 EXISTS\r\n* OK [UIDVALIDITY 7] ok\r\n{tag} OK [READ-WRITE] done\r\n"),
+             Step::on("{tag} UID SEARCH UID 1:*", std::string(c.answer) + "{tag} OK done\r\n"),
+             Step::on("{tag} FETCH 1:* (UID)", listing + "{tag} OK done\r\n"),
+             Step::on("{tag} NOOP", "{tag} OK done\r\n"),
+             Step::on("{tag} UID FETCH 43:55 ", headers + "{tag} OK done\r\n"),
+             // The account's other folders are not on this server.
+             noFolder, noFolder, noFolder, noFolder, kLogout});
+        const int id = scriptedAccount(server, c.user);
+        EXPECT_EQ(pass(id), 0);
+        const int inbox = store->GetAccountSystemFolderID(static_cast<unsigned>(id), FOLDER_TYPE_INBOX);
+        EXPECT_EQ(mails(inbox).size(), 5u);
+        EXPECT_EQ(uids(inbox), (std::set<std::string>{"43", "46", "49", "52", "55"}));
+        TransportWorkers::instance().stopAll(testsupport::kHangLimit);
+    }
 }
 
 // A refused APPEND with TRYCREATE after its text: a folder the server's LIST lacks is made and

@@ -425,8 +425,9 @@ struct CcxSocketImap::Impl {
     // without repeats; with `within`, only the UIDs in the range (a server
     // answers "n:*" above its highest UID with that UID). False on failure.
     // A search that finds nothing in a mailbox whose EXISTS count is above
-    // zero is checked against listUids (some servers answer UID searches
-    // with nothing, or with ranges off by one).
+    // zero, or finds another count of the whole mailbox ("1:*"), is answered
+    // by listUids instead (some servers answer UID searches with nothing, or
+    // with ranges off by one).
     bool searchUids(uint64_t first, uint64_t last, bool within, const std::string &what, std::vector<uint64_t> &uids);
     // The UIDs of every message of the selected mailbox, asked by message
     // number (FETCH 1:* (UID)), ascending and without repeats.
@@ -1001,24 +1002,30 @@ bool CcxSocketImap::Impl::searchUids(uint64_t first, uint64_t last, bool within,
     });
     if (answer != Answer::Ok)
         return false;
-    if (uids.empty() && selectedCount() > 0) {
-        // "n:*" always names the newest message, so nothing found in a mailbox
-        // that holds messages is a wrong answer (or a range the server reads
-        // otherwise): the listing by message number tells what it holds.
+    std::sort(uids.begin(), uids.end());
+    uids.erase(std::unique(uids.begin(), uids.end()), uids.end());
+    // "n:*" always names the newest message, and "1:*" names every one: nothing
+    // found in a mailbox that holds messages, or a whole mailbox found with
+    // another count than its EXISTS, is a wrong answer (or a range the server
+    // reads otherwise). The listing by message number tells what it holds.
+    const uint64_t held = selectedCount();
+    if (held > 0 && (uids.empty() || (first <= 1 && !last && uids.size() != held))) {
         std::vector<uint64_t> listed;
         if (!listUids(listed))
             return false;
+        const size_t found = uids.size();
+        uids.clear();
         for (uint64_t uid : listed)
             if (uid >= first && (!last || uid <= last))
                 uids.push_back(uid);
         if (uids.empty() && !last && !within && !listed.empty())
             uids.push_back(listed.back());
-        if (!uids.empty() && !searchDisagreementLogged) {
+        if (uids.size() != found && !searchDisagreementLogged) {
             searchDisagreementLogged = true;
-            imapLog().warn("IMAP %s: UID SEARCH UID %s found nothing in a mailbox of %llu messages; the UIDs are "
+            imapLog().warn("IMAP %s: UID SEARCH UID %s found %zu UIDs in a mailbox of %llu messages; the UIDs are "
                            "listed by message number instead",
-                           mailnet::describe(endpoint).c_str(), uidRange(first, last).c_str(),
-                           static_cast<unsigned long long>(selectedCount()));
+                           mailnet::describe(endpoint).c_str(), uidRange(first, last).c_str(), found,
+                           static_cast<unsigned long long>(held));
         }
     }
     if (within)
