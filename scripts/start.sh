@@ -4,6 +4,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 type="${ORVANA_BUILD_TYPE:-RelWithDebInfo}"
 export ORVANA_BUILD_DIR="${ORVANA_BUILD_DIR:-$root/build/${type,,}}"
+# The USB-disk edition too: "export udisk" puts it on the disk.
+export ORVANA_CMAKE_ARGS="-DORVANA_UDISK_EDITION=ON ${ORVANA_CMAKE_ARGS:-}"
 
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh"

@@ -20,6 +20,9 @@ workers="${ORVANA_LOAD_WORKERS:-$(nproc)}"
 runs="${ORVANA_LOAD_RUNS:-1}"
 
 "$root/scripts/setup.sh"
+# The build comes first, without the hog: what runs under it is the README's
+# test command, whose build stage then has nothing left to do.
+ORVANA_CMAKE_ARGS="-DORVANA_UDISK_EDITION=ON ${ORVANA_CMAKE_ARGS:-}" "$root/scripts/build.sh"
 
 hog=()
 stop_hog() {

@@ -150,19 +150,23 @@ TEST_F(FennwickTree, SelectionSwitchesTheSharedActionsAndTheCurrentGroup)
     }
 }
 
-TEST_F(FennwickTree, FirstSelectionIsTheFirstGrandchild)
+TEST_F(FennwickTree, FirstSelectionIsTheFirstCalendar)
 {
-    // 10 → 11 has no children: nothing is selected.
+    // 10 → 11 is a calendar right under the local container (a fresh store).
     {
         GroupNavigation tree;
-        EXPECT_FALSE(tree.currentIndex().isValid());
+        EXPECT_EQ(11, GroupModel::nodeId(tree.currentIndex()));
+        EXPECT_EQ(11, calendar.current);
+        EXPECT_TRUE(Action(21)->isEnabled());
     }
+    // 20 → 21 → 22: the calendar below the account's group.
     calendar.children[0] = {20, 10};
     {
         GroupNavigation tree;
         EXPECT_EQ(22, GroupModel::nodeId(tree.currentIndex()));
         EXPECT_EQ(22, calendar.current);
     }
+    // No calendar anywhere: nothing is selected.
     calendar.children[0] = {30};
     node(30, LocalCalendarContainer, "Empty");
     GroupNavigation tree;

@@ -262,7 +262,7 @@
     </message>
     <message>
         <source>%1  reminds</source>
-        <translation>%1 reminders</translation>
+        <translation>Reminders: %1</translation>
     </message>
     <message>
         <source>open</source>

@@ -167,7 +167,8 @@ TEST_F(MailListViewTest, ContextMenus)
     view->setSelectedIds({seeded[4]});
     std::unique_ptr<QMenu> one = view->contextMenu(Model::instance()->indexOfId(seeded[4], 2));
     EXPECT_EQ(texts(*one), QStringList({"     reply", "     reply all", "     forward", "     edit again", "-",
-                                        "     Mark UnReaded", "     Cancel Star"})
+                                        "     Create rule from this mail", "-", "     Mark UnReaded",
+                                        "     Cancel Star"})
                                + tail);
     EXPECT_EQ(Action(ActionMarkRead)->data(), QVariant(false));
     one->actions()[2]->trigger();
@@ -527,7 +528,11 @@ TEST_F(MailListViewTest, OpenAndNewRuleActOnTheSelectedMailAfterKeyboardMoves)
         ruleName = static_cast<ADRuleNewDialog *>(dialog)->nameEdit()->text();
         return int(QMessageBox::Ok);
     });
-    Action(ActionNewRule)->trigger();
+    // Through the list's menu, as a person creates a rule from a mail.
+    std::unique_ptr<QMenu> menu = view->contextMenu(Model::instance()->indexOfId(seeded[1], 2));
+    QAction *fromMail = menu->findChild<QAction *>(QStringLiteral("createRuleFromMail"));
+    ASSERT_NE(fromMail, nullptr);
+    fromMail->trigger();
     EXPECT_TRUE(ruleName.contains("Alice Smith")) << ruleName.toStdString();  // seeded[1]'s sender
     QList<FilterRuleData> rules;
     IFilterRule::getInstance()->all(pop, rules);

@@ -17,6 +17,8 @@
 #include "shell/NumberSelectionDialog.h"
 #include "shell/StartUp.h"
 
+#include "fennwick/CalendarPage.h"
+
 #include "kelvane/CCMIStorage.h"
 #include "kelvane/IMailList.h"
 #include "store/CTamsin.h"
@@ -407,25 +409,38 @@ TEST_F(MainWindowFixture, PreviewFollowsTheSelection)
 // page that is current, whichever bar the user clicked.
 TEST_F(MainWindowFixture, EverySwitchBarShowsTheCurrentPage)
 {
+    // The mail page's, the address book's and the calendar's bar, each
+    // reading Mail | Contacts | Calendar.
     MainWindow window;
     QApplication::processEvents(); // initAfterShown
     const QList<PageNavigation *> bars = window.findChildren<PageNavigation *>();
-    ASSERT_EQ(bars.size(), 2);
+    ASSERT_EQ(bars.size(), 3);
+    auto *pages = window.findChild<QStackedWidget *>("m_clientWidget");
+    ASSERT_NE(pages, nullptr);
     const auto checked = [&](const char *button) {
         QStringList states;
         for (PageNavigation *bar : bars)
             states << (bar->findChild<QPushButton *>(button)->isChecked() ? "checked" : "clear");
         return states;
     };
+    const QStringList everyBar{"checked", "checked", "checked"};
+    const struct {
+        const char *button;
+        int page;
+    } switches[] = {{"addressBookBtn", 1}, {"calendarBtn", 2}, {"mailBtn", 0}};
     for (PageNavigation *from : bars) {
-        from->findChild<QPushButton *>("addressBookBtn")->click();
-        EXPECT_EQ(checked("addressBookBtn"), (QStringList{"checked", "checked"}));
-        from->findChild<QPushButton *>("mailBtn")->click();
-        EXPECT_EQ(checked("mailBtn"), (QStringList{"checked", "checked"}));
+        for (const auto &to : switches) {
+            from->findChild<QPushButton *>(to.button)->click();
+            EXPECT_EQ(checked(to.button), everyBar) << to.button;
+            EXPECT_EQ(pages->currentIndex(), to.page) << to.button;
+        }
     }
-    bars.last()->findChild<QPushButton *>("addressBookBtn")->click();
-    bars.last()->findChild<QPushButton *>("mailBtn")->click();
-    EXPECT_EQ(checked("mailBtn"), (QStringList{"checked", "checked"})) << "back from the address book by its own bar";
+    // The calendar's own bar leads back to the mail page.
+    bars.last()->findChild<QPushButton *>("calendarBtn")->click();
+    EXPECT_EQ(pages->currentWidget(), window.calendarPage());
+    window.calendarPage()->pageNavigation()->findChild<QPushButton *>("mailBtn")->click();
+    EXPECT_EQ(pages->currentIndex(), 0);
+    EXPECT_EQ(checked("mailBtn"), everyBar) << "back from the calendar by its own bar";
 }
 
 TEST_F(MainWindowFixture, PreviewStartsHiddenWhenSwitchedOff)

@@ -35,6 +35,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QDir>
+#include <QFile>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -505,8 +507,30 @@ TEST_F(ReaderToolBar, ReaderWindowPicture)
     }
 }
 
-TEST_F(AttachmentManager, AShellThatDoesNothing)
+TEST_F(AttachmentManager, ListsTheChosenFolderAndActsOnTheSelection)
 {
+    // A mail with one attachment in the inbox, one with two files of one name
+    // in "Projects", one without any beside it.
+    auto mailWith = [this](const std::string &subject, int folder, const std::vector<std::pair<std::string, std::string>> &files) {
+        std::string text = "From: Alice <alice@example.com>\r\nTo: imap@example.test\r\nSubject: " + subject +
+                           "\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"xx\"\r\n\r\n"
+                           "--xx\r\nContent-Type: text/plain\r\n\r\nbody\r\n";
+        for (const auto &f : files)
+            text += "--xx\r\nContent-Type: text/plain; name=\"" + f.first + "\"\r\nContent-Disposition: attachment; "
+                    "filename=\"" + f.first + "\"\r\n\r\n" + f.second + "\r\n";
+        text += "--xx--\r\n";
+        MailDesc desc;
+        desc.iFolderID = folder;
+        desc.iMode = 1;
+        desc.iSize = static_cast<int>(text.size());
+        const int id = store->MailImport(text, &desc, nullptr, false);
+        EXPECT_GT(id, 0);
+        return id;
+    };
+    mailWith("single", inbox, {{"notes.txt", "first notes"}});
+    const int twice = mailWith("twice", projects, {{"same.txt", "one side"}, {"same.txt", "the other side!"}});
+    mailWith("plain", projects, {});
+
     ToolBar bar;
     QPushButton *command = bar.findChild<QPushButton *>("m_attachmentManageButton");
     ASSERT_NE(command, nullptr);
@@ -516,39 +540,64 @@ TEST_F(AttachmentManager, AShellThatDoesNothing)
     EXPECT_TRUE(window->isVisible());
     command->click();
     EXPECT_EQ(bar.attachmentManageWindow(), window.data()) << "a visible window is only brought forward";
+    EXPECT_FALSE(window->findChild<QPushButton *>("m_deleteAttachmentButton")->isVisible());
 
-    for (const char *name : {"m_openButton", "m_saveButton", "m_forwardButton", "m_deleteAttachmentButton",
-                             "m_openMailButton"})
-        EXPECT_NE(window->findChild<QPushButton *>(name), nullptr) << name;
-    QAbstractItemModel *model = window->tableView()->model();
-    ASSERT_EQ(model->rowCount(), 10);
-    ASSERT_EQ(model->columnCount(), 5);
+    AttachmentTableModel *model = window->tableModel();
     QStringList titles;
-    for (int c = 0; c < 5; ++c)
+    for (int c = 0; c < model->columnCount(); ++c)
         titles << model->headerData(c, Qt::Horizontal).toString();
     EXPECT_EQ(titles, (QStringList{"Attachment Name", "Subject of Mail", "Sender", "Time", "Size"}));
-    EXPECT_FALSE(model->headerData(0, Qt::Vertical).isValid());
-    EXPECT_EQ(model->index(9, 4).data().toString(), "abcd");
-    // The tree holds every account.
-    EXPECT_EQ(window->folderView()->model()->rowCount(window->folderView()->rootIndex()), 2);
 
-    // Clicks, typing and another folder change nothing.
-    for (QPushButton *b : window->findChildren<QPushButton *>())
-        if (b->objectName().startsWith("m_"))
-            b->click();
-    QTest::keyClicks(window->findChild<SearchEdit *>("m_searchEdit"), "report");
+    window->showFolder(inbox);
+    ASSERT_EQ(model->rowCount(), 1);
+    EXPECT_EQ(model->index(0, 0).data().toString(), "notes.txt");
+    EXPECT_EQ(model->index(0, 1).data().toString(), "single");
+    // The tree's choice lists that folder's attachments.
     window->folderView()->setCurrentIndex(rowOf(projects));
     settle();
-    EXPECT_EQ(model->rowCount(), 10);
-    EXPECT_EQ(model->index(3, 2).data().toString(), "abcd");
-    EXPECT_TRUE(log.isEmpty());
-    EXPECT_TRUE(MailReaderWindow::windows().isEmpty());
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(model->index(1, 0).data().toString(), "same.txt");
+    EXPECT_EQ(model->index(1, 0).data(AttachmentTableModel::SizeRole).toLongLong(), 15);
+    EXPECT_TRUE(window->tableTitle()->text().contains("2")) << window->tableTitle()->text().toStdString();
+    QPushButton *saveAll = window->findChild<QPushButton *>("m_saveAllButton");
+    EXPECT_FALSE(window->findChild<QPushButton *>("m_openButton")->isEnabled()) << "nothing selected";
+
+    // Found by name; a name that is nowhere leaves nothing to save.
+    auto *search = window->findChild<SearchEdit *>("m_searchEdit");
+    QTest::keyClicks(search, "SAME");
+    EXPECT_EQ(model->rowCount(), 2);
+    search->setText("report");
+    EXPECT_EQ(model->rowCount(), 0);
+    EXPECT_FALSE(saveAll->isEnabled());
+    search->clear();
+
+    // Save all: both files of one name, each with its own bytes.
+    QTemporaryDir target;
+    {
+        FileChoices chooser({{target.path()}});
+        saveAll->click();
+        ASSERT_EQ(chooser.asked.size(), 1);
+        EXPECT_EQ(chooser.asked[0].kind, FileChooserKind::Directory);
+    }
+    QStringList contents;
+    for (const QString &name : QDir(target.path()).entryList(QDir::Files)) {
+        QFile file(target.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        contents << QString::fromUtf8(file.readAll());
+    }
+    contents.sort();
+    EXPECT_EQ(contents, (QStringList{"one side", "the other side!"}));
+
+    // Forward: a new mail carrying the selected files; Open Mail: its mail.
+    window->tableView()->selectAll();
+    window->findChild<QPushButton *>("m_forwardButton")->click();
+    ASSERT_FALSE(MailWriterWindow::windows().isEmpty());
+    EXPECT_EQ(MailWriterWindow::windows().last()->attachments().size(), 2);
+    window->tableView()->selectRow(0);
+    window->findChild<QPushButton *>("m_openMailButton")->click();
+    EXPECT_NE(MailReaderWindow::findWindow(twice), nullptr);
     window->resize(1000, 640);
     Shoot(window, "attachment-manager");
-    // Every column title shows whole.
-    QHeaderView *header = window->tableView()->horizontalHeader();
-    for (int c = 0; c < 5; ++c)
-        EXPECT_GE(header->sectionSize(c), header->fontMetrics().horizontalAdvance(titles[c]) + 8) << c;
 
     // Hidden: the next command replaces it.
     window->hide();

@@ -231,6 +231,20 @@ TEST(MainToolBar, OfflineMigrationQuitsOnlyWhenTheBackupProgramStarted)
     }
 }
 
+TEST(MainToolBar, FilterRulesOpensTheRuleManager)
+{
+    RecordingServices services;
+    ToolBar bar;
+    QPushButton *rules = Button(bar, "m_filterRuleButton");
+    ASSERT_NE(rules, nullptr);
+    bar.setPage(3);
+    bar.show();
+    EXPECT_TRUE(rules->isVisible());
+    DialogAnswers answers([](QDialog *) { return int(QMessageBox::Ok); });
+    rules->click();
+    EXPECT_EQ(answers.seen, QStringList({"ADRuleManagerDialog"}));
+}
+
 TEST(MainToolBar, ScreenshotsOfTheFourPages)
 {
     // As the program shows them: with their pictures and its translation.

@@ -198,6 +198,8 @@ TEST(TranslationsFiles, ChineseTextsOfTheSpecificationAreCarriedAsWritten)
         {"IMailFolder", "Inbox", "收件箱"},
         {"IMailFolder", "Spam", "垃圾邮件"},
         {"IGroupFolderInfo", "Local address book", "本地通讯录"},
+        {"ICalendar", "Local calendars", "本地日历"},
+        {"ICalendar", "My calendar", "我的日历"},
         {"FilterRuleData", "When a mail arrives, if ", "如果邮件到达时,如果"},
     };
     for (const auto &row : rows) {

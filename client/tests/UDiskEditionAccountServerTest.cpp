@@ -41,7 +41,7 @@ protected:
     void TearDown() override
     {
         IMailSender::instance()->shutdown();
-        EXPECT_TRUE(TransportWorkers::instance().waitIdle(std::chrono::seconds(30)));
+        EXPECT_TRUE(TransportWorkers::instance().waitIdle(testsupport::kHangLimit));
         facade.reset();
         AccountDialogFixture::TearDown();
         unsetenv("ORVANA_EXTRA_CA_FILE");

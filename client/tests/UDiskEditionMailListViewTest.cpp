@@ -53,7 +53,7 @@ protected:
 // unread, seeded[4] read and starred, seeded[6] read.
 TEST_F(UDiskEditionMailList, ContextMenuByRowAndSelection)
 {
-    const QStringList replies = {"reply", "reply all", "forward", "edit again", "-"};
+    const QStringList replies = {"reply", "reply all", "forward", "edit again", "-", "Create rule from this mail", "-"};
     const QStringList deletes = {"delete", "completely delete"};
     const struct {
         const char *name;

@@ -69,7 +69,7 @@ TEST(UDiskEditionToolBar, EachPageShowsItsButtons)
         {0,
          {"m_receiveMailButton", "m_dropdownButton", "m_writeMailButton", "m_replyButton", "m_replyAllButton",
           "m_forwardButton", "m_deleteButton", "m_completelyDeleteButton", "m_spamButton", "m_readedMarkButton",
-          "m_targetStarButton", "m_moveButton"},
+          "m_targetStarButton", "m_moveButton", "m_attachmentManageButton"},
          {"m_receiveMailButton", "m_dropdownButton", "m_writeMailButton", "m_replyButton", "m_replyAllButton",
           "m_forwardButton", "m_deleteButton", "m_pDeleteAllButton"}},
         {1,
@@ -80,9 +80,9 @@ TEST(UDiskEditionToolBar, EachPageShowsItsButtons)
          {"m_updownlayoutButton", "m_onlylistButton", "m_newwindowopenButton"},
          {"m_updownlayoutButton", "m_onlylistButton", "m_newwindowopenButton"}},
         {3,
-         {"m_accountSettingButton", "m_systemSettingButton", "m_aboutButton", "m_checkUpdateButton", "m_pExportUDisk",
-          "m_offlineMigrationButton"},
-         {"m_accountSettingButton", "m_aboutButton"}},
+         {"m_accountSettingButton", "m_systemSettingButton", "m_filterRuleButton", "m_aboutButton",
+          "m_checkUpdateButton", "m_pExportUDisk", "m_offlineMigrationButton"},
+         {"m_accountSettingButton", "m_filterRuleButton", "m_aboutButton"}},
     };
     for (const auto &p : pages) {
         bar.setPage(p.page);

@@ -16,6 +16,7 @@
 
 #include "kelvane/NotifyCodes.h"
 
+#include "basewidgets/Messagebox.h"
 #include "basewidgets/UiLanguage.h"
 
 #include "base/Notify.h"
@@ -309,6 +310,14 @@ TEST_F(UDiskLoginFixture, PasswordLoginRefusedAtOnceAndTheResetPage)
         EXPECT_EQ(dialog.failures(), 0);
     }
 
+    // Return in the password field logs in as the button does.
+    services.loginResult = -16;
+    edit->setText("pw");
+    const size_t before = services.logins.size();
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(services.logins.size(), before + 1);
+    EXPECT_EQ(tip->text(), "account not existent!");
+
     Child<QPushButton>(&dialog, "m_pForgetBtn")->click();
     EXPECT_EQ(urls.opened, QList<QUrl>({QUrl("https://mail.nimbo.test/default.html?type=reset")}));
     EXPECT_TRUE(login->isEnabled());
@@ -320,6 +329,22 @@ TEST_F(UDiskLoginFixture, PasswordLoginRefusedAtOnceAndTheResetPage)
     Child<QPushButton>(&notice, "m_pForgetPswd")->click();
     EXPECT_EQ(urls.opened.size(), 2);
     EXPECT_EQ(urls.opened.last(), urls.opened.first());
+
+    // Without a web-mail host both links say so instead of doing nothing.
+    services.serverSettings.remove("webmailhost");
+    {
+        QStringList said;
+        DialogAnswers answers([&](QDialog *box) {
+            said << static_cast<Messagebox *>(box)->text();
+            return int(QMessageBox::Ok);
+        });
+        Child<QPushButton>(&dialog, "m_pForgetBtn")->click();
+        Child<QPushButton>(&notice, "m_pForgetPswd")->click();
+        ASSERT_EQ(said.size(), 2);
+        EXPECT_TRUE(said[0].contains("webmailhost")) << said[0].toStdString();
+        EXPECT_EQ(said[1], said[0]);
+    }
+    EXPECT_EQ(urls.opened.size(), 2);
     notice.button(QMessageBox::Ok)->click();
     EXPECT_EQ(notice.result(), QMessageBox::Ok);
 }

@@ -103,8 +103,17 @@ TEST(UDiskWizardAgreement, TickCancelNextAndTheAgreementAddress)
     Child<QPushButton>(&page, "m_pUserDealBtn")->click();
     EXPECT_EQ(urls.opened, QList<QUrl>({QUrl("http://help.nimbo.test/statichtml/0/Content/1013.html")}));
     services.serverSettings.clear();
-    Child<QPushButton>(&page, "m_pUserDealBtn")->click();
-    EXPECT_EQ(urls.opened.size(), 1) << "no host, no address to open";
+    {
+        QStringList said;
+        DialogAnswers answers([&](QDialog *box) {
+            said << static_cast<Messagebox *>(box)->text();
+            return int(QMessageBox::Ok);
+        });
+        Child<QPushButton>(&page, "m_pUserDealBtn")->click();
+        EXPECT_EQ(urls.opened.size(), 1) << "no host, no address to open";
+        ASSERT_EQ(said.size(), 1) << "a person is told why nothing opens";
+        EXPECT_TRUE(said[0].contains("helphost")) << said[0].toStdString();
+    }
 
     // "cancel" asks; only Ok ends the page, with 0.
     QStringList asked;

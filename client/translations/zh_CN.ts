@@ -403,8 +403,24 @@
         <translation>打开邮件</translation>
     </message>
     <message>
-        <source>Inbox: 67 attachments</source>
-        <translation>收件箱：67 个附件</translation>
+        <source>Save All</source>
+        <translation>全部保存</translation>
+    </message>
+    <message>
+        <source>Find by name</source>
+        <translation>按名称查找</translation>
+    </message>
+    <message>
+        <source>%1: %2 attachments</source>
+        <translation>%1：%2 个附件</translation>
+    </message>
+    <message>
+        <source>The attachment could not be read from its mail.</source>
+        <translation>无法从邮件中读取该附件。</translation>
+    </message>
+    <message>
+        <source>Some attachments could not be read from their mail.</source>
+        <translation>部分附件无法从邮件中读取。</translation>
     </message>
 </context>
 <context>
@@ -1177,6 +1193,10 @@
     <message>
         <source>Delete</source>
         <translation>删除</translation>
+    </message>
+    <message>
+        <source>Create rule from this mail</source>
+        <translation>根据此邮件创建规则</translation>
     </message>
 </context>
 <context>
@@ -2301,6 +2321,10 @@
         <source>The backup program could not be started: %1</source>
         <translation>无法启动备份程序：%1</translation>
     </message>
+    <message>
+        <source>Filter rules</source>
+        <translation>过滤规则</translation>
+    </message>
 </context>
 <context>
     <name>UDiskAutoLoginDialog</name>
@@ -2463,6 +2487,10 @@ and read your mail on any computer you plug it into.</source>
         <translation>将邮件客户端连同账户和邮件安装到U盘上，
 插到任何一台电脑上都能阅读您的邮件。</translation>
     </message>
+    <message>
+        <source>This installation names no address of the user agreement. Ask whoever set it up to give &quot;helphost&quot; in config/serverconfig.ini.</source>
+        <translation>本安装未配置用户协议的地址。请让安装配置者在 config/serverconfig.ini 中填写“helphost”。</translation>
+    </message>
 </context>
 <context>
     <name>UDiskLoginDialog</name>
@@ -2497,6 +2525,10 @@ and read your mail on any computer you plug it into.</source>
     <message>
         <source>account not existent!</source>
         <translation>账户不存在！</translation>
+    </message>
+    <message>
+        <source>This installation names no address of the password-reset page. Ask whoever set it up to give &quot;webmailhost&quot; in config/serverconfig.ini.</source>
+        <translation>本安装未配置找回密码页面的地址。请让安装配置者在 config/serverconfig.ini 中填写“webmailhost”。</translation>
     </message>
 </context>
 <context>

@@ -297,7 +297,8 @@ TEST_F(ArrivalSafety, AKilledBatchLeavesWholeMailsOrNone)
 // A stream stores its batches in the order handed, each with its files
 // written ahead and put in place (a known header's body too). Once a batch's
 // `stored` asks for no more, no batch that is not told is stored, and no
-// file written ahead for one is left.
+// file written ahead for one is left. The stream's `committed` follows each
+// commit's batches, the first batch's alone.
 TEST_F(ArrivalSafety, AStreamStoresBatchesInOrderUntilNoMoreAreWanted)
 {
     std::vector<std::vector<MailArrival>> batches(6);
@@ -309,8 +310,9 @@ TEST_F(ArrivalSafety, AStreamStoresBatchesInOrderUntilNoMoreAreWanted)
     batches[0].push_back(arrival(2, inbox, "known", "known"));
     batches[1].push_back(arrival(1, inbox, "known", "known"));
     std::vector<size_t> told;
+    std::vector<size_t> commits; // how many batches were told before each commit's end
     {
-        ArrivalStream stream(store);
+        ArrivalStream stream(store, [&] { commits.push_back(told.size()); });
         for (size_t b = 0; b < batches.size(); ++b)
             stream.hand(batches[b], [&told, b] {
                 told.push_back(b);
@@ -324,6 +326,11 @@ TEST_F(ArrivalSafety, AStreamStoresBatchesInOrderUntilNoMoreAreWanted)
     ASSERT_GE(told.size(), 3u);
     for (size_t i = 0; i < told.size(); ++i)
         EXPECT_EQ(told[i], i);
+    ASSERT_GE(commits.size(), 2u);
+    EXPECT_EQ(commits.front(), 1u);
+    EXPECT_EQ(commits.back(), told.size());
+    EXPECT_TRUE(std::is_sorted(commits.begin(), commits.end()));
+    EXPECT_EQ(std::adjacent_find(commits.begin(), commits.end()), commits.end());
     for (size_t b = 0; b < batches.size(); ++b)
         for (const MailArrival &a : batches[b]) {
             SCOPED_TRACE(a.desc.sUID);

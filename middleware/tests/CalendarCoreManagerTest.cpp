@@ -58,6 +58,27 @@ TEST_F(CalendarCoreTree, QueriesAnswerFromTheStoreAndKeepTheChildren)
     EXPECT_EQ(QStringLiteral("Work"), calendar->groupName(group));
 }
 
+TEST_F(CalendarCoreTree, TheStartingCalendarsReadInTheWindowsLanguageUntilRenamed)
+{
+    // No translation is installed here: the shown names are the source texts.
+    const int top = container();
+    const int mine = localCalendar();
+    EXPECT_EQ(QStringLiteral("Local calendars"), calendar->groupName(top));
+    EXPECT_EQ(QStringLiteral("My calendar"), calendar->groupName(mine));
+    int id = mine;
+    QSharedPointer<CalendarData> record = calendar->getCalendarDataByGroupId(id);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(QString::fromUtf8(CalendarDB::kSeededCalendarName), record->name) << "stored as made";
+
+    // Another kind of node under a starting name, and a renamed calendar,
+    // read as stored.
+    const int group = makeNode(top, LocalCalendarGroup, QString::fromUtf8(CalendarDB::kSeededCalendarName));
+    EXPECT_EQ(QString::fromUtf8(CalendarDB::kSeededCalendarName), calendar->groupName(group));
+    record->name = QStringLiteral("Home");
+    EXPECT_EQ(1, calendar->modifyCalendar(record));
+    EXPECT_EQ(QStringLiteral("Home"), calendar->groupName(mine));
+}
+
 TEST_F(CalendarCoreTree, UnknownNodeAnswersZeroAndEmptyTexts)
 {
     for (int id : {999, -1}) {

@@ -360,3 +360,51 @@ TEST_F(ContactsCoreModes, TwoListenersOnlyTheSecondIsTold)
 }
 
 } // namespace
+
+using ContactsCorePicker = ContactsCoreFixture;
+
+TEST_F(ContactsCorePicker, OftenUsedFirstThenContactsGroupsAndTheSearchedDirectory)
+{
+    const int root = newCorporateAccount("pk4corp", 9201);
+    addCorporateUser(root, "Pk4 Boss", "pk4boss@corp.example", 41);
+    addCorporateUser(root, "Pk4 Clerk", "pk4clerk@corp.example", 42);
+    const int ann = addContact("Pk4 Ann", "pk4ann@example.org");
+    const int ben = addContact("Pk4 Ben", "pk4ben@example.org");
+    addContact("Pk4 NoMail", "");
+    const int team = static_cast<int>(contacts.newContactGroup());
+    contacts.setContactName(team, "Pk4 Team");
+    // The boss was written to twice, Ben once: the boss comes first.
+    for (const char *recipient : {"Pk4 Boss<pk4boss@corp.example>", "Pk4 Boss<pk4boss@corp.example>",
+                                  "Pk4 Ben<pk4ben@example.org>"})
+        ASSERT_TRUE(ab->UpdateOftenContact({}, {recipient}));
+
+    // A corporate completion leaves the field reads in the directory's mode.
+    ASSERT_GT(contacts.getAllContact("pk4boss", 0), 0u);
+    int corporate = 0;
+    contacts.getContactByindex("pk4boss", 0, corporate);
+    ASSERT_EQ(corporate, 1);
+
+    const QList<ContactPickEntry> found = contacts.pickerEntries("Pk4");
+    QStringList shown;
+    for (const ContactPickEntry &e : found)
+        shown << QString::number(e.kind) + QLatin1Char(' ') + e.name + QLatin1Char('<') + e.address + QLatin1Char('>');
+    EXPECT_EQ(shown, QStringList({"0 Pk4 Boss<pk4boss@corp.example>", "0 Pk4 Ben<pk4ben@example.org>",
+                                  "1 Pk4 Ann<pk4ann@example.org>", "2 Pk4 Team<>", "3 Pk4 Clerk<pk4clerk@corp.example>"}));
+    ASSERT_EQ(found.size(), 5);
+    EXPECT_EQ(found[0].id, 0) << "a corporate user is carried by its address";
+    EXPECT_EQ(found[1].id, ben);
+    EXPECT_EQ(found[2].id, ann);
+    EXPECT_EQ(found[3].id, team);
+    // The local ids it gave read as local ones again.
+    unsigned id = static_cast<unsigned>(team);
+    EXPECT_EQ(contacts.getContactType(id), eContactGroup);
+
+    // Without a filter the directory is not listed; the book is.
+    bool sawAnn = false;
+    for (const ContactPickEntry &e : contacts.pickerEntries(QString())) {
+        EXPECT_NE(e.kind, ContactPickEntry::Corporate) << e.name.toStdString();
+        sawAnn = sawAnn || e.id == ann;
+    }
+    EXPECT_TRUE(sawAnn);
+    EXPECT_TRUE(contacts.pickerEntries("Pk4 Nobody").isEmpty());
+}

@@ -49,7 +49,7 @@ TEST_F(ImapReceivePass, StoresNewMailOfEveryFolderWithSizeFlagsAndBodies)
     ASSERT_FALSE(bus.of(kNotifyFolderTree, kFolderTreeChanged).empty());
     EXPECT_EQ(bus.of(kNotifyFolderTree, kFolderTreeChanged).back().ids.ids, std::vector<int>{id});
 
-    ASSERT_TRUE(TransportWorkers::instance().waitIdle(20s));
+    ASSERT_TRUE(TransportWorkers::instance().waitIdle(testsupport::kHangLimit));
     for (int f : {inbox, sub})
         for (const CMailInfo &mail : mails(f)) {
             EXPECT_TRUE(store->isLoadComplete(mail.uDbMailUid)) << mail.sSubject;

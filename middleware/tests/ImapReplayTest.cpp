@@ -28,7 +28,7 @@ protected:
         servers.addMessage(who, "Other", message("o1"));
         id = addServerAccount(who);
         ASSERT_EQ(pass(id), 0);
-        ASSERT_TRUE(TransportWorkers::instance().waitIdle(20s));
+        ASSERT_TRUE(TransportWorkers::instance().waitIdle(testsupport::kHangLimit));
         inbox = folder(who, "/收件箱");
         other = folder(who, "/Other");
         ASSERT_GT(inbox, 0);

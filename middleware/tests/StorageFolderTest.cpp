@@ -6,6 +6,8 @@
 #include "textcodec/ImapUtf7.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -274,6 +276,29 @@ TEST_F(StorageFolders, FolderQueriesOfAFolderMadeLaterAreNotStale)
     ASSERT_EQ(made, next);
     EXPECT_EQ(store->mailFolderName(next), "F" + std::to_string(next - 1));
     EXPECT_EQ(store->mailFolderParent(next), inbox);
+}
+
+TEST_F(StorageFolders, ChildrenReadWhileFoldersAreMadeShowEveryOneAfterwards)
+{
+    // The folder worker makes folders while the tree (another thread) reads
+    // the parent's children: a read between the check and the write must not
+    // leave the parent's child list without the new folder.
+    const unsigned a = addAccount("a@x.com", PROTOCOL_POP3);
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done)
+            store->mailFolderChildNumber(a);
+    });
+    constexpr int kFolders = 40;
+    for (int i = 0; i < kFolders; ++i)
+        EXPECT_GT(store->addMailFolder(a, "F" + std::to_string(i), PROTOCOL_POP3, FOLDER_TYPE_USER, 97), 0);
+    const unsigned first = static_cast<unsigned>(store->mailFolderChildAt(a, 5));
+    std::thread renamer([&] { EXPECT_EQ(store->renameMailFolder(first, "Renamed"), 0); });
+    renamer.join();
+    done = true;
+    reader.join();
+    EXPECT_EQ(store->mailFolderChildNumber(a), 5 + kFolders);
+    EXPECT_EQ(store->mailFolderName(first), "Renamed");
 }
 
 TEST_F(StorageFolders, FolderCountsLeaveOutMailsDeletedForGood)

@@ -87,6 +87,17 @@
     </message>
 </context>
 <context>
+    <name>ICalendar</name>
+    <message>
+        <source>Local calendars</source>
+        <translation>本地日历</translation>
+    </message>
+    <message>
+        <source>My calendar</source>
+        <translation>我的日历</translation>
+    </message>
+</context>
+<context>
     <name>IGroupFolderInfo</name>
     <message>
         <source>Local address book</source>

@@ -260,7 +260,7 @@ void NewCalendarDialog::load()
     if (!stored)
         return; // the calendar is gone: the fresh record and "royalblue" stay
     m_record = stored;
-    m_nameEdit->setText(m_record->name);
+    m_nameEdit->setText(ICalendar::instance()->groupName(id)); // as the tree shows it
     m_describeEdit->setPlainText(m_record->description);
     const QString colorName = m_colorMap.key(m_record->color);
     qCDebug(fennwickLog) << "calendar colour" << m_record->color << "is" << colorName;

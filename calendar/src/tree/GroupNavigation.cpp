@@ -62,10 +62,25 @@ GroupNavigation::GroupNavigation(QWidget *parent)
     // opens or closes across reloads.
     expandAll();
 
-    // The first child of the first child of the first top-level row; the
-    // second level is not counted, so the index may be invalid.
-    if (m_model->rowCount() > 0 && m_model->rowCount(m_model->index(0, 0)) > 0)
-        setCurrentIndex(m_model->index(0, 0, m_model->index(0, 0, m_model->index(0, 0))));
+    // The first calendar, depth first, is selected, so that "New Action"
+    // saves at once on a fresh store (whose one calendar sits right under
+    // the local container); a tree without calendars starts unselected.
+    const QModelIndex first = firstCalendar(QModelIndex());
+    if (first.isValid())
+        setCurrentIndex(first);
+}
+
+QModelIndex GroupNavigation::firstCalendar(const QModelIndex &parent) const
+{
+    for (int row = 0; row < m_model->rowCount(parent); ++row) {
+        const QModelIndex index = m_model->index(row, 0, parent);
+        if (isCalendar(index.data(GroupModel::TypeRole).toInt()))
+            return index;
+        const QModelIndex below = firstCalendar(index);
+        if (below.isValid())
+            return below;
+    }
+    return QModelIndex();
 }
 
 GroupNavigation::~GroupNavigation()

@@ -47,6 +47,8 @@ private:
     void newCalendar();
     void deleteCalendar();
     int currentId() const;
+    // The first calendar below `parent`, depth first; invalid when none.
+    QModelIndex firstCalendar(const QModelIndex &parent) const;
 
     std::unique_ptr<GroupModel> m_model;
     // The x of the last click the view received, in the viewport.

@@ -314,17 +314,21 @@ QStringList AttachmentList::selectedPaths() const
 void AttachmentList::open()
 {
     const QString path = selectedPath();
-    if (path.isEmpty())
-        return;
+    if (!path.isEmpty())
+        openWithDesktop(path, this);
+}
+
+bool AttachmentList::openWithDesktop(const QString &path, QWidget *parent)
+{
     // The desktop runs programs, scripts and desktop entries it is handed:
     // those only after the user said so.
     if (isExecutableType(path) &&
         Messagebox::question(tr("open"),
                              tr("\"%1\" is a program or script. Opening it runs it. Open it anyway?")
                                  .arg(QFileInfo(path).fileName()),
-                             QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel, this) != QMessageBox::Ok)
-        return;
-    OpenWithDesktop(QUrl::fromLocalFile(path));
+                             QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel, parent) != QMessageBox::Ok)
+        return false;
+    return OpenWithDesktop(QUrl::fromLocalFile(path));
 }
 
 void AttachmentList::openWith(const DesktopApplication &application)

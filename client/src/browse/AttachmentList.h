@@ -45,6 +45,11 @@ public:
     // desktop portal answers.
     static void setPortalAllowed(bool allowed);
 
+    // Opens an attachment's file with the desktop; a program or script (which
+    // the desktop would run) only after the user agreed. False when nothing
+    // was opened. Also the attachment manager's "Open".
+    static bool openWithDesktop(const QString &path, QWidget *parent);
+
 public slots:
     void applySearchKeys();
     void collapse();

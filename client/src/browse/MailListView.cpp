@@ -491,6 +491,12 @@ std::unique_ptr<QMenu> MailListView::contextMenu(const QModelIndex &index)
             });
         }
         menu->addSeparator();
+        // The rule editor filled from this mail's sender and subject: the
+        // list's new-rule command, under the name a person looks for here.
+        QAction *rule = menu->addAction(m_menuIndent + tr("Create rule from this mail"));
+        rule->setObjectName(QStringLiteral("createRuleFromMail"));
+        connect(rule, &QAction::triggered, this, [] { Action(ActionNewRule)->trigger(); });
+        menu->addSeparator();
     }
 #ifdef ORVANA_UDISK_EDITION
     Q_UNUSED(anyUnread);

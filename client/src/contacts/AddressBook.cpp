@@ -3,6 +3,10 @@
 
 #include "contacts/AddressBookPage.h"
 
+#include "kelvane/IContactInfo.h"
+
+#include "addressbook/WSelectContactDialog.h"
+
 AddressBook *AddressBook::instance()
 {
     static AddressBook *book = new AddressBook;
@@ -27,4 +31,23 @@ QWidget *AddressBook::getMainWindow()
 PageNavigation *AddressBook::pageNavigation()
 {
     return page()->pageNavigation();
+}
+
+void AddressBook::installContactPicker()
+{
+    SetSelectContactProvider([](const QString &filter) {
+        QList<SelectContactRow> rows;
+        IContactInfo *contacts = IContactInfo::instance();
+        if (!contacts)
+            return rows;
+        for (const ContactPickEntry &entry : contacts->pickerEntries(filter)) {
+            SelectContactRow row;
+            row.id = entry.id;
+            row.name = entry.name;
+            row.address = entry.address;
+            row.isGroup = entry.kind == ContactPickEntry::Group;
+            rows << row;
+        }
+        return rows;
+    });
 }

@@ -96,14 +96,16 @@ ADRuleManagerDialog::ADRuleManagerDialog(QWidget *parent)
     header->setSectionsClickable(false);
     header->setSectionsMovable(false);
     header->setSectionResizeMode(0, QHeaderView::Fixed);
-    // Wide enough for the header's word in the window's language.
-    header->resizeSection(0, std::max(40, header->sectionSizeHint(0)));
     header->setSectionResizeMode(1, QHeaderView::Stretch);
     m_descriptionEdit->setReadOnly(true);
     m_descriptionEdit->setWordWrapMode(QTextOption::WordWrap);
     m_mailfolderEdit->setReadOnly(true);
 
     buildLayout();
+    // Wide enough for the header's word in the window's language, measured
+    // under the dialog's style sheet (its padding included).
+    header->ensurePolished();
+    header->resizeSection(0, std::max(40, header->sectionSizeHint(0)));
 
     connect(m_accountCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &ADRuleManagerDialog::slotAccountChanged);

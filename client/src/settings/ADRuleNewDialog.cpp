@@ -25,6 +25,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidgetItem>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QRadioButton>
@@ -379,16 +380,22 @@ void ADRuleNewDialog::pickContacts(QLineEdit *edit)
     if (!edit->text().isEmpty() && !edit->text().endsWith(QLatin1Char(';')))
         edit->setText(edit->text() + tr(";"));
     QList<int> ids;
+    // A corporate user comes without a local id, as its name and address.
+    QStringList unlisted;
     {
         WSelectContactDialog picker;
         if (picker.exec() != QDialog::Accepted)
             return;
         ids = picker.getSelectContactId(0);
+        for (const QListWidgetItem *item : picker.getSelectContactItems(0))
+            if (item->data(WSelectContactDialog::IdRole).toInt() == 0)
+                unlisted << item->data(WSelectContactDialog::TextRole).toString();
     }
     m_contactEntries.clear();
     m_visitedContactIds.clear();
     for (int id : ids)
         addPicked(id);
+    m_contactEntries << unlisted;
     QString text = edit->text();
     for (const QString &entry : m_contactEntries)
         text += entry + QLatin1Char(';');

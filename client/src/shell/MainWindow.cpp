@@ -29,6 +29,8 @@
 #include "shell/WorkTitleBar.h"
 #include "udisk/UDiskCapacityDialog.h"
 
+#include "fennwick/CalendarPage.h"
+
 #include "basewidgets/Action.h"
 #include "basewidgets/Messagebox.h"
 #include "basewidgets/PageNavigation.h"
@@ -40,6 +42,7 @@
 
 #include <log4cpp/Category.hh>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -78,6 +81,17 @@ constexpr struct {
     {kNotifyUDisk, &MainWindow::busCallback<kNotifyUDisk>},
     {kNotifyWorkList, &MainWindow::busCallback<kNotifyWorkList>},
 };
+
+// The title bar of each page of the window.
+const int kMailPageBar = TitleBar::MailPageParts;
+const int kContactsPageBar = TitleBar::AddressBookParts;
+const int kCalendarPageBar = TitleBar::Logo | TitleBar::StartTab | TitleBar::ViewTab | TitleBar::MaximizeButton
+                             | TitleBar::CloseButton | TitleBar::MinimizeButton;
+
+// The pages of m_clientWidget, in the order of the page bars' buttons.
+const int kMailPageIndex = 0;
+const int kContactsPageIndex = 1;
+const int kCalendarPageIndex = 2;
 
 // The list's height over the preview, remembered across starts; without one
 // the list takes this share of the column and the reader the rest, so that a
@@ -131,7 +145,7 @@ MainWindow::~MainWindow()
 void MainWindow::createWidgets()
 {
     m_titleBar = new TitleBar(this, TitleBar::WindowParts, 10);
-    m_titleBar->setTitleBarFlag(TitleBar::MailPageParts);
+    m_titleBar->setTitleBarFlag(kMailPageBar);
     m_titleBar->setObjectName(QStringLiteral("m_titleBar"));
     m_toolBar = new ToolBar;
     m_leftNavigation = new LeftNavigation;
@@ -162,6 +176,10 @@ void MainWindow::createWidgets()
     m_workPanel = new Work;
     m_clientWidget = new QStackedWidget;
     m_clientWidget->setObjectName(QStringLiteral("m_clientWidget"));
+    // Built with the window, whatever page shows: the page registers for the
+    // calendar core's notifications, so a due reminder raises the reminder
+    // manager while the mail or the address book is shown too.
+    m_calendarPage = new CalendarPage(*m_titleBar);
     m_trayIcon.setToolTip(GetAppTitle());
 }
 
@@ -211,6 +229,7 @@ void MainWindow::initUi()
     StartTimeline::mark("mailpage");
     m_clientWidget->addWidget(AddressBook::instance()->getMainWindow());
     StartTimeline::mark("addressbook");
+    m_clientWidget->addWidget(m_calendarPage);
     resize(1000, 680);
 }
 
@@ -266,28 +285,47 @@ void MainWindow::initConnections()
     connect(m_leftNavigation->mailFolder(), &MailFolder::sigAccountSetting, m_toolBar, &ToolBar::slotAccountSetting);
     connectPageNavigation(m_leftNavigation->pageNavigation());
     connectPageNavigation(book->pageNavigation());
+    connectPageNavigation(m_calendarPage->pageNavigation());
 }
 
 void MainWindow::connectPageNavigation(PageNavigation *navigation)
 {
-    // The mail page and the address book each hold a bar: a switch through
-    // one must show in the other too, or the page reached next shows the
-    // button of the page that was left.
-    const auto showInEveryBar = [this](bool mailPage) {
-        for (PageNavigation *bar : findChildren<PageNavigation *>())
-            bar->showCurrentPage(mailPage);
-    };
-    connect(navigation, &PageNavigation::sigMailClicked, this, [this, showInEveryBar] {
-        m_clientWidget->setCurrentIndex(0);
-        m_titleBar->setTitleBarFlag(TitleBar::MailPageParts);
-        showInEveryBar(true);
-    });
-    connect(navigation, &PageNavigation::sigAddressBookClicked, this, [this, showInEveryBar] {
-        m_clientWidget->setCurrentIndex(1);
-        m_titleBar->setTitleBarFlag(TitleBar::AddressBookParts);
+    connect(navigation, &PageNavigation::sigMailClicked, this, [this] { showPage(PageNavigation::Page::Mail); });
+    connect(navigation, &PageNavigation::sigAddressBookClicked, this,
+            [this] { showPage(PageNavigation::Page::Contacts); });
+    connect(navigation, &PageNavigation::sigCalendarClicked, this,
+            [this] { showPage(PageNavigation::Page::Calendar); });
+}
+
+void MainWindow::showPage(PageNavigation::Page page)
+{
+    switch (page) {
+    case PageNavigation::Page::Mail:
+        m_clientWidget->setCurrentIndex(kMailPageIndex);
+        m_titleBar->setTitleBarFlag(kMailPageBar);
+        break;
+    case PageNavigation::Page::Contacts:
+        m_clientWidget->setCurrentIndex(kContactsPageIndex);
+        m_titleBar->setTitleBarFlag(kContactsPageBar);
         m_workPanel->hide();
-        showInEveryBar(false);
-    });
+        break;
+    case PageNavigation::Page::Calendar: {
+        m_clientWidget->setCurrentIndex(kCalendarPageIndex);
+        m_titleBar->setTitleBarFlag(kCalendarPageBar);
+        m_workPanel->hide();
+        // The calendar has only the start and view tabs: a tab of the mail
+        // page's that it lacks gives way to its start tab.
+        auto *start = m_titleBar->findChild<QAbstractButton *>(QStringLiteral("startTab"));
+        auto *view = m_titleBar->findChild<QAbstractButton *>(QStringLiteral("viewTab"));
+        if (start && view && !view->isChecked())
+            start->click();
+        break;
+    }
+    }
+    // Every page holds a bar: a switch through one must show in the others
+    // too, or the page reached next shows the button of the page left.
+    for (PageNavigation *bar : findChildren<PageNavigation *>())
+        bar->showCurrentPage(page);
 }
 
 bool MainWindow::listenForHandOver(const QString &name)

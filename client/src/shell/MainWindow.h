@@ -1,11 +1,13 @@
 #pragma once
 // The one top-level window of the program: title bar, tool bar, the mail page
-// (folders, mail list, preview, task list) and the address-book page; it owns
-// the tray icon, the client lock, the offer to collect older mail, the
-// opening of .eml files handed over by a second start, and the main window's
-// side of the notification bus. Made once by main through instance(); the
-// other windows reach it there. GUI thread only, except the bus callbacks.
+// (folders, mail list, preview, task list), the address-book page and the
+// calendar page; it owns the tray icon, the client lock, the offer to collect
+// older mail, the opening of .eml files handed over by a second start, and the
+// main window's side of the notification bus. Made once by main through
+// instance(); the other windows reach it there. GUI thread only, except the
+// bus callbacks.
 
+#include "basewidgets/PageNavigation.h"
 #include "basewidgets/StretchWidget.h"
 
 #include "kelvane/NotifyCodes.h"
@@ -17,6 +19,7 @@
 #include <functional>
 #include <memory>
 
+class CalendarPage;
 class HandOverServer;
 class LeftNavigation;
 class LockoutPwdDialog;
@@ -57,6 +60,7 @@ public:
     QSplitter *listReaderSplitter() const { return m_rightSplitter; }
     QLabel *previewLabel() const { return m_previewLabel; }
     Work *workPanel() const { return m_workPanel; }
+    CalendarPage *calendarPage() const { return m_calendarPage; }
     QMenu *trayMenu() const { return m_trayMenu; }
     QIcon trayIcon() const { return m_trayIcon.icon(); }
     bool hasBeenShown() const { return m_hasBeenShown; }
@@ -143,7 +147,9 @@ private:
     void createWidgets();
     void initUi();
     void initConnections();
-    void connectPageNavigation(class PageNavigation *navigation);
+    void connectPageNavigation(PageNavigation *navigation);
+    // Shows one of the three pages with its title bar, in every page bar.
+    void showPage(PageNavigation::Page page);
     void placeWorkPanel();
     void placeListReaderSplit(int total);
     void rememberPlace();
@@ -167,6 +173,7 @@ private:
     WorkTitleBar *m_workTitleBar = nullptr;
     Work *m_workPanel = nullptr;
     QStackedWidget *m_clientWidget = nullptr;
+    CalendarPage *m_calendarPage = nullptr;
     QSet<int> m_pendingCollectFolders;
     QSystemTrayIcon m_trayIcon;
     QMenu *m_trayMenu = nullptr;

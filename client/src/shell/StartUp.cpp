@@ -6,6 +6,7 @@
 #include "browse/MailFolderModel.h"
 #include "browse/MailHeader.h"
 #include "browse/MailListView.h"
+#include "contacts/AddressBook.h"
 #include "settings/NewAccountDlg.h"
 #include "shell/CrashReport.h"
 #include "shell/MainWindow.h"
@@ -282,6 +283,7 @@ bool StartUp::Program::start(const QStringList &arguments)
     IWork::instance();
     IMailReceiver::instance();
     MailHeader::installContactCards();
+    AddressBook::installContactPicker();
     StartTimeline::mark("core");
 #ifndef ORVANA_UDISK_EDITION
     m_installWizard = std::make_unique<UDiskInstallWizard>();

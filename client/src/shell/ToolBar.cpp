@@ -129,6 +129,7 @@ ToolBar::ToolBar(QWidget *parent) : QStackedWidget(parent)
 
     m_accountSettingButton = makeButton("m_accountSettingButton", tr("account setting"));
     m_systemSettingButton = makeButton("m_systemSettingButton", tr("system setting"));
+    m_filterRuleButton = makeButton("m_filterRuleButton", tr("Filter rules"));
     m_aboutButton = makeButton("m_aboutButton", tr("about"));
     m_checkUpdateButton = makeButton("m_checkUpdateButton", tr("check update"));
     m_pExportUDisk = makeButton("m_pExportUDisk", tr("export udisk"));
@@ -232,7 +233,7 @@ void ToolBar::buildPages()
 #ifdef ORVANA_UDISK_EDITION
     addWidget(PageBuilder()
                   .gap().add(m_accountSettingButton).gap().add(m_systemSettingButton)
-                  .add(m_aboutButton).gap().add(m_checkUpdateButton)
+                  .add(m_filterRuleButton).gap().add(m_aboutButton).gap().add(m_checkUpdateButton)
                   .finish());
 
     // Built and wired like the desktop edition's, but without a place here.
@@ -252,13 +253,15 @@ void ToolBar::buildPages()
 #else
     addWidget(PageBuilder()
                   .gap().add(m_accountSettingButton).gap().add(m_systemSettingButton)
-                  .gap().add(m_aboutButton).gap().add(m_checkUpdateButton).gap().add(createSeparator())
+                  .gap().add(m_filterRuleButton).gap().add(m_aboutButton).gap().add(m_checkUpdateButton)
+                  .gap().add(createSeparator())
                   .gap().add(m_pExportUDisk).gap().add(m_offlineMigrationButton)
                   .finish());
 
-    // Built and wired, but this edition does not show them.
+    // Built and wired, but this edition does not show them. The rule menu's
+    // entries are reached through "Filter rules" and the mail list's menu.
     for (QPushButton *hidden : {m_pDeleteAllButton, m_pUserSetting, m_attackmentButton, m_ruleButton,
-                                m_attachmentManageButton, m_clearFolderButton})
+                                m_clearFolderButton})
         hidden->hide();
 #endif
 }
@@ -325,6 +328,10 @@ void ToolBar::connectButtons()
     connect(m_onlylistButton, &QPushButton::clicked, this, [] { Action(ActionPreview)->setEnabled(false); });
 
     connect(m_accountSettingButton, &QPushButton::clicked, this, &ToolBar::slotAccountSetting);
+    connect(m_filterRuleButton, &QPushButton::clicked, this, [] {
+        ADRuleManagerDialog dialog;
+        dialog.exec();
+    });
     connect(m_systemSettingButton, &QPushButton::clicked, this, [] {
         SysSettingDialog *dialog = SysSettingDialog::instance();
         dialog->showNormal();

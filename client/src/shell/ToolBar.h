@@ -96,6 +96,7 @@ private:
 
     QPushButton *m_accountSettingButton = nullptr;
     QPushButton *m_systemSettingButton = nullptr;
+    QPushButton *m_filterRuleButton = nullptr;
     QPushButton *m_aboutButton = nullptr;
     QPushButton *m_checkUpdateButton = nullptr;
     QPushButton *m_pExportUDisk = nullptr;

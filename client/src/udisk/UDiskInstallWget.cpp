@@ -118,6 +118,10 @@ void UDiskInstallWget::slotEnterUserDeal()
     const QUrl url = agreementUrl();
     if (!url.isValid()) {
         OrvanaLog().warn("UDiskInstallWget: no help host (serverconfig.ini helphost), the user agreement cannot be shown");
+        Messagebox::information(tr("NimboUDisk"),
+                                tr("This installation names no address of the user agreement. Ask whoever set it "
+                                   "up to give \"helphost\" in config/serverconfig.ini."),
+                                QMessageBox::Ok, QMessageBox::Ok, this);
         return;
     }
     QDesktopServices::openUrl(url);

@@ -7,6 +7,7 @@
 
 #include "kelvane/NotifyCodes.h"
 
+#include "basewidgets/Messagebox.h"
 #include "basewidgets/TextUtil.h"
 
 #include "base/Notify.h"
@@ -141,6 +142,13 @@ UDiskLoginDialog::UDiskLoginDialog(const QString &accountName, QWidget *parent)
     m_lockTimer->setSingleShot(true);
     connect(m_lockTimer, &QTimer::timeout, this, &UDiskLoginDialog::slotReleaseLogin);
     connect(m_pLoginBtn, &QPushButton::clicked, this, &UDiskLoginDialog::slot_login);
+    // As in every login form: Return in the password logs in, and the
+    // password is where typing goes first.
+    connect(m_pPssWdEdit, &QLineEdit::returnPressed, m_pLoginBtn, [this] {
+        if (m_pLoginBtn->isEnabled())
+            slot_login();
+    });
+    m_pPssWdEdit->setFocus();
     connect(m_pForgetBtn, &QPushButton::clicked, this, &UDiskLoginDialog::slot_forgetPasswd);
     qRegisterMetaType<LoginFailData>("LoginFailData");
     connect(this, &UDiskLoginDialog::sig_Notify, this, &UDiskLoginDialog::slot_Notify);
@@ -243,9 +251,19 @@ void UDiskLoginDialog::slotReleaseLogin()
 
 void UDiskLoginDialog::slot_forgetPasswd()
 {
+    openResetPasswordPage(this);
+}
+
+void UDiskLoginDialog::openResetPasswordPage(QWidget *parent)
+{
     const QUrl url = resetPasswordUrl();
-    if (url.isValid())
+    if (url.isValid()) {
         QDesktopServices::openUrl(url);
-    else
-        OrvanaLog().warn("UDiskLoginDialog: no web-mail host (serverconfig.ini webmailhost) for the reset page");
+        return;
+    }
+    OrvanaLog().warn("UDiskLoginDialog: no web-mail host (serverconfig.ini webmailhost) for the reset page");
+    Messagebox::information(tr("forget password"),
+                            tr("This installation names no address of the password-reset page. Ask whoever set it "
+                               "up to give \"webmailhost\" in config/serverconfig.ini."),
+                            QMessageBox::Ok, QMessageBox::Ok, parent);
 }

@@ -39,6 +39,9 @@ public:
     // The mail service's password-reset page ("webmailhost" of
     // serverconfig.ini); empty when no host is set.
     static QUrl resetPasswordUrl();
+    // Opens the password-reset page in the browser; where the installation
+    // names no web-mail host, says so in a message box over `parent`.
+    static void openResetPasswordPage(QWidget *parent);
 
     // Tests shorten the lock (milliseconds; 0 restores two hours) and set
     // the clock that the lock's end time is read from (null: the real one).

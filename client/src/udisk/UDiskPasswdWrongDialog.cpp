@@ -65,9 +65,5 @@ void UDiskPasswdWrongDialog::setAccountName(const QString &name)
 
 void UDiskPasswdWrongDialog::slotForgetPasswd()
 {
-    const QUrl url = UDiskLoginDialog::resetPasswordUrl();
-    if (url.isValid())
-        QDesktopServices::openUrl(url);
-    else
-        OrvanaLog().warn("UDiskPasswdWrongDialog: no web-mail host (serverconfig.ini webmailhost) for the reset page");
+    UDiskLoginDialog::openResetPasswordPage(this);
 }

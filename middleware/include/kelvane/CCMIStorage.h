@@ -429,6 +429,10 @@ private:
     std::mutex m_cacheMutex;
     std::map<unsigned, CMailFolderInfo> m_mapFolderInfo;
     std::map<unsigned, ChildEntry> m_mapFolderRelation;
+    // Counts the drops of cache entries: a read of the database that a drop
+    // overtook is answered but not cached, since it may predate the write
+    // the drop announced.
+    uint64_t m_cacheGeneration = 0;
 
     // Keeps two arrivals of one message from both storing it.
     std::mutex m_arrivalMutex;

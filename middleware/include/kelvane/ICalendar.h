@@ -44,6 +44,8 @@ public:
     virtual int groupIndex(int id);
     virtual int groupType(int id);
     virtual int groupFlags(int id);
+    // The name as a person reads it: the calendars a new store starts with
+    // in the window's language until renamed, any other as stored.
     virtual QString groupName(int id);
     // The colour with "#" in front when it lacks one ("" gives "#").
     virtual QString groupColor(int id);

@@ -24,6 +24,18 @@ class CAddressBookCache;
 enum e_Contact_Type { eContact = 1, eContactGroup = 2, eCorporateUser = 3 };
 enum ADDRESSBOOK_SORT_TYPE { eSortName = 0, eSortEmail = 1, eSortPhone = 2, eSortFolder = 3 };
 
+// One entry the contact pickers offer (IContactInfo::pickerEntries).
+struct ContactPickEntry {
+    enum Kind { Often = 0, Contact = 1, Group = 2, Corporate = 3 };
+    Kind kind = Contact;
+    // The local contact or group, whose type getContactType tells; 0 for a
+    // corporate user, which the picker carries by its name and address (its
+    // directory id could be taken for a local contact's).
+    int id = 0;
+    QString name;
+    QString address;  // empty for a group
+};
+
 class KELVANE_EXPORT IContactInfo {
 public:
     static IContactInfo *instance();
@@ -121,6 +133,14 @@ public:
     QString getRosterFolderNameByid(int folder, int contact);
     // The next folder list rebuilds everything.
     void needRefresh();
+
+    // The contact pickers' entries whose name or address holds `filter`
+    // (all for an empty one), in this order: the often-used correspondents
+    // (local or corporate), the local book's contacts with an address, its
+    // groups, and, while a filter is typed, the corporate directory's users.
+    // At most `limit` of each kind; one entry per address. Leaves the field
+    // reads in local mode, where the local ids it gives are read.
+    virtual QList<ContactPickEntry> pickerEntries(const QString &filter, int limit = 500);
     static void corpListMsg(int code, void *data, void *context);
     void sendMessageToRoster(int code, void *data, void *context);
 

@@ -40,6 +40,17 @@ struct MailListFields {
     int attachments = 0;        // as AttachmentNumber
 };
 
+// One attachment of a folder's mail, as the attachment manager lists it.
+struct FolderAttachment {
+    int mailId = 0;
+    int index = 0;      // its place among the mail's attachments (GetAttachment)
+    QString name;       // as Attachment gives it
+    qint64 size = 0;
+    QString subject;
+    QString sender;
+    QDateTime time;
+};
+
 // What the reader shows of one mail's header, as the single-field accessors
 // of IMail give it, read from the mail's stored row at once. An absent mail
 // has id 0 and empty values.
@@ -119,6 +130,10 @@ public:
     std::vector<MailListFields> listFields(const std::vector<int> &ids, bool texts = true);
     // Names and sizes (when `sizes` is given) of the stored attachment rows.
     void Attachment(int id, QList<QString> &names, QList<qint64> *sizes);
+    // The attachments of every mail of the folder (not its subfolders),
+    // newest mail first, each mail's in their order. Reads the rows of the
+    // mails that have attachments only.
+    std::vector<FolderAttachment> folderAttachments(int folderId);
     // Writes attachment `index` into the MIME work folder: its path, or "".
     QString GetAttachment(int id, int index);
     // The files to attach when forwarding: a composed mail's local files

@@ -8,6 +8,7 @@
 #include "calendar/CalendarSession.h"
 #include "calendar/LunarCalendar.h"
 #include "calendar/SessionAccounts.h"
+#include "db/CalendarDB.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -97,7 +98,15 @@ int ICalendar::groupFlags(int id)
 
 QString ICalendar::groupName(int id)
 {
-    return m_mgr->groupText(id, CalendarMgr::KindName);
+    // The calendars a new store starts with are stored under Chinese names;
+    // a person reads them in the window's language until renaming them.
+    const QString stored = m_mgr->groupText(id, CalendarMgr::KindName);
+    const int type = groupType(id);
+    if (type == LocalCalendarContainer && stored == QString::fromUtf8(CalendarDB::kSeededContainerName))
+        return QCoreApplication::translate("ICalendar", "Local calendars");
+    if (type == LocalCalendar && stored == QString::fromUtf8(CalendarDB::kSeededCalendarName))
+        return QCoreApplication::translate("ICalendar", "My calendar");
+    return stored;
 }
 
 QString ICalendar::groupColor(int id)

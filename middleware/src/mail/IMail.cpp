@@ -17,6 +17,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <iterator>
 #include <list>
 #include <map>
@@ -372,6 +374,37 @@ void IMail::Attachment(int id, QList<QString> &names, QList<qint64> *sizes)
         if (sizes)
             sizes->append(static_cast<qint64>(row.uAttachmentSize));
     }
+}
+
+std::vector<FolderAttachment> IMail::folderAttachments(int folderId)
+{
+    std::vector<FolderAttachment> out;
+    std::vector<int> ids;
+    if (folderId <= 0 || !store()->getMailsInFolder(static_cast<unsigned>(folderId), ids) || ids.empty())
+        return out;
+    std::vector<MailListFields> mails = listFields(ids);
+    std::stable_sort(mails.begin(), mails.end(),
+                     [](const MailListFields &a, const MailListFields &b) { return a.time > b.time; });
+    for (const MailListFields &mail : mails) {
+        if (mail.id <= 0 || mail.attachments <= 0)
+            continue;
+        std::list<CAttachmentInfo> rows;
+        if (store()->getAttachmentByUid(static_cast<unsigned>(mail.id), rows) != 0)
+            continue;
+        int index = 0;
+        for (const CAttachmentInfo &row : rows) {
+            FolderAttachment entry;
+            entry.mailId = mail.id;
+            entry.index = index++;
+            entry.name = CTrans::StdString2QString(row.sAttachmentName);
+            entry.size = static_cast<qint64>(row.uAttachmentSize);
+            entry.subject = mail.subject;
+            entry.sender = mail.sender;
+            entry.time = mail.time;
+            out.push_back(std::move(entry));
+        }
+    }
+    return out;
 }
 
 QString IMail::GetAttachment(int id, int index)

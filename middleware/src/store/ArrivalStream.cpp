@@ -2,7 +2,8 @@
 
 #include "store/ArrivalStream.h"
 
-ArrivalStream::ArrivalStream(CCMIStorage *store) : m_store(store)
+ArrivalStream::ArrivalStream(CCMIStorage *store, std::function<void()> committed)
+    : m_store(store), m_committed(std::move(committed))
 {
 }
 
@@ -99,5 +100,7 @@ bool ArrivalStream::store(std::vector<Batch> &batches)
     for (Batch &batch : batches)
         if (batch.stored && !batch.stored())
             wanted = false;
+    if (m_committed)
+        m_committed();
     return wanted;
 }

@@ -30,7 +30,10 @@
 
 class ArrivalStream {
 public:
-    explicit ArrivalStream(CCMIStorage *store);
+    // `committed`, when given, is called on the storing thread after each
+    // commit, once its batches are told: a caller that keeps something per
+    // batch (how far a pass came) writes it there once for them all.
+    explicit ArrivalStream(CCMIStorage *store, std::function<void()> committed = nullptr);
     // Waits until every batch handed is stored.
     ~ArrivalStream();
     ArrivalStream(const ArrivalStream &) = delete;
@@ -70,6 +73,7 @@ private:
     bool store(std::vector<Batch> &batches);
 
     CCMIStorage *const m_store;
+    const std::function<void()> m_committed;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<Batch> m_waiting; // handed and not yet being stored

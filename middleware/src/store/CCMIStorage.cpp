@@ -196,11 +196,13 @@ CCMIStorage::ChildEntry CCMIStorage::LoadMailFolderRelation(unsigned folderId)
         entry.count = static_cast<int>(entry.ids.size());
         return entry;
     }
+    uint64_t generation = 0;
     {
         std::lock_guard<std::mutex> lock(m_cacheMutex);
         auto it = m_mapFolderRelation.find(folderId);
         if (it != m_mapFolderRelation.end())
             return it->second;
+        generation = m_cacheGeneration;
     }
     ChildEntry entry;
     entry.count = static_cast<int>(m_pDb->getFolderChildNum(folderId));
@@ -210,17 +212,20 @@ CCMIStorage::ChildEntry CCMIStorage::LoadMailFolderRelation(unsigned folderId)
             entry.ids.push_back(static_cast<int>(child));
     }
     std::lock_guard<std::mutex> lock(m_cacheMutex);
-    m_mapFolderRelation[folderId] = entry;
+    if (generation == m_cacheGeneration)
+        m_mapFolderRelation[folderId] = entry;
     return entry;
 }
 
 CMailFolderInfo CCMIStorage::LoadMailFolderInfo(unsigned folderId)
 {
+    uint64_t generation = 0;
     {
         std::lock_guard<std::mutex> lock(m_cacheMutex);
         auto it = m_mapFolderInfo.find(folderId);
         if (it != m_mapFolderInfo.end())
             return it->second;
+        generation = m_cacheGeneration;
     }
     CMailFolderInfo folder;
     // A folder that does not exist answers the defaults but is not cached:
@@ -228,7 +233,8 @@ CMailFolderInfo CCMIStorage::LoadMailFolderInfo(unsigned folderId)
     if (!m_pDb->getMailFolder(folderId, folder))
         return CMailFolderInfo();
     std::lock_guard<std::mutex> lock(m_cacheMutex);
-    m_mapFolderInfo[folderId] = folder;
+    if (generation == m_cacheGeneration)
+        m_mapFolderInfo[folderId] = folder;
     return folder;
 }
 
@@ -236,18 +242,21 @@ void CCMIStorage::dropFolderInfo(unsigned folderId)
 {
     std::lock_guard<std::mutex> lock(m_cacheMutex);
     m_mapFolderInfo.erase(folderId);
+    ++m_cacheGeneration;
 }
 
 void CCMIStorage::dropChildEntry(unsigned folderId)
 {
     std::lock_guard<std::mutex> lock(m_cacheMutex);
     m_mapFolderRelation.erase(folderId);
+    ++m_cacheGeneration;
 }
 
 void CCMIStorage::clearChildCache()
 {
     std::lock_guard<std::mutex> lock(m_cacheMutex);
     m_mapFolderRelation.clear();
+    ++m_cacheGeneration;
 }
 
 // ---- Folder queries ---------------------------------------------------------
@@ -462,7 +471,6 @@ int CCMIStorage::addAccountFolder(const std::string &address, PROTOCOL protocol)
 int CCMIStorage::addMailFolder(unsigned parentId, const std::string &name, PROTOCOL protocol, int folderType,
                                int sortType)
 {
-    dropChildEntry(parentId);
     if (!IsSafeFolderName(name))
         return -1;
     const unsigned account = accountOfFolder(parentId);
@@ -480,9 +488,11 @@ int CCMIStorage::addMailFolder(unsigned parentId, const std::string &name, PROTO
     folder.iProtocol = static_cast<int8_t>(protocol);
     folder.uAccountId = account;
     folder.sLocalPath = parentPath + "/" + name;
-    if (!m_pDb->addMailFolder(folder))
-        return -1;
-    return static_cast<int>(folder.uFolderId);
+    const bool added = m_pDb->addMailFolder(folder);
+    // Dropped after the write, not before: a tree read on another thread in
+    // between would cache the children without the new folder.
+    dropChildEntry(parentId);
+    return added ? static_cast<int>(folder.uFolderId) : -1;
 }
 
 int CCMIStorage::addMailFolder(const std::string &parentPath, const std::string &name, PROTOCOL protocol,
@@ -491,7 +501,6 @@ int CCMIStorage::addMailFolder(const std::string &parentPath, const std::string 
     const int parentId = isLocalPathExist(parentPath, PROTOCOL_IMAP);
     if (parentId == -1)
         return -1;
-    dropChildEntry(static_cast<unsigned>(parentId));
     if (!IsSafeFolderName(name))
         return -1;
     std::string storedParentPath;
@@ -511,19 +520,23 @@ int CCMIStorage::addMailFolder(const std::string &parentPath, const std::string 
     folder.iProtocol = static_cast<int8_t>(protocol);
     folder.uAccountId = static_cast<unsigned>(folderAccount(parentId));
     folder.sLocalPath = path;
-    return m_pDb->addMailFolder(folder) ? 0 : -1;
+    const bool added = m_pDb->addMailFolder(folder);
+    dropChildEntry(static_cast<unsigned>(parentId));
+    return added ? 0 : -1;
 }
 
 int CCMIStorage::renameMailFolder(unsigned folderId, const std::string &newName)
 {
-    dropFolderInfo(folderId);
     if (!IsSafeFolderName(newName))
         return -1;
     if (nameTakenInAccount(accountOfFolder(folderId), newName))
         return -1;
     if (!mailFolderIsexist(static_cast<int>(folderId)))
         return -1;
-    return m_pDb->modifyMailFolderName(folderId, newName) ? 0 : -1;
+    const bool renamed = m_pDb->modifyMailFolderName(folderId, newName);
+    // After the write, as a new folder's parent is (addMailFolder).
+    dropFolderInfo(folderId);
+    return renamed ? 0 : -1;
 }
 
 int CCMIStorage::deleteMailFolder(unsigned folderId)
@@ -539,13 +552,15 @@ int CCMIStorage::deleteMailFolder(unsigned folderId)
     m_mapFolderInfo.erase(folderId);
     m_mapFolderRelation.erase(folderId);
     m_mapFolderRelation.erase(folder.uParentId);
+    ++m_cacheGeneration;
     return 0;
 }
 
 int CCMIStorage::deleteMailFolderTree(unsigned folderId)
 {
+    const bool deleted = m_pDb->deleteMailFolderTree(folderId);
     clearChildCache();
-    return m_pDb->deleteMailFolderTree(folderId) ? 0 : -1;
+    return deleted ? 0 : -1;
 }
 
 bool CCMIStorage::setFolderSortType(unsigned folderId, unsigned sortType)

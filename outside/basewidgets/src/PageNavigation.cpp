@@ -12,8 +12,10 @@ PageNavigation::PageNavigation(QWidget *parent)
     m_mail->setObjectName("mailBtn");
     m_addressBook = new QPushButton(tr("Contacts"), this);
     m_addressBook->setObjectName("addressBookBtn");
+    m_calendar = new QPushButton(tr("Calendar"), this);
+    m_calendar->setObjectName("calendarBtn");
     auto *group = new QButtonGroup(this);
-    for (QPushButton *b : {m_mail, m_addressBook}) {
+    for (QPushButton *b : {m_mail, m_addressBook, m_calendar}) {
         b->setCheckable(true);
         b->setFocusPolicy(Qt::NoFocus);
         b->setMinimumHeight(36);
@@ -22,12 +24,14 @@ PageNavigation::PageNavigation(QWidget *parent)
     m_mail->setChecked(true);
     connect(m_mail, &QPushButton::clicked, this, &PageNavigation::sigMailClicked);
     connect(m_addressBook, &QPushButton::clicked, this, &PageNavigation::sigAddressBookClicked);
+    connect(m_calendar, &QPushButton::clicked, this, &PageNavigation::sigCalendarClicked);
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_mail);
     layout->addWidget(m_addressBook);
+    layout->addWidget(m_calendar);
     setStyleSheet(QStringLiteral(
         "PageNavigation { background: #f2f3f7; border-top: 1px solid #e5e5e5; }"
         "QPushButton { border: none; background: transparent; color: #666666; }"
@@ -40,7 +44,17 @@ void PageNavigation::gotoMailPage()
     emit sigMailClicked();
 }
 
-void PageNavigation::showCurrentPage(bool mailPage)
+void PageNavigation::showCurrentPage(Page page)
 {
-    (mailPage ? m_mail : m_addressBook)->setChecked(true);
+    switch (page) {
+    case Page::Mail:
+        m_mail->setChecked(true);
+        break;
+    case Page::Contacts:
+        m_addressBook->setChecked(true);
+        break;
+    case Page::Calendar:
+        m_calendar->setChecked(true);
+        break;
+    }
 }

@@ -166,10 +166,15 @@ bool SaveAs(const QString &path)
 
 bool SaveAs(const QStringList &paths)
 {
-    if (paths.isEmpty())
-        return false;
     if (paths.size() == 1)
         return SaveAs(paths.first());
+    return SaveInto(paths);
+}
+
+bool SaveInto(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return false;
     const QString folder = ChooseDirectory(nullptr, QObject::tr("Save To Folder"), lastFolder());
     if (folder.isEmpty())
         return false;

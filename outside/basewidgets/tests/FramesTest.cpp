@@ -117,11 +117,21 @@ TEST(BaseWidgetsFrames, PageNavigationAndPickers)
     PageNavigation nav;
     QSignalSpy mail(&nav, &PageNavigation::sigMailClicked);
     QSignalSpy book(&nav, &PageNavigation::sigAddressBookClicked);
+    QSignalSpy calendar(&nav, &PageNavigation::sigCalendarClicked);
     nav.findChild<QPushButton *>("addressBookBtn")->click();
+    EXPECT_EQ(book.count(), 1);
+    nav.findChild<QPushButton *>("calendarBtn")->click();
+    EXPECT_EQ(calendar.count(), 1);
     EXPECT_EQ(book.count(), 1);
     nav.gotoMailPage();
     EXPECT_EQ(mail.count(), 1);
     EXPECT_TRUE(nav.findChild<QPushButton *>("mailBtn")->isChecked());
+    // Showing a page checks its button and says nothing.
+    nav.showCurrentPage(PageNavigation::Page::Calendar);
+    EXPECT_TRUE(nav.findChild<QPushButton *>("calendarBtn")->isChecked());
+    nav.showCurrentPage(PageNavigation::Page::Contacts);
+    EXPECT_TRUE(nav.findChild<QPushButton *>("addressBookBtn")->isChecked());
+    EXPECT_EQ(mail.count() + book.count() + calendar.count(), 3);
 
     CustomTable table;
     QSignalSpy created(&table, &CustomTable::sigCreateTable);

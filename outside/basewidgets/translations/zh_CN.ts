@@ -79,6 +79,10 @@
         <source>Contacts</source>
         <translation>通讯录</translation>
     </message>
+    <message>
+        <source>Calendar</source>
+        <translation>日历</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

@@ -137,12 +137,12 @@ bool seed(sqlstore::Database &db)
         return tx.commit();
     CalendarData container;
     container.type = LocalCalendarContainer;
-    container.name = QStringLiteral("本地日历");
+    container.name = QString::fromUtf8(CalendarDB::kSeededContainerName);
     container.color = QStringLiteral("#3f8ae0");
     const int containerId = insertNode(tx, container);
     CalendarData calendar;
     calendar.type = LocalCalendar;
-    calendar.name = QStringLiteral("我的日历");
+    calendar.name = QString::fromUtf8(CalendarDB::kSeededCalendarName);
     calendar.color = QStringLiteral("#3f8ae0");
     calendar.parentId = containerId;
     insertNode(tx, calendar);
@@ -534,6 +534,8 @@ void logError(const char *where, const sqlstore::Error &error)
 // ---- Opening and closing
 
 const char *const CalendarDB::kFileName = "CalendarStore.db";
+const char *const CalendarDB::kSeededContainerName = "本地日历";
+const char *const CalendarDB::kSeededCalendarName = "我的日历";
 
 bool CalendarDB::open(const std::string &path)
 {

@@ -160,11 +160,12 @@ std::vector<uint64_t> SortedUids(const std::vector<uint64_t> &uids)
 } // namespace
 
 int StoreServerHeaders(CcxSocketImap &imap, unsigned folderId, const std::vector<uint64_t> &uids,
-                       const StoredBlockFunction &afterBlock, WorkerStop *stop)
+                       const StoredBlockFunction &afterBlock, WorkerStop *stop,
+                       const std::function<void()> &afterCommit)
 {
     const std::vector<uint64_t> sorted = SortedUids(uids);
 
-    ArrivalStream stream(CCMIStorage::getInstance());
+    ArrivalStream stream(CCMIStorage::getInstance(), afterCommit);
     int result = 0;
     size_t end = sorted.size();
     while (end > 0) {

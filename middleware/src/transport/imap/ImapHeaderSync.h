@@ -74,8 +74,12 @@ using StoredBlockFunction =
 // of the folder selected on `imap`, as header-only arrivals of `folderId`.
 // 0 when every block was fetched; -1 when a fetch failed (imap.GetError()
 // tells why) or the stop was asked for. Blocks stored before stay stored.
+// Blocks that came in while one was stored are stored in one commit;
+// `afterCommit`, when given, is called on the storing thread after each
+// commit, once afterBlock has been told of each of its blocks.
 int StoreServerHeaders(CcxSocketImap &imap, unsigned folderId, const std::vector<uint64_t> &uids,
-                       const StoredBlockFunction &afterBlock, WorkerStop *stop = nullptr);
+                       const StoredBlockFunction &afterBlock, WorkerStop *stop = nullptr,
+                       const std::function<void()> &afterCommit = nullptr);
 
 // Fetches and stores the whole messages of `uids` as StoreServerHeaders does
 // their headers: newest first, a block of kHeaderBlock UIDs at a time, as

@@ -100,6 +100,17 @@ public:
         if (lowest > m_high)
             return;
         m_high = lowest - 1;
+        m_lowered = true;
+    }
+
+    // After each commit, once its blocks are told: the range kept is lowered
+    // once for them all (a range kept higher than needed only has the next
+    // pass fetch again headers it already holds).
+    void committed()
+    {
+        if (!m_lowered)
+            return;
+        m_lowered = false;
         if (m_high < m_low)
             m_store->clearImapPassRange(m_folder);
         else
@@ -116,6 +127,7 @@ private:
     CCMIStorage *m_store;
     unsigned m_folder;
     uint64_t m_low = 0, m_high = 0;
+    bool m_lowered = false; // since the range was last written
     bool m_kept = false;
 };
 
@@ -299,7 +311,7 @@ int ReceiveFolder(Pass &pass, CcxSocketImap &imap, unsigned folder)
                 pass.newMail.push_back(header.mailId);
             return true;
         },
-        &pass.stop);
+        &pass.stop, [&range] { range.committed(); });
     if (rc != 0) {
         if (pass.timer)
             PostAccountStored(pass.accountId);

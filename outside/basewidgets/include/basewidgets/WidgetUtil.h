@@ -51,10 +51,12 @@ QIcon FileIcon(const QString &path);
 // says so); the target is written whole or not at all. Both ask through the
 // choosers of FileChooser.h.
 bool SaveAs(const QString &path);
-// Asks for a folder and copies every file of `paths` into it; a name already
-// taken there gets " (1)", " (2)", ... before its extension. False when the
-// user cancelled or a copy failed.
+// One file as SaveAs(path) does; several as SaveInto.
 bool SaveAs(const QStringList &paths);
+// Asks for a folder and copies every file of `paths` into it; a name already
+// taken there (or twice among `paths`) gets " (1)", " (2)", ... before its
+// extension. False when the user cancelled or a copy failed.
+bool SaveInto(const QStringList &paths);
 
 // A top-level window's place as one setting text: "x;y;width;height;m", the
 // geometry it has when not maximised, m 1 when it is maximised, else 0.

@@ -67,6 +67,10 @@ class CalendarDB {
 public:
     // The store's file name in the program folder.
     static const char *const kFileName;
+    // The names (UTF-8) a new store gives its local container and the
+    // calendar in it.
+    static const char *const kSeededContainerName;
+    static const char *const kSeededCalendarName;
 
     // Opens the store at `path` (empty: the program folder's file), closing
     // the one open before. Every operation opens the default store when none

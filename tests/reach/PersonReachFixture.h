@@ -1,0 +1,267 @@
+#pragma once
+// The program as a person starts it, for the tests of the roads to its
+// windows: started as main starts it (StartUp::Program) in a temporary
+// program folder with private XDG folders, its first account added through
+// the first-start dialog against the loopback Dovecot and SMTP sink, in the
+// language of the test's parameter. Each window a test reaches is answered
+// through the dialog and file-chooser seams and leaves a picture
+// personreach-<step>-<language>.png.
+
+#include "ShellFakes.h"
+#include "WalkthroughMails.h"
+
+#include "browse/LeftNavigation.h"
+#include "browse/MailFolder.h"
+#include "browse/MailFolderModel.h"
+#include "browse/MailList.h"
+#include "browse/MailListModel.h"
+#include "browse/MailListView.h"
+#include "settings/NewAccountDlg.h"
+#include "shell/MainWindow.h"
+#include "services/ShellServices.h"
+#include "shell/StartUp.h"
+#include "shell/ToolBar.h"
+
+#include "kelvane/IMail.h"
+#include "kelvane/IMailFolder.h"
+#include "kelvane/IMailList.h"
+
+#include "basewidgets/ComboBox.h"
+#include "basewidgets/Messagebox.h"
+
+#include "base/ProgramFolder.h"
+
+#include "testservers/TestServers.h"
+#include "testsupport/EventLoop.h"
+#include "testsupport/TempDir.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace personreach {
+
+using testsupport::waitUntil;
+
+// A top-level widget of class T (or whose class is named `className`) that
+// is shown; null when none is.
+template <class T> T *shownTopLevel(const char *className = nullptr)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (!widget->isVisible())
+            continue;
+        if (className && qstrcmp(widget->metaObject()->className(), className) != 0)
+            continue;
+        if (auto *found = qobject_cast<T *>(widget))
+            return found;
+    }
+    return nullptr;
+}
+
+// Clicks a row of a list or tree view on its text, as a person would.
+inline void clickRow(QAbstractItemView *view, const QModelIndex &index, Qt::MouseButton button = Qt::LeftButton)
+{
+    view->scrollTo(index);
+    QApplication::processEvents();
+    const QRect rect = view->visualRect(index);
+    const QPoint at(qMin(rect.left() + 60, view->viewport()->width() - 20), rect.center().y());
+    QTest::mouseClick(view->viewport(), button, Qt::NoModifier, at);
+}
+
+class PersonReach : public ::testing::TestWithParam<const char *> {
+protected:
+    void SetUp() override
+    {
+        const std::string root = temp.path();
+        for (const char *name : {"program", "runtime", "config", "data", "cache"})
+            QDir().mkpath(QString::fromStdString(root + "/" + name));
+        QFile::setPermissions(QString::fromStdString(root + "/runtime"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        setenv("XDG_RUNTIME_DIR", (root + "/runtime").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
+        setenv("HOME", root.c_str(), 1);
+        SetProgramFolder(root + "/program");
+        setenv("ORVANA_EXTRA_CA_FILE", servers.caFile().c_str(), 1);
+        setenv("ORVANA_LANG", GetParam(), 1);
+        SetDialogHook([this](QDialog *dialog) { answer(dialog); });
+    }
+
+    void TearDown() override
+    {
+        SetDialogHook(DialogHook());
+        SetFileChooserHook(FileChooserHook());
+        program.finish();
+        SetProgramFolder(std::string());
+    }
+
+    std::string programFolder() const { return temp.path() + "/program"; }
+
+    // Starts the program with an account of the loopback servers (a new one
+    // unless the test made `account` already), added through the first-start
+    // dialog; the window then shows its inbox.
+    void startWithAccount(const std::string &hint, bool pop3 = false)
+    {
+        m_pop3 = pop3;
+        if (account.login.empty())
+            account = servers.newAccount(hint, {}, true);
+        walkthrough::createServiceFolders(servers, account);
+        bool added = false;
+        handlers[QStringLiteral("NewAccountDlg")] = [&](QDialog *d) {
+            auto &dialog = *static_cast<NewAccountDlg *>(d);
+            fillAccount(dialog);
+            QTest::mouseClick(dialog.createButton(), Qt::LeftButton);
+            added = waitUntil([&] { return dialog.resultCode() != -10; }, 30000);
+            QTest::mouseClick(dialog.finishButton(), Qt::LeftButton);
+        };
+        ASSERT_TRUE(program.start({QStringLiteral("Orvana")}));
+        handlers.erase(QStringLiteral("NewAccountDlg"));
+        ASSERT_TRUE(added) << "the first account was not added";
+        ASSERT_GT(accountId(), 0);
+        window()->setGeometry(0, 0, 1280, 860);
+        const int inbox = IMailFolder::Instance()->inboxID(accountId());
+        ASSERT_TRUE(waitUntil([&] { return IMailList::instance()->currentMailFolder() == inbox; }, 10000));
+        // The offer of the new account's older mail waits for the server's
+        // count; mail put on the server before that would count as older.
+        ASSERT_TRUE(waitUntil([&] { return window()->pendingCollectFolders().isEmpty(); }, 30000))
+            << "the older mail of the new account was never counted";
+    }
+
+    void fillAccount(NewAccountDlg &dialog)
+    {
+        dialog.addressEdit()->setFocus();
+        QTest::keyClicks(dialog.addressEdit(), QString::fromStdString(account.login));
+        QTest::keyClicks(dialog.passwordEdit(), QString::fromStdString(account.password));
+        QTest::mouseClick(dialog.manualButton(), Qt::LeftButton);
+        dialog.serverTypeBox()->setCurrentText(m_pop3 ? QStringLiteral("POP") : QStringLiteral("IMAP"));
+        for (auto *edit : {dialog.incomingServerEdit(), dialog.outgoingServerEdit()}) {
+            edit->clear();
+            QTest::keyClicks(edit, QString::fromStdString(servers.host()));
+        }
+        for (auto *ssl : {dialog.incomingSslButton(), dialog.outgoingSslButton()})
+            if (ssl->isChecked())
+                QTest::mouseClick(ssl, Qt::LeftButton);
+        dialog.incomingPortEdit()->clear();
+        QTest::keyClicks(dialog.incomingPortEdit(), QString::number(m_pop3 ? servers.pop3Port() : servers.imapPort()));
+        dialog.outgoingPortEdit()->clear();
+        QTest::keyClicks(dialog.outgoingPortEdit(), QString::number(servers.smtpPort()));
+    }
+
+    // Every modal dialog of the program comes here: the test's own handler
+    // for its class first; otherwise a message box is noted and answered Ok.
+    void answer(QDialog *dialog)
+    {
+        const QString name = QString::fromLatin1(dialog->metaObject()->className());
+        const auto handler = handlers.find(name);
+        if (handler != handlers.end()) {
+            handler->second(dialog);
+        } else {
+            if (auto *box = qobject_cast<Messagebox *>(dialog))
+                boxTexts << box->text();
+            else
+                ADD_FAILURE() << "an unexpected dialog: " << name.toStdString();
+            dialog->done(QMessageBox::Ok);
+        }
+        if (dialog->isVisible())
+            dialog->done(0); // a failed step must not leave exec() waiting
+    }
+
+    MainWindow *window() const { return MainWindow::instance(); }
+    MailListView *listView() const { return window()->mailList()->mailListView(); }
+
+    int accountId() const
+    {
+        const std::vector<MailAccount> accounts = ShellServices::instance()->accounts();
+        return accounts.empty() ? -1 : accounts.front().iID;
+    }
+
+    template <class T = QAbstractButton> T *toolButton(const char *name) const
+    {
+        T *found = window()->toolBar()->findChild<T *>(QLatin1String(name));
+        EXPECT_TRUE(found) << name;
+        return found;
+    }
+    void clickTool(const char *name)
+    {
+        if (auto *button = toolButton(name))
+            QTest::mouseClick(button, Qt::LeftButton);
+    }
+    // Shows page `tab` (0 mail, 1 folder, 2 view, 3 setting) of the tool bar
+    // through the title bar's tab.
+    void clickTab(const char *tab)
+    {
+        auto *button = window()->findChild<QAbstractButton *>(QLatin1String(tab));
+        ASSERT_TRUE(button) << tab;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    // Presses "receive" until `done` holds, at most `ms`.
+    bool receiveUntil(const std::function<bool()> &done, int ms)
+    {
+        QDeadlineTimer deadline(ms);
+        while (!deadline.hasExpired()) {
+            clickTool("m_receiveMailButton");
+            if (waitUntil(done, 5000))
+                return true;
+        }
+        return done();
+    }
+
+    // The shown list's mail with this subject; 0 when it is not listed.
+    int shownMail(const QString &subject) const
+    {
+        IMailList *list = IMailList::instance();
+        for (int g = 0; g < list->groupNumber(); ++g) {
+            const int group = list->groupAt(g);
+            for (int i = 0; i < list->mailNumber(group); ++i) {
+                const int id = list->mailAt(group, i);
+                if (IMail::instance()->Subject(id) == subject)
+                    return id;
+            }
+        }
+        return 0;
+    }
+
+    void selectFolder(int folderId)
+    {
+        const QModelIndex row = MailFolderModel::instance()->folderIndex(folderId);
+        ASSERT_TRUE(row.isValid()) << "folder " << folderId;
+        clickRow(window()->leftNavigation()->mailFolder(), row);
+        ASSERT_TRUE(waitUntil([&] { return IMailList::instance()->currentMailFolder() == folderId; }, 5000));
+    }
+
+    QString shotName(const char *step) const
+    {
+        return QStringLiteral("personreach-%1-%2").arg(QLatin1String(step), QLatin1String(GetParam()));
+    }
+    void shoot(QWidget *widget, const char *step)
+    {
+        testsupport::spin(200);
+        SaveShot(widget->grab().toImage(), shotName(step));
+    }
+
+    testservers::TestServers &servers = testservers::TestServers::instance();
+    testsupport::TempDir temp;
+    testservers::Account account;
+    StartUp::Program program;
+    std::map<QString, std::function<void(QDialog *)>> handlers;
+    QStringList boxTexts;
+
+private:
+    bool m_pop3 = false;
+};
+
+} // namespace personreach

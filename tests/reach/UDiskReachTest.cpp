@@ -1,0 +1,200 @@
+// The USB-disk road as a person walks it with the demo configuration: the
+// program folder names the account's domain the service's own (as
+// scripts/demo-servers.sh writes it), "export udisk" on the setting page
+// runs the wizard onto a folder that a system tree of its own names a
+// removable stick (ORVANA_TEST_DRIVE_ROOT, as the demo's stand-in disk), and
+// the USB-disk edition started from the disk's launcher logs in with the
+// account's password against the loopback Dovecot.
+#include "PersonReachFixture.h"
+
+#include "udisk/UDiskDloadCopyFile.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QScreen>
+#include <QThread>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <cstdlib>
+
+namespace personreach {
+
+namespace {
+
+const char kPassword[] = "udiskpass1";
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+}
+
+// Presses the keys of `text` (lower-case letters and digits), Return after it.
+void typeInto(Display *x, const char *text)
+{
+    auto press = [x](KeySym symbol, bool control = false) {
+        const KeyCode ctrl = XKeysymToKeycode(x, XK_Control_L);
+        const KeyCode key = XKeysymToKeycode(x, symbol);
+        if (control)
+            XTestFakeKeyEvent(x, ctrl, True, CurrentTime);
+        XTestFakeKeyEvent(x, key, True, CurrentTime);
+        XTestFakeKeyEvent(x, key, False, CurrentTime);
+        if (control)
+            XTestFakeKeyEvent(x, ctrl, False, CurrentTime);
+    };
+    press(XK_a, true); // what an earlier attempt left is replaced
+    for (const char *c = text; *c; ++c)
+        press(XStringToKeysym(std::string(1, *c).c_str()));
+    press(XK_Return);
+    XFlush(x);
+}
+
+} // namespace
+
+class PersonReachUDisk : public PersonReach {
+protected:
+    void SetUp() override
+    {
+        PersonReach::SetUp();
+        const QString root = QString::fromStdString(temp.path()) + QStringLiteral("/drives");
+        stick = QString::fromStdString(temp.path()) + QStringLiteral("/media/demo stick");
+        QDir().mkpath(stick);
+        writeFile(root + "/sys/block/sdb/removable", "1\n");
+        QDir().mkpath(root + "/sys/block/sdb/sdb1");
+        QDir().mkpath(root + "/dev/disk/by-uuid");
+        QFile::link(QStringLiteral("../../sdb1"), root + "/dev/disk/by-uuid/ABCD-1234");
+        QString escaped = stick;
+        escaped.replace(QLatin1Char(' '), QStringLiteral("\\040"));
+        writeFile(root + "/proc/self/mountinfo", "30 1 8:17 / " + escaped.toUtf8() + " rw,nosuid - vfat /dev/sdb1 rw\n");
+        setenv("ORVANA_TEST_DRIVE_ROOT", root.toUtf8().constData(), 1);
+        driveRoot = root;
+
+        // The demo configuration of the program folder, and what a build
+        // puts in its "plug-in" folder for the disk.
+        const QString program = QString::fromStdString(programFolder());
+        writeFile(program + "/config/serverconfig.ini", "[General]\nservicedomain=example.test\n");
+        for (const char *file : {"OrvanaUDisk", "NimboYonder.sh"}) {
+            const QString target = program + "/plug-in/" + file;
+            QDir().mkpath(program + "/plug-in");
+            ASSERT_TRUE(QFile::copy(QStringLiteral(ORVANA_BIN_DIR "/plug-in/") + file, target)) << file;
+        }
+    }
+
+    void TearDown() override
+    {
+        if (edition && edition->state() != QProcess::NotRunning) {
+            edition->kill();
+            edition->waitForFinished(5000);
+        }
+        edition.reset();
+        unsetenv("ORVANA_TEST_DRIVE_ROOT");
+        PersonReach::TearDown();
+    }
+
+    QString editionLog() const
+    {
+        QFile file(stick + "/NimboYonder/log/OrvanaUDisk.log");
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    QString stick;
+    QString driveRoot;
+    std::unique_ptr<QProcess> edition;
+};
+
+TEST_P(PersonReachUDisk, ExportUDiskInstallsOntoTheStandInDiskAndTheEditionLogsIn)
+{
+    account = servers.newAccount("udisk", kPassword, true);
+    ASSERT_NO_FATAL_FAILURE(startWithAccount("udisk"));
+    // Only an account with mail goes onto a disk.
+    servers.addMessage(account, "INBOX",
+                       "From: Frank <frank@example.org>\r\nTo: " + account.address +
+                           "\r\nSubject: Take me along\r\nDate: Wed, 4 Jun 2025 08:00:00 +0000\r\n"
+                           "Message-ID: <along@example.org>\r\n\r\nOn the stick too.\r\n");
+    ASSERT_TRUE(receiveUntil([&] { return shownMail(QStringLiteral("Take me along")) != 0; }, 60000));
+
+    // The wizard's pages, answered as a person would.
+    QStringList pages;
+    handlers[QStringLiteral("UDiskInstallWget")] = [&](QDialog *page) {
+        pages << QStringLiteral("agreement");
+        shoot(page, "udisk-agreement");
+        QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("m_pNextStepBtn")), Qt::LeftButton);
+    };
+    handlers[QStringLiteral("DetectionDevicesWget")] = [&](QDialog *page) {
+        pages << QStringLiteral("drive");
+        shoot(page, "udisk-drive");
+        auto *next = page->findChild<QPushButton *>(QStringLiteral("m_pNextStepBtn"));
+        ASSERT_TRUE(next->isEnabled()) << "the stand-in disk is not listed";
+        QTest::mouseClick(next, Qt::LeftButton);
+    };
+    handlers[QStringLiteral("UDiskSelectUserList")] = [&](QDialog *page) {
+        pages << QStringLiteral("accounts");
+        shoot(page, "udisk-accounts");
+        QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("m_pInstallBtn")), Qt::LeftButton);
+    };
+    QString status;
+    handlers[QStringLiteral("UDiskDloadCopyFile")] = [&](QDialog *page) {
+        pages << QStringLiteral("copy");
+        auto *label = page->findChild<QLabel *>(QStringLiteral("m_pGressLab"));
+        const QString finished = UDiskDloadCopyFile::tr("install finish");
+        waitUntil([&] { return label->text() == finished || label->text() == UDiskDloadCopyFile::tr("install failed"); },
+                  120000);
+        status = label->text();
+        shoot(page, "udisk-copied");
+        // Its last button reads "finish".
+        QTest::mouseClick(static_cast<Dialog *>(page)->button(QMessageBox::Cancel), Qt::LeftButton);
+    };
+    clickTab("settingTab");
+    QTest::mouseClick(toolButton("m_pExportUDisk"), Qt::LeftButton);
+    EXPECT_EQ(pages, (QStringList{"agreement", "drive", "accounts", "copy"})) << boxTexts.join('|').toStdString();
+    ASSERT_EQ(status, UDiskDloadCopyFile::tr("install finish"));
+    ASSERT_TRUE(QFileInfo(stick + "/NimboYonder.sh").isFile());
+    ASSERT_TRUE(QFileInfo(stick + "/NimboYonder/OrvanaUDisk").isFile());
+
+    // The person quits the client and starts the edition from the disk.
+    program.finish();
+    Display *x = XOpenDisplay(nullptr);
+    ASSERT_NE(x, nullptr) << "no X display";
+    const QString home = QString::fromStdString(temp.path()) + QStringLiteral("/edition-home");
+    for (const char *sub : {"runtime", "config", "data", "cache"})
+        QDir().mkpath(home + "/" + sub);
+    QFile::setPermissions(home + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("HOME", home);
+    env.insert("XDG_RUNTIME_DIR", home + "/runtime");
+    env.insert("XDG_CONFIG_HOME", home + "/config");
+    env.insert("XDG_DATA_HOME", home + "/data");
+    env.insert("XDG_CACHE_HOME", home + "/cache");
+    edition = std::make_unique<QProcess>();
+    edition->setProcessEnvironment(env);
+    edition->setProcessChannelMode(QProcess::ForwardedChannels);
+    edition->start(QStringLiteral("sh"), {stick + "/NimboYonder.sh"});
+    ASSERT_TRUE(edition->waitForStarted(10000));
+
+    // Its road: the password of the disk's first account.
+    const QString name = QString::fromStdString(account.address);
+    ASSERT_TRUE(waitUntil([&] { return editionLog().contains("account name is " + name); }, 60000))
+        << "the edition never asked for the password";
+    bool loggedIn = false;
+    for (int attempt = 0; attempt < 2 && !loggedIn && edition->state() == QProcess::Running; ++attempt) {
+        testsupport::spin(1500); // the dialog maps and takes the keyboard
+        typeInto(x, kPassword);
+        loggedIn = waitUntil([&] { return editionLog().contains("log module configure OK"); }, 20000);
+    }
+    EXPECT_TRUE(loggedIn) << "the edition did not log in; its log:\n" << editionLog().right(2000).toStdString();
+    if (loggedIn) {
+        testsupport::spin(1500);
+        SaveShot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), shotName("udisk-edition"));
+    }
+    XCloseDisplay(x);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, PersonReachUDisk, ::testing::Values("zh_CN", "en"));
+
+} // namespace personreach
