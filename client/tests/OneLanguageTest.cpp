@@ -10,7 +10,9 @@
 #include "FakeCalendar.h"
 #include "ShellFakes.h"
 
+#include "browse/AttachmentManageWindow.h"
 #include "browse/FileDialog.h"
+#include "browse/LeftNavigation.h"
 #include "browse/MailFolder.h"
 #include "browse/MailFolderModel.h"
 #include "browse/MailList.h"
@@ -713,13 +715,52 @@ TEST_P(OneLanguageWindows, RuleDialogs)
     ASSERT_EQ(IFilterRule::getInstance()->save(account, {rule}), 0);
     MainWindow window;
     showMainWindow(window);
-    ADRuleManagerDialog manager;
-    manager.show();
-    manager.ruleTable()->selectRow(0);
-    QApplication::processEvents();
-    check(&manager, QStringLiteral("rule-manager"));
-    whileOpen<ADRuleNewDialog>([&] { manager.newButton()->click(); },
-                               [&](ADRuleNewDialog *editor) { check(editor, QStringLiteral("one-language-new-rule")); });
+    // The manager as "Filter rules" of the setting page opens it, and a new
+    // rule from there.
+    ToolBar *bar = window.toolBar();
+    bar->setPage(3);
+    whileOpen<ADRuleManagerDialog>([&] { Button(bar, "m_filterRuleButton")->click(); },
+                                   [&](ADRuleManagerDialog *manager) {
+                                       manager->ruleTable()->selectRow(0);
+                                       QApplication::processEvents();
+                                       check(manager, QStringLiteral("rule-manager"));
+                                       whileOpen<ADRuleNewDialog>(
+                                           [&] { manager->newButton()->click(); }, [&](ADRuleNewDialog *editor) {
+                                               check(editor, QStringLiteral("one-language-new-rule"));
+                                           });
+                                   });
+    bar->setPage(0);
+    // The editor filled from the open mail, as the list's menu opens it.
+    MailListView *view = window.mailList()->mailListView();
+    bool entryFound = false;
+    MailListView::setMenuRunnerForTests([&](QMenu &menu, const QPoint &) {
+        if (QAction *entry = menu.findChild<QAction *>(QStringLiteral("createRuleFromMail"))) {
+            entryFound = true;
+            whileOpen<ADRuleNewDialog>([&] { entry->trigger(); }, [&](ADRuleNewDialog *editor) {
+                check(editor, QStringLiteral("one-language-rule-from-mail"));
+            });
+        }
+    });
+    const QRect row = shownRow(view);
+    QTest::mousePress(view->viewport(), Qt::RightButton, Qt::NoModifier, row.center());
+    QTest::mouseRelease(view->viewport(), Qt::RightButton, Qt::NoModifier, row.center());
+    MailListView::setMenuRunnerForTests(nullptr);
+    EXPECT_TRUE(entryFound) << "no rule entry in the mail's menu";
+    expectNoFaults();
+}
+
+TEST_P(OneLanguageWindows, AttachmentManager)
+{
+    MainWindow window;
+    showMainWindow(window);
+    Button(window.toolBar(), "m_attachmentManageButton")->click();
+    AttachmentManageWindow *manager = window.toolBar()->attachmentManageWindow();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(manager->isVisible());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return manager->tableModel()->rowCount() == 1; }))
+        << "the inbox's one attachment is not listed";
+    check(manager, QStringLiteral("one-language-attachment-manager"));
+    manager->close();
     expectNoFaults();
 }
 
@@ -762,6 +803,20 @@ TEST_P(OneLanguageWindows, CalendarPage)
     host.show();
     QTest::qWait(100);
     check(&host, QStringLiteral("one-language-calendar"));
+    expectNoFaults();
+}
+
+TEST_P(OneLanguageWindows, CalendarPageOfTheMainWindow)
+{
+    MainWindow window;
+    showMainWindow(window);
+    auto *calendarButton =
+        window.leftNavigation()->pageNavigation()->findChild<QAbstractButton *>(QStringLiteral("calendarBtn"));
+    ASSERT_NE(calendarButton, nullptr);
+    QTest::mouseClick(calendarButton, Qt::LeftButton);
+    ASSERT_NE(window.calendarPage(), nullptr);
+    ASSERT_TRUE(window.calendarPage()->isVisible());
+    check(&window, QStringLiteral("one-language-calendar-page"));
     expectNoFaults();
 }
 

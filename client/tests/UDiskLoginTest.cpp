@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -265,7 +266,8 @@ TEST_F(UDiskLoginFixture, PasswordLoginSequences)
 
 TEST_F(UDiskLoginFixture, PasswordLockEndsWithItsTimer)
 {
-    UDiskLoginDialog::setLockPeriodForTests(50);
+    // A lock no check can outlast; its timer is then run out at once.
+    UDiskLoginDialog::setLockPeriodForTests(testsupport::kHangLimitMs);
     UDiskLoginDialog dialog(QStringLiteral("first@nimbo.test"));
     auto *edit = Child<QLineEdit>(&dialog, "m_pPssWdEdit");
     auto *login = Child<QPushButton>(&dialog, "m_pLoginBtn");
@@ -278,6 +280,12 @@ TEST_F(UDiskLoginFixture, PasswordLockEndsWithItsTimer)
     Shoot(&dialog, QStringLiteral("udisk-password-locked"));
     EXPECT_TRUE(edit->isReadOnly());
     EXPECT_FALSE(login->isEnabled());
+    QTimer *lock = nullptr;
+    for (QTimer *timer : dialog.findChildren<QTimer *>())
+        if (timer->isActive() && timer->interval() == testsupport::kHangLimitMs)
+            lock = timer;
+    ASSERT_NE(lock, nullptr) << "the lock runs on its timer";
+    lock->start(0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return login->isEnabled(); }, testsupport::kHangLimitMs));
     EXPECT_FALSE(edit->isReadOnly());
     EXPECT_EQ(dialog.failures(), 0);

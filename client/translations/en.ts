@@ -174,6 +174,13 @@
     </message>
 </context>
 <context>
+    <name>AttachmentTableModel</name>
+    <message>
+        <source>Subject of Mail</source>
+        <translation>Subject</translation>
+    </message>
+</context>
+<context>
     <name>ConfirmEncrptyDialog</name>
     <message>
         <source>The message contains sensitive information, you can delete the classified information to send or encryption to send</source>

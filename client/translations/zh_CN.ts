@@ -422,6 +422,10 @@
         <source>Some attachments could not be read from their mail.</source>
         <translation>部分附件无法从邮件中读取。</translation>
     </message>
+    <message>
+        <source>%1: 1 attachment</source>
+        <translation>%1：1 个附件</translation>
+    </message>
 </context>
 <context>
     <name>AttachmentTableModel</name>

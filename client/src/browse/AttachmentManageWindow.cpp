@@ -275,8 +275,12 @@ void AttachmentManageWindow::updateTitle()
 {
     const int folder = m_model->folder();
     const QString name = folder > 0 ? IMailFolder::Instance()->shownName(folder) : QString();
-    m_tableTitleLabel->setText(name.isEmpty() ? QString()
-                                              : tr("%1: %2 attachments").arg(name).arg(m_model->rowCount()));
+    const int count = m_model->rowCount();
+    if (name.isEmpty())
+        m_tableTitleLabel->clear();
+    else
+        m_tableTitleLabel->setText(count == 1 ? tr("%1: 1 attachment").arg(name)
+                                              : tr("%1: %2 attachments").arg(name).arg(count));
 }
 
 void AttachmentManageWindow::updateCommands()
