@@ -71,10 +71,10 @@ TEST_P(PersonReachAttachments, TheShownFolderAttachmentsAreListedFoundSavedAndOp
     int day = 10;
     for (const auto &m : mails)
         servers.addMessage(account, "INBOX", mailWith(account.address, m.first, day++, *m.second));
-    ASSERT_TRUE(receiveUntil([&] { return shownMail(QStringLiteral("Two scans")) != 0; }, 60000));
+    ASSERT_TRUE(receiveUntil([&] { return shownMail(QStringLiteral("Two scans")) != 0; }));
     const int inbox = IMailFolder::Instance()->inboxID(accountId());
     // The receive pass goes on to fetch the new mails' bodies.
-    ASSERT_TRUE(waitUntil([&] { return IMail::instance()->folderAttachments(inbox).size() == 4; }, 60000))
+    ASSERT_TRUE(waitUntil([&] { return IMail::instance()->folderAttachments(inbox).size() == 4; }))
         << IMail::instance()->folderAttachments(inbox).size() << " attachments stored";
 
     auto *command = toolButton("m_attachmentManageButton");

@@ -59,7 +59,7 @@ TEST_P(PersonReachCalendar, PageActivityAndReminderOverTheMailPage)
     const QString subject = QStringLiteral("Standup %1").arg(QLatin1String(GetParam()));
     QTest::mouseClick(newAction, Qt::LeftButton);
     QWidget *editor = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (editor = shownTopLevel<QWidget>("NewActivitiesWindow")) != nullptr; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return (editor = shownTopLevel<QWidget>("NewActivitiesWindow")) != nullptr; }));
     auto field = [&](const char *name) { return editor->findChild<QLineEdit *>(QLatin1String(name)); };
     auto combo = [&](const char *name) { return editor->findChild<QComboBox *>(QLatin1String(name)); };
     field("m_subjectLineEdit")->setText(subject);
@@ -86,7 +86,7 @@ TEST_P(PersonReachCalendar, PageActivityAndReminderOverTheMailPage)
     for (const auto &action : calendar->allActionsByDate(start.date()))
         saved = saved || (action && action->subject == subject);
     ASSERT_TRUE(saved) << "the new activity was not stored";
-    ASSERT_TRUE(waitUntil([&] { return CalendarMgr::instance()->nextReminderTime() == start; }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return CalendarMgr::instance()->nextReminderTime() == start; }))
         << "the core waits for " << CalendarMgr::instance()->nextReminderTime().toString(Qt::ISODate).toStdString()
         << ", not for " << start.toString(Qt::ISODate).toStdString();
     clock.run();
@@ -94,8 +94,7 @@ TEST_P(PersonReachCalendar, PageActivityAndReminderOverTheMailPage)
     // The reminder is due a minute after it was set: the manager shows over
     // the mail page.
     QWidget *reminders = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (reminders = shownTopLevel<QWidget>("RemindManageDialog")) != nullptr; },
-                          60000))
+    ASSERT_TRUE(waitUntil([&] { return (reminders = shownTopLevel<QWidget>("RemindManageDialog")) != nullptr; }))
         << "no reminder window; the core waits for "
         << CalendarMgr::instance()->nextReminderTime().toString(Qt::ISODate).toStdString() << " ("
         << CalendarMgr::instance()->reminderTimerInterval() << " ms), the wall clock reads "

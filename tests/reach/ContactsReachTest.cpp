@@ -51,7 +51,7 @@ TEST_P(PersonReachContacts, AContactOfTheContactsPageIsPickedForTo)
                       Qt::LeftButton);
     clickTool("m_writeMailButton");
     MailWriterWindow *writer = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (writer = shownTopLevel<MailWriterWindow>()) != nullptr; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return (writer = shownTopLevel<MailWriterWindow>()) != nullptr; }));
     QStringList listed;
     handlers[QStringLiteral("WSelectContactDialog")] = [&](QDialog *dialog) {
         auto *entries = dialog->findChild<QListWidget *>(QStringLiteral("m_contactList"));

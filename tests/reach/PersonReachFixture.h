@@ -209,7 +209,7 @@ protected:
     }
 
     // Presses "receive" until `done` holds, at most `ms`.
-    bool receiveUntil(const std::function<bool()> &done, int ms)
+    bool receiveUntil(const std::function<bool()> &done, int ms = testsupport::kHangLimitMs)
     {
         QDeadlineTimer deadline(ms);
         while (!deadline.hasExpired()) {

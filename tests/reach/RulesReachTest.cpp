@@ -50,7 +50,7 @@ TEST_P(PersonReachRules, SettingPageAndMailMenuLeadToRulesThatMoveTheNextMail)
     ASSERT_NO_FATAL_FAILURE(startWithAccount("rules", true));
     ASSERT_EQ(IMailFolder::Instance()->Add(accountId(), QStringLiteral("Reports")), 0);
     int reports = 0;
-    ASSERT_TRUE(waitUntil([&] { return (reports = folderNamed(QStringLiteral("Reports"))) > 0; }, 10000)) << [&] {
+    ASSERT_TRUE(waitUntil([&] { return (reports = folderNamed(QStringLiteral("Reports"))) > 0; })) << [&] {
         std::string names;
         IMailFolder *folders = IMailFolder::Instance();
         for (int i = 0; i < folders->ChildNumber(accountId()); ++i)
@@ -63,7 +63,7 @@ TEST_P(PersonReachRules, SettingPageAndMailMenuLeadToRulesThatMoveTheNextMail)
     servers.addMessage(account, "INBOX",
                        "From: " + sender + "\r\nTo: " + account.address + "\r\nSubject: " + firstSubject.toStdString() +
                            "\r\nDate: Mon, 2 Jun 2025 09:00:00 +0000\r\nMessage-ID: <q1@example.org>\r\n\r\nNumbers.\r\n");
-    ASSERT_TRUE(receiveUntil([&] { return shownMail(firstSubject) != 0; }, 60000)) << "the first mail never showed";
+    ASSERT_TRUE(receiveUntil([&] { return shownMail(firstSubject) != 0; })) << "the first mail never showed";
 
     // "Filter rules" beside the account and system settings.
     bool managerShown = false;
@@ -129,18 +129,18 @@ TEST_P(PersonReachRules, SettingPageAndMailMenuLeadToRulesThatMoveTheNextMail)
                        "From: " + sender + "\r\nTo: " + account.address + "\r\nSubject: " +
                            secondSubject.toStdString() +
                            "\r\nDate: Tue, 3 Jun 2025 09:00:00 +0000\r\nMessage-ID: <q2@example.org>\r\n\r\nMore.\r\n");
-    ASSERT_TRUE(receiveUntil([&] { return IMailFolder::Instance()->mailNumber(reports) > 0; }, 60000))
+    ASSERT_TRUE(receiveUntil([&] { return IMailFolder::Instance()->mailNumber(reports) > 0; }))
         << "the rule moved nothing";
     EXPECT_EQ(shownMail(secondSubject), 0) << "the matching mail stayed in the inbox";
     selectFolder(reports);
-    EXPECT_TRUE(waitUntil([&] { return shownMail(secondSubject) != 0; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return shownMail(secondSubject) != 0; }));
     // Moved whole: the mail keeps its own text.
     EXPECT_TRUE(IMail::instance()->message(shownMail(secondSubject)).contains(QStringLiteral("More.")))
         << IMail::instance()->message(shownMail(secondSubject)).toStdString();
     MailReader *reader = window()->mailReader();
     QSignalSpy shown(reader, &MailReader::sigBodyShown);
     clickRow(listView(), MailListModel::instance()->indexOfId(shownMail(secondSubject), 0));
-    EXPECT_TRUE(waitUntil([&] { return reader->mailId() == shownMail(secondSubject) && shown.count() > 0; }, 15000));
+    EXPECT_TRUE(waitUntil([&] { return reader->mailId() == shownMail(secondSubject) && shown.count() > 0; }));
     shoot(window(), "rules-moved");
 }
 

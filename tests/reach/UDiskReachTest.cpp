@@ -116,7 +116,7 @@ TEST_P(PersonReachUDisk, ExportUDiskInstallsOntoTheStandInDiskAndTheEditionLogsI
                        "From: Frank <frank@example.org>\r\nTo: " + account.address +
                            "\r\nSubject: Take me along\r\nDate: Wed, 4 Jun 2025 08:00:00 +0000\r\n"
                            "Message-ID: <along@example.org>\r\n\r\nOn the stick too.\r\n");
-    ASSERT_TRUE(receiveUntil([&] { return shownMail(QStringLiteral("Take me along")) != 0; }, 60000));
+    ASSERT_TRUE(receiveUntil([&] { return shownMail(QStringLiteral("Take me along")) != 0; }));
 
     // The wizard's pages, answered as a person would.
     QStringList pages;
@@ -179,7 +179,7 @@ TEST_P(PersonReachUDisk, ExportUDiskInstallsOntoTheStandInDiskAndTheEditionLogsI
 
     // Its road: the password of the disk's first account.
     const QString name = QString::fromStdString(account.address);
-    ASSERT_TRUE(waitUntil([&] { return editionLog().contains("account name is " + name); }, 60000))
+    ASSERT_TRUE(waitUntil([&] { return editionLog().contains("account name is " + name); }))
         << "the edition never asked for the password";
     bool loggedIn = false;
     for (int attempt = 0; attempt < 2 && !loggedIn && edition->state() == QProcess::Running; ++attempt) {
