@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -92,6 +93,31 @@ TEST_F(CalendarCoreReminders, DueReminderIsAnnouncedOnceAndListedUntilCleared)
     QVector<unsigned int> ids{static_cast<unsigned int>(event->actionId)};
     EXPECT_TRUE(calendar->clearActionRemind(ids));
     EXPECT_TRUE(calendar->allRemindActions().isEmpty());
+}
+
+// The timer's wake-up reads the clock a moment before the reminder, and the
+// minute passes before anything else reads it (a busy machine): the reminder
+// still rings, once.
+TEST_F(CalendarCoreReminders, AReminderDueBetweenTwoReadingsOfTheClockStillRings)
+{
+    const int local = localCalendar();
+    auto event = remindedIn(local, kLeadSeconds);
+    const QDateTime reminder = reminderOf(event);
+    // Below 0: held just before the reminder. From 0: the first reading is
+    // the last before the reminder, every later one half a second after it.
+    auto reads = std::make_shared<std::atomic<int>>(-1);
+    CalendarMgr::setClockForTesting([reminder, reads] {
+        if (reads->load() < 0 || reads->fetch_add(1) == 0)
+            return reminder.addMSecs(-1);
+        return reminder.addMSecs(500);
+    });
+    struct Restore {
+        ~Restore() { CalendarMgr::setClockForTesting({}); }
+    } restore;
+    ASSERT_EQ(1, calendar->addAction(event));
+    reads->store(0);
+    ASSERT_TRUE(waitUntil([this] { return count(kCalendarReminderDue) > 0; }));
+    EXPECT_EQ(1, count(kCalendarReminderDue));
 }
 
 TEST_F(CalendarCoreReminders, ClearedReminderStopsTheTimer)

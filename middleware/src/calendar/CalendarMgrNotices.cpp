@@ -106,10 +106,15 @@ void CalendarMgr::arm()
 
 void CalendarMgr::onTimer()
 {
-    if (m_next.isValid() && m_next <= now())
+    // One reading of the clock for both the check and the look-up: read
+    // twice, the minute could pass between the two on a busy machine, and
+    // the look-up of reminders after the second reading would skip the one
+    // the check found not yet due, which would then never ring.
+    const QDateTime current = now();
+    if (m_next.isValid() && m_next <= current)
         ExecNotify(kNotifyCalendar, kCalendarReminderDue, nullptr);
     // Also after a wait cut at a day: the reminders may have changed since.
-    m_now = now();
+    m_now = current;
     QDateTime next;
     m_next = nextReminder(m_now, next) ? next : QDateTime();
     arm();
