@@ -4,6 +4,7 @@
 // finds no deleted folder leaves the mail where it was and says so.
 #include "AccountsFixture.h"
 #include "ShellFakes.h"
+#include "ShownMailList.h"
 
 #include "browse/MailFolder.h"
 #include "browse/MailFolderModel.h"
@@ -34,20 +35,6 @@
 #include <cstdlib>
 
 namespace {
-
-// The mail list facade itself, in place of the fixture's recording one.
-class ShownMailList : public IMailList {
-public:
-    ShownMailList() : m_previous(m_pInstance)
-    {
-        attach();
-        m_pInstance = this;
-    }
-    ~ShownMailList() override { m_pInstance = m_previous; }
-
-private:
-    IMailList *m_previous;
-};
 
 struct Language {
     UiLanguage language;

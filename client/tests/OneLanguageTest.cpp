@@ -9,6 +9,7 @@
 #include "AccountsFixture.h"
 #include "FakeCalendar.h"
 #include "ShellFakes.h"
+#include "ShownMailList.h"
 
 #include "browse/AttachmentManageWindow.h"
 #include "browse/FileDialog.h"
@@ -382,20 +383,6 @@ const char *Suffix(UiLanguage language)
 }
 
 // ---- The fixture ----------------------------------------------------------
-
-// The mail list facade itself, in place of the fixture's recording one.
-class ShownMailList : public IMailList {
-public:
-    ShownMailList() : m_previous(m_pInstance)
-    {
-        attach();
-        m_pInstance = this;
-    }
-    ~ShownMailList() override { m_pInstance = m_previous; }
-
-private:
-    IMailList *m_previous;
-};
 
 // A store with one POP3 account of three ASCII mails, a rule and two
 // contacts; the windows' language is the test's parameter.

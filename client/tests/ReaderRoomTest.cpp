@@ -5,6 +5,7 @@
 // and paging. A reply to that mail from the tool bar shows it quoted.
 #include "AccountsFixture.h"
 #include "ShellFakes.h"
+#include "ShownMailList.h"
 
 #include "browse/MailList.h"
 #include "browse/MailListView.h"
@@ -41,20 +42,6 @@
 namespace {
 
 constexpr int kBodyLines = 60;
-
-// The mail list facade itself, in place of the fixture's recording one.
-class ShownMailList : public IMailList {
-public:
-    ShownMailList() : m_previous(m_pInstance)
-    {
-        attach();
-        m_pInstance = this;
-    }
-    ~ShownMailList() override { m_pInstance = m_previous; }
-
-private:
-    IMailList *m_previous;
-};
 
 class ReaderRoom : public AccountsFixture {
 protected:

@@ -5,6 +5,7 @@
 // mail open (on Xvfb, for the reader's web view).
 #include "AccountsFixture.h"
 #include "ShellFakes.h"
+#include "ShownMailList.h"
 
 #include "browse/MailFolder.h"
 #include "browse/MailList.h"
@@ -377,20 +378,6 @@ QStringList ShownTexts(MainWindow &window)
     texts.removeAll(QString());
     return texts;
 }
-
-// The mail list facade itself, in place of the fixture's recording one.
-class ShownMailList : public IMailList {
-public:
-    ShownMailList() : m_previous(m_pInstance)
-    {
-        attach();
-        m_pInstance = this;
-    }
-    ~ShownMailList() override { m_pInstance = m_previous; }
-
-private:
-    IMailList *m_previous;
-};
 
 // A store with one account known to the account manager, three mails in
 // its inbox.
