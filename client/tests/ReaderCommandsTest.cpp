@@ -8,6 +8,7 @@
 #include "compose/MailWriter.h"
 #include "compose/MailWriterWindow.h"
 #include "compose/CustomTextEdit.h"
+#include "services/ShellServices.h"
 #include "shell/PageWiring.h"
 
 #include "basewidgets/LinkPolicy.h"
@@ -18,6 +19,7 @@
 
 #include "testsupport/HangLimit.h"
 #include "testsupport/EventLoop.h"
+#include "testsupport/Screenshot.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -32,6 +34,7 @@
 #include <QTextBrowser>
 #include <QTextCodec>
 #include <QTimer>
+#include <QTranslator>
 
 #include <sys/stat.h>
 
@@ -394,9 +397,13 @@ TEST_F(ReaderPrint, AnotherMailShownWhilePrintingAndAFailedPrint)
         }
     });
     QStringList said;
+    QString picture;  // the name of a picture of the message, if one is wanted
     DialogAnswers answers([&](QDialog *dialog) {
-        if (auto *box = qobject_cast<Messagebox *>(dialog))
+        if (auto *box = qobject_cast<Messagebox *>(dialog)) {
             said << box->text();
+            if (!picture.isEmpty())
+                testsupport::shoot(box, picture);
+        }
         return int(QMessageBox::Ok);
     });
 
@@ -410,11 +417,25 @@ TEST_F(ReaderPrint, AnotherMailShownWhilePrintingAndAFailedPrint)
     EXPECT_EQ(script("document.body.textContent").toString().trimmed(), "OTHERBODY");
 
     // A print that fails is reported (here its file cannot be made; a print
-    // WebEngine lost ends the same way).
-    MailReader::setPreviewFile(out.filePath("no such folder/lost.pdf"));
-    reader->printPreview();
-    ASSERT_FALSE(said.isEmpty());
-    EXPECT_EQ(said.front(), "The mail could not be printed.");
+    // WebEngine lost ends the same way), in either language.
+    InitShellResources();
+    QTranslator chinese;
+    ASSERT_TRUE(chinese.load(QStringLiteral(":/rs/zh_CN.qm")));
+    const struct {
+        const char *language;
+        const char *message;
+    } languages[] = {{"en", "The mail could not be printed."}, {"zh_CN", "邮件未能打印。"}};
+    for (const auto &l : languages) {
+        if (QString::fromLatin1(l.language) == "zh_CN")
+            QCoreApplication::installTranslator(&chinese);
+        said.clear();
+        picture = QStringLiteral("reader-print-failed-%1").arg(l.language);
+        MailReader::setPreviewFile(out.filePath("no such folder/lost.pdf"));
+        reader->printPreview();
+        ASSERT_FALSE(said.isEmpty()) << l.language;
+        EXPECT_EQ(said.front(), QString::fromUtf8(l.message));
+    }
+    QCoreApplication::removeTranslator(&chinese);
 }
 
 TEST_F(ReaderPrint, SubjectsThatLookLikeScriptPrintLiterally)
