@@ -13,6 +13,7 @@
 #include "testsupport/EventLoop.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -210,9 +211,18 @@ TEST_F(NewMailTipTest, LongTextsEndInDotsWithinTheWidth)
     EXPECT_EQ(NewMailTip::shortened("Bob", 170), "Bob");
     EXPECT_EQ(NewMailTip::shortened("", 170), "");
 
+    // The sender, in the label's bold face, ends in its dots within the
+    // label, which stops short of the close button.
     tips.senders[20] = longName + " <bart@example.com>";
     NewMailTip::showText(Mails(4, {20}, 1));
-    EXPECT_EQ(NewMailTip::shown().first()->accountLabel()->text(), cut);
+    QLabel *account = NewMailTip::shown().first()->accountLabel();
+    EXPECT_TRUE(account->font().bold());
+    EXPECT_TRUE(account->text().endsWith(suffix)) << account->text().toStdString();
+    EXPECT_TRUE(longName.startsWith(account->text().chopped(suffix.size())));
+    EXPECT_LE(QFontMetrics(account->font()).horizontalAdvance(account->text()), account->width());
+    auto *close = NewMailTip::shown().first()->findChild<QPushButton *>(QStringLiteral("closeButton"));
+    ASSERT_NE(close, nullptr);
+    EXPECT_LE(account->geometry().right(), close->geometry().left());
 }
 
 TEST_F(NewMailTipTest, PopUpsStayUntilInputThenGoUnlessThePointerRestsOnOne)
@@ -301,7 +311,15 @@ TEST_F(NewMailTipTest, ClickOpensTheInboxOrTheMail)
 TEST_F(NewMailTipTest, Screenshot)
 {
     NewMailTip::showText(Mails(4, {11}, 1));
-    Shoot(NewMailTip::shown().first(), QStringLiteral("new-mail-tip"));
+    NewMailTip *tip = NewMailTip::shown().first();
+    Shoot(tip, QStringLiteral("new-mail-tip"));
+    // The close button stands as far from the top and the right edge as the
+    // icon from the left one.
+    auto *close = tip->findChild<QPushButton *>(QStringLiteral("closeButton"));
+    auto *icon = tip->findChild<QLabel *>(QStringLiteral("iconLabel"));
+    ASSERT_TRUE(close && icon);
+    EXPECT_EQ(close->y(), icon->x());
+    EXPECT_EQ(tip->width() - close->geometry().right() - 1, icon->x());
 }
 
 // The core's announcement, posted from a worker thread, reaches the pop-ups

@@ -16,6 +16,7 @@
 #include "kelvane/IMail.h"
 #include "kelvane/IMailFolder.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPixmap>
@@ -107,10 +108,13 @@ NewMailTip::NewMailTip(QWidget *parent)
                                                                                Qt::SmoothTransformation));
     icon->setGeometry(20, 20, 40, 40);
     m_closeButton->setObjectName(QStringLiteral("closeButton"));
-    m_closeButton->setGeometry(270, 5, 24, 24);
+    // The close button keeps the inset of the icon from the left edge from
+    // the top and the right edge; the account label, on its row, stops short
+    // of it.
+    m_closeButton->setGeometry(300 - 20 - 24, 20, 24, 24);
     m_accountLabel->setObjectName(QStringLiteral("m_accountLabel"));
     m_accountLabel->setWordWrap(false);
-    m_accountLabel->setGeometry(80, 20, 190, 20);
+    m_accountLabel->setGeometry(80, 20, 170, 20);
     m_textLabel->setObjectName(QStringLiteral("m_textLabel"));
     m_textLabel->setWordWrap(false);
     m_textLabel->setGeometry(80, 44, 190, 20);
@@ -227,13 +231,27 @@ NewMailTip *NewMailTip::takeTip()
     return s_pool.at(s_nextTip++);
 }
 
+QString NewMailTip::shortenedFor(QLabel *label, const QString &text)
+{
+    label->ensurePolished();
+    const QFontMetrics metrics(label->font());
+    const int width = label->width();
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;
+    const QString dots = QStringLiteral(" ...");
+    QString result = text;
+    while (!result.isEmpty() && metrics.horizontalAdvance(result + dots) > width)
+        result.chop(1);
+    return result + dots;
+}
+
 void NewMailTip::doShowMail(int mailId, int accountId)
 {
     OrvanaLog().debug("new-mail tip: mail %d of account %d", mailId, accountId);
     m_mailId = mailId;
     m_accountId = accountId;
     NewMailTipServices *services = NewMailTipServices::instance();
-    m_accountLabel->setText(shortened(EMailShowName(services->senderOf(mailId)), 170));
+    m_accountLabel->setText(shortenedFor(m_accountLabel, EMailShowName(services->senderOf(mailId))));
     const QString subject = services->subject(mailId);
     m_textLabel->setText(shortened(subject, 170));
     showAndWatchInput();

@@ -60,6 +60,9 @@ public:
     static void closeAll();
     // `text` cut to `maxWidth` pixels, ending in " ..." when cut.
     static QString shortened(const QString &text, int maxWidth);
+    // `text` cut so that it, with its " ...", fits `label` in the label's
+    // own face (a bold face is wider than the common one).
+    static QString shortenedFor(QLabel *label, const QString &text);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
