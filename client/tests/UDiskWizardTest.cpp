@@ -28,15 +28,19 @@
 
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <utility>
+#include <vector>
 
 
 namespace {
@@ -151,17 +155,25 @@ protected:
 
 TEST_F(UDiskWizardDrives, TwoVolumesTwoTilesTheFirstSelected)
 {
-    // The free and the total space are drawn whole on a tile, in each
-    // language a person may see.
+    // The name, the free and the total space are drawn whole on a tile, in
+    // each language a person may see; the name on at most two lines.
     const auto expectSizesWhole = [](UDiskSelectListModel *model) {
         ASSERT_EQ(model->rowCount(), 2);
-        for (int row = 0; row < model->rowCount(); ++row)
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QString name = model->index(row, 0).data(UDiskSelectListModel::NameRole).toString();
+            const UDiskDriverDelegate::NameLines set = UDiskDriverDelegate::nameLines(name);
+            EXPECT_TRUE(set.whole) << name.toStdString();
+            EXPECT_LE(set.lines.size(), 2);
+            EXPECT_EQ(set.lines.join(QString()).remove(' '), QString(name).remove(' ')) << name.toStdString();
+            for (const QString &line : set.lines)
+                EXPECT_LE(QFontMetrics(set.font).horizontalAdvance(line), UDiskDriverDelegate::textWidth());
             for (int role : {UDiskSelectListModel::FreeRole, UDiskSelectListModel::TotalRole}) {
                 const QString text = model->index(row, 0).data(role).toString();
                 EXPECT_LE(QFontMetrics(UDiskDriverDelegate::textFont(text)).horizontalAdvance(text),
                           UDiskDriverDelegate::textWidth())
                     << text.toStdString();
             }
+        }
     };
     for (const auto &[language, name] : {std::pair{UiLanguage::Chinese, "udisk-drives-zh"},
                                          std::pair{UiLanguage::English, "udisk-drives-en"}}) {
@@ -202,6 +214,37 @@ TEST_F(UDiskWizardDrives, TwoVolumesTwoTilesTheFirstSelected)
     back.show();
     Child<QPushButton>(&back, "m_pPreStepBtn")->click();
     EXPECT_EQ(back.result(), QMessageBox::No);
+}
+
+// A name two lines cannot hold keeps its start and the end of where it is
+// mounted; pointing at the tile shows the whole name.
+TEST_F(UDiskWizardDrives, ANameTooLongForTwoLinesIsShortenedAndShownWholeAsATip)
+{
+    DetectionDevicesWget page;
+    page.show();
+    U_STORAGE drive;
+    drive.letter = 'Q';
+    const std::string mount = "/media/" + std::string(120, 'x') + "/last folder";
+    std::snprintf(drive.name, sizeof drive.name, "%s", mount.c_str());
+    std::snprintf(drive.label, sizeof drive.label, "%s", "Archive");
+    std::vector<U_STORAGE> drives{drive};
+    page.model()->setDrives(drives);
+    const QString name = page.model()->index(0, 0).data(UDiskSelectListModel::NameRole).toString();
+    const UDiskDriverDelegate::NameLines set = UDiskDriverDelegate::nameLines(name);
+    EXPECT_FALSE(set.whole);
+    ASSERT_EQ(set.lines.size(), 2);
+    EXPECT_TRUE(name.startsWith(set.lines.first())) << set.lines.first().toStdString();
+    EXPECT_TRUE(set.lines.last().endsWith(QStringLiteral("last folder)"))) << set.lines.last().toStdString();
+    EXPECT_TRUE(set.lines.last().contains(QChar(0x2026)));
+
+    auto *view = Child<QListView>(&page, "m_pListView");
+    auto *delegate = qobject_cast<UDiskDriverDelegate *>(view->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    const QPoint at = view->visualRect(page.model()->index(0, 0)).center();
+    QHelpEvent tip(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+    EXPECT_TRUE(delegate->helpEvent(&tip, view, QStyleOptionViewItem(), page.model()->index(0, 0)));
+    EXPECT_EQ(QToolTip::text(), name);
+    QToolTip::hideText();
 }
 
 TEST_F(UDiskWizardDrives, NoneShowsTheErrorUntilARedetectionFindsOne)

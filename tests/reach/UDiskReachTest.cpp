@@ -8,8 +8,11 @@
 #include "PersonReachFixture.h"
 
 #include "udisk/UDiskDloadCopyFile.h"
+#include "udisk/UDiskDriverDelegate.h"
+#include "udisk/UDiskSelectListModel.h"
 
 #include <QFileInfo>
+#include <QListView>
 #include <QProcess>
 #include <QScreen>
 #include <QThread>
@@ -128,6 +131,12 @@ TEST_P(PersonReachUDisk, ExportUDiskInstallsOntoTheStandInDiskAndTheEditionLogsI
     handlers[QStringLiteral("DetectionDevicesWget")] = [&](QDialog *page) {
         pages << QStringLiteral("drive");
         shoot(page, "udisk-drive");
+        // The stand-in disk's name is shown whole on its tile.
+        auto *list = page->findChild<QListView *>(QStringLiteral("m_pListView"));
+        ASSERT_TRUE(list && list->model() && list->model()->rowCount() > 0);
+        const QString name = list->model()->index(0, 0).data(UDiskSelectListModel::NameRole).toString();
+        EXPECT_TRUE(name.endsWith(QStringLiteral("demo stick)"))) << name.toStdString();
+        EXPECT_TRUE(UDiskDriverDelegate::nameLines(name).whole) << name.toStdString();
         auto *next = page->findChild<QPushButton *>(QStringLiteral("m_pNextStepBtn"));
         ASSERT_TRUE(next->isEnabled()) << "the stand-in disk is not listed";
         QTest::mouseClick(next, Qt::LeftButton);

@@ -4,9 +4,13 @@
 
 #include "basewidgets/WidgetUtil.h"
 
+#include <QAbstractItemView>
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QTextLayout>
+#include <QToolTip>
 
 namespace {
 
@@ -15,6 +19,31 @@ namespace {
 constexpr int kWidth = 145;
 constexpr int kHeight = 190;
 constexpr int kSmallestPixels = 9;
+constexpr int kLineHeight = 15;
+constexpr int kNameLines = 2;
+
+// `text` broken into lines of the tile's width, between words where it can,
+// at most `count` of them; `rest` is where the text left over begins.
+QStringList Wrapped(const QString &text, const QFont &font, int count, int *rest)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    *rest = 0;
+    layout.beginLayout();
+    while (lines.size() < count) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(UDiskDriverDelegate::textWidth());
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+        *rest = line.textStart() + line.textLength();
+    }
+    layout.endLayout();
+    return lines;
+}
 
 } // namespace
 
@@ -29,6 +58,26 @@ QFont UDiskDriverDelegate::textFont(const QString &text)
     while (font.pixelSize() > kSmallestPixels && QFontMetrics(font).horizontalAdvance(text) > textWidth())
         font.setPixelSize(font.pixelSize() - 1);
     return font;
+}
+
+UDiskDriverDelegate::NameLines UDiskDriverDelegate::nameLines(const QString &name)
+{
+    NameLines result;
+    int rest = 0;
+    for (QFont font = GetCommonFont(); font.pixelSize() >= kSmallestPixels;
+         font.setPixelSize(font.pixelSize() - 1)) {
+        result.lines = Wrapped(name, font, kNameLines, &rest);
+        result.font = font;
+        if (rest >= name.size())
+            return result;
+    }
+    // Too long even so: the first line as it is, the second keeping the
+    // end of the name (where the drive is mounted).
+    result.font = GetCommonFont();
+    result.whole = false;
+    result.lines = Wrapped(name, result.font, 1, &rest);
+    result.lines << QFontMetrics(result.font).elidedText(name.mid(rest).trimmed(), Qt::ElideMiddle, textWidth());
+    return result;
 }
 
 void UDiskDriverDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -56,22 +105,42 @@ void UDiskDriverDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     if (!disk.isNull())
         painter->drawPixmap(left + (kWidth - disk.width()) / 2, top + 13, disk);
 
-    // The sizes are drawn whole; only a long mount point is shortened, in
-    // the middle, keeping both ends.
-    const auto text = [&](int y, const QString &value, bool whole) {
-        const QRect box(left + 1, top + y, textWidth(), 15);
-        painter->setFont(whole ? textFont(value) : GetCommonFont());
-        painter->drawText(box, Qt::AlignCenter,
-                          painter->fontMetrics().elidedText(value, Qt::ElideMiddle, box.width()));
+    // The sizes are drawn whole; a name that needs a second line takes it
+    // from the room below the picture and moves the sizes down by a line.
+    const auto text = [&](int y, const QString &value, const QFont &font) {
+        painter->setFont(font);
+        painter->drawText(QRect(left + 1, top + y, textWidth(), kLineHeight), Qt::AlignCenter, value);
     };
     painter->setPen(selected ? QColor(Qt::black) : option.palette.color(QPalette::Text));
-    text(133, name, false);
-    text(152, freeText, true);
-    text(169, totalText, true);
+    const NameLines set = nameLines(name);
+    int y = set.lines.size() > 1 ? 125 : 133;
+    for (const QString &line : set.lines) {
+        text(y, line, set.font);
+        y += kLineHeight;
+    }
+    const int sizesTop = set.lines.size() > 1 ? 156 : 152;
+    text(sizesTop, freeText, textFont(freeText));
+    text(sizesTop + 17, totalText, textFont(totalText));
     painter->restore();
 }
 
 QSize UDiskDriverDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
 {
     return QSize(kWidth, kHeight);
+}
+
+bool UDiskDriverDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                    const QModelIndex &index)
+{
+    if (event && event->type() == QEvent::ToolTip && index.isValid()) {
+        const QString name = index.data(UDiskSelectListModel::NameRole).toString();
+        if (!nameLines(name).whole) {
+            QToolTip::showText(event->globalPos(), name, view);
+            return true;
+        }
+        QToolTip::hideText();
+        event->ignore();
+        return false;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
