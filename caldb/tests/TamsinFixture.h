@@ -14,15 +14,18 @@
 
 namespace tamsintest {
 
+// Made before the databases' singletons, so removed after them when the
+// process ends (their files may still be open then: they are unlinked).
 inline testsupport::TempDir &processFolder()
 {
-    static testsupport::TempDir *dir = [] {
-        auto *d = new testsupport::TempDir();
-        EXPECT_EQ(::chdir(d->path().c_str()), 0);
-        SetProgramFolder(d->path());
-        return d;
+    static testsupport::TempDir dir;
+    static const bool entered = [] {
+        EXPECT_EQ(::chdir(dir.path().c_str()), 0);
+        SetProgramFolder(dir.path());
+        return true;
     }();
-    return *dir;
+    (void)entered;
+    return dir;
 }
 
 inline void clearTables(dbDatabase *db, std::initializer_list<const char *> tables)

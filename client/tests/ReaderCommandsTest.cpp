@@ -8,15 +8,18 @@
 #include "compose/MailWriter.h"
 #include "compose/MailWriterWindow.h"
 #include "compose/CustomTextEdit.h"
+#include "services/ShellServices.h"
 #include "shell/PageWiring.h"
 
 #include "basewidgets/LinkPolicy.h"
 #include "basewidgets/Messagebox.h"
 #include "basewidgets/QWebViewEdit.h"
 #include "basewidgets/TextUtil.h"
+#include "basewidgets/HtmlView.h"
 
 #include "testsupport/HangLimit.h"
 #include "testsupport/EventLoop.h"
+#include "testsupport/Screenshot.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -30,6 +33,8 @@
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTextCodec>
+#include <QTimer>
+#include <QTranslator>
 
 #include <sys/stat.h>
 
@@ -371,6 +376,66 @@ TEST_F(ReaderPrint, PreviewPrintsSubjectHeaderBodyOnceAndFitsPictures)
     EXPECT_TRUE(QTest::qWaitFor([&] { return reloaded.count() > 0; }, testsupport::kHangLimitMs));
     QTest::qWait(100);
     EXPECT_FALSE(script("document.body.textContent").toString().contains("Quarterly report"));
+}
+
+// The pane may be handed another mail while it prints (the core's
+// notifications come meanwhile), and a load that starts during a print makes
+// WebEngine drop it: the print is made all the same, and one that fails is
+// reported.
+TEST_F(ReaderPrint, AnotherMailShownWhilePrintingAndAFailedPrint)
+{
+    const int id = importHtml("", "<p>BODYSTART</p>");
+    const int other = importHtml("", "<p>OTHERBODY</p>");
+    show(id);
+    // The other mail comes as soon as the print is out.
+    HtmlPage *page = reader->bodyView()->htmlPage();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (page->isPrinting()) {
+            poll.stop();
+            reader->setMailId(other);
+        }
+    });
+    QStringList said;
+    QString picture;  // the name of a picture of the message, if one is wanted
+    DialogAnswers answers([&](QDialog *dialog) {
+        if (auto *box = qobject_cast<Messagebox *>(dialog)) {
+            said << box->text();
+            if (!picture.isEmpty())
+                testsupport::shoot(box, picture);
+        }
+        return int(QMessageBox::Ok);
+    });
+
+    const QString pdf = out.filePath("again.pdf");
+    MailReader::setPreviewFile(pdf);
+    poll.start(0);
+    reader->printPreview();
+    EXPECT_TRUE(pdfText(pdf).contains("Hello"));
+    EXPECT_TRUE(said.isEmpty()) << said.join(", ").toStdString();
+    ASSERT_TRUE(WebWaitForContent(page));
+    EXPECT_EQ(script("document.body.textContent").toString().trimmed(), "OTHERBODY");
+
+    // A print that fails is reported (here its file cannot be made; a print
+    // WebEngine lost ends the same way), in either language.
+    InitShellResources();
+    QTranslator chinese;
+    ASSERT_TRUE(chinese.load(QStringLiteral(":/rs/zh_CN.qm")));
+    const struct {
+        const char *language;
+        const char *message;
+    } languages[] = {{"en", "The mail could not be printed."}, {"zh_CN", "邮件未能打印。"}};
+    for (const auto &l : languages) {
+        if (QString::fromLatin1(l.language) == "zh_CN")
+            QCoreApplication::installTranslator(&chinese);
+        said.clear();
+        picture = QStringLiteral("reader-print-failed-%1").arg(l.language);
+        MailReader::setPreviewFile(out.filePath("no such folder/lost.pdf"));
+        reader->printPreview();
+        ASSERT_FALSE(said.isEmpty()) << l.language;
+        EXPECT_EQ(said.front(), QString::fromUtf8(l.message));
+    }
+    QCoreApplication::removeTranslator(&chinese);
 }
 
 TEST_F(ReaderPrint, SubjectsThatLookLikeScriptPrintLiterally)

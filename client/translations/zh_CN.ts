@@ -1343,6 +1343,10 @@
         <comment>label of the mail header</comment>
         <translation>时&lt;span style=&quot;font-size:12px;&quot;&gt;&amp;nbsp;&amp;nbsp;&amp;nbsp;&lt;/span&gt;间</translation>
     </message>
+    <message>
+        <source>The mail could not be printed.</source>
+        <translation>邮件未能打印。</translation>
+    </message>
 </context>
 <context>
     <name>MailSearchEdit</name>

@@ -12,7 +12,9 @@
 struct ArrivalClock {
     using Clock = std::chrono::steady_clock;
 
-    Clock::time_point last, firstPlaced, lastPlaced, lastStaged;
+    Clock::time_point began, last, firstPlaced, lastPlaced, lastStaged;
+    // Since the start: the first row of the first batch, the last commit.
+    double firstRowAt = -1, lastCommitAt = -1;
     bool placed = false, staged = false;
     // Before the first row of a batch: the parse when the store parses, the
     // wait for the next batch when a pass hands it over parsed.
@@ -28,7 +30,7 @@ struct ArrivalClock {
     static void start()
     {
         running() = ArrivalClock();
-        running().last = Clock::now();
+        running().last = running().began = Clock::now();
         SetArrivalStepHook(onStep);
     }
     static void stop() { SetArrivalStepHook(nullptr); }
@@ -47,6 +49,8 @@ private:
         case ArrivalStep::Placed:
             if (!c.placed)
                 c.firstPlaced = now;
+            if (c.firstRowAt < 0)
+                c.firstRowAt = between(c.began, now);
             c.placed = true;
             c.lastPlaced = now;
             return;
@@ -72,6 +76,7 @@ private:
         case ArrivalStep::Committed:
             c.commit += between(c.last, now);
             ++c.commits;
+            c.lastCommitAt = between(c.began, now);
             break;
         }
         c.last = now;

@@ -353,9 +353,11 @@ int Pass(testservers::TestServers &servers, const testservers::Account &who, int
     const double python = PythonFetch(servers, who, count);
 
     WorkerStop stop;
+    ArrivalClock::start();
     const auto start = Clock::now();
     const int rc = ImapReceivePass(id, stop);
     const double passTook = seconds(start);
+    ArrivalClock::stop();
     const size_t stored = StoredIn(store, inbox);
 
     std::printf("\nreceive pass over %d new messages in INBOX (Dovecot on loopback)\n", count);
@@ -366,6 +368,11 @@ int Pass(testservers::TestServers &servers, const testservers::Account &who, int
         std::printf("  python3 imaplib: no result\n");
     if (engine > 0)
         std::printf("  %-48s %8.3f s\n", "engine (STARTTLS), FetchHeaders of the range", engine);
+    const ArrivalClock &steps = ArrivalClock::running();
+    std::printf("  %-48s first row at %.3f s, last commit at %.3f s\n", "receive pass", steps.firstRowAt,
+                steps.lastCommitAt);
+    std::printf("  %-48s waiting %.3f s, rows %.3f s, files %.3f s, sync %.3f s, commit %.3f s (%d commits)\n",
+                "storing thread", steps.parse, steps.rows, steps.files, steps.sync, steps.commit, steps.commits);
     const auto bodies = Clock::now();
     TransportWorkers::instance().waitIdle(std::chrono::minutes(10));
     std::printf("  %-48s %8.3f s\n", "bodies stored after the pass", seconds(bodies));

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -346,6 +347,76 @@ TEST_F(ArrivalSafety, AStreamStoresBatchesInOrderUntilNoMoreAreWanted)
     EXPECT_EQ(batches[1].back().result, batches[0].back().result);
     EXPECT_TRUE(headersOnly().empty());
     EXPECT_EQ(SweepMailTemporaries(), 0);
+}
+
+// What a caller keeps per batch is written in the batches' own commit: each
+// batch's `storing`, then the stream's `committing`, run inside the
+// transaction, with the results set and the rows not yet seen by another
+// connection; what `committing` writes is committed with them, and
+// `committed` follows.
+TEST_F(ArrivalSafety, AStreamTellsItsBatchesInsideTheirCommit)
+{
+    std::vector<std::vector<MailArrival>> batches(4);
+    for (size_t b = 0; b < batches.size(); ++b)
+        for (int n = 0; n < 3; ++n)
+            batches[b].push_back(arrival(b % 2 ? 1 : 2, inbox, std::to_string(b * 10 + n), "mail"));
+    // Seen from another thread, which reads on a connection of its own.
+    const auto seenElsewhere = [this](const std::string &uid) {
+        return std::async(std::launch::async, [this, uid] { return idOf(uid); }).get();
+    };
+    std::vector<std::string> events;
+    {
+        ArrivalStream stream(
+            store, [&] { events.push_back("committed"); },
+            [&] {
+                events.push_back("committing");
+                EXPECT_EQ(store->setImapPassRange(inbox, 1, static_cast<uint32_t>(events.size())), 0);
+            });
+        for (size_t b = 0; b < batches.size(); ++b)
+            stream.hand(
+                batches[b],
+                [&events, b] {
+                    events.push_back("stored " + std::to_string(b));
+                    return true;
+                },
+                [&, b] {
+                    events.push_back("storing " + std::to_string(b));
+                    for (const MailArrival &a : batches[b]) {
+                        EXPECT_GT(a.result, 0) << a.desc.sUID;
+                        EXPECT_EQ(seenElsewhere(a.desc.sUID), 0u) << a.desc.sUID;
+                    }
+                });
+        stream.finish();
+    }
+    // Per commit: its batches' storing in order, committing, their stored in
+    // order, committed; every batch once, in the order handed.
+    std::vector<std::string> storing, stored;
+    size_t lastCommitting = 0;
+    for (size_t i = 0; i < events.size(); ++i) {
+        const std::string &e = events[i];
+        if (e.rfind("storing ", 0) == 0) {
+            storing.push_back(e.substr(8));
+            ASSERT_TRUE(i == 0 || events[i - 1] == "committed" || events[i - 1].rfind("storing ", 0) == 0) << i;
+        } else if (e.rfind("stored ", 0) == 0) {
+            stored.push_back(e.substr(7));
+            ASSERT_TRUE(events[i - 1] == "committing" || events[i - 1].rfind("stored ", 0) == 0) << i;
+        } else if (e == "committing") {
+            lastCommitting = i;
+            ASSERT_TRUE(i > 0 && events[i - 1].rfind("storing ", 0) == 0) << i;
+        } else {
+            ASSERT_TRUE(events[i - 1].rfind("stored ", 0) == 0) << i;
+        }
+    }
+    EXPECT_EQ(storing, (std::vector<std::string>{"0", "1", "2", "3"}));
+    EXPECT_EQ(stored, storing);
+    ASSERT_EQ(events.back(), "committed");
+    for (const auto &batch : batches)
+        for (const MailArrival &a : batch)
+            EXPECT_EQ(idOf(a.desc.sUID), static_cast<unsigned>(a.result));
+    // The last commit's write is the one kept.
+    uint32_t low = 0, high = 0;
+    ASSERT_EQ(store->getImapPassRange(inbox, low, high), 0);
+    EXPECT_EQ(high, static_cast<uint32_t>(lastCommitting + 1));
 }
 
 TEST_F(ArrivalSafety, TemporaryFilesLeftByAKillAreRemovedWhenTheStoreOpens)

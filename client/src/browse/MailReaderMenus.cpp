@@ -34,6 +34,7 @@
 #include <QJsonDocument>
 #include <QMenu>
 #include <QPrintPreviewDialog>
+#include <QPointer>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -265,25 +266,38 @@ void MailReader::quickPrint()
 
 void MailReader::printBody(QPrinter *printer)
 {
+    // Every step waits for WebEngine, and the reader may be closed meanwhile.
+    QPointer<MailReader> alive(this);
     HtmlPage *page = m_textBrowser->htmlPage();
     if (!page)
         return;
+    // The heading goes into the mail's own page, not into one still loading.
+    if (!WebWaitForContent(page) || !alive)
+        return;
     preparePrint(printer);
+    if (!alive)
+        return;
+    bool printed = false;
     if (previewFile().isEmpty()) {
-        WebPrint(page, printer);
+        printed = WebPrint(page, printer);
     } else {
         // Tests: the prepared page as WebEngine's own PDF (its text can be
         // read back), in the printer's page layout.
         QByteArray pdf;
         QFile file(previewFile());
-        if (WebPrintToPdf(page, printer->pageLayout(), pdf) && file.open(QIODevice::WriteOnly))
-            file.write(pdf);
+        printed = WebPrintToPdf(page, printer->pageLayout(), pdf) && file.open(QIODevice::WriteOnly) &&
+                  file.write(pdf) == pdf.size();
     }
+    if (!alive)
+        return;
     // The screen shows the mail as it was, without the heading; the next
     // repaint of a preview starts from that page again.
     loadBody();
-    if (m_pending == 0)
-        WebWaitForLoad(page);
+    if (!printed)
+        Messagebox::warning(tr("Print"), tr("The mail could not be printed."), QMessageBox::Ok, QMessageBox::Ok,
+                            this);
+    if (alive)
+        WebWaitForContent(m_textBrowser->htmlPage());
 }
 
 void MailReader::printPreview()

@@ -318,7 +318,12 @@ public:
     int addNewMails(std::vector<MailArrival> &batch, ParsedArrivals &parsed);
     // Batches parsed apart (null: not parsed yet), written as one batch: one
     // transaction and one commit for them all. Each parse is used up.
-    int addNewMails(const std::vector<std::pair<std::vector<MailArrival> *, ParsedArrivals *>> &batches);
+    // `beforeCommit`, when given, runs on the calling thread inside that
+    // transaction once every arrival's result is set, just before the
+    // commit: what the caller writes there (how far a pass came) is
+    // committed with the batches, or not at all.
+    int addNewMails(const std::vector<std::pair<std::vector<MailArrival> *, ParsedArrivals *>> &batches,
+                    const std::function<void()> &beforeCommit = nullptr);
     // The mail's fields and attachment rows from the body that arrived, in
     // one write: its read state, star, folder and UID stay as they are.
     // 0, or -1 (no parser, no such mail, not written).
@@ -422,7 +427,7 @@ private:
     // announcement) on a batch of one.
     int storeBatch(std::vector<MailArrival> &batch, bool import, bool checkDuplicate);
     std::shared_ptr<ParsedArrivals> parseBatch(std::vector<MailArrival> &batch, bool import, bool writeFiles = false);
-    int storeParsed(ParsedArrivals &parsed, bool checkDuplicate);
+    int storeParsed(ParsedArrivals &parsed, bool checkDuplicate, const std::function<void()> &beforeCommit = nullptr);
 
     CTamsin *m_pDb;
 

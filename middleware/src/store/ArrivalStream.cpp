@@ -2,8 +2,8 @@
 
 #include "store/ArrivalStream.h"
 
-ArrivalStream::ArrivalStream(CCMIStorage *store, std::function<void()> committed)
-    : m_store(store), m_committed(std::move(committed))
+ArrivalStream::ArrivalStream(CCMIStorage *store, std::function<void()> committed, std::function<void()> committing)
+    : m_store(store), m_committed(std::move(committed)), m_committing(std::move(committing))
 {
 }
 
@@ -19,11 +19,12 @@ ArrivalStream::~ArrivalStream()
         m_thread.join();
 }
 
-bool ArrivalStream::hand(std::vector<MailArrival> &arrivals, Stored stored)
+bool ArrivalStream::hand(std::vector<MailArrival> &arrivals, Stored stored, Storing storing)
 {
     Batch batch;
     batch.arrivals = &arrivals;
     batch.stored = std::move(stored);
+    batch.storing = std::move(storing);
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_changed.wait(lock, [this] { return m_waiting.size() < kMostWaiting || !m_wanted; });
@@ -93,8 +94,18 @@ bool ArrivalStream::store(std::vector<Batch> &batches)
         parses.push_back(batch.parsed.valid() ? batch.parsed.get() : nullptr);
         parsed.emplace_back(batch.arrivals, parses.back().get());
     }
+    // What the caller keeps per batch goes into the batches' own commit.
+    const auto beforeCommit = [this, &batches] {
+        for (Batch &batch : batches)
+            if (batch.storing)
+                batch.storing();
+        if (m_committing)
+            m_committing();
+    };
     if (!parsed.empty())
-        m_store->addNewMails(parsed);
+        m_store->addNewMails(parsed, beforeCommit);
+    else
+        beforeCommit();
     bool wanted = true;
     // Every batch stored is told, even after one that wants no more.
     for (Batch &batch : batches)

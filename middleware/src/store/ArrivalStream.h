@@ -31,9 +31,14 @@
 class ArrivalStream {
 public:
     // `committed`, when given, is called on the storing thread after each
-    // commit, once its batches are told: a caller that keeps something per
-    // batch (how far a pass came) writes it there once for them all.
-    explicit ArrivalStream(CCMIStorage *store, std::function<void()> committed = nullptr);
+    // commit, once its batches are told. `committing`, when given, is called
+    // on the storing thread inside each commit's transaction, once its
+    // batches' `storing` have run: a caller that keeps something per batch
+    // (how far a pass came) writes it there once for them all, in the same
+    // commit as the batches (with no arrivals to store, in a transaction of
+    // its own).
+    explicit ArrivalStream(CCMIStorage *store, std::function<void()> committed = nullptr,
+                           std::function<void()> committing = nullptr);
     // Waits until every batch handed is stored.
     ~ArrivalStream();
     ArrivalStream(const ArrivalStream &) = delete;
@@ -43,13 +48,17 @@ public:
     // arrival's result set), in the order the batches were handed; false
     // asks for no further batches.
     using Stored = std::function<bool()>;
+    // Called on the storing thread inside the batch's transaction, once each
+    // arrival's result is set and before the commit (which may still fail:
+    // `stored` tells what came of it), in the order the batches were handed.
+    using Storing = std::function<void()>;
 
     // Hands `arrivals` over (the caller keeps them alive and unchanged until
     // `stored` has run; `stored` may own them): first waits while
     // kMostWaiting batches wait to be stored, so what is fetched ahead stays
     // bounded. False, with the batch not stored, once a `stored` has asked
     // for no further batches.
-    bool hand(std::vector<MailArrival> &arrivals, Stored stored);
+    bool hand(std::vector<MailArrival> &arrivals, Stored stored, Storing storing = nullptr);
     // Waits until every batch handed is stored.
     void finish();
 
@@ -65,6 +74,7 @@ private:
     struct Batch {
         std::vector<MailArrival> *arrivals = nullptr;
         Stored stored;
+        Storing storing;
         std::future<std::shared_ptr<CCMIStorage::ParsedArrivals>> parsed;
     };
 
@@ -74,6 +84,7 @@ private:
 
     CCMIStorage *const m_store;
     const std::function<void()> m_committed;
+    const std::function<void()> m_committing;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<Batch> m_waiting; // handed and not yet being stored

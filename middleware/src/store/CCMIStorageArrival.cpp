@@ -452,7 +452,8 @@ int CCMIStorage::addNewMails(std::vector<MailArrival> &batch, ParsedArrivals &pa
     return storeParsed(parsed, false);
 }
 
-int CCMIStorage::addNewMails(const std::vector<std::pair<std::vector<MailArrival> *, ParsedArrivals *>> &batches)
+int CCMIStorage::addNewMails(const std::vector<std::pair<std::vector<MailArrival> *, ParsedArrivals *>> &batches,
+                             const std::function<void()> &beforeCommit)
 {
     ParsedArrivals all;
     for (const auto &[batch, parsed] : batches) {
@@ -466,7 +467,7 @@ int CCMIStorage::addNewMails(const std::vector<std::pair<std::vector<MailArrival
         std::move(use->work.begin(), use->work.end(), std::back_inserter(all.work));
         use->work.clear();
     }
-    return storeParsed(all, false);
+    return storeParsed(all, false, beforeCommit);
 }
 
 int CCMIStorage::storeBatch(std::vector<MailArrival> &batch, bool import, bool checkDuplicate)
@@ -485,7 +486,7 @@ int CCMIStorage::storeBatch(std::vector<MailArrival> &batch, bool import, bool c
 // files under ids that a later insert is given again, which is why a new
 // id's file is always replaced or removed; a row that exists always has its
 // file, or is a header whose body is still to come.
-int CCMIStorage::storeParsed(ParsedArrivals &parsed, bool checkDuplicate)
+int CCMIStorage::storeParsed(ParsedArrivals &parsed, bool checkDuplicate, const std::function<void()> &beforeCommit)
 {
     const bool import = parsed.import;
     std::vector<Arrival> &work = parsed.work;
@@ -520,6 +521,8 @@ int CCMIStorage::storeParsed(ParsedArrivals &parsed, bool checkDuplicate)
             if (arrival.in->result >= 0 && arrival.known)
                 arrival.in->result = updateKnown(m_pDb, arrival, files);
         ArrivalStepReached(ArrivalStep::RowsWritten, work.size());
+        if (beforeCommit && tx.ok())
+            beforeCommit();
         if (!tx.commit()) {
             // Nothing of the batch is stored: no file of it stays under an
             // id that the next insert is given again.

@@ -26,6 +26,10 @@ namespace {
 // by every insert, as before, and only numbers, so an entry stays small
 // (0 and 1 take no bytes). A store made before it gets it at its next open
 // (about half a second for 100,000 mails, once).
+// Every index costs each arriving mail an insert into it, so the mail table
+// keeps only those a query seeks by: the date alone is never sought without
+// its folder or account, whose indexes hold it, and a store made with an
+// index on it loses that at its next open.
 const char kSchema[] = R"SQL(
 CREATE TABLE IF NOT EXISTS CAttachmentInfo(
     uAttachmentId INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -70,7 +74,7 @@ CREATE TABLE IF NOT EXISTS CMailInfo(
     iMailType INTEGER NOT NULL DEFAULT 0
 ) STRICT;
 CREATE INDEX IF NOT EXISTS CMailInfo_sMailUid ON CMailInfo(sMailUid);
-CREATE INDEX IF NOT EXISTS CMailInfo_cMailTime ON CMailInfo(cMailTime);
+DROP INDEX IF EXISTS CMailInfo_cMailTime;
 CREATE INDEX IF NOT EXISTS CMailInfo_folderList ON CMailInfo(uFolderID, iDelFalg, cMailTime, uMailSize, iMailStatus, uHaveAttach);
 DROP INDEX IF EXISTS CMailInfo_uFolderID;
 CREATE INDEX IF NOT EXISTS CMailInfo_uFolderID_sMailUid ON CMailInfo(uFolderID, sMailUid);

@@ -52,24 +52,52 @@ HtmlPage::~HtmlPage()
 void HtmlPage::showHtml(const QString &html)
 {
     const QUrl url = HtmlProfile::publish(html.toUtf8());
-    if (!m_loading) {
+    if (!m_loading && !m_printing) {
         start(url);
         return;
     }
     HtmlProfile::withdraw(m_waiting);
     m_waiting = url;
+    m_reloadAfterPrint = false;
     // The text loading now is wanted no more: stopped, so that the newest
     // does not wait for it (the empty page of a body still being read took
     // up to a second at times, and every body asked for meanwhile waited).
     // Its end, reported as a failure, starts the newest. A load that has not
     // started yet is left alone: stopped then, it never reports an end.
-    if (m_started)
+    if (m_loading && m_started)
         triggerAction(QWebEnginePage::Stop);
+}
+
+void HtmlPage::beginPrint()
+{
+    m_printing = true;
+}
+
+void HtmlPage::endPrint(bool answered)
+{
+    if (!m_printing)
+        return;
+    m_printing = false;
+    m_printLost = m_printLost || !answered;
+    if (m_loading)
+        return;
+    if (!m_waiting.isEmpty()) {
+        const QUrl next = m_waiting;
+        m_waiting.clear();
+        start(next);
+    } else if (m_reloadAfterPrint) {
+        m_reloadAfterPrint = false;
+        reloadContent();
+    }
 }
 
 void HtmlPage::reloadContent()
 {
-    if (m_loading || m_own.isEmpty())
+    if (m_printing && !m_loading && m_waiting.isEmpty()) {
+        m_reloadAfterPrint = true;
+        return;
+    }
+    if (m_loading || m_printing || m_own.isEmpty())
         return;
     m_loading = true;
     m_started = false;
@@ -78,6 +106,7 @@ void HtmlPage::reloadContent()
 
 void HtmlPage::start(const QUrl &url)
 {
+    m_reloadAfterPrint = false;
     const QUrl previous = m_own;
     m_own = url;
     m_loading = true;

@@ -1,10 +1,13 @@
 // Waiting for WebEngine's callbacks, in one place.
 #include "basewidgets/WebWait.h"
 
+#include "basewidgets/HtmlPage.h"
+
 #include <QEventLoop>
 #include <QPageLayout>
 #include <QPointer>
 #include <QPrinter>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 
@@ -13,6 +16,13 @@
 
 namespace {
 
+// The longest any wait here lasts. WebEngine's answers come or are known to
+// be lost (the page deleted, its renderer ended, for prints a load started)
+// long before; this ends only a wait whose answer WebEngine lost without a
+// sign, so that the program does not hang behind it. A large page on a busy
+// machine takes seconds, not minutes.
+constexpr int kLostAnswerMs = 2 * 60 * 1000;
+
 template <typename T>
 struct Answer {
     bool done = false;
@@ -20,12 +30,15 @@ struct Answer {
     QEventLoop *loop = nullptr;
 };
 
+enum class LoadStart { Continues, Drops };
+
 // Starts the call with a callback and waits until the callback ran, the page
-// went away or its renderer ended. The answer lives on the heap, so a
-// callback that comes after the wait ended finds it and changes nothing that
-// is gone.
+// went away, its renderer ended, a load started (for calls that a load
+// drops) or the answer is lost. The answer lives on the heap, so a callback
+// that comes after the wait ended finds it and changes nothing that is gone.
 template <typename T>
-bool waitFor(QWebEnginePage *page, T &out, const std::function<void(const std::function<void(const T &)> &)> &start)
+bool waitFor(QWebEnginePage *page, T &out, const std::function<void(const std::function<void(const T &)> &)> &start,
+             LoadStart loadStart = LoadStart::Continues)
 {
     if (!page)
         return false;
@@ -44,18 +57,55 @@ bool waitFor(QWebEnginePage *page, T &out, const std::function<void(const std::f
         answer->loop = &loop;
         QObject::connect(page, &QObject::destroyed, &loop, &QEventLoop::quit);
         QObject::connect(page, &QWebEnginePage::renderProcessTerminated, &loop, &QEventLoop::quit);
+        if (loadStart == LoadStart::Drops)
+            QObject::connect(page, &QWebEnginePage::loadStarted, &loop, &QEventLoop::quit);
+        QTimer lost;
+        lost.setSingleShot(true);
+        QObject::connect(&lost, &QTimer::timeout, &loop, &QEventLoop::quit);
+        lost.start(kLostAnswerMs);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
         answer->loop = nullptr;
-        if (!answer->done)
-            answer->done = true;  // an answer after the page or its renderer ended is dropped
-        else if (alive) {
-            out = answer->value;
-            return true;
+        if (!answer->done) {
+            answer->done = true;  // an answer that comes later is dropped
+            if (alive)
+                qWarning("WebEngine's answer was lost");
+            return false;
         }
-        return false;
     }
     out = answer->value;
     return alive;
+}
+
+// Waits until no text of ours loads on the page: false when the page went.
+bool waitForContent(HtmlPage *page)
+{
+    QPointer<HtmlPage> alive(page);
+    while (alive && alive->isLoading()) {
+        bool ok = false;
+        QMetaObject::Connection connection;
+        const bool ended = waitFor<bool>(alive, ok, [&](const std::function<void(const bool &)> &done) {
+            connection = QObject::connect(alive, &HtmlPage::contentLoaded, alive, done);
+        });
+        QObject::disconnect(connection);
+        if (!ended)
+            return false;
+    }
+    return alive;
+}
+
+// A print of the page: after the page's text has loaded, with loads held
+// back until the answer (see HtmlPage::beginPrint).
+template <typename T>
+bool printWith(HtmlPage *page, T &out, const std::function<void(const std::function<void(const T &)> &)> &start)
+{
+    QPointer<HtmlPage> alive(page);
+    if (!waitForContent(page) || !alive->canPrint() || alive->isPrinting())
+        return false;
+    alive->beginPrint();
+    const bool answered = waitFor<T>(page, out, start, LoadStart::Drops);
+    if (alive)
+        alive->endPrint(answered);
+    return answered;
 }
 
 } // namespace
@@ -77,21 +127,26 @@ bool WebToHtml(QWebEnginePage *page, QString &html)
                             [&](const std::function<void(const QString &)> &done) { page->toHtml(done); });
 }
 
-bool WebPrint(QWebEnginePage *page, QPrinter *printer)
+bool WebPrint(HtmlPage *page, QPrinter *printer)
 {
     bool printed = false;
     if (!printer)
         return false;
-    return waitFor<bool>(page, printed,
-                         [&](const std::function<void(const bool &)> &done) { page->print(printer, done); }) &&
+    return printWith<bool>(page, printed,
+                           [&](const std::function<void(const bool &)> &done) { page->print(printer, done); }) &&
            printed;
 }
 
-bool WebPrintToPdf(QWebEnginePage *page, const QPageLayout &layout, QByteArray &pdf)
+bool WebPrintToPdf(HtmlPage *page, const QPageLayout &layout, QByteArray &pdf)
 {
-    return waitFor<QByteArray>(page, pdf, [&](const std::function<void(const QByteArray &)> &done) {
+    return printWith<QByteArray>(page, pdf, [&](const std::function<void(const QByteArray &)> &done) {
                page->printToPdf(done, layout);
            }) && !pdf.isEmpty();
+}
+
+bool WebWaitForContent(HtmlPage *page)
+{
+    return waitForContent(page);
 }
 
 bool WebWaitForLoad(QWebEnginePage *page)

@@ -13,6 +13,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
+#include <QPageLayout>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -24,6 +25,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -305,6 +307,54 @@ TEST_F(HtmlViewTest, WaitsEndWhenThePageGoes)
     EXPECT_FALSE(WebRunScript(other.htmlPage(), "1"));
 }
 
+// Runs `step` once, as soon as the page's print is out.
+void whilePrinting(HtmlPage *page, std::function<void()> step)
+{
+    auto *poll = new QTimer(page);
+    QObject::connect(poll, &QTimer::timeout, page, [page, poll, step] {
+        if (!page->isPrinting())
+            return;
+        poll->deleteLater();
+        poll->stop();
+        step();
+    });
+    poll->start(0);
+}
+
+// WebEngine drops a print when a load of its page starts, and one asked for
+// while a load runs, and never prints that page again: loads wait for the
+// print, the print for the load, and a lost print ends the wait.
+TEST_F(HtmlViewTest, PrintsWaitForLoadsAndEndWhenLost)
+{
+    const QPageLayout a4(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
+    HtmlView view;
+    view.showHtml("<p>first</p>");  // still loading when the print is asked for
+    bool refused = false;
+    whilePrinting(view.htmlPage(), [&] {
+        view.showHtml("<p>second</p>");
+        view.htmlPage()->reloadContent();
+        QByteArray other;
+        refused = !WebPrintToPdf(view.htmlPage(), a4, other);  // one print at a time
+    });
+    QByteArray pdf;
+    ASSERT_TRUE(WebPrintToPdf(view.htmlPage(), a4, pdf));
+    EXPECT_TRUE(pdf.startsWith("%PDF"));
+    EXPECT_TRUE(refused);
+    ASSERT_TRUE(WebWaitForContent(view.htmlPage()));
+    EXPECT_EQ(script(view, "document.body.textContent").toString(), "second");
+    ASSERT_TRUE(WebPrintToPdf(view.htmlPage(), a4, pdf));
+
+    // A load that is none of the page's texts (WebEngine's own reload)
+    // loses the print: the wait ends, and the page prints no more. (The
+    // page's renderer is kept busy, so the print cannot come first.)
+    const QString busy = QStringLiteral("(function () { while (true) {} })()");
+    view.htmlPage()->runJavaScript(busy, QWebEngineScript::ApplicationWorld);
+    whilePrinting(view.htmlPage(), [&] { view.htmlPage()->triggerAction(QWebEnginePage::Reload); });
+    EXPECT_FALSE(WebPrintToPdf(view.htmlPage(), a4, pdf));
+    EXPECT_FALSE(view.htmlPage()->canPrint());
+    EXPECT_FALSE(WebPrintToPdf(view.htmlPage(), a4, pdf));
+}
+
 TEST(HtmlProfileTest, LocalPicturesOnlyFromAllowedPlaces)
 {
     QTemporaryDir place;
@@ -338,3 +388,4 @@ TEST(HtmlProfileTest, LocalPicturesOnlyFromAllowedPlaces)
 }
 
 } // namespace
+

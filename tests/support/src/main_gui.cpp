@@ -5,9 +5,12 @@
 // (Chromium refuses that), OpenGL contexts shared before the application,
 // and the OpenGL driver kept loaded after the tests for the leak check.
 #include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <unistd.h>
 
 #ifdef ORVANA_TEST_WEB
@@ -16,6 +19,15 @@
 
 int main(int argc, char **argv)
 {
+    // Run by hand, or to list its tests for CTest, the program has no runtime
+    // folder of a session; Qt would make one in the temporary folder and
+    // leave it there. It gets one of its own, removed at the end.
+    std::unique_ptr<QTemporaryDir> runtime;
+    if (!std::getenv("XDG_RUNTIME_DIR")) {
+        runtime = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/orvana-runtime-XXXXXX");
+        if (runtime->isValid())
+            setenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime->path()).constData(), 1);
+    }
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
 #ifdef ORVANA_TEST_WEB

@@ -123,25 +123,36 @@ std::vector<CcxEmail *> MailsOf(CcxEmailBundle &bundle)
 
 namespace {
 
+// The headers of the block that its arrivals' results say are stored.
+std::vector<StoredHeader> StoredOf(const FetchedBlock &block)
+{
+    std::vector<StoredHeader> stored;
+    for (size_t i = 0; i < block.arrivals.size(); ++i)
+        if (block.arrivals[i].result >= 0)
+            stored.push_back({static_cast<unsigned>(block.arrivals[i].result), block.uids[i],
+                              block.arrivals[i].desc.iKind == 1});
+    return stored;
+}
+
 // What the stream calls once the block is stored: afterBlock with the
 // headers stored and the UIDs missing. The function owns the block.
 ArrivalStream::Stored StoredBlock(std::shared_ptr<FetchedBlock> block, const StoredBlockFunction &afterBlock)
 {
-    return [block, &afterBlock] {
-        std::vector<StoredHeader> stored;
-        for (size_t i = 0; i < block->arrivals.size(); ++i)
-            if (block->arrivals[i].result >= 0)
-                stored.push_back({static_cast<unsigned>(block->arrivals[i].result), block->uids[i],
-                                  block->arrivals[i].desc.iKind == 1});
-        return !afterBlock || afterBlock(stored, block->missing);
-    };
+    return [block, &afterBlock] { return !afterBlock || afterBlock(StoredOf(*block), block->missing); };
 }
 
-// Hands a block to the stream.
-bool Hand(ArrivalStream &stream, FetchedBlock block, const StoredBlockFunction &afterBlock)
+// Hands a block to the stream; `storing`, when given, is told of it inside
+// its commit's transaction.
+bool Hand(ArrivalStream &stream, FetchedBlock block, const StoredBlockFunction &afterBlock,
+          const StoredBlockFunction *storing = nullptr)
 {
     auto owned = std::make_shared<FetchedBlock>(std::move(block));
-    return stream.hand(owned->arrivals, StoredBlock(owned, afterBlock));
+    ArrivalStream::Storing told;
+    if (storing && *storing) {
+        FetchedBlock *of = owned.get();
+        told = [of, storing] { (*storing)(StoredOf(*of), of->missing); };
+    }
+    return stream.hand(owned->arrivals, StoredBlock(owned, afterBlock), std::move(told));
 }
 
 // The UIDs of `uids`, ascending and without repeats or numbers that are no UID.
@@ -160,12 +171,12 @@ std::vector<uint64_t> SortedUids(const std::vector<uint64_t> &uids)
 } // namespace
 
 int StoreServerHeaders(CcxSocketImap &imap, unsigned folderId, const std::vector<uint64_t> &uids,
-                       const StoredBlockFunction &afterBlock, WorkerStop *stop,
-                       const std::function<void()> &afterCommit)
+                       const StoredBlockFunction &afterBlock, WorkerStop *stop, const CommitKeeping *keeping)
 {
     const std::vector<uint64_t> sorted = SortedUids(uids);
 
-    ArrivalStream stream(CCMIStorage::getInstance(), afterCommit);
+    ArrivalStream stream(CCMIStorage::getInstance(), keeping ? keeping->committed : nullptr,
+                         keeping ? keeping->write : nullptr);
     int result = 0;
     size_t end = sorted.size();
     while (end > 0) {
@@ -184,7 +195,7 @@ int StoreServerHeaders(CcxSocketImap &imap, unsigned folderId, const std::vector
         }
         FetchedBlock block = TakeBlock(MailsOf(*bundle), folderId, wantedUids, false);
         bundle.reset();
-        if (!Hand(stream, std::move(block), afterBlock))
+        if (!Hand(stream, std::move(block), afterBlock, keeping ? &keeping->block : nullptr))
             break;
     }
     stream.finish();

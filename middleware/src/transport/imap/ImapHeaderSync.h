@@ -70,16 +70,27 @@ struct StoredHeader {
 using StoredBlockFunction =
     std::function<bool(const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &missing)>;
 
+// What a pass keeps of how far it came, written in the commits of its
+// blocks, on the storing thread: `block` is told of each block as
+// afterBlock is, but inside the commit's transaction, before the commit
+// (its answer is not asked); `write` then runs once in that transaction,
+// so what it writes is committed with the blocks or not at all;
+// `committed` runs after each commit, once afterBlock has been told of each
+// of its blocks. Each may be empty.
+struct CommitKeeping {
+    StoredBlockFunction block;
+    std::function<void()> write;
+    std::function<void()> committed;
+};
+
 // Fetches and stores the headers of `uids` (ascending, as a search answers)
 // of the folder selected on `imap`, as header-only arrivals of `folderId`.
 // 0 when every block was fetched; -1 when a fetch failed (imap.GetError()
 // tells why) or the stop was asked for. Blocks stored before stay stored.
-// Blocks that came in while one was stored are stored in one commit;
-// `afterCommit`, when given, is called on the storing thread after each
-// commit, once afterBlock has been told of each of its blocks.
+// Blocks that came in while one was stored are stored in one commit.
 int StoreServerHeaders(CcxSocketImap &imap, unsigned folderId, const std::vector<uint64_t> &uids,
                        const StoredBlockFunction &afterBlock, WorkerStop *stop = nullptr,
-                       const std::function<void()> &afterCommit = nullptr);
+                       const CommitKeeping *keeping = nullptr);
 
 // Fetches and stores the whole messages of `uids` as StoreServerHeaders does
 // their headers: newest first, a block of kHeaderBlock UIDs at a time, as

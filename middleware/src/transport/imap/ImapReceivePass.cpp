@@ -84,38 +84,39 @@ public:
         const auto bounds = std::minmax_element(uids.begin(), uids.end());
         m_low = *bounds.first;
         m_high = *bounds.second;
+        m_writing = m_high;
         m_kept = m_store->setImapPassRange(folder, static_cast<uint32_t>(m_low), static_cast<uint32_t>(m_high)) == 0;
     }
 
-    // After a block's commit (on the storing thread; blocks come one at a time).
-    void blockStored(const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &gone)
+    // Inside a commit of blocks, before it (on the storing thread; blocks come
+    // one at a time): the top the range will have once they are committed.
+    void blockStoring(const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &gone)
     {
-        if (!m_kept)
-            return;
-        uint64_t lowest = m_high + 1;
-        for (const StoredHeader &header : stored)
-            lowest = std::min(lowest, header.uid);
-        for (uint64_t uid : gone)
-            lowest = std::min(lowest, uid);
-        if (lowest > m_high)
-            return;
-        m_high = lowest - 1;
-        m_lowered = true;
+        lower(m_writing, stored, gone);
     }
 
-    // After each commit, once its blocks are told: the range kept is lowered
-    // once for them all (a range kept higher than needed only has the next
-    // pass fetch again headers it already holds).
-    void committed()
+    // Inside each commit, once its blocks are told: the range kept is lowered
+    // once for them all, in the same commit as their rows, so a range kept
+    // is never below a header that is not stored.
+    void write()
     {
-        if (!m_lowered)
+        if (!m_kept || m_writing == m_high)
             return;
-        m_lowered = false;
-        if (m_high < m_low)
+        if (m_writing < m_low)
             m_store->clearImapPassRange(m_folder);
         else
-            m_store->setImapPassRange(m_folder, static_cast<uint32_t>(m_low), static_cast<uint32_t>(m_high));
+            m_store->setImapPassRange(m_folder, static_cast<uint32_t>(m_low), static_cast<uint32_t>(m_writing));
     }
+
+    // After a block's commit, with what was stored: the top of the range kept.
+    void blockStored(const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &gone)
+    {
+        lower(m_high, stored, gone);
+    }
+
+    // After each commit, once its blocks are told: a commit that failed kept
+    // the range as it was, and the next one starts from what was stored.
+    void committed() { m_writing = m_high; }
 
     void passFinished()
     {
@@ -124,10 +125,23 @@ public:
     }
 
 private:
+    void lower(uint64_t &high, const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &gone) const
+    {
+        if (!m_kept)
+            return;
+        uint64_t lowest = high + 1;
+        for (const StoredHeader &header : stored)
+            lowest = std::min(lowest, header.uid);
+        for (uint64_t uid : gone)
+            lowest = std::min(lowest, uid);
+        if (lowest <= high)
+            high = lowest - 1;
+    }
+
     CCMIStorage *m_store;
     unsigned m_folder;
     uint64_t m_low = 0, m_high = 0;
-    bool m_lowered = false; // since the range was last written
+    uint64_t m_writing = 0; // the top once the commit being written is
     bool m_kept = false;
 };
 
@@ -302,6 +316,13 @@ int ReceiveFolder(Pass &pass, CcxSocketImap &imap, unsigned folder)
     if (!NewMailUids(pass, imap, folder, uids))
         return -1;
     PassRange range(pass.store, folder, uids);
+    CommitKeeping keeping;
+    keeping.block = [&range](const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &gone) {
+        range.blockStoring(stored, gone);
+        return true;
+    };
+    keeping.write = [&range] { range.write(); };
+    keeping.committed = [&range] { range.committed(); };
     const int rc = StoreServerHeaders(
         imap, folder, uids,
         [&](const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &gone) {
@@ -311,7 +332,7 @@ int ReceiveFolder(Pass &pass, CcxSocketImap &imap, unsigned folder)
                 pass.newMail.push_back(header.mailId);
             return true;
         },
-        &pass.stop, [&range] { range.committed(); });
+        &pass.stop, &keeping);
     if (rc != 0) {
         if (pass.timer)
             PostAccountStored(pass.accountId);
@@ -353,7 +374,6 @@ int RunPass(int accountId, bool timer, WorkerStop &stop)
             return pass.fail(kWorkTextReceiveFailed);
     }
     imap.Logout();
-
     PostAccountStored(accountId);
     StartImapBodyDownload(account, pass.newMail);
     work.set(kWorkDone, kWorkTextDone);

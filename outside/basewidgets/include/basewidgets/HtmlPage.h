@@ -27,6 +27,21 @@ public:
     void reloadContent();
     // The URL of the newest text handed to showHtml (empty before the first).
     QUrl contentUrl() const { return m_waiting.isEmpty() ? m_own : m_waiting; }
+    // Whether a text of ours is loading (or waiting for another to end).
+    bool isLoading() const { return m_loading; }
+
+    // Printing (WebPrint and WebPrintToPdf in WebWait.h call these).
+    // WebEngine drops a print when a load of its page starts during it, and
+    // one asked for while a load runs, and after that never prints that
+    // page again. So between beginPrint and endPrint texts handed to
+    // showHtml and reloads wait, and start when the print has ended.
+    void beginPrint();
+    // `answered`: WebEngine answered the print; false marks the page as one
+    // that prints no more.
+    void endPrint(bool answered);
+    bool isPrinting() const { return m_printing; }
+    // False once WebEngine lost a print of this page.
+    bool canPrint() const { return !m_printLost; }
 
 signals:
     // A link of the content was clicked (also one meant for a new window).
@@ -50,4 +65,7 @@ private:
     QUrl m_waiting;  // the newest text, while m_own still loads
     bool m_loading = false;
     bool m_started = false;  // WebEngine reported the running load's start
+    bool m_printing = false;
+    bool m_printLost = false;
+    bool m_reloadAfterPrint = false;  // a reload was asked for while printing
 };

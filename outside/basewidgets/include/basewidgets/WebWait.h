@@ -4,8 +4,11 @@
 // caller needs the answer at once, these wait for it in a local event loop
 // that holds user input back. They wait as long as the answer takes (a large
 // page on a busy machine takes a while, and no clock decides what is shown),
-// and answer false only when no answer can come any more: the page was
-// deleted meanwhile or its renderer ended (crashed or killed). Scripts run in
+// and answer false when no answer can come any more: the page was deleted
+// meanwhile or its renderer ended (crashed or killed), or for a print, a load
+// of the page started (WebEngine drops the print then). Only an answer that
+// WebEngine lost without any of these signs ends the wait after minutes, so
+// that the program never hangs behind it. Scripts run in
 // the application world, so they work while the page's own scripts are off,
 // and the page cannot see or change them.
 //
@@ -16,15 +19,22 @@
 #include <QString>
 #include <QVariant>
 
+class HtmlPage;
 class QPageLayout;
 class QPrinter;
 class QWebEnginePage;
 
 bool WebRunScript(QWebEnginePage *page, const QString &script, QVariant *result = nullptr);
 bool WebToHtml(QWebEnginePage *page, QString &html);
-// False also when WebEngine reports that printing failed.
-bool WebPrint(QWebEnginePage *page, QPrinter *printer);
-bool WebPrintToPdf(QWebEnginePage *page, const QPageLayout &layout, QByteArray &pdf);
+// The prints wait for the page's text to load first and hold back loads
+// until WebEngine answered (HtmlPage::beginPrint). False also when WebEngine
+// reports that printing failed, when a print of the page is already out, and
+// on a page whose print WebEngine lost (it prints that page no more).
+bool WebPrint(HtmlPage *page, QPrinter *printer);
+bool WebPrintToPdf(HtmlPage *page, const QPageLayout &layout, QByteArray &pdf);
+// Waits until the newest text handed to the page has loaded (at once when
+// none loads); false when the page went meanwhile.
+bool WebWaitForContent(HtmlPage *page);
 // Waits for the page's next loadFinished: its ok. Call it only while a load
 // runs (one that reports its end; HtmlPage's always do).
 bool WebWaitForLoad(QWebEnginePage *page);
