@@ -1,5 +1,5 @@
 #pragma once
-// The tests of the USB-disk edition's differences: each source is built
+// The tests of the USB-disk edition's differences: each source is linked
 // into a program of each edition (client/tests/CMakeLists.txt), and each
 // difference is a row saying what the desktop edition and what the USB-disk
 // edition expect, so that both sides stay guarded.
@@ -11,11 +11,9 @@
 #include <QCoreApplication>
 #include <QTranslator>
 
-#ifndef ORVANA_TEST_UDISK
-#error "built by orvana_add_edition_test, which says the edition"
-#endif
-
-constexpr bool kUDiskEdition = ORVANA_TEST_UDISK != 0;
+// True in the USB-disk edition's program. The tests' sources are compiled
+// once for both programs; each program's UDiskEditionFlag.cpp says which it is.
+extern const bool kUDiskEdition;
 
 // What this program's edition expects of a row.
 template <typename T>

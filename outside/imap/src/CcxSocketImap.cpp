@@ -421,6 +421,22 @@ struct CcxSocketImap::Impl {
                         const std::vector<std::string> &whats,
                         const std::function<bool(imapwire::FetchedItems &)> &take,
                         const std::function<void(size_t)> &answered);
+    // One command of pipelined: its text, what a log calls it, the fetch it
+    // is (its index among the fetches; -1 for another command) and whether
+    // its refusal fails the call.
+    struct Piped {
+        std::string text;
+        std::string what;
+        long fetch = -1;
+        bool counts = true;
+    };
+    // fetchPipelined with the other commands anywhere among the fetches.
+    bool pipelined(const std::vector<Piped> &commands, const std::function<bool(imapwire::FetchedItems &)> &take,
+                   const std::function<void(size_t)> &answered);
+    // What FetchHeaderBlock sends for one block (its NOOP, its search in a
+    // large mailbox, its fetch as fetch number `fetch`); false for a block
+    // that is not a valid one.
+    bool headerBlockCommands(const std::vector<uint64_t> &wanted, long fetch, std::vector<Piped> &commands);
     // The answer to UID SEARCH UID first:last (last 0: "*"), ascending and
     // without repeats; with `within`, only the UIDs in the range (a server
     // answers "n:*" above its highest UID with that UID). False on failure.
@@ -915,14 +931,21 @@ bool CcxSocketImap::Impl::fetchPipelined(const std::vector<std::pair<std::string
                                          const std::function<bool(imapwire::FetchedItems &)> &take,
                                          const std::function<void(size_t)> &answered)
 {
+    std::vector<Piped> commands;
+    for (const auto &command : before)
+        commands.push_back({command.first, command.first, -1, command.second});
+    for (size_t i = 0; i < fetches.size(); ++i)
+        commands.push_back({fetches[i], whats[i], static_cast<long>(i), true});
+    return pipelined(commands, take, answered);
+}
+
+bool CcxSocketImap::Impl::pipelined(const std::vector<Piped> &commands,
+                                    const std::function<bool(imapwire::FetchedItems &)> &take,
+                                    const std::function<void(size_t)> &answered)
+{
     std::vector<std::string> tags;
-    for (const auto &command : before) {
-        tags.push_back(send(command.first));
-        if (tags.back().empty())
-            return sendFailed();
-    }
-    for (const std::string &fetch : fetches) {
-        tags.push_back(send(fetch));
+    for (const Piped &command : commands) {
+        tags.push_back(send(command.text));
         if (tags.back().empty())
             return sendFailed();
     }
@@ -938,9 +961,8 @@ bool CcxSocketImap::Impl::fetchPipelined(const std::vector<std::pair<std::string
         return imapwire::parseFetch(r.rest, m) && take(m);
     };
     std::vector<std::string> named;
-    for (const auto &command : before)
-        named.push_back(command.first);
-    named.insert(named.end(), whats.begin(), whats.end());
+    for (const Piped &command : commands)
+        named.push_back(command.what);
     std::vector<bool> done(tags.size(), false);
     for (size_t left = tags.size(); left > 0; --left) {
         size_t i = 0;
@@ -948,10 +970,9 @@ bool CcxSocketImap::Impl::fetchPipelined(const std::vector<std::pair<std::string
         if (answer == Answer::Lost)
             return false;
         done[i] = true;
-        if (answer == Answer::Ok && i >= before.size() && answered)
-            answered(i - before.size());
-        const bool counts = i >= before.size() || before[i].second;
-        if (answer == Answer::Refused && refusal == CcxImapNoError && counts) {
+        if (answer == Answer::Ok && commands[i].fetch >= 0 && answered)
+            answered(static_cast<size_t>(commands[i].fetch));
+        if (answer == Answer::Refused && refusal == CcxImapNoError && commands[i].counts) {
             refusal = error;
             refusalText = errorText;
         }
@@ -1128,38 +1149,87 @@ std::unique_ptr<CcxEmailBundle> CcxSocketImap::FetchHeaders(uint64_t uid)
     return bundle;
 }
 
-std::unique_ptr<CcxEmailBundle> CcxSocketImap::FetchHeaderBlock(const std::vector<uint64_t> &uids)
+namespace {
+
+// The ascending, distinct UIDs of `uids`; empty when one is not a UID.
+std::vector<uint64_t> distinctUids(const std::vector<uint64_t> &uids)
 {
-    if (!d->ready(true, true))
-        return nullptr;
-    std::vector<uint64_t> wanted(uids);
-    std::sort(wanted.begin(), wanted.end());
-    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
-    if (wanted.empty() || wanted.front() < 1 || wanted.back() > UINT32_MAX || wanted.size() > kHeaderBatch) {
-        d->fail(CcxImapBadArgument, "not a valid block of UIDs");
-        return nullptr;
-    }
+    std::vector<uint64_t> out(uids);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    if (!out.empty() && (out.front() < 1 || out.back() > UINT32_MAX))
+        out.clear();
+    return out;
+}
+
+} // namespace
+
+bool CcxSocketImap::Impl::headerBlockCommands(const std::vector<uint64_t> &wanted, long fetch,
+                                              std::vector<Piped> &commands)
+{
+    if (wanted.empty() || wanted.front() < 1 || wanted.back() > UINT32_MAX || wanted.size() > kHeaderBatch)
+        return false;
     const uint64_t first = wanted.front();
     const uint64_t last = wanted.back();
-    // The commands FetchHeaders would send for the block, after a NOOP, all
-    // in one write: the fetch asks the block's own UIDs, so it need not wait
-    // for the search's answer.
-    std::vector<std::pair<std::string, bool>> before = {{"NOOP", false}};
-    Impl::HeaderAsk ask{std::to_string(first), first, last};
+    // The commands FetchHeaders would send for the block, after a NOOP: the
+    // fetch asks the block's own UIDs, so it need not wait for the search's
+    // answer.
+    commands.push_back({"NOOP", "NOOP", -1, false});
+    std::string set = std::to_string(first);
     if (wanted.size() > 1) {
-        const mailimap_selection_info *selection = d->imap->imap_selection_info;
+        const mailimap_selection_info *selection = imap->imap_selection_info;
         if (selection && selection->sel_exists > kHeaderBatch) {
-            before.emplace_back("UID SEARCH UID " + uidRange(first, last), true);
-            ask.set = setText(wanted.begin(), wanted.end());
+            const std::string search = "UID SEARCH UID " + uidRange(first, last);
+            commands.push_back({search, search, -1, true});
+            set = setText(wanted.begin(), wanted.end());
         } else {
-            ask.set = uidRange(first, last);
+            set = uidRange(first, last);
         }
     }
-    auto bundle = std::make_unique<CcxEmailBundle>();
+    commands.push_back({"UID FETCH " + set + " (UID RFC822.SIZE FLAGS BODY.PEEK[HEADER])",
+                        "UID FETCH " + (first == last ? std::to_string(first) : uidRange(first, last)), fetch, true});
+    return true;
+}
+
+std::unique_ptr<CcxEmailBundle> CcxSocketImap::FetchHeaderBlock(const std::vector<uint64_t> &uids)
+{
+    std::unique_ptr<CcxEmailBundle> bundle;
+    const bool fetched = FetchHeaderBlocks({uids}, [&bundle](size_t, std::unique_ptr<CcxEmailBundle> &headers) {
+        bundle = std::move(headers);
+    });
+    return fetched ? std::move(bundle) : nullptr;
+}
+
+bool CcxSocketImap::FetchHeaderBlocks(const std::vector<std::vector<uint64_t>> &blocks, const HeadersOfBlock &each)
+{
+    if (!d->ready(true, true))
+        return false;
+    // Each UID belongs to the first block that names it.
+    std::map<uint64_t, size_t> blockOf;
+    std::vector<Impl::Piped> commands;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const std::vector<uint64_t> wanted = distinctUids(blocks[i]);
+        if (!d->headerBlockCommands(wanted, static_cast<long>(i), commands))
+            return d->fail(CcxImapBadArgument, "not a valid block of UIDs");
+        for (uint64_t uid : wanted)
+            blockOf.emplace(uid, i);
+    }
+    std::vector<std::unique_ptr<CcxEmailBundle>> fetched;
+    for (size_t i = 0; i < blocks.size(); ++i)
+        fetched.push_back(std::make_unique<CcxEmailBundle>());
     std::set<uint64_t> taken;
-    if (!d->fetchHeaders({ask}, *bundle, taken, before))
-        return nullptr;
-    return bundle;
+    const auto take = [&](imapwire::FetchedItems &m) {
+        // Unsolicited FETCH answers (flag news of other messages) carry no header.
+        const auto block = blockOf.find(m.uid);
+        if (!m.hasSection || block == blockOf.end() || !taken.insert(m.uid).second)
+            return true;
+        CcxEmail mail = mailOf(m);
+        mail.setHeader(std::move(m.section));
+        fetched[block->second]->add(std::move(mail));
+        return true;
+    };
+    const auto answered = [&](size_t i) { each(i, fetched[i]); };
+    return d->pipelined(commands, take, answered);
 }
 
 std::unique_ptr<CcxEmailBundle> CcxSocketImap::FetchHeaders(uint64_t firstUid, uint64_t lastUid)
@@ -1258,21 +1328,6 @@ std::optional<std::vector<std::pair<uint64_t, std::string>>> CcxSocketImap::Fetc
         return std::nullopt;
     return fetched;
 }
-
-namespace {
-
-// The ascending, distinct UIDs of `uids`; empty when one is not a UID.
-std::vector<uint64_t> distinctUids(const std::vector<uint64_t> &uids)
-{
-    std::vector<uint64_t> out(uids);
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
-    if (!out.empty() && (out.front() < 1 || out.back() > UINT32_MAX))
-        out.clear();
-    return out;
-}
-
-} // namespace
 
 std::unique_ptr<CcxEmailBundle> CcxSocketImap::FetchSizes(const std::vector<uint64_t> &uids)
 {

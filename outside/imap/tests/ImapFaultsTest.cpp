@@ -528,6 +528,43 @@ TEST(ImapFaults, AReceivePassBlockAsksItsOwnUids)
     EXPECT_EQ(imap.GetError(), CcxImapBadArgument);
 }
 
+TEST(ImapFaults, ReceivePassBlocksAreAskedTogetherAndHandedAsAnswered)
+{
+    // Two blocks: each block's NOOP, search and fetch, in turn. A header that
+    // comes in the other block's answer goes with its own block; a block is
+    // handed once its fetch is answered; a refused fetch fails the call
+    // after every answer is read, the blocks handed before staying handed,
+    // and the session stays in step.
+    ScriptedServer server(kGreeting,
+                          {ok(), ok("* 2500 EXISTS\r\n"), Step::on("{tag} NOOP", "{tag} OK done\r\n"),
+                           Step::on("{tag} UID SEARCH UID 2001:2002", "* SEARCH 2001 2002\r\n{tag} OK done\r\n"),
+                           Step::on("{tag} UID FETCH 2001:2002 ",
+                                    headerOf(2002) + headerOf(1001) + headerOf(2001) + "{tag} OK done\r\n"),
+                           Step::on("{tag} NOOP", "{tag} OK done\r\n"),
+                           Step::on("{tag} UID SEARCH UID 1001:1002", "* SEARCH 1001\r\n{tag} OK done\r\n"),
+                           Step::on("{tag} UID FETCH 1001:1002 ", "{tag} OK done\r\n"),
+                           Step::on("{tag} NOOP", "{tag} OK done\r\n"),
+                           Step::on("{tag} UID SEARCH UID 1:2", "{tag} OK done\r\n"),
+                           Step::on("{tag} UID FETCH 1:2 ", "{tag} NO busy\r\n"),
+                           Step::on("{tag} NOOP", "{tag} OK done\r\n")});
+    CcxSocketImap imap;
+    ASSERT_TRUE(openSelected(imap, server)) << imap.lastErrorText();
+    std::vector<std::pair<size_t, std::vector<uint64_t>>> handed;
+    const bool fetched = imap.FetchHeaderBlocks({{2001, 2002}, {1001, 1002}, {1, 2}},
+                                                [&](size_t block, std::unique_ptr<CcxEmailBundle> &headers) {
+                                                    std::vector<uint64_t> uids;
+                                                    for (int i = 0; i < headers->get_MessageCount(); ++i)
+                                                        uids.push_back(headers->GetEmail(i)->getUID());
+                                                    std::sort(uids.begin(), uids.end());
+                                                    handed.emplace_back(block, uids);
+                                                });
+    EXPECT_FALSE(fetched);
+    EXPECT_EQ(imap.GetError(), CcxImapRefused) << imap.lastErrorText();
+    using Handed = std::vector<std::pair<size_t, std::vector<uint64_t>>>;
+    EXPECT_EQ(handed, (Handed{{0, {2001, 2002}}, {1, {1001}}}));
+    EXPECT_TRUE(imap.Noop()) << imap.lastErrorText();
+}
+
 TEST(ImapFaults, PipelinedBatchesMayAnswerSideBySide)
 {
     // The three fetches go out together, and a server may run them side by

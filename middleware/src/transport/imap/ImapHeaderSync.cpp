@@ -178,25 +178,33 @@ int StoreServerHeaders(CcxSocketImap &imap, unsigned folderId, const std::vector
     ArrivalStream stream(CCMIStorage::getInstance(), keeping ? keeping->committed : nullptr,
                          keeping ? keeping->write : nullptr);
     int result = 0;
+    bool wanted = true;
     size_t end = sorted.size();
-    while (end > 0) {
-        const size_t begin = end > kHeaderBlock ? end - kHeaderBlock : 0;
-        const std::vector<uint64_t> wantedUids(sorted.begin() + static_cast<long>(begin),
-                                               sorted.begin() + static_cast<long>(end));
-        end = begin;
+    while (end > 0 && wanted) {
+        // The next few blocks, newest first, asked together.
+        std::vector<std::vector<uint64_t>> blocks;
+        while (end > 0 && blocks.size() < kHeaderBlocksAsked) {
+            const size_t begin = end > kHeaderBlock ? end - kHeaderBlock : 0;
+            blocks.emplace_back(sorted.begin() + static_cast<long>(begin), sorted.begin() + static_cast<long>(end));
+            end = begin;
+        }
         if (stop && stop->stopped()) {
             result = -1;
             break;
         }
-        std::unique_ptr<CcxEmailBundle> bundle = imap.FetchHeaderBlock(wantedUids);
-        if (!bundle) {
+        // Each block is handed as soon as it is answered; once no more are
+        // wanted, the rest of the answers are only read.
+        const bool fetched = imap.FetchHeaderBlocks(blocks, [&](size_t i, std::unique_ptr<CcxEmailBundle> &headers) {
+            if (!wanted)
+                return;
+            FetchedBlock block = TakeBlock(MailsOf(*headers), folderId, blocks[i], false);
+            headers.reset();
+            wanted = Hand(stream, std::move(block), afterBlock, keeping ? &keeping->block : nullptr);
+        });
+        if (!fetched) {
             result = -1;
             break;
         }
-        FetchedBlock block = TakeBlock(MailsOf(*bundle), folderId, wantedUids, false);
-        bundle.reset();
-        if (!Hand(stream, std::move(block), afterBlock, keeping ? &keeping->block : nullptr))
-            break;
     }
     stream.finish();
     return result;

@@ -5,7 +5,8 @@
 // mails that a folder no longer holds on the server (ReconcileRemovedMails).
 //
 // Headers are fetched a block of UIDs at a time, newest block first, the
-// block's NOOP, search and fetch in one write (CcxSocketImap::FetchHeaderBlock);
+// block's NOOP, search and fetch, and those of the next few blocks, in one
+// write (CcxSocketImap::FetchHeaderBlocks);
 // a block is parsed as soon as it is fetched, and the next ones fetched while
 // the last one is written. The first block is stored alone in one
 // transaction (CCMIStorage::addNewMails), and the blocks that came in while
@@ -107,6 +108,9 @@ int StoreServerMessages(CcxSocketImap &imap, unsigned folderId, const std::vecto
 
 // UIDs per fetched block: the engine answers up to 1000 in one round trip.
 constexpr size_t kHeaderBlock = 1000;
+// Header blocks asked in one write (CcxSocketImap::FetchHeaderBlocks), so the
+// server sends them without waiting for each block's answer to be read.
+constexpr size_t kHeaderBlocksAsked = 4;
 // The largest message StoreServerMessages fetches whole.
 constexpr unsigned long long kWholeMessageBytes = 32ull << 20;
 

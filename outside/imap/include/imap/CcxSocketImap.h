@@ -122,6 +122,15 @@ public:
     // turn. The messages the server still has (none: an empty bundle);
     // null on failure. A refused NOOP is no failure.
     std::unique_ptr<CcxEmailBundle> FetchHeaderBlock(const std::vector<uint64_t> &uids);
+    // Several such blocks asked in one write (each block's commands as
+    // FetchHeaderBlock sends them, in turn), so the server answers them
+    // without waiting between blocks: `each` gets a block's index and the
+    // headers of it the server still has (the bundle is the callee's to
+    // keep) as soon as that block's fetch is answered. False on failure;
+    // blocks handed over before stay handed over. A refused NOOP is no
+    // failure.
+    using HeadersOfBlock = std::function<void(size_t block, std::unique_ptr<CcxEmailBundle> &headers)>;
+    bool FetchHeaderBlocks(const std::vector<std::vector<uint64_t>> &blocks, const HeadersOfBlock &each);
     // The whole message with that UID; NoSuchMessage when there is none.
     std::unique_ptr<QByteArray> FetchUIDAsMime(uint64_t uid);
     // The whole messages with these UIDs (at most 1000) in one round trip:
