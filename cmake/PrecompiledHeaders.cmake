@@ -31,11 +31,20 @@ set(ORVANA_PCH_WIDGETS ${ORVANA_PCH_QTCORE}
 
 set(ORVANA_PCH_TEST_EXTRA <gtest/gtest.h> <fstream> <sstream> <QTemporaryDir>)
 
+# Loading a precompiled header costs about half a second; the source AUTOMOC
+# writes (mocs_compilation.cpp) is most often empty, and goes without it.
+function(_orvana_pch_skip_moc target)
+    get_target_property(bin ${target} BINARY_DIR)
+    set_source_files_properties("${bin}/${target}_autogen/mocs_compilation.cpp"
+        TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
 # orvana_precompile_headers(<target> STD|QTCORE|WIDGETS): the target parses
 # those headers once, for all its sources.
 function(orvana_precompile_headers target kind)
     if(ORVANA_PCH)
         target_precompile_headers(${target} PRIVATE ${ORVANA_PCH_${kind}})
+        _orvana_pch_skip_moc(${target})
     endif()
 endfunction()
 
@@ -44,5 +53,6 @@ endfunction()
 function(orvana_reuse_precompiled_headers target from)
     if(ORVANA_PCH)
         target_precompile_headers(${target} REUSE_FROM ${from})
+        _orvana_pch_skip_moc(${target})
     endif()
 endfunction()

@@ -38,6 +38,13 @@ if(NOT TARGET orvana_leak_options)
     target_compile_definitions(orvana_leak_options PRIVATE ORVANA_LSAN_SUPPRESSIONS="${ORVANA_LSAN_SUPPRESSIONS}")
 endif()
 
+# Test programs carry line tables (-g1) instead of full debug info in the
+# RelWithDebInfo build: a failure's backtrace still names functions, files and
+# lines, and the test sources, whose debug info was the costliest part of
+# compiling them, compile about a quarter faster. Libraries and programs keep
+# -g, and the Debug and Asan builds keep it everywhere.
+set(ORVANA_TEST_COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo>:-g1>)
+
 # The precompiled headers of the test programs, made once for all of them: one
 # for the programs with widgets, one for the others (cmake/PrecompiledHeaders.cmake).
 if(ORVANA_PCH AND NOT TARGET orvana_test_pch_qt)
@@ -48,6 +55,8 @@ if(ORVANA_PCH AND NOT TARGET orvana_test_pch_qt)
     target_link_libraries(orvana_test_pch_widgets PRIVATE Qt5::Widgets GTest::gtest)
     target_precompile_headers(orvana_test_pch_widgets PRIVATE ${ORVANA_PCH_WIDGETS} ${ORVANA_PCH_TEST_EXTRA})
     set_target_properties(orvana_test_pch_qt orvana_test_pch_widgets PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+    target_compile_options(orvana_test_pch_qt PRIVATE ${ORVANA_TEST_COMPILE_OPTIONS})
+    target_compile_options(orvana_test_pch_widgets PRIVATE ${ORVANA_TEST_COMPILE_OPTIONS})
 endif()
 
 function(orvana_add_test name)
@@ -67,6 +76,7 @@ function(orvana_add_test name)
         target_link_libraries(${name} PRIVATE GTest::gtest_main)
     endif()
     target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock orvana_test_support orvana_leak_options ${T_LIBS})
+    target_compile_options(${name} PRIVATE ${ORVANA_TEST_COMPILE_OPTIONS})
     if(T_XVFB OR T_GUI)
         orvana_reuse_precompiled_headers(${name} orvana_test_pch_widgets)
     else()
