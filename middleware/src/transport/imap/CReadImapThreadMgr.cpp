@@ -11,6 +11,7 @@
 #include "imap/CcxSocketImap.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <unordered_set>
 
@@ -69,16 +70,33 @@ void ApplyServerState(const std::vector<uint32_t> &uids, const CcxMessageSet &an
         set(AsTexts(no), false);
 }
 
+// Headers that came and were not stored lie below newer ones that were, where
+// no search for new mail reaches: the folder's unfinished range is widened to
+// hold them, and the next receive pass fetches them.
 void StoreNewHeaders(CcxSocketImap &imap, unsigned folderId, const std::vector<uint64_t> &uids, WorkerStop &stop)
 {
+    uint64_t lowest = UINT32_MAX, highest = 0;
     StoreServerHeaders(
         imap, folderId, uids,
-        [folderId](const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &) {
+        [&](const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &, const std::vector<uint64_t> &failed) {
             for (const StoredHeader &header : stored)
                 PostSyncChange(1, folderId, header.mailId);
+            for (uint64_t uid : failed) {
+                lowest = std::min(lowest, uid);
+                highest = std::max(highest, uid);
+            }
             return true;
         },
         &stop);
+    if (highest == 0)
+        return;
+    CCMIStorage *store = CCMIStorage::getInstance();
+    uint32_t low = 0, high = 0;
+    if (store->getImapPassRange(folderId, low, high) == 0 && low != 0 && high >= low) {
+        lowest = std::min<uint64_t>(lowest, low);
+        highest = std::max<uint64_t>(highest, high);
+    }
+    store->setImapPassRange(folderId, static_cast<uint32_t>(lowest), static_cast<uint32_t>(highest));
 }
 
 } // namespace

@@ -242,7 +242,8 @@ private:
             bool fetched = false;
             StoreServerMessages(
                 m_imap, m_folder, {uid},
-                [&](const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &) {
+                [&](const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &,
+                    const std::vector<uint64_t> &) {
                     fetched = fetched || !stored.empty();
                     if (m_work)
                         m_work->done += static_cast<int>(stored.size());
@@ -387,14 +388,18 @@ private:
     {
         const int rc = StoreServerMessages(
             m_imap, m_folder, uids,
-            [&](const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &missing) {
+            [&](const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &missing,
+                const std::vector<uint64_t> &failed) {
                 count += static_cast<int>(stored.size());
                 if (m_work)
                     m_work->done += static_cast<int>(stored.size());
                 m_bodies.queue(m_account, HeadersOnly(stored));
                 PostCountDown(m_account.iID, -1, m_folderId, static_cast<int>(stored.size()));
-                for (uint64_t uid : missing)
-                    RecordMissing(m_store, m_account, m_folder, uid);
+                // What came and was not stored lies above the older mail the
+                // next download fetches: it is tried again with the missing.
+                for (const std::vector<uint64_t> *uids : {&missing, &failed})
+                    for (uint64_t uid : *uids)
+                        RecordMissing(m_store, m_account, m_folder, uid);
                 PostWork(kWorkChanged, m_workId);
                 return !stopped();
             },
@@ -726,7 +731,9 @@ OldMailAccountSync::Turn OldMailAccountSync::fetchBlock(Session &session, OldMai
     std::set<uint64_t> handled;
     const int rc = StoreServerMessages(
         session.imap, folder, block,
-        [&](const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &missing) {
+        [&](const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &missing,
+            const std::vector<uint64_t> &) {
+            // What was not stored is not handled: the turn tries it again.
             for (const StoredHeader &header : stored) {
                 handled.insert(header.uid);
                 ++entry.fetched;

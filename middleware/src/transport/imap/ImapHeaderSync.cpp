@@ -134,11 +134,24 @@ std::vector<StoredHeader> StoredOf(const FetchedBlock &block)
     return stored;
 }
 
+// The UIDs of the block whose header came and whose arrival is not stored.
+std::vector<uint64_t> FailedOf(const FetchedBlock &block)
+{
+    std::vector<uint64_t> failed;
+    for (size_t i = 0; i < block.arrivals.size(); ++i)
+        if (block.arrivals[i].result < 0)
+            failed.push_back(block.uids[i]);
+    return failed;
+}
+
 // What the stream calls once the block is stored: afterBlock with the
-// headers stored and the UIDs missing. The function owns the block.
+// headers stored, the UIDs missing and those not stored. The function owns
+// the block.
 ArrivalStream::Stored StoredBlock(std::shared_ptr<FetchedBlock> block, const StoredBlockFunction &afterBlock)
 {
-    return [block, &afterBlock] { return !afterBlock || afterBlock(StoredOf(*block), block->missing); };
+    return [block, &afterBlock] {
+        return !afterBlock || afterBlock(StoredOf(*block), block->missing, FailedOf(*block));
+    };
 }
 
 // Hands a block to the stream; `storing`, when given, is told of it inside
@@ -150,7 +163,7 @@ bool Hand(ArrivalStream &stream, FetchedBlock block, const StoredBlockFunction &
     ArrivalStream::Storing told;
     if (storing && *storing) {
         FetchedBlock *of = owned.get();
-        told = [of, storing] { (*storing)(StoredOf(*of), of->missing); };
+        told = [of, storing] { (*storing)(StoredOf(*of), of->missing, FailedOf(*of)); };
     }
     return stream.hand(owned->arrivals, StoredBlock(owned, afterBlock), std::move(told));
 }

@@ -65,11 +65,14 @@ struct StoredHeader {
 };
 
 // Called on a storing thread after each block's commit, in block order, with
-// the headers stored (newest first) and the UIDs of the block that the server
-// no longer had. False stops the fetching of further blocks; those fetched
-// and not yet being written are dropped.
-using StoredBlockFunction =
-    std::function<bool(const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &missing)>;
+// the headers stored (newest first), the UIDs of the block that the server
+// no longer had, and those whose header came but was not stored (a commit
+// rolled back, a mail the store refused; newest first): the server still
+// holds them, a later fetch must ask for them again. False stops the
+// fetching of further blocks; those fetched and not yet being written are
+// dropped.
+using StoredBlockFunction = std::function<bool(
+    const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &missing, const std::vector<uint64_t> &failed)>;
 
 // What a pass keeps of how far it came, written in the commits of its
 // blocks, on the storing thread: `block` is told of each block as

@@ -73,6 +73,9 @@ void PostAccountStored(int accountId)
 // until its last is stored. Blocks are stored newest first, so each stored block lowers the
 // top of the range, and what a pass that died (or lost its connection) leaves is the part
 // below what it stored: the next pass fetches it with the new mail (AddUnfinishedRange).
+// A header that came and was not stored (its commit rolled back) holds the top at its UID
+// for the rest of the pass, and the range is then kept when the pass ends, so the next
+// pass asks for it again although newer mail was stored.
 class PassRange {
 public:
     PassRange(CCMIStorage *store, unsigned folder, const std::vector<uint64_t> &uids)
@@ -90,9 +93,10 @@ public:
 
     // Inside a commit of blocks, before it (on the storing thread; blocks come
     // one at a time): the top the range will have once they are committed.
-    void blockStoring(const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &gone)
+    void blockStoring(const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &gone,
+                      const std::vector<uint64_t> &failed)
     {
-        lower(m_writing, stored, gone);
+        lower(m_writing, stored, gone, failed);
     }
 
     // Inside each commit, once its blocks are told: the range kept is lowered
@@ -109,9 +113,10 @@ public:
     }
 
     // After a block's commit, with what was stored: the top of the range kept.
-    void blockStored(const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &gone)
+    void blockStored(const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &gone,
+                     const std::vector<uint64_t> &failed)
     {
-        lower(m_high, stored, gone);
+        lower(m_high, stored, gone, failed);
     }
 
     // After each commit, once its blocks are told: a commit that failed kept
@@ -120,28 +125,37 @@ public:
 
     void passFinished()
     {
-        if (m_kept)
+        if (!m_kept)
+            return;
+        if (m_floor)
+            m_store->setImapPassRange(m_folder, static_cast<uint32_t>(m_low), static_cast<uint32_t>(m_high));
+        else
             m_store->clearImapPassRange(m_folder);
     }
 
 private:
-    void lower(uint64_t &high, const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &gone) const
+    // Never below a header not stored, of this block or one before.
+    void lower(uint64_t &high, const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &gone,
+               const std::vector<uint64_t> &failed)
     {
         if (!m_kept)
             return;
+        for (uint64_t uid : failed)
+            m_floor = std::max(m_floor, uid);
         uint64_t lowest = high + 1;
         for (const StoredHeader &header : stored)
             lowest = std::min(lowest, header.uid);
         for (uint64_t uid : gone)
             lowest = std::min(lowest, uid);
         if (lowest <= high)
-            high = lowest - 1;
+            high = std::max(lowest - 1, std::min(high, m_floor));
     }
 
     CCMIStorage *m_store;
     unsigned m_folder;
     uint64_t m_low = 0, m_high = 0;
     uint64_t m_writing = 0; // the top once the commit being written is
+    uint64_t m_floor = 0;   // the highest UID whose header was not stored
     bool m_kept = false;
 };
 
@@ -317,16 +331,18 @@ int ReceiveFolder(Pass &pass, CcxSocketImap &imap, unsigned folder)
         return -1;
     PassRange range(pass.store, folder, uids);
     CommitKeeping keeping;
-    keeping.block = [&range](const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &gone) {
-        range.blockStoring(stored, gone);
+    keeping.block = [&range](const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &gone,
+                             const std::vector<uint64_t> &failed) {
+        range.blockStoring(stored, gone, failed);
         return true;
     };
     keeping.write = [&range] { range.write(); };
     keeping.committed = [&range] { range.committed(); };
     const int rc = StoreServerHeaders(
         imap, folder, uids,
-        [&](const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &gone) {
-            range.blockStored(stored, gone);
+        [&](const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &gone,
+            const std::vector<uint64_t> &failed) {
+            range.blockStored(stored, gone, failed);
             std::lock_guard<std::mutex> lock(pass.newMailMutex);
             for (const StoredHeader &header : stored)
                 pass.newMail.push_back(header.mailId);
