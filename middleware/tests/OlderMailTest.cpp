@@ -14,6 +14,8 @@
 #include "testsupport/Polling.h"
 #include "testsupport/ScriptedServer.h"
 
+#include <numeric>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -196,6 +198,32 @@ TEST_F(OldMailSync, MissingUidIsTriedAgainByTheNextDownloadOfItsFolder)
     ASSERT_EQ(mgr.syncOld(inbox, 1), 0);
     ASSERT_TRUE(mgr.folderThread(inbox)->wait(testsupport::kHangLimitMs));
     EXPECT_EQ(sortedUids(inbox), (std::vector<uint32_t>{7, 1500})) << "the replay took the one mail asked for";
+    std::vector<CImapCommand> left;
+    store->getImapCommandByFolderID(static_cast<unsigned>(inbox), IMAP_EXECUTE_FOLDER_SYNC, left);
+    EXPECT_TRUE(left.empty());
+}
+
+// Mails whose commit failed lie above the older mail stored after them: the
+// next download of the folder fetches them first.
+TEST_F(OldMailSync, MailsWhoseCommitFailedAreTriedAgainByTheNextDownloadOfItsFolder)
+{
+    const int id = addServerAccount(big);
+    const int inbox = inboxOf(id);
+    storeHeader(inbox, 1500);
+    ASSERT_NO_FATAL_FAILURE(poisonCommitsOf("m1200"));
+    CSyncOldImapThreadMgr mgr;
+    ASSERT_EQ(mgr.syncOld(inbox, 1002), 0);
+    ASSERT_TRUE(mgr.folderThread(inbox)->wait(testsupport::kHangLimitMs));
+    std::vector<uint32_t> uids = sortedUids(inbox);
+    ASSERT_FALSE(std::binary_search(uids.begin(), uids.end(), 1200u));
+
+    ASSERT_NO_FATAL_FAILURE(unpoisonCommits());
+    ASSERT_EQ(mgr.syncOld(inbox, 1), 0);
+    ASSERT_TRUE(mgr.folderThread(inbox)->wait(testsupport::kHangLimitMs));
+    uids = sortedUids(inbox);
+    std::vector<uint32_t> expected(1003);
+    std::iota(expected.begin(), expected.end(), 498u);
+    EXPECT_EQ(uids, expected);
     std::vector<CImapCommand> left;
     store->getImapCommandByFolderID(static_cast<unsigned>(inbox), IMAP_EXECUTE_FOLDER_SYNC, left);
     EXPECT_TRUE(left.empty());

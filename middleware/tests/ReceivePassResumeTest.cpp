@@ -10,8 +10,6 @@
 #include "testsupport/ScriptedServer.h"
 #include "testsupport/HangLimit.h"
 
-#include <sqlstore/Database.h>
-
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,25 +48,6 @@ std::string searchOf(const std::vector<std::pair<unsigned, unsigned>> &ranges)
 std::string searchOf(unsigned first, unsigned last)
 {
     return searchOf({{first, last}});
-}
-
-void runSql(const std::string &file, const std::vector<std::string> &statements)
-{
-    sqlstore::Database raw(sqlstore::Options{file});
-    ASSERT_EQ(raw.open(), sqlstore::OpenResult::Opened);
-    auto tx = raw.write();
-    for (const std::string &sql : statements)
-        ASSERT_TRUE(tx.exec(sql)) << sql;
-    ASSERT_TRUE(tx.commit());
-}
-
-// Makes every commit that stores the mail with the subject fail (a reference
-// checked only at the commit), until dropped.
-std::vector<std::string> poisonCommitsOf(const std::string &subject)
-{
-    return {"CREATE TABLE Poison(ref INTEGER REFERENCES CMailInfo(uDbMailUid) DEFERRABLE INITIALLY DEFERRED)",
-            "CREATE TRIGGER poison AFTER INSERT ON CMailInfo WHEN NEW.sSubject='" + subject
-                + "' BEGIN INSERT INTO Poison VALUES(1000000); END"};
 }
 
 // The server whose held answer goes out once a block of `g_heldAfter`
@@ -188,8 +167,7 @@ TEST_F(ReceivePassResume, ABlockWhoseCommitFailedIsFetchedByTheNextPass)
     for (unsigned i = 1; i <= count; ++i)
         servers.addMessage(who, "INBOX", message("m" + std::to_string(i)));
     const int id = addServerAccount(who);
-    const std::string file = m_dir.path() + "/tamsin.fdb";
-    ASSERT_NO_FATAL_FAILURE(runSql(file, poisonCommitsOf("m1500")));
+    ASSERT_NO_FATAL_FAILURE(poisonCommitsOf("m1500"));
 
     ASSERT_EQ(pass(id), 0);
     const int inbox = folder(who, "/收件箱");
@@ -197,7 +175,7 @@ TEST_F(ReceivePassResume, ABlockWhoseCommitFailedIsFetchedByTheNextPass)
     const std::set<std::string> first = uids(inbox);
     ASSERT_TRUE(first.count("3000") && !first.count("1500")) << first.size();
 
-    ASSERT_NO_FATAL_FAILURE(runSql(file, {"DROP TRIGGER poison"}));
+    ASSERT_NO_FATAL_FAILURE(unpoisonCommits());
     ASSERT_EQ(pass(id), 0);
     expectEveryUidOnce(inbox, count);
     ASSERT_EQ(pass(id), 0);
@@ -254,8 +232,7 @@ TEST_F(ReceivePassResume, UidsLostBelowAFailedBlockDoNotHideItFromTheNextPass)
                                {"收件端口", std::to_string(server.port())}, {"收件SSL", "0"}});
     store->SetImapNumControl(static_cast<unsigned>(id), 0);
     restartManager();
-    const std::string file = m_dir.path() + "/tamsin.fdb";
-    ASSERT_NO_FATAL_FAILURE(runSql(file, poisonCommitsOf("m1500")));
+    ASSERT_NO_FATAL_FAILURE(poisonCommitsOf("m1500"));
 
     g_holding = &server;
     g_heldAfter = 900;
@@ -274,7 +251,7 @@ TEST_F(ReceivePassResume, UidsLostBelowAFailedBlockDoNotHideItFromTheNextPass)
 
     ASSERT_TRUE(TransportWorkers::instance().waitIdle(testsupport::kHangLimit));
 
-    ASSERT_NO_FATAL_FAILURE(runSql(file, {"DROP TRIGGER poison"}));
+    ASSERT_NO_FATAL_FAILURE(unpoisonCommits());
     ASSERT_EQ(pass(id), 0);
     std::set<std::string> expected;
     for (unsigned uid = 1; uid <= 3000; ++uid)
