@@ -96,6 +96,16 @@ protected:
         return "From: a@example.test\r\nTo: b@example.test\r\nSubject: " + subject + "\r\n\r\n" + body + "\r\n";
     }
 
+    // The account with `count` messages "m1" to "m<count>" put into its
+    // server inbox first (UIDs 1 to count on a new account), in the store and
+    // the manager as addServerAccount puts it.
+    int accountWithInbox(const testservers::Account &who, unsigned count, unsigned number = 0)
+    {
+        for (unsigned i = 1; i <= count; ++i)
+            servers.addMessage(who, "INBOX", message("m" + std::to_string(i)));
+        return addServerAccount(who, {}, number);
+    }
+
     // Removes the messages with these UIDs from the server's folder.
     void expunge(const testservers::Account &who, const std::string &folder, const std::vector<unsigned> &uids)
     {

@@ -90,9 +90,7 @@ TEST_F(ReceivePassResume, KilledAfterTheFirstBlockTheNextPassStoresTheRest)
 {
     const unsigned count = 2500;
     const testservers::Account who = servers.newAccount("resume");
-    for (unsigned i = 1; i <= count; ++i)
-        servers.addMessage(who, "INBOX", message("m" + std::to_string(i)));
-    const int id = addServerAccount(who);
+    const int id = accountWithInbox(who, count);
 
     ASSERT_NO_FATAL_FAILURE(runKilledInChild([&] {
         SetArrivalStepHook(killAtFirstCommit);
@@ -164,9 +162,7 @@ TEST_F(ReceivePassResume, ABlockWhoseCommitFailedIsFetchedByTheNextPass)
 {
     const unsigned count = 3000;
     const testservers::Account who = servers.newAccount("rolledback");
-    for (unsigned i = 1; i <= count; ++i)
-        servers.addMessage(who, "INBOX", message("m" + std::to_string(i)));
-    const int id = addServerAccount(who);
+    const int id = accountWithInbox(who, count);
     ASSERT_NO_FATAL_FAILURE(poisonCommitsOf("m1500"));
 
     ASSERT_EQ(pass(id), 0);
