@@ -116,11 +116,7 @@ protected:
     // An IMAP account whose server is the scripted one.
     int scriptedAccount(const ScriptedServer &server, const std::string &name)
     {
-        const int id = addAccount(name + "@example.test", "IMAP",
-                                  {{"密码", "pw"}, {"收件服务器", "127.0.0.1"},
-                                   {"收件端口", std::to_string(server.port())}, {"收件SSL", "0"}});
-        restartManager();
-        return id;
+        return loopbackAccount(name + "@example.test", server.port());
     }
 
     MailAccount record(int id)

@@ -136,11 +136,7 @@ TEST_F(ReceivePassResume, ConnectionDroppedAfterTheFirstBlockTheNextPassStoresTh
                                  Step::on("{tag} SELECT", "{tag} NO no such folder\r\n"),
                                  Step::on("{tag} SELECT", "{tag} NO no such folder\r\n"),
                                  Step::on("{tag} LOGOUT", "* BYE\r\n{tag} OK done\r\n")}}});
-    const int id = addAccount("dropped@example.test", "IMAP",
-                              {{"密码", "pw"}, {"收件服务器", "127.0.0.1"},
-                               {"收件端口", std::to_string(server.port())}, {"收件SSL", "0"}});
-    store->SetImapNumControl(static_cast<unsigned>(id), 0);
-    restartManager();
+    const int id = loopbackAccount("dropped@example.test", server.port(), 0);
     EXPECT_EQ(pass(id), -1) << "the dropped connection fails the pass";
     const int inbox = store->GetAccountSystemFolderID(static_cast<unsigned>(id), FOLDER_TYPE_INBOX);
     ASSERT_EQ(mails(inbox).size(), size_t(kHeaderBlock)) << [&] {
@@ -223,11 +219,7 @@ TEST_F(ReceivePassResume, UidsLostBelowAFailedBlockDoNotHideItFromTheNextPass)
     const std::vector<Step> bodies{Step::on("{tag} LOGIN", "{tag} NO not now\r\n", Step::ReplyThenClose)};
     ScriptedServer server({scripted::Conversation{kGreeting, first}, scripted::Conversation{kGreeting, bodies},
                            scripted::Conversation{kGreeting, second}});
-    const int id = addAccount("lost@example.test", "IMAP",
-                              {{"密码", "pw"}, {"收件服务器", "127.0.0.1"},
-                               {"收件端口", std::to_string(server.port())}, {"收件SSL", "0"}});
-    store->SetImapNumControl(static_cast<unsigned>(id), 0);
-    restartManager();
+    const int id = loopbackAccount("lost@example.test", server.port(), 0);
     ASSERT_NO_FATAL_FAILURE(poisonCommitsOf("m1500"));
 
     g_holding = &server;
