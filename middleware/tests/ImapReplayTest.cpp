@@ -23,10 +23,8 @@ protected:
     void receive(int count)
     {
         who = servers.newAccount("replay");
-        for (int i = 1; i <= count; ++i)
-            servers.addMessage(who, "INBOX", message("m" + std::to_string(i)));
         servers.addMessage(who, "Other", message("o1"));
-        id = addServerAccount(who);
+        id = accountWithInbox(who, static_cast<unsigned>(count));
         ASSERT_EQ(pass(id), 0);
         ASSERT_TRUE(TransportWorkers::instance().waitIdle(testsupport::kHangLimit));
         inbox = folder(who, "/收件箱");
