@@ -134,13 +134,6 @@ protected:
         return loopbackAccount(name + "@example.test", server.port());
     }
 
-    MailAccount record(int id)
-    {
-        MailAccount a;
-        EXPECT_EQ(manager->Get(id, a), 0);
-        return a;
-    }
-
     static testservers::Account big;
 };
 
