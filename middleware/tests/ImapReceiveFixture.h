@@ -127,6 +127,18 @@ protected:
         return addServerAccount(who, {}, number);
     }
 
+    // A server command of the account queued for a server UID of the folder.
+    // Call it under ASSERT_NO_FATAL_FAILURE.
+    void queueServerCommand(int type, int accountId, int folderId, const std::string &uid)
+    {
+        MAIL_IMAP_COMMAND command;
+        command.uType = static_cast<uint16_t>(type);
+        command.uFolderID = static_cast<unsigned>(folderId);
+        command.uAccountID = static_cast<unsigned>(accountId);
+        command.sText = uid;
+        ASSERT_EQ(store->addImapCommand({command}), 0);
+    }
+
     // The account as the manager holds it.
     MailAccount record(int accountId)
     {

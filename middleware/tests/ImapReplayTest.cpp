@@ -87,12 +87,7 @@ TEST_F(ImapReplay, EveryCommandTypeReachesTheServer)
     ASSERT_EQ(store->writeMailContent(o1, message("o1 edited")), 0);
     queue(o1, IMAP_EXECUTE_REPLACE);
     // Still queued afterwards: a delete of a UID the server no longer has.
-    MAIL_IMAP_COMMAND gone;
-    gone.uType = IMAP_EXECUTE_DELETE;
-    gone.uFolderID = static_cast<unsigned>(inbox);
-    gone.uAccountID = static_cast<unsigned>(id);
-    gone.sText = "99";
-    ASSERT_EQ(store->addImapCommand({gone}), 0);
+    ASSERT_NO_FATAL_FAILURE(queueServerCommand(IMAP_EXECUTE_DELETE, id, inbox, "99"));
 
     const MailAccount a = record(id);
     bus.clear();

@@ -192,12 +192,7 @@ TEST_F(OldMailSync, MissingUidIsTriedAgainByTheNextDownloadOfItsFolder)
     const int id = addServerAccount(big);
     const int inbox = inboxOf(id);
     storeHeader(inbox, 1500);
-    MAIL_IMAP_COMMAND missing;
-    missing.uType = IMAP_EXECUTE_FOLDER_SYNC;
-    missing.uFolderID = static_cast<unsigned>(inbox);
-    missing.uAccountID = static_cast<unsigned>(id);
-    missing.sText = "7";
-    ASSERT_EQ(store->addImapCommand({missing}), 0);
+    ASSERT_NO_FATAL_FAILURE(queueServerCommand(IMAP_EXECUTE_FOLDER_SYNC, id, inbox, "7"));
     CSyncOldImapThreadMgr mgr;
     ASSERT_EQ(mgr.syncOld(inbox, 1), 0);
     ASSERT_TRUE(mgr.folderThread(inbox)->wait(testsupport::kHangLimitMs));
