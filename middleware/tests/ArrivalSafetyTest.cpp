@@ -58,16 +58,6 @@ int countFiles(const std::string &dir)
     return n;
 }
 
-void runSql(const std::string &file, const std::vector<std::string> &statements)
-{
-    sqlstore::Database raw(sqlstore::Options{file});
-    ASSERT_EQ(raw.open(), sqlstore::OpenResult::Opened);
-    auto tx = raw.write();
-    for (const std::string &sql : statements)
-        ASSERT_TRUE(tx.exec(sql)) << sql;
-    ASSERT_TRUE(tx.commit());
-}
-
 // The step a forked child kills itself at.
 ArrivalStep g_killStep = ArrivalStep::Staged;
 size_t g_killAt = 0;
@@ -198,10 +188,7 @@ TEST_F(ArrivalSafety, ABatchIsCommittedThenAnnounced)
 TEST_F(ArrivalSafety, ARolledBackBatchLeavesNoFile)
 {
     // A reference checked only at the commit, broken by the second mail.
-    runSql(m_dir.path() + "/tamsin.fdb",
-           {"CREATE TABLE Poison(ref INTEGER REFERENCES CMailInfo(uDbMailUid) DEFERRABLE INITIALLY DEFERRED)",
-            "CREATE TRIGGER poison AFTER INSERT ON CMailInfo WHEN NEW.sSubject='poison' "
-            "BEGIN INSERT INTO Poison VALUES(1000000); END"});
+    poisonCommitsOf("poison");
     std::vector<MailArrival> batch{arrival(1, inbox, "1", "one"), arrival(1, inbox, "2", "poison"),
                                    arrival(1, inbox, "3", "three")};
     EXPECT_EQ(store->addNewMails(batch), 0);
@@ -470,7 +457,7 @@ TEST_F(ArrivalSafety, TheArrivalLookUpIsOneIndexSeek)
     EXPECT_EQ(plan().find("TEMP B-TREE"), std::string::npos) << plan();
 
     db->closeDataBase();
-    runSql(m_dir.path() + "/tamsin.fdb", {"DROP INDEX CMailInfo_uFolderID_sMailUid"});
+    runSql({"DROP INDEX CMailInfo_uFolderID_sMailUid"});
     ASSERT_TRUE(db->openDataBase());
     EXPECT_NE(plan().find("CMailInfo_uFolderID_sMailUid"), std::string::npos) << plan();
 }

@@ -89,29 +89,6 @@ protected:
         return imap;
     }
 
-    // Runs `statements` on the store's database file in one transaction of
-    // another connection.
-    void runSql(const std::vector<std::string> &statements)
-    {
-        sqlstore::Database raw(sqlstore::Options{m_dir.path() + "/tamsin.fdb"});
-        ASSERT_EQ(raw.open(), sqlstore::OpenResult::Opened);
-        auto tx = raw.write();
-        for (const std::string &sql : statements)
-            ASSERT_TRUE(tx.exec(sql)) << sql;
-        ASSERT_TRUE(tx.commit());
-    }
-
-    // Every commit that stores a mail with the subject fails (a reference
-    // checked only at the commit), until unpoisonCommits.
-    void poisonCommitsOf(const std::string &subject)
-    {
-        runSql({"CREATE TABLE IF NOT EXISTS Poison(ref INTEGER REFERENCES CMailInfo(uDbMailUid) DEFERRABLE "
-                "INITIALLY DEFERRED)",
-                "CREATE TRIGGER poison AFTER INSERT ON CMailInfo WHEN NEW.sSubject='" + subject
-                    + "' BEGIN INSERT INTO Poison VALUES(1000000); END"});
-    }
-    void unpoisonCommits() { runSql({"DROP TRIGGER poison"}); }
-
     static std::string message(const std::string &subject, const std::string &body = "body")
     {
         return "From: a@example.test\r\nTo: b@example.test\r\nSubject: " + subject + "\r\n\r\n" + body + "\r\n";

@@ -12,6 +12,8 @@
 
 #include "testsupport/TempDir.h"
 
+#include <sqlstore/Database.h>
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -21,6 +23,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 class StoreFixture : public ::testing::Test {
 protected:
@@ -62,6 +65,29 @@ protected:
         m_store = std::make_unique<TestStorage>();
         store = m_store.get();
     }
+
+    // Runs `statements` on the store's database file in one transaction of
+    // another connection.
+    void runSql(const std::vector<std::string> &statements)
+    {
+        sqlstore::Database raw(sqlstore::Options{m_dir.path() + "/tamsin.fdb"});
+        ASSERT_EQ(raw.open(), sqlstore::OpenResult::Opened);
+        auto tx = raw.write();
+        for (const std::string &sql : statements)
+            ASSERT_TRUE(tx.exec(sql)) << sql;
+        ASSERT_TRUE(tx.commit());
+    }
+
+    // Every commit that stores a mail with the subject fails (a reference
+    // checked only at the commit), until unpoisonCommits.
+    void poisonCommitsOf(const std::string &subject)
+    {
+        runSql({"CREATE TABLE IF NOT EXISTS Poison(ref INTEGER REFERENCES CMailInfo(uDbMailUid) DEFERRABLE "
+                "INITIALLY DEFERRED)",
+                "CREATE TRIGGER poison AFTER INSERT ON CMailInfo WHEN NEW.sSubject='" + subject
+                    + "' BEGIN INSERT INTO Poison VALUES(1000000); END"});
+    }
+    void unpoisonCommits() { runSql({"DROP TRIGGER poison"}); }
 
     // A whole message stored into the folder as an import stores it (with
     // its attachment rows); the new mail id.
