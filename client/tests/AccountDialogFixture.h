@@ -40,6 +40,23 @@ protected:
         return id;
     }
 
+    // Two accounts as an earlier run left them, "first@known.test" and
+    // "second@known.test", then the manager started over them.
+    void startWithTwoAccounts()
+    {
+        first = seedAccount("first@known.test");
+        second = seedAccount("second@known.test");
+        start();
+    }
+
+    // The account as the manager holds it.
+    MailAccount stored(int id)
+    {
+        MailAccount a;
+        EXPECT_EQ(manager->Get(id, a), 0);
+        return a;
+    }
+
     // Runs `step` while every modal box that opens meanwhile is answered
     // with OK; the texts of the boxes.
     static QStringList boxesDuring(const std::function<void()> &step)
@@ -56,4 +73,7 @@ protected:
 
     // Waits until `done` holds (a login check takes seconds).
     static bool waitUntil(const std::function<bool()> &done) { return testsupport::waitUntil(done); }
+
+    int first = 0;
+    int second = 0;
 };

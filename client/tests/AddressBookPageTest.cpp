@@ -27,14 +27,6 @@ namespace {
 
 using AddressBookPageTest = AddressBookFixture;
 
-QStringList menuTexts(QMenu &menu)
-{
-    QStringList out;
-    for (QAction *a : menu.actions())
-        out << (a->isSeparator() ? QStringLiteral("|") : a->text());
-    return out;
-}
-
 } // namespace
 
 TEST_F(AddressBookPageTest, TreeCountsAndAGroupsMembers)
@@ -172,8 +164,8 @@ TEST_F(AddressBookPageTest, GroupsAreRenamedAndDeletedWithTheirContactsKept)
     const int group = newGroup(QStringLiteral("Old name"));
     const int kept = newContact(QStringLiteral("Kai Kept"), QStringLiteral("kai@kept.test"), QString(), group);
     makePage();
-    EXPECT_EQ(menuTexts(*page->groupMenu(group)), (QStringList{"New group", "Rename group", "Delete group"}));
-    EXPECT_EQ(menuTexts(*page->groupMenu(AddressBookPage::kLocalBook)), QStringList{"New group"});
+    EXPECT_EQ(MenuTexts(*page->groupMenu(group)), (QStringList{"New group", "Rename group", "Delete group"}));
+    EXPECT_EQ(MenuTexts(*page->groupMenu(AddressBookPage::kLocalBook)), QStringList{"New group"});
 
     DialogAnswers rename([](QDialog *dialog) {
         auto *edit = dialog->findChild<QLineEdit *>("m_groupNameEdit");
@@ -304,8 +296,8 @@ TEST_F(AddressBookPageTest, DirectoryUsersAreReadOnly)
     EXPECT_TRUE(page->card()->isReadOnly());
     EXPECT_FALSE(page->findChild<QPushButton *>("m_deleteContactBtn")->isEnabled());
     EXPECT_FALSE(page->findChild<QPushButton *>("m_newContactBtn")->isEnabled());
-    EXPECT_EQ(menuTexts(*page->contactMenu()), QStringList{"Write mail"});
-    EXPECT_TRUE(menuTexts(*page->groupMenu(root)).isEmpty());
+    EXPECT_EQ(MenuTexts(*page->contactMenu()), QStringList{"Write mail"});
+    EXPECT_TRUE(MenuTexts(*page->groupMenu(root)).isEmpty());
 }
 
 TEST_F(AddressBookPageTest, FollowsAnImportMadeElsewhere)

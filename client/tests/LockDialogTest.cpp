@@ -35,9 +35,7 @@ protected:
     void SetUp() override
     {
         AccountDialogFixture::SetUp();
-        first = seedAccount("first@known.test");
-        second = seedAccount("second@known.test");
-        start();
+        startWithTwoAccounts();
         for (int id : {first, second}) {
             MailAccount a;
             ASSERT_EQ(manager->Get(id, a), 0);
@@ -49,9 +47,6 @@ protected:
     QString lockPassword() { return manager->getLockPassword(); }
     void setLock(const QString &password) { ASSERT_EQ(manager->setLockPassword(password), 0); }
     static QPushButton *ok(LockoutPwdDialog &d) { return d.button(QMessageBox::Ok); }
-
-    int first = 0;
-    int second = 0;
 };
 
 } // namespace

@@ -56,14 +56,6 @@ protected:
         return out;
     }
 
-    static QStringList texts(QMenu &menu)
-    {
-        QStringList out;
-        for (QAction *action : menu.actions())
-            out << (action->isSeparator() ? QStringLiteral("|") : action->text());
-        return out;
-    }
-
     std::unique_ptr<MailFolder> tree;
 };
 
@@ -122,7 +114,7 @@ TEST_F(MailFolderTree, ContextMenusByKindOfFolder)
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);
         std::unique_ptr<QMenu> menu = tree->contextMenu(rowOf(r.folder));
-        EXPECT_EQ(texts(*menu), r.entries);
+        EXPECT_EQ(MenuTexts(*menu), r.entries);
     }
 
     int receives = 0;
@@ -144,7 +136,7 @@ TEST_F(MailFolderTree, RightPressShowsTheMenuLeftPressDoesNot)
     auto closeNextMenu = [&] {
         QTimer::singleShot(50, [&] {
             if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
-                shown = texts(*menu);
+                shown = MenuTexts(*menu);
                 menu->close();
             }
         });

@@ -19,7 +19,6 @@
 #include "kelvane/CCMIStorage.h"
 #include "kelvane/CMailInfo.h"
 #include "kelvane/IMailList.h"
-#include "kelvane/MailDesc.h"
 
 #include "basewidgets/Messagebox.h"
 #include "basewidgets/UiLanguage.h"
@@ -76,19 +75,13 @@ protected:
 
     int folder(FOLDER_TYPE type) { return store->GetAccountSystemFolderID(static_cast<unsigned>(account), type); }
 
-    int importMail(const std::string &subject, int folderId)
+    int importHtmlMail(const std::string &subject, int folderId)
     {
         const std::string text = "From: wang.fang@example.com\r\nTo: li.lei@example.com\r\nSubject: =?UTF-8?B?" +
                                  QByteArray::fromStdString(subject).toBase64().toStdString() +
                                  "?=\r\nMIME-Version: 1.0\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
                                  "<p>" + subject + "</p>\r\n";
-        MailDesc desc;
-        desc.iFolderID = folderId;
-        desc.iMode = 1;
-        desc.iSize = static_cast<int>(text.size());
-        const int id = store->MailImport(text, &desc, nullptr, false);
-        EXPECT_GT(id, 0);
-        return id;
+        return importMail(text, folderId);
     }
 
     // The main window shown, and the folder clicked in its folder tree.
@@ -121,7 +114,7 @@ using MarkedFolderCommandsScreens = MailNoticeScreens;
 
 TEST_F(SendAtMostOnceScreens, AMailThatMayHaveBeenSentSaysSoAndAsksBeforeItGoesAgain)
 {
-    const int draft = importMail("季度计划 Plan", folder(FOLDER_TYPE_DRAFTS));
+    const int draft = importHtmlMail("季度计划 Plan", folder(FOLDER_TYPE_DRAFTS));
     ASSERT_TRUE(store->SetMailSendStatus(static_cast<unsigned>(draft), kSendSending));
     for (const Language &l : kLanguages) {
         SCOPED_TRACE(l.suffix);
@@ -165,7 +158,7 @@ TEST_F(SendAtMostOnceScreens, AMailThatMayHaveBeenSentSaysSoAndAsksBeforeItGoesA
 TEST_F(MarkedFolderCommandsScreens, ADeleteThatFindsNoDeletedFolderSaysTheMailStayed)
 {
     const int inbox = folder(FOLDER_TYPE_INBOX);
-    const int mail = importMail("会议纪要 Minutes", inbox);
+    const int mail = importHtmlMail("会议纪要 Minutes", inbox);
     ASSERT_EQ(store->deleteMailFolderTree(static_cast<unsigned>(folder(FOLDER_TYPE_DELETED))), 0);
     for (const Language &l : kLanguages) {
         SCOPED_TRACE(l.suffix);

@@ -405,7 +405,7 @@ protected:
         services.password = QStringLiteral("lock");
         const char *const subjects[] = {"Quarterly report", "Meeting notes", "Travel plan"};
         for (int i = 2; i >= 0; --i)
-            opened = importMail(subjects[i], i * 3); // the newest, at the top of the list
+            opened = importDatedMail(subjects[i], i * 3); // the newest, at the top of the list
         WirePages();
     }
 
@@ -424,7 +424,7 @@ protected:
     }
 
     // A mail of today minus `daysAgo`; the newest carries an attachment.
-    int importMail(const std::string &subject, int daysAgo)
+    int importDatedMail(const std::string &subject, int daysAgo)
     {
         const QDateTime when = QDateTime::currentDateTime().addDays(-daysAgo);
         const std::string body = "<p>Hello,</p><p>see attached the numbers for this quarter.</p>\r\n";
@@ -437,13 +437,7 @@ protected:
                     "Content-Disposition: attachment; filename=\"numbers.txt\"\r\n\r\n1 2 3\r\n--b1--\r\n";
         else
             text += "Content-Type: text/html; charset=utf-8\r\n\r\n" + body;
-        MailDesc desc;
-        desc.iFolderID = inbox;
-        desc.iMode = 1;
-        desc.iSize = static_cast<int>(text.size());
-        const int id = store->MailImport(text, &desc, nullptr, false);
-        EXPECT_GT(id, 0);
-        return id;
+        return importMail(text, inbox);
     }
 
     // A main window with the inbox shown and a mail open.

@@ -36,6 +36,29 @@ inline bool SeedUnreachableAccount(const QString &folder)
     return true;
 }
 
+// The build's program `from` copied to `to` and made runnable; false when
+// it could not be copied.
+inline bool InstallProgram(const QString &from, const QString &to)
+{
+    if (!QFile::copy(from, to))
+        return false;
+    QFile::setPermissions(to, QFile::permissions(to) | QFileDevice::ExeOwner);
+    return true;
+}
+
+// This computer remembered, in the folder's private XDG configuration, for
+// the disk whose serial number is `serial` ("0": a folder on no removable
+// disk); false when the file cannot be written.
+inline bool RememberComputer(const QString &folder, const QByteArray &serial)
+{
+    QDir(folder).mkpath(QStringLiteral("xdg-config/Tarsel"));
+    QFile ombrel(folder + QStringLiteral("/xdg-config/Tarsel/Ombrel.ini"));
+    if (!ombrel.open(QIODevice::WriteOnly))
+        return false;
+    ombrel.write("[General]\n" + serial + "=" + serial + "\n");
+    return true;
+}
+
 class XvfbServer {
 public:
     // False when Xvfb cannot be had (the tests then skip).

@@ -92,13 +92,7 @@ protected:
                                  "Subject: Minutes of the long meeting\r\nDate: "
             + QDateTime::currentDateTime().toString(Qt::RFC2822Date).toStdString()
             + "\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n" + body;
-        MailDesc desc;
-        desc.iFolderID = inbox;
-        desc.iMode = 1;
-        desc.iSize = static_cast<int>(text.size());
-        const int id = store->MailImport(text, &desc, nullptr, false);
-        EXPECT_GT(id, 0);
-        return id;
+        return importMail(text, inbox);
     }
 
     // The window at that size, the inbox shown and the long mail open.

@@ -130,17 +130,11 @@ protected:
         }, Qt::QueuedConnection);
     }
 
-    int importMail(const std::string &subject, const std::string &html, int folder)
+    int importHtmlMail(const std::string &subject, const std::string &html, int folder)
     {
         const std::string text = "From: Alice <alice@example.com>\r\nTo: imap@example.test\r\nSubject: " + subject +
                                  "\r\nMIME-Version: 1.0\r\nContent-Type: text/html; charset=utf-8\r\n\r\n" + html + "\r\n";
-        MailDesc desc;
-        desc.iFolderID = folder;
-        desc.iMode = 1;
-        desc.iSize = static_cast<int>(text.size());
-        const int id = store->MailImport(text, &desc, nullptr, false);
-        EXPECT_GT(id, 0);
-        return id;
+        return importMail(text, folder);
     }
 
     // A mail of the inbox known only by its list fields.
@@ -175,8 +169,8 @@ class AttachmentManager : public ReaderWindows {};
 
 TEST_F(MailReaderWindows, OneWindowPerMailListedUntilClosed)
 {
-    const int first = importMail("first", "<p>one</p>", inbox);
-    const int second = importMail("second", "<p>two</p>", inbox);
+    const int first = importHtmlMail("first", "<p>one</p>", inbox);
+    const int second = importHtmlMail("second", "<p>two</p>", inbox);
     MailReaderWindow *window = MailReaderWindow::showMail(first);
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
@@ -212,8 +206,8 @@ TEST_F(MailReaderWindows, OneWindowPerMailListedUntilClosed)
 
 TEST_F(MailReaderWindows, ANewWindowShowsTheMailAtTheSizeAndPlaceTheLastOneHad)
 {
-    const int first = importMail("first", "<p>one</p>", inbox);
-    const int second = importMail("second", "<p>two</p>", inbox);
+    const int first = importHtmlMail("first", "<p>one</p>", inbox);
+    const int second = importHtmlMail("second", "<p>two</p>", inbox);
     // Nothing remembered: most of the screen, also where maximising does
     // nothing (this X server has no window manager).
     MailReaderWindow *window = MailReaderWindow::showMail(first);
@@ -284,8 +278,8 @@ TEST_F(MailReaderWindows, PathsThatAreNoFileGiveNoMail)
 
 TEST_F(MailReaderWindows, RemovalFromAWorkerClosesOnlyItsWindow)
 {
-    const int id = importMail("kept", "<p>x</p>", inbox);
-    const int otherId = importMail("other", "<p>y</p>", inbox);
+    const int id = importHtmlMail("kept", "<p>x</p>", inbox);
+    const int otherId = importHtmlMail("other", "<p>y</p>", inbox);
     QPointer<MailReaderWindow> window(MailReaderWindow::showMail(id));
     QPointer<MailReaderWindow> other(MailReaderWindow::showMail(otherId));
     // Flags changed and another mail removed: nothing closes.
@@ -315,8 +309,8 @@ TEST_F(ReaderToolBar, StoreCommandsFollowWhereTheMailIs)
     file.close();
     const int temporary = IMail::instance()->openEmlFile(eml);
     ASSERT_GT(temporary, 0);
-    const int spamMail = importMail("junk", "<p>junk</p>", spam);
-    const int plain = importMail("plain", "<p>plain</p>", inbox);
+    const int spamMail = importHtmlMail("junk", "<p>junk</p>", spam);
+    const int plain = importHtmlMail("plain", "<p>plain</p>", inbox);
 
     const char *storeCommands[] = {"m_deleteButton", "m_completelyDeleteButton", "m_spamButton", "m_readedMarkButton",
                            "m_targetStarButton", "m_moveButton"};
@@ -356,7 +350,7 @@ TEST_F(ReaderToolBar, StoreCommandsFollowWhereTheMailIs)
 
 TEST_F(ReaderToolBar, CommandsThatTakeTheMailAwayCloseTheWindow)
 {
-    const int junk = importMail("junk", "<p>junk</p>", spam);
+    const int junk = importHtmlMail("junk", "<p>junk</p>", spam);
     QPointer<MailReaderWindow> window(MailReaderWindow::showMail(junk));
     QTest::mouseClick(button(window, "m_spamButton"), Qt::LeftButton);
     EXPECT_EQ(log, (QStringList{QString("announce %1").arg(junk), QString("spam %1").arg(junk)}));
@@ -364,7 +358,7 @@ TEST_F(ReaderToolBar, CommandsThatTakeTheMailAwayCloseTheWindow)
     EXPECT_TRUE(window.isNull());
 
     // Complete delete: Cancel keeps everything, Ok deletes for good and closes.
-    const int mail = importMail("kept", "<p>kept</p>", inbox);
+    const int mail = importHtmlMail("kept", "<p>kept</p>", inbox);
     window = MailReaderWindow::showMail(mail);
     log.clear();
     int answer = QMessageBox::Cancel;
@@ -386,7 +380,7 @@ TEST_F(ReaderToolBar, CommandsThatTakeTheMailAwayCloseTheWindow)
     EXPECT_TRUE(window.isNull());
 
     // Delete goes through the mail facade.
-    const int deleted = importMail("deleted", "<p>d</p>", inbox);
+    const int deleted = importHtmlMail("deleted", "<p>d</p>", inbox);
     window = MailReaderWindow::showMail(deleted);
     log.clear();
     QTest::mouseClick(button(window, "m_deleteButton"), Qt::LeftButton);
@@ -397,7 +391,7 @@ TEST_F(ReaderToolBar, CommandsThatTakeTheMailAwayCloseTheWindow)
 
 TEST_F(ReaderToolBar, MarksMoveAndCopyLeaveTheWindowOpen)
 {
-    const int id = importMail("marks", "<p>m</p>", inbox);
+    const int id = importHtmlMail("marks", "<p>m</p>", inbox);
     QPointer<MailReaderWindow> window(MailReaderWindow::showMail(id));
     IMail::instance()->SetReaded(id, false);
     for (bool read : {true, false}) {
@@ -449,7 +443,7 @@ TEST_F(ReaderToolBar, MarksMoveAndCopyLeaveTheWindowOpen)
 
 TEST_F(ReaderToolBar, ReplyOpensTheComposerAndPrintReachesThePreview)
 {
-    const int id = importMail("answer me", "<p>question</p>", inbox);
+    const int id = importHtmlMail("answer me", "<p>question</p>", inbox);
     QPointer<MailReaderWindow> window(MailReaderWindow::showMail(id));
     MailWriterWindow::setRefuseNewWindowsForTests(true);
     QTest::mouseClick(button(window, "m_replyButton"), Qt::LeftButton);
@@ -481,7 +475,7 @@ TEST_F(ReaderToolBar, ReplyOpensTheComposerAndPrintReachesThePreview)
 
 TEST_F(ReaderToolBar, ReaderWindowPicture)
 {
-    const int id = importMail("Weekly report", "<h2>Weekly report</h2><p>The reader window shows the whole mail.</p>"
+    const int id = importHtmlMail("Weekly report", "<h2>Weekly report</h2><p>The reader window shows the whole mail.</p>"
                                                "<p style=\"color:#2e94d1\">Coloured text.</p>",
                               inbox);
     MailReaderWindow *window = MailReaderWindow::showMail(id);
@@ -519,13 +513,7 @@ TEST_F(AttachmentManager, ListsTheChosenFolderAndActsOnTheSelection)
             text += "--xx\r\nContent-Type: text/plain; name=\"" + f.first + "\"\r\nContent-Disposition: attachment; "
                     "filename=\"" + f.first + "\"\r\n\r\n" + f.second + "\r\n";
         text += "--xx--\r\n";
-        MailDesc desc;
-        desc.iFolderID = folder;
-        desc.iMode = 1;
-        desc.iSize = static_cast<int>(text.size());
-        const int id = store->MailImport(text, &desc, nullptr, false);
-        EXPECT_GT(id, 0);
-        return id;
+        return importMail(text, folder);
     };
     mailWith("single", inbox, {{"notes.txt", "first notes"}});
     const int twice = mailWith("twice", projects, {{"same.txt", "one side"}, {"same.txt", "the other side!"}});

@@ -61,9 +61,7 @@ protected:
     void SetUp() override
     {
         AccountDialogFixture::SetUp();
-        first = seedAccount("first@known.test");
-        second = seedAccount("second@known.test");
-        start();
+        startWithTwoAccounts();
     }
     void TearDown() override
     {
@@ -95,8 +93,6 @@ protected:
     }
 
     std::unique_ptr<TrayServices> tray = std::make_unique<TrayServices>(true);
-    int first = 0;
-    int second = 0;
 };
 
 class SignatureEditor : public AccountDialogFixture {

@@ -16,6 +16,7 @@
 #include <QRect>
 #include <QWidget>
 #include <QMap>
+#include <QMenu>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -225,6 +226,15 @@ inline void TypeText(QWidget *widget, const QString &text)
         QApplication::sendEvent(widget, &press);
         QApplication::sendEvent(widget, &release);
     }
+}
+
+// The menu's entries' texts, "|" for a separator.
+inline QStringList MenuTexts(const QMenu &menu)
+{
+    QStringList out;
+    for (QAction *action : menu.actions())
+        out << (action->isSeparator() ? QStringLiteral("|") : action->text());
+    return out;
 }
 
 inline bool OneColour(const QImage &image)

@@ -42,8 +42,7 @@ protected:
             GTEST_SKIP() << "Xvfb is not available";
         m_folder = QString::fromStdString(m_dir.path());
         m_program = m_folder + QStringLiteral("/Orvana");
-        ASSERT_TRUE(QFile::copy(QStringLiteral(ORVANA_PROGRAM), m_program));
-        QFile::setPermissions(m_program, QFile::permissions(m_program) | QFileDevice::ExeOwner);
+        ASSERT_TRUE(InstallProgram(QStringLiteral(ORVANA_PROGRAM), m_program));
         QDir(m_folder).mkpath(QStringLiteral("config"));
         m_runs = std::make_unique<ProgramRuns>(m_folder);
         ASSERT_TRUE(SeedUnreachableAccount(m_folder));

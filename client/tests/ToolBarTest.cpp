@@ -151,8 +151,7 @@ static QStringList ReceiveMenuTexts(ToolBar &bar)
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         if (!menu)
             return;
-        for (QAction *action : menu->actions())
-            texts << (action->isSeparator() ? QStringLiteral("|") : action->text());
+        texts = MenuTexts(*menu);
         menu->close();
     });
     bar.slotDropdownClicked();

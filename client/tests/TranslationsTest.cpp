@@ -397,7 +397,7 @@ protected:
         services.accountList = {MakeAccount(account, "wang.fang@example.com")};
         const char *const subjects[] = {"项目进度周报", "Quarterly report", "会议纪要"};
         for (int i = 0; i < 3; ++i)
-            opened = importMail(subjects[i], i);
+            opened = importDatedMail(subjects[i], i);
     }
 
     void TearDown() override
@@ -408,7 +408,7 @@ protected:
         AccountsFixture::TearDown();
     }
 
-    int importMail(const std::string &subject, int daysAgo)
+    int importDatedMail(const std::string &subject, int daysAgo)
     {
         const QDateTime when = QDateTime::currentDateTime().addDays(-daysAgo);
         const std::string text =
@@ -421,13 +421,7 @@ protected:
                 .toUtf8()
                 .toStdString() +
             "\r\n";
-        MailDesc desc;
-        desc.iFolderID = inbox;
-        desc.iMode = 1;
-        desc.iSize = static_cast<int>(text.size());
-        const int id = store->MailImport(text, &desc, nullptr, false);
-        EXPECT_GT(id, 0);
-        return id;
+        return importMail(text, inbox);
     }
 
     // A main window in the language, the inbox shown and a mail open.

@@ -11,9 +11,7 @@
 #include <QFile>
 #include <QProcess>
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+#include "XKeyboard.h"
 
 #include <gtest/gtest.h>
 
@@ -32,25 +30,20 @@ protected:
             GTEST_SKIP() << "Xvfb is not available";
         m_folder = QString::fromStdString(m_tree.stick);
         const QString program = m_folder + "/OrvanaUDisk";
-        ASSERT_TRUE(QFile::copy(QStringLiteral(ORVANA_BIN_DIR) + "/OrvanaUDisk", program));
-        QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
+        ASSERT_TRUE(InstallProgram(QStringLiteral(ORVANA_BIN_DIR) + "/OrvanaUDisk", program));
         m_runs = std::make_unique<ProgramRuns>(m_folder);
         ASSERT_TRUE(SeedUnreachableAccount(m_folder));
         // This computer is remembered for the stick, whose volume UUID
         // "ABCD-1234" gives the serial number 0xABCD1234.
-        QDir(m_folder).mkpath("xdg-config/Tarsel");
-        QFile ombrel(m_folder + "/xdg-config/Tarsel/Ombrel.ini");
-        ASSERT_TRUE(ombrel.open(QIODevice::WriteOnly));
-        ombrel.write("[General]\n2882343476=2882343476\n");
-        m_x = XOpenDisplay(XvfbServer::display().toLatin1().constData());
-        ASSERT_NE(m_x, nullptr);
+        ASSERT_TRUE(RememberComputer(m_folder, "2882343476"));
+        m_keys = std::make_unique<XKeyboard>(XvfbServer::display().toLatin1().constData());
+        ASSERT_NE(m_keys->display(), nullptr);
     }
 
     void TearDown() override
     {
         m_runs.reset();
-        if (m_x)
-            XCloseDisplay(m_x);
+        m_keys.reset();
     }
 
     QString log() const { return m_runs->log(QStringLiteral("OrvanaUDisk")); }
@@ -58,13 +51,10 @@ protected:
     // Presses Return every so often (the automatic login) until the log shows `text`.
     bool answerUntil(const QString &text)
     {
-        const KeyCode key = XKeysymToKeycode(m_x, XK_Return);
         return testsupport::pollUntil([&] {
             if (log().contains(text))
                 return true;
-            XTestFakeKeyEvent(m_x, key, True, CurrentTime);
-            XTestFakeKeyEvent(m_x, key, False, CurrentTime);
-            XFlush(m_x);
+            m_keys->press(XK_Return);
             QThread::msleep(300);
             return false;
         });
@@ -73,7 +63,7 @@ protected:
     FakeTree m_tree;
     QString m_folder;
     std::unique_ptr<ProgramRuns> m_runs;
-    Display *m_x = nullptr;
+    std::unique_ptr<XKeyboard> m_keys;
 };
 
 } // namespace

@@ -24,14 +24,6 @@ protected:
         FolderTreeFixture::TearDown();
     }
 
-    static QStringList Texts(QMenu &menu)
-    {
-        QStringList out;
-        for (QAction *action : menu.actions())
-            out << (action->isSeparator() ? QStringLiteral("|") : action->text());
-        return out;
-    }
-
     std::unique_ptr<MailFolder> tree;
 };
 
@@ -59,7 +51,7 @@ TEST_F(UDiskEditionFolderTree, ContextMenusByKindOfFolder)
     for (const auto &r : rows) {
         SCOPED_TRACE(r.name);
         std::unique_ptr<QMenu> menu = tree->contextMenu(rowOf(r.folder));
-        EXPECT_EQ(Texts(*menu), ForEdition(r.desktop, r.udisk));
+        EXPECT_EQ(MenuTexts(*menu), ForEdition(r.desktop, r.udisk));
     }
 
     // The account's two entries reach the tool bar's commands in both editions.

@@ -19,9 +19,7 @@ protected:
     void SetUp() override
     {
         AccountDialogFixture::SetUp();
-        first = seedAccount("first@known.test");
-        second = seedAccount("second@known.test");
-        start();
+        startWithTwoAccounts();
         for (int id : {first, second}) {
             MailAccount a = stored(id);
             a.sRecServer = "imap.stored.test";
@@ -36,16 +34,6 @@ protected:
         }
         ASSERT_EQ(manager->Save(), 0);
     }
-
-    MailAccount stored(int id)
-    {
-        MailAccount a;
-        EXPECT_EQ(manager->Get(id, a), 0);
-        return a;
-    }
-
-    int first = 0;
-    int second = 0;
 };
 
 } // namespace

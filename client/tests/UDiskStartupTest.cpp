@@ -29,9 +29,7 @@
 #include <QTest>
 #include <QThread>
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+#include "XKeyboard.h"
 
 #include <gtest/gtest.h>
 
@@ -249,28 +247,21 @@ protected:
         if (!XvfbServer::running())
             GTEST_SKIP() << "Xvfb is not available";
         m_folder = QString::fromStdString(m_dir.path());
-        for (const char *program : {"Orvana", "OrvanaUDisk"}) {
-            const QString target = m_folder + "/" + program;
-            ASSERT_TRUE(QFile::copy(QStringLiteral(ORVANA_BIN_DIR) + "/" + program, target));
-            QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::ExeOwner);
-        }
+        for (const char *program : {"Orvana", "OrvanaUDisk"})
+            ASSERT_TRUE(InstallProgram(QStringLiteral(ORVANA_BIN_DIR) + "/" + program, m_folder + "/" + program));
         m_runs = std::make_unique<ProgramRuns>(m_folder);
         ASSERT_TRUE(SeedUnreachableAccount(m_folder));
         // This computer is remembered for the program folder's disk (none
         // removable here: the value "0").
-        QDir(m_folder).mkpath("xdg-config/Tarsel");
-        QFile ombrel(m_folder + "/xdg-config/Tarsel/Ombrel.ini");
-        ASSERT_TRUE(ombrel.open(QIODevice::WriteOnly));
-        ombrel.write("[General]\n0=0\n");
-        m_x = XOpenDisplay(XvfbServer::display().toLatin1().constData());
-        ASSERT_NE(m_x, nullptr);
+        ASSERT_TRUE(RememberComputer(m_folder, "0"));
+        m_keys = std::make_unique<XKeyboard>(XvfbServer::display().toLatin1().constData());
+        ASSERT_NE(m_keys->display(), nullptr);
     }
 
     void TearDown() override
     {
         m_runs.reset();
-        if (m_x)
-            XCloseDisplay(m_x);
+        m_keys.reset();
     }
 
     QProcess *start(const char *program) { return m_runs->start(QString::fromLatin1(program)); }
@@ -281,13 +272,7 @@ protected:
     }
 
     // Presses Return, as a user would on the focused dialog.
-    void pressReturn()
-    {
-        const KeyCode key = XKeysymToKeycode(m_x, XK_Return);
-        XTestFakeKeyEvent(m_x, key, True, CurrentTime);
-        XTestFakeKeyEvent(m_x, key, False, CurrentTime);
-        XFlush(m_x);
-    }
+    void pressReturn() { m_keys->press(XK_Return); }
 
     // Presses Return every so often until `done` holds: a dialog may take
     // the key only a while after its log line.
@@ -318,7 +303,7 @@ protected:
     testsupport::TempDir m_dir;
     QString m_folder;
     std::unique_ptr<ProgramRuns> m_runs;
-    Display *m_x = nullptr;
+    std::unique_ptr<XKeyboard> m_keys;
 };
 
 } // namespace
@@ -357,13 +342,10 @@ TEST_F(UDiskStartupProcess, ClosingTheLoginRoadEndsWithMinusOne)
     QFile::remove(m_folder + "/xdg-config/Tarsel/Ombrel.ini");
     QProcess *edition = start("OrvanaUDisk");
     ASSERT_TRUE(waitForLog("OrvanaUDisk", "account name is someone@example.com")) << log("OrvanaUDisk").toStdString();
-    const KeyCode escape = XKeysymToKeycode(m_x, XK_Escape);
     testsupport::pollUntil([&] {
         if (edition->waitForFinished(300))
             return true;
-        XTestFakeKeyEvent(m_x, escape, True, CurrentTime);
-        XTestFakeKeyEvent(m_x, escape, False, CurrentTime);
-        XFlush(m_x);
+        m_keys->press(XK_Escape);
         return false;
     });
     ASSERT_EQ(edition->state(), QProcess::NotRunning);

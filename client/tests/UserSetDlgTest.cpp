@@ -39,13 +39,6 @@ protected:
         ASSERT_EQ(manager->Save(), 0);
     }
 
-    MailAccount stored(int id)
-    {
-        MailAccount a;
-        EXPECT_EQ(manager->Get(id, a), 0);
-        return a;
-    }
-
     std::vector<int> order()
     {
         std::vector<int> out;

@@ -157,18 +157,6 @@ protected:
 
     static void setItem(CConfigMgr::SET_ITEM item, const QString &value) { CConfigMgr::instance()->set(item, value); }
 
-    // A whole message stored into the folder; its mail id.
-    int importMail(const std::string &text, int folder)
-    {
-        MailDesc desc;
-        desc.iFolderID = folder;
-        desc.iMode = 1;
-        desc.iSize = static_cast<int>(text.size());
-        const int id = store->MailImport(text, &desc, nullptr, false);
-        EXPECT_GT(id, 0);
-        return id;
-    }
-
     // The mail's text as the core's cache of recent texts holds it.
     static void cacheBody(int mailId, const QByteArray &html, const QString &charset = QStringLiteral("utf-8"))
     {

@@ -72,12 +72,12 @@ def star(cx, cy, outer, inner):
 
 # ---- rendering ---------------------------------------------------------------
 
-def render(layers):
+def render(layers, width=SIZE, height=SIZE):
     """layers: (shape, colour, alpha) painted in order over transparency."""
     pixels = []
-    for py in range(SIZE):
+    for py in range(height):
         row = []
-        for px in range(SIZE):
+        for px in range(width):
             r = g = b = a = 0.0
             for shape, colour, alpha in layers:
                 hits = sum(shape(px + (sx + 0.5) / SAMPLES, py + (sy + 0.5) / SAMPLES)
@@ -103,7 +103,7 @@ def write_png(path, pixels):
 
     def chunk(kind, data):
         return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data) & 0xffffffff)
-    png = (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', SIZE, SIZE, 8, 6, 0, 0, 0))
+    png = (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', len(pixels[0]), len(pixels), 8, 6, 0, 0, 0))
            + chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b''))
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, 'wb') as out:
@@ -187,10 +187,15 @@ PICTURES = {
 }
 
 
-def main():
-    for name, layers in PICTURES.items():
-        write_png(os.path.join(ROOT, name), render(layers))
+def write_all(pictures, width=SIZE, height=SIZE):
+    """pictures: file name under ROOT -> layers."""
+    for name, layers in pictures.items():
+        write_png(os.path.join(ROOT, name), render(layers, width, height))
         print(name)
+
+
+def main():
+    write_all(PICTURES)
 
 
 if __name__ == '__main__':

@@ -5,46 +5,10 @@ top 22 pixels (the button's text goes under it), in the tool bar's blue.
 
     client/tools/make_toolbar_pictures.py     # rewrites the pictures
 """
-import os
-import struct
-import zlib
-
-from make_list_pictures import ROOT, SAMPLES, arc, polygon, rgb, stroke
+from make_list_pictures import arc, polygon, rgb, stroke, write_all
 
 WIDTH, HEIGHT = 50, 46
 BLUE = '#2e7bcf'
-
-
-def render(layers):
-    pixels = []
-    for py in range(HEIGHT):
-        row = []
-        for px in range(WIDTH):
-            r = g = b = a = 0.0
-            for shape, colour, alpha in layers:
-                hits = sum(shape(px + (sx + 0.5) / SAMPLES, py + (sy + 0.5) / SAMPLES)
-                           for sx in range(SAMPLES) for sy in range(SAMPLES))
-                cover = alpha * hits / (SAMPLES * SAMPLES)
-                if cover == 0:
-                    continue
-                r = colour[0] * cover + r * (1 - cover)
-                g = colour[1] * cover + g * (1 - cover)
-                b = colour[2] * cover + b * (1 - cover)
-                a = cover + a * (1 - cover)
-            row.append((round(r / a), round(g / a), round(b / a), round(a * 255)) if a > 0 else (0, 0, 0, 0))
-        pixels.append(row)
-    return pixels
-
-
-def write_png(path, pixels):
-    raw = b''.join(b'\0' + bytes(c for p in row for c in p) for row in pixels)
-
-    def chunk(kind, data):
-        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data) & 0xffffffff)
-    png = (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', WIDTH, HEIGHT, 8, 6, 0, 0, 0))
-           + chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b''))
-    with open(path, 'wb') as out:
-        out.write(png)
 
 
 def funnel(colour):
@@ -89,9 +53,7 @@ PICTURES = {
 
 
 def main():
-    for name, layers in PICTURES.items():
-        write_png(os.path.join(ROOT, name), render(layers))
-        print(name)
+    write_all(PICTURES, WIDTH, HEIGHT)
 
 
 if __name__ == '__main__':

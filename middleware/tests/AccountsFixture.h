@@ -140,14 +140,12 @@ protected:
     {
         StoreFixture::SetUp();
         ::mkdir((m_dir.path() + "/config").c_str(), 0700);
-        m_store = std::make_unique<TestStorage>();
-        store = m_store.get();
+        reopenStore();
     }
 
     void TearDown() override
     {
         SetAliasSeed(std::nullopt);
-        m_store.reset();
         StoreFixture::TearDown();
     }
 
@@ -201,10 +199,6 @@ protected:
 
     RecordingPOPReceiver pop;
     RecordingMailList mailList;
-    CCMIStorage *store = nullptr;
-
-private:
-    std::unique_ptr<TestStorage> m_store;
 };
 
 // Every (2,3) folder-tree notification, with its id list.

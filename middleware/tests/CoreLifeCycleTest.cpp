@@ -58,11 +58,7 @@ TEST_F(CoreLifeCycle, ShutdownStopsPassesDownloadsAndWorkersThatWaitOnTheServer)
 {
     // It trickles: no time-out of the workers' own ends their waits, only the shutdown.
     SilentServer server(true);
-    const int id = addAccount("stall@example.test", "IMAP",
-                              {{"密码", "pw"}, {"收件服务器", "127.0.0.1"},
-                               {"收件端口", std::to_string(server.port())}, {"收件SSL", "0"}});
-    store->SetImapNumControl(static_cast<unsigned>(id), 0);
-    restartManager();
+    const int id = loopbackAccount("stall@example.test", server.port(), 0);
     // The account is not in "kelvane.conf": the facade numbers it first.
     writeKelvaneConf({{999, 0}});
     receiver = std::make_unique<TestReceiver>();

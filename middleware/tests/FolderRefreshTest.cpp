@@ -43,10 +43,7 @@ protected:
     // A folder of an account whose server is the scripted one.
     int scriptedFolder(const ScriptedServer &server)
     {
-        const int id = addAccount("scripted" + std::to_string(++scriptedCount) + "@example.test", "IMAP",
-                                  {{"密码", "pw"}, {"收件服务器", "127.0.0.1"},
-                                   {"收件端口", std::to_string(server.port())}, {"收件SSL", "0"}});
-        restartManager();
+        const int id = loopbackAccount("scripted" + std::to_string(++scriptedCount) + "@example.test", server.port());
         scriptedAccount = id;
         return store->GetAccountSystemFolderID(static_cast<unsigned>(id), FOLDER_TYPE_INBOX);
     }

@@ -20,7 +20,11 @@
 
 #include <cstdlib>
 #include <list>
+#include <optional>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 class ImapReceiveFixture : public ImapAccountsFixture {
 protected:
@@ -48,6 +52,23 @@ protected:
                                    {"收件SSL", "0"},
                                    {"定时收取", "0"}});
         store->SetImapNumControl(static_cast<unsigned>(id), number);
+        restartManager();
+        return id;
+    }
+
+    // An IMAP account whose server is one of the test's own on a loopback
+    // port (a scripted or a silent one): password "pw", no SSL, `more` added
+    // to its settings, numbered with `number` as its highest UID where one is
+    // given; in the store and the manager.
+    int loopbackAccount(const std::string &address, int port, std::optional<unsigned> number = std::nullopt,
+                        const std::vector<std::pair<std::string, std::string>> &more = {})
+    {
+        std::vector<std::pair<std::string, std::string>> settings{
+            {"密码", "pw"}, {"收件服务器", "127.0.0.1"}, {"收件端口", std::to_string(port)}, {"收件SSL", "0"}};
+        settings.insert(settings.end(), more.begin(), more.end());
+        const int id = addAccount(address, "IMAP", settings);
+        if (number)
+            store->SetImapNumControl(static_cast<unsigned>(id), *number);
         restartManager();
         return id;
     }
@@ -94,6 +115,16 @@ protected:
     static std::string message(const std::string &subject, const std::string &body = "body")
     {
         return "From: a@example.test\r\nTo: b@example.test\r\nSubject: " + subject + "\r\n\r\n" + body + "\r\n";
+    }
+
+    // The account with `count` messages "m1" to "m<count>" put into its
+    // server inbox first (UIDs 1 to count on a new account), in the store and
+    // the manager as addServerAccount puts it.
+    int accountWithInbox(const testservers::Account &who, unsigned count, unsigned number = 0)
+    {
+        for (unsigned i = 1; i <= count; ++i)
+            servers.addMessage(who, "INBOX", message("m" + std::to_string(i)));
+        return addServerAccount(who, {}, number);
     }
 
     // Removes the messages with these UIDs from the server's folder.

@@ -62,9 +62,7 @@ TEST_F(ImapReceivePass, StoresNewMailOfEveryFolderWithSizeFlagsAndBodies)
 TEST_F(ImapReceivePass, SearchesAboveTheAccountNumberThenAboveTheNewestStored)
 {
     const testservers::Account who = servers.newAccount("above");
-    for (int i = 1; i <= 3; ++i)
-        servers.addMessage(who, "INBOX", message("m" + std::to_string(i)));
-    const int id = addServerAccount(who, {}, 2);
+    const int id = accountWithInbox(who, 3, 2);
     ASSERT_EQ(pass(id), 0);
     const int inbox = folder(who, "/收件箱");
     EXPECT_EQ(uids(inbox), (std::set<std::string>{"3"})) << "older mail is not received";
@@ -80,9 +78,7 @@ TEST_F(ImapReceivePass, MailGoneFromTheServerIsDeletedOnlyInItsFolder)
     const testservers::Account who = servers.newAccount("gone");
     servers.addMessage(who, "Other", message("o1"));
     servers.addMessage(who, "Other", message("o2"));
-    for (int i = 1; i <= 3; ++i)
-        servers.addMessage(who, "INBOX", message("m" + std::to_string(i)));
-    const int id = addServerAccount(who);
+    const int id = accountWithInbox(who, 3);
     ASSERT_EQ(pass(id), 0);
     const int inbox = folder(who, "/收件箱");
     const int other = folder(who, "/Other");
@@ -128,9 +124,7 @@ TEST_F(ImapReceivePass, WrongPasswordFailsTheItemAndPostsTheLoginError)
 TEST_F(ImapReceivePass, TimerPassLeavesMailWithAQueuedMoveOnTheServerAndPostsOnlyCreation)
 {
     const testservers::Account who = servers.newAccount("timer");
-    for (int i = 1; i <= 3; ++i)
-        servers.addMessage(who, "INBOX", message("m" + std::to_string(i)));
-    const int id = addServerAccount(who);
+    const int id = accountWithInbox(who, 3);
     ASSERT_EQ(pass(id, true), 0);
     const int inbox = folder(who, "/收件箱");
     ASSERT_EQ(uids(inbox).size(), 3u);

@@ -23,10 +23,8 @@ protected:
     void receive(int count)
     {
         who = servers.newAccount("replay");
-        for (int i = 1; i <= count; ++i)
-            servers.addMessage(who, "INBOX", message("m" + std::to_string(i)));
         servers.addMessage(who, "Other", message("o1"));
-        id = addServerAccount(who);
+        id = accountWithInbox(who, static_cast<unsigned>(count));
         ASSERT_EQ(pass(id), 0);
         ASSERT_TRUE(TransportWorkers::instance().waitIdle(testsupport::kHangLimit));
         inbox = folder(who, "/收件箱");
@@ -334,10 +332,7 @@ TEST_F(SpecialUseFolders, UnmarkedServerKeepsTheSystemFolderNames)
     ScriptedServer server("* OK [CAPABILITY IMAP4rev1] ready\r\n",
                           {Step::on("{tag} LOGIN", "{tag} OK done\r\n"), Step::on("{tag} LIST", list),
                            Step::on("{tag} LOGOUT", "* BYE\r\n{tag} OK done\r\n")});
-    id = addAccount("plain@example.test", "IMAP",
-                    {{"密码", "pw"}, {"收件服务器", "127.0.0.1"}, {"收件端口", std::to_string(server.port())},
-                     {"收件SSL", "0"}});
-    restartManager();
+    id = loopbackAccount("plain@example.test", server.port());
     const int sentBefore = store->GetAccountSystemFolderID(static_cast<unsigned>(id), FOLDER_TYPE_SENT);
     const std::string nameBefore = store->getImapLocalPath(static_cast<unsigned>(sentBefore)).toStdString();
 

@@ -172,19 +172,6 @@ protected:
         std::ofstream(path, std::ios::binary) << text;
     }
 
-    // A whole message stored into the folder as an import stores it (with
-    // its attachment rows); the new mail id.
-    int importMail(const std::string &text, unsigned folder)
-    {
-        MailDesc desc;
-        desc.iFolderID = static_cast<int>(folder);
-        desc.iMode = 1;
-        desc.iSize = static_cast<int>(text.size());
-        const int id = store->MailImport(text, &desc, nullptr, false);
-        EXPECT_GT(id, 0);
-        return id;
-    }
-
     std::unique_ptr<TestTextCache> cache;
     std::unique_ptr<TestMail> mail;
     FacadeMailList mailList;

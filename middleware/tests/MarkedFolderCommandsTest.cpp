@@ -122,10 +122,7 @@ TEST_F(MarkedFolderCommands, WithoutMarksTheSystemFoldersKeepTheirNamesOnTheServ
                            Step::on("{tag} UID STORE 8 +FLAGS", "* 1 FETCH (UID 8 FLAGS (\\Deleted))\r\n{tag} OK done\r\n"),
                            Step::on("{tag} EXPUNGE", "* 1 EXPUNGE\r\n{tag} OK done\r\n"),
                            Step::on("{tag} LOGOUT", "* BYE\r\n{tag} OK done\r\n")});
-    id = addAccount("plain@example.test", "IMAP",
-                    {{"密码", "pw"}, {"收件服务器", "127.0.0.1"}, {"收件端口", std::to_string(server.port())},
-                     {"收件SSL", "0"}, {"定时收取", "0"}});
-    restartManager();
+    id = loopbackAccount("plain@example.test", server.port(), std::nullopt, {{"定时收取", "0"}});
     const int inbox = system(FOLDER_TYPE_INBOX);
     auto stored = [&](const char *uid) {
         CMailInfo m;

@@ -113,14 +113,25 @@ protected:
         ASSERT_TRUE(testsupport::pollUntil([&] { return receiver->unSyncOldNumber(inboxId) == serverOlder; }));
     }
 
+    // An account of five server mails, numbered with the newest, which is
+    // stored; the counts of its older mail were taken before that, so they
+    // stand one above the four older mails the server holds. Its id.
+    int accountCountedAboveTheServer(const std::string &name)
+    {
+        const int id = accountWithInbox(servers.newAccount(name), 5, 5);
+        const int inbox = inboxOf(id);
+        store->SetImapNumControl(static_cast<unsigned>(inbox), 5);
+        storeHeader(inbox, 5);
+        receiverWithCountedInbox(inbox, 4);
+        postCount(id, inbox, 5);
+        postCount(id, id, 5);
+        return id;
+    }
+
     // An IMAP account whose server is the scripted one.
     int scriptedAccount(const ScriptedServer &server, const std::string &name)
     {
-        const int id = addAccount(name + "@example.test", "IMAP",
-                                  {{"密码", "pw"}, {"收件服务器", "127.0.0.1"},
-                                   {"收件端口", std::to_string(server.port())}, {"收件SSL", "0"}});
-        restartManager();
-        return id;
+        return loopbackAccount(name + "@example.test", server.port());
     }
 
     MailAccount record(int id)
@@ -284,10 +295,7 @@ TEST_F(OldMailSync, AccountDownloadPrefersTheShownFolderStopsAndStartsAgain)
 
 TEST_F(OldMailSync, AccountDownloadOfAnEmptyFolderTakesEverythingUpToItsNumber)
 {
-    const testservers::Account who = servers.newAccount("oldempty");
-    for (int i = 1; i <= 5; ++i)
-        servers.addMessage(who, "INBOX", message("m" + std::to_string(i)));
-    const int id = addServerAccount(who, {}, 5);
+    const int id = accountWithInbox(servers.newAccount("oldempty"), 5, 5);
     receiver = std::make_unique<TestReceiver>();
     const int inbox = inboxOf(id);
     store->SetImapNumControl(static_cast<unsigned>(inbox), 5);
@@ -351,16 +359,8 @@ TEST_F(OldMailSync, EachMessageComesWholeInOneFetchAndATooLargeOneAsItsHeader)
 // leaves the count down as it is.
 TEST_F(OldMailSync, ADownloadToTheFirstMailLeavesNothingCounted)
 {
-    const testservers::Account who = servers.newAccount("oldcounted");
-    for (int i = 1; i <= 5; ++i)
-        servers.addMessage(who, "INBOX", message("m" + std::to_string(i)));
-    const int id = addServerAccount(who, {}, 5);
+    const int id = accountCountedAboveTheServer("oldcounted");
     const int inbox = inboxOf(id);
-    store->SetImapNumControl(static_cast<unsigned>(inbox), 5);
-    storeHeader(inbox, 5);
-    receiverWithCountedInbox(inbox, 4);
-    postCount(id, inbox, 5);
-    postCount(id, id, 5);
     CSyncOldImapThreadMgr mgr;
     ASSERT_EQ(mgr.syncOld(inbox, 2), 0);
     ASSERT_TRUE(mgr.folderThread(inbox)->wait(60000));
@@ -375,16 +375,8 @@ TEST_F(OldMailSync, ADownloadToTheFirstMailLeavesNothingCounted)
 
 TEST_F(OldMailSync, AnAccountDownloadOfEverythingLeavesNothingCounted)
 {
-    const testservers::Account who = servers.newAccount("oldcountedall");
-    for (int i = 1; i <= 5; ++i)
-        servers.addMessage(who, "INBOX", message("m" + std::to_string(i)));
-    const int id = addServerAccount(who, {}, 5);
+    const int id = accountCountedAboveTheServer("oldcountedall");
     const int inbox = inboxOf(id);
-    store->SetImapNumControl(static_cast<unsigned>(inbox), 5);
-    storeHeader(inbox, 5);
-    receiverWithCountedInbox(inbox, 4);
-    postCount(id, inbox, 5);
-    postCount(id, id, 5);
     CSyncOldImapThreadMgr mgr;
     ASSERT_EQ(mgr.syncOld(id, -1), 0);
     ASSERT_TRUE(testsupport::pollUntil([&] { return !mgr.accountSync(id)->isRunning(); }, 30s));

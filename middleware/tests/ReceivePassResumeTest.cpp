@@ -90,9 +90,7 @@ TEST_F(ReceivePassResume, KilledAfterTheFirstBlockTheNextPassStoresTheRest)
 {
     const unsigned count = 2500;
     const testservers::Account who = servers.newAccount("resume");
-    for (unsigned i = 1; i <= count; ++i)
-        servers.addMessage(who, "INBOX", message("m" + std::to_string(i)));
-    const int id = addServerAccount(who);
+    const int id = accountWithInbox(who, count);
 
     ASSERT_NO_FATAL_FAILURE(runKilledInChild([&] {
         SetArrivalStepHook(killAtFirstCommit);
@@ -138,11 +136,7 @@ TEST_F(ReceivePassResume, ConnectionDroppedAfterTheFirstBlockTheNextPassStoresTh
                                  Step::on("{tag} SELECT", "{tag} NO no such folder\r\n"),
                                  Step::on("{tag} SELECT", "{tag} NO no such folder\r\n"),
                                  Step::on("{tag} LOGOUT", "* BYE\r\n{tag} OK done\r\n")}}});
-    const int id = addAccount("dropped@example.test", "IMAP",
-                              {{"密码", "pw"}, {"收件服务器", "127.0.0.1"},
-                               {"收件端口", std::to_string(server.port())}, {"收件SSL", "0"}});
-    store->SetImapNumControl(static_cast<unsigned>(id), 0);
-    restartManager();
+    const int id = loopbackAccount("dropped@example.test", server.port(), 0);
     EXPECT_EQ(pass(id), -1) << "the dropped connection fails the pass";
     const int inbox = store->GetAccountSystemFolderID(static_cast<unsigned>(id), FOLDER_TYPE_INBOX);
     ASSERT_EQ(mails(inbox).size(), size_t(kHeaderBlock)) << [&] {
@@ -164,9 +158,7 @@ TEST_F(ReceivePassResume, ABlockWhoseCommitFailedIsFetchedByTheNextPass)
 {
     const unsigned count = 3000;
     const testservers::Account who = servers.newAccount("rolledback");
-    for (unsigned i = 1; i <= count; ++i)
-        servers.addMessage(who, "INBOX", message("m" + std::to_string(i)));
-    const int id = addServerAccount(who);
+    const int id = accountWithInbox(who, count);
     ASSERT_NO_FATAL_FAILURE(poisonCommitsOf("m1500"));
 
     ASSERT_EQ(pass(id), 0);
@@ -227,11 +219,7 @@ TEST_F(ReceivePassResume, UidsLostBelowAFailedBlockDoNotHideItFromTheNextPass)
     const std::vector<Step> bodies{Step::on("{tag} LOGIN", "{tag} NO not now\r\n", Step::ReplyThenClose)};
     ScriptedServer server({scripted::Conversation{kGreeting, first}, scripted::Conversation{kGreeting, bodies},
                            scripted::Conversation{kGreeting, second}});
-    const int id = addAccount("lost@example.test", "IMAP",
-                              {{"密码", "pw"}, {"收件服务器", "127.0.0.1"},
-                               {"收件端口", std::to_string(server.port())}, {"收件SSL", "0"}});
-    store->SetImapNumControl(static_cast<unsigned>(id), 0);
-    restartManager();
+    const int id = loopbackAccount("lost@example.test", server.port(), 0);
     ASSERT_NO_FATAL_FAILURE(poisonCommitsOf("m1500"));
 
     g_holding = &server;

@@ -22,12 +22,7 @@ class ServerAnswerFallbacks : public ImapReceiveFixture {
 protected:
     int scriptedAccount(const ScriptedServer &server, const std::string &user = "odd")
     {
-        const int id = addAccount(user + "@example.test", "IMAP",
-                                  {{"密码", "pw"}, {"收件服务器", "127.0.0.1"},
-                                   {"收件端口", std::to_string(server.port())}, {"收件SSL", "0"}, {"定时收取", "0"}});
-        store->SetImapNumControl(static_cast<unsigned>(id), 0);
-        restartManager();
-        return id;
+        return loopbackAccount(user + "@example.test", server.port(), 0, {{"定时收取", "0"}});
     }
 
     static size_t count(const std::vector<std::string> &lines, const std::string &command)

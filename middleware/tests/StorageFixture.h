@@ -139,24 +139,13 @@ protected:
     void SetUp() override
     {
         StoreFixture::SetUp();
-        m_store = std::make_unique<TestStorage>();
-        store = m_store.get();
+        reopenStore();
     }
 
     void TearDown() override
     {
         SetUDiskChecks(nullptr, nullptr);
-        m_store.reset();
         StoreFixture::TearDown();
-    }
-
-    // The store made anew over the same database and folders, as at the
-    // next start of the program.
-    void reopenStore()
-    {
-        m_store.reset();
-        m_store = std::make_unique<TestStorage>();
-        store = m_store.get();
     }
 
     // A new account with its system folders; IMAP accounts are known as such
@@ -204,8 +193,4 @@ protected:
 
     FakeAccountMgr accounts;
     FakeFilterRule rules;
-    CCMIStorage *store = nullptr;
-
-private:
-    std::unique_ptr<TestStorage> m_store;
 };

@@ -4,6 +4,7 @@
 // temporary folder.
 
 #include "kelvane/CCMIStorage.h"
+#include "kelvane/MailDesc.h"
 #include "store/CTamsin.h"
 #include "store/MailContentFile.h"
 
@@ -16,6 +17,8 @@
 #include <climits>
 #include <csignal>
 #include <functional>
+#include <memory>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,9 +48,32 @@ protected:
 
     void TearDown() override
     {
+        m_store.reset();
         db->closeDataBase();
         SetProgramFolder(std::string());
         ASSERT_EQ(chdir(m_oldCwd.c_str()), 0);
+    }
+
+    // The storage facade made anew over the same database and folders, as at
+    // the next start of the program; the fixtures below make the first one.
+    void reopenStore()
+    {
+        m_store.reset();
+        m_store = std::make_unique<TestStorage>();
+        store = m_store.get();
+    }
+
+    // A whole message stored into the folder as an import stores it (with
+    // its attachment rows); the new mail id.
+    int importMail(const std::string &text, int folder)
+    {
+        MailDesc desc;
+        desc.iFolderID = folder;
+        desc.iMode = 1;
+        desc.iSize = static_cast<int>(text.size());
+        const int id = store->MailImport(text, &desc, nullptr, false);
+        EXPECT_GT(id, 0);
+        return id;
     }
 
     // Runs `work` in a child process on the store opened again there, for a
@@ -100,4 +126,8 @@ protected:
     testsupport::TempDir m_dir;
     std::string m_oldCwd;
     CTamsin *db = nullptr;
+    CCMIStorage *store = nullptr;
+
+private:
+    std::unique_ptr<TestStorage> m_store;
 };

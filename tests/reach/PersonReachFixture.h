@@ -7,6 +7,7 @@
 // through the dialog and file-chooser seams and leaves a picture
 // personreach-<step>-<language>.png.
 
+#include "PersonAtTheWindow.h"
 #include "ShellFakes.h"
 #include "WalkthroughMails.h"
 
@@ -80,21 +81,12 @@ inline void clickRow(QAbstractItemView *view, const QModelIndex &index, Qt::Mous
     QTest::mouseClick(view->viewport(), button, Qt::NoModifier, at);
 }
 
-class PersonReach : public ::testing::TestWithParam<const char *> {
+class PersonReach : public ::testing::TestWithParam<const char *>, protected PersonAtTheWindow {
 protected:
     void SetUp() override
     {
-        const std::string root = temp.path();
-        for (const char *name : {"program", "runtime", "config", "data", "cache"})
-            QDir().mkpath(QString::fromStdString(root + "/" + name));
-        QFile::setPermissions(QString::fromStdString(root + "/runtime"),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        setenv("XDG_RUNTIME_DIR", (root + "/runtime").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
-        setenv("HOME", root.c_str(), 1);
-        SetProgramFolder(root + "/program");
+        UsePrivateFolders(temp.path());
+        setenv("HOME", temp.path().c_str(), 1);
         setenv("ORVANA_EXTRA_CA_FILE", servers.caFile().c_str(), 1);
         setenv("ORVANA_LANG", GetParam(), 1);
         SetDialogHook([this](QDialog *dialog) { answer(dialog); });
@@ -142,63 +134,11 @@ protected:
 
     void fillAccount(NewAccountDlg &dialog)
     {
-        dialog.addressEdit()->setFocus();
-        QTest::keyClicks(dialog.addressEdit(), QString::fromStdString(account.login));
-        QTest::keyClicks(dialog.passwordEdit(), QString::fromStdString(account.password));
-        QTest::mouseClick(dialog.manualButton(), Qt::LeftButton);
-        dialog.serverTypeBox()->setCurrentText(m_pop3 ? QStringLiteral("POP") : QStringLiteral("IMAP"));
-        for (auto *edit : {dialog.incomingServerEdit(), dialog.outgoingServerEdit()}) {
-            edit->clear();
-            QTest::keyClicks(edit, QString::fromStdString(servers.host()));
-        }
-        for (auto *ssl : {dialog.incomingSslButton(), dialog.outgoingSslButton()})
-            if (ssl->isChecked())
-                QTest::mouseClick(ssl, Qt::LeftButton);
-        dialog.incomingPortEdit()->clear();
-        QTest::keyClicks(dialog.incomingPortEdit(), QString::number(m_pop3 ? servers.pop3Port() : servers.imapPort()));
-        dialog.outgoingPortEdit()->clear();
-        QTest::keyClicks(dialog.outgoingPortEdit(), QString::number(servers.smtpPort()));
+        FillAccountByHand(dialog, {account.login, account.password,
+                                   m_pop3 ? QStringLiteral("POP") : QStringLiteral("IMAP"), servers.host(),
+                                   m_pop3 ? servers.pop3Port() : servers.imapPort(), servers.smtpPort()});
     }
 
-    // Every modal dialog of the program comes here: the test's own handler
-    // for its class first; otherwise a message box is noted and answered Ok.
-    void answer(QDialog *dialog)
-    {
-        const QString name = QString::fromLatin1(dialog->metaObject()->className());
-        const auto handler = handlers.find(name);
-        if (handler != handlers.end()) {
-            handler->second(dialog);
-        } else {
-            if (auto *box = qobject_cast<Messagebox *>(dialog))
-                boxTexts << box->text();
-            else
-                ADD_FAILURE() << "an unexpected dialog: " << name.toStdString();
-            dialog->done(QMessageBox::Ok);
-        }
-        if (dialog->isVisible())
-            dialog->done(0); // a failed step must not leave exec() waiting
-    }
-
-    MainWindow *window() const { return MainWindow::instance(); }
-    MailListView *listView() const { return window()->mailList()->mailListView(); }
-
-    int accountId() const
-    {
-        const std::vector<MailAccount> accounts = ShellServices::instance()->accounts();
-        return accounts.empty() ? -1 : accounts.front().iID;
-    }
-
-    template <class T = QAbstractButton> T *toolButton(const char *name) const
-    {
-        T *found = window()->toolBar()->findChild<T *>(QLatin1String(name));
-        EXPECT_TRUE(found) << name;
-        return found;
-    }
-    void clickTool(const char *name)
-    {
-        if (auto *button = toolButton(name))
-            QTest::mouseClick(button, Qt::LeftButton);
-    }
     // Shows page `tab` (0 mail, 1 folder, 2 view, 3 setting) of the tool bar
     // through the title bar's tab.
     void clickTab(const char *tab)
@@ -206,33 +146,6 @@ protected:
         auto *button = window()->findChild<QAbstractButton *>(QLatin1String(tab));
         ASSERT_TRUE(button) << tab;
         QTest::mouseClick(button, Qt::LeftButton);
-    }
-
-    // Presses "receive" until `done` holds, at most `ms`.
-    bool receiveUntil(const std::function<bool()> &done, int ms = testsupport::kHangLimitMs)
-    {
-        QDeadlineTimer deadline(ms);
-        while (!deadline.hasExpired()) {
-            clickTool("m_receiveMailButton");
-            if (waitUntil(done, 5000))
-                return true;
-        }
-        return done();
-    }
-
-    // The shown list's mail with this subject; 0 when it is not listed.
-    int shownMail(const QString &subject) const
-    {
-        IMailList *list = IMailList::instance();
-        for (int g = 0; g < list->groupNumber(); ++g) {
-            const int group = list->groupAt(g);
-            for (int i = 0; i < list->mailNumber(group); ++i) {
-                const int id = list->mailAt(group, i);
-                if (IMail::instance()->Subject(id) == subject)
-                    return id;
-            }
-        }
-        return 0;
     }
 
     void selectFolder(int folderId)
@@ -257,8 +170,6 @@ protected:
     testsupport::TempDir temp;
     testservers::Account account;
     StartUp::Program program;
-    std::map<QString, std::function<void(QDialog *)>> handlers;
-    QStringList boxTexts;
 
 private:
     bool m_pop3 = false;

@@ -17,9 +17,7 @@
 #include <QScreen>
 #include <QThread>
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+#include "XKeyboard.h"
 
 #include <cstdlib>
 
@@ -38,23 +36,12 @@ void writeFile(const QString &path, const QByteArray &bytes)
 }
 
 // Presses the keys of `text` (lower-case letters and digits), Return after it.
-void typeInto(Display *x, const char *text)
+void typeInto(XKeyboard &keys, const char *text)
 {
-    auto press = [x](KeySym symbol, bool control = false) {
-        const KeyCode ctrl = XKeysymToKeycode(x, XK_Control_L);
-        const KeyCode key = XKeysymToKeycode(x, symbol);
-        if (control)
-            XTestFakeKeyEvent(x, ctrl, True, CurrentTime);
-        XTestFakeKeyEvent(x, key, True, CurrentTime);
-        XTestFakeKeyEvent(x, key, False, CurrentTime);
-        if (control)
-            XTestFakeKeyEvent(x, ctrl, False, CurrentTime);
-    };
-    press(XK_a, true); // what an earlier attempt left is replaced
+    keys.press(XK_a, true); // what an earlier attempt left is replaced
     for (const char *c = text; *c; ++c)
-        press(XStringToKeysym(std::string(1, *c).c_str()));
-    press(XK_Return);
-    XFlush(x);
+        keys.press(XStringToKeysym(std::string(1, *c).c_str()));
+    keys.press(XK_Return);
 }
 
 } // namespace
@@ -167,8 +154,8 @@ TEST_P(PersonReachUDisk, ExportUDiskInstallsOntoTheStandInDiskAndTheEditionLogsI
 
     // The person quits the client and starts the edition from the disk.
     program.finish();
-    Display *x = XOpenDisplay(nullptr);
-    ASSERT_NE(x, nullptr) << "no X display";
+    XKeyboard keys;
+    ASSERT_NE(keys.display(), nullptr) << "no X display";
     const QString home = QString::fromStdString(temp.path()) + QStringLiteral("/edition-home");
     for (const char *sub : {"runtime", "config", "data", "cache"})
         QDir().mkpath(home + "/" + sub);
@@ -193,7 +180,7 @@ TEST_P(PersonReachUDisk, ExportUDiskInstallsOntoTheStandInDiskAndTheEditionLogsI
     bool loggedIn = false;
     for (int attempt = 0; attempt < 2 && !loggedIn && edition->state() == QProcess::Running; ++attempt) {
         testsupport::spin(1500); // the dialog maps and takes the keyboard
-        typeInto(x, kPassword);
+        typeInto(keys, kPassword);
         loggedIn = waitUntil([&] { return editionLog().contains("log module configure OK"); }, 20000);
     }
     EXPECT_TRUE(loggedIn) << "the edition did not log in; its log:\n" << editionLog().right(2000).toStdString();
@@ -201,7 +188,6 @@ TEST_P(PersonReachUDisk, ExportUDiskInstallsOntoTheStandInDiskAndTheEditionLogsI
         testsupport::spin(1500);
         SaveShot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), shotName("udisk-edition"));
     }
-    XCloseDisplay(x);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, PersonReachUDisk, ::testing::Values("zh_CN", "en"));

@@ -11,6 +11,7 @@
 #include "WalkthroughMails.h"
 #include "WalkthroughSupport.h"
 
+#include "PersonAtTheWindow.h"
 #include "ShellFakes.h"
 
 #include "browse/AttachmentList.h"
@@ -103,21 +104,6 @@ QString shotName(const char *step)
     return QStringLiteral("walkthrough-") + QString::fromLatin1(step);
 }
 
-// The program's own environment in one temporary folder: program folder,
-// runtime folder (instance markers), configuration, data and cache.
-void privateFolders(const std::string &root)
-{
-    for (const char *name : {"program", "runtime", "config", "data", "cache"})
-        QDir().mkpath(QString::fromStdString(root + "/" + name));
-    QFile::setPermissions(QString::fromStdString(root + "/runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    setenv("XDG_RUNTIME_DIR", (root + "/runtime").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
-    SetProgramFolder(root + "/program");
-}
-
 template <class T> T *findTopLevel()
 {
     for (QWidget *widget : QApplication::topLevelWidgets())
@@ -177,14 +163,6 @@ std::vector<int> shownMailIds()
     return ids;
 }
 
-int shownMailBySubject(const QString &subject)
-{
-    for (int id : shownMailIds())
-        if (IMail::instance()->Subject(id) == subject)
-            return id;
-    return 0;
-}
-
 // "login: N" from Dovecot's log after `offset`: the mails whose bodies the
 // server sent, summed over the sessions of `login` that ended.
 struct BodyFetches {
@@ -217,11 +195,11 @@ std::streamoff fileSize(const std::string &path)
     return in ? std::streamoff(in.tellg()) : 0;
 }
 
-class Walkthrough : public ::testing::Test {
+class Walkthrough : public ::testing::Test, protected PersonAtTheWindow {
 protected:
     void SetUp() override
     {
-        privateFolders(temp.path());
+        UsePrivateFolders(temp.path());
         setenv("ORVANA_EXTRA_CA_FILE", servers.caFile().c_str(), 1);
         setenv("ORVANA_LANG", "zh_CN", 1); // the program as shipped
         account = servers.newAccount("walk", {}, true);
@@ -252,75 +230,12 @@ protected:
         return !HasFatalFailure();
     }
 
-    // Every modal dialog of the program goes through here: the steps'
-    // own handlers first, else a message box is answered Ok and noted.
-    void answer(QDialog *dialog)
-    {
-        const QString name = QString::fromLatin1(dialog->metaObject()->className());
-        auto handler = handlers.find(name);
-        if (handler != handlers.end()) {
-            handler->second(dialog);
-        } else {
-            if (auto *box = qobject_cast<Messagebox *>(dialog))
-                boxTexts << box->text();
-            else
-                ADD_FAILURE() << "an unexpected dialog: " << name.toStdString();
-            dialog->done(QMessageBox::Ok);
-        }
-        if (dialog->isVisible())
-            dialog->done(0); // a failed step must not leave exec() waiting
-    }
-
+    // The account's address and password typed in by hand, its IMAP
+    // server reached through the relay.
     void fillAccount(NewAccountDlg &dialog, const std::string &address, const std::string &password)
     {
-        dialog.addressEdit()->setFocus();
-        QTest::keyClicks(dialog.addressEdit(), QString::fromStdString(address));
-        QTest::keyClicks(dialog.passwordEdit(), QString::fromStdString(password));
-        QTest::mouseClick(dialog.manualButton(), Qt::LeftButton);
-        dialog.serverTypeBox()->setCurrentText(QStringLiteral("IMAP"));
-        dialog.incomingServerEdit()->clear();
-        QTest::keyClicks(dialog.incomingServerEdit(), QString::fromStdString(servers.host()));
-        if (dialog.incomingSslButton()->isChecked())
-            QTest::mouseClick(dialog.incomingSslButton(), Qt::LeftButton);
-        dialog.incomingPortEdit()->clear();
-        QTest::keyClicks(dialog.incomingPortEdit(), QString::number(relay->port()));
-        dialog.outgoingServerEdit()->clear();
-        QTest::keyClicks(dialog.outgoingServerEdit(), QString::fromStdString(servers.host()));
-        if (dialog.outgoingSslButton()->isChecked())
-            QTest::mouseClick(dialog.outgoingSslButton(), Qt::LeftButton);
-        dialog.outgoingPortEdit()->clear();
-        QTest::keyClicks(dialog.outgoingPortEdit(), QString::number(servers.smtpPort()));
-    }
-
-    MainWindow *window() const { return MainWindow::instance(); }
-    MailListView *listView() const { return window()->mailList()->mailListView(); }
-    MailFolder *folderTree() const { return window()->leftNavigation()->mailFolder(); }
-
-    template <class T> T *toolButton(const char *name) const
-    {
-        T *found = window()->toolBar()->findChild<T *>(QLatin1String(name));
-        EXPECT_TRUE(found) << name;
-        return found;
-    }
-    void clickTool(const char *name)
-    {
-        if (auto *button = toolButton<QAbstractButton>(name))
-            QTest::mouseClick(button, Qt::LeftButton);
-    }
-
-    // Presses "receive" until `done` holds (a pass already running takes no
-    // second one, as a person who presses again knows), pressing again every
-    // few seconds; false only when it hangs.
-    bool receiveUntil(const std::function<bool()> &done)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < testsupport::kHangLimitMs) {
-            clickTool("m_receiveMailButton");
-            if (waitUntil(done, 5000))
-                return true;
-        }
-        return done();
+        FillAccountByHand(dialog, {address, password, QStringLiteral("IMAP"), servers.host(), relay->port(),
+                                   servers.smtpPort()});
     }
 
     void clickMail(int id, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -353,11 +268,6 @@ protected:
 
     void shootWindow(const char *step) { SaveShot(window()->grab().toImage(), shotName(step)); }
 
-    int accountId() const
-    {
-        const std::vector<MailAccount> accounts = ShellServices::instance()->accounts();
-        return accounts.empty() ? -1 : accounts.front().iID;
-    }
     QModelIndex folderRow(int folderId) const { return MailFolderModel::instance()->folderIndex(folderId); }
 
     void selectFolder(int folderId)
@@ -395,8 +305,6 @@ protected:
     walkthrough::Mailbox box;
     walkthrough::Watchdog watchdog;
     StartUp::Program program;
-    std::map<QString, std::function<void(QDialog *)>> handlers;
-    QStringList boxTexts;
     const QRect leftAt{40, 30, 1100, 860};
     int leftListHeight = 0;
 };
@@ -508,7 +416,7 @@ TEST_F(Walkthrough, FromTheFirstStartToTheNextStart)
         QElapsedTimer clock;
         clock.start();
         clickTool("m_receiveMailButton");
-        ASSERT_TRUE(waitUntil([&] { return shownMailBySubject(newest) != 0; })) << "the newest mail never showed";
+        ASSERT_TRUE(waitUntil([&] { return shownMail(newest) != 0; })) << "the newest mail never showed";
         figure("receive to the list's first page", clock.elapsed());
         ASSERT_TRUE(waitUntil([&] { return IMailList::instance()->totalMailNumber() == int(box.mails.size()); },
                               3 * testsupport::kHangLimitMs))
@@ -542,8 +450,8 @@ TEST_F(Walkthrough, FromTheFirstStartToTheNextStart)
         shootWindow("04-mail-list");
     }));
 
-    const int htmlMail = shownMailBySubject(QString::fromStdString(box.htmlSubject));
-    const int brokenMail = shownMailBySubject(QString::fromStdString(box.brokenSubject));
+    const int htmlMail = shownMail(QString::fromStdString(box.htmlSubject));
+    const int brokenMail = shownMail(QString::fromStdString(box.brokenSubject));
     ASSERT_TRUE(step("05-read", [&] {
         read(brokenMail);
         EXPECT_TRUE(waitUntil([&] { return bodyText().contains(QString::fromStdString(box.brokenText)); }))
@@ -605,7 +513,7 @@ TEST_F(Walkthrough, FromTheFirstStartToTheNextStart)
             std::vector<std::pair<int, std::string>> mails;
             for (int n = first; n < first + 3; ++n) {
                 const std::string subject = "Note number " + std::to_string(int(box.mails.size()) - 4 - n);
-                mails.push_back({shownMailBySubject(QString::fromStdString(subject)), subject});
+                mails.push_back({shownMail(QString::fromStdString(subject)), subject});
             }
             clickMail(mails[0].first);
             clickMail(mails[1].first, Qt::ControlModifier);
@@ -673,7 +581,7 @@ TEST_F(Walkthrough, FromTheFirstStartToTheNextStart)
     ASSERT_TRUE(step("09-attachment", [&] {
         // The mail with the 1 MiB attachment; its strip's menu saves it
         // where the chooser says.
-        const int withAttachment = shownMailBySubject(QString::fromStdString(box.attachmentSubject));
+        const int withAttachment = shownMail(QString::fromStdString(box.attachmentSubject));
         read(withAttachment);
         auto *strip = window()->mailReader()->findChild<AttachmentList *>(QStringLiteral("m_attachmentList"));
         ASSERT_TRUE(strip);
@@ -779,7 +687,7 @@ public:
     void TestBody() override
     {
         const std::string root = std::getenv(kRestartFolder);
-        privateFolders(root);
+        UsePrivateFolders(root);
         const TestServers &servers = TestServers::instance();
         setenv("ORVANA_EXTRA_CA_FILE", servers.caFile().c_str(), 1);
         walkthrough::Relay relay(servers.imapPort(), std::atoi(std::getenv(kRestartRelayPort)));
