@@ -352,23 +352,28 @@ int StoreServerHeaders(CcxSocketImap &imap, unsigned folderId, const std::vector
                      keeping ? &keeping->block : nullptr);
 
     // The second session fetches beside this one once it is open; what it
-    // took and could not fetch is left to this one.
+    // took and could not fetch is left to this one, which asks fewer blocks
+    // at a time while the second is there, to leave it some.
     CcxSocketImap second;
     std::atomic<bool> secondOpen{false};
+    std::atomic<bool> secondGone{false};
     std::thread secondThread;
     if (another && queue.size() > kBlocksForTwoSessions) {
         secondThread = std::thread([&] {
-            std::optional<StoppableSocket> stoppable;
-            if (stop)
-                stoppable.emplace(*stop, second);
-            if (!another(second))
-                return;
-            secondOpen = true;
-            int round = 0;
-            while ((round = FetchRound(second, queue, kHeaderBlocksAskedOfTwo)) > 0) {
+            {
+                std::optional<StoppableSocket> stoppable;
+                if (stop)
+                    stoppable.emplace(*stop, second);
+                if (another(second)) {
+                    secondOpen = true;
+                    int round = 0;
+                    while ((round = FetchRound(second, queue, kHeaderBlocksAskedOfTwo)) > 0) {
+                    }
+                    if (round == 0)
+                        second.Logout();
+                }
             }
-            if (round == 0)
-                second.Logout();
+            secondGone = true;
         });
     }
 
@@ -378,7 +383,8 @@ int StoreServerHeaders(CcxSocketImap &imap, unsigned folderId, const std::vector
             result = -1;
             break;
         }
-        const int round = FetchRound(imap, queue, secondOpen ? kHeaderBlocksAskedOfTwo : kHeaderBlocksAsked);
+        const bool shared = secondThread.joinable() && !secondGone;
+        const int round = FetchRound(imap, queue, shared ? kHeaderBlocksAskedOfTwo : kHeaderBlocksAsked);
         if (round <= 0) {
             result = round;
             break;
