@@ -3,6 +3,7 @@
 // the month grid, and its reminder brings the reminder manager up; the
 // page's picture. The reminder clock runs ahead to a whole minute, as the
 // editor's times are.
+#include "ActivityTimes.h"
 #include "MinuteAhead.h"
 #include "RealCalendar.h"
 
@@ -20,7 +21,6 @@
 #include "testsupport/EventLoop.h"
 #include "testsupport/Screenshot.h"
 
-#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -86,12 +86,7 @@ TEST(FennwickPageRealCore, CalendarActivityAndReminderThroughThePage)
     const QDateTime start = clock.minute();
     NewActivitiesWindow *activity = NewActivitiesWindow::openNew(trips);
     activity->findChild<QLineEdit *>(QStringLiteral("m_subjectLineEdit"))->setText(QStringLiteral("Flight"));
-    activity->findChild<QLineEdit *>(QStringLiteral("m_startDateLineEdit"))->setText(start.date().toString(Qt::ISODate));
-    activity->findChild<QComboBox *>(QStringLiteral("m_startTimeComboBox"))->setEditText(start.toString(QStringLiteral("hh:mm")));
-    const QDateTime end = start.addSecs(1800);
-    activity->findChild<QLineEdit *>(QStringLiteral("m_endDateLineEdit"))->setText(end.date().toString(Qt::ISODate));
-    activity->findChild<QComboBox *>(QStringLiteral("m_endTimeComboBox"))->setEditText(end.toString(QStringLiteral("hh:mm")));
-    activity->findChild<QComboBox *>(QStringLiteral("m_remindTimeComboBox"))->setCurrentIndex(0);
+    TypeActivityTimes(activity, start);
     activity->findChild<QPushButton *>(QStringLiteral("m_saveToolbarBtn"))->click();
     ASSERT_TRUE(NewActivitiesWindow::windows().isEmpty());
     clock.run();

@@ -3,6 +3,7 @@
 // posting that it is due, the reminder manager listing it and "del"
 // clearing it in the store. The reminder clock runs ahead to a whole
 // minute, as the editor's times are.
+#include "ActivityTimes.h"
 #include "MinuteAhead.h"
 #include "RealCalendar.h"
 
@@ -15,7 +16,6 @@
 
 #include "testsupport/EventLoop.h"
 
-#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -49,12 +49,7 @@ TEST(FennwickRemindRealCore, SavedReminderIsDueListedAndCleared)
     const QDateTime start = clock.minute();
     NewActivitiesWindow *window = NewActivitiesWindow::openNew(local);
     window->findChild<QLineEdit *>(QStringLiteral("m_subjectLineEdit"))->setText(QStringLiteral("Standup"));
-    window->findChild<QLineEdit *>(QStringLiteral("m_startDateLineEdit"))->setText(start.date().toString(Qt::ISODate));
-    window->findChild<QComboBox *>(QStringLiteral("m_startTimeComboBox"))->setEditText(start.toString(QStringLiteral("hh:mm")));
-    const QDateTime end = start.addSecs(1800);
-    window->findChild<QLineEdit *>(QStringLiteral("m_endDateLineEdit"))->setText(end.date().toString(Qt::ISODate));
-    window->findChild<QComboBox *>(QStringLiteral("m_endTimeComboBox"))->setEditText(end.toString(QStringLiteral("hh:mm")));
-    window->findChild<QComboBox *>(QStringLiteral("m_remindTimeComboBox"))->setCurrentIndex(0); // at the start
+    TypeActivityTimes(window, start);
     window->findChild<QPushButton *>(QStringLiteral("m_saveToolbarBtn"))->click();
     EXPECT_TRUE(NewActivitiesWindow::windows().isEmpty());
     EXPECT_EQ(0, g_dueNotices.load());

@@ -2,9 +2,8 @@
 // the writer's web view): a draft whose sending was cut off after its transfer began says
 // in the list that it may have been sent, and sending it again asks first; a delete that
 // finds no deleted folder leaves the mail where it was and says so.
-#include "AccountsFixture.h"
 #include "ShellFakes.h"
-#include "ShownMailList.h"
+#include "ShownAccountFixture.h"
 
 #include "browse/MailFolder.h"
 #include "browse/MailFolderModel.h"
@@ -48,29 +47,20 @@ const Language kLanguages[] = {
     {UiLanguage::English, "en", "[May have been sent]", "may already have been delivered", "stayed where they were"},
 };
 
-class MailNoticeScreens : public AccountsFixture {
+class MailNoticeScreens : public ShownAccountFixture {
 protected:
     void SetUp() override
     {
-        AccountsFixture::SetUp();
         // The writer's work folder lies in the test's folder.
         ::setenv("XDG_DATA_HOME", (m_dir.path() + "/data").c_str(), 1);
-        list = std::make_unique<ShownMailList>();
-        InitShellResources();
-        account = store->addAccountFolder("wang.fang@example.com", PROTOCOL_POP3);
-        ASSERT_GT(account, 1);
-        configureAccount("wang.fang@example.com", "POP", account);
-        manager = startManager();
-        services.accountList = {MakeAccount(account, "wang.fang@example.com")};
+        ShownAccountFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(startWithAccount("wang.fang@example.com"));
     }
 
     void TearDown() override
     {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        manager.reset();
-        list.reset();
+        ShownAccountFixture::TearDown();
         ::unsetenv("XDG_DATA_HOME");
-        AccountsFixture::TearDown();
     }
 
     int folder(FOLDER_TYPE type) { return store->GetAccountSystemFolderID(static_cast<unsigned>(account), type); }
@@ -101,10 +91,6 @@ protected:
         QApplication::processEvents();
     }
 
-    RecordingServices services;
-    std::unique_ptr<ShownMailList> list;
-    std::unique_ptr<TestAccountMgr> manager;
-    int account = 0;
 };
 
 using SendAtMostOnceScreens = MailNoticeScreens;

@@ -6,10 +6,9 @@
 // ("SelectAll", a lower-case button), the Chinese run on a source text left
 // untranslated or on an English word that is not the fixture's data. Each
 // window leaves <name>-en.png and <name>-zh.png.
-#include "AccountsFixture.h"
 #include "FakeCalendar.h"
 #include "ShellFakes.h"
-#include "ShownMailList.h"
+#include "ShownAccountFixture.h"
 
 #include "browse/AttachmentManageWindow.h"
 #include "browse/FileDialog.h"
@@ -386,22 +385,16 @@ const char *Suffix(UiLanguage language)
 
 // A store with one POP3 account of three ASCII mails, a rule and two
 // contacts; the windows' language is the test's parameter.
-class OneLanguageWindows : public AccountsFixture, public ::testing::WithParamInterface<UiLanguage> {
+class OneLanguageWindows : public ShownAccountFixture, public ::testing::WithParamInterface<UiLanguage> {
 protected:
     void SetUp() override
     {
-        AccountsFixture::SetUp();
-        list = std::make_unique<ShownMailList>();
-        InitShellResources();
+        ShownAccountFixture::SetUp();
         translation = std::make_unique<UiTranslation>(GetParam());
         ASSERT_TRUE(translation->problem().isEmpty()) << translation->problem().toStdString();
-        account = store->addAccountFolder("wang.fang@example.com", PROTOCOL_POP3);
-        ASSERT_GT(account, 1);
-        configureAccount("wang.fang@example.com", "POP", account);
-        manager = startManager();
+        ASSERT_NO_FATAL_FAILURE(startWithAccount("wang.fang@example.com"));
         inbox = store->GetAccountSystemFolderID(static_cast<unsigned>(account), FOLDER_TYPE_INBOX);
         ASSERT_GT(inbox, 0);
-        services.accountList = {MakeAccount(account, "wang.fang@example.com")};
         services.password = QStringLiteral("lock");
         const char *const subjects[] = {"Quarterly report", "Meeting notes", "Travel plan"};
         for (int i = 2; i >= 0; --i)
@@ -416,11 +409,8 @@ protected:
         for (QWidget *w : QApplication::topLevelWidgets())
             if (qobject_cast<MailWriterWindow *>(w))
                 delete w;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        manager.reset();
-        list.reset();
+        ShownAccountFixture::TearDown();
         translation.reset();
-        AccountsFixture::TearDown();
     }
 
     // A mail of today minus `daysAgo`; the newest carries an attachment.
@@ -496,10 +486,6 @@ protected:
     void expectNoFaults() const { EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString(); }
 
     std::unique_ptr<UiTranslation> translation;
-    RecordingServices services;
-    std::unique_ptr<ShownMailList> list;
-    std::unique_ptr<TestAccountMgr> manager;
-    int account = 0;
     int inbox = 0;
     int opened = 0;
     QStringList faults;

@@ -12,12 +12,15 @@
 #include "services/ShellServices.h"
 #include "settings/NewAccountDlg.h"
 #include "shell/MainWindow.h"
+#include "shell/StartUp.h"
 #include "shell/ToolBar.h"
 
 #include "kelvane/IMail.h"
 #include "kelvane/IMailList.h"
 
 #include "basewidgets/ComboBox.h"
+#include "basewidgets/Dialog.h"
+#include "basewidgets/FileChooser.h"
 #include "basewidgets/Messagebox.h"
 
 #include "base/ProgramFolder.h"
@@ -95,6 +98,22 @@ inline void FillAccountByHand(NewAccountDlg &dialog, const ManualAccount &accoun
 // hook calls `answer`, and its steps find the window's parts by name.
 class PersonAtTheWindow {
 protected:
+    // The program's modal dialogs go to `answer` from now on.
+    void answerDialogs()
+    {
+        SetDialogHook([this](QDialog *dialog) { answer(dialog); });
+    }
+
+    // The program of the test ended, the dialog and file-chooser seams
+    // emptied first, and the program folder forgotten.
+    static void endProgram(StartUp::Program &program)
+    {
+        SetDialogHook(DialogHook());
+        SetFileChooserHook(FileChooserHook());
+        program.finish();
+        SetProgramFolder(std::string());
+    }
+
     // Every modal dialog of the program comes here: the test's own handler
     // for its class first; otherwise a message box is noted and answered Ok.
     void answer(QDialog *dialog)

@@ -3,9 +3,8 @@
 // usual window sizes, in both languages; the split between the list and the
 // reader is remembered, and moving it leaves the list its focus, selection
 // and paging. A reply to that mail from the tool bar shows it quoted.
-#include "AccountsFixture.h"
 #include "ShellFakes.h"
-#include "ShownMailList.h"
+#include "ShownAccountFixture.h"
 
 #include "browse/MailList.h"
 #include "browse/MailListView.h"
@@ -43,21 +42,15 @@ namespace {
 
 constexpr int kBodyLines = 60;
 
-class ReaderRoom : public AccountsFixture {
+class ReaderRoom : public ShownAccountFixture {
 protected:
     void SetUp() override
     {
-        AccountsFixture::SetUp();
-        list = std::make_unique<ShownMailList>();
-        InitShellResources();
+        ShownAccountFixture::SetUp();
         StartUp::applyStyle(); // the program's own look
-        account = store->addAccountFolder("reader@example.com", PROTOCOL_POP3);
-        ASSERT_GT(account, 1);
-        configureAccount("reader@example.com", "POP", account);
-        manager = startManager();
+        ASSERT_NO_FATAL_FAILURE(startWithAccount("reader@example.com"));
         inbox = store->GetAccountSystemFolderID(static_cast<unsigned>(account), FOLDER_TYPE_INBOX);
         ASSERT_GT(inbox, 0);
-        services.accountList = {MakeAccount(account, "reader@example.com")};
         // Older mails below the long one, enough to page through.
         const qint64 now = QDateTime::currentSecsSinceEpoch();
         for (int i = 0; i < 60; ++i) {
@@ -76,11 +69,8 @@ protected:
 
     void TearDown() override
     {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         qApp->setStyleSheet(QString());
-        manager.reset();
-        list.reset();
-        AccountsFixture::TearDown();
+        ShownAccountFixture::TearDown();
     }
 
     int importLongMail()
@@ -146,10 +136,6 @@ protected:
         return shot;
     }
 
-    RecordingServices services;
-    std::unique_ptr<ShownMailList> list;
-    std::unique_ptr<TestAccountMgr> manager;
-    int account = 0;
     int inbox = 0;
     int longMail = 0;
 };

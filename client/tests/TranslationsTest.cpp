@@ -3,9 +3,8 @@
 // locale (the program's own road, in a process of its own per locale), a
 // missing translation, and the main window in Chinese and in English with a
 // mail open (on Xvfb, for the reader's web view).
-#include "AccountsFixture.h"
 #include "ShellFakes.h"
-#include "ShownMailList.h"
+#include "ShownAccountFixture.h"
 
 #include "browse/MailFolder.h"
 #include "browse/MailList.h"
@@ -381,31 +380,17 @@ QStringList ShownTexts(MainWindow &window)
 
 // A store with one account known to the account manager, three mails in
 // its inbox.
-class TranslationsScreens : public AccountsFixture {
+class TranslationsScreens : public ShownAccountFixture {
 protected:
     void SetUp() override
     {
-        AccountsFixture::SetUp();
-        list = std::make_unique<ShownMailList>();
-        InitShellResources();
-        account = store->addAccountFolder("wang.fang@example.com", PROTOCOL_POP3);
-        ASSERT_GT(account, 1);
-        configureAccount("wang.fang@example.com", "POP", account);
-        manager = startManager();
+        ShownAccountFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(startWithAccount("wang.fang@example.com"));
         inbox = store->GetAccountSystemFolderID(static_cast<unsigned>(account), FOLDER_TYPE_INBOX);
         ASSERT_GT(inbox, 0);
-        services.accountList = {MakeAccount(account, "wang.fang@example.com")};
         const char *const subjects[] = {"项目进度周报", "Quarterly report", "会议纪要"};
         for (int i = 0; i < 3; ++i)
             opened = importDatedMail(subjects[i], i);
-    }
-
-    void TearDown() override
-    {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        manager.reset();
-        list.reset();
-        AccountsFixture::TearDown();
     }
 
     int importDatedMail(const std::string &subject, int daysAgo)
@@ -438,10 +423,6 @@ protected:
         QTest::qWait(100);
     }
 
-    RecordingServices services;
-    std::unique_ptr<ShownMailList> list;
-    std::unique_ptr<TestAccountMgr> manager;
-    int account = 0;
     int inbox = 0;
     int opened = 0;
 };

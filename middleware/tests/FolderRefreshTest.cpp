@@ -213,12 +213,7 @@ TEST_F(FolderRefresh, QueuedMoveCopyAndStarAreNotUndone)
     // from being read as gone... and its read state.
     const unsigned o1 = mailOf(other, 1);
     ASSERT_TRUE(store->setRead(o1, false));
-    MAIL_IMAP_COMMAND copyIn;
-    copyIn.uType = IMAP_EXECUTE_COPY;
-    copyIn.uFolderID = static_cast<unsigned>(other);
-    copyIn.uAccountID = static_cast<unsigned>(id);
-    copyIn.sText = "1";
-    ASSERT_EQ(store->addImapCommand({copyIn}), 0);
+    ASSERT_NO_FATAL_FAILURE(queueServerCommand(IMAP_EXECUTE_COPY, id, other, "1"));
     expunge(who, "Other", {1});
     servers.addMessage(who, "Other", message("o2"), {"\\Seen"});
 

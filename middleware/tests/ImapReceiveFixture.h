@@ -127,6 +127,38 @@ protected:
         return addServerAccount(who, {}, number);
     }
 
+    // A server command of the account queued for a server UID of the folder.
+    // Call it under ASSERT_NO_FATAL_FAILURE.
+    void queueServerCommand(int type, int accountId, int folderId, const std::string &uid)
+    {
+        MAIL_IMAP_COMMAND command;
+        command.uType = static_cast<uint16_t>(type);
+        command.uFolderID = static_cast<unsigned>(folderId);
+        command.uAccountID = static_cast<unsigned>(accountId);
+        command.sText = uid;
+        ASSERT_EQ(store->addImapCommand({command}), 0);
+    }
+
+    // The account as the manager holds it.
+    MailAccount record(int accountId)
+    {
+        MailAccount a;
+        EXPECT_EQ(manager->Get(accountId, a), 0);
+        return a;
+    }
+
+    // The subjects of the messages in the account's server folder, in the
+    // server's order ("" for a message without one).
+    std::vector<std::string> serverSubjects(const testservers::Account &who, const std::string &serverFolder)
+    {
+        std::vector<std::string> out;
+        for (const testservers::StoredMessage &m : servers.messages(who, serverFolder)) {
+            const size_t at = m.data.find("Subject: ");
+            out.push_back(at == std::string::npos ? "" : m.data.substr(at + 9, m.data.find_first_of("\r\n", at) - at - 9));
+        }
+        return out;
+    }
+
     // Removes the messages with these UIDs from the server's folder.
     void expunge(const testservers::Account &who, const std::string &folder, const std::vector<unsigned> &uids)
     {

@@ -131,12 +131,7 @@ TEST_F(ImapReceivePass, TimerPassLeavesMailWithAQueuedMoveOnTheServerAndPostsOnl
 
     servers.addMessage(who, "INBOX", message("m4"));
     servers.addMessage(who, "INBOX", message("m5"));
-    MAIL_IMAP_COMMAND move;
-    move.uType = IMAP_EXECUTE_MOVE;
-    move.uFolderID = static_cast<unsigned>(inbox);
-    move.uAccountID = static_cast<unsigned>(id);
-    move.sText = "5";
-    ASSERT_EQ(store->addImapCommand({move}), 0);
+    ASSERT_NO_FATAL_FAILURE(queueServerCommand(IMAP_EXECUTE_MOVE, id, inbox, "5"));
     bus.clear();
     ASSERT_EQ(pass(id, true), 0);
     EXPECT_EQ(uids(inbox), (std::set<std::string>{"1", "2", "3", "4"}));

@@ -49,23 +49,6 @@ protected:
         return out;
     }
 
-    MailAccount account()
-    {
-        MailAccount a;
-        EXPECT_EQ(manager->Get(id, a), 0);
-        return a;
-    }
-
-    std::vector<std::string> subjects(const std::string &serverFolder)
-    {
-        std::vector<std::string> out;
-        for (const testservers::StoredMessage &m : servers.messages(who, serverFolder)) {
-            const size_t at = m.data.find("Subject: ");
-            out.push_back(at == std::string::npos ? "" : m.data.substr(at + 9, m.data.find('\n', at) - at - 9));
-        }
-        return out;
-    }
-
     // A local mail of the folder with a whole message and no server UID.
     unsigned localMail(int folderId, const std::string &subject)
     {
@@ -104,14 +87,9 @@ TEST_F(ImapReplay, EveryCommandTypeReachesTheServer)
     ASSERT_EQ(store->writeMailContent(o1, message("o1 edited")), 0);
     queue(o1, IMAP_EXECUTE_REPLACE);
     // Still queued afterwards: a delete of a UID the server no longer has.
-    MAIL_IMAP_COMMAND gone;
-    gone.uType = IMAP_EXECUTE_DELETE;
-    gone.uFolderID = static_cast<unsigned>(inbox);
-    gone.uAccountID = static_cast<unsigned>(id);
-    gone.sText = "99";
-    ASSERT_EQ(store->addImapCommand({gone}), 0);
+    ASSERT_NO_FATAL_FAILURE(queueServerCommand(IMAP_EXECUTE_DELETE, id, inbox, "99"));
 
-    const MailAccount a = account();
+    const MailAccount a = record(id);
     bus.clear();
     EXPECT_EQ(ReplayImapFlagCommands(a, store), 0);
     EXPECT_EQ(ReplayImapServerCommands(a, store), 0);
@@ -122,8 +100,8 @@ TEST_F(ImapReplay, EveryCommandTypeReachesTheServer)
     EXPECT_TRUE(hasFlag(in[0], "\\Flagged"));
     EXPECT_FALSE(hasFlag(in[0], "\\Seen"));
     EXPECT_TRUE(hasFlag(in[1], "\\Seen"));
-    EXPECT_EQ(subjects("INBOX"), (std::vector<std::string>{"m1", "m2", "m5"}));
-    EXPECT_EQ(subjects("Other"), (std::vector<std::string>{"m4", "m5", "draft", "o1 edited"}));
+    EXPECT_EQ(serverSubjects(who, "INBOX"), (std::vector<std::string>{"m1", "m2", "m5"}));
+    EXPECT_EQ(serverSubjects(who, "Other"), (std::vector<std::string>{"m4", "m5", "draft", "o1 edited"}));
 
     for (int type : {1, 2, 3, 4, 9, 10})
         EXPECT_TRUE(queued(type).empty()) << "type " << type;
@@ -150,8 +128,8 @@ TEST_F(ImapReplay, SaveWithALaterReplacementIsAppendedOnce)
     queue(second, IMAP_EXECUTE_APPEND);
     queue(second, IMAP_EXECUTE_REPLACE);
     ASSERT_EQ(queued(IMAP_EXECUTE_APPEND).size(), 2u);
-    EXPECT_EQ(ReplayImapAppendCommands(account(), store), 0);
-    EXPECT_EQ(subjects("Other"), (std::vector<std::string>{"o1", "twice", "again"}));
+    EXPECT_EQ(ReplayImapAppendCommands(record(id), store), 0);
+    EXPECT_EQ(serverSubjects(who, "Other"), (std::vector<std::string>{"o1", "twice", "again"}));
     EXPECT_TRUE(queued(IMAP_EXECUTE_APPEND).empty());
     EXPECT_TRUE(queued(IMAP_EXECUTE_REPLACE).empty());
 }
@@ -165,7 +143,7 @@ TEST_F(ImapReplay, MissingContentKeepsTheCommandAndTheDraft)
     ASSERT_TRUE(store->getMailSavaPath(header, path));
     ASSERT_EQ(std::remove(path.c_str()), 0);
     queue(header, IMAP_EXECUTE_APPEND);
-    EXPECT_EQ(ReplayImapAppendCommands(account(), store), 0);
+    EXPECT_EQ(ReplayImapAppendCommands(record(id), store), 0);
     EXPECT_EQ(queued(IMAP_EXECUTE_APPEND).size(), 1u);
     CMailInfo info;
     EXPECT_EQ(store->getMail(header, info), int(header));
@@ -185,12 +163,12 @@ TEST_F(ImapReplay, MissingSystemFoldersAreCreatedOnTheServer)
     queue(localMail(store->GetAccountSystemFolderID(static_cast<unsigned>(id), FOLDER_TYPE_SENT), "a sent copy"),
           IMAP_EXECUTE_APPEND);
 
-    const MailAccount a = account();
+    const MailAccount a = record(id);
     EXPECT_EQ(ReplayImapServerCommands(a, store), 0);
     EXPECT_EQ(ReplayImapAppendCommands(a, store), 0);
-    EXPECT_EQ(subjects("已删除"), std::vector<std::string>{"m1"});
-    EXPECT_EQ(subjects("已发送"), std::vector<std::string>{"a sent copy"});
-    EXPECT_EQ(subjects("INBOX"), std::vector<std::string>{"m2"});
+    EXPECT_EQ(serverSubjects(who, "已删除"), std::vector<std::string>{"m1"});
+    EXPECT_EQ(serverSubjects(who, "已发送"), std::vector<std::string>{"a sent copy"});
+    EXPECT_EQ(serverSubjects(who, "INBOX"), std::vector<std::string>{"m2"});
     EXPECT_TRUE(queued(IMAP_EXECUTE_MOVE).empty());
     EXPECT_TRUE(queued(IMAP_EXECUTE_APPEND).empty());
 }
@@ -201,7 +179,7 @@ TEST_F(ImapReplay, NoCommandsMakeNoConnection)
     // logs in, so none reports the refusal.
     who = servers.newAccount("idle");
     id = addServerAccount(who, "wrong");
-    const MailAccount a = account();
+    const MailAccount a = record(id);
     EXPECT_EQ(ReplayImapFlagCommands(a, store), 0);
     EXPECT_EQ(ReplayImapServerCommands(a, store), 0);
     EXPECT_EQ(ReplayImapAppendCommands(a, store), 0);
@@ -250,8 +228,8 @@ TEST_F(ImapReplay, AppendedCopiesKeepTheLocalReadAndStar)
         ASSERT_TRUE(store->setStar(mail, c.star));
         queue(mail, c.type);
     }
-    EXPECT_EQ(ReplayImapAppendCommands(account(), store), 0);
-    EXPECT_EQ(ReplayImapUploadCommands(account(), store, NewWorkInfo(id, QString("package"), 0, 0)), 0);
+    EXPECT_EQ(ReplayImapAppendCommands(record(id), store), 0);
+    EXPECT_EQ(ReplayImapUploadCommands(record(id), store, NewWorkInfo(id, QString("package"), 0, 0)), 0);
 
     const auto onServer = servers.messages(who, "Other");
     ASSERT_EQ(onServer.size(), 5u);
@@ -276,8 +254,8 @@ TEST_F(ImapReplay, UploadOfImportedMailCountsOnTheWorkItem)
     queue(a2, IMAP_EXECUTE_UPLOAD_IMPORTED);
     const int work = NewWorkInfo(id, QString("package"), 0, 0);
     bus.clear();
-    EXPECT_EQ(ReplayImapUploadCommands(account(), store, work), 0);
-    EXPECT_EQ(subjects("Other"), (std::vector<std::string>{"o1", "imported 1", "imported 2"}));
+    EXPECT_EQ(ReplayImapUploadCommands(record(id), store, work), 0);
+    EXPECT_EQ(serverSubjects(who, "Other"), (std::vector<std::string>{"o1", "imported 1", "imported 2"}));
     EXPECT_EQ(WorkInfoAt(work)->done, 2);
     EXPECT_EQ(WorkInfoAt(work)->total, 0);
     EXPECT_EQ(bus.of(kNotifyWorkItem, kWorkChanged).size(), 2u);
@@ -318,8 +296,8 @@ TEST_F(SpecialUseFolders, MarkedServerFoldersBecomeTheSystemFolders)
                                      "a draft");
     queue(draft, IMAP_EXECUTE_APPEND);
     ASSERT_EQ(pass(id), 0);
-    EXPECT_EQ(subjects("Sent"), std::vector<std::string>{"a sent copy"});
-    EXPECT_EQ(subjects("Drafts"), std::vector<std::string>{"a draft"});
+    EXPECT_EQ(serverSubjects(who, "Sent"), std::vector<std::string>{"a sent copy"});
+    EXPECT_EQ(serverSubjects(who, "Drafts"), std::vector<std::string>{"a draft"});
     EXPECT_TRUE(queued(IMAP_EXECUTE_REPLACE).empty());
     EXPECT_TRUE(queued(IMAP_EXECUTE_APPEND).empty());
 }
@@ -342,7 +320,7 @@ TEST_F(SpecialUseFolders, UnmarkedServerKeepsTheSystemFolderNames)
     std::unique_ptr<CcxImapMailBox> listed = imap.ListMailboxes(std::string());
     ASSERT_TRUE(listed);
     EXPECT_EQ(listed->getSpecialUse(1), "");
-    MapServerFolderList(account(), *listed);
+    MapServerFolderList(record(id), *listed);
     imap.Logout();
 
     EXPECT_EQ(store->getImapLocalPath(static_cast<unsigned>(sentBefore)).toStdString(), nameBefore);

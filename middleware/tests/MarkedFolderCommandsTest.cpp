@@ -36,23 +36,6 @@ protected:
         return store->getFolderId(mailId, f) == 0 ? static_cast<int>(f) : -1;
     }
 
-    std::vector<std::string> subjects(const std::string &serverFolder)
-    {
-        std::vector<std::string> out;
-        for (const testservers::StoredMessage &m : servers.messages(who, serverFolder)) {
-            const size_t at = m.data.find("Subject: ");
-            out.push_back(at == std::string::npos ? "" : m.data.substr(at + 9, m.data.find_first_of("\r\n", at) - at - 9));
-        }
-        return out;
-    }
-
-    MailAccount account()
-    {
-        MailAccount a;
-        EXPECT_EQ(manager->Get(id, a), 0);
-        return a;
-    }
-
     testservers::Account who;
     int id = 0;
     std::unique_ptr<CMailListEngine> engine;
@@ -83,11 +66,11 @@ TEST_F(MarkedFolderCommands, DeleteAndSpamReachTheServersMarkedTrashAndJunk)
     EXPECT_EQ(folderOf(toDelete), system(FOLDER_TYPE_DELETED));
     EXPECT_EQ(folderOf(toSpam), system(FOLDER_TYPE_SPAM));
 
-    const MailAccount a = account();
+    const MailAccount a = record(id);
     EXPECT_EQ(ReplayImapServerCommands(a, store), 0);
-    EXPECT_EQ(subjects("INBOX"), std::vector<std::string>{"kept"});
-    EXPECT_EQ(subjects("Trash"), std::vector<std::string>{"to delete"});
-    EXPECT_EQ(subjects("Junk"), std::vector<std::string>{"to spam"});
+    EXPECT_EQ(serverSubjects(who, "INBOX"), std::vector<std::string>{"kept"});
+    EXPECT_EQ(serverSubjects(who, "Trash"), std::vector<std::string>{"to delete"});
+    EXPECT_EQ(serverSubjects(who, "Junk"), std::vector<std::string>{"to spam"});
 
     // The next pass brings the server's copies in; spam on a mail of the marked Junk sends it
     // back to the inbox.
@@ -98,8 +81,8 @@ TEST_F(MarkedFolderCommands, DeleteAndSpamReachTheServersMarkedTrashAndJunk)
     EXPECT_EQ(list->spam({int(junk.front().uDbMailUid)}), 0);
     EXPECT_EQ(folderOf(junk.front().uDbMailUid), inbox);
     EXPECT_EQ(ReplayImapServerCommands(a, store), 0);
-    EXPECT_TRUE(subjects("Junk").empty());
-    std::vector<std::string> back = subjects("INBOX");
+    EXPECT_TRUE(serverSubjects(who, "Junk").empty());
+    std::vector<std::string> back = serverSubjects(who, "INBOX");
     std::sort(back.begin(), back.end());
     EXPECT_EQ(back, (std::vector<std::string>{"kept", "to spam"}));
 }
@@ -142,7 +125,7 @@ TEST_F(MarkedFolderCommands, WithoutMarksTheSystemFoldersKeepTheirNamesOnTheServ
     EXPECT_EQ(list->spam({int(toSpam)}), 0);
     EXPECT_EQ(folderOf(toDelete), system(FOLDER_TYPE_DELETED));
     EXPECT_EQ(folderOf(toSpam), system(FOLDER_TYPE_SPAM));
-    EXPECT_EQ(ReplayImapServerCommands(account(), store), 0);
+    EXPECT_EQ(ReplayImapServerCommands(record(id), store), 0);
 
     // The copies go to the folders' own names ("已删除", "垃圾邮件" in modified UTF-7), quoted.
     const std::vector<std::string> lines = server.received();

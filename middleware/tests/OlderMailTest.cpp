@@ -134,13 +134,6 @@ protected:
         return loopbackAccount(name + "@example.test", server.port());
     }
 
-    MailAccount record(int id)
-    {
-        MailAccount a;
-        EXPECT_EQ(manager->Get(id, a), 0);
-        return a;
-    }
-
     static testservers::Account big;
 };
 
@@ -199,12 +192,7 @@ TEST_F(OldMailSync, MissingUidIsTriedAgainByTheNextDownloadOfItsFolder)
     const int id = addServerAccount(big);
     const int inbox = inboxOf(id);
     storeHeader(inbox, 1500);
-    MAIL_IMAP_COMMAND missing;
-    missing.uType = IMAP_EXECUTE_FOLDER_SYNC;
-    missing.uFolderID = static_cast<unsigned>(inbox);
-    missing.uAccountID = static_cast<unsigned>(id);
-    missing.sText = "7";
-    ASSERT_EQ(store->addImapCommand({missing}), 0);
+    ASSERT_NO_FATAL_FAILURE(queueServerCommand(IMAP_EXECUTE_FOLDER_SYNC, id, inbox, "7"));
     CSyncOldImapThreadMgr mgr;
     ASSERT_EQ(mgr.syncOld(inbox, 1), 0);
     ASSERT_TRUE(mgr.folderThread(inbox)->wait(testsupport::kHangLimitMs));

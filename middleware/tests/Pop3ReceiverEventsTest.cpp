@@ -211,11 +211,7 @@ TEST_F(Pop3ReceiverEvents, ReceiveTypesTable)
 // hands back into the oldest path; a second account's report leaves them.
 TEST_F(Pop3ReceiverEvents, DeleteReportGoesToItsOwnAccountsDays)
 {
-    MailAccount account;
-    ASSERT_EQ(manager->Get(id, account), 0);
-    account.iKeepDays = 3;
-    ASSERT_EQ(manager->ModifyAccount(id, account), 0);
-    ASSERT_EQ(manager->Save(), 0);
+    ASSERT_NO_FATAL_FAILURE(changeAccount(id, [&](MailAccount &account) { account.iKeepDays = 3; }));
     const std::string folder = receiver->mailListPath(id);
     std::vector<std::string> days;
     for (int day = 1; day <= 5; ++day) {

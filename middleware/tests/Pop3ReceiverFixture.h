@@ -208,6 +208,17 @@ protected:
         return out;
     }
 
+    // The account as the manager holds it, changed by `change`, saved. Call
+    // it under ASSERT_NO_FATAL_FAILURE.
+    void changeAccount(int id, const std::function<void(MailAccount &)> &change)
+    {
+        MailAccount account;
+        ASSERT_EQ(manager->Get(id, account), 0);
+        change(account);
+        ASSERT_EQ(manager->ModifyAccount(id, account), 0);
+        ASSERT_EQ(manager->Save(), 0);
+    }
+
     std::time_t clock = utcTime(2014, 3, 5);
     FakeFilterRule filters;
     std::unique_ptr<TestAccountMgr> manager;

@@ -145,11 +145,7 @@ TEST_F(Pop3DayFileRepair, KilledBeforeTheLineTheNextJobWritesIt)
     EXPECT_EQ(listed(), storedUids) << "every stored message has its line";
     EXPECT_EQ(servers().messages(me, "INBOX").size(), 3u) << "kept 5 days";
 
-    MailAccount account;
-    ASSERT_EQ(manager->Get(id, account), 0);
-    account.iKeepDays = 0;
-    ASSERT_EQ(manager->ModifyAccount(id, account), 0);
-    ASSERT_EQ(manager->Save(), 0);
+    ASSERT_NO_FATAL_FAILURE(changeAccount(id, [&](MailAccount &account) { account.iKeepDays = 0; }));
     ASSERT_EQ(receiver->recv(id, 0), 0);
     ASSERT_TRUE(bus.waitJobsDone(id, 2));
     ASSERT_TRUE(waitUntil([&] { return receiver->deleteJobs > 0 && receiver->pending(id).empty(); }));
@@ -192,11 +188,7 @@ TEST_F(Pop3ReceiverFixture, PasswordsReachNoLogAndNoStderr)
     start();
     ASSERT_EQ(receiver->recv(id, 0), 0);
     ASSERT_TRUE(bus.waitFor([](const Pop3Bus::Event &e) { return e.type == kNotifyLogin; }));
-    MailAccount account;
-    ASSERT_EQ(manager->Get(id, account), 0);
-    account.sPassword = right;
-    ASSERT_EQ(manager->ModifyAccount(id, account), 0);
-    ASSERT_EQ(manager->Save(), 0);
+    ASSERT_NO_FATAL_FAILURE(changeAccount(id, [&](MailAccount &account) { account.sPassword = right; }));
     ASSERT_EQ(receiver->recv(id, 0), 0);
     ASSERT_TRUE(bus.waitJobsDone(id, 1));
     ASSERT_TRUE(waitUntil([&] { return receiver->deleteJobs > 0 && receiver->pending(id).empty(); }));

@@ -203,11 +203,7 @@ TEST_F(Pop3ReceiverFixture, KeepDaysDecideWhatLeavesTheServer)
     }
     std::vector<std::string> days = pop3days::listDayFiles(dayFolder(threeId));
     ASSERT_EQ(days.size(), 5u);
-    MailAccount account;
-    ASSERT_EQ(manager->Get(threeId, account), 0);
-    account.iKeepDays = 3;
-    ASSERT_EQ(manager->ModifyAccount(threeId, account), 0);
-    ASSERT_EQ(manager->Save(), 0);
+    ASSERT_NO_FATAL_FAILURE(changeAccount(threeId, [&](MailAccount &account) { account.iKeepDays = 3; }));
     ASSERT_EQ(receiver->recv(threeId, 0), 0);
     ASSERT_TRUE(bus.waitJobsDone(threeId, 6));
     const std::vector<std::string> kept = {days[2], days[3], days[4]};

@@ -4,6 +4,7 @@
 
 #include "quarlen/IMimePackage.h"
 #include "quarlen/IMimeParse.h"
+#include "testservers/CurlUpload.h"
 #include "testservers/TestServers.h"
 
 #include "testsupport/TempDir.h"
@@ -13,26 +14,10 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
 #include <fstream>
 #include <memory>
 
 namespace {
-
-struct Upload {
-    std::string data;
-    size_t offset = 0;
-};
-
-size_t ReadUpload(char *buffer, size_t size, size_t count, void *user)
-{
-    auto *upload = static_cast<Upload *>(user);
-    const size_t n = std::min(size * count, upload->data.size() - upload->offset);
-    std::memcpy(buffer, upload->data.data() + upload->offset, n);
-    upload->offset += n;
-    return n;
-}
 
 std::string WithLfLineEnds(const std::string &text)
 {
@@ -100,14 +85,14 @@ TEST_F(ComposedMail, SmtpServerReceivesItUnchanged)
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> recipients(
         curl_slist_append(nullptr, "<carol@example.test>"), &curl_slist_free_all);
     const std::string url = "smtp://" + servers.host() + ":" + std::to_string(servers.smtpPort());
-    Upload upload{message};
+    testservers::CurlUpload upload{message};
     CURL *c = curl.get();
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_USERNAME, sender.login.c_str());
     curl_easy_setopt(c, CURLOPT_PASSWORD, sender.password.c_str());
     curl_easy_setopt(c, CURLOPT_MAIL_FROM, ("<" + sender.address + ">").c_str());
     curl_easy_setopt(c, CURLOPT_MAIL_RCPT, recipients.get());
-    curl_easy_setopt(c, CURLOPT_READFUNCTION, &ReadUpload);
+    curl_easy_setopt(c, CURLOPT_READFUNCTION, &testservers::CurlUpload::read);
     curl_easy_setopt(c, CURLOPT_READDATA, &upload);
     curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(c, CURLOPT_TIMEOUT, 30L);

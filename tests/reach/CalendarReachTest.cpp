@@ -5,6 +5,7 @@
 // the mail page is shown.
 #include "PersonReachFixture.h"
 
+#include "ActivityTimes.h"
 #include "MinuteAhead.h"
 
 #include "fennwick/CalendarPage.h"
@@ -16,7 +17,6 @@
 #include "basewidgets/Dialog.h"
 #include "basewidgets/PageNavigation.h"
 
-#include <QComboBox>
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -61,7 +61,6 @@ TEST_P(PersonReachCalendar, PageActivityAndReminderOverTheMailPage)
     QWidget *editor = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (editor = shownTopLevel<QWidget>("NewActivitiesWindow")) != nullptr; }));
     auto field = [&](const char *name) { return editor->findChild<QLineEdit *>(QLatin1String(name)); };
-    auto combo = [&](const char *name) { return editor->findChild<QComboBox *>(QLatin1String(name)); };
     field("m_subjectLineEdit")->setText(subject);
     shoot(editor, "calendar-new-activity");
 
@@ -74,12 +73,7 @@ TEST_P(PersonReachCalendar, PageActivityAndReminderOverTheMailPage)
 
     const MinuteAhead clock;
     const QDateTime start = clock.minute();
-    field("m_startDateLineEdit")->setText(start.date().toString(Qt::ISODate));
-    combo("m_startTimeComboBox")->setEditText(start.toString(QStringLiteral("hh:mm")));
-    const QDateTime end = start.addSecs(1800);
-    field("m_endDateLineEdit")->setText(end.date().toString(Qt::ISODate));
-    combo("m_endTimeComboBox")->setEditText(end.toString(QStringLiteral("hh:mm")));
-    combo("m_remindTimeComboBox")->setCurrentIndex(0); // at the start
+    TypeActivityTimes(editor, start);
     QTest::mouseClick(editor->findChild<QPushButton *>(QStringLiteral("m_saveToolbarBtn")), Qt::LeftButton);
     EXPECT_TRUE(boxTexts.isEmpty()) << boxTexts.join(QLatin1Char('|')).toStdString();
     bool saved = false;

@@ -89,15 +89,12 @@ protected:
         setenv("HOME", temp.path().c_str(), 1);
         setenv("ORVANA_EXTRA_CA_FILE", servers.caFile().c_str(), 1);
         setenv("ORVANA_LANG", GetParam(), 1);
-        SetDialogHook([this](QDialog *dialog) { answer(dialog); });
+        answerDialogs();
     }
 
     void TearDown() override
     {
-        SetDialogHook(DialogHook());
-        SetFileChooserHook(FileChooserHook());
-        program.finish();
-        SetProgramFolder(std::string());
+        endProgram(program);
     }
 
     std::string programFolder() const { return temp.path() + "/program"; }

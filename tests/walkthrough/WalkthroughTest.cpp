@@ -206,14 +206,11 @@ protected:
         walkthrough::createServiceFolders(servers, account);
         relay = std::make_unique<walkthrough::Relay>(servers.imapPort());
         box = walkthrough::makeMailbox(http.port(), std::time(nullptr));
-        SetDialogHook([this](QDialog *dialog) { answer(dialog); });
+        answerDialogs();
     }
     void TearDown() override
     {
-        SetDialogHook(DialogHook());
-        SetFileChooserHook(FileChooserHook());
-        program.finish();
-        SetProgramFolder(std::string());
+        endProgram(program);
     }
 
     // Runs one step under the watchdog; false when it failed fatally.

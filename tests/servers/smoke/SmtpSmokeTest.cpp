@@ -2,33 +2,18 @@
 // against the test CA, over SMTPS and over SMTP with STARTTLS; the sink keeps
 // what arrived and refuses a wrong password.
 
+#include "testservers/CurlUpload.h"
 #include "testservers/TestServers.h"
 
 #include <curl/curl.h>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
 #include <memory>
 #include <ostream>
 #include <string>
 
 namespace {
-
-struct Upload {
-    std::string data;
-    size_t offset = 0;
-};
-
-size_t readUpload(char *buffer, size_t size, size_t count, void *user)
-{
-    auto *upload = static_cast<Upload *>(user);
-    const size_t n = std::min(size * count, upload->data.size() - upload->offset);
-    std::memcpy(buffer, upload->data.data() + upload->offset, n);
-    upload->offset += n;
-    return n;
-}
 
 struct Route {
     const char *name;
@@ -58,7 +43,7 @@ protected:
                                                                              &curl_slist_free_all);
         std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> recipients(
             curl_slist_append(nullptr, ("<" + to + ">").c_str()), &curl_slist_free_all);
-        Upload upload{message};
+        testservers::CurlUpload upload{message};
         CURL *c = curl.get();
         curl_easy_setopt(c, CURLOPT_URL, url.c_str());
         curl_easy_setopt(c, CURLOPT_RESOLVE, resolve.get());
@@ -71,7 +56,7 @@ protected:
         curl_easy_setopt(c, CURLOPT_PASSWORD, password.c_str());
         curl_easy_setopt(c, CURLOPT_MAIL_FROM, ("<" + from.address + ">").c_str());
         curl_easy_setopt(c, CURLOPT_MAIL_RCPT, recipients.get());
-        curl_easy_setopt(c, CURLOPT_READFUNCTION, &readUpload);
+        curl_easy_setopt(c, CURLOPT_READFUNCTION, &testservers::CurlUpload::read);
         curl_easy_setopt(c, CURLOPT_READDATA, &upload);
         curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(c, CURLOPT_TIMEOUT, 30L);
