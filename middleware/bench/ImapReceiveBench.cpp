@@ -57,6 +57,14 @@ double seconds(Clock::time_point since)
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
+// User and system time of every thread of this process so far.
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 std::string message(int n)
 {
     return "Return-Path: <sender" + std::to_string(n % 97) + "@example.test>\r\n"
@@ -146,29 +154,40 @@ std::string realMessage(int n)
     return mixed + "\r\n--" + outer + "--\r\n";
 }
 
-// imaplib's bare fetch of every header of INBOX over STARTTLS, best of three;
-// -1 on failure.
-double PythonFetch(const testservers::TestServers &servers, const testservers::Account &who, int count)
+// imaplib over STARTTLS, best of three runs: its bare fetch of every header
+// of INBOX on a session opened and selected beforehand, and the whole
+// session doing what a receive pass does on the wire (connect, STARTTLS,
+// login, LIST, SELECT, UID SEARCH, the same fetch, LOGOUT); -1 on failure.
+struct PythonTimes {
+    double fetch = -1;
+    double session = -1;
+};
+
+PythonTimes PythonFetch(const testservers::TestServers &servers, const testservers::Account &who, int count)
 {
     const std::string script =
         "import imaplib, ssl, sys, time\n"
+        "s = time.monotonic()\n"
         "m = imaplib.IMAP4(sys.argv[1], int(sys.argv[2]))\n"
         "m.starttls(ssl.create_default_context(cafile=sys.argv[5]))\n"
-        "m.login(sys.argv[3], sys.argv[4]); m.select('INBOX')\n"
+        "m.login(sys.argv[3], sys.argv[4]); m.list(); m.select('INBOX'); m.uid('SEARCH', 'UID', '1:*')\n"
         "t = time.monotonic()\n"
         "typ, data = m.uid('FETCH', '1:*', '(UID RFC822.SIZE FLAGS BODY.PEEK[HEADER])')\n"
         "e = time.monotonic() - t\n"
-        "print(sum(1 for d in data if isinstance(d, tuple)), e)\n"
-        "m.logout()\n";
+        "m.logout()\n"
+        "print(sum(1 for d in data if isinstance(d, tuple)), e, time.monotonic() - s)\n";
     const std::string command = "/usr/bin/python3 -c \"" + script + "\" " + servers.host() + " "
                                 + std::to_string(servers.imapPort()) + " " + who.login + " " + who.password + " " + servers.caFile();
-    double best = -1;
+    PythonTimes best;
+    const auto keep = [](double &kept, double took) { kept = kept < 0 ? took : std::min(kept, took); };
     for (int round = 0; round < 3; ++round) {
         if (FILE *pipe = popen(command.c_str(), "r")) {
             int fetched = 0;
-            double took = 0;
-            if (std::fscanf(pipe, "%d %lf", &fetched, &took) == 2 && fetched == count)
-                best = best < 0 ? took : std::min(best, took);
+            double fetch = 0, session = 0;
+            if (std::fscanf(pipe, "%d %lf %lf", &fetched, &fetch, &session) == 3 && fetched == count) {
+                keep(best.fetch, fetch);
+                keep(best.session, session);
+            }
             pclose(pipe);
         }
     }
@@ -272,7 +291,7 @@ void Seed(testservers::TestServers &servers, const testservers::Account &who, in
 int FullSync(testservers::TestServers &servers, const testservers::Account &who, int count, bool compare)
 {
     const double engine = compare ? EngineFetch(servers, who, count) : -1;
-    const double python = compare ? PythonFetch(servers, who, count) : -1;
+    const double python = compare ? PythonFetch(servers, who, count).fetch : -1;
     int id = 0;
     const unsigned inbox = AddBenchAccount(servers, who, id);
     if (!inbox) {
@@ -350,22 +369,27 @@ int Pass(testservers::TestServers &servers, const testservers::Account &who, int
     // Dovecot indexes the new mail and builds its header cache here,
     // outside the timings.
     const double engine = EngineFetch(servers, who, count);
-    const double python = PythonFetch(servers, who, count);
+    const PythonTimes python = PythonFetch(servers, who, count);
 
     WorkerStop stop;
     ArrivalClock::start();
+    const double cpuBefore = cpuSeconds();
     const auto start = Clock::now();
     const int rc = ImapReceivePass(id, stop);
     const double passTook = seconds(start);
+    const double passCpu = cpuSeconds() - cpuBefore;
     ArrivalClock::stop();
     const size_t stored = StoredIn(store, inbox);
 
     std::printf("\nreceive pass over %d new messages in INBOX (Dovecot on loopback)\n", count);
     std::printf("  %-48s %8.3f s  (%zu stored, result %d)\n", "receive pass, headers stored", passTook, stored, rc);
-    if (python > 0)
-        std::printf("  %-48s %8.3f s\n", "python3 imaplib (STARTTLS), one UID FETCH 1:*", python);
-    else
+    std::printf("  %-48s %8.3f s\n", "receive pass, processor time of all its threads", passCpu);
+    if (python.fetch > 0) {
+        std::printf("  %-48s %8.3f s\n", "python3 imaplib (STARTTLS), one UID FETCH 1:*", python.fetch);
+        std::printf("  %-48s %8.3f s\n", "python3 imaplib, connect to logout, same commands", python.session);
+    } else {
         std::printf("  python3 imaplib: no result\n");
+    }
     if (engine > 0)
         std::printf("  %-48s %8.3f s\n", "engine (STARTTLS), FetchHeaders of the range", engine);
     const ArrivalClock &steps = ArrivalClock::running();
@@ -376,8 +400,12 @@ int Pass(testservers::TestServers &servers, const testservers::Account &who, int
     const auto bodies = Clock::now();
     TransportWorkers::instance().waitIdle(std::chrono::minutes(10));
     std::printf("  %-48s %8.3f s\n", "bodies stored after the pass", seconds(bodies));
-    if (python > 0)
-        std::printf("ratio: %.2f\n", passTook / python);
+    // The pass also parses every header and stores it durably; imaplib
+    // keeps the answers as bytes.
+    if (python.fetch > 0) {
+        std::printf("ratio to the whole session: %.2f\n", passTook / python.session);
+        std::printf("ratio: %.2f\n", passTook / python.fetch);
+    }
     return 0;
 }
 

@@ -3,8 +3,9 @@
 # started for it in the build's test-servers folder: `rounds` runs (default
 # 5), each a receive pass over `messages` new messages (default 10000) beside
 # Python's imaplib fetching the same headers, both over STARTTLS. Prints each
-# run, the median, minimum and maximum, and as its last line the median ratio
-# of the pass to imaplib.
+# run, the median, minimum and maximum of the pass's time over imaplib's whole
+# session doing the pass's commands (connect to logout) and over imaplib's
+# fetch alone, and as its last line the median ratio to the fetch alone.
 #   middleware/bench/run_receive_bench.sh [messages] [rounds]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -17,14 +18,20 @@ trap '/usr/bin/python3 "$root/tests/servers/servers.py" stop "$servers" >/dev/nu
 messages="${1:-10000}"
 rounds="${2:-5}"
 ratios=()
+sessions=()
 for round in $(seq 1 "$rounds"); do
     out="$(ORVANA_TEST_SERVERS="$servers" "$build/bin/kelvane_receive_bench" "$messages" pass)"
     echo "$out" | grep -v '^seeding'
     ratios+=("$(echo "$out" | sed -n 's/^ratio: //p')")
+    sessions+=("$(echo "$out" | sed -n 's/^ratio to the whole session: //p')")
 done
-/usr/bin/python3 - "${ratios[@]}" <<'PY'
+/usr/bin/python3 - "${sessions[*]}" "${ratios[@]}" <<'PY'
 import statistics, sys
-r = [float(x) for x in sys.argv[1:] if x]
-print("\nreceive pass / imaplib over %d runs: median %.2f, min %.2f, max %.2f" % (len(r), statistics.median(r), min(r), max(r)))
+s = [float(x) for x in sys.argv[1].split() if x]
+r = [float(x) for x in sys.argv[2:] if x]
+print("\nreceive pass / imaplib's whole session (same commands) over %d runs: median %.2f, min %.2f, max %.2f"
+      % (len(s), statistics.median(s), min(s), max(s)))
+print("receive pass / imaplib's fetch alone over %d runs: median %.2f, min %.2f, max %.2f"
+      % (len(r), statistics.median(r), min(r), max(r)))
 print("ratio: %.2f" % statistics.median(r))
 PY

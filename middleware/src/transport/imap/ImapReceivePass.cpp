@@ -69,13 +69,15 @@ void PostAccountStored(int accountId)
     ExecNotify(kNotifyStored, kAccountMailStored, &id);
 }
 
-// The UID range a pass works on in a folder, kept in the store from before its first block
-// until its last is stored. Blocks are stored newest first, so each stored block lowers the
-// top of the range, and what a pass that died (or lost its connection) leaves is the part
-// below what it stored: the next pass fetches it with the new mail (AddUnfinishedRange).
-// A header that came and was not stored (its commit rolled back) holds the top at its UID
-// for the rest of the pass, and the range is then kept when the pass ends, so the next
-// pass asks for it again although newer mail was stored.
+// The UID range a pass works on in a folder, kept in the store while it is stored in part.
+// Blocks are stored newest first, so each stored block lowers the top of the range, and
+// what a pass that died (or lost its connection) leaves is the part below what it stored:
+// the next pass fetches it with the new mail (AddUnfinishedRange). The range is written in
+// the commits of the blocks themselves, so it is in the store from the first commit that
+// stores mail on, never before it (until then the search for new mail finds all of it) and
+// never in a transaction of its own. A header that came and was not stored (its commit
+// rolled back) holds the top at its UID for the rest of the pass, and the range is then
+// kept when the pass ends, so the next pass asks for it again although newer mail was stored.
 class PassRange {
 public:
     PassRange(CCMIStorage *store, unsigned folder, const std::vector<uint64_t> &uids)
@@ -88,7 +90,7 @@ public:
         m_low = *bounds.first;
         m_high = *bounds.second;
         m_writing = m_high;
-        m_kept = m_store->setImapPassRange(folder, static_cast<uint32_t>(m_low), static_cast<uint32_t>(m_high)) == 0;
+        m_kept = true;
     }
 
     // Inside a commit of blocks, before it (on the storing thread; blocks come
@@ -104,7 +106,7 @@ public:
     // is never below a header that is not stored.
     void write()
     {
-        if (!m_kept || m_writing == m_high)
+        if (!m_kept || (m_writing == m_high && m_inStore))
             return;
         if (m_writing < m_low)
             m_store->clearImapPassRange(m_folder);
@@ -117,6 +119,9 @@ public:
                      const std::vector<uint64_t> &failed)
     {
         lower(m_high, stored, gone, failed);
+        // A header stored: its commit, which wrote the range, went through.
+        if (m_kept && !stored.empty())
+            m_inStore = true;
     }
 
     // After each commit, once its blocks are told: a commit that failed kept
@@ -125,7 +130,8 @@ public:
 
     void passFinished()
     {
-        if (!m_kept)
+        // Every header stored: the commit of the last one cleared the range.
+        if (!m_kept || (!m_floor && m_inStore && m_high < m_low))
             return;
         if (m_floor)
             m_store->setImapPassRange(m_folder, static_cast<uint32_t>(m_low), static_cast<uint32_t>(m_high));
@@ -157,6 +163,7 @@ private:
     uint64_t m_writing = 0; // the top once the commit being written is
     uint64_t m_floor = 0;   // the highest UID whose header was not stored
     bool m_kept = false;
+    bool m_inStore = false; // a commit that wrote the range went through
 };
 
 // Adds to `uids` the UIDs of the folder's unfinished range that the server still holds and
@@ -348,7 +355,10 @@ int ReceiveFolder(Pass &pass, CcxSocketImap &imap, unsigned folder)
                 pass.newMail.push_back(header.mailId);
             return true;
         },
-        &pass.stop, &keeping);
+        &pass.stop, &keeping,
+        [&pass, &name](CcxSocketImap &session) {
+            return OpenImapSession(session, pass.account) == 0 && session.SelectMailbox(name);
+        });
     if (rc != 0) {
         if (pass.timer)
             PostAccountStored(pass.accountId);
