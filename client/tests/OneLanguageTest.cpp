@@ -431,18 +431,7 @@ protected:
     }
 
     // A main window with the inbox shown and a mail open.
-    void showMainWindow(MainWindow &window)
-    {
-        window.resize(1100, 860);
-        window.show();
-        QApplication::processEvents();
-        IMailList::instance()->setCurrentMailFolder(inbox);
-        QApplication::processEvents();
-        QSignalSpy shown(window.mailReader(), &MailReader::sigBodyShown);
-        window.mailList()->mailListView()->setSelectedIds({opened});
-        ASSERT_TRUE(shown.count() > 0 || shown.wait(testsupport::kHangLimitMs));
-        QTest::qWait(100);
-    }
+    void showMainWindow(MainWindow &window) { showMailOpen(window, QSize(1100, 860), inbox, opened); }
 
     // Where the open mail's row shows in the list.
     QRect shownRow(MailListView *view) const

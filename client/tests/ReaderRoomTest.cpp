@@ -86,18 +86,7 @@ protected:
     }
 
     // The window at that size, the inbox shown and the long mail open.
-    void showWindow(MainWindow &window, QSize size)
-    {
-        window.resize(size);
-        window.show();
-        QApplication::processEvents(); // the folder tree fills and selects the inbox
-        IMailList::instance()->setCurrentMailFolder(inbox);
-        QApplication::processEvents();
-        QSignalSpy shown(window.mailReader(), &MailReader::sigBodyShown);
-        window.mailList()->mailListView()->setSelectedIds({longMail});
-        ASSERT_TRUE(shown.count() > 0 || shown.wait(testsupport::kHangLimitMs));
-        QTest::qWait(100);
-    }
+    void showWindow(MainWindow &window, QSize size) { showMailOpen(window, size, inbox, longMail); }
 
     // The body's lines a person sees without scrolling: text lines of the
     // page that end above the bottom of the reader's scroll area.

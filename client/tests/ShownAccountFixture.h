@@ -8,7 +8,17 @@
 #include "ShellFakes.h"
 #include "ShownMailList.h"
 
+#include "browse/MailList.h"
+#include "browse/MailListView.h"
+#include "browse/MailReader.h"
+#include "shell/MainWindow.h"
+
+#include "testsupport/HangLimit.h"
+
 #include <QApplication>
+#include <QSignalSpy>
+#include <QSize>
+#include <QTest>
 
 #include <memory>
 
@@ -38,6 +48,21 @@ protected:
         configureAccount(address, "POP", account);
         manager = startManager();
         services.accountList = {MakeAccount(account, address)};
+    }
+
+    // The main window at that size, the folder shown and the mail open in
+    // its reader. Call it under ASSERT_NO_FATAL_FAILURE.
+    static void showMailOpen(MainWindow &window, QSize size, int folderId, int mailId)
+    {
+        window.resize(size);
+        window.show();
+        QApplication::processEvents(); // the folder tree fills and selects the inbox
+        IMailList::instance()->setCurrentMailFolder(folderId);
+        QApplication::processEvents();
+        QSignalSpy shown(window.mailReader(), &MailReader::sigBodyShown);
+        window.mailList()->mailListView()->setSelectedIds({mailId});
+        ASSERT_TRUE(shown.count() > 0 || shown.wait(testsupport::kHangLimitMs));
+        QTest::qWait(100);
     }
 
     RecordingServices services;

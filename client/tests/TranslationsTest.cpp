@@ -410,18 +410,7 @@ protected:
     }
 
     // A main window in the language, the inbox shown and a mail open.
-    void showWindow(MainWindow &window)
-    {
-        window.resize(1100, 860);
-        window.show();
-        QApplication::processEvents(); // the folder tree fills and selects the inbox
-        IMailList::instance()->setCurrentMailFolder(inbox);
-        QApplication::processEvents();
-        QSignalSpy shown(window.mailReader(), &MailReader::sigBodyShown);
-        window.mailList()->mailListView()->setSelectedIds({opened});
-        ASSERT_TRUE(shown.count() > 0 || shown.wait(testsupport::kHangLimitMs));
-        QTest::qWait(100);
-    }
+    void showWindow(MainWindow &window) { showMailOpen(window, QSize(1100, 860), inbox, opened); }
 
     int inbox = 0;
     int opened = 0;
