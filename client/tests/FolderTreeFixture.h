@@ -21,21 +21,14 @@
 
 #include <functional>
 
-class FolderTreeFixture : public AccountsFixture {
+class FolderTreeFixture : public ImapAndPopFixture {
 protected:
     // A folder type the tree treats as "usual" (neither system nor user).
     static constexpr int kUsualType = 8;
 
     void SetUp() override
     {
-        AccountsFixture::SetUp();
-        imap = store->addAccountFolder("imap@example.test", PROTOCOL_IMAP);
-        pop = store->addAccountFolder("pop@example.test", PROTOCOL_POP3);
-        ASSERT_GT(imap, 1);
-        ASSERT_GT(pop, 1);
-        configureAccount("imap@example.test", "IMAP", imap);
-        configureAccount("pop@example.test", "POP", pop);
-        manager = startManager();
+        ImapAndPopFixture::SetUp();
 
         inbox = systemFolder(imap, FOLDER_TYPE_INBOX);
         drafts = systemFolder(imap, FOLDER_TYPE_DRAFTS);
@@ -60,8 +53,7 @@ protected:
         folders.waitWorkers();
         // What a test's widgets queued dies with them; nothing reaches the next test.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        manager.reset();
-        AccountsFixture::TearDown();
+        ImapAndPopFixture::TearDown();
     }
 
     int systemFolder(int account, FOLDER_TYPE type)
@@ -113,9 +105,6 @@ protected:
 
     RecordingServices services;
     TestMailFolder folders;
-    std::unique_ptr<TestAccountMgr> manager;
-    int imap = 0;
-    int pop = 0;
     int inbox = 0;
     int drafts = 0;
     int sent = 0;

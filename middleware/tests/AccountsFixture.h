@@ -201,6 +201,33 @@ protected:
     RecordingMailList mailList;
 };
 
+// Two accounts as an earlier run left them, "imap@example.test" over IMAP
+// (first) and "pop@example.test" over POP3, known to a started manager.
+class ImapAndPopFixture : public AccountsFixture {
+protected:
+    void SetUp() override
+    {
+        AccountsFixture::SetUp();
+        imap = store->addAccountFolder("imap@example.test", PROTOCOL_IMAP);
+        pop = store->addAccountFolder("pop@example.test", PROTOCOL_POP3);
+        ASSERT_GT(imap, 1);
+        ASSERT_GT(pop, 1);
+        configureAccount("imap@example.test", "IMAP", imap);
+        configureAccount("pop@example.test", "POP", pop);
+        manager = startManager();
+    }
+
+    void TearDown() override
+    {
+        manager.reset();
+        AccountsFixture::TearDown();
+    }
+
+    std::unique_ptr<TestAccountMgr> manager;
+    int imap = 0;
+    int pop = 0;
+};
+
 // Every (2,3) folder-tree notification, with its id list.
 class FolderTreeRecorder {
 public:

@@ -127,21 +127,14 @@ private:
     std::vector<std::pair<int, int>> m_work;
 };
 
-class MailListFacadeFixture : public AccountsFixture {
+class MailListFacadeFixture : public ImapAndPopFixture {
 protected:
     // Milliseconds between the facade's timer passes in these tests.
     static constexpr int kInterval = 100;
 
     void SetUp() override
     {
-        AccountsFixture::SetUp();
-        imap = store->addAccountFolder("imap@example.test", PROTOCOL_IMAP);
-        pop = store->addAccountFolder("pop@example.test", PROTOCOL_POP3);
-        ASSERT_GT(imap, 1);
-        ASSERT_GT(pop, 1);
-        configureAccount("imap@example.test", "IMAP", imap);
-        configureAccount("pop@example.test", "POP", pop);
-        manager = startManager();
+        ImapAndPopFixture::SetUp();
         engine = std::make_unique<CMailListEngine>();
         list = std::make_unique<TestMailList>(engine.get(), kInterval);
     }
@@ -150,8 +143,7 @@ protected:
     {
         list.reset();
         engine.reset();
-        manager.reset();
-        AccountsFixture::TearDown();
+        ImapAndPopFixture::TearDown();
     }
 
     int folder(int account, FOLDER_TYPE type)
@@ -213,9 +205,6 @@ protected:
     bool waitFor(const std::function<bool()> &condition) { return testsupport::waitUntil(condition); }
     void spin(int ms) { testsupport::spin(ms); }
 
-    int imap = 0;
-    int pop = 0;
-    std::unique_ptr<TestAccountMgr> manager;
     std::unique_ptr<CMailListEngine> engine;
     std::unique_ptr<TestMailList> list;
 };
