@@ -7,6 +7,7 @@
 #include "basewidgets/TextUtil.h"
 #include "basewidgets/UiLanguage.h"
 #include "testsupport/HangLimit.h"
+#include "testsupport/Screenshot.h"
 
 #include <QApplication>
 #include <QImage>
@@ -36,12 +37,7 @@ bool screenshot(QWidget &w, const QString &name)
     const QImage image = w.grab().toImage();
     QDir().mkpath(ORVANA_SCREENSHOT_DIR);
     image.save(QStringLiteral(ORVANA_SCREENSHOT_DIR "/%1.png").arg(name));
-    const QRgb first = image.pixel(0, 0);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixel(x, y) != first)
-                return true;
-    return false;
+    return !testsupport::holdsOneColour(image);
 }
 
 class HollinWindowTest : public BackupFixture {

@@ -88,7 +88,7 @@ TEST_F(AccountCheck, TheRightPasswordAddsTheAccountAndFinishAcceptsTheDialog)
             EXPECT_EQ(dialog.statusText()->text(), "Account create success");
             EXPECT_FALSE(dialog.finishButton()->isHidden());
             EXPECT_TRUE(dialog.button(QMessageBox::Cancel)->isHidden());
-            Shoot(&dialog, "new-account-succeeded");
+            testsupport::shoot(&dialog, "new-account-succeeded");
             QTest::keyClick(&dialog, Qt::Key_Return);
             if (dialog.isVisible())
                 dialog.done(0); // a failed step must not leave exec() waiting

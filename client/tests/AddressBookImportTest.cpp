@@ -222,7 +222,7 @@ TEST_F(AddressBookImport, ScreenshotOfTheImportDialog)
         dialog.groupCombo()->setCurrentIndex(dialog.groupCombo()->count() - 1);
         dialog.newGroupEdit()->setText(QString::fromUtf8("新同事"));
         EXPECT_EQ(dialog.fieldCombo(0)->currentText(), QString::fromUtf8("姓名"));
-        Shoot(&dialog, QStringLiteral("address-book-import"));
+        testsupport::shoot(&dialog, QStringLiteral("address-book-import"));
     }
     QCoreApplication::removeTranslator(&translator);
 }

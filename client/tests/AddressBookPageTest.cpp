@@ -264,7 +264,7 @@ TEST_F(AddressBookPageTest, HostileTextShowsAsPlainTextOnOneLine)
     EXPECT_EQ(page->card()->editor(ContactFields::Name)->text(), QStringLiteral("<b>bold</b>\nsecond <img src=x>"));
     selectRows({huge});
     EXPECT_EQ(page->card()->editor(ContactFields::Name)->text().size(), 10000);
-    Shoot(page.get(), QStringLiteral("address-book-hostile"));
+    testsupport::shoot(page.get(), QStringLiteral("address-book-hostile"));
 }
 
 TEST_F(AddressBookPageTest, DirectoryUsersAreReadOnly)
@@ -335,14 +335,14 @@ TEST_F(AddressBookPageTest, Screenshot)
     makePage();
     page->selectFolder(group);
     selectRows({shown});
-    Shoot(page.get(), QStringLiteral("address-book"));
+    testsupport::shoot(page.get(), QStringLiteral("address-book"));
     // Narrow and tall, as in a main window of 1100 x 860, also with the
     // longer English labels: every label stands beside its field, none above
     // it.
     QCoreApplication::removeTranslator(&translator);
     page->resize(620, 860);
     QApplication::processEvents();
-    Shoot(page.get(), QStringLiteral("address-book-narrow"));
+    testsupport::shoot(page.get(), QStringLiteral("address-book-narrow"));
     ContactCard *card = page->card();
     int beside = 0;
     for (QLineEdit *edit : card->findChildren<QLineEdit *>()) {

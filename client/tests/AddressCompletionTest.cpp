@@ -199,5 +199,5 @@ TEST_F(AddressCompletion, ScreenshotOfChipsAndPopup)
     painter.drawImage(0, 0, barImage);
     painter.drawImage(popupAt, popupImage);
     painter.end();
-    SaveShot(shot, QStringLiteral("address-bar"));
+    testsupport::saveShot(shot, QStringLiteral("address-bar"));
 }

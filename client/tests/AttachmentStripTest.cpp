@@ -256,7 +256,7 @@ TEST_F(AttachmentStrip, ManyRowsCollapseAndExpandAndEveryMailStartsExpanded)
     EXPECT_EQ(strip->height(), bar + 71);
     EXPECT_TRUE(expandButton->isVisible());
     EXPECT_FALSE(collapseButton->isVisible());
-    Shoot(reader.get(), "reader-attachments-collapsed");
+    testsupport::shoot(reader.get(), "reader-attachments-collapsed");
 
     QTest::mouseClick(expandButton, Qt::LeftButton);
     EXPECT_EQ(strip->height(), lastBottom() + 6 + bar);
@@ -265,7 +265,7 @@ TEST_F(AttachmentStrip, ManyRowsCollapseAndExpandAndEveryMailStartsExpanded)
     showWith(numbered(11));
     EXPECT_TRUE(strip->isExpanded()) << "a new mail starts expanded";
     EXPECT_EQ(strip->height(), lastBottom() + 6 + bar);
-    Shoot(reader.get(), "reader-attachments");
+    testsupport::shoot(reader.get(), "reader-attachments");
 }
 
 TEST_F(AttachmentStrip, SavingOneSeveralOrAll)

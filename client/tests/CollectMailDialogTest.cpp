@@ -66,5 +66,5 @@ TEST(CollectMailDialog, Screenshot)
 {
     RecordingServices services;
     NumberSelectionDialog dialog(7, 1050);
-    Shoot(&dialog, QStringLiteral("collect-mail"));
+    testsupport::shoot(&dialog, QStringLiteral("collect-mail"));
 }

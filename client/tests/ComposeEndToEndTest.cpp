@@ -319,7 +319,7 @@ TEST_F(ComposeEndToEnd, ASentMailReachesTheSinkAndTheServersSentFolder)
         QTest::qWait(50);  // between two looks
         return false;
     });
-    ASSERT_NO_FATAL_FAILURE(Shoot(window, QStringLiteral("writer-window")));
+    ASSERT_NO_FATAL_FAILURE(testsupport::shoot(window, QStringLiteral("writer-window")));
     EXPECT_TRUE(ShowsColour(window->grab().toImage(), kPictureGreen)) << "the body is in the picture";
 
     QTest::mouseClick(window->mailWriter()->findChild<QPushButton *>(QStringLiteral("m_sendBtn")), Qt::LeftButton);

@@ -197,5 +197,5 @@ TEST_F(FolderDialog, ScreenshotOfTheNewFolderDialog)
 {
     FileDialog dialog(FileDialog::NewFolder, rowOf(projects), M::accountIndex(projects));
     TypeText(dialog.nameEdit(), QStringLiteral("收件夹"));
-    Shoot(&dialog, QStringLiteral("folder-dialog"));
+    testsupport::shoot(&dialog, QStringLiteral("folder-dialog"));
 }

@@ -210,7 +210,7 @@ TEST_F(ImportDialogTest, ARealRunEndsWithItsTranslatedCounts)
         Boxes boxes;
         ImportDialog dialog;
         dialog.show();
-        Shoot(&dialog, "import-dialog");
+        testsupport::shoot(&dialog, "import-dialog");
         dialog.startButton()->click();
         ASSERT_TRUE(waitUntil([&] { return !boxes.texts.isEmpty(); }));
         EXPECT_EQ(boxes.texts, QStringList{QString::fromUtf8("提示|导入邮件总数: 0  导入失败邮件数: 0")});

@@ -257,7 +257,7 @@ TEST_F(LockDialog, Screenshots)
             dialog.secondEdit()->setText("12345");
             ok(dialog)->click();
         }
-        Shoot(&dialog, QStringLiteral("lock-dialog-mode%1").arg(mode));
+        testsupport::shoot(&dialog, QStringLiteral("lock-dialog-mode%1").arg(mode));
     }
 }
 
@@ -273,7 +273,7 @@ TEST(AboutBox, ShowsTheVersionAndCopyrightOfTheShell)
         EXPECT_EQ(box.versionLabel()->text(), "version:2.2.0.1");
         EXPECT_EQ(box.copyrightLabel()->text(), "Copyright (C) Nimbo");
         EXPECT_TRUE(box.findChild<QWidget *>("bottomWidget")->isHidden()) << "no buttons";
-        Shoot(&box, "about");
+        testsupport::shoot(&box, "about");
     }
     {
         services.items.clear();
@@ -291,7 +291,7 @@ TEST(AboutBox, ShowsTheVersionAndCopyrightOfTheShell)
         AboutDialog box;
         EXPECT_EQ(box.versionLabel()->text(), QString::fromUtf8("版本号：2.2.0.1"));
         EXPECT_EQ(box.copyrightLabel()->text(), QString::fromUtf8("版权所有 (C) Nimbo，保留所有权利。"));
-        Shoot(&box, "about-zh");
+        testsupport::shoot(&box, "about-zh");
     }
     QCoreApplication::removeTranslator(&translator);
 }

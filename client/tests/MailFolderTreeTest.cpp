@@ -354,7 +354,7 @@ TEST_F(MailFolderTree, ScreenshotOfTheLeftPane)
     LeftNavigation pane;
     pane.resize(240, 560);
     pane.mailFolder()->initAfterShown();
-    Shoot(&pane, QStringLiteral("folder-tree"));
+    testsupport::shoot(&pane, QStringLiteral("folder-tree"));
 }
 
 // Without an account nothing is selected and the actions stay off; the

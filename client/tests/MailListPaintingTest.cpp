@@ -369,7 +369,7 @@ TEST_F(MailListPainting, Screenshot)
     view.expandAll();
     view.collapse(Model::instance()->index(4, 0));
     view.setCurrentIndex(Model::instance()->indexOfId(seeded[5], 0));
-    Shoot(&view, QStringLiteral("mail-list-rows"));
+    testsupport::shoot(&view, QStringLiteral("mail-list-rows"));
 }
 
 } // namespace

@@ -165,7 +165,7 @@ TEST_F(MailListPane, Screenshot)
     services.oldNumber = 12;
     pane->updateCollectButton();
     pane->mailListView()->setSelectedIds({seeded[2]});
-    Shoot(pane.get(), QStringLiteral("mail-list-pane"));
+    testsupport::shoot(pane.get(), QStringLiteral("mail-list-pane"));
     qApp->setStyleSheet(QString());
 }
 

@@ -114,7 +114,7 @@ TEST_F(SendAtMostOnceScreens, AMailThatMayHaveBeenSentSaysSoAndAsksBeforeItGoesA
         EXPECT_TRUE(row.data().toString().startsWith(QString::fromUtf8(l.mark))) << row.data().toString().toStdString();
         view->setSelectedIds({draft});
         QTest::qWait(100);
-        Shoot(&window, QStringLiteral("may-have-been-sent-list-%1").arg(QLatin1String(l.suffix)));
+        testsupport::shoot(&window, QStringLiteral("may-have-been-sent-list-%1").arg(QLatin1String(l.suffix)));
 
         // Opened as a person opens a draft, and sent.
         view->doubleClick(row);
@@ -127,7 +127,7 @@ TEST_F(SendAtMostOnceScreens, AMailThatMayHaveBeenSentSaysSoAndAsksBeforeItGoesA
         DialogAnswers answers([&](QDialog *dialog) {
             if (auto *box = qobject_cast<Messagebox *>(dialog))
                 texts << box->text();
-            Shoot(dialog, QStringLiteral("may-have-been-sent-question-%1").arg(QLatin1String(l.suffix)));
+            testsupport::shoot(dialog, QStringLiteral("may-have-been-sent-question-%1").arg(QLatin1String(l.suffix)));
             return int(QMessageBox::Cancel);
         });
         auto *send = writer->findChild<QPushButton *>(QStringLiteral("m_sendBtn"));
@@ -157,7 +157,7 @@ TEST_F(MarkedFolderCommandsScreens, ADeleteThatFindsNoDeletedFolderSaysTheMailSt
         DialogAnswers answers([&](QDialog *dialog) {
             if (auto *box = qobject_cast<Messagebox *>(dialog))
                 texts << box->text();
-            Shoot(dialog, QStringLiteral("delete-stayed-%1").arg(QLatin1String(l.suffix)));
+            testsupport::shoot(dialog, QStringLiteral("delete-stayed-%1").arg(QLatin1String(l.suffix)));
             return int(QMessageBox::Ok);
         });
         auto *remove = window.toolBar()->findChild<QPushButton *>(QStringLiteral("m_deleteButton"));

@@ -318,9 +318,9 @@ TEST_F(MailReaderPane, ChineseMailWithAnInlinePictureShows)
     show(id);
     EXPECT_EQ(script("document.images[0].naturalWidth").toInt(), 120);
     EXPECT_TRUE(script("document.body.textContent").toString().contains(QString::fromUtf8("读信窗格")));
-    Shoot(reader.get(), "reader-pane");
+    testsupport::shoot(reader.get(), "reader-pane");
     const QImage body = reader->bodyView()->grab().toImage();
-    EXPECT_FALSE(OneColour(body));
+    EXPECT_FALSE(testsupport::holdsOneColour(body));
 }
 
 TEST_F(MailReaderPane, TallMailsRenderToTheirEnd)
@@ -386,7 +386,7 @@ TEST_F(MailReaderPane, AMailThatAsksForARefreshShowsItsText)
                   QString::fromStdString(text)) << refresh;
         EXPECT_EQ(reader->bodyView()->htmlPage()->url().toString(), own.toString()) << refresh;
         EXPECT_TRUE(testsupport::waitUntil([&] {
-            if (!OneColour(reader->bodyView()->grab().toImage()))
+            if (!testsupport::holdsOneColour(reader->bodyView()->grab().toImage()))
                 return true;
             QTest::qWait(100);  // between two looks
             return false;

@@ -616,7 +616,7 @@ TEST_F(MainWindowFixture, Screenshot)
     QApplication::processEvents();
     QApplication::processEvents();
     EXPECT_EQ(IMailList::instance()->totalMailNumber(), 12);
-    Shoot(&window, QStringLiteral("main-window"));
+    testsupport::shoot(&window, QStringLiteral("main-window"));
     const QImage list = window.mailList()->mailListView()->grab().toImage();
-    EXPECT_FALSE(OneColour(list)) << "the list shows its rows";
+    EXPECT_FALSE(testsupport::holdsOneColour(list)) << "the list shows its rows";
 }

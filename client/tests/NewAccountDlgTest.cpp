@@ -255,7 +255,7 @@ TEST_F(NewAccountDialog, WhileTheCheckRunsCreateEnterAndOtherAccountsResultsDoNo
     EXPECT_FALSE(dialog.button(QMessageBox::Cancel)->isHidden());
     ASSERT_EQ(folders.made.size(), 1u);
     const int id = listed().at(0).iID;
-    Shoot(&dialog, "new-account-checking");
+    testsupport::shoot(&dialog, "new-account-checking");
 
     dialog.slotCreate();
     QTest::keyClick(&dialog, Qt::Key_Return);
@@ -278,7 +278,7 @@ TEST_F(NewAccountDialog, WhileTheCheckRunsCreateEnterAndOtherAccountsResultsDoNo
     EXPECT_FALSE(dialog.statusText()->text().isEmpty());
     EXPECT_FALSE(dialog.manualButton()->isHidden()) << "made in manual mode";
     EXPECT_TRUE(listed().empty()) << "the core removed the failed account";
-    Shoot(&dialog, "new-account-failed");
+    testsupport::shoot(&dialog, "new-account-failed");
 }
 
 TEST_F(NewAccountDialog, TheDomainPopupOffersTheMatchingSuffixes)
@@ -347,7 +347,7 @@ TEST_F(NewAccountDialog, Screenshots)
     dialog.addressEdit()->setText("someone@example.test");
     dialog.domainPopup()->hide();
     dialog.passwordEdit()->setText("pw");
-    Shoot(&dialog, "new-account-automatic");
+    testsupport::shoot(&dialog, "new-account-automatic");
     dialog.manualButton()->click();
-    Shoot(&dialog, "new-account-manual");
+    testsupport::shoot(&dialog, "new-account-manual");
 }

@@ -312,7 +312,7 @@ TEST_F(NewMailTipTest, Screenshot)
 {
     NewMailTip::showText(Mails(4, {11}, 1));
     NewMailTip *tip = NewMailTip::shown().first();
-    Shoot(tip, QStringLiteral("new-mail-tip"));
+    testsupport::shoot(tip, QStringLiteral("new-mail-tip"));
     // The close button stands as far from the top and the right edge as the
     // icon from the left one.
     auto *close = tip->findChild<QPushButton *>(QStringLiteral("closeButton"));

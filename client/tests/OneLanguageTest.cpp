@@ -450,7 +450,7 @@ protected:
         std::vector<Shown> texts = WindowTexts(window, name);
         texts.insert(texts.end(), more.begin(), more.end());
         EXPECT_GE(texts.size(), 3u) << name.toStdString() << ": nothing read";
-        SaveShot(window->grab().toImage(), name + QLatin1Char('-') + QLatin1String(Suffix(GetParam())));
+        testsupport::saveShot(window->grab().toImage(), name + QLatin1Char('-') + QLatin1String(Suffix(GetParam())));
         faults << Faults(texts, GetParam()) << CutTexts(window, name);
     }
 
@@ -621,7 +621,7 @@ TEST_P(OneLanguageWindows, SettingsPagesLockAndAbout)
     if (auto *bullets = settings->findChild<QMenu *>(QStringLiteral("m_bulletMenu"))) {
         bullets->ensurePolished();
         bullets->adjustSize();
-        SaveShot(bullets->grab().toImage(),
+        testsupport::saveShot(bullets->grab().toImage(),
                  QStringLiteral("one-language-list-styles-") + QLatin1String(Suffix(GetParam())));
     } else {
         ADD_FAILURE() << "no list style menu";

@@ -118,7 +118,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 shot = window.grab().toImage();
-                return !OneColour(shot.copy(seen));
+                return !testsupport::holdsOneColour(shot.copy(seen));
             },
             testsupport::kHangLimitMs))
             << "the body is drawn";
@@ -165,7 +165,7 @@ TEST_F(ReaderRoom, ALongMailShowsAPageOfItsBodyAtTheUsualSizesInBothLanguages)
             const QRect star = reader->starButton()->geometry();
             EXPECT_LT(star.right(), reader->subject()->contentsRect().left()) << at << ": the star beside the subject";
             EXPECT_LE(star.height(), reader->subject()->height()) << at;
-            SaveShot(drawnWindow(window), QStringLiteral("reader-room-%1x%2-%3")
+            testsupport::saveShot(drawnWindow(window), QStringLiteral("reader-room-%1x%2-%3")
                                              .arg(size.width())
                                              .arg(size.height())
                                              .arg(QLatin1String(language.tag)));
@@ -269,7 +269,7 @@ TEST_F(ReplyQuoteFromTheMainWindow, TheWriterShowsTheQuotedMailInBothLanguages)
             },
             testsupport::kHangLimitMs))
             << language.tag << ": the quote is drawn with its bar";
-        SaveShot(shot, QStringLiteral("reply-writer-%1").arg(QLatin1String(language.tag)));
+        testsupport::saveShot(shot, QStringLiteral("reply-writer-%1").arg(QLatin1String(language.tag)));
         MailWriterWindow::closeAll();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -486,12 +486,12 @@ TEST_F(ReaderToolBar, ReaderWindowPicture)
     // The picture once WebEngine has drawn the body at its new size.
     EXPECT_TRUE(testsupport::waitUntil([&] {
         const QImage body = window->reader()->bodyView()->grab().toImage();
-        if (body.size() == window->reader()->bodyView()->size() && !OneColour(body))
+        if (body.size() == window->reader()->bodyView()->size() && !testsupport::holdsOneColour(body))
             return true;
         QTest::qWait(100);  // between two looks
         return false;
     }));
-    Shoot(window, "reader-window");
+    testsupport::shoot(window, "reader-window");
     // Every label of the bar fits its button.
     for (QPushButton *b : window->toolBar()->findChildren<QPushButton *>()) {
         if (!b->isVisible() || b->text().isEmpty())
@@ -585,7 +585,7 @@ TEST_F(AttachmentManager, ListsTheChosenFolderAndActsOnTheSelection)
     window->findChild<QPushButton *>("m_openMailButton")->click();
     EXPECT_NE(MailReaderWindow::findWindow(twice), nullptr);
     window->resize(1000, 640);
-    Shoot(window, "attachment-manager");
+    testsupport::shoot(window, "attachment-manager");
 
     // Hidden: the next command replaces it.
     window->hide();

@@ -335,7 +335,7 @@ TEST_F(RuleDialogs, ManagerScreenshot)
 {
     store(imap, {"Boss to projects", "Newsletters", "Large attachments"});
     ADRuleManagerDialog dialog;
-    Shoot(&dialog, "rule-manager");
+    testsupport::shoot(&dialog, "rule-manager");
 }
 
 // ---- The editor ----------------------------------------------------------------------
@@ -572,6 +572,6 @@ TEST_F(RuleDialogs, EditorScreenshot)
     editor.nameEdit()->setText("Invoices");
     editor.subjectBox()->setChecked(true);
     editor.subjectEdit()->setText("invoice;bill");
-    Shoot(&editor, "rule-editor");
+    testsupport::shoot(&editor, "rule-editor");
     QCoreApplication::removeTranslator(&translator);
 }

@@ -26,7 +26,7 @@ TEST(SendConfirmDialog, ModesSizesAndTexts)
     EXPECT_TRUE(confirm.findChild<QLabel *>(QStringLiteral("m_confrimTextLabel"))->text().endsWith(QLatin1Char(' ')));
     box->setChecked(true);
     EXPECT_TRUE(confirm.isNoPromptChecked());
-    Shoot(&confirm, QStringLiteral("send-confirm"));
+    testsupport::shoot(&confirm, QStringLiteral("send-confirm"));
 
     ConfirmSendEmailDialog warning(1);
     EXPECT_EQ(warning.height(), 226);
@@ -53,7 +53,7 @@ TEST(SendConfirmDialog, SensitiveWordWarningButtonsAndResults)
         ConfirmEncrptyDialog asked;
         EXPECT_EQ(asked.exec(), int(pressed));
     }
-    Shoot(&dialog, QStringLiteral("sensitive-words"));
+    testsupport::shoot(&dialog, QStringLiteral("sensitive-words"));
 }
 
 TEST(EncryptPwdDialog, OkFollowsTheTextAndOnlyLettersAndDigitsGetIn)
@@ -106,7 +106,7 @@ TEST(EncryptPwdDialog, OkFollowsTheTextAndOnlyLettersAndDigitsGetIn)
     show->click();
     EXPECT_EQ(field->echoMode(), QLineEdit::Password);
     EXPECT_EQ(dialog.getPassword(), QStringLiteral("Secret1"));
-    Shoot(&dialog, QStringLiteral("encrypt-password"));
+    testsupport::shoot(&dialog, QStringLiteral("encrypt-password"));
 
     DialogAnswers cancel([](QDialog *shown) {
         static_cast<Dialog *>(shown)->button(QMessageBox::Cancel)->click();

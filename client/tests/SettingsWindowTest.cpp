@@ -305,7 +305,7 @@ TEST_F(SettingsWindow, WithoutATrayClosingQuitsAndThePageSaysSoOnce)
     EXPECT_EQ(cutHeadings(dialog).toStdString(), "");
     emit dialog->tabBar()->tabBarClicked(0);
     dialog->tabBar()->setCurrentIndex(0);
-    Shoot(dialog, QStringLiteral("system-settings-no-tray"));
+    testsupport::shoot(dialog, QStringLiteral("system-settings-no-tray"));
     SysSettingDialog::closeInstance();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
@@ -328,7 +328,7 @@ TEST_F(SettingsWindow, Screenshots)
         for (int tab = 0; tab < 4; ++tab) {
             emit dialog->tabBar()->tabBarClicked(tab);
             dialog->tabBar()->setCurrentIndex(tab);
-            Shoot(dialog, QStringLiteral("system-settings-%1%2").arg(QLatin1String(names[tab]), tag));
+            testsupport::shoot(dialog, QStringLiteral("system-settings-%1%2").arg(QLatin1String(names[tab]), tag));
         }
         SysSettingDialog::closeInstance();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -516,5 +516,5 @@ TEST_F(SignatureEditor, Screenshot)
     RichTextEdit editor;
     editor.resize(560, 200);
     editor.insertHtml("<p>Best regards,<br><b>Someone</b></p>");
-    Shoot(&editor, "signature-editor");
+    testsupport::shoot(&editor, "signature-editor");
 }

@@ -7,6 +7,8 @@
 #include "basewidgets/Dialog.h"
 #include "basewidgets/FileChooser.h"
 
+#include "testsupport/Screenshot.h"
+
 #include <QApplication>
 #include <QColor>
 #include <QDir>
@@ -237,16 +239,6 @@ inline QStringList MenuTexts(const QMenu &menu)
     return out;
 }
 
-inline bool OneColour(const QImage &image)
-{
-    const QRgb first = image.pixel(0, 0);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixel(x, y) != first)
-                return false;
-    return true;
-}
-
 // Whether the picture draws a quotation's left bar (the writer's quote
 // colour, #B5C4DF) down most of the given place's left edge: the quote as
 // laid out now is on the screen, not an earlier frame of the page.
@@ -267,25 +259,6 @@ inline bool QuoteBarDrawn(const QImage &image, const QRect &quote)
         }
     }
     return quote.height() > 0 && rows * 4 >= quote.height() * 3;
-}
-
-// Checks that a picture has more than one colour and saves it as
-// build/<type>/screenshots/<name>.png for people to look at.
-inline void SaveShot(const QImage &image, const QString &name)
-{
-    ASSERT_FALSE(image.isNull()) << name.toStdString();
-    EXPECT_FALSE(OneColour(image)) << name.toStdString();
-    const QDir dir(QStringLiteral(ORVANA_SCREENSHOT_DIR));
-    ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
-    EXPECT_TRUE(image.save(dir.filePath(name + QStringLiteral(".png")))) << name.toStdString();
-}
-
-// Shows the widget and saves its picture (SaveShot).
-inline void Shoot(QWidget *widget, const QString &name)
-{
-    widget->show();
-    QApplication::processEvents();
-    SaveShot(widget->grab().toImage(), name);
 }
 
 inline MailAccount MakeAccount(int id, const char *address)

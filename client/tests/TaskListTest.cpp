@@ -191,5 +191,5 @@ TEST(TaskList, Screenshot)
     services.title = "Receiving new mail";
     Work work;
     work.resize(760, 220);
-    Shoot(&work, QStringLiteral("task-list"));
+    testsupport::shoot(&work, QStringLiteral("task-list"));
 }

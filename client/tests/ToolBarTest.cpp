@@ -257,7 +257,7 @@ TEST(MainToolBar, ScreenshotsOfTheFourPages)
         bar.resize(900, 69);
         for (int page = 0; page < 4; ++page) {
             bar.setPage(page);
-            Shoot(&bar, QStringLiteral("toolbar-page%1").arg(page));
+            testsupport::shoot(&bar, QStringLiteral("toolbar-page%1").arg(page));
         }
     }
     QCoreApplication::removeTranslator(&translator);

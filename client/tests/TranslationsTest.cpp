@@ -458,7 +458,7 @@ TEST_F(TranslationsScreens, MainWindowInChineseAndInEnglish)
         ASSERT_TRUE(translation.problem().isEmpty()) << translation.problem().toStdString();
         MainWindow window;
         showWindow(window);
-        Shoot(&window, QStringLiteral("main-window-chinese-mail-zh"));
+        testsupport::shoot(&window, QStringLiteral("main-window-chinese-mail-zh"));
         EXPECT_EQ(CutLabelsOnEveryPage(window).toStdString(), "");
         const QStringList texts = ShownTexts(window);
         EXPECT_GE(texts.size(), 15) << texts.join(QLatin1Char('|')).toStdString();
@@ -476,7 +476,7 @@ TEST_F(TranslationsScreens, MainWindowInChineseAndInEnglish)
         ASSERT_TRUE(translation.problem().isEmpty()) << translation.problem().toStdString();
         MainWindow window;
         showWindow(window);
-        Shoot(&window, QStringLiteral("main-window-chinese-mail-en"));
+        testsupport::shoot(&window, QStringLiteral("main-window-chinese-mail-en"));
         EXPECT_EQ(CutLabelsOnEveryPage(window).toStdString(), "");
         const auto *forward = window.toolBar()->findChild<QPushButton *>(QStringLiteral("m_forwardButton"));
         ASSERT_NE(forward, nullptr);

@@ -105,5 +105,5 @@ TEST(UDiskEditionReaderToolBar, Screenshot)
     MailToolBar bar;
     bar.setMailId(-1);
     bar.resize(900, 69);
-    Shoot(&bar, QStringLiteral("udisk-reader-toolbar"));
+    testsupport::shoot(&bar, QStringLiteral("udisk-reader-toolbar"));
 }

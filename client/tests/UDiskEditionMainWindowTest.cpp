@@ -277,5 +277,5 @@ TEST_F(UDiskEditionMainWindow, Screenshot)
     services.accountList = {MakeAccount(9, "first@nimbo.test")};
     MainWindow window;
     window.resize(1000, 680);
-    Shoot(&window, QStringLiteral("udisk-main-window"));
+    testsupport::shoot(&window, QStringLiteral("udisk-main-window"));
 }

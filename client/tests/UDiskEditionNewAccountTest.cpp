@@ -205,5 +205,5 @@ TEST_F(UDiskEditionNewAccount, Screenshot)
     NewAccountDlg dialog;
     dialog.passwordEdit()->setText("secret");
     dialog.manualButton()->click();
-    Shoot(&dialog, QStringLiteral("udisk-new-account"));
+    testsupport::shoot(&dialog, QStringLiteral("udisk-new-account"));
 }

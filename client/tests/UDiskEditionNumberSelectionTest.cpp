@@ -107,5 +107,5 @@ TEST(UDiskEditionCountDialog, Screenshot)
     RecordingServices services;
     services.items[28] = "200";
     NumberSelectionDialog dialog(7, 1050);
-    Shoot(&dialog, QStringLiteral("udisk-count-dialog"));
+    testsupport::shoot(&dialog, QStringLiteral("udisk-count-dialog"));
 }

@@ -108,5 +108,5 @@ TEST_F(UDiskEditionAccountSettings, Screenshot)
     AsTheProgramShows program;
     UserSetDlg dialog{QString()};
     dialog.serverSetButton()->click();
-    Shoot(&dialog, QStringLiteral("udisk-account-settings"));
+    testsupport::shoot(&dialog, QStringLiteral("udisk-account-settings"));
 }

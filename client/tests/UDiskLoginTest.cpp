@@ -80,11 +80,11 @@ TEST_F(UDiskLoginFixture, GuideNextStepAndEscape)
     {
         const UiTranslation chinese(UiLanguage::Chinese);
         GuideDialog guide;
-        Shoot(&guide, QStringLiteral("udisk-guide-zh"));
+        testsupport::shoot(&guide, QStringLiteral("udisk-guide-zh"));
         ExpectWordsWhole(&guide, {"m_pTitleLabel", "m_pIntroLabel"});
     }
     GuideDialog guide;
-    Shoot(&guide, QStringLiteral("udisk-guide"));
+    testsupport::shoot(&guide, QStringLiteral("udisk-guide"));
     ExpectWordsWhole(&guide, {"m_pTitleLabel", "m_pIntroLabel"});
     EXPECT_EQ(guide.size(), QSize(500, 380));
     Child<QPushButton>(&guide, "m_pNextStepBtn")->click();
@@ -101,7 +101,7 @@ TEST_F(UDiskLoginFixture, GuideNextStepAndEscape)
 TEST_F(UDiskLoginFixture, PhoneNumberLogin)
 {
     LoginDialog dialog;
-    Shoot(&dialog, QStringLiteral("udisk-phone-login"));
+    testsupport::shoot(&dialog, QStringLiteral("udisk-phone-login"));
     auto *edit = dialog.findChild<QLineEdit *>();
     ASSERT_NE(edit, nullptr);
     auto *tip = Child<QLabel>(&dialog, "tipLab");
@@ -151,7 +151,7 @@ TEST_F(UDiskLoginFixture, AutomaticLoginAndRelease)
     EXPECT_TRUE(IsRememberedComputer());
     {
         UDiskAutoLoginDialog dialog;
-        Shoot(&dialog, QStringLiteral("udisk-auto-login"));
+        testsupport::shoot(&dialog, QStringLiteral("udisk-auto-login"));
         Child<QPushButton>(&dialog, "m_pLoginBtn")->click();
         EXPECT_EQ(dialog.result(), UDiskAutoLoginDialog::LoggedIn);
         ASSERT_EQ(services.logins.size(), 1u);
@@ -277,7 +277,7 @@ TEST_F(UDiskLoginFixture, PasswordLockEndsWithItsTimer)
         LoginFailData data{7, -11, QString()};
         PostFromThread(kNotifyLogin, kLoginChecked, &data);
     }
-    Shoot(&dialog, QStringLiteral("udisk-password-locked"));
+    testsupport::shoot(&dialog, QStringLiteral("udisk-password-locked"));
     EXPECT_TRUE(edit->isReadOnly());
     EXPECT_FALSE(login->isEnabled());
     QTimer *lock = nullptr;
@@ -332,7 +332,7 @@ TEST_F(UDiskLoginFixture, PasswordLoginRefusedAtOnceAndTheResetPage)
 
     UDiskPasswdWrongDialog notice;
     notice.setAccountName(QStringLiteral("first@nimbo.test"));
-    Shoot(&notice, QStringLiteral("udisk-password-wrong"));
+    testsupport::shoot(&notice, QStringLiteral("udisk-password-wrong"));
     EXPECT_EQ(Child<QLabel>(&notice, "m_pPasswdWrongLab")->text(), "dear user, you mail first@nimbo.test password is wrong");
     Child<QPushButton>(&notice, "m_pForgetPswd")->click();
     EXPECT_EQ(urls.opened.size(), 2);
@@ -398,7 +398,7 @@ TEST(UDiskLoginCapacity, EstimateShortageErrorAndSyncNow)
         EXPECT_TRUE(Child<QLabel>(&dialog, "m_pTotalLab")->text().startsWith("total size"));
         EXPECT_TRUE(dialog.button(QMessageBox::Ok)->isVisible());
         if (!c.enough) {
-            Shoot(&dialog, QStringLiteral("udisk-capacity"));
+            testsupport::shoot(&dialog, QStringLiteral("udisk-capacity"));
             dialog.button(QMessageBox::Ok)->click();
             EXPECT_EQ(dialog.result(), QMessageBox::Ok);
             EXPECT_FALSE(dialog.syncRequested());
@@ -454,7 +454,7 @@ TEST(UDiskLoginSendAll, CountNoRemindAndSendAll)
     RecordingServices services;
     {
         UDiskSendAllDialog dialog(3);
-        Shoot(&dialog, QStringLiteral("udisk-send-all"));
+        testsupport::shoot(&dialog, QStringLiteral("udisk-send-all"));
         EXPECT_EQ(Child<QLabel>(&dialog, "m_pTipLab")->text(), "send 3 all mail");
         EXPECT_EQ(dialog.button(QMessageBox::Ok)->text(), "send all");
         auto *box = Child<QCheckBox>(&dialog, "m_pCheckBox");

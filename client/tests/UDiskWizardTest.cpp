@@ -88,11 +88,11 @@ TEST(UDiskWizardAgreement, TickCancelNextAndTheAgreementAddress)
     {
         const UiTranslation chinese(UiLanguage::Chinese);
         UDiskInstallWget page;
-        Shoot(&page, QStringLiteral("udisk-agreement-zh"));
+        testsupport::shoot(&page, QStringLiteral("udisk-agreement-zh"));
         ExpectWordsWhole(&page, {"m_pTitleLabel", "m_pIntroLabel"});
     }
     UDiskInstallWget page;
-    Shoot(&page, QStringLiteral("udisk-agreement"));
+    testsupport::shoot(&page, QStringLiteral("udisk-agreement"));
     ExpectWordsWhole(&page, {"m_pTitleLabel", "m_pIntroLabel"});
     EXPECT_EQ(page.size(), QSize(500, 380));
     auto *next = Child<QPushButton>(&page, "m_pNextStepBtn");
@@ -179,11 +179,11 @@ TEST_F(UDiskWizardDrives, TwoVolumesTwoTilesTheFirstSelected)
                                          std::pair{UiLanguage::English, "udisk-drives-en"}}) {
         const UiTranslation translation(language);
         DetectionDevicesWget page;
-        Shoot(&page, QLatin1String(name));
+        testsupport::shoot(&page, QLatin1String(name));
         expectSizesWhole(page.model());
     }
     DetectionDevicesWget page;
-    Shoot(&page, QStringLiteral("udisk-drives"));
+    testsupport::shoot(&page, QStringLiteral("udisk-drives"));
     UDiskSelectListModel *model = page.model();
     expectSizesWhole(model);
     const char stick = table.letterOf(tree.stick);
@@ -253,7 +253,7 @@ TEST_F(UDiskWizardDrives, NoneShowsTheErrorUntilARedetectionFindsOne)
     tree.drop("sdb1");
     tree.drop("sdc1");
     DetectionDevicesWget page;
-    Shoot(&page, QStringLiteral("udisk-drives-none"));
+    testsupport::shoot(&page, QStringLiteral("udisk-drives-none"));
     auto *next = Child<QPushButton>(&page, "m_pNextStepBtn");
     EXPECT_FALSE(next->isEnabled());
     EXPECT_FALSE(Child<QWidget>(&page, "m_pTopWget")->isVisible());
@@ -318,7 +318,7 @@ TEST(UDiskWizardAccounts, LoginAccountAndInstallFollowTheBoxes)
                             Account(6, "c@Nimbo.test")};
     services.withMail = {5};
     UDiskSelectUserList page;
-    Shoot(&page, QStringLiteral("udisk-accounts"));
+    testsupport::shoot(&page, QStringLiteral("udisk-accounts"));
     UDiskUserSelectView *view = page.listView();
     UDiskAccountListModel *model = view->accountModel();
     auto *install = Child<QPushButton>(&page, "m_pInstallBtn");
@@ -446,7 +446,7 @@ TEST_F(UDiskWizardCopy, DownloadJumpAndFinish)
     EXPECT_TRUE(shown("m_pTipsLab"));
     EXPECT_EQ(Child<QLabel>(&page, "m_pProgressLab")->text(), "12%");
     EXPECT_EQ(bar(), 12);
-    Shoot(&page, QStringLiteral("udisk-copy"));
+    testsupport::shoot(&page, QStringLiteral("udisk-copy"));
 
     QStringList asked;
     int answer = QMessageBox::Cancel;
@@ -487,7 +487,7 @@ TEST_F(UDiskWizardCopy, FailuresEndThePageWithTheirLine)
     EXPECT_EQ(bar(), 40) << "the bar stays where it was";
     EXPECT_FALSE(shown("m_pProgressLab"));
     EXPECT_EQ(button(), "certain");
-    Shoot(&page, QStringLiteral("udisk-copy-failed"));
+    testsupport::shoot(&page, QStringLiteral("udisk-copy-failed"));
     // Later progress does not bring the page back.
     post(Progress(5, 60));
     EXPECT_EQ(status(), "install failed");
@@ -522,7 +522,7 @@ TEST(UDiskWizardCopyFailures, EachReasonAndTheSpaceChecks)
         EXPECT_EQ(page.button(QMessageBox::Cancel)->text(), "certain");
         EXPECT_FALSE(Child<QWidget>(&page, "m_pProgressLab")->isVisible());
         if (c.code == kUDiskLowSpace)
-            Shoot(&page, QStringLiteral("udisk-copy-failed-full"));
+            testsupport::shoot(&page, QStringLiteral("udisk-copy-failed-full"));
     }
 }
 

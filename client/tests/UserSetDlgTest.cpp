@@ -288,7 +288,7 @@ TEST_F(AccountSettings, TheOlderMailOfAccountsAddedMeanwhileIsOffered)
 TEST_F(AccountSettings, Screenshots)
 {
     UserSetDlg dialog("second@known.test");
-    Shoot(&dialog, "account-settings-base");
+    testsupport::shoot(&dialog, "account-settings-base");
     // The title stands off the window's edge; the close button shows whole.
     auto *title = dialog.findChild<QLabel *>(QStringLiteral("leftTitle"));
     auto *close = dialog.findChild<QPushButton *>(QStringLiteral("closeBtn"));
@@ -306,5 +306,5 @@ TEST_F(AccountSettings, Screenshots)
     EXPECT_FALSE(dialog.serverPage()->isHidden());
     EXPECT_TRUE(dialog.serverSetButton()->isChecked());
     EXPECT_FALSE(dialog.baseSetButton()->isChecked());
-    Shoot(&dialog, "account-settings-server");
+    testsupport::shoot(&dialog, "account-settings-server");
 }

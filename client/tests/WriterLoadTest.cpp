@@ -308,5 +308,5 @@ TEST_F(WriterLoad, ScreenshotOfAReplyWithChipsAttachmentsAndQuote)
         },
         testsupport::kHangLimitMs))
         << "the quoted original is drawn with its bar";
-    SaveShot(shot, QStringLiteral("mail-writer"));
+    testsupport::saveShot(shot, QStringLiteral("mail-writer"));
 }

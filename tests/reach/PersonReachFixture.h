@@ -160,7 +160,7 @@ protected:
     void shoot(QWidget *widget, const char *step)
     {
         testsupport::spin(200);
-        SaveShot(widget->grab().toImage(), shotName(step));
+        testsupport::saveShot(widget->grab().toImage(), shotName(step));
     }
 
     testservers::TestServers &servers = testservers::TestServers::instance();

@@ -101,7 +101,7 @@ TEST_P(PersonReachRules, SettingPageAndMailMenuLeadToRulesThatMoveTheNextMail)
     };
     bool entryFound = false;
     MailListView::setMenuRunnerForTests([&](QMenu &menu, const QPoint &) {
-        SaveShot(menu.grab().toImage(), shotName("rules-mail-menu"));
+        testsupport::saveShot(menu.grab().toImage(), shotName("rules-mail-menu"));
         if (QAction *entry = menu.findChild<QAction *>(QStringLiteral("createRuleFromMail"))) {
             entryFound = true;
             entry->trigger();

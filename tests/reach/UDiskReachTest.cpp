@@ -186,7 +186,7 @@ TEST_P(PersonReachUDisk, ExportUDiskInstallsOntoTheStandInDiskAndTheEditionLogsI
     EXPECT_TRUE(loggedIn) << "the edition did not log in; its log:\n" << editionLog().right(2000).toStdString();
     if (loggedIn) {
         testsupport::spin(1500);
-        SaveShot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), shotName("udisk-edition"));
+        testsupport::saveShot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), shotName("udisk-edition"));
     }
 }
 

@@ -263,7 +263,7 @@ protected:
         return text.toString();
     }
 
-    void shootWindow(const char *step) { SaveShot(window()->grab().toImage(), shotName(step)); }
+    void shootWindow(const char *step) { testsupport::saveShot(window()->grab().toImage(), shotName(step)); }
 
     QModelIndex folderRow(int folderId) const { return MailFolderModel::instance()->folderIndex(folderId); }
 
@@ -316,12 +316,12 @@ TEST_F(Walkthrough, FromTheFirstStartToTheNextStart)
         step("01-first-start", [&] {
             dialogShown = true;
             EXPECT_FALSE(window()->isVisible()) << "no window before the first account";
-            SaveShot(dialog.grab().toImage(), shotName("01-first-start"));
+            testsupport::saveShot(dialog.grab().toImage(), shotName("01-first-start"));
             fillAccount(dialog, account.login, account.password);
             QTest::mouseClick(dialog.createButton(), Qt::LeftButton);
             ASSERT_TRUE(waitUntil([&] { return dialog.resultCode() != -10; }));
             EXPECT_EQ(dialog.statusText()->text(), NewAccountDlg::tr("Account create success"));
-            SaveShot(dialog.grab().toImage(), shotName("01-first-start-checked"));
+            testsupport::saveShot(dialog.grab().toImage(), shotName("01-first-start-checked"));
             QTest::mouseClick(dialog.finishButton(), Qt::LeftButton);
         });
     };
@@ -354,7 +354,7 @@ TEST_F(Walkthrough, FromTheFirstStartToTheNextStart)
             if (waitUntil([&] { return dialog.resultCode() != -10; }))
                 failedAfter = clock.elapsed();
             failure = dialog.statusText()->text();
-            SaveShot(dialog.grab().toImage(), shotName("02-wrong-password"));
+            testsupport::saveShot(dialog.grab().toImage(), shotName("02-wrong-password"));
             if (QPushButton *cancel = dialog.button(QMessageBox::Cancel))
                 QTest::mouseClick(cancel, Qt::LeftButton);
         };
@@ -478,7 +478,7 @@ TEST_F(Walkthrough, FromTheFirstStartToTheNextStart)
             return ok && quote.contains(QString::fromStdString(box.htmlText));
         })) << quote.toStdString();
         testsupport::spin(300);
-        SaveShot(writer->grab().toImage(), shotName("06-writer-quote"));
+        testsupport::saveShot(writer->grab().toImage(), shotName("06-writer-quote"));
         QPushButton *send = writer->findChild<QPushButton *>(QStringLiteral("m_sendBtn"));
         ASSERT_TRUE(send);
         QTest::mouseClick(send, Qt::LeftButton);
@@ -728,9 +728,9 @@ public:
         QImage shot;
         EXPECT_TRUE(waitUntil([&] {
             shot = reader->grab().toImage();
-            return !OneColour(shot.copy(seen.intersected(reader->rect())));
+            return !testsupport::holdsOneColour(shot.copy(seen.intersected(reader->rect())));
         })) << "the mail's text is drawn";
-        SaveShot(shot, shotName("11-mail-file"));
+        testsupport::saveShot(shot, shotName("11-mail-file"));
         reader->close();
         EXPECT_TRUE(waitUntil([] { return MailReaderWindow::windows().isEmpty(); }));
         EXPECT_TRUE(window->isVisible()) << "closing the mail leaves the program's window";
@@ -743,7 +743,7 @@ public:
         EXPECT_EQ(current.data(MailFolderModel::FolderIdRole).toInt(), inbox) << "the same folder selected";
         EXPECT_TRUE(waitUntil([&] { return IMailList::instance()->totalMailNumber() > 1000; }));
         testsupport::spin(3000); // time for any fetch the start would make
-        SaveShot(window->grab().toImage(), shotName("11-next-start"));
+        testsupport::saveShot(window->grab().toImage(), shotName("11-next-start"));
         // How long the window stood still is the machine's figure, not a
         // failure: a hang ends the run through the watchdog itself.
         for (const std::string &stall : watchdog.takeStalls())

@@ -12,34 +12,17 @@
 #include "basewidgets/StretchWidget.h"
 #include "basewidgets/TitleBar.h"
 
-#include <QCoreApplication>
-#include <QDir>
+#include "testsupport/Screenshot.h"
+
 #include <QLabel>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace {
 
-bool oneColour(const QImage &image)
-{
-    const QRgb first = image.pixel(0, 0);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixel(x, y) != first)
-                return false;
-    return true;
-}
-
 void shoot(QWidget *widget, const QString &name)
 {
-    widget->show();
-    QCoreApplication::processEvents();
-    const QImage image = widget->grab().toImage();
-    ASSERT_FALSE(image.isNull()) << name.toStdString();
-    EXPECT_FALSE(oneColour(image)) << name.toStdString();
-    const QDir dir(QStringLiteral(ORVANA_SCREENSHOT_DIR));
-    ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
-    EXPECT_TRUE(image.save(dir.filePath(QStringLiteral("basewidgets_%1.png").arg(name)))) << name.toStdString();
+    testsupport::shoot(widget, QStringLiteral("basewidgets_") + name);
 }
 
 } // namespace

@@ -22,17 +22,23 @@ inline bool holdsOneColour(const QImage &image)
     return true;
 }
 
-// Shows `widget`, grabs it and saves "<name>.png".
-inline void shoot(QWidget *widget, const QString &name)
+// Checks that the picture has more than one colour and saves it as
+// "<name>.png".
+inline void saveShot(const QImage &image, const QString &name)
 {
-    widget->show();
-    QCoreApplication::processEvents();
-    const QImage image = widget->grab().toImage();
     ASSERT_FALSE(image.isNull()) << name.toStdString();
     EXPECT_FALSE(holdsOneColour(image)) << name.toStdString();
     const QDir dir(QStringLiteral(ORVANA_SCREENSHOT_DIR));
     ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
     EXPECT_TRUE(image.save(dir.filePath(name + QStringLiteral(".png")))) << name.toStdString();
+}
+
+// Shows `widget`, grabs it and saves "<name>.png" (saveShot).
+inline void shoot(QWidget *widget, const QString &name)
+{
+    widget->show();
+    QCoreApplication::processEvents();
+    saveShot(widget->grab().toImage(), name);
 }
 
 } // namespace testsupport
