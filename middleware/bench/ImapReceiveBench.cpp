@@ -154,12 +154,14 @@ std::string realMessage(int n)
     return mixed + "\r\n--" + outer + "--\r\n";
 }
 
-// imaplib over STARTTLS, best of three runs: its bare fetch of every header
-// of INBOX on a session opened and selected beforehand, and the whole
-// session doing what a receive pass does on the wire (connect, STARTTLS,
-// login, LIST, SELECT, UID SEARCH, the same fetch, LOGOUT); -1 on failure.
+// imaplib over STARTTLS, three runs: its bare fetch of every header of INBOX
+// on a session opened and selected beforehand, and the whole session doing
+// what a receive pass does on the wire (connect, STARTTLS, login, LIST,
+// SELECT, UID SEARCH, the same fetch, LOGOUT). The medians are what the pass
+// (one run) is compared with; the best fetch is shown as well. -1 on failure.
 struct PythonTimes {
     double fetch = -1;
+    double bestFetch = -1;
     double session = -1;
 };
 
@@ -178,20 +180,27 @@ PythonTimes PythonFetch(const testservers::TestServers &servers, const testserve
         "print(sum(1 for d in data if isinstance(d, tuple)), e, time.monotonic() - s)\n";
     const std::string command = "/usr/bin/python3 -c \"" + script + "\" " + servers.host() + " "
                                 + std::to_string(servers.imapPort()) + " " + who.login + " " + who.password + " " + servers.caFile();
-    PythonTimes best;
-    const auto keep = [](double &kept, double took) { kept = kept < 0 ? took : std::min(kept, took); };
+    std::vector<double> fetches, sessions;
     for (int round = 0; round < 3; ++round) {
         if (FILE *pipe = popen(command.c_str(), "r")) {
             int fetched = 0;
             double fetch = 0, session = 0;
             if (std::fscanf(pipe, "%d %lf %lf", &fetched, &fetch, &session) == 3 && fetched == count) {
-                keep(best.fetch, fetch);
-                keep(best.session, session);
+                fetches.push_back(fetch);
+                sessions.push_back(session);
             }
             pclose(pipe);
         }
     }
-    return best;
+    PythonTimes times;
+    if (fetches.size() < 3)
+        return times;
+    std::sort(fetches.begin(), fetches.end());
+    std::sort(sessions.begin(), sessions.end());
+    times.fetch = fetches[1];
+    times.bestFetch = fetches[0];
+    times.session = sessions[1];
+    return times;
 }
 
 // The engine's range fetch of the same headers, best of three.
@@ -385,8 +394,10 @@ int Pass(testservers::TestServers &servers, const testservers::Account &who, int
     std::printf("  %-48s %8.3f s  (%zu stored, result %d)\n", "receive pass, headers stored", passTook, stored, rc);
     std::printf("  %-48s %8.3f s\n", "receive pass, processor time of all its threads", passCpu);
     if (python.fetch > 0) {
-        std::printf("  %-48s %8.3f s\n", "python3 imaplib (STARTTLS), one UID FETCH 1:*", python.fetch);
-        std::printf("  %-48s %8.3f s\n", "python3 imaplib, connect to logout, same commands", python.session);
+        std::printf("  %-48s %8.3f s  (median of 3, best %.3f s)\n", "python3 imaplib (STARTTLS), one UID FETCH 1:*",
+                    python.fetch, python.bestFetch);
+        std::printf("  %-48s %8.3f s  (median of 3)\n", "python3 imaplib, connect to logout, same commands",
+                    python.session);
     } else {
         std::printf("  python3 imaplib: no result\n");
     }
@@ -403,6 +414,7 @@ int Pass(testservers::TestServers &servers, const testservers::Account &who, int
     // The pass also parses every header and stores it durably; imaplib
     // keeps the answers as bytes.
     if (python.fetch > 0) {
+        std::printf("ratio to the best fetch: %.2f\n", passTook / python.bestFetch);
         std::printf("ratio to the whole session: %.2f\n", passTook / python.session);
         std::printf("ratio: %.2f\n", passTook / python.fetch);
     }
