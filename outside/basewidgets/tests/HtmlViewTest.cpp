@@ -8,6 +8,7 @@
 #include "basewidgets/Messagebox.h"
 #include "basewidgets/WebWait.h"
 #include "testsupport/HangLimit.h"
+#include "testsupport/PrivateHomes.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -66,11 +67,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_root.isValid());
-        for (const char *name : {"HOME", "TMPDIR", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
-            const QString folder = m_root.filePath(QString::fromLatin1(name));
-            QDir().mkpath(folder);
-            setenv(name, folder.toLocal8Bit().constData(), 1);
-        }
+        testsupport::usePrivateHomes(m_root.path());
         SetDesktopOpener([this](const QUrl &url) {
             desktop << url;
             return true;

@@ -6,8 +6,9 @@
 #include "basewidgets/HtmlProfile.h"
 #include "basewidgets/QWebViewEdit.h"
 #include "basewidgets/WebWait.h"
-#include "testsupport/HangLimit.h"
 #include "testsupport/EventLoop.h"
+#include "testsupport/HangLimit.h"
+#include "testsupport/PrivateHomes.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -51,11 +52,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_root.isValid());
-        for (const char *name : {"HOME", "TMPDIR", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
-            const QString folder = m_root.filePath(QString::fromLatin1(name));
-            QDir().mkpath(folder);
-            setenv(name, folder.toLocal8Bit().constData(), 1);
-        }
+        testsupport::usePrivateHomes(m_root.path());
         editor.resize(700, 500);
         editor.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor, testsupport::kHangLimitMs));
