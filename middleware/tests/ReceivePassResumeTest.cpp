@@ -71,6 +71,16 @@ void killAtFirstCommit(ArrivalStep step, size_t)
 
 class ReceivePassResume : public ImapReceiveFixture {
 protected:
+    // The lines the scripted server heard, each cut to 60 characters: what a
+    // failure shows.
+    static std::string heard(const ScriptedServer &server)
+    {
+        std::string lines;
+        for (const std::string &line : server.received())
+            lines += line.substr(0, 60) + "\n";
+        return lines;
+    }
+
     void expectEveryUidOnce(int inbox, unsigned count)
     {
         const std::list<CMailInfo> stored = mails(inbox);
@@ -139,12 +149,7 @@ TEST_F(ReceivePassResume, ConnectionDroppedAfterTheFirstBlockTheNextPassStoresTh
     const int id = loopbackAccount("dropped@example.test", server.port(), 0);
     EXPECT_EQ(pass(id), -1) << "the dropped connection fails the pass";
     const int inbox = store->GetAccountSystemFolderID(static_cast<unsigned>(id), FOLDER_TYPE_INBOX);
-    ASSERT_EQ(mails(inbox).size(), size_t(kHeaderBlock)) << [&] {
-        std::string lines;
-        for (const std::string &line : server.received())
-            lines += line.substr(0, 60) + "\n";
-        return lines;
-    }();
+    ASSERT_EQ(mails(inbox).size(), size_t(kHeaderBlock)) << heard(server);
 
     ASSERT_EQ(pass(id), 0);
     expectEveryUidOnce(inbox, 2000);
@@ -228,12 +233,7 @@ TEST_F(ReceivePassResume, UidsLostBelowAFailedBlockDoNotHideItFromTheNextPass)
     const int firstPass = pass(id);
     SetArrivalStepHook(nullptr);
     g_holding = nullptr;
-    ASSERT_EQ(firstPass, 0) << [&] {
-        std::string lines;
-        for (const std::string &line : server.received())
-            lines += line.substr(0, 60) + "\n";
-        return lines;
-    }();
+    ASSERT_EQ(firstPass, 0) << heard(server);
     const int inbox = store->GetAccountSystemFolderID(static_cast<unsigned>(id), FOLDER_TYPE_INBOX);
     ASSERT_EQ(mails(inbox).size(), size_t(2000)) << "the failing block only is not stored";
 
