@@ -22,13 +22,11 @@ MAIL_IMAP_COMMAND request(int type, int value = 1, unsigned account = 0)
 
 } // namespace
 
-class ImapQueue : public StorageFixture {
+class ImapQueue : public OneAccountStorage {
 protected:
     void SetUp() override
     {
-        StorageFixture::SetUp();
-        account = addAccount("a@x.com");
-        inbox = systemFolder(account, FOLDER_TYPE_INBOX);
+        OneAccountStorage::SetUp();
         a = static_cast<unsigned>(store->addMailFolder(account, "A", PROTOCOL_IMAP, 10, 97));
         b = static_cast<unsigned>(store->addMailFolder(account, "B", PROTOCOL_IMAP, 10, 97));
         c = static_cast<unsigned>(store->addMailFolder(account, "C", PROTOCOL_IMAP, 10, 97));
@@ -49,7 +47,7 @@ protected:
         store->updateImapCommand({mail}, request(IMAP_EXECUTE_MOVE));
     }
 
-    unsigned account = 0, inbox = 0, a = 0, b = 0, c = 0;
+    unsigned a = 0, b = 0, c = 0;
 };
 
 TEST_F(ImapQueue, MovingTwiceBeforeSyncQueuesOneMoveFromWhereTheMessageLies)
@@ -305,15 +303,8 @@ TEST_F(StartFromRemovableDisk, ListsWithoutIdsAndMissingListsAreHandled)
     EXPECT_TRUE(IsPathExist(listFile()));  // an empty list stays
 }
 
-class TagMail : public StorageFixture {
+class TagMail : public OneAccountStorage {
 protected:
-    void SetUp() override
-    {
-        StorageFixture::SetUp();
-        account = addAccount("a@x.com");
-        inbox = systemFolder(account, FOLDER_TYPE_INBOX);
-    }
-
     std::vector<CImapCommand> queued(IMAP_MAIL_EXECUTE_TYPE type)
     {
         std::vector<CImapCommand> rows;
@@ -321,7 +312,6 @@ protected:
         return rows;
     }
 
-    unsigned account = 0, inbox = 0;
     NotifyRecorder notes{{1, 2, 3}};
 };
 

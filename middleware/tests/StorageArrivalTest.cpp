@@ -66,13 +66,11 @@ MailDesc desc(int kind, int folder, int mode, const std::string &uid, int size =
 
 } // namespace
 
-class Arrival : public StorageFixture {
+class Arrival : public OneAccountStorage {
 protected:
     void SetUp() override
     {
-        StorageFixture::SetUp();
-        account = addAccount("a@x.com");
-        inbox = systemFolder(account, FOLDER_TYPE_INBOX);
+        OneAccountStorage::SetUp();
         sent = systemFolder(account, FOLDER_TYPE_SENT);
         user = static_cast<unsigned>(store->addMailFolder(account, "Lists", PROTOCOL_IMAP, 10, 97));
     }
@@ -84,7 +82,7 @@ protected:
         return static_cast<int>(ids.size());
     }
 
-    unsigned account = 0, inbox = 0, sent = 0, user = 0;
+    unsigned sent = 0, user = 0;
     NotifyRecorder notes{{15}};
 };
 

@@ -194,3 +194,17 @@ protected:
     FakeAccountMgr accounts;
     FakeFilterRule rules;
 };
+
+// The storage fixture with one IMAP account, "a@x.com", and its inbox.
+class OneAccountStorage : public StorageFixture {
+protected:
+    void SetUp() override
+    {
+        StorageFixture::SetUp();
+        account = addAccount("a@x.com");
+        inbox = systemFolder(account, FOLDER_TYPE_INBOX);
+    }
+
+    unsigned account = 0;
+    unsigned inbox = 0;
+};

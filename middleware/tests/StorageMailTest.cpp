@@ -7,17 +7,15 @@
 
 #include <fstream>
 
-class StorageMails : public StorageFixture {
+class StorageMails : public OneAccountStorage {
 protected:
     void SetUp() override
     {
-        StorageFixture::SetUp();
-        account = addAccount("a@x.com");
-        inbox = systemFolder(account, FOLDER_TYPE_INBOX);
+        OneAccountStorage::SetUp();
         drafts = systemFolder(account, FOLDER_TYPE_DRAFTS);
     }
 
-    unsigned account = 0, inbox = 0, drafts = 0;
+    unsigned drafts = 0;
     CMailInfo scratch;
 };
 
