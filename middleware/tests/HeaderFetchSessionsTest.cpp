@@ -1,7 +1,8 @@
-// Headers of many new mails fetched over two sessions at once: every header is
-// stored once and reaches the store newest first, whichever session answered
-// it, and a second session that cannot open, fails at once, or is stopped
-// leaves no header out, none stored twice and no thread behind.
+// Headers of many new mails fetched over two sessions at once, a small block
+// first: every header is stored once and reaches the store newest first,
+// whichever session answered it, and a second session that cannot open,
+// fails at once, or is stopped leaves no header out, none stored twice and
+// no thread behind.
 
 #include "ImapReceiveFixture.h"
 
@@ -36,6 +37,7 @@ protected:
             all.push_back(uid);
         opened = 0;
         order.clear();
+        told.clear();
         notStored = 0;
         blocks = 0;
     }
@@ -65,6 +67,7 @@ protected:
                 std::lock_guard<std::mutex> lock(m_mutex);
                 for (const StoredHeader &header : stored)
                     order.push_back(header.uid);
+                told.push_back(stored.size() + failed.size());
                 notStored += failed.size();
                 if (afterFirst && ++blocks == 1)
                     afterFirst();
@@ -89,6 +92,7 @@ protected:
     std::vector<uint64_t> all;
     int opened = 0;
     std::vector<uint64_t> order;
+    std::vector<size_t> told; // headers per block, in order
     size_t notStored = 0;
     int blocks = 0;
 
@@ -102,6 +106,8 @@ TEST_F(HeaderFetchSessions, TwoSessionsStoreEveryHeaderOnceNewestFirst)
     ASSERT_EQ(fetch(opener()), 0) << imap->lastErrorText();
     EXPECT_EQ(opened, 1);
     expectNewestStoredInOrder(kCount);
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.front(), kFirstHeaderBlock) << "a small first block is stored first";
     EXPECT_TRUE(imap->Noop()) << "the first session is still usable";
 }
 

@@ -301,12 +301,14 @@ private:
     bool m_ended = false;
 };
 
-// The blocks of `sorted` (ascending), newest first, of kHeaderBlock UIDs.
-std::vector<std::vector<uint64_t>> BlocksNewestFirst(const std::vector<uint64_t> &sorted)
+// The blocks of `sorted` (ascending), newest first: the first of `first`
+// UIDs, the others of kHeaderBlock.
+std::vector<std::vector<uint64_t>> BlocksNewestFirst(const std::vector<uint64_t> &sorted, size_t first)
 {
     std::vector<std::vector<uint64_t>> blocks;
     for (size_t end = sorted.size(); end > 0;) {
-        const size_t begin = end > kHeaderBlock ? end - kHeaderBlock : 0;
+        const size_t size = blocks.empty() ? first : kHeaderBlock;
+        const size_t begin = end > size ? end - size : 0;
         blocks.emplace_back(sorted.begin() + static_cast<long>(begin), sorted.begin() + static_cast<long>(end));
         end = begin;
     }
@@ -348,8 +350,12 @@ int StoreServerHeaders(CcxSocketImap &imap, unsigned folderId, const std::vector
 {
     ArrivalStream stream(CCMIStorage::getInstance(), keeping ? keeping->committed : nullptr,
                          keeping ? keeping->write : nullptr);
-    BlockQueue queue(BlocksNewestFirst(SortedUids(uids)), folderId, stream, afterBlock,
-                     keeping ? &keeping->block : nullptr);
+    // Where a second session is worth opening, the first block is a small
+    // one: its headers are stored, and shown, while the next are fetched.
+    const std::vector<uint64_t> sorted = SortedUids(uids);
+    const bool many = sorted.size() > kBlocksForTwoSessions * kHeaderBlock;
+    BlockQueue queue(BlocksNewestFirst(sorted, another && many ? kFirstHeaderBlock : kHeaderBlock), folderId, stream,
+                     afterBlock, keeping ? &keeping->block : nullptr);
 
     // The second session fetches beside this one once it is open; what it
     // took and could not fetch is left to this one, which asks fewer blocks
@@ -358,7 +364,7 @@ int StoreServerHeaders(CcxSocketImap &imap, unsigned folderId, const std::vector
     std::atomic<bool> secondOpen{false};
     std::atomic<bool> secondGone{false};
     std::thread secondThread;
-    if (another && queue.size() > kBlocksForTwoSessions) {
+    if (another && many) {
         secondThread = std::thread([&] {
             {
                 std::optional<StoppableSocket> stoppable;

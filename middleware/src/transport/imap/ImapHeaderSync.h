@@ -99,10 +99,12 @@ using SessionOpener = std::function<bool(CcxSocketImap &)>;
 // Blocks that came in while one was stored are stored in one commit.
 // With `another`, a list of more than kBlocksForTwoSessions blocks is
 // fetched over two sessions at once (the server answers each on a process
-// of its own): the second is opened on a thread while `imap` fetches, and
-// takes the next blocks as they come due; the blocks are still handed to
-// the store newest first, whichever session answered. A second session that
-// cannot be opened, or fails, leaves its blocks to `imap`.
+// of its own), beginning with a block of kFirstHeaderBlock UIDs, so the
+// first headers are stored sooner. The second session is opened on a thread
+// while `imap` fetches and takes the next blocks as they come due; the
+// blocks are still handed to the store newest first, whichever session
+// answered. A second session that cannot be opened, or fails, leaves its
+// blocks to `imap`.
 int StoreServerHeaders(CcxSocketImap &imap, unsigned folderId, const std::vector<uint64_t> &uids,
                        const StoredBlockFunction &afterBlock, WorkerStop *stop = nullptr,
                        const CommitKeeping *keeping = nullptr, const SessionOpener &another = {});
@@ -130,6 +132,8 @@ constexpr size_t kHeaderBlocksAskedOfTwo = 2;
 // More blocks than this are worth a second session: its opening (connect,
 // TLS, login, select) costs about the time of three blocks.
 constexpr size_t kBlocksForTwoSessions = 3;
+// The first block of a fetch that opens a second session.
+constexpr size_t kFirstHeaderBlock = 250;
 // The largest message StoreServerMessages fetches whole.
 constexpr unsigned long long kWholeMessageBytes = 32ull << 20;
 
