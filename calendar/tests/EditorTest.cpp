@@ -127,8 +127,9 @@ TEST_F(FennwickEditorDefaults, OpenKeepsTheClickedDayAndOpenNewTakesToday)
     const struct {
         QTime now;
         QTime start;
-    } cases[] = {{QTime(9, 40), QTime(10, 0)}, {QTime(9, 20), QTime(9, 30)}};
+    } cases[] = {{QTime(9, 40), QTime(10, 0)}, {QTime(9, 20), QTime(9, 30)}, {QTime(23, 45), QTime(23, 30)}};
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.now.toString().toStdString());
         ClockAt clock(QDateTime(kDay, c.now));
         auto action = QSharedPointer<CalendarActionData>::create();
         action->calendarId = kLocal;

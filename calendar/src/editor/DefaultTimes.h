@@ -18,8 +18,9 @@ QDateTime editorNow();
 
 // `day` at 00:00 plus h × 3600 + 1800 s when the current minute is at most
 // 30, else h × 3600 + 3600 s (h the current hour). 14:30 stays 14:30; 23:45
-// gives 00:00 of the next day.
-QDateTime defaultStart(const QDate &day);
+// gives 00:00 of the next day, or 23:30 of `day` with `keepDay` (a day the
+// person clicked stays the activity's day).
+QDateTime defaultStart(const QDate &day, bool keepDay = false);
 
-// startTime = defaultStart(day), endTime = 30 minutes later.
-void giveDefaultTimes(CalendarActionData &action, const QDate &day);
+// startTime = defaultStart(day, keepDay), endTime = 30 minutes later.
+void giveDefaultTimes(CalendarActionData &action, const QDate &day, bool keepDay = false);

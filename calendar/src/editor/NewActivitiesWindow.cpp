@@ -31,8 +31,8 @@ NewActivitiesWindow *NewActivitiesWindow::open(QSharedPointer<CalendarActionData
     if (!action)
         action = QSharedPointer<CalendarActionData>::create();
     if (!editing) {
-        const QDate day = action->startTime.isValid() ? action->startTime.date() : editorNow().date();
-        giveDefaultTimes(*action, day);
+        const bool clicked = action->startTime.isValid();
+        giveDefaultTimes(*action, clicked ? action->startTime.date() : editorNow().date(), clicked);
     }
     auto *window = new NewActivitiesWindow(std::move(action), editing);
     registry().append(window);
