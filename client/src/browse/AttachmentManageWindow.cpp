@@ -126,6 +126,19 @@ AttachmentManageWindow::AttachmentManageWindow(QWidget *parent) : StretchWidget(
     m_titleBar = new TitleBar(this, TitleBar::WindowParts, 10);
     m_titleBar->setLeftTitle(tr("Attachment Manage"));
     setWindowTitle(tr("Attachment Manage"));
+    createWidgets();
+    setStyleSheet(ReadAllText(QStringLiteral(":/rs/attachmentmanagewindow.qss")));
+    layOut(buildToolBar(), buildTable());
+    connectCommands();
+
+    // It opens on the folder the main window shows.
+    IMailList *list = IMailList::instance();
+    showFolder(list ? list->currentMailFolder() : -1);
+}
+
+// The command buttons, the folder tree, the table and its title and search.
+void AttachmentManageWindow::createWidgets()
+{
     const struct {
         QPushButton **button;
         const char *name;
@@ -168,9 +181,11 @@ AttachmentManageWindow::AttachmentManageWindow(QWidget *parent) : StretchWidget(
     m_tableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_tableView->verticalHeader()->hide();
     m_tableView->verticalHeader()->setDefaultSectionSize(26);
+}
 
-    setStyleSheet(ReadAllText(QStringLiteral(":/rs/attachmentmanagewindow.qss")));
-
+// The row of command buttons above the folder tree and the table.
+QWidget *AttachmentManageWindow::buildToolBar()
+{
     auto *toolbar = new QssWidget;
     toolbar->setObjectName(QStringLiteral("toolbarWidget"));
     auto *tools = new QHBoxLayout(toolbar);
@@ -194,7 +209,12 @@ AttachmentManageWindow::AttachmentManageWindow(QWidget *parent) : StretchWidget(
     // shown doing nothing.
     m_deleteAttachmentButton->setParent(toolbar);
     m_deleteAttachmentButton->hide();
+    return toolbar;
+}
 
+// The table with its title and search field, on its framed background.
+QWidget *AttachmentManageWindow::buildTable()
+{
     auto *background = new QssWidget;
     background->setObjectName(QStringLiteral("attachmentBackgroundWidget"));
     auto *backgroundLayout = new QVBoxLayout(background);
@@ -213,7 +233,12 @@ AttachmentManageWindow::AttachmentManageWindow(QWidget *parent) : StretchWidget(
     row->addWidget(m_searchEdit);
     tableLayout->addLayout(row);
     tableLayout->addWidget(m_tableView);
+    return background;
+}
 
+// The title bar, the tool bar, and the folder tree beside the table.
+void AttachmentManageWindow::layOut(QWidget *toolbar, QWidget *background)
+{
     auto *splitter = new QSplitter(Qt::Horizontal);
     splitter->setObjectName(QStringLiteral("splitter"));
     splitter->setChildrenCollapsible(false);
@@ -229,7 +254,11 @@ AttachmentManageWindow::AttachmentManageWindow(QWidget *parent) : StretchWidget(
     layout->addWidget(toolbar);
     layout->addWidget(splitter);
     resize(1000, 640);
+}
 
+// What the folder tree, the search, the table and the buttons do.
+void AttachmentManageWindow::connectCommands()
+{
     connect(m_folderView, &TreeView::sigSelectionChanged, this, [this] {
         const int folder = m_folderView->selectedFolderId();
         if (folder != m_model->folder()) {
@@ -251,10 +280,6 @@ AttachmentManageWindow::AttachmentManageWindow(QWidget *parent) : StretchWidget(
     connect(m_saveAllButton, &QPushButton::clicked, this, &AttachmentManageWindow::saveAll);
     connect(m_forwardButton, &QPushButton::clicked, this, &AttachmentManageWindow::forward);
     connect(m_openMailButton, &QPushButton::clicked, this, &AttachmentManageWindow::openMail);
-
-    // It opens on the folder the main window shows.
-    IMailList *list = IMailList::instance();
-    showFolder(list ? list->currentMailFolder() : -1);
 }
 
 AttachmentManageWindow::~AttachmentManageWindow() = default;

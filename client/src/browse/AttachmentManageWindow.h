@@ -80,6 +80,11 @@ private:
     // The temporary files of these rows, in their order; the rows whose file
     // could not be written are left out.
     QStringList filesOf(const QList<int> &rows) const;
+    void createWidgets();
+    QWidget *buildToolBar();
+    QWidget *buildTable();
+    void layOut(QWidget *toolbar, QWidget *background);
+    void connectCommands();
     void updateCommands();
     void updateTitle();
     void open();
