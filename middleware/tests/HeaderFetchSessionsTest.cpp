@@ -1,8 +1,8 @@
 // Headers of many new mails fetched over two sessions at once, a small block
 // first: every header is stored once and reaches the store newest first,
-// whichever session answered it, and a second session that cannot open,
-// fails at once, or is stopped leaves no header out, none stored twice and
-// no thread behind.
+// whichever session answered it, and a session that cannot open, fails or is
+// dropped, or a stop, leaves no header out, none stored twice and no thread
+// behind.
 
 #include "ImapReceiveFixture.h"
 
@@ -130,6 +130,15 @@ TEST_F(HeaderFetchSessions, ASecondSessionThatCannotOpenOrFailsLeavesItsBlocksTo
         EXPECT_EQ(opened, 1);
         expectNewestStoredInOrder(kCount);
     }
+}
+
+// A server may drop the older session when the second logs in.
+TEST_F(HeaderFetchSessions, AFirstSessionDroppedOnceTheSecondIsOpenLeavesItsBlocksToTheSecond)
+{
+    ASSERT_NO_FATAL_FAILURE(prepare("sessionsdrop"));
+    ASSERT_EQ(fetch(opener([this](CcxSocketImap &) { imap->Abort(); })), 0);
+    EXPECT_EQ(opened, 1);
+    expectNewestStoredInOrder(kCount);
 }
 
 TEST_F(HeaderFetchSessions, AStopEndsBothSessionsWithTheNewestStoredInOrder)

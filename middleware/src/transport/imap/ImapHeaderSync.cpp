@@ -259,6 +259,13 @@ public:
         m_changed.notify_all();
     }
 
+    // Every block answered, or no more wanted.
+    bool finished()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return !m_wanted || (m_next == m_blocks.size() && m_givenBack.empty() && m_out == 0);
+    }
+
     // No more blocks are taken: the fetch failed or was stopped.
     void end()
     {
@@ -395,6 +402,12 @@ int StoreServerHeaders(CcxSocketImap &imap, unsigned folderId, const std::vector
             result = round;
             break;
         }
+    }
+    // A first session that failed leaves what it took to a second one that
+    // fetches (some servers drop the older of two sessions of an account).
+    if (result < 0 && secondOpen && !secondGone && !(stop && stop->stopped())) {
+        secondThread.join();
+        result = queue.finished() ? 0 : -1;
     }
     queue.end();
     if (secondThread.joinable()) {

@@ -104,7 +104,8 @@ using SessionOpener = std::function<bool(CcxSocketImap &)>;
 // while `imap` fetches and takes the next blocks as they come due; the
 // blocks are still handed to the store newest first, whichever session
 // answered. A second session that cannot be opened, or fails, leaves its
-// blocks to `imap`.
+// blocks to `imap`; when `imap` fails, an open second session fetches what
+// is left, and the call succeeds when it does.
 int StoreServerHeaders(CcxSocketImap &imap, unsigned folderId, const std::vector<uint64_t> &uids,
                        const StoredBlockFunction &afterBlock, WorkerStop *stop = nullptr,
                        const CommitKeeping *keeping = nullptr, const SessionOpener &another = {});
