@@ -118,9 +118,12 @@ TEST_F(QWebViewEditTest, InsertsAtTheCaretAndSwapsTheSignatureBlock)
     ASSERT_TRUE(Script(editor, QStringLiteral("(function(){var t=document.getElementById('p').firstChild;"
                                               "var r=document.createRange();r.setStart(t,3);r.collapse(true);"
                                               "var s=window.getSelection();s.removeAllRanges();s.addRange(r);"
-                                              "return true;})()")).toBool());
-    // A click in the text is the user placing the caret.
+                                              "window.clicks=0;document.addEventListener('mouseup',"
+                                              "function(){window.clicks++;});return true;})()")).toBool());
+    // A click in the text is the user placing the caret. The page takes it
+    // in its own time: the caret is put back at 3 once the page has.
     QTest::mouseClick(editor.inputWidget(), Qt::LeftButton, Qt::NoModifier, QPoint(690, 490));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return Script(editor, QStringLiteral("window.clicks")).toInt() > 0; }));
     ASSERT_TRUE(Script(editor, QStringLiteral("(function(){var t=document.getElementById('p').firstChild;"
                                               "var r=document.createRange();r.setStart(t,3);r.collapse(true);"
                                               "var s=window.getSelection();s.removeAllRanges();s.addRange(r);"
