@@ -4,6 +4,8 @@
     servers.py start DIR    Dovecot (IMAP, IMAPS, POP3, POP3S) and the SMTP sink
                             (SMTP with STARTTLS, SMTPS) on 127.0.0.1, on free ports
     servers.py stop DIR     stops them; never fails when nothing runs
+    servers.py remove DIR   stops them and removes what of DIR lives outside it
+                            (users, mailboxes and run folder moved to /tmp)
 
 DIR holds everything of one build's servers: configuration, certificate, users,
 mailboxes, received mail, logs, and "servers.json", the descriptor the tests read
@@ -475,6 +477,14 @@ def stop(layout):
     log("stopped %d process(es) in %.2f s" % (stopped, time.monotonic() - t0))
 
 
+def remove_outside(layout):
+    """Stops the servers and removes their folders that live outside DIR."""
+    stop(layout)
+    shared = os.path.dirname(layout.users)
+    if shared != layout.root:
+        remove(shared)
+
+
 def remove(path):
     """Removes a file or a whole folder; nothing there is fine."""
     if os.path.isdir(path) and not os.path.islink(path):
@@ -487,12 +497,13 @@ def remove(path):
 
 
 def main(argv):
-    if len(argv) != 3 or argv[1] not in ("start", "stop"):
+    actions = {"start": start, "stop": stop, "remove": remove_outside}
+    if len(argv) != 3 or argv[1] not in actions:
         sys.stderr.write(__doc__)
         return 2
     layout = Layout(argv[2])
     try:
-        (start if argv[1] == "start" else stop)(layout)
+        actions[argv[1]](layout)
     except (RuntimeError, OSError, subprocess.CalledProcessError) as e:
         detail = e.stderr.decode(errors="replace") if isinstance(e, subprocess.CalledProcessError) and e.stderr else ""
         sys.stderr.write("servers: %s failed: %s\n%s" % (argv[1], e, detail))

@@ -386,7 +386,8 @@ public:
         if (m_ok)
             m_servers = std::make_unique<TestServers>(m_dir.path());
     }
-    ~OwnServers() { run("stop"); }
+    // Its mailboxes may live under /tmp, outside the test's folder.
+    ~OwnServers() { run("remove"); }
     bool ok() const { return m_ok; }
     TestServers &servers() { return *m_servers; }
     bool stop() { return run("stop"); }
