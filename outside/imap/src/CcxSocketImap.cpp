@@ -406,19 +406,14 @@ struct CcxSocketImap::Impl {
     // the messages of each (with a header, within its bounds, not taken
     // yet) go into `bundle`. A refused fetch fails the call once the
     // answers of all are read, so the session stays in step.
-    // `before`: commands sent ahead of the fetches in the same write, their
-    // answers read first; a refusal of one fails the call when its flag says so.
-    bool fetchHeaders(const std::vector<HeaderAsk> &asks, CcxEmailBundle &bundle, std::set<uint64_t> &taken,
-                      const std::vector<std::pair<std::string, bool>> &before = {});
-    // What fetchHeaders and FetchMessages share: sends `before` and then
-    // `fetches` (whole commands, `whats` naming them) in one write and reads
-    // their answers in turn; every FETCH response goes to `take` (false:
-    // unreadable; it may take the section), and `answered` is told each fetch (its index in
-    // `fetches`) that completes with OK, as it completes. A refused fetch,
-    // or a refused command of `before` whose flag says so, fails the call
-    // once every answer is read, so the session stays in step.
-    bool fetchPipelined(const std::vector<std::pair<std::string, bool>> &before, const std::vector<std::string> &fetches,
-                        const std::vector<std::string> &whats,
+    bool fetchHeaders(const std::vector<HeaderAsk> &asks, CcxEmailBundle &bundle, std::set<uint64_t> &taken);
+    // What fetchHeaders and FetchMessages share: sends `fetches` (whole
+    // commands, `whats` naming them) in one write and reads their answers in
+    // turn; every FETCH response goes to `take` (false: unreadable; it may
+    // take the section), and `answered` is told each fetch (its index in
+    // `fetches`) that completes with OK, as it completes. A refused fetch
+    // fails the call once every answer is read, so the session stays in step.
+    bool fetchPipelined(const std::vector<std::string> &fetches, const std::vector<std::string> &whats,
                         const std::function<bool(imapwire::FetchedItems &)> &take,
                         const std::function<void(size_t)> &answered);
     // One command of pipelined: its text, what a log calls it, the fetch it
@@ -926,14 +921,11 @@ CcxEmail mailOf(const imapwire::FetchedItems &m)
 
 } // namespace
 
-bool CcxSocketImap::Impl::fetchPipelined(const std::vector<std::pair<std::string, bool>> &before,
-                                         const std::vector<std::string> &fetches, const std::vector<std::string> &whats,
+bool CcxSocketImap::Impl::fetchPipelined(const std::vector<std::string> &fetches, const std::vector<std::string> &whats,
                                          const std::function<bool(imapwire::FetchedItems &)> &take,
                                          const std::function<void(size_t)> &answered)
 {
     std::vector<Piped> commands;
-    for (const auto &command : before)
-        commands.push_back({command.first, command.first, -1, command.second});
     for (size_t i = 0; i < fetches.size(); ++i)
         commands.push_back({fetches[i], whats[i], static_cast<long>(i), true});
     return pipelined(commands, take, answered);
@@ -981,7 +973,7 @@ bool CcxSocketImap::Impl::pipelined(const std::vector<Piped> &commands,
 }
 
 bool CcxSocketImap::Impl::fetchHeaders(const std::vector<HeaderAsk> &asks, CcxEmailBundle &bundle,
-                                       std::set<uint64_t> &taken, const std::vector<std::pair<std::string, bool>> &before)
+                                       std::set<uint64_t> &taken)
 {
     // A server may run pipelined fetches side by side, so a message may come
     // within the answer of another: what is taken is bounded by them all.
@@ -1007,7 +999,7 @@ bool CcxSocketImap::Impl::fetchHeaders(const std::vector<HeaderAsk> &asks, CcxEm
         bundle.add(std::move(mail));
         return true;
     };
-    return fetchPipelined(before, fetches, whats, take, nullptr);
+    return fetchPipelined(fetches, whats, take, nullptr);
 }
 
 bool CcxSocketImap::Impl::searchUids(uint64_t first, uint64_t last, bool within, const std::string &what,
@@ -1348,7 +1340,7 @@ std::unique_ptr<CcxEmailBundle> CcxSocketImap::FetchSizes(const std::vector<uint
         return true;
     };
     const std::string set = setText(wanted.begin(), wanted.end());
-    if (!d->fetchPipelined({}, {"UID FETCH " + set + " (UID RFC822.SIZE FLAGS)"},
+    if (!d->fetchPipelined({"UID FETCH " + set + " (UID RFC822.SIZE FLAGS)"},
                            {"UID FETCH of the sizes of " + std::to_string(wanted.size()) + " messages"}, take, nullptr))
         return nullptr;
     return bundle;
@@ -1389,7 +1381,7 @@ bool CcxSocketImap::FetchMessages(const std::vector<std::vector<uint64_t>> &asks
         messages.swap(fetched[i]);
         each(i, messages);
     };
-    return d->fetchPipelined({}, fetches, whats, take, answered);
+    return d->fetchPipelined(fetches, whats, take, answered);
 }
 
 std::optional<uint64_t> CcxSocketImap::FetchMimeSizeBySeq(uint64_t first, uint64_t last)

@@ -204,7 +204,6 @@ public:
     {
     }
 
-    size_t size() const { return m_blocks.size(); }
     const std::vector<uint64_t> &uidsOf(size_t block) const { return m_blocks[block]; }
 
     // The indexes of up to `most` blocks due, in order; empty once every
