@@ -232,6 +232,10 @@ sqlstore::Database *GetDataBase()
         options.path = currentFolder() + "/tamsin.fdb";
         options.busyTimeoutMs = sqlstore::kWaitForever;
         options.foreignKeys = true;
+        // A batch of arriving mail adds to every index of the mail table at
+        // scattered places; with SQLite's 2 MiB the pages of a folder's
+        // indexes are read again and again once it holds some 10,000 mails.
+        options.cacheKiB = 16 * 1024;
         options.schema = kSchema;
         options.onError = [](int code, const std::string &message) {
             mail_storage_log.error("error code: %d---- error msg: %s", code, message.c_str());

@@ -147,6 +147,9 @@ bool DatabaseState::configure(Connection &c, Error &error)
         return false;
     if (options.foreignKeys && !c.execute("PRAGMA foreign_keys=ON", error))
         return false;
+    if (options.cacheKiB > 0
+        && !c.execute(("PRAGMA cache_size=-" + std::to_string(options.cacheKiB)).c_str(), error))
+        return false;
     // Every commit reaches the disk before the operation returns.
     if (!c.execute("PRAGMA synchronous=FULL", error))
         return false;

@@ -222,6 +222,26 @@ TEST_F(DatabaseTest, UserFunctionSeesArgumentTypesAndMayFail)
     EXPECT_FALSE(tx.ok());
 }
 
+TEST_F(DatabaseTest, PageCacheSizeHoldsOnEveryThreadsConnection)
+{
+    // 0 leaves SQLite's own size (2,000 KiB, told as a negative number).
+    for (const auto &[kib, told] : {std::pair<int, std::int64_t>{0, -2000}, {16384, -16384}}) {
+        sqlstore::Options o = options("CREATE TABLE IF NOT EXISTS t(a INTEGER);");
+        o.path = dir.file("cache-" + std::to_string(kib) + ".db");
+        o.cacheKiB = kib;
+        Database &opened = open({}, o);
+        auto cacheSize = [&opened] {
+            auto tx = opened.read();
+            auto st = tx.query("PRAGMA cache_size");
+            return st.next() ? st.get<std::int64_t>(0) : 0;
+        };
+        EXPECT_EQ(cacheSize(), told) << kib;
+        std::int64_t onThread = 0;
+        std::thread([&] { onThread = cacheSize(); }).join();
+        EXPECT_EQ(onThread, told) << kib;
+    }
+}
+
 TEST_F(DatabaseTest, ThreadsThatEndLeaveNoConnectionBehind)
 {
     Database &db = open("CREATE TABLE t(a INTEGER);");

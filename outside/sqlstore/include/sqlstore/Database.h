@@ -52,6 +52,11 @@ struct Options {
     int busyTimeoutMs = 5000;
     // Enforce FOREIGN KEY clauses (reference fields).
     bool foreignKeys = false;
+    // Most memory each thread's connection keeps of the file's pages, in
+    // KiB; 0 leaves SQLite's own (2 MiB). Pages are kept as they are read,
+    // so an idle connection holds little; a write that changes pages
+    // scattered over indexes larger than this reads them again.
+    int cacheKiB = 0;
     // Largest size of the database, in bytes; 0 for none. Writes past it
     // fail with SQLITE_FULL and roll back.
     std::int64_t sizeLimit = 0;
