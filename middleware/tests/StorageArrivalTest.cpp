@@ -188,6 +188,53 @@ TEST_F(Arrival, BatchesParsedApartAreWrittenInOneCommit)
     EXPECT_EQ(count(inbox), 8);
 }
 
+// A batch is checked against the mails its folders hold in one go, a few
+// hundred UIDs at a time: a UID held is the mail held, a UID twice in one
+// batch is one mail, and a UID held in one folder is new in another.
+TEST_F(Arrival, ABatchOfHeldNewAndRepeatedUidsStoresEveryMailOnce)
+{
+    auto arrival = [](unsigned folder, int uid, const std::string &batch) {
+        MailArrival a;
+        a.text = header(batch + " " + std::to_string(uid));
+        a.desc = desc(2, static_cast<int>(folder), 2, std::to_string(uid));
+        return a;
+    };
+    std::vector<MailArrival> first;
+    for (int uid = 1; uid <= 300; ++uid)
+        first.push_back(arrival(inbox, uid, "first"));
+    ASSERT_EQ(store->addNewMails(first), 300);
+
+    std::vector<MailArrival> second;
+    for (int uid = 560; uid >= 250; --uid)
+        second.push_back(arrival(inbox, uid, "second"));
+    second.push_back(arrival(inbox, 600, "second"));
+    second.push_back(arrival(inbox, 600, "second"));
+    second.push_back(arrival(user, 5, "second"));
+    for (MailArrival &a : second)
+        if (a.desc.sUID == "299" || a.desc.sUID == "5") {
+            a.hasExt = true;
+            a.ext.bStar = true;
+        }
+    ASSERT_EQ(store->addNewMails(second), static_cast<int>(second.size()));
+
+    for (const MailArrival &a : second) {
+        SCOPED_TRACE(a.desc.sUID);
+        ASSERT_GT(a.result, 0);
+        const int uid = std::stoi(a.desc.sUID);
+        const bool held = a.desc.iFolderID == static_cast<int>(inbox) && uid <= 300;
+        if (held) {
+            EXPECT_EQ(a.result, first[static_cast<size_t>(uid - 1)].result);
+        }
+        const CMailInfo mail = mailOf(static_cast<unsigned>(a.result));
+        EXPECT_EQ(mail.sMailUid, a.desc.sUID);
+        EXPECT_EQ(mail.sSubject, (held ? "first " : "second ") + a.desc.sUID);
+        EXPECT_EQ(static_cast<bool>(mail.uMailStar), a.hasExt && a.ext.bStar);
+    }
+    EXPECT_EQ(second[second.size() - 3].result, second[second.size() - 2].result);
+    EXPECT_EQ(count(inbox), 561);
+    EXPECT_EQ(count(user), 1);
+}
+
 // The content file is on the disk before the mail is filtered and announced:
 // a listener that opens the new mail finds its text.
 TEST_F(Arrival, APop3MailIsWrittenThenFilteredAndAnnounced)

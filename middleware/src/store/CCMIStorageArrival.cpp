@@ -22,6 +22,10 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
 #include <unistd.h>
 
 namespace {
@@ -206,15 +210,52 @@ struct Arrival {
     bool inserted = false;
 };
 
+// The server UIDs that the folders of a batch hold, asked once for the whole
+// batch: an arrival whose UID is not among them is new without a look-up of
+// its own. Without an answer every arrival is looked up.
+class HeldUids {
+public:
+    void ask(sqlstore::Transaction &tx, const std::vector<Arrival> &work)
+    {
+        std::map<int, std::vector<std::string>> asked;
+        for (const Arrival &arrival : work)
+            if (arrival.in->result >= 0 && !arrival.in->desc.sUID.empty())
+                asked[arrival.in->desc.iFolderID].push_back(arrival.in->desc.sUID);
+        for (const auto &[folder, uids] : asked)
+            if (!CTamsin::heldServerUids(tx, folder, uids, m_held[folder]))
+                return;
+        m_known = true;
+    }
+    // False only when the folder surely holds no mail of the UID.
+    bool mayHold(int folder, const std::string &uid) const
+    {
+        if (!m_known || uid.empty())
+            return true;
+        const auto held = m_held.find(folder);
+        return held != m_held.end() && held->second.count(uid);
+    }
+    void add(int folder, const std::string &uid)
+    {
+        if (m_known)
+            m_held[folder].insert(uid);
+    }
+
+private:
+    std::map<int, std::unordered_set<std::string>> m_held;
+    bool m_known = false;
+};
+
 // The stored mail an arriving one is: by its folder and UID, or a mail this
 // client sent, seen again on the server, by its PC flag in the same folder.
 // 0 with `known` read, -2 none, or the look-up's failure.
-int findKnown(CTamsin *db, sqlstore::Transaction &tx, const Arrival &arrival, CMailInfo &known)
+int findKnown(CTamsin *db, sqlstore::Transaction &tx, const Arrival &arrival, const HeldUids &held,
+              CMailInfo &known)
 {
     // The stored record is read without its plain text: a known mail takes
     // only the fields below, or the whole parsed record.
     const MailDesc &desc = arrival.in->desc;
-    int found = CTamsin::findMailHead(tx, desc.sUID, desc.iFolderID, known);
+    int found = held.mayHold(desc.iFolderID, desc.sUID) ? CTamsin::findMailHead(tx, desc.sUID, desc.iFolderID, known)
+                                                        : -2;
     if (found != 0 && found != -3 && !arrival.ext.sPCFlag.empty()) {
         CMailExtendInfo row;
         found = db->getMailExByPCFlag(arrival.ext.sPCFlag, row);
@@ -254,7 +295,8 @@ int updateKnown(CTamsin *db, Arrival &arrival, MailContentBatch &files)
 // always a new mail): a new mail's id, 0 for a stored mail (`known` set), or
 // a negative code. No savepoint: a new mail whose file fails is deleted
 // again, and a statement that fails fails the whole batch at its commit.
-int writeRow(CTamsin *db, sqlstore::Transaction &tx, Arrival &arrival, bool import, bool checkDuplicate)
+int writeRow(CTamsin *db, sqlstore::Transaction &tx, Arrival &arrival, bool import, bool checkDuplicate,
+             HeldUids &held)
 {
     CMailInfo &parsed = arrival.mail;
     if (import) {
@@ -262,7 +304,7 @@ int writeRow(CTamsin *db, sqlstore::Transaction &tx, Arrival &arrival, bool impo
             return -23;
     } else {
         CMailInfo known;
-        const int found = findKnown(db, tx, arrival, known);
+        const int found = findKnown(db, tx, arrival, held, known);
         if (found == 0) {
             arrival.known = known.uDbMailUid;
             return 0;
@@ -275,6 +317,7 @@ int writeRow(CTamsin *db, sqlstore::Transaction &tx, Arrival &arrival, bool impo
     if (!arrival.attachments.empty())
         CTamsin::insertAttachments(tx, parsed, arrival.attachments);
     arrival.inserted = true;
+    held.add(arrival.in->desc.iFolderID, arrival.in->desc.sUID);
     return static_cast<int>(parsed.uDbMailUid);
 }
 
@@ -496,12 +539,16 @@ int CCMIStorage::storeParsed(ParsedArrivals &parsed, bool checkDuplicate, const 
         // same message at once must not both insert it.
         std::lock_guard<std::mutex> lock(m_arrivalMutex);
         sqlstore::Transaction tx = GetDataBase()->write();
+        HeldUids held;
+        if (!import && tx.ok())
+            held.ask(tx, work);
         for (size_t i = 0; i < work.size(); ++i) {
             Arrival &arrival = work[i];
             if (arrival.in->result < 0)
                 continue;
             // The store cannot be written now: the pass tries again later.
-            arrival.in->result = tx.ok() ? writeRow(m_pDb, tx, arrival, import, checkDuplicate) : import ? -21 : -3;
+            arrival.in->result =
+                tx.ok() ? writeRow(m_pDb, tx, arrival, import, checkDuplicate, held) : import ? -21 : -3;
             ArrivalStepReached(ArrivalStep::Placed, i);
         }
         if (tx.ok())

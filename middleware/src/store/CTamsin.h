@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <list>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace sqlstore {
@@ -62,6 +63,10 @@ public:
     // back); and both removed again (a new mail whose file failed).
     static int findMailHead(sqlstore::Transaction &tx, const std::string &serverUid, int folderId, CMailInfo &out);
     static bool insertMail(sqlstore::Transaction &tx, CMailInfo &mail);
+    // Which of `serverUids` the folder holds a mail of, in one query a few
+    // hundred UIDs at a time; false when the store could not be read.
+    static bool heldServerUids(sqlstore::Transaction &tx, int folderId, const std::vector<std::string> &serverUids,
+                               std::unordered_set<std::string> &held);
     static bool insertAttachments(sqlstore::Transaction &tx, const CMailInfo &mail,
                                   const std::list<CAttachmentInfo> &attachments);
     static bool removeNewMail(sqlstore::Transaction &tx, unsigned id);

@@ -300,6 +300,35 @@ int CTamsin::findMailHead(Transaction &tx, const std::string &serverUid, int fol
     return findInFolderOn(tx, MailSelectWithoutText(), serverUid, folderId, out);
 }
 
+bool CTamsin::heldServerUids(Transaction &tx, int folderId, const std::vector<std::string> &serverUids,
+                             std::unordered_set<std::string> &held)
+{
+    // One statement of a fixed size for every chunk; the places a short
+    // chunk leaves are NULL, which equals nothing.
+    constexpr std::size_t kChunk = 256;
+    static const std::string sql = [] {
+        std::string text = "SELECT sMailUid FROM CMailInfo WHERE uFolderID=? AND sMailUid IN (?";
+        for (std::size_t i = 1; i < kChunk; ++i)
+            text += ",?";
+        return text + ")";
+    }();
+    for (std::size_t first = 0; first < serverUids.size(); first += kChunk) {
+        Statement st = tx.prepare(sql);
+        st.bind(1, static_cast<uint32_t>(folderId));
+        for (std::size_t i = 0; i < kChunk; ++i) {
+            if (first + i < serverUids.size())
+                st.bind(static_cast<int>(i + 2), serverUids[first + i]);
+            else
+                st.bind(static_cast<int>(i + 2), nullptr);
+        }
+        while (st.next())
+            held.insert(st.get<std::string>(0));
+        if (!st.ok())
+            return false;
+    }
+    return true;
+}
+
 bool CTamsin::insertMail(Transaction &tx, CMailInfo &mail)
 {
     stampIfInvalid(mail);
