@@ -416,6 +416,10 @@ int StoreServerHeaders(CcxSocketImap &imap, unsigned folderId, const std::vector
         secondThread.join();
     }
     stream.finish();
+    // A stop, or a first session lost, once every block was answered took
+    // nothing from the fetch.
+    if (result < 0 && queue.finished())
+        result = 0;
     return result;
 }
 
