@@ -295,9 +295,18 @@ int updateKnown(CTamsin *db, Arrival &arrival, MailContentBatch &files)
 // always a new mail): a new mail's id, 0 for a stored mail (`known` set), or
 // a negative code. No savepoint: a new mail whose file fails is deleted
 // again, and a statement that fails fails the whole batch at its commit.
+// What the rows of one batch share on its transaction: the UIDs its folders
+// hold and the statement that inserts its new mails.
+struct BatchRows {
+    explicit BatchRows(sqlstore::Transaction &tx) : inserts(tx) {}
+    HeldUids held;
+    CTamsin::MailInserts inserts;
+};
+
 int writeRow(CTamsin *db, sqlstore::Transaction &tx, Arrival &arrival, bool import, bool checkDuplicate,
-             HeldUids &held)
+             BatchRows &batch)
 {
+    HeldUids &held = batch.held;
     CMailInfo &parsed = arrival.mail;
     if (import) {
         if (checkDuplicate && db->isDuplicate(parsed))
@@ -312,7 +321,7 @@ int writeRow(CTamsin *db, sqlstore::Transaction &tx, Arrival &arrival, bool impo
         if (found != -2)
             return found;
     }
-    if (!CTamsin::insertMail(tx, parsed))
+    if (!batch.inserts.insert(parsed))
         return -21;
     if (!arrival.attachments.empty())
         CTamsin::insertAttachments(tx, parsed, arrival.attachments);
@@ -539,16 +548,16 @@ int CCMIStorage::storeParsed(ParsedArrivals &parsed, bool checkDuplicate, const 
         // same message at once must not both insert it.
         std::lock_guard<std::mutex> lock(m_arrivalMutex);
         sqlstore::Transaction tx = GetDataBase()->write();
-        HeldUids held;
+        BatchRows rows(tx);
         if (!import && tx.ok())
-            held.ask(tx, work);
+            rows.held.ask(tx, work);
         for (size_t i = 0; i < work.size(); ++i) {
             Arrival &arrival = work[i];
             if (arrival.in->result < 0)
                 continue;
             // The store cannot be written now: the pass tries again later.
             arrival.in->result =
-                tx.ok() ? writeRow(m_pDb, tx, arrival, import, checkDuplicate, held) : import ? -21 : -3;
+                tx.ok() ? writeRow(m_pDb, tx, arrival, import, checkDuplicate, rows) : import ? -21 : -3;
             ArrivalStepReached(ArrivalStep::Placed, i);
         }
         if (tx.ok())

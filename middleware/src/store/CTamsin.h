@@ -24,9 +24,12 @@
 #include "kelvane/CRuleInfo.h"
 #include "kelvane/StoreTypes.h"
 
+#include "sqlstore/Statement.h"
+
 #include <atomic>
 #include <cstdint>
 #include <list>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -62,7 +65,17 @@ public:
     // answers; a new mail and its attachments inserted (new ids written
     // back); and both removed again (a new mail whose file failed).
     static int findMailHead(sqlstore::Transaction &tx, const std::string &serverUid, int folderId, CMailInfo &out);
-    static bool insertMail(sqlstore::Transaction &tx, CMailInfo &mail);
+    // The new mails of one write transaction, inserted with one prepared
+    // statement for them all; each new id is written back.
+    class MailInserts {
+    public:
+        explicit MailInserts(sqlstore::Transaction &tx) : m_tx(tx) {}
+        bool insert(CMailInfo &mail);
+
+    private:
+        sqlstore::Transaction &m_tx;
+        std::optional<sqlstore::Statement> m_insert;
+    };
     // Which of `serverUids` the folder holds a mail of, in one query a few
     // hundred UIDs at a time; false when the store could not be read.
     static bool heldServerUids(sqlstore::Transaction &tx, int folderId, const std::vector<std::string> &serverUids,

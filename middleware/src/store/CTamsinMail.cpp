@@ -329,11 +329,17 @@ bool CTamsin::heldServerUids(Transaction &tx, int folderId, const std::vector<st
     return true;
 }
 
-bool CTamsin::insertMail(Transaction &tx, CMailInfo &mail)
+bool CTamsin::MailInserts::insert(CMailInfo &mail)
 {
     stampIfInvalid(mail);
     mail.uDbMailUid = 0;
-    return InsertRecord(tx, mail);
+    if (!m_insert)
+        m_insert = m_tx.prepare(TableSql<CMailInfo>::insert());
+    BindRecord(*m_insert, mail);
+    if (!m_insert->exec())
+        return false;
+    mail.uDbMailUid = static_cast<unsigned>(m_tx.lastInsertId());
+    return true;
 }
 
 int64_t CTamsin::highestMailId()
