@@ -375,10 +375,14 @@ int Pass(testservers::TestServers &servers, const testservers::Account &who, int
     store->SetImapNumControl(static_cast<unsigned>(id), 0);
     AccountMgr::Instance();
     Seed(servers, who, count, false);
+    // What the seeding (and an earlier run's bodies) wrote is on the disk
+    // before anything is timed, so that neither side meets its write-back.
+    ::sync();
     // Dovecot indexes the new mail and builds its header cache here,
     // outside the timings.
     const double engine = EngineFetch(servers, who, count);
     const PythonTimes python = PythonFetch(servers, who, count);
+    ::sync();
 
     WorkerStop stop;
     ArrivalClock::start();
