@@ -153,6 +153,10 @@ TEST_F(ReceivePassResume, ConnectionDroppedAfterTheFirstBlockTheNextPassStoresTh
 
     ASSERT_EQ(pass(id), 0);
     expectEveryUidOnce(inbox, 2000);
+    // The rest was one block: its commit cleared the range the dropped pass
+    // left, so the next pass does not search it again.
+    uint32_t low = 0, high = 0;
+    EXPECT_TRUE(store->getImapPassRange(static_cast<unsigned>(inbox), low, high) != 0 || low == 0) << low << ":" << high;
     TransportWorkers::instance().stopAll(testsupport::kHangLimit);
 }
 

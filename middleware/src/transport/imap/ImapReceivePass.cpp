@@ -83,12 +83,20 @@ public:
     PassRange(CCMIStorage *store, unsigned folder, const std::vector<uint64_t> &uids)
         : m_store(store), m_folder(folder)
     {
-        // One block is stored in one transaction: all or nothing, no range to keep.
-        if (uids.size() <= kHeaderBlock)
+        // One block is stored in one transaction: all or nothing, no range to
+        // keep, unless an earlier pass left one, which that block's commit (or
+        // the pass's end, when there is none) clears.
+        uint32_t keptLow = 0, keptHigh = 0;
+        if (uids.size() <= kHeaderBlock
+            && (store->getImapPassRange(folder, keptLow, keptHigh) != 0 || keptLow == 0 || keptHigh < keptLow))
             return;
-        const auto bounds = std::minmax_element(uids.begin(), uids.end());
-        m_low = *bounds.first;
-        m_high = *bounds.second;
+        if (!uids.empty()) {
+            const auto bounds = std::minmax_element(uids.begin(), uids.end());
+            m_low = *bounds.first;
+            m_high = *bounds.second;
+        } else {
+            m_low = 1;
+        }
         m_writing = m_high;
         m_kept = true;
     }
