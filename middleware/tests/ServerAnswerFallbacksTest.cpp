@@ -71,6 +71,38 @@ TEST_F(ServerAnswerFallbacks, AWrongSearchOfAFullFolderListsTheUidsByNumber)
     }
 }
 
+// A message with no header at all (an empty message, which some stores hold) is a mail of the
+// folder like the others: stored as a mail without subject or sender, not refused and left out.
+TEST_F(ServerAnswerFallbacks, AnEmptyMessageIsStoredWithTheOthers)
+{
+    std::string headers;
+    for (unsigned uid = 1; uid <= 3; ++uid) {
+        const std::string header = uid == 2 ? "" : "Subject: m" + std::to_string(uid) + "\r\n";
+        headers += "* " + std::to_string(uid) + " FETCH (UID " + std::to_string(uid) + " RFC822.SIZE "
+                   + std::to_string(header.size()) + " FLAGS () BODY[HEADER] {" + std::to_string(header.size())
+                   + "}\r\n" + header + ")\r\n";
+    }
+    const Step noFolder = Step::on("{tag} SELECT", "{tag} NO no such folder\r\n");
+    ScriptedServer server(
+        kGreeting,
+        {kLogin, Step::on("{tag} LIST", "* LIST () \"/\" INBOX\r\n{tag} OK done\r\n"),
+         Step::on("{tag} SELECT INBOX", "* 3 EXISTS\r\n* OK [UIDVALIDITY 7] ok\r\n{tag} OK [READ-WRITE] done\r\n"),
+         Step::on("{tag} UID SEARCH UID 1:*", "* SEARCH 1 2 3\r\n{tag} OK done\r\n"),
+         Step::on("{tag} NOOP", "{tag} OK done\r\n"), Step::on("{tag} UID FETCH 1:3 ", headers + "{tag} OK done\r\n"),
+         noFolder, noFolder, noFolder, noFolder, kLogout});
+    const int id = scriptedAccount(server, "empty");
+    EXPECT_EQ(pass(id), 0);
+    const int inbox = store->GetAccountSystemFolderID(static_cast<unsigned>(id), FOLDER_TYPE_INBOX);
+    EXPECT_EQ(uids(inbox), (std::set<std::string>{"1", "2", "3"}));
+    for (const CMailInfo &mail : mails(inbox)) {
+        if (mail.sMailUid == "2")
+            EXPECT_EQ(mail.uMailSize, 0u);
+        else
+            EXPECT_EQ(mail.sSubject, "m" + mail.sMailUid);
+    }
+    TransportWorkers::instance().stopAll(testsupport::kHangLimit);
+}
+
 // A refused APPEND with TRYCREATE after its text: a folder the server's LIST lacks is made and
 // the copy appended once; a folder it lists is not made again, and the copy waits.
 TEST_F(ServerAnswerFallbacks, ARefusedAppendIntoAnUnlistedFolderCreatesItOnce)

@@ -98,6 +98,10 @@ FetchedBlock TakeBlock(std::vector<CcxEmail *> mails, unsigned folderId, const s
     for (CcxEmail *mail : mails) {
         MailArrival arrival;
         arrival.text = whole ? mail->takeMime() : mail->getHeader();
+        // An empty message (or header) is still a mail of the folder: it is
+        // stored with an empty header section, not refused and lost.
+        if (arrival.text.empty())
+            arrival.text = "\r\n";
         arrival.desc.iKind = whole ? 1 : 2;
         arrival.desc.iFolderID = static_cast<int>(folderId);
         arrival.desc.iMode = 2;
