@@ -435,19 +435,25 @@ TEST_F(ArrivalSafety, TemporaryFilesLeftByAKillAreRemovedWhenTheStoreOpens)
     EXPECT_FALSE(store->isLoadComplete(never));
 }
 
-// The look-up of every arrival is served by the (folder, UID) index, also in a
-// store made before the index existed.
+// The look-up of every arrival, and the batch's question which of its UIDs a
+// folder holds, are served by the (folder, UID) index, also in a store made
+// before the index existed.
 TEST_F(ArrivalSafety, TheArrivalLookUpIsOneIndexSeek)
 {
-    auto plan = [] {
+    auto planOf = [](const std::string &sql, const auto &...args) {
         std::string detail;
         auto tx = GetDataBase()->read();
-        auto st = tx.query("EXPLAIN QUERY PLAN " + MailSelectWithoutText()
-                               + " WHERE uFolderID=? AND sMailUid=? ORDER BY uDbMailUid LIMIT 1",
-                           3, std::string("42"));
-        while (st.next())
-            detail += st.get<std::string>(3) + "\n";
+        auto st = tx.query("EXPLAIN QUERY PLAN " + sql, args...);
+        std::string line;
+        while (st.next()) {
+            st.get(3, line);
+            detail += line + "\n";
+        }
         return detail;
+    };
+    auto plan = [&planOf] {
+        return planOf(MailSelectWithoutText() + " WHERE uFolderID=? AND sMailUid=? ORDER BY uDbMailUid LIMIT 1", 3,
+                      std::string("42"));
     };
     for (int n = 0; n < 50; ++n)
         storeMail(inbox, std::to_string(n));
@@ -455,6 +461,11 @@ TEST_F(ArrivalSafety, TheArrivalLookUpIsOneIndexSeek)
               std::string::npos)
         << plan();
     EXPECT_EQ(plan().find("TEMP B-TREE"), std::string::npos) << plan();
+    const std::string held = planOf("SELECT sMailUid FROM CMailInfo WHERE uFolderID=? AND sMailUid IN (?,?)", 3,
+                                     std::string("42"), std::string("43"));
+    EXPECT_NE(held.find("USING COVERING INDEX CMailInfo_uFolderID_sMailUid (uFolderID=? AND sMailUid=?)"),
+              std::string::npos)
+        << held;
 
     db->closeDataBase();
     runSql({"DROP INDEX CMailInfo_uFolderID_sMailUid"});
