@@ -291,10 +291,6 @@ int updateKnown(CTamsin *db, Arrival &arrival, MailContentBatch &files)
     return ok ? static_cast<int>(id) : -22;
 }
 
-// The row of one parsed arrival on the batch's transaction (an import is
-// always a new mail): a new mail's id, 0 for a stored mail (`known` set), or
-// a negative code. No savepoint: a new mail whose file fails is deleted
-// again, and a statement that fails fails the whole batch at its commit.
 // What the rows of one batch share on its transaction: the UIDs its folders
 // hold and the statement that inserts its new mails.
 struct BatchRows {
@@ -303,17 +299,20 @@ struct BatchRows {
     CTamsin::MailInserts inserts;
 };
 
+// The row of one parsed arrival on the batch's transaction (an import is
+// always a new mail): a new mail's id, 0 for a stored mail (`known` set), or
+// a negative code. No savepoint: a new mail whose file fails is deleted
+// again, and a statement that fails fails the whole batch at its commit.
 int writeRow(CTamsin *db, sqlstore::Transaction &tx, Arrival &arrival, bool import, bool checkDuplicate,
              BatchRows &batch)
 {
-    HeldUids &held = batch.held;
     CMailInfo &parsed = arrival.mail;
     if (import) {
         if (checkDuplicate && db->isDuplicate(parsed))
             return -23;
     } else {
         CMailInfo known;
-        const int found = findKnown(db, tx, arrival, held, known);
+        const int found = findKnown(db, tx, arrival, batch.held, known);
         if (found == 0) {
             arrival.known = known.uDbMailUid;
             return 0;
@@ -326,7 +325,7 @@ int writeRow(CTamsin *db, sqlstore::Transaction &tx, Arrival &arrival, bool impo
     if (!arrival.attachments.empty())
         CTamsin::insertAttachments(tx, parsed, arrival.attachments);
     arrival.inserted = true;
-    held.add(arrival.in->desc.iFolderID, arrival.in->desc.sUID);
+    batch.held.add(arrival.in->desc.iFolderID, arrival.in->desc.sUID);
     return static_cast<int>(parsed.uDbMailUid);
 }
 
