@@ -80,15 +80,14 @@ void PostAccountStored(int accountId)
 // kept when the pass ends, so the next pass asks for it again although newer mail was stored.
 class PassRange {
 public:
-    PassRange(CCMIStorage *store, unsigned folder, const std::vector<uint64_t> &uids)
+    // `leftKept`: an earlier pass left a range for the folder.
+    PassRange(CCMIStorage *store, unsigned folder, const std::vector<uint64_t> &uids, bool leftKept)
         : m_store(store), m_folder(folder)
     {
         // One block is stored in one transaction: all or nothing, no range to
         // keep, unless an earlier pass left one, which that block's commit (or
         // the pass's end, when there is none) clears.
-        uint32_t keptLow = 0, keptHigh = 0;
-        if (uids.size() <= kHeaderBlock
-            && (store->getImapPassRange(folder, keptLow, keptHigh) != 0 || keptLow == 0 || keptHigh < keptLow))
+        if (uids.size() <= kHeaderBlock && !leftKept)
             return;
         if (!uids.empty()) {
             const auto bounds = std::minmax_element(uids.begin(), uids.end());
@@ -175,12 +174,14 @@ private:
 };
 
 // Adds to `uids` the UIDs of the folder's unfinished range that the server still holds and
-// the folder does not (`local`, sorted). False when the server could not be asked.
+// the folder does not (`local`, sorted); `kept` tells whether there is such a range. False
+// when the server could not be asked.
 bool AddUnfinishedRange(CcxSocketImap &imap, CCMIStorage *store, unsigned folder,
-                        const std::vector<uint32_t> &local, std::vector<uint64_t> &uids)
+                        const std::vector<uint32_t> &local, std::vector<uint64_t> &uids, bool &kept)
 {
     uint32_t low = 0, high = 0;
-    if (store->getImapPassRange(folder, low, high) != 0 || low == 0 || high < low)
+    kept = store->getImapPassRange(folder, low, high) == 0 && low != 0 && high >= low;
+    if (!kept)
         return true;
     std::unique_ptr<CcxMessageSet> held =
         imap.Search("UID " + std::to_string(low) + ":" + std::to_string(high), true);
@@ -297,10 +298,10 @@ bool ListServerFolders(Pass &pass, CcxSocketImap &imap)
 }
 
 // The UIDs of the folder's new mail: above the newest stored one (or the
-// numbering), with an unfinished range of an earlier pass; the receive pass
-// first removes the mails the server no longer holds. False when the server
-// could not be asked.
-bool NewMailUids(Pass &pass, CcxSocketImap &imap, unsigned folder, std::vector<uint64_t> &uids)
+// numbering), with an unfinished range of an earlier pass (`rangeKept`: there
+// is one); the receive pass first removes the mails the server no longer
+// holds. False when the server could not be asked.
+bool NewMailUids(Pass &pass, CcxSocketImap &imap, unsigned folder, std::vector<uint64_t> &uids, bool &rangeKept)
 {
     std::vector<uint32_t> local;
     pass.store->getMailsUIDInFolder(folder, local);
@@ -320,7 +321,7 @@ bool NewMailUids(Pass &pass, CcxSocketImap &imap, unsigned folder, std::vector<u
         return false;
     }
     uids = found->getMessageSet();
-    if (!AddUnfinishedRange(imap, pass.store, folder, local, uids))
+    if (!AddUnfinishedRange(imap, pass.store, folder, local, uids, rangeKept))
         return false;
     if (pass.timer && !uids.empty()) {
         // Mails whose move, delete or replacement is still queued are not
@@ -342,9 +343,10 @@ int ReceiveFolder(Pass &pass, CcxSocketImap &imap, unsigned folder)
         return imap.GetError() == CcxImapConnectionLost ? -1 : 1;
     }
     std::vector<uint64_t> uids;
-    if (!NewMailUids(pass, imap, folder, uids))
+    bool rangeKept = false;
+    if (!NewMailUids(pass, imap, folder, uids, rangeKept))
         return -1;
-    PassRange range(pass.store, folder, uids);
+    PassRange range(pass.store, folder, uids, rangeKept);
     CommitKeeping keeping;
     keeping.block = [&range](const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &gone,
                              const std::vector<uint64_t> &failed) {
