@@ -34,7 +34,8 @@ PageNavigation::PageNavigation(QWidget *parent)
     layout->addWidget(m_calendar);
     setStyleSheet(QStringLiteral(
         "PageNavigation { background: #f2f3f7; border-top: 1px solid #e5e5e5; }"
-        "QPushButton { border: none; background: transparent; color: #666666; }"
+        // The padding keeps the words apart where the column is at its narrowest.
+        "QPushButton { border: none; background: transparent; color: #666666; padding: 0 6px; }"
         "QPushButton:checked { color: #2e94d1; font-weight: bold; }"));
 }
 
