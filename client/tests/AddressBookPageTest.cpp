@@ -9,6 +9,7 @@
 #include "ribbonet/ribbonet.h"
 
 #include "basewidgets/Messagebox.h"
+#include "basewidgets/UiLanguage.h"
 
 #include <QFormLayout>
 #include <QLabel>
@@ -19,7 +20,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTranslator>
 
 #include <thread>
 
@@ -249,6 +249,9 @@ TEST_F(AddressBookPageTest, WriteMailToTheSelectionAndFromTheCard)
 
 TEST_F(AddressBookPageTest, HostileTextShowsAsPlainTextOnOneLine)
 {
+    // Shown in English, as an English desktop shows it.
+    InitShellResources();
+    const UiTranslation english(UiLanguage::English);
     const int group = newGroup(QStringLiteral("Hostile"));
     const QString longName = QString(10000, QLatin1Char('x'));
     const int huge = newContact(longName, QStringLiteral("huge@hostile.test"), QString(), group);
@@ -323,9 +326,7 @@ TEST_F(AddressBookPageTest, Screenshot)
     // As a user sees it: in the shipped language (each test runs in a
     // process of its own, so the field labels are read in Chinese here).
     InitShellResources();
-    QTranslator translator;
-    ASSERT_TRUE(translator.load(QStringLiteral(":/rs/zh_CN.qm")));
-    QCoreApplication::installTranslator(&translator);
+    const UiTranslation chinese(UiLanguage::Chinese);
     EXPECT_EQ(ContactFields::labels().value(0), QString::fromUtf8("姓名"));
     const int group = newGroup(QString::fromUtf8("同事"));
     newContact(QString::fromUtf8("张三"), QStringLiteral("zhang@colleague.test"), QStringLiteral("13900000001"), group);
@@ -336,10 +337,8 @@ TEST_F(AddressBookPageTest, Screenshot)
     page->selectFolder(group);
     selectRows({shown});
     testsupport::shoot(page.get(), QStringLiteral("address-book"));
-    // Narrow and tall, as in a main window of 1100 x 860, also with the
-    // longer English labels: every label stands beside its field, none above
-    // it.
-    QCoreApplication::removeTranslator(&translator);
+    // Narrow and tall: every label stands beside its field, none above it,
+    // and the page bar's words stay apart.
     page->resize(620, 860);
     QApplication::processEvents();
     testsupport::shoot(page.get(), QStringLiteral("address-book-narrow"));
