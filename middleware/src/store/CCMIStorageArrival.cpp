@@ -561,6 +561,11 @@ int CCMIStorage::storeParsed(ParsedArrivals &parsed, bool checkDuplicate, const 
         }
         if (tx.ok())
             writeContentFiles(tx, work, files, m_newIdsHaveNoFile);
+        // The rows' pages go out to the database's log before the files'
+        // sync, which makes them durable too where the store and the files
+        // share a file system: the commit then writes and syncs little.
+        if (files.size() > 0 && tx.ok())
+            tx.writeOut();
         const bool durable = files.sync() == MAILFILE_OK;
         ArrivalStepReached(ArrivalStep::Durable, files.size());
         for (Arrival &arrival : work) {

@@ -236,6 +236,10 @@ sqlstore::Database *GetDataBase()
         // scattered places; with SQLite's 2 MiB the pages of a folder's
         // indexes are read again and again once it holds some 10,000 mails.
         options.cacheKiB = 16 * 1024;
+        // Arriving mail commits megabytes of rows at a time; copying them
+        // back into the file is left to the store's own thread, so the
+        // storing thread goes on with the next batch meanwhile.
+        options.checkpointAsidePages = 1000;
         options.schema = kSchema;
         options.onError = [](int code, const std::string &message) {
             mail_storage_log.error("error code: %d---- error msg: %s", code, message.c_str());

@@ -90,6 +90,20 @@ void callUpper(sqlite3_context *context, int, sqlite3_value **argv)
     }
 }
 
+// After every commit on a connection of a database that checkpoints aside:
+// a log past the mark wakes the checkpointer; one far past it is copied
+// back here, as SQLite's own hook would.
+int walCommitted(void *arg, sqlite3 *handle, const char *name, int pages)
+{
+    auto *state = static_cast<DatabaseState *>(arg);
+    const int mark = state->options.checkpointAsidePages;
+    if (pages >= 8 * mark)
+        sqlite3_wal_checkpoint_v2(handle, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    else if (pages >= mark)
+        state->checkpointer.request();
+    return SQLITE_OK;
+}
+
 int collateGb18030(void *, int n1, const void *p1, int n2, const void *p2)
 {
     return compareGb18030(std::string_view(static_cast<const char *>(p1), n1),
@@ -131,6 +145,76 @@ int WriteGate::waiting()
     return static_cast<int>(m_queue.size());
 }
 
+void Checkpointer::request()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_stopping)
+        return;
+    m_wanted = true;
+    if (!m_thread.joinable()) {
+        try {
+            m_thread = std::thread([this] { run(); });
+        } catch (const std::system_error &) {
+            // No thread now: the commits go on, and copy the log back
+            // themselves at eight times the mark.
+            m_wanted = false;
+            return;
+        }
+    }
+    m_changed.notify_one();
+}
+
+void Checkpointer::stop()
+{
+    std::thread thread;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
+        m_changed.notify_one();
+        thread.swap(m_thread);
+    }
+    if (thread.joinable())
+        thread.join();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stopping = false;
+    m_wanted = false;
+}
+
+void Checkpointer::run()
+{
+    std::unique_ptr<Connection> connection;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [this] { return m_wanted || m_stopping; });
+        if (m_stopping)
+            break;
+        m_wanted = false;
+        lock.unlock();
+        bool open = false;
+        {
+            std::lock_guard<std::mutex> stateLock(m_state.mutex);
+            open = m_state.open;
+        }
+        Error error;
+        if (!open) {
+            // A commit that ended after the close asked.
+            connection.reset();
+        } else if (!connection && !(connection = m_state.connect(false, error))) {
+            m_state.report(error);
+        } else {
+            // Passive: it copies what no reader still needs and never makes
+            // a writer or a reader wait.
+            const int rc = sqlite3_wal_checkpoint_v2(connection->handle, nullptr, SQLITE_CHECKPOINT_PASSIVE,
+                                                     nullptr, nullptr);
+            if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+                m_state.report(connection->lastError(rc));
+        }
+        lock.lock();
+    }
+    lock.unlock();
+    connection.reset();
+}
+
 void DatabaseState::report(const Error &error) const
 {
     if (options.onError)
@@ -153,6 +237,8 @@ bool DatabaseState::configure(Connection &c, Error &error)
     // Every commit reaches the disk before the operation returns.
     if (!c.execute("PRAGMA synchronous=FULL", error))
         return false;
+    if (options.checkpointAsidePages > 0)
+        sqlite3_wal_hook(c.handle, walCommitted, this);
 
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     int rc = sqlite3_create_function_v2(c.handle, "upper", 1, flags, nullptr, callUpper, nullptr,
@@ -365,6 +451,7 @@ OpenResult Database::open()
 
 void Database::close()
 {
+    m_state->checkpointer.stop();
     std::lock_guard<std::mutex> lock(m_state->mutex);
     m_state->open = false;
     for (auto it = m_state->connections.begin(); it != m_state->connections.end();) {

@@ -87,6 +87,33 @@ private:
     bool m_held = false;
 };
 
+struct DatabaseState;
+
+// The thread that copies the write-ahead log back into the database file
+// when a commit asks for it (Options::checkpointAsidePages). It has a
+// connection of its own, kept outside the threads' connections, and starts
+// on the first request; stop() ends it and closes its connection.
+class Checkpointer {
+public:
+    explicit Checkpointer(DatabaseState &state) : m_state(state) {}
+    ~Checkpointer() { stop(); }
+    Checkpointer(const Checkpointer &) = delete;
+    Checkpointer &operator=(const Checkpointer &) = delete;
+
+    void request();
+    void stop();
+
+private:
+    void run();
+
+    DatabaseState &m_state;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_wanted = false;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
 struct DatabaseState {
     explicit DatabaseState(Options o) : options(std::move(o)), sizeLimit(options.sizeLimit) {}
 
@@ -109,6 +136,8 @@ struct DatabaseState {
     std::mutex mutex;
     bool open = false;
     std::unordered_map<std::thread::id, std::unique_ptr<Connection>> connections;
+    // Last, so that it ends before the rest of the state goes.
+    Checkpointer checkpointer{*this};
 };
 
 // One Transaction (outermost or nested) while it runs.

@@ -165,6 +165,16 @@ int Transaction::changes() const
     return m_scope && m_scope->connection ? sqlite3_changes(m_scope->connection->handle) : 0;
 }
 
+bool Transaction::writeOut()
+{
+    if (!m_scope || !m_scope->usable() || m_scope->mode != Mode::Write)
+        return false;
+    detail::Connection *c = m_scope->connection;
+    if (c->owner != std::this_thread::get_id())
+        return false;
+    return sqlite3_db_cacheflush(c->handle) == SQLITE_OK;
+}
+
 bool Transaction::commit()
 {
     if (!m_scope)

@@ -1,5 +1,6 @@
 #include "Fixture.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <fstream>
 #include <thread>
@@ -314,4 +315,41 @@ TEST_F(DatabaseTest, FailedCreationLeavesNoFile)
     EXPECT_EQ(db.open(), OpenResult::Failed);
     EXPECT_FALSE(exists(dir.file("store.db")));
     EXPECT_FALSE(exists(dir.file("store.db-wal")));
+}
+
+TEST_F(DatabaseTest, LogCopiedBackAsideStaysBoundedAndLosesNothing)
+{
+    sqlstore::Options o = options("CREATE TABLE IF NOT EXISTS t(a INTEGER, b BLOB);");
+    o.checkpointAsidePages = 40;
+    Database &db = open({}, o);
+    const std::string wal = dir.file("store.db") + "-wal";
+    auto walBytes = [&wal] {
+        struct stat st {};
+        return ::stat(wal.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : 0LL;
+    };
+    // 100 commits of about 20 pages each: 8 MiB of log if nothing were
+    // copied back. The commits copy it back themselves at eight times the
+    // mark, so whatever the thread manages, the log stays far below that.
+    long long largest = 0;
+    for (int round = 0; round < 100; ++round) {
+        auto tx = db.write();
+        for (int i = 0; i < 5; ++i)
+            ASSERT_TRUE(tx.exec("INSERT INTO t VALUES(?, zeroblob(16000))", round * 5 + i));
+        ASSERT_TRUE(tx.commit());
+        largest = std::max(largest, walBytes());
+        if (round == 80) {
+            // Closed and opened again while the thread may be copying.
+            db.close();
+            ASSERT_EQ(db.open(), OpenResult::Opened);
+        }
+    }
+    EXPECT_LT(largest, 4LL << 20);
+    db.close();
+    ASSERT_EQ(db.open(), OpenResult::Opened);
+    EXPECT_EQ(count("t"), 500);
+    auto tx = db.read();
+    auto st = tx.query("PRAGMA integrity_check");
+    ASSERT_TRUE(st.next());
+    EXPECT_EQ(st.get<std::string>(0), "ok");
+    EXPECT_TRUE(errors.empty()) << errors.front();
 }

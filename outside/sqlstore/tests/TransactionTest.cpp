@@ -7,6 +7,8 @@
 #include <future>
 #include <stdexcept>
 #include <thread>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 using sqlstore::Transaction;
@@ -255,4 +257,55 @@ TEST_F(TransactionTest, SizeLimitFailsTheWriteAndKeepsTheStoreUsable)
         tx.exec("INSERT INTO t VALUES(?)", chunk);
         ASSERT_TRUE(tx.commit());
     }
+}
+
+TEST_F(TransactionTest, PagesWrittenOutStayUnseenUntilTheCommit)
+{
+    const std::string schema = "CREATE TABLE IF NOT EXISTS t(a INTEGER, b BLOB);";
+    auto fill = [](Transaction &tx) {
+        for (int i = 0; i < 200; ++i)
+            ASSERT_TRUE(tx.exec("INSERT INTO t VALUES(?, zeroblob(3000))", i));
+    };
+    auto &db = open(schema);
+    {
+        auto tx = db.write();
+        fill(tx);
+        ASSERT_TRUE(tx.writeOut());
+        EXPECT_EQ(std::async(std::launch::async, [this] { return count("t"); }).get(), 0);
+        tx.rollback();
+    }
+    EXPECT_EQ(count("t"), 0);
+    {
+        auto tx = db.write();
+        fill(tx);
+        ASSERT_TRUE(tx.writeOut());
+        EXPECT_TRUE(tx.exec("INSERT INTO t VALUES(200, NULL)"));  // the transaction goes on
+        EXPECT_EQ(std::async(std::launch::async, [this] { return count("t"); }).get(), 0);
+        ASSERT_TRUE(tx.commit());
+    }
+    EXPECT_FALSE(db.read().writeOut());  // a read has nothing to write
+    EXPECT_EQ(count("t"), 201);
+
+    // A process that dies after writing out, before its commit, leaves
+    // nothing of the transaction.
+    db.close();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        sqlstore::Database other(sqlstore::Options(dir.file("store.db")));
+        bool written = other.open() == sqlstore::OpenResult::Opened;
+        auto tx = other.write();
+        for (int i = 0; i < 200 && written; ++i)
+            written = tx.exec("INSERT INTO t VALUES(?, zeroblob(3000))", 1000 + i);
+        ::_exit(written && tx.writeOut() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(db.open(), sqlstore::OpenResult::Opened);
+    EXPECT_EQ(count("t"), 201);
+    auto tx = db.read();
+    auto st = tx.query("PRAGMA integrity_check");
+    ASSERT_TRUE(st.next());
+    EXPECT_EQ(st.get<std::string>(0), "ok");
 }

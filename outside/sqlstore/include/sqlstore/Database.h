@@ -57,6 +57,15 @@ struct Options {
     // so an idle connection holds little; a write that changes pages
     // scattered over indexes larger than this reads them again.
     int cacheKiB = 0;
+    // Where a commit leaves the write-ahead log at this many pages or more,
+    // a thread of the database's own copies the log back into the file
+    // (SQLite's checkpoint, which syncs the file) beside the writes that
+    // follow, instead of the commit that crossed the mark doing it before it
+    // returns, as SQLite does at 1000 pages. 0 keeps SQLite's way. A log
+    // that reaches eight times the mark is copied back by the commit itself,
+    // so it cannot grow without end while readers or writes keep the thread
+    // from catching up.
+    int checkpointAsidePages = 0;
     // Largest size of the database, in bytes; 0 for none. Writes past it
     // fail with SQLITE_FULL and roll back.
     std::int64_t sizeLimit = 0;

@@ -76,6 +76,13 @@ public:
     std::int64_t lastInsertId() const;
     int changes() const;
 
+    // Writes the changed pages this connection holds out to the database's
+    // log, uncommitted and unsynced: a file-system sync taken before the
+    // commit then carries them to the disk with the files it syncs, and the
+    // commit itself has little left to write. Readers see nothing of them
+    // before the commit; a process that dies first leaves them ignored. False
+    // when they could not be written (the transaction goes on unharmed).
+    bool writeOut();
     // Makes the changes durable and ends the transaction; false (and
     // everything rolled back) when it had failed, had ended already without
     // a commit, or the commit fails.
