@@ -18,6 +18,8 @@
 #include "shell/StartUp.h"
 
 #include "fennwick/CalendarPage.h"
+#include "base/Notify.h"
+#include "kelvane/NotifyCodes.h"
 
 #include "kelvane/CCMIStorage.h"
 #include "kelvane/IMailList.h"
@@ -413,6 +415,7 @@ TEST_F(MainWindowFixture, EverySwitchBarShowsTheCurrentPage)
     // reading Mail | Contacts | Calendar.
     MainWindow window;
     QApplication::processEvents(); // initAfterShown
+    window.calendarPage();  // built after the first paint, which a window never shown lacks
     const QList<PageNavigation *> bars = window.findChildren<PageNavigation *>();
     ASSERT_EQ(bars.size(), 3);
     auto *pages = window.findChild<QStackedWidget *>("m_clientWidget");
@@ -441,6 +444,36 @@ TEST_F(MainWindowFixture, EverySwitchBarShowsTheCurrentPage)
     window.calendarPage()->pageNavigation()->findChild<QPushButton *>("mailBtn")->click();
     EXPECT_EQ(pages->currentIndex(), 0);
     EXPECT_EQ(checked("mailBtn"), everyBar) << "back from the calendar by its own bar";
+}
+
+TEST_F(MainWindowFixture, TheCalendarPageFollowsTheFirstPaintOrADueReminder)
+{
+    const auto reminderManagerShown = [] {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (widget->isVisible() && QLatin1String(widget->metaObject()->className()) == "RemindManageDialog")
+                return true;
+        return false;
+    };
+    {
+        // Not waited for by the start: built once the window is on the
+        // screen, its bar on the page shown.
+        MainWindow window;
+        EXPECT_EQ(window.findChildren<CalendarPage *>().size(), 0);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.findChildren<CalendarPage *>().isEmpty(); }, 30000));
+        auto *mail = window.findChildren<CalendarPage *>().first()->pageNavigation()->findChild<QPushButton *>(
+            QStringLiteral("mailBtn"));
+        ASSERT_NE(mail, nullptr);
+        EXPECT_TRUE(mail->isChecked());
+        EXPECT_FALSE(reminderManagerShown());
+    }
+    {
+        // A reminder due before the page is there still raises the manager.
+        MainWindow window;
+        ExecNotify(kNotifyCalendar, kCalendarReminderDue, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor(reminderManagerShown, 30000));
+        EXPECT_EQ(window.findChildren<CalendarPage *>().size(), 1);
+    }
 }
 
 TEST_F(MainWindowFixture, PreviewStartsHiddenWhenSwitchedOff)

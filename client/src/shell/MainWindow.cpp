@@ -137,6 +137,7 @@ MainWindow::~MainWindow()
 {
     for (const auto &listener : kBusListeners)
         DeleteNotify(listener.callback, this);
+    DeleteNotify(&MainWindow::calendarNotice, this);
     m_trayIcon.hide();
     if (s_instance == this)
         s_instance = nullptr;
@@ -176,10 +177,9 @@ void MainWindow::createWidgets()
     m_workPanel = new Work;
     m_clientWidget = new QStackedWidget;
     m_clientWidget->setObjectName(QStringLiteral("m_clientWidget"));
-    // Built with the window, whatever page shows: the page registers for the
-    // calendar core's notifications, so a due reminder raises the reminder
-    // manager while the mail or the address book is shown too.
-    m_calendarPage = new CalendarPage(*m_titleBar);
+    // The calendar page comes after the first paint (calendarPage()); a
+    // reminder due before then builds it at once.
+    AddNotify(kNotifyCalendar, &MainWindow::calendarNotice, this);
     m_trayIcon.setToolTip(GetAppTitle());
 }
 
@@ -229,7 +229,6 @@ void MainWindow::initUi()
     StartTimeline::mark("mailpage");
     m_clientWidget->addWidget(AddressBook::instance()->getMainWindow());
     StartTimeline::mark("addressbook");
-    m_clientWidget->addWidget(m_calendarPage);
     resize(1000, 680);
 }
 
@@ -285,7 +284,6 @@ void MainWindow::initConnections()
     connect(m_leftNavigation->mailFolder(), &MailFolder::sigAccountSetting, m_toolBar, &ToolBar::slotAccountSetting);
     connectPageNavigation(m_leftNavigation->pageNavigation());
     connectPageNavigation(book->pageNavigation());
-    connectPageNavigation(m_calendarPage->pageNavigation());
 }
 
 void MainWindow::connectPageNavigation(PageNavigation *navigation)
@@ -310,6 +308,7 @@ void MainWindow::showPage(PageNavigation::Page page)
         m_workPanel->hide();
         break;
     case PageNavigation::Page::Calendar: {
+        calendarPage();
         m_clientWidget->setCurrentIndex(kCalendarPageIndex);
         m_titleBar->setTitleBarFlag(kCalendarPageBar);
         m_workPanel->hide();
@@ -381,6 +380,49 @@ void MainWindow::showEvent(QShowEvent *event)
 {
     m_hasBeenShown = true;
     StretchWidget::showEvent(event);
+}
+
+void MainWindow::paintEvent(QPaintEvent *event)
+{
+    StretchWidget::paintEvent(event);
+    if (m_calendarPageQueued || m_calendarPage)
+        return;
+    // Two hops: past this paint, and past what the paint's children queue.
+    m_calendarPageQueued = true;
+    QTimer::singleShot(0, this, [this] { QTimer::singleShot(0, this, [this] { calendarPage(); }); });
+}
+
+CalendarPage *MainWindow::calendarPage()
+{
+    if (m_calendarPage)
+        return m_calendarPage;
+    // Built whatever page shows: the page registers for the calendar core's
+    // notifications, so a due reminder raises the reminder manager while the
+    // mail or the address book is shown too.
+    m_calendarPage = new CalendarPage(*m_titleBar);
+    m_clientWidget->insertWidget(kCalendarPageIndex, m_calendarPage);
+    connectPageNavigation(m_calendarPage->pageNavigation());
+    // Its bar shows the page the others show (a switch to the calendar
+    // itself marks every bar once the page is there).
+    m_calendarPage->pageNavigation()->showCurrentPage(m_clientWidget->currentIndex() == kContactsPageIndex
+                                                          ? PageNavigation::Page::Contacts
+                                                          : PageNavigation::Page::Mail);
+    m_calendarPageBuilt = true;
+    return m_calendarPage;
+}
+
+void MainWindow::calendarNotice(int code, void *, void *context)
+{
+    auto *window = static_cast<MainWindow *>(context);
+    if (code != kCalendarReminderDue || window->m_calendarPageBuilt)
+        return;
+    QMetaObject::invokeMethod(
+        window,
+        [window] {
+            window->calendarPage();
+            CalendarPage::notify(kCalendarReminderDue, nullptr, nullptr);
+        },
+        Qt::QueuedConnection);
 }
 
 void MainWindow::showMaximized()

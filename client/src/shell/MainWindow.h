@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QSystemTrayIcon>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -60,7 +61,9 @@ public:
     QSplitter *listReaderSplitter() const { return m_rightSplitter; }
     QLabel *previewLabel() const { return m_previewLabel; }
     Work *workPanel() const { return m_workPanel; }
-    CalendarPage *calendarPage() const { return m_calendarPage; }
+    // The calendar page, built when first asked for; the window builds it
+    // itself just after its first paint, so the start does not wait for it.
+    CalendarPage *calendarPage();
     QMenu *trayMenu() const { return m_trayMenu; }
     QIcon trayIcon() const { return m_trayIcon.icon(); }
     bool hasBeenShown() const { return m_hasBeenShown; }
@@ -108,6 +111,9 @@ public:
     // The window's side of the bus, on the sender's thread: `type` says
     // which notification fired, since several types share code numbers.
     static void notifyCallback(int type, int code, void *data, void *context);
+    // A reminder due before the calendar page is built builds it and shows
+    // the reminder manager, as the page does once it is there.
+    static void calendarNotice(int code, void *data, void *context);
     // What the window registers for each type it listens for.
     template <int Type>
     static void busCallback(int code, void *data, void *context)
@@ -138,6 +144,7 @@ protected slots:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -179,6 +186,9 @@ private:
     QMenu *m_trayMenu = nullptr;
     bool m_hasTray = false;
     bool m_hasBeenShown = false;
+    bool m_calendarPageQueued = false;
+    // Read by the bus callback, which may run on another thread.
+    std::atomic<bool> m_calendarPageBuilt{false};
     Messagebox *m_capacityWarningBox = nullptr;
     std::unique_ptr<HandOverServer> m_handOver;
     QPointer<LockoutPwdDialog> m_unlockDialog;
