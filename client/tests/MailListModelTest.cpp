@@ -2,6 +2,7 @@
 // search keys, sorting, look-ups by id, selection summaries, the model
 // contract, and how few mails a long list reads.
 #include "MailListTestFixture.h"
+#include "base/NotifyCodes.h"
 
 #include "browse/MailListModel.h"
 
@@ -265,7 +266,7 @@ TEST_F(MailListModelTest, SearchAndClearSearchReachTheFacade)
     model->search({{QStringLiteral("quarterly"), SEARCH_SUBJECT}, {QStringLiteral("alice"), SEARCH_SENDER}});
     EXPECT_EQ(list->totalMailNumber(), 1) << "Alice's report 21 (1 is Sealed)";
     ASSERT_EQ(recorder.changes().size(), 1u);
-    EXPECT_EQ(recorder.changes()[0].operation, 0);
+    EXPECT_EQ(recorder.changes()[0].operation, kIdsReload);
     model->clearSearch();
     EXPECT_EQ(list->totalMailNumber(), 30);
     EXPECT_EQ(recorder.changes().size(), 2u);

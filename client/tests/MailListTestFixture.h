@@ -32,7 +32,7 @@ inline std::int64_t ListNow()
 inline void PostListChanged()
 {
     NotifyIdList changed;
-    changed.operation = 0;
+    changed.operation = kIdsReload;
     ExecNotify(kNotifyMailList, kMailListChanged, &changed);
 }
 

@@ -1,6 +1,7 @@
 #include "CorpFixture.h"
 
 #include "base/Notify.h"
+#include "base/NotifyCodes.h"
 
 #include <functional>
 #include <set>
@@ -168,7 +169,7 @@ TEST_F(CorpAnswers, AccessListSkipsUnusableElements)
 // --- departments --------------------------------------------------------------
 
 struct NotifySpy {
-    NotifySpy() { AddNotify(12, &NotifySpy::onNotify, this); }
+    NotifySpy() { AddNotify(kNotifyDepartment, &NotifySpy::onNotify, this); }
     ~NotifySpy() { DeleteNotify(&NotifySpy::onNotify, this); }
     static void onNotify(int code, void *data, void *context)
     {

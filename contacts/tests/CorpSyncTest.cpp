@@ -9,6 +9,7 @@
 #include "HttpTestServer.h"
 #include "base/LogInit.h"
 #include "base/Notify.h"
+#include "base/NotifyCodes.h"
 #include "testsupport/Polling.h"
 
 #include <log4cpp/Category.hh>
@@ -128,12 +129,12 @@ TEST_F(CorpSync, WorkerSynchronisesTwoAccounts)
     struct Spy {
         static void onNotify(int code, void *data, void *context)
         {
-            if (code == 35)
+            if (code == kDepartmentsRemoved)
                 static_cast<std::vector<size_t> *>(context)->push_back(static_cast<std::set<int> *>(data)->size());
         }
     };
     std::vector<size_t> announced;
-    AddNotify(12, &Spy::onNotify, &announced);
+    AddNotify(kNotifyDepartment, &Spy::onNotify, &announced);
 
     http()->AddAsyncAccountInfo(account(first, "a&b@corp.example"));
     http()->AddAsyncAccountInfo(account(second, "c@corp.example"));

@@ -3,6 +3,7 @@
 // server, the login limiter and the public-account password refresh.
 
 #include "CreationFixture.h"
+#include "base/NotifyCodes.h"
 
 #include "accounts/CLoginMgr.h"
 #include "accounts/IPubControl.h"
@@ -104,11 +105,11 @@ TEST_F(AccountCreation, ABareUserNameIsKeptUnverifiedUnderTheOwnDomain)
     EXPECT_TRUE(posted[0].text.isEmpty());
     bool treePosted = false;
     for (const NotifyIdList &e : tree.events)
-        treePosted = treePosted || (e.operation == 0 && e.ids == std::vector<int>{a.iID});
+        treePosted = treePosted || (e.operation == kIdsReload && e.ids == std::vector<int>{a.iID});
     EXPECT_TRUE(treePosted);
     ASSERT_EQ(folders.imports.size(), 1u);
     EXPECT_EQ(folders.imports[0].first, QStringList{QString::fromStdString(m_dir.path() + "/yonder.eml")});
-    EXPECT_EQ(folders.imports[0].second, store->GetAccountSystemFolderID(static_cast<unsigned>(a.iID), 3));
+    EXPECT_EQ(folders.imports[0].second, store->GetAccountSystemFolderID(static_cast<unsigned>(a.iID), FOLDER_TYPE_INBOX));
 
     // One unverified account at a time.
     EXPECT_EQ(manager->NewAccount(QString("other@example.test")), -18);

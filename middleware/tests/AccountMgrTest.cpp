@@ -2,6 +2,7 @@
 // changes, deletion, the account-status entry and concurrent readers.
 
 #include "AccountsFixture.h"
+#include "base/NotifyCodes.h"
 
 #include "accounts/CoreCallbackTable.h"
 #include "kelvane/IWork.h"
@@ -315,7 +316,7 @@ TEST_F(AccountMgrList, DeleteRemovesTheAccountEverywhere)
     EXPECT_TRUE(WorkInfoAt(work)->isStop());
     EXPECT_FALSE(WorkInfoAt(otherWork)->isStop());
     ASSERT_FALSE(tree.events.empty());
-    EXPECT_EQ(tree.events.back().operation, 3);
+    EXPECT_EQ(tree.events.back().operation, kIdsRemoved);
     EXPECT_EQ(tree.events.back().ids, std::vector<int>{ids[1]});
 
     manager.reset();

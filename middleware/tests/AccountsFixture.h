@@ -231,7 +231,7 @@ protected:
 // Every (2,3) folder-tree notification, with its id list.
 class FolderTreeRecorder {
 public:
-    FolderTreeRecorder() { AddNotify(2, &FolderTreeRecorder::onNotify, this); }
+    FolderTreeRecorder() { AddNotify(kNotifyFolderTree, &FolderTreeRecorder::onNotify, this); }
     ~FolderTreeRecorder() { DeleteNotify(&FolderTreeRecorder::onNotify, this); }
 
     std::vector<NotifyIdList> events;
@@ -241,7 +241,7 @@ private:
     {
         auto *self = static_cast<FolderTreeRecorder *>(context);
         std::lock_guard<std::mutex> lock(self->m_mutex);
-        if (code == 3 && data)
+        if (code == kFolderTreeChanged && data)
             self->events.push_back(*static_cast<NotifyIdList *>(data));
     }
 

@@ -3,6 +3,7 @@
 // by a kill, and the index that keeps the look-up of each arrival one seek.
 
 #include "StorageFixture.h"
+#include "base/NotifyCodes.h"
 
 #include "store/ArrivalSteps.h"
 #include "store/ArrivalStream.h"
@@ -167,7 +168,7 @@ TEST_F(ArrivalSafety, ABatchIsCommittedThenAnnounced)
         });
         reader.join();
     };
-    AddNotify(15, onStored, &probe);
+    AddNotify(kNotifyStored, onStored, &probe);
     const int stored = store->addNewMails(batch);
     DeleteNotify(onStored, &probe);
 

@@ -9,6 +9,7 @@
 #include "kelvane/LoginFailData.h"
 
 #include "base/Notify.h"
+#include "base/NotifyCodes.h"
 #include "db/CalendarDB.h"
 #include "message/Message.h"
 
@@ -203,8 +204,8 @@ protected:
         ASSERT_TRUE(CalendarDB::open(m_dir.filePath(QStringLiteral("CalendarStore.db")).toStdString()));
         s_log.clear();
         m_previousHandler = qInstallMessageHandler(&CalendarSessionFixture::logLine);
-        AddNotify(4, &CalendarSessionFixture::onBus, this);
-        AddNotify(0, &CalendarSessionFixture::onBus, this);
+        AddNotify(kNotifyWorkList, &CalendarSessionFixture::onBus, this);
+        AddNotify(kNotifyLogin, &CalendarSessionFixture::onBus, this);
         session = std::make_unique<ProbeSession>(FakeAccounts::kAccount);
         session->setTransferTimeout(testsupport::kHangLimitMs);
         session->setLoginRetryDelay(20);
@@ -221,9 +222,9 @@ protected:
     static void onBus(int code, void *data, void *context)
     {
         auto *self = static_cast<CalendarSessionFixture *>(context);
-        if (code == 29)
+        if (code == kSessionFailed)
             self->errors.append(*static_cast<QString *>(data));
-        if (code == 18) {
+        if (code == kLoginRejected) {
             // By position: account id, code, text.
             const auto &[accountId, kind, text] = *static_cast<LoginFailData *>(data);
             self->refusals.push_back({accountId, kind});

@@ -4,6 +4,7 @@
 #include "ContactsCoreFixture.h"
 
 #include "base/Notify.h"
+#include "base/NotifyCodes.h"
 #include "platform/cmXmlConfig.h"
 
 #include <atomic>
@@ -13,6 +14,10 @@
 #include <set>
 
 namespace {
+
+// Codes of the directory's type that are not its removal notice.
+constexpr int kNeighbourCode = kDepartmentsRemoved - 1;
+constexpr int kUnknownCode = 99;
 
 using Messages = std::vector<std::pair<int, int>>;
 
@@ -75,15 +80,15 @@ TEST_F(ContactsCoreGroupFolders, DepartmentNotificationDropsTheNamedEntriesOnly)
     EXPECT_EQ(folders->getChildGroupFolderCount(0), before) << "served from memory";
 
     std::set<int> none;
-    ExecNotify(12, 35, &none);
+    ExecNotify(kNotifyDepartment, kDepartmentsRemoved, &none);
     EXPECT_EQ(folders->getChildGroupFolderCount(0), before);
-    ExecNotify(12, 35, nullptr);
+    ExecNotify(kNotifyDepartment, kDepartmentsRemoved, nullptr);
     EXPECT_EQ(folders->getChildGroupFolderCount(0), before);
     EXPECT_EQ(first.messages, (Messages{{1, 0}, {1, 0}}));
 
     std::set<int> removed{0, 123456};
     const int asked = queries().children;
-    ExecNotify(12, 35, &removed);
+    ExecNotify(kNotifyDepartment, kDepartmentsRemoved, &removed);
     EXPECT_EQ(folders->getChildGroupFolderCount(0), before + 1);
     EXPECT_EQ(queries().children, asked + 1);
     folders->getChildGroupFolderCount(-1);
@@ -91,10 +96,10 @@ TEST_F(ContactsCoreGroupFolders, DepartmentNotificationDropsTheNamedEntriesOnly)
     EXPECT_EQ(folders->getGroupFolderID(0, before), made);
     EXPECT_EQ(first.messages.size(), 3u);
 
-    ExecNotify(12, 34, nullptr);
+    ExecNotify(kNotifyDepartment, kNeighbourCode, nullptr);
     folders->getChildGroupFolderCount(-1);
     EXPECT_EQ(queries().children, asked + 2);
-    ExecNotify(12, 99, nullptr);
+    ExecNotify(kNotifyDepartment, kUnknownCode, nullptr);
     EXPECT_EQ(first.messages.size(), 5u);
 }
 
@@ -108,7 +113,7 @@ TEST_F(ContactsCoreGroupFolders, DirectoryThreadDropsEntriesWhileTheTreeIsWalked
     std::thread directory([&] {
         std::set<int> removed{0, -1};
         for (int i = 0; i < 2000 && !done; ++i)
-            ExecNotify(12, 35, &removed);
+            ExecNotify(kNotifyDepartment, kDepartmentsRemoved, &removed);
     });
     for (int i = 0; i < 2000; ++i) {
         const unsigned count = folders->getChildGroupFolderCount(0);
@@ -151,7 +156,7 @@ TEST_F(ContactsCoreGroupFolders, TwoListenersOnlyTheSecondIsTold)
     folders->registerCallBack(&second);
     EXPECT_TRUE(folders->addGroupFolderRelation(0, 8));
     std::set<int> none;
-    ExecNotify(12, 35, &none);
+    ExecNotify(kNotifyDepartment, kDepartmentsRemoved, &none);
     EXPECT_EQ(first.messages, (Messages{{0, 7}}));
     EXPECT_EQ(second.messages, (Messages{{0, 8}, {1, 0}}));
 }

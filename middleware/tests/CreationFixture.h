@@ -4,6 +4,7 @@
 // and records imports, and recorders of the (0,19) results, (2,3) and (3,1).
 
 #include "AccountsFixture.h"
+#include "base/NotifyCodes.h"
 
 #include "accounts/CheckLoginThread.h"
 #include "util/ServiceConfig.h"
@@ -47,8 +48,8 @@ class LoginResults {
 public:
     LoginResults()
     {
-        AddNotify(0, &LoginResults::onNotify, this);
-        AddNotify(3, &LoginResults::onNotify, this);
+        AddNotify(kNotifyLogin, &LoginResults::onNotify, this);
+        AddNotify(kNotifyMailList, &LoginResults::onNotify, this);
     }
     ~LoginResults() { DeleteNotify(&LoginResults::onNotify, this); }
 
@@ -97,9 +98,9 @@ private:
     {
         auto *self = static_cast<LoginResults *>(context);
         std::lock_guard<std::mutex> lock(self->m_mutex);
-        if (code == 19 && data)
+        if (code == kLoginChecked && data)
             self->results.push_back(*static_cast<LoginFailData *>(data));
-        else if (code == 1)
+        else if (code == kMailListChanged)
             ++self->reloads;
         self->m_changed.notify_all();
     }

@@ -191,7 +191,7 @@ TEST_F(FilterRuleOrder, ASuccessfulMoveStopsTheRules)
     EXPECT_EQ(mailOf(id).iDelFalg, 0);
     EXPECT_EQ(mailList.removed, std::vector<int>{static_cast<int>(id)});
     ASSERT_EQ(notes.order(), std::vector<std::string>{"3,1"});
-    EXPECT_EQ(notes.events[0].ids.operation, 3);
+    EXPECT_EQ(notes.events[0].ids.operation, kIdsRemoved);
     EXPECT_TRUE(notes.events[0].ids.ids.empty());
 }
 
@@ -434,7 +434,7 @@ TEST_F(FilterRuleEndToEnd, AnArrivingMailEndsInTheRulesFolder)
     ASSERT_GT(id, 0);
     EXPECT_EQ(mailOf(static_cast<unsigned>(id)).uFolderID, work);
     ASSERT_EQ(notes.order(), (std::vector<std::string>{"3,1", "15,1"}));
-    EXPECT_EQ(notes.events[0].ids.operation, 3);
+    EXPECT_EQ(notes.events[0].ids.operation, kIdsRemoved);
     EXPECT_EQ(notes.events[1].mail.folderId, work);
 }
 

@@ -207,10 +207,10 @@ TEST_F(FolderFacadeChanges, MarkReadPostsListFlagsThenTree)
     EXPECT_EQ(bus.order({1, 2, 3}), (std::vector<std::string>{"3,1", "1,15", "2,3"}));
     const std::vector<FolderBus::Event> events = bus.events();
     ASSERT_EQ(events.size(), 3u);
-    EXPECT_EQ(events[0].ids.operation, 4);
+    EXPECT_EQ(events[0].ids.operation, kIdsChanged);
     EXPECT_TRUE(events[0].ids.ids.empty());
     EXPECT_FALSE(events[1].hasData);
-    EXPECT_EQ(events[2].ids.operation, 0);
+    EXPECT_EQ(events[2].ids.operation, kIdsReload);
     EXPECT_EQ(queued(IMAP_EXECUTE_SEEN), (std::vector<unsigned>{a, b}));
 
     bus.clear();
@@ -247,7 +247,7 @@ TEST_F(FolderFacadeChanges, ClearQueuesOnlyTheMailsThatMoved)
     EXPECT_EQ(mailList.takenOff, (std::vector<int>{static_cast<int>(a), static_cast<int>(c)}));
     const std::vector<FolderBus::Event> removed = bus.of(kNotifyMailList, kMailListChanged);
     ASSERT_EQ(removed.size(), 2u);
-    EXPECT_EQ(removed[0].ids.operation, 3);
+    EXPECT_EQ(removed[0].ids.operation, kIdsRemoved);
     EXPECT_EQ(mailList.shownAgain, std::vector<int>{user[2]});
 }
 

@@ -157,7 +157,7 @@ TEST_F(FolderRefresh, HighestUidAnsweredAgainOnlyTakesItsFlags)
     EXPECT_FALSE(store->isStar(m9));
     auto stored = bus.of(kNotifySync, kSyncChanged);
     ASSERT_EQ(stored.size(), 1u);
-    EXPECT_EQ(stored[0].mail.op, 1);
+    EXPECT_EQ(stored[0].mail.op, kIdsAdded);
     EXPECT_EQ(stored[0].mail.mailId, m9);
 }
 
@@ -182,9 +182,9 @@ TEST_F(FolderRefresh, VanishedMailsGoEachWithOneNoticeAndReload)
     std::set<unsigned> removed;
     int added = 0;
     for (const auto &e : bus.of(kNotifySync, kSyncChanged)) {
-        if (e.mail.op == 3)
+        if (e.mail.op == kIdsRemoved)
             removed.insert(e.mail.mailId);
-        added += e.mail.op == 1;
+        added += e.mail.op == kIdsAdded;
         EXPECT_EQ(e.mail.folderId, unsigned(inbox));
     }
     EXPECT_EQ(removed, (std::set<unsigned>{m1, m2}));

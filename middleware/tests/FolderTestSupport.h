@@ -96,7 +96,7 @@ public:
     // The work id of the latest (9,36); -1 when none was posted.
     int lastWork()
     {
-        const std::vector<Event> made = of(9, 36);
+        const std::vector<Event> made = of(kNotifyWorkItem, kWorkCreated);
         return made.empty() ? -1 : made.back().number;
     }
 
@@ -104,11 +104,11 @@ private:
     static void decode(Event &e, void *data)
     {
         e.hasData = true;
-        if ((e.type == 2 && e.code == 3) || (e.type == 3 && e.code == 1))
+        if ((e.type == kNotifyFolderTree && e.code == kFolderTreeChanged) || (e.type == kNotifyMailList && e.code == kMailListChanged))
             e.ids = *static_cast<NotifyIdList *>(data);
-        else if (e.type == 8 && e.code == 0)
+        else if (e.type == kNotifySync && e.code == kSyncChanged)
             e.sync = *static_cast<SyncChangeData *>(data);
-        else if (e.type == 9)
+        else if (e.type == kNotifyWorkItem)
             e.number = *static_cast<int *>(data);
     }
 };

@@ -4,6 +4,7 @@
 #include "FolderTestSupport.h"
 #include "kelvane/NotifyCodes.h"
 #include "ImapAccountsFixture.h"
+#include "mail/FolderOperationThread.h"
 
 #include "imap/CcxSocketImap.h"
 #include "testservers/TestServers.h"
@@ -111,8 +112,8 @@ TEST_P(FolderWorkerServer, Operation)
     bus.clear();
 
     const QString name = QString::fromUtf8(row.newName ? row.newName : "");
-    const int started = row.operation == 1   ? folders.Add(folder, name)
-                        : row.operation == 2 ? folders.Delete(folder)
+    const int started = row.operation == FolderOperation::Create   ? folders.Add(folder, name)
+                        : row.operation == FolderOperation::Delete ? folders.Delete(folder)
                                              : folders.Rename(folder, name);
     ASSERT_EQ(started, 0);
     folders.waitWorkers();
@@ -253,7 +254,7 @@ const WorkerRow kRows[] = {
          const int inboxId = t.store->GetAccountSystemFolderID(static_cast<unsigned>(t.account), FOLDER_TYPE_INBOX);
          const std::vector<FolderBus::Event> sync = t.bus.of(kNotifySync, kSyncChanged);
          ASSERT_EQ(sync.size(), 1u);
-         EXPECT_EQ(sync[0].sync.operation, 3);
+         EXPECT_EQ(sync[0].sync.operation, kIdsRemoved);
          EXPECT_EQ(sync[0].sync.mails, (std::vector<std::pair<int, int>>{{inboxId, t.movedMail}}));
          std::vector<CImapCommand> left;
          t.store->getImapCommandByAccountID(static_cast<unsigned>(t.account), IMAP_EXECUTE_MOVE, left);

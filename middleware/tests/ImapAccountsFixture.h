@@ -40,9 +40,9 @@ private:
     static void decode(Event &e, void *data)
     {
         const int code = e.code;
-        if (e.type == 2 && code == 3)
+        if (e.type == kNotifyFolderTree && code == kFolderTreeChanged)
             e.ids = *static_cast<NotifyIdList *>(data);
-        else if (e.type == 8 && code == 0) {
+        else if (e.type == kNotifySync && code == kSyncChanged) {
             const auto &sync = *static_cast<SyncChangeData *>(data);
             e.mail.op = sync.operation;
             if (!sync.mails.empty()) {
@@ -50,12 +50,12 @@ private:
                 e.mail.mailId = static_cast<unsigned>(sync.mails.front().second);
             }
         }
-        else if (e.type == 10 && code == 30)
+        else if (e.type == kNotifyUnsync && code == kUnsyncCountChanged)
             e.count = *static_cast<UnsyncCountData *>(data);
-        else if (e.type == 0 && code == 18)
+        else if (e.type == kNotifyLogin && code == kLoginRejected)
             e.login = *static_cast<LoginFailData *>(data);
-        else if ((e.type == 8 && code == 33) || e.type == 9 || (e.type == 3 && code == 2)
-                 || (e.type == 15 && code == 33) || (e.type == 1 && code == 12))
+        else if ((e.type == kNotifySync && code == kAgentAccount) || e.type == kNotifyWorkItem || (e.type == kNotifyMailList && code == kUnsyncCountShown)
+                 || (e.type == kNotifyStored && code == kAccountMailStored) || (e.type == kNotifyMail && code == kMailBodyReady))
             e.number = *static_cast<int *>(data);
     }
 };
@@ -149,7 +149,7 @@ protected:
     void postCount(int account, int folder, int count, int event = -1)
     {
         UnsyncCountData data{account, event, folder, count};
-        ExecNotify(10, 30, &data);
+        ExecNotify(kNotifyUnsync, kUnsyncCountChanged, &data);
     }
 
     FacadePOPReceiver facadePop;

@@ -105,7 +105,7 @@ TEST_F(ImapAgentEventsThroughAgent, LocalTreeFollowsCreatedRenamedAndRemovedServ
     int minutes = 5;
     auto listed = [&] {
         return bus.waitFor([&](const BusRecorder::Event &e) {
-            return e.type == 2 && e.code == 3 && e.ids.operation == 0 && e.ids.ids == std::vector<int>{id};
+            return e.type == kNotifyFolderTree && e.code == kFolderTreeChanged && e.ids.operation == kIdsReload && e.ids.ids == std::vector<int>{id};
         });
     };
     ASSERT_EQ(agent->ImapAutoRListAcct(key, who.password, std::to_string(servers.imapPort()), false, timed, minutes),
@@ -201,7 +201,7 @@ TEST_F(ImapNumbering, NewestUidOfEachFolderAndTheAccountTotal)
     EXPECT_EQ(kelvaneConf()[inbox], 3);
     EXPECT_EQ(kelvaneConf()[archive], 7);
 
-    ASSERT_TRUE(bus.waitFor([](const BusRecorder::Event &e) { return e.type == 9 && e.code == 37; }));
+    ASSERT_TRUE(bus.waitFor([](const BusRecorder::Event &e) { return e.type == kNotifyWorkItem && e.code == kWorkChanged; }));
     const auto created = bus.of(kNotifyWorkItem, kWorkCreated);
     ASSERT_EQ(created.size(), 1u);
     EXPECT_EQ(WorkInfoAt(created[0].number)->status.load(), 0);
@@ -225,7 +225,7 @@ TEST_F(ImapNumbering, WrongPasswordIsReportedAndEndsTheThread)
     const testservers::Account who = servers.newAccount("wrongpw");
     const int id = addServerAccount(who, "not-the-password");
     start();
-    ASSERT_TRUE(bus.waitFor([](const BusRecorder::Event &e) { return e.type == 0 && e.code == 18; }));
+    ASSERT_TRUE(bus.waitFor([](const BusRecorder::Event &e) { return e.type == kNotifyLogin && e.code == kLoginRejected; }));
     const auto refused = bus.of(kNotifyLogin, kLoginRejected);
     ASSERT_EQ(refused.size(), 1u);
     EXPECT_EQ(refused[0].login.accountId, id);
@@ -278,7 +278,7 @@ TEST_F(UnsyncCountsOnServer, CountsUpToTheOldestLocalMailOrTheFolderNumber)
 
     auto counted = [&](int folder, int count) {
         return bus.waitFor([=](const BusRecorder::Event &e) {
-            return e.type == 10 && e.code == 30 && e.count.folderId == folder && e.count.count == count;
+            return e.type == kNotifyUnsync && e.code == kUnsyncCountChanged && e.count.folderId == folder && e.count.count == count;
         });
     };
     // The drafts, sent, deleted and spam folders are not on the server: each

@@ -73,7 +73,7 @@ protected:
         MailBox box;
         for (const std::string &name : names)
             box.add(name, 1, 0);
-        ImapAgentCallback(1, &box, key, nullptr);
+        ImapAgentCallback(kAgentListed, &box, key, nullptr);
     }
 
     int account = 0;
@@ -109,7 +109,7 @@ TEST_F(ImapAgentEvents, ListingFollowsTheServerAndKeepsSystemFolders)
     (void)other;
     const auto tree = bus.of(kNotifyFolderTree, kFolderTreeChanged);
     ASSERT_EQ(tree.size(), 1u);
-    EXPECT_EQ(tree[0].ids.operation, 0);
+    EXPECT_EQ(tree[0].ids.operation, kIdsReload);
     EXPECT_EQ(tree[0].ids.ids, std::vector<int>{account});
 }
 
@@ -176,13 +176,13 @@ TEST_F(ImapAgentEvents, MalformedTextsChangeNothing)
     for (const char *key : {"me@example.test", "127.0.0.1", "a@b@c@d", ""}) {
         SCOPED_TRACE(key);
         list({"INBOX"}, key);
-        event(4, "Delete Folder \"Work\"", 0, key);
+        event(kAgentFolderDeleted, "Delete Folder \"Work\"", 0, key);
         ImapAgentEvent e;
         e.uid = "1";
         e.folderPath = "INBOX";
-        ImapAgentCallback(9, &e, key, nullptr);
+        ImapAgentCallback(kAgentMailExpunged, &e, key, nullptr);
     }
-    ImapAgentCallback(1, nullptr, nullptr, nullptr);
+    ImapAgentCallback(kAgentListed, nullptr, nullptr, nullptr);
     EXPECT_EQ(folderOf(std::string(kAddress) + "/Work"), work);
     EXPECT_TRUE(bus.events().empty());
 }
@@ -201,12 +201,12 @@ TEST_F(ImapAgentEvents, DeletedAndReflaggedMailsReachTheirOwnFolderOnly)
     ImapAgentEvent e;
     e.uid = "5";
     e.folderPath = "Work";
-    ImapAgentCallback(9, &e, kKey, nullptr);
-    int star = 3;
+    ImapAgentCallback(kAgentMailExpunged, &e, kKey, nullptr);
+    int star = kAgentNowStarred;
     e.folderPath = "INBOX";
-    ImapAgentCallback(11, &e, kKey, &star);
-    int read = 1;
-    ImapAgentCallback(11, &e, kKey, &read);
+    ImapAgentCallback(kAgentFlagsChanged, &e, kKey, &star);
+    int read = kAgentNowRead;
+    ImapAgentCallback(kAgentFlagsChanged, &e, kKey, &read);
 
     unsigned folder = 0;
     EXPECT_NE(store->getFolderId(inWork, folder), 0) << "the Work mail is deleted";
@@ -218,10 +218,10 @@ TEST_F(ImapAgentEvents, DeletedAndReflaggedMailsReachTheirOwnFolderOnly)
 
     const auto mails = bus.of(kNotifySync, kSyncChanged);
     ASSERT_EQ(mails.size(), 3u);
-    EXPECT_EQ(mails[0].mail.op, 3);
+    EXPECT_EQ(mails[0].mail.op, kIdsRemoved);
     EXPECT_EQ(mails[0].mail.folderId, unsigned(work));
     EXPECT_EQ(mails[0].mail.mailId, inWork);
-    EXPECT_EQ(mails[1].mail.op, 4);
+    EXPECT_EQ(mails[1].mail.op, kIdsChanged);
     EXPECT_EQ(mails[1].mail.mailId, inInbox);
 }
 
@@ -230,9 +230,9 @@ TEST_F(ImapAgentEvents, UnknownUidStillPostsWithZeroIds)
     ImapAgentEvent e;
     e.uid = "777";
     e.folderPath = "INBOX";
-    int change = 3;
-    ImapAgentCallback(11, &e, kKey, &change);
-    ImapAgentCallback(9, &e, kKey, nullptr);
+    int change = kAgentNowStarred;
+    ImapAgentCallback(kAgentFlagsChanged, &e, kKey, &change);
+    ImapAgentCallback(kAgentMailExpunged, &e, kKey, nullptr);
     const auto mails = bus.of(kNotifySync, kSyncChanged);
     ASSERT_EQ(mails.size(), 2u);
     for (const auto &m : mails) {
@@ -252,14 +252,14 @@ TEST_F(ImapAgentEvents, HeaderCountsAreFlushedPerFolder)
     for (const char *command : {"UIDFetchHeader UID=4", "UIDFetchHeader UID=42", "x UIDFetchHeader UID=123",
                                 "UIDFetchHeader UID=", "UIDFetchHeader UID=abc", "Fetch UID=5"}) {
         e.command = command;
-        ImapAgentCallback(13, &e, kKey, nullptr);
+        ImapAgentCallback(kAgentHeaderCounted, &e, kKey, nullptr);
     }
     e.folderPath = "Work";
     e.command = "UIDFetchHeader UID=9";
-    ImapAgentCallback(13, &e, kKey, nullptr);
+    ImapAgentCallback(kAgentHeaderCounted, &e, kKey, nullptr);
     EXPECT_TRUE(bus.of(kNotifyUnsync, kUnsyncCountChanged).empty());
 
-    ImapAgentCallback(12, nullptr, kKey, nullptr);
+    ImapAgentCallback(kAgentHeaderCountsDone, nullptr, kKey, nullptr);
     const auto flushed = bus.events();
     ASSERT_EQ(flushed.size(), 3u);
     EXPECT_EQ(flushed[0].type, 8);
@@ -273,7 +273,7 @@ TEST_F(ImapAgentEvents, HeaderCountsAreFlushedPerFolder)
     EXPECT_EQ(flushed[2].count.count, -1);
 
     bus.clear();
-    ImapAgentCallback(12, nullptr, kKey, nullptr);
+    ImapAgentCallback(kAgentHeaderCountsDone, nullptr, kKey, nullptr);
     EXPECT_TRUE(bus.of(kNotifyUnsync, kUnsyncCountChanged).empty()) << "a flush empties the pending counts";
 }
 
@@ -281,7 +281,7 @@ TEST_F(ImapAgentEvents, OlderMailCountsOfTheListing)
 {
     ImapAgentEvent e;
     e.number = 5;
-    ImapAgentCallback(14, &e, kKey, nullptr);
+    ImapAgentCallback(kAgentOlderMailCounted, &e, kKey, nullptr);
     auto counts = bus.of(kNotifyUnsync, kUnsyncCountChanged);
     ASSERT_EQ(counts.size(), 1u);
     EXPECT_EQ(counts[0].count.folderId, account);
@@ -292,7 +292,7 @@ TEST_F(ImapAgentEvents, OlderMailCountsOfTheListing)
     box.add("INBOX", 1, 7);
     box.add("Hidden", 0, 100);
     box.add("Huge", 1, int64_t(1) << 40);
-    ImapAgentCallback(14, &e, kKey, &box);
+    ImapAgentCallback(kAgentOlderMailCounted, &e, kKey, &box);
     counts = bus.of(kNotifyUnsync, kUnsyncCountChanged);
     ASSERT_EQ(counts.size(), 3u);
     EXPECT_EQ(counts[0].count.folderId, account);
@@ -313,18 +313,22 @@ void statusCallback(int code, void *data, void *)
 
 TEST_F(ImapAgentEvents, AccountErrorsReachTheStatusEntry)
 {
-    int error = 2;
-    ImapAgentCallback(8, nullptr, kKey, &error); // no entry: nothing
+    int error = kAgentWrongLogin;
+    ImapAgentCallback(kAgentAccountError, nullptr, kKey, &error); // no entry: nothing
     ASSERT_TRUE(CoreCallbackTable::add(CoreCallbackTable::kAccountStatus, statusCallback, nullptr));
     statusCalls.clear();
-    const std::vector<std::pair<int, int>> kinds = {{1, 3}, {2, 5}, {6, 0}, {7, 2}, {507, 2}};
+    const std::vector<std::pair<int, int>> kinds = {{kAgentAccountRefused, kLoginNoAccount},
+                                                    {kAgentWrongLogin, kLoginWrongPassword},
+                                                    {kAgentUnreachable, kLoginNoServer},
+                                                    {kAgentServerFailed, kLoginServerError},
+                                                    {507, kLoginServerError}};
     for (auto kind : kinds) {
         error = kind.first;
-        ImapAgentCallback(8, nullptr, kKey, &error);
+        ImapAgentCallback(kAgentAccountError, nullptr, kKey, &error);
     }
     ASSERT_EQ(statusCalls.size(), kinds.size());
     for (size_t i = 0; i < kinds.size(); ++i) {
-        EXPECT_EQ(statusCalls[i].first, 18);
+        EXPECT_EQ(statusCalls[i].first, kLoginRejected);
         EXPECT_EQ(statusCalls[i].second.accountId, account);
         EXPECT_EQ(statusCalls[i].second.code, kinds[i].second) << "error " << kinds[i].first;
         EXPECT_TRUE(statusCalls[i].second.text.isEmpty());

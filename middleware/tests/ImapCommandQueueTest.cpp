@@ -2,6 +2,7 @@
 // small record services, the start-up clean-up and read/star marking.
 
 #include "StorageFixture.h"
+#include "base/NotifyCodes.h"
 
 #include "kelvane/CDBTools.h"
 #include "kelvane/CTagMail.h"
@@ -324,7 +325,7 @@ TEST_F(TagMail, StarringQueuesTheFlagStoresItAndTellsTheList)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].iStatus, 1);
     EXPECT_EQ(notes.order(), (std::vector<std::string>{"3,1", "1,15"}));
-    EXPECT_EQ(notes.events[0].ids.operation, 4);
+    EXPECT_EQ(notes.events[0].ids.operation, kIdsChanged);
     EXPECT_TRUE(notes.events[0].ids.ids.empty());
     EXPECT_FALSE(notes.events[1].hasData);
 
@@ -341,7 +342,7 @@ TEST_F(TagMail, ReadMarksAlsoTellTheFolderTree)
     EXPECT_TRUE(store->isRead(mail));
     EXPECT_EQ(queued(IMAP_EXECUTE_SEEN).size(), 1u);
     EXPECT_EQ(notes.order(), (std::vector<std::string>{"3,1", "1,15", "2,3"}));
-    EXPECT_EQ(notes.events[2].ids.operation, 4);
+    EXPECT_EQ(notes.events[2].ids.operation, kIdsChanged);
 
     // Marking it read again changes nothing but still tells the GUI.
     const unsigned local = storeMail(inbox, "");

@@ -93,7 +93,7 @@ TEST_F(ImapReceivePass, MailGoneFromTheServerIsDeletedOnlyInItsFolder)
     EXPECT_EQ(uids(other), (std::set<std::string>{"1", "2"})) << "the same UID in another folder is another mail";
     auto removed = bus.of(kNotifySync, kSyncChanged);
     ASSERT_EQ(removed.size(), 1u);
-    EXPECT_EQ(removed[0].mail.op, 3);
+    EXPECT_EQ(removed[0].mail.op, kIdsRemoved);
     EXPECT_EQ(removed[0].mail.folderId, unsigned(inbox));
     EXPECT_EQ(removed[0].mail.mailId, gone);
     EXPECT_GE(mailList.reloads, 1);

@@ -167,7 +167,7 @@ TEST_F(MailListFacade, SortingByTheStarColumnKeepsTheSort)
     EXPECT_EQ(list->sortingColumn(), 3);
     EXPECT_TRUE(list->sortingOrder());
     ASSERT_EQ(notes.changes().size(), 1u);
-    EXPECT_EQ(notes.changes()[0].operation, 0);
+    EXPECT_EQ(notes.changes()[0].operation, kIdsReload);
 }
 
 TEST_F(MailListFacade, SpamMovesToTheSpamFolderAndBackToTheInbox)
@@ -212,11 +212,11 @@ TEST_F(MailListFacade, DeleteMovesToTheDeletedFolderAndQueuesTheServerMove)
     // then the reload of the shown folder.
     const auto changes = notes.changes();
     ASSERT_EQ(changes.size(), 3u);
-    EXPECT_EQ(changes[0].operation, 3);
+    EXPECT_EQ(changes[0].operation, kIdsRemoved);
     EXPECT_EQ(changes[0].ids, std::vector<int>{id});
-    EXPECT_EQ(changes[1].operation, 3);
+    EXPECT_EQ(changes[1].operation, kIdsRemoved);
     EXPECT_EQ(changes[1].ids, std::vector<int>{again});
-    EXPECT_EQ(changes[2].operation, 0);
+    EXPECT_EQ(changes[2].operation, kIdsReload);
     // The mail already in the deleted folder has nothing to do on the server.
     EXPECT_EQ(queued(imap, IMAP_EXECUTE_MOVE),
               (std::vector<std::vector<unsigned>>{{static_cast<unsigned>(id), static_cast<unsigned>(inbox),

@@ -3,6 +3,7 @@
 // final texts, stop and resume, offsets past 4 GiB, and bad profile files.
 
 #include "AccountsFixture.h"
+#include "base/NotifyCodes.h"
 
 #include "kelvane/CConfigMgr.h"
 #include "kelvane/IMailFolder.h"
@@ -60,7 +61,7 @@ private:
 // progress text named in stopAfter.
 class ImportRecorder {
 public:
-    ImportRecorder() { AddNotify(1, &ImportRecorder::onNotify, this); }
+    ImportRecorder() { AddNotify(kNotifyMail, &ImportRecorder::onNotify, this); }
     ~ImportRecorder() { DeleteNotify(&ImportRecorder::onNotify, this); }
 
     std::vector<QString> progress;
@@ -73,11 +74,11 @@ private:
     {
         auto *self = static_cast<ImportRecorder *>(context);
         const QString text = *static_cast<QString *>(data);
-        if (code == 16) {
+        if (code == kImportProgress) {
             self->progress.push_back(text);
             if (self->thread && text == self->stopAfter)
                 self->thread->setStop(true);
-        } else if (code == 17) {
+        } else if (code == kImportFinished) {
             self->finals.push_back(text);
         }
     }
@@ -248,7 +249,7 @@ TEST_F(OldClientImport, ImportsTheMatchingServersFoldersOnceAndTouchesNoProfileF
     ASSERT_GT(work, 0);
     EXPECT_EQ(store->mailFolderParent(static_cast<unsigned>(work)), static_cast<unsigned>(inbox));
     ASSERT_EQ(tree.events.size(), 1u);
-    EXPECT_EQ(tree.events[0].operation, 1);
+    EXPECT_EQ(tree.events[0].operation, kIdsAdded);
     EXPECT_EQ(tree.events[0].ids, std::vector<int>{work});
     ASSERT_EQ(folders.adds.size(), 1u);
     EXPECT_EQ(folders.adds[0], std::make_pair(inbox, QString("Work")));

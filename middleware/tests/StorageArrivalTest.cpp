@@ -2,6 +2,7 @@
 // fetched later, imports and opened .eml files.
 
 #include "StorageFixture.h"
+#include "base/NotifyCodes.h"
 
 #include "quarlen/MimeRecords.h"
 #include "store/ArrivalSteps.h"
@@ -92,7 +93,7 @@ TEST_F(Arrival, AHeaderArrivingTwiceIsStoredOnceAndTakesTheServersFlags)
     const int id = store->addNewMail(header("Status"), &d);
     ASSERT_GT(id, 0);
     ASSERT_EQ(notes.order(), (std::vector<std::string>{"15,1"}));
-    EXPECT_EQ(notes.events[0].mail.op, 1);
+    EXPECT_EQ(notes.events[0].mail.op, kIdsAdded);
     EXPECT_EQ(notes.events[0].mail.folderId, inbox);
     EXPECT_EQ(notes.events[0].mail.mailId, static_cast<unsigned>(id));
     EXPECT_TRUE(rules.calls.empty());  // no rules on IMAP arrivals
@@ -248,7 +249,7 @@ TEST_F(Arrival, APop3MailIsWrittenThenFilteredAndAnnounced)
         auto *p = static_cast<Probe *>(context);
         *p->fileAtNotice = p->store->isLoadComplete(static_cast<NotifyFolderMail *>(data)->mailId);
     };
-    AddNotify(15, onStored, &probe);
+    AddNotify(kNotifyStored, onStored, &probe);
     const std::string text = message("Invoice");
     const MailDesc d = desc(1, static_cast<int>(inbox), 1, "UIDL-1", static_cast<int>(text.size()));
     const int id = store->addNewMail(text, &d);

@@ -122,9 +122,9 @@ private:
     {
         auto *slot = static_cast<Slot *>(context);
         Event e{slot->type, code, data != nullptr, {}, {}};
-        if (data && (slot->type == 2 || slot->type == 3))
+        if (data && (slot->type == kNotifyFolderTree || slot->type == kNotifyMailList))
             e.ids = *static_cast<NotifyIdList *>(data);
-        if (data && slot->type == 15)
+        if (data && slot->type == kNotifyStored)
             e.mail = *static_cast<NotifyFolderMail *>(data);
         std::lock_guard<std::mutex> lock(slot->owner->m_mutex);
         slot->owner->events.push_back(e);

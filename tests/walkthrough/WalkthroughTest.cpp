@@ -493,7 +493,7 @@ TEST_F(Walkthrough, FromTheFirstStartToTheNextStart)
         EXPECT_EQ(sent[0].mailFrom, account.address);
         // The local sent folder holds it once; the server's Sent too once
         // the queued commands ran with the next receive.
-        const int sentFolder = IMailFolder::Instance()->GetAccountSystemFolderID(unsigned(accountId()), 5);
+        const int sentFolder = IMailFolder::Instance()->GetAccountSystemFolderID(unsigned(accountId()), FOLDER_TYPE_SENT);
         selectFolder(sentFolder);
         EXPECT_TRUE(waitUntil([&] { return IMailList::instance()->totalMailNumber() == 1; }))
             << IMailList::instance()->totalMailNumber();

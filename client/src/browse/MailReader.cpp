@@ -14,6 +14,7 @@
 #include "kelvane/IMailList.h"
 #include "kelvane/IMailSender.h"
 #include "kelvane/NotifyCodes.h"
+#include "kelvane/StoreTypes.h"
 
 #include "basewidgets/HtmlProfile.h"
 #include "basewidgets/HtmlView.h"
@@ -44,9 +45,6 @@
 #include <algorithm>
 
 namespace {
-
-constexpr int kFolderDrafts = 4;
-constexpr int kFolderSent = 5;
 
 // Up to this height the body is laid out whole and the pane scrolls it with
 // the header; a taller mail scrolls inside its own view (WebEngine draws a
@@ -393,7 +391,7 @@ void MailReader::showGroupSingleSendBar(int id, const MailHeaderFields &header)
         return;
     }
     m_deliveredNoticeFor = 0;
-    if (!header.groupSingleSend || (folderType != kFolderDrafts && folderType != kFolderSent)) {
+    if (!header.groupSingleSend || (folderType != FOLDER_TYPE_DRAFTS && folderType != FOLDER_TYPE_SENT)) {
         m_tipsLabel->hide();
         m_keepSendBtn->hide();
         m_rightLabel->hide();
@@ -667,7 +665,8 @@ void MailReader::slotWorkStatus(int id, int status)
 {
     IMail *mail = IMail::instance();
     const int folderType = mail->getMailFolderType(id);
-    if (id != mailId() || !mail->isGroupSingleSend(id) || (folderType != kFolderDrafts && folderType != kFolderSent))
+    if (id != mailId() || !mail->isGroupSingleSend(id)
+        || (folderType != FOLDER_TYPE_DRAFTS && folderType != FOLDER_TYPE_SENT))
         return;
     if (status == kWorkRunning)
         m_keepSendBtn->setEnabled(false);

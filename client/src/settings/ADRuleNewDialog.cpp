@@ -12,6 +12,7 @@
 #include "kelvane/IMail.h"
 #include "kelvane/IMailFolder.h"
 #include "kelvane/IMailList.h"
+#include "kelvane/StoreTypes.h"
 
 #include "addressbook/WSelectContactDialog.h"
 #include "addressbook/WTipsWidget.h"
@@ -37,7 +38,6 @@
 namespace {
 
 const char kFolderProperty[] = "mfdID";
-constexpr int kInboxType = 3;
 
 QHBoxLayout *row(std::initializer_list<QObject *> items)
 {
@@ -235,7 +235,7 @@ void ADRuleNewDialog::applyDefaults()
                     m_accountId = shown;
         }
     }
-    setTargetFolder(IMailFolder::Instance()->GetAccountSystemFolderID(unsigned(m_accountId), kInboxType));
+    setTargetFolder(IMailFolder::Instance()->GetAccountSystemFolderID(unsigned(m_accountId), FOLDER_TYPE_INBOX));
     for (QLineEdit *e : {m_senderEdit, m_recipientEdit, m_subjectEdit, m_sizeEdit})
         e->installEventFilter(this);
 }

@@ -8,6 +8,7 @@
 
 #include "base/LogInit.h"
 #include "base/Notify.h"
+#include "base/NotifyCodes.h"
 #include "textcodec/TextHelpers.h"
 
 #include <log4cpp/Category.hh>
@@ -353,7 +354,7 @@ int parseDeptListResult(const std::string &text, CCompanyABdbOperator *op, int a
     op->syncDeptFinishUpdateRelation(accountId, parents);
     op->syncDeptFinishDelDeptment(accountId, parents);
     mail_storage_log.debug("start notify %zu", parents.size());
-    ExecNotify(12, 35, &parents);
+    ExecNotify(kNotifyDepartment, kDepartmentsRemoved, &parents);
     mail_storage_log.debug("end notify %zu", parents.size());
     return failed ? kParseStoreFailed : kParseStored;
 }

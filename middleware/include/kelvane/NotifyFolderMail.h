@@ -3,8 +3,10 @@
 // mail stored into a folder. Built on the sender's stack; listeners read it
 // only during the call.
 
+#include "base/NotifyCodes.h"
+
 struct NotifyFolderMail {
-    int op = 1;              // always 1, stored
+    int op = kIdsAdded;      // always: stored
     unsigned folderId = 0;
     unsigned mailId = 0;
 };

@@ -386,7 +386,7 @@ int AccountMgr::Save()
             if (!set_account(*config, accounts[i], static_cast<int>(i + 1)))
                 result = -1;
     }
-    postFolderTree(0, {});
+    postFolderTree(kIdsReload, {});
     if (const auto saved = AccountLife().saved)
         saved(modified);
     for (int id : modified) {

@@ -105,7 +105,7 @@ void postLoginResult(int id, int code, const QString &text)
 void postFolderTree(int id)
 {
     NotifyIdList note;
-    note.operation = 0;
+    note.operation = kIdsReload;
     note.ids.push_back(id);
     ExecNotify(kNotifyFolderTree, kFolderTreeChanged, &note);
 }

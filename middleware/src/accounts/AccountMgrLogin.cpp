@@ -28,7 +28,7 @@ void postResult(const LoginFailData &data)
 void postMailListReload()
 {
     NotifyIdList note;
-    note.operation = 0;
+    note.operation = kIdsReload;
     ExecNotify(kNotifyMailList, kMailListChanged, &note);
 }
 

@@ -169,7 +169,7 @@ void CalendarMgr::onCalendarData(int code, const Nodes &nodes)
     case kCalendarsAdded:
         for (const auto &node : nodes)
             m_children.erase(node.second);
-        changed.operation = 0;
+        changed.operation = kIdsReload;
         ExecNotify(kNotifyCalendar, kCalendarGroupsChanged, &changed);
         return;
     case kCalendarsRemoved:
@@ -181,7 +181,7 @@ void CalendarMgr::onCalendarData(int code, const Nodes &nodes)
             m_children.erase(id);
             changed.ids.push_back(id);
         }
-        changed.operation = 0;
+        changed.operation = kIdsReload;
         break;
     case kCalendarsChanged:
         for (const auto &[id, parent] : nodes) {
@@ -199,7 +199,7 @@ void CalendarMgr::onCalendarData(int code, const Nodes &nodes)
             }
             changed.ids.push_back(id);
         }
-        changed.operation = 4;
+        changed.operation = kIdsChanged;
         break;
     default:
         return;

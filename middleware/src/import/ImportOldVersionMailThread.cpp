@@ -424,7 +424,7 @@ int ImportOldVersionMailThread::getMailFolderIDByAccountID(const FolderInfo &fol
                                   protocol, FOLDER_TYPE_USER, kUserFolderSortType);
         if (id > 0) {
             NotifyIdList added;
-            added.operation = 1;
+            added.operation = kIdsAdded;
             added.ids.push_back(id);
             ExecNotify(kNotifyFolderTree, kFolderTreeChanged, &added);
         } else {

@@ -50,7 +50,7 @@ void forgetAccountFiles(int accountId)
         std::filesystem::remove_all(dayFiles, error);
     IMailList::instance()->delAccount(accountId);
     NotifyIdList note;
-    note.operation = 3;
+    note.operation = kIdsRemoved;
     note.ids.push_back(accountId);
     ExecNotify(kNotifyFolderTree, kFolderTreeChanged, &note);
 }

@@ -73,7 +73,7 @@ bool deleteLocally(CCMIStorage *store, int folderId)
 {
     if (store->deleteMailFolder(static_cast<unsigned>(folderId)) == -1)
         return false;
-    postFolderTree(3);
+    postFolderTree(kIdsRemoved);
     return true;
 }
 
@@ -139,7 +139,7 @@ private:
                 failure = Text::tr("Couldn't create folder in the mail store");
                 return false;
             }
-            postFolderTree(1, {id});
+            postFolderTree(kIdsAdded, {id});
             return true;
         }
         case FolderOperation::Delete:
@@ -156,7 +156,7 @@ private:
                 failure = Text::tr("Couldn't rename folder in the mail store");
                 return false;
             }
-            postFolderTree(4, {m_job->folderId});
+            postFolderTree(kIdsChanged, {m_job->folderId});
             return true;
         default:
             failure = Text::tr("Internal Error");
@@ -212,7 +212,7 @@ private:
             failure = Text::tr("Couldn't create folder in the mail store");
             return false;
         }
-        postFolderTree(1, {id});
+        postFolderTree(kIdsAdded, {id});
         return true;
     }
 
@@ -256,7 +256,7 @@ private:
                 failure = Text::tr("Couldn't rename folder in the mail store");
                 return false;
             }
-            postFolderTree(4, {m_job->folderId});
+            postFolderTree(kIdsChanged, {m_job->folderId});
             return true;
         }
         failure = Text::tr("Couldn't rename folder on server: ") + QString::fromStdString(imap.lastErrorText());
@@ -324,7 +324,7 @@ void ReplayFolderCommands(CcxSocketImap &imap, int accountId, int folderId, CCMI
         // The copy comes back as a new mail of the destination at the next sync.
         store->deleteMail(move.uDbMailUid);
         SyncChangeData change;
-        change.operation = 3;
+        change.operation = kIdsRemoved;
         change.mails.emplace_back(static_cast<int>(move.uDesFolderID), static_cast<int>(move.uDbMailUid));
         ExecNotify(kNotifySync, kSyncChanged, &change);
         store->deleteImapCommand(move.uCommandID);

@@ -14,8 +14,8 @@ class CCMIStorage;
 class CcxSocketImap;
 
 struct FolderOperation {
-    enum : int { Create = 1, Delete = 2, Rename = 3 };
-    int operation = 0;
+    enum : int { None = 0, Create = 1, Delete = 2, Rename = 3 };
+    int operation = None;
     int accountId = 0;
     int folderId = 0;   // the parent for a create
     QString name;       // create and rename

@@ -182,7 +182,7 @@ void MailLeftList(unsigned mailId)
     if (!IMailList::instance()->deleteMail(id))
         CMailListEngine::instance()->reload();
     NotifyIdList note;
-    note.operation = 3;
+    note.operation = kIdsRemoved;
     ExecNotify(kNotifyMailList, kMailListChanged, &note);
 }
 

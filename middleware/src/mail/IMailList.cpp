@@ -212,7 +212,7 @@ void IMailList::setCurrentMailFolder(int folderId)
         startTimer();
         m_folder = folderId;
     }
-    postListChanged(0);
+    postListChanged(kIdsReload);
 }
 
 void IMailList::refreshMailFolder(int folderId)
@@ -242,7 +242,7 @@ void IMailList::sortBy(int column)
     // The star column has no sort.
     if (column != 1)
         engine()->setSort(column);
-    postListChanged(0);
+    postListChanged(kIdsReload);
 }
 
 void IMailList::search(QList<std::pair<QString, SearchScope_e>> conditions)
@@ -254,7 +254,7 @@ void IMailList::search(QList<std::pair<QString, SearchScope_e>> conditions)
     for (const auto &condition : conditions)
         list.emplace_back(CTrans::QString2StdString(condition.first.toUpper()), condition.second);
     engine()->setSearch(list);
-    postListChanged(0);
+    postListChanged(kIdsReload);
 }
 
 void IMailList::search(const QString &, int)
@@ -262,7 +262,7 @@ void IMailList::search(const QString &, int)
     if (!engine())
         return;
     engine()->clearSearch();
-    postListChanged(0);
+    postListChanged(kIdsReload);
     m_searching = false;
 }
 
@@ -341,7 +341,7 @@ void IMailList::addUpdateMailData(int code, void *data, void *)
             }
         }
         if (reloaded)
-            postListChanged(1);
+            postListChanged(kIdsAdded);
         if (announced.mailCount == 0)
             return;
         if (announced.mailIds.size() > 2)
@@ -351,7 +351,7 @@ void IMailList::addUpdateMailData(int code, void *data, void *)
     }
 
     const NotifyFolderMail mail = *static_cast<const NotifyFolderMail *>(data);
-    if (mail.op != 1)
+    if (mail.op != kIdsAdded)
         return;
     // Asked before the lock is taken: the store is not read under it.
     const bool announce = code == kStoredUnreadMail && store()->isShowNewMail(mail.mailId);
@@ -379,7 +379,7 @@ void IMailList::resetDate()
         m_operations.clear();
         m_newMailIds.clear();
     }
-    postListChanged(1);
+    postListChanged(kIdsAdded);
 }
 
 void IMailList::time_fun()
@@ -413,7 +413,7 @@ void IMailList::postListChanged(int operation, int mailId)
 {
     NotifyIdList list;
     list.operation = operation;
-    if (operation == 3)
+    if (operation == kIdsRemoved)
         list.ids.push_back(mailId);
     ExecNotify(kNotifyMailList, kMailListChanged, &list);
 }

@@ -630,7 +630,7 @@ int CCMIStorage::storeParsed(ParsedArrivals &parsed, bool checkDuplicate, const 
         }
         const int type = known->second;
         NotifyFolderMail note;
-        note.op = 1;
+        note.op = kIdsAdded;
         note.folderId = static_cast<unsigned>(folder);
         note.mailId = arrival.mail.uDbMailUid;
         const bool unreadInView =

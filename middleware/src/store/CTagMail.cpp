@@ -31,7 +31,7 @@ int CTagMail::addTagRequest(int kind, int clear, std::vector<unsigned> mailIds)
         store->setRead(mailIds, set);
 
     NotifyIdList changed;
-    changed.operation = 4;
+    changed.operation = kIdsChanged;
     ExecNotify(kNotifyMailList, kMailListChanged, &changed);
     ExecNotify(kNotifyMail, kReadStarChanged, nullptr);
     if (kind == Read)

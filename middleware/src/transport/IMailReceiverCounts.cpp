@@ -193,7 +193,7 @@ bool IMailReceiver::startCountThread(const std::vector<MailAccount> &accounts)
 void IMailReceiver::notify(int code, void *data, void *context)
 {
     auto *self = static_cast<IMailReceiver *>(context);
-    if (code != 30 || !data || !self)
+    if (code != kUnsyncCountChanged || !data || !self)
         return;
     self->handleCount(*static_cast<const UnsyncCountData *>(data));
 }

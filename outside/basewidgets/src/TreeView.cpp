@@ -1,6 +1,7 @@
 #include "basewidgets/TreeView.h"
 
 #include "base/Notify.h"
+#include "base/NotifyCodes.h"
 #include "base/NotifyIdList.h"
 
 #include "basewidgets/TreeViewDelegate.h"
@@ -10,8 +11,6 @@
 #include <QScrollBar>
 
 namespace {
-
-constexpr int kRemoved = 3;
 
 QString levelKey(const QModelIndex &index)
 {
@@ -57,7 +56,7 @@ void TreeView::onNotify(int code, void *data, void *context)
     if (code != view->m_notifyCode)
         return;
     const auto *list = static_cast<const NotifyIdList *>(data);
-    view->scheduleReset(list && list->operation == kRemoved ? &list->ids : nullptr);
+    view->scheduleReset(list && list->operation == kIdsRemoved ? &list->ids : nullptr);
 }
 
 void TreeView::scheduleReset(const std::vector<int> *deletedIds)

@@ -185,7 +185,7 @@ TEST(BaseWidgetsTreeView, NoCallbackAfterTheViewIsDestroyedWhileAThreadKeepsPost
     std::thread poster([&] {
         while (!stop) {
             NotifyIdList list;
-            list.operation = 3;
+            list.operation = kIdsRemoved;
             list.ids = {1, 2};
             ExecNotify(kType, kCode, &list);
         }

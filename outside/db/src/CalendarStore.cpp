@@ -3,6 +3,7 @@
 
 #include <base/LogInit.h>
 #include <base/Notify.h>
+#include <base/NotifyCodes.h>
 #include <base/ProgramFolder.h>
 
 #include <log4cpp/Category.hh>
@@ -15,8 +16,6 @@
 namespace calstore {
 
 namespace {
-
-constexpr int kCalendarBus = 13;
 
 template <class T>
 const char *sqlType()
@@ -412,15 +411,15 @@ void Notices::post() const
     // The listener may keep nothing past the call; it gets its own copy.
     if (!added.isEmpty()) {
         CalendarNodeChanges copy = added;
-        ExecNotify(kCalendarBus, 39, &copy);
+        ExecNotify(kNotifyCalendarData, kCalendarsAdded, &copy);
     }
     if (!changed.isEmpty()) {
         CalendarNodeChanges copy = changed;
-        ExecNotify(kCalendarBus, 41, &copy);
+        ExecNotify(kNotifyCalendarData, kCalendarsChanged, &copy);
     }
     if (!removed.isEmpty()) {
         CalendarNodeChanges copy = removed;
-        ExecNotify(kCalendarBus, 40, &copy);
+        ExecNotify(kNotifyCalendarData, kCalendarsRemoved, &copy);
     }
     if (actions)
         postEventsChanged();
@@ -428,7 +427,7 @@ void Notices::post() const
 
 void postEventsChanged()
 {
-    ExecNotify(kCalendarBus, 38, nullptr);
+    ExecNotify(kNotifyCalendarData, kCalendarRemindersChanged, nullptr);
 }
 
 int accountNode(sqlstore::Transaction &tx, int accountId)

@@ -2,6 +2,7 @@
 #include "db/CalendarDB.h"
 
 #include <base/Notify.h>
+#include <base/NotifyCodes.h>
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         m_path = m_dir.filePath(QStringLiteral("CalendarStore.db")).toStdString();
         ASSERT_TRUE(CalendarDB::open(m_path));
-        AddNotify(13, &CalendarStore::record, this);
+        AddNotify(kNotifyCalendarData, &CalendarStore::record, this);
     }
 
     void TearDown() override

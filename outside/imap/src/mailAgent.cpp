@@ -17,21 +17,8 @@
 
 namespace {
 
-constexpr int kAccountRefused = 1;
-constexpr int kWrongPassword = 2;
-constexpr int kUnreachable = 6;
-constexpr int kServerFailed = 7;
 constexpr int kTimeoutSeconds = 60;
 constexpr int kMaxMinutes = 366 * 24 * 60; // longer intervals wait a year
-constexpr int kFolderCreated = 2;
-constexpr int kFolderRenamed = 3;
-constexpr int kFolderDeleted = 4;
-constexpr int kMailExpunged = 9;
-constexpr int kMailFlagChanged = 11;
-constexpr int kNowRead = 1;
-constexpr int kNowUnread = 2;
-constexpr int kNowStarred = 3;
-constexpr int kNowNotStarred = 4;
 
 // The length of the interval's minute: a test may shorten it through
 // ORVANA_AGENT_MINUTE_MS (at least 10 ms).
@@ -162,32 +149,32 @@ int mailAgent::Impl::listOnce(Watcher &w, const Settings &s)
     if (!imap.Connect(s.host, s.port)) {
         const std::string text = imap.lastErrorText();
         const bool unreachable = text.rfind("cannot connect", 0) == 0 || text.rfind("cannot find", 0) == 0;
-        return unreachable ? kUnreachable : kServerFailed;
+        return unreachable ? kAgentUnreachable : kAgentServerFailed;
     }
     if (!imap.Login(s.address, s.password)) {
         switch (imap.GetError()) {
         case CcxImapLoginRefused:
-            return kWrongPassword;
+            return kAgentWrongLogin;
         case CcxImapAccountLocked:
-            return kAccountRefused;
+            return kAgentAccountRefused;
         default:
-            return kServerFailed;
+            return kAgentServerFailed;
         }
     }
     std::unique_ptr<CcxImapMailBox> list = imap.ListMailboxes(std::string());
     if (!list)
-        return kServerFailed;
+        return kAgentServerFailed;
     const bool condstore = imap.hasCondstore();
     const bool qresync = condstore && imap.enableQresync();
     if (imap.GetError() == CcxImapConnectionLost)
-        return kServerFailed;
+        return kAgentServerFailed;
     MailBox box;
     std::map<std::string, ImapFolderStatus> statuses;
     for (int i = 0; i < list->get_Count(); ++i) {
         const std::string name = list->getName(i);
         const std::optional<ImapFolderStatus> status = imap.Status(name, condstore);
         if (!status && imap.GetError() == CcxImapConnectionLost)
-            return kServerFailed;
+            return kAgentServerFailed;
         // A folder the server lists stays in the map even when its state is
         // unknown: a missing folder would be taken as deleted.
         statuses[name] = status ? *status : ImapFolderStatus{};
@@ -198,7 +185,7 @@ int mailAgent::Impl::listOnce(Watcher &w, const Settings &s)
     // Folder events first: the listing's own synchronisation would take a
     // renamed folder for a deleted one.
     reportFolderChanges(w, s, statuses);
-    report(1, &box, s.key, nullptr);
+    report(kAgentListed, &box, s.key, nullptr);
 
     for (const auto &entry : statuses) {
         if (stopping(w))
@@ -206,7 +193,7 @@ int mailAgent::Impl::listOnce(Watcher &w, const Settings &s)
         FolderMemory &memory = w.folders[entry.first];
         if (!lookAtFolder(imap, qresync, s, entry.first, entry.second, memory)) {
             if (imap.GetError() == CcxImapConnectionLost)
-                return kServerFailed;
+                return kAgentServerFailed;
             // A folder the server will not show now is looked at next time.
             imapLog().info("mail agent: %s: %s", s.key.c_str(), imap.lastErrorText().c_str());
         }
@@ -260,21 +247,21 @@ void mailAgent::Impl::reportFolderChanges(Watcher &w, const Settings &s,
         int code = 0;
         switch (change.kind) {
         case FolderChange::Created:
-            code = kFolderCreated;
+            code = kAgentFolderCreated;
             event.command = QString::fromUtf8(("Create Folder \"" + change.name + "\"").c_str());
             event.folderPath = QString::fromUtf8(change.name.c_str());
             folders[change.name] = FolderMemory{};
             folders[change.name].uidValidity = validityNow[change.name];
             break;
         case FolderChange::Renamed:
-            code = kFolderRenamed;
+            code = kAgentFolderRenamed;
             event.command = QString::fromUtf8(("Rename Folder \"" + change.name + "\" \"" + change.newName + "\"").c_str());
             event.folderPath = QString::fromUtf8(change.newName.c_str());
             // The renamed folder keeps its mails and what is known of them.
             folders[change.newName] = w.folders[change.name];
             break;
         case FolderChange::Deleted:
-            code = kFolderDeleted;
+            code = kAgentFolderDeleted;
             event.command = QString::fromUtf8(("Delete Folder \"" + change.name + "\"").c_str());
             event.folderPath = QString::fromUtf8(change.name.c_str());
             break;
@@ -319,14 +306,14 @@ bool mailAgent::Impl::lookAtFolder(ImapWatchConnection &imap, bool qresync, cons
             if (!imap.SelectMailbox(name) || !imap.FetchFlags(1, lastKnown, memory.modSeq, true, flags, vanished))
                 return false;
             for (uint32_t uid : vanished)
-                reportMail(kMailExpunged, s, name, uid, "UIDExpunge UID=", nullptr);
+                reportMail(kAgentMailExpunged, s, name, uid, "UIDExpunge UID=", nullptr);
             for (const ImapMessageFlags &f : flags) {
                 // The server tells the flags now, not which of them changed:
                 // both are applied, which changes nothing that is right already.
-                int read = f.seen ? kNowRead : kNowUnread;
-                reportMail(kMailFlagChanged, s, name, f.uid, "UIDFlagChange UID=", &read);
-                int star = f.flagged ? kNowStarred : kNowNotStarred;
-                reportMail(kMailFlagChanged, s, name, f.uid, "UIDFlagChange UID=", &star);
+                int read = f.seen ? kAgentNowRead : kAgentNowUnread;
+                reportMail(kAgentFlagsChanged, s, name, f.uid, "UIDFlagChange UID=", &read);
+                int star = f.flagged ? kAgentNowStarred : kAgentNowNotStarred;
+                reportMail(kAgentFlagsChanged, s, name, f.uid, "UIDFlagChange UID=", &star);
             }
         }
         memory.flags.clear();
@@ -340,15 +327,15 @@ bool mailAgent::Impl::lookAtFolder(ImapWatchConnection &imap, bool qresync, cons
             while (is != flags.end() && is->uid < was->uid)
                 ++is;
             if (is == flags.end() || is->uid != was->uid) {
-                reportMail(kMailExpunged, s, name, was->uid, "UIDExpunge UID=", nullptr);
+                reportMail(kAgentMailExpunged, s, name, was->uid, "UIDExpunge UID=", nullptr);
             } else {
                 if (is->seen != was->seen) {
-                    int read = is->seen ? kNowRead : kNowUnread;
-                    reportMail(kMailFlagChanged, s, name, was->uid, "UIDFlagChange UID=", &read);
+                    int read = is->seen ? kAgentNowRead : kAgentNowUnread;
+                    reportMail(kAgentFlagsChanged, s, name, was->uid, "UIDFlagChange UID=", &read);
                 }
                 if (is->flagged != was->flagged) {
-                    int star = is->flagged ? kNowStarred : kNowNotStarred;
-                    reportMail(kMailFlagChanged, s, name, was->uid, "UIDFlagChange UID=", &star);
+                    int star = is->flagged ? kAgentNowStarred : kAgentNowNotStarred;
+                    reportMail(kAgentFlagsChanged, s, name, was->uid, "UIDFlagChange UID=", &star);
                 }
             }
             ++was;
@@ -393,14 +380,14 @@ void mailAgent::Impl::run(Watcher &w)
         // One report per outage: a connection that drops in the middle of a
         // look (7) and then cannot be made (6) is one outage. A refused
         // account asks something of the user and is always told.
-        const bool userMustAct = error == kWrongPassword || error == kAccountRefused;
+        const bool userMustAct = error == kAgentWrongLogin || error == kAgentAccountRefused;
         if (error != 0 && error != lastError && (lastError == 0 || userMustAct)) {
             imapLog().info("mail agent: %s failed with code %d", s.key.c_str(), error);
             int code = error;
-            report(8, nullptr, s.key, &code);
+            report(kAgentAccountError, nullptr, s.key, &code);
         }
         lastError = error;
-        passwordRefused = error == kWrongPassword;
+        passwordRefused = error == kAgentWrongLogin;
     }
 }
 

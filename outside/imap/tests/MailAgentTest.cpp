@@ -45,12 +45,13 @@ void collect(int code, void *data, const char *account, void *extra)
     Event e;
     e.code = code;
     e.account = account ? account : "";
-    if (code == 1 && data)
+    if (code == kAgentListed && data)
         for (const auto &entry : *static_cast<MailBox *>(data))
             e.folders[entry.first] = {entry.second->flag, entry.second->count};
-    if (code == 8 && extra)
+    if (code == kAgentAccountError && extra)
         e.error = *static_cast<int *>(extra);
-    if (code == 2 || code == 3 || code == 4 || code == 9 || code == 11) {
+    if (code == kAgentFolderCreated || code == kAgentFolderRenamed || code == kAgentFolderDeleted
+        || code == kAgentMailExpunged || code == kAgentFlagsChanged) {
         const auto *record = static_cast<ImapAgentEvent *>(data);
         e.uid = record->uid.toStdString();
         e.folderPath = record->folderPath.toStdString();

@@ -4,6 +4,7 @@
 // was never gets a server command built from a stale source folder.
 
 #include "kelvane/IMailList.h"
+#include "base/NotifyCodes.h"
 
 #include "kelvane/AccountMgr.h"
 #include "kelvane/CCMIStorage.h"
@@ -91,7 +92,7 @@ int IMailList::del(const QVector<int> &mailIds)
             server.push_back(static_cast<unsigned>(id));
         if (!deleteMail(id))
             engine()->reload();
-        postListChanged(3, id);
+        postListChanged(kIdsRemoved, id);
     });
     queueForServer(store(), server, IMAP_EXECUTE_MOVE);
     setCurrentMailFolder(m_folder);

@@ -68,7 +68,7 @@ CImapNumberControl::Attempt CImapNumberControl::attempt()
     MapServerFolderList(m_account, *list);
     {
         NotifyIdList ids;
-        ids.operation = 0;
+        ids.operation = kIdsReload;
         ids.ids.push_back(m_account.iID);
         ExecNotify(kNotifyFolderTree, kFolderTreeChanged, &ids);
     }

@@ -1,6 +1,7 @@
 // The refresh of the folder the user opens.
 
 #include "transport/imap/CReadImapThreadMgr.h"
+#include "base/NotifyCodes.h"
 
 #include "kelvane/AccountMgr.h"
 #include "kelvane/CCMIStorage.h"
@@ -80,7 +81,7 @@ void StoreNewHeaders(CcxSocketImap &imap, unsigned folderId, const std::vector<u
         imap, folderId, uids,
         [&](const std::vector<StoredHeader> &stored, const std::vector<uint64_t> &, const std::vector<uint64_t> &failed) {
             for (const StoredHeader &header : stored)
-                PostSyncChange(1, folderId, header.mailId);
+                PostSyncChange(kIdsAdded, folderId, header.mailId);
             for (uint64_t uid : failed) {
                 lowest = std::min(lowest, uid);
                 highest = std::max(highest, uid);

@@ -17,6 +17,7 @@
 #include "base/CTrans.h"
 #include "base/Notify.h"
 #include "imap/CcxImapMailBox.h"
+#include "imap/CcxSocketImap.h"
 #include "imap/MailBox.h"
 #include "imap/mailAgent.h"
 #include "textcodec/ImapUtf7.h"
@@ -138,7 +139,7 @@ void SyncLocalFolderTree(const std::string &address, const MailBox *box)
     CollectLocalFolderTree(0, rootId, local);
     RemoveVanishedFolders(server, local);
     AddMissingServerFolders(QString::fromUtf8(address.c_str()), server);
-    PostFolderTree(0, {rootId});
+    PostFolderTree(kIdsReload, {rootId});
 }
 
 void FolderCreated(const QString &address, const ImapAgentEvent &event)
@@ -154,7 +155,7 @@ void FolderCreated(const QString &address, const ImapAgentEvent &event)
                                              PROTOCOL_IMAP, FOLDER_TYPE_USER, 97);
     const int id = LocalFolderId(parentPath + QLatin1Char('/') + last);
     if (id != -1)
-        PostFolderTree(1, {id});
+        PostFolderTree(kIdsAdded, {id});
 }
 
 void FolderRenamed(const QString &address, const ImapAgentEvent &event)
@@ -175,7 +176,7 @@ void FolderRenamed(const QString &address, const ImapAgentEvent &event)
         return;
     if (CCMIStorage::getInstance()->renameMailFolder(static_cast<unsigned>(id), CTrans::QString2StdString(last)) == -1)
         return;
-    PostFolderTree(4, {id});
+    PostFolderTree(kIdsChanged, {id});
 }
 
 void FolderDeleted(const QString &address, const ImapAgentEvent &event)
@@ -190,7 +191,7 @@ void FolderDeleted(const QString &address, const ImapAgentEvent &event)
         return;
     if (CCMIStorage::getInstance()->deleteMailFolder(static_cast<unsigned>(id)) == -1)
         return;
-    PostFolderTree(3, {});
+    PostFolderTree(kIdsRemoved, {});
 }
 
 // The mail of the event's folder with the event's UID; 0s when none. A UID
@@ -229,7 +230,7 @@ void MailDeleted(const QString &address, const ImapAgentEvent &event)
     FindEventMail(address, event, folderId, mailId);
     if (mailId)
         CCMIStorage::getInstance()->deleteMail(mailId);
-    PostSyncChange(3, folderId, mailId);
+    PostSyncChange(kIdsRemoved, folderId, mailId);
 }
 
 void MailFlagged(const QString &address, const ImapAgentEvent &event, void *extra)
@@ -240,14 +241,14 @@ void MailFlagged(const QString &address, const ImapAgentEvent &event, void *extr
     if (mailId && extra) {
         CCMIStorage *store = CCMIStorage::getInstance();
         switch (*static_cast<int *>(extra)) {
-        case 1: store->setRead(mailId, true); break;
-        case 2: store->setRead(mailId, false); break;
-        case 3: store->setStar(mailId, true); break;
-        case 4: store->setStar(mailId, false); break;
+        case kAgentNowRead: store->setRead(mailId, true); break;
+        case kAgentNowUnread: store->setRead(mailId, false); break;
+        case kAgentNowStarred: store->setStar(mailId, true); break;
+        case kAgentNowNotStarred: store->setStar(mailId, false); break;
         default: break;
         }
     }
-    PostSyncChange(4, folderId, mailId);
+    PostSyncChange(kIdsChanged, folderId, mailId);
 }
 
 // The UID right after the marker, when the command holds one.
@@ -322,12 +323,12 @@ void AccountError(const std::string &address, void *extra)
     LoginFailData data;
     data.accountId = AccountIdOf(address);
     switch (*static_cast<int *>(extra)) {
-    case 1: data.code = 3; break;
-    case 2: data.code = 5; break;
-    case 6: data.code = 0; break;
-    default: data.code = 2; break; // 7, 507 and anything else: the server failed
+    case kAgentAccountRefused: data.code = kLoginNoAccount; break;
+    case kAgentWrongLogin: data.code = kLoginWrongPassword; break;
+    case kAgentUnreachable: data.code = kLoginNoServer; break;
+    default: data.code = kLoginServerError; break; // 7, 507 and anything else: the server failed
     }
-    CoreCallbackTable::call(CoreCallbackTable::kAccountStatus, 18, &data);
+    CoreCallbackTable::call(CoreCallbackTable::kAccountStatus, kLoginRejected, &data);
 }
 
 } // namespace
@@ -435,7 +436,7 @@ void AdoptSpecialUseFolders(const MailAccount &account, const CcxImapMailBox &li
         if (taken > 0 && taken != folder)
             store->deleteMailFolder(static_cast<unsigned>(taken));
         if (store->renameMailFolder(static_cast<unsigned>(folder), CTrans::QString2StdString(parts[0])) == 0)
-            PostFolderTree(4, {folder});
+            PostFolderTree(kIdsChanged, {folder});
     }
 }
 
@@ -455,11 +456,11 @@ void MapServerFolderList(const MailAccount &account, const CcxImapMailBox &list)
 
 void NotifyImapLoginError(int &accountId, int &code)
 {
-    if (code != 4)
+    if (code != CcxImapLoginRefused)
         return;
     LoginFailData data;
     data.accountId = accountId;
-    data.code = 5;
+    data.code = kLoginWrongPassword;
     data.text = ShownLoginText(LoginRefusedText());
     ExecNotify(kNotifyLogin, kLoginRejected, &data);
 }
@@ -467,45 +468,45 @@ void NotifyImapLoginError(int &accountId, int &code)
 void ImapAgentCallback(int code, void *data, const char *account, void *extra)
 {
     std::string address;
-    if (code == 5 || code == 6 || code == 7 || code == 10 || !AccountAddress(account, address))
+    if (!AccountAddress(account, address))
         return;
     const QString qAddress = QString::fromUtf8(address.c_str());
     const auto *event = static_cast<const ImapAgentEvent *>(data);
     switch (code) {
-    case 1:
+    case kAgentListed:
         SyncLocalFolderTree(address, static_cast<const MailBox *>(data));
         break;
-    case 2:
+    case kAgentFolderCreated:
         if (event && Status(extra) == 0)
             FolderCreated(qAddress, *event);
         break;
-    case 3:
+    case kAgentFolderRenamed:
         if (event && Status(extra) == 0)
             FolderRenamed(qAddress, *event);
         break;
-    case 4:
+    case kAgentFolderDeleted:
         if (event && Status(extra) == 0)
             FolderDeleted(qAddress, *event);
         break;
-    case 8:
+    case kAgentAccountError:
         AccountError(address, extra);
         break;
-    case 9:
+    case kAgentMailExpunged:
         if (event)
             MailDeleted(qAddress, *event);
         break;
-    case 11:
+    case kAgentFlagsChanged:
         if (event)
             MailFlagged(qAddress, *event, extra);
         break;
-    case 12:
+    case kAgentHeaderCountsDone:
         FlushPending(address);
         break;
-    case 13:
+    case kAgentHeaderCounted:
         if (event)
             HeaderFetched(address, *event);
         break;
-    case 14:
+    case kAgentOlderMailCounted:
         if (event)
             OlderMailCounts(address, *event, static_cast<const MailBox *>(extra));
         break;

@@ -263,7 +263,7 @@ int ReplayImapServerCommands(const MailAccount &account, CCMIStorage *store)
         }
         // The receive pass stores the server's copy under its new UID.
         store->deleteMail(command.uDbMailUid);
-        PostSyncChange(3, command.uDesFolderID, command.uDbMailUid);
+        PostSyncChange(kIdsRemoved, command.uDesFolderID, command.uDbMailUid);
         ReloadShownList();
         store->deleteImapCommand(command.uCommandID);
         if (move && imap->SetFlag(uid, "DELETED", 1))

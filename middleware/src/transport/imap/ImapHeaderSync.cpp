@@ -633,7 +633,7 @@ void ReconcileRemovedMails(std::unique_ptr<CcxMessageSet> answer, const std::vec
             mailId = 0;
         if (mailId > 0)
             store->deleteMail(static_cast<unsigned>(mailId));
-        PostSyncChange(3, folderId, static_cast<unsigned>(mailId));
+        PostSyncChange(kIdsRemoved, folderId, static_cast<unsigned>(mailId));
         if (const auto reloadShown = MailList().reloadShown)
             reloadShown();
     }

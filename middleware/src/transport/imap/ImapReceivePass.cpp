@@ -291,7 +291,7 @@ bool ListServerFolders(Pass &pass, CcxSocketImap &imap)
         return false;
     MapServerFolderList(pass.account, *list);
     NotifyIdList ids;
-    ids.operation = 0;
+    ids.operation = kIdsReload;
     ids.ids.push_back(pass.accountId);
     ExecNotify(kNotifyFolderTree, kFolderTreeChanged, &ids);
     return true;

@@ -112,7 +112,7 @@ void CPop3Reciver::Email_excption_callback(int workId, int code, const std::stri
         case VERITIFY_USCA: {
             LoginFailData data;
             data.accountId = m_accountId;
-            data.code = 5;
+            data.code = kLoginWrongPassword;
             data.text = ShownLoginText(LoginRefusedText());
             ExecNotify(kNotifyLogin, kLoginRejected, &data);
             setItem(item, 2, data.text);
@@ -308,7 +308,7 @@ bool CPop3Reciver::Email_store(const void *data, long size, const std::string &u
         POP3_LOG("(): accountId = %d, mail %d: its UID is in no day file, the server keeps it", m_accountId, mailId);
     storeStepReached(StoreStep::UidRecorded);
     SyncChangeData change;
-    change.operation = 1;
+    change.operation = kIdsAdded;
     change.mails.emplace_back(inbox, mailId);
     ExecNotify(kNotifySync, kSyncChanged, &change);
     return true;

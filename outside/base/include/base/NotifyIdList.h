@@ -22,15 +22,11 @@
 //   (14,22) 0 none (a calendar was added) or the calendars that were removed
 //          4  the calendars whose records changed
 
+#include "base/NotifyCodes.h"
+
 #include <vector>
 
-// NotifyIdList::operation.
-inline constexpr int kIdsReload = 0;
-inline constexpr int kIdsAdded = 1;
-inline constexpr int kIdsRemoved = 3;
-inline constexpr int kIdsChanged = 4;
-
 struct NotifyIdList {
-    int operation = 0;       // 0 reload, 1 added, 3 removed, 4 changed
+    int operation = kIdsReload;
     std::vector<int> ids;
 };

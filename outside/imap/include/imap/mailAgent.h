@@ -82,6 +82,37 @@
 #include <memory>
 #include <string>
 
+// The codes of the callback, as described above; 12 to 14 are the core's own
+// calls of its callback (header counts and counts of older mail).
+enum MailAgentCode : int {
+    kAgentListed = 1,
+    kAgentFolderCreated = 2,
+    kAgentFolderRenamed = 3,
+    kAgentFolderDeleted = 4,
+    kAgentAccountError = 8,
+    kAgentMailExpunged = 9,
+    kAgentFlagsChanged = 11,
+    kAgentHeaderCountsDone = 12,
+    kAgentHeaderCounted = 13,
+    kAgentOlderMailCounted = 14,
+};
+
+// The error of event 8.
+enum MailAgentError : int {
+    kAgentAccountRefused = 1,
+    kAgentWrongLogin = 2,
+    kAgentUnreachable = 6,
+    kAgentServerFailed = 7,
+};
+
+// The change of event 11.
+enum MailAgentFlagChange : int {
+    kAgentNowRead = 1,
+    kAgentNowUnread = 2,
+    kAgentNowStarred = 3,
+    kAgentNowNotStarred = 4,
+};
+
 // The record of events 2, 3, 4, 9 and 11 (about one folder or mail); valid
 // during the callback only.
 struct ImapAgentEvent {
