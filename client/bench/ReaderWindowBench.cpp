@@ -12,9 +12,7 @@
 #include "services/ShellServices.h"
 
 #include "kelvane/CCMIStorage.h"
-#include "kelvane/NotifyCodes.h"
 
-#include "base/Notify.h"
 #include "basewidgets/HtmlProfile.h"
 #include "basewidgets/TextUtil.h"
 
@@ -75,17 +73,6 @@ std::pair<long, int> treeRss()
     return {total, processes};
 }
 
-void bodyReady(int code, void *data, void *)
-{
-    if (code != kMailBodyReady || !data)
-        return;
-    const int id = *static_cast<int *>(data);
-    QMetaObject::invokeMethod(qApp, [id] {
-        if (MailReaderWindow *window = MailReaderWindow::findWindow(id))
-            window->setMailId(id);
-    }, Qt::QueuedConnection);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -111,7 +98,6 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "no inbox\n");
         return 1;
     }
-    AddNotify(kNotifyMail, &bodyReady, nullptr);
     std::printf("RSS before any window: %ld KiB (%d processes)\n", treeRss().first, treeRss().second);
     for (int n = 1; n <= windows; ++n) {
         std::string html = "<h2>周报 " + std::to_string(n) + "</h2>";
@@ -142,7 +128,6 @@ int main(int argc, char **argv)
     }
     MailReaderWindow::closeAll();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    DeleteNotify(&bodyReady, nullptr);
     KeepOpenGlDriversLoaded();
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "browse/MailReader.h"
 #include "browse/MailReaderWindow.h"
 #include "shell/MainWindow.h"
+#include "shell/NotificationHub.h"
 
 #include "basewidgets/Messagebox.h"
 #include "basewidgets/ReloginDialog.h"
@@ -130,8 +131,8 @@ TEST_F(MainWindowNotify, BodyReadyRefreshesOnlyViewsShowingThatMail)
 TEST_F(MainWindowNotify, NewMailGoesToThePopUpAndNullDataIsDropped)
 {
     MainWindow window;
-    QSignalSpy spy(&window, &MainWindow::sigNewMail);
-    QSignalSpy notify(&window, &MainWindow::sigNotify);
+    QSignalSpy spy(window.notifications(), &NotificationHub::sigNewMail);
+    QSignalSpy notify(window.notifications(), &NotificationHub::sigNotify);
     ExecNotify(kNotifyMail, kNewMailAnnounced, nullptr);
     EXPECT_EQ(spy.count(), 0);
     NewMailData data;
@@ -149,7 +150,7 @@ TEST_F(MainWindowNotify, NewMailGoesToThePopUpAndNullDataIsDropped)
 TEST_F(MainWindowNotify, NetworkEventsAndTheirData)
 {
     MainWindow window;
-    QSignalSpy net(&window, &MainWindow::sigNetNotify);
+    QSignalSpy net(window.notifications(), &NotificationHub::sigNetNotify);
     bool online = true;
     ExecNotify(kNotifyMail, kPop3Online, &online);      // (1,25) with data: no event
     ExecNotify(kNotifySend, kSendOffline, nullptr);     // (7,25) without: event 0
@@ -171,13 +172,13 @@ TEST_F(MainWindowNotify, ACodeIsReadAsItsTypeMeansIt)
 {
     {
         MainWindow window;
-        QSignalSpy net(&window, &MainWindow::sigNetNotify);
-        QSignalSpy notify(&window, &MainWindow::sigNotify);
+        QSignalSpy net(window.notifications(), &NotificationHub::sigNetNotify);
+        QSignalSpy notify(window.notifications(), &NotificationHub::sigNotify);
         ExecNotify(kNotifyMail, kPop3Online, nullptr);
         EXPECT_EQ(net.count(), 0);
         ExecNotify(kNotifySend, kSendOffline, nullptr);
         ASSERT_EQ(net.count(), 1);
-        EXPECT_EQ(net.at(0).at(0).toInt(), int(MainWindow::NetSendOffline));
+        EXPECT_EQ(net.at(0).at(0).toInt(), int(NotificationHub::NetSendOffline));
         EXPECT_EQ(notify.count(), 0);
     }
     int id = 1;

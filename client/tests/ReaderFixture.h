@@ -69,26 +69,13 @@ protected:
         reader = std::make_unique<MailReader>();
         reader->resize(800, 600);
         reader->show();
-        // The owner's part of the road: the same id again once its body is ready.
-        AddNotify(kNotifyMail, &MailReaderPane::bodyReady, this);
     }
     void TearDown() override
     {
-        DeleteNotify(&MailReaderPane::bodyReady, this);
         reader.reset();
         groups.reset();
         road.reset();
         MailFacadeFixture::TearDown();
-    }
-
-    static void bodyReady(int code, void *data, void *context)
-    {
-        if (code != kMailBodyReady || !data)
-            return;
-        auto *self = static_cast<MailReaderPane *>(context);
-        const int id = *static_cast<int *>(data);
-        QMetaObject::invokeMethod(self->reader.get(), [self, id] { self->reader->bodyReady(id); },
-                                  Qt::QueuedConnection);
     }
 
     // Shows the mail through the whole road and waits until its body is laid out.

@@ -104,11 +104,9 @@ protected:
         list = std::make_unique<CommandList>(log);
         connect27 = QObject::connect(Action(ActionDeselectMail), &QAction::triggered,
                                      [this] { log << QString("announce %1").arg(Action(ActionDeselectMail)->data().toInt()); });
-        AddNotify(kNotifyMail, &ReaderWindows::bodyReady, this);
     }
     void TearDown() override
     {
-        DeleteNotify(&ReaderWindows::bodyReady, this);
         QObject::disconnect(connect27);
         MailWriterWindow::setRefuseNewWindowsForTests(false);
         MailReaderWindow::closeAll();
@@ -116,18 +114,6 @@ protected:
         settle();
         list.reset();
         FolderTreeFixture::TearDown();
-    }
-
-    // The main window's part: the window of a mail whose body is ready shows it.
-    static void bodyReady(int code, void *data, void *)
-    {
-        if (code != kMailBodyReady || !data)
-            return;
-        const int id = *static_cast<int *>(data);
-        QMetaObject::invokeMethod(qApp, [id] {
-            if (MailReaderWindow *window = MailReaderWindow::findWindow(id))
-                window->setMailId(id);
-        }, Qt::QueuedConnection);
     }
 
     int importHtmlMail(const std::string &subject, const std::string &html, int folder)

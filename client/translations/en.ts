@@ -832,57 +832,6 @@
     </message>
 </context>
 <context>
-    <name>MainWindow</name>
-    <message>
-        <source>Minimization</source>
-        <translation>Minimize</translation>
-    </message>
-    <message>
-        <source>Lock code has been removed</source>
-        <translation>The lock password was removed</translation>
-    </message>
-    <message>
-        <source>Is being collected, please wait!</source>
-        <translation>Receiving mail, please wait!</translation>
-    </message>
-    <message>
-        <source>Server not existent!</source>
-        <translation>Server not found!</translation>
-    </message>
-    <message>
-        <source>account not existent!</source>
-        <translation>Account not found!</translation>
-    </message>
-    <message>
-        <source>account locked!</source>
-        <translation>Account locked!</translation>
-    </message>
-    <message>
-        <source>unknown error!</source>
-        <translation>Unknown error!</translation>
-    </message>
-    <message>
-        <source>Receive mail fail</source>
-        <translation>Receiving mail failed</translation>
-    </message>
-    <message>
-        <source>offline send email</source>
-        <translation>The mail could not be sent while offline: send it again once online.</translation>
-    </message>
-    <message>
-        <source>capacity have full, should clear data</source>
-        <translation>The disk is full: please free some space.</translation>
-    </message>
-    <message>
-        <source>tips</source>
-        <translation>Tip</translation>
-    </message>
-    <message>
-        <source>tip</source>
-        <translation>Tip</translation>
-    </message>
-</context>
-<context>
     <name>NewAccountDlg</name>
     <message>
         <source>Please write current setting</source>
@@ -946,6 +895,41 @@
     </message>
 </context>
 <context>
+    <name>NotificationHub</name>
+    <message>
+        <source>Server not existent!</source>
+        <translation>Server not found!</translation>
+    </message>
+    <message>
+        <source>account not existent!</source>
+        <translation>Account not found!</translation>
+    </message>
+    <message>
+        <source>account locked!</source>
+        <translation>Account locked!</translation>
+    </message>
+    <message>
+        <source>unknown error!</source>
+        <translation>Unknown error!</translation>
+    </message>
+    <message>
+        <source>Receive mail fail</source>
+        <translation>Receiving mail failed</translation>
+    </message>
+    <message>
+        <source>tips</source>
+        <translation>Tip</translation>
+    </message>
+    <message>
+        <source>offline send email</source>
+        <translation>The mail could not be sent while offline: send it again once online.</translation>
+    </message>
+    <message>
+        <source>capacity have full, should clear data</source>
+        <translation>The disk is full: please free some space.</translation>
+    </message>
+</context>
+<context>
     <name>NumberSelectionDialog</name>
     <message>
         <source>Collect Mail</source>
@@ -982,6 +966,17 @@
     <message>
         <source>sync Recently</source>
         <translation>Sync the Latest</translation>
+    </message>
+</context>
+<context>
+    <name>OldMailCollector</name>
+    <message>
+        <source>tip</source>
+        <translation>Tip</translation>
+    </message>
+    <message>
+        <source>Is being collected, please wait!</source>
+        <translation>Receiving mail, please wait!</translation>
     </message>
 </context>
 <context>
@@ -1262,6 +1257,21 @@
     <message>
         <source>tip</source>
         <translation>Tip</translation>
+    </message>
+</context>
+<context>
+    <name>TrayLock</name>
+    <message>
+        <source>Minimization</source>
+        <translation>Minimize</translation>
+    </message>
+    <message>
+        <source>tips</source>
+        <translation>Tip</translation>
+    </message>
+    <message>
+        <source>Lock code has been removed</source>
+        <translation>The lock password was removed</translation>
     </message>
 </context>
 <context>

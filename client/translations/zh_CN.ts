@@ -1677,70 +1677,6 @@
 <context>
     <name>MainWindow</name>
     <message>
-        <source>Show Main Window</source>
-        <translation>显示主窗口</translation>
-    </message>
-    <message>
-        <source>Minimization</source>
-        <translation>最小化</translation>
-    </message>
-    <message>
-        <source>Lock Client</source>
-        <translation>锁定客户端</translation>
-    </message>
-    <message>
-        <source>Unlock Password</source>
-        <translation>解锁密码</translation>
-    </message>
-    <message>
-        <source>Quit</source>
-        <translation>退出</translation>
-    </message>
-    <message>
-        <source>tips</source>
-        <translation>提示</translation>
-    </message>
-    <message>
-        <source>tip</source>
-        <translation>提示</translation>
-    </message>
-    <message>
-        <source>Lock code has been removed</source>
-        <translation>锁定密码已清除</translation>
-    </message>
-    <message>
-        <source>Is being collected, please wait!</source>
-        <translation>正在收取，请稍候！</translation>
-    </message>
-    <message>
-        <source>Receive mail fail</source>
-        <translation>收取邮件失败</translation>
-    </message>
-    <message>
-        <source>Server not existent!</source>
-        <translation>服务器不存在！</translation>
-    </message>
-    <message>
-        <source>Timeout!</source>
-        <translation>超时！</translation>
-    </message>
-    <message>
-        <source>Server error!</source>
-        <translation>服务器错误！</translation>
-    </message>
-    <message>
-        <source>account not existent!</source>
-        <translation>账户不存在！</translation>
-    </message>
-    <message>
-        <source>account locked!</source>
-        <translation>账户被锁定！</translation>
-    </message>
-    <message>
-        <source>unknown error!</source>
-        <translation>未知错误！</translation>
-    </message>
-    <message>
         <source>You chose </source>
         <translation>您选择了 </translation>
     </message>
@@ -1751,14 +1687,6 @@
     <message>
         <source>.</source>
         <translation>。</translation>
-    </message>
-    <message>
-        <source>offline send email</source>
-        <translation>当前处于离线状态，邮件发送失败</translation>
-    </message>
-    <message>
-        <source>capacity have full, should clear data</source>
-        <translation>U盘空间不足，请清理数据</translation>
     </message>
 </context>
 <context>
@@ -1864,6 +1792,49 @@
     </message>
 </context>
 <context>
+    <name>NotificationHub</name>
+    <message>
+        <source>Server not existent!</source>
+        <translation>服务器不存在！</translation>
+    </message>
+    <message>
+        <source>Timeout!</source>
+        <translation>超时！</translation>
+    </message>
+    <message>
+        <source>Server error!</source>
+        <translation>服务器错误！</translation>
+    </message>
+    <message>
+        <source>account not existent!</source>
+        <translation>账户不存在！</translation>
+    </message>
+    <message>
+        <source>account locked!</source>
+        <translation>账户被锁定！</translation>
+    </message>
+    <message>
+        <source>unknown error!</source>
+        <translation>未知错误！</translation>
+    </message>
+    <message>
+        <source>Receive mail fail</source>
+        <translation>收取邮件失败</translation>
+    </message>
+    <message>
+        <source>tips</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>offline send email</source>
+        <translation>当前处于离线状态，邮件发送失败</translation>
+    </message>
+    <message>
+        <source>capacity have full, should clear data</source>
+        <translation>U盘空间不足，请清理数据</translation>
+    </message>
+</context>
+<context>
     <name>NumberSelectionDialog</name>
     <message>
         <source>Collect Mail</source>
@@ -1904,6 +1875,17 @@
     <message>
         <source>sync Recently</source>
         <translation>同步最近</translation>
+    </message>
+</context>
+<context>
+    <name>OldMailCollector</name>
+    <message>
+        <source>tip</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Is being collected, please wait!</source>
+        <translation>正在收取，请稍候！</translation>
     </message>
 </context>
 <context>
@@ -2332,6 +2314,37 @@
     <message>
         <source>Filter rules</source>
         <translation>过滤规则</translation>
+    </message>
+</context>
+<context>
+    <name>TrayLock</name>
+    <message>
+        <source>Show Main Window</source>
+        <translation>显示主窗口</translation>
+    </message>
+    <message>
+        <source>Minimization</source>
+        <translation>最小化</translation>
+    </message>
+    <message>
+        <source>Lock Client</source>
+        <translation>锁定客户端</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>退出</translation>
+    </message>
+    <message>
+        <source>Unlock Password</source>
+        <translation>解锁密码</translation>
+    </message>
+    <message>
+        <source>tips</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Lock code has been removed</source>
+        <translation>锁定密码已清除</translation>
     </message>
 </context>
 <context>

@@ -632,7 +632,7 @@ TEST_F(Walkthrough, FromTheFirstStartToTheNextStart)
         leftListHeight = window()->listReaderSplitter()->sizes().value(0);
         QAction *quit = nullptr;
         for (QAction *action : window()->trayMenu()->actions())
-            if (action->text() == MainWindow::tr("Quit"))
+            if (action->text() == TrayLock::tr("Quit"))
                 quit = action;
         ASSERT_TRUE(quit);
         quit->trigger();

@@ -650,10 +650,17 @@ bool MailReader::eventFilter(QObject *watched, QEvent *event)
     return QssWidget::eventFilter(watched, event);
 }
 
-void MailReader::notifyCallback(int code, void *, void *context)
+void MailReader::notifyCallback(int code, void *data, void *context)
 {
     auto *reader = static_cast<MailReader *>(context);
-    if (!reader || code != kReadStarChanged)
+    if (!reader)
+        return;
+    if (code == kMailBodyReady && data) {
+        const int id = *static_cast<const int *>(data);
+        QMetaObject::invokeMethod(reader, [reader, id] { reader->bodyReady(id); }, Qt::QueuedConnection);
+        return;
+    }
+    if (code != kReadStarChanged)
         return;
     const bool star = IMail::instance()->isStar(reader->mailId());
     QMetaObject::invokeMethod(reader->m_targetStarButton, "setChecked", Qt::QueuedConnection, Q_ARG(bool, star));

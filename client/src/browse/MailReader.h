@@ -3,13 +3,14 @@
 // or collapsed to one line), the attachment strip, the bar of a mail sent
 // one by one to each recipient, and the HTML body, all in one scroll area
 // so that header and body scroll together. The main window and every
-// reader window hold one and drive it through setMailId only; they call it
-// again with the same id when the core announces that the mail's body is
-// ready (1,12), which is how a pending body gets shown. Everything comes
-// from IMail; read and star marks change through it.
+// reader window hold one and drive it through setMailId only; the pane
+// itself hears the core announce that a mail's body is ready, which is how
+// a pending body gets shown. Everything comes from IMail; read and star
+// marks change through it.
 //
 // GUI thread, except notifyCallback (the bus's thread), which reads the
-// shown id and the star and hands the star to the GUI thread.
+// shown id and the star and hands the star and the ready body to the GUI
+// thread.
 
 #include "basewidgets/QssWidget.h"
 

@@ -4,14 +4,13 @@
 #include "browse/MailToolBar.h"
 #include "compose/MailWriter.h"
 #include "compose/MailWriterWindow.h"
-#include "services/ShellServices.h"
+#include "services/WindowPlaceMemory.h"
 
 #include "kelvane/IMail.h"
 #include "kelvane/NotifyCodes.h"
 
 #include "basewidgets/TextUtil.h"
 #include "basewidgets/TitleBar.h"
-#include "basewidgets/WidgetUtil.h"
 
 #include "base/Notify.h"
 
@@ -24,7 +23,7 @@
 namespace {
 
 constexpr int kTitleLength = 50;
-// The last reader window's size, place and maximised state (WindowPlaceText).
+// The last reader window's size, place and maximised state.
 const char kPlaceKey[] = "MailReaderWindow_GEOMETRY";
 constexpr double kScreenShare = 0.8;
 const QSize kLeastSize(900, 700);
@@ -58,6 +57,8 @@ MailReaderWindow::MailReaderWindow(QWidget *parent) : StretchWidget(parent)
     layout->addWidget(m_titleBar);
     layout->addWidget(m_toolBar);
     layout->addWidget(m_reader);
+    m_place = new WindowPlaceMemory(this, QLatin1String(kPlaceKey), kScreenShare, kLeastSize,
+                                    [this] { return m_titleBar->isMaximized(); });
 
     connect(m_toolBar, &MailToolBar::sigRespondTriggered, this, [this] { openWriter(WriteType::WriteReply); });
     connect(m_toolBar, &MailToolBar::sigRespondAllTriggered, this, [this] { openWriter(WriteType::WriteReplyAll); });
@@ -87,9 +88,9 @@ MailReaderWindow *MailReaderWindow::showMail(int mailId)
         // A window of its own size first, so that it shows the mail also
         // where maximising does nothing (no window manager); then maximised
         // unless the last one was left smaller.
-        const QString place = ShellServices::instance()->setting(QLatin1String(kPlaceKey));
-        const bool maximized = PlaceWindow(window, place, kScreenShare, kLeastSize);
-        if (maximized || place.isEmpty())
+        const bool first = window->m_place->remembered().isEmpty();
+        const bool maximized = window->m_place->place();
+        if (maximized || first)
             window->m_titleBar->showMaximized();
         else
             window->show();
@@ -161,35 +162,6 @@ void MailReaderWindow::closeEvent(QCloseEvent *event)
     event->accept();
     if (listed)
         deleteLater();
-}
-
-void MailReaderWindow::rememberPlace()
-{
-    if (!isVisible() || isMinimized())
-        return;
-    const QString place = WindowPlaceText(this, m_titleBar->isMaximized());
-    ShellServices *services = ShellServices::instance();
-    if (services->setting(QLatin1String(kPlaceKey)) != place)
-        services->setSetting(QLatin1String(kPlaceKey), place);
-}
-
-void MailReaderWindow::moveEvent(QMoveEvent *event)
-{
-    StretchWidget::moveEvent(event);
-    rememberPlace();
-}
-
-void MailReaderWindow::resizeEvent(QResizeEvent *event)
-{
-    StretchWidget::resizeEvent(event);
-    rememberPlace();
-}
-
-void MailReaderWindow::changeEvent(QEvent *event)
-{
-    StretchWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange)
-        rememberPlace();
 }
 
 void MailReaderWindow::openWriter(int writeType)

@@ -14,6 +14,7 @@
 class MailReader;
 class MailToolBar;
 class TitleBar;
+class WindowPlaceMemory;
 
 class MailReaderWindow : public StretchWidget {
     Q_OBJECT
@@ -44,18 +45,15 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void moveEvent(QMoveEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
     static void notifyCallback(int code, void *data, void *context);
     void openWriter(int writeType);
-    // The size, place and maximised state the next reader window opens with.
-    void rememberPlace();
 
     TitleBar *m_titleBar = nullptr;
     MailToolBar *m_toolBar = nullptr;
     MailReader *m_reader = nullptr;
+    // The size, place and maximised state the next reader window opens with.
+    WindowPlaceMemory *m_place = nullptr;
     QString m_filePath;
 };

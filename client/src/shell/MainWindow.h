@@ -1,38 +1,39 @@
 #pragma once
-// The one top-level window of the program: title bar, tool bar, the mail page
-// (folders, mail list, preview, task list), the address-book page and the
-// calendar page; it owns the tray icon, the client lock, the offer to collect
-// older mail, the opening of .eml files handed over by a second start, and the
-// main window's side of the notification bus. Made once by main through
-// instance(); the other windows reach it there. GUI thread only, except the
-// bus callbacks.
+// The one top-level window of the program, put together from its parts: the
+// title bar, the pages (PageHost: the mail page with its tool bar, folders,
+// mail list, preview and task list, the address book, the calendar), the
+// memory of its place (WindowPlaceMemory), the tray and the client lock
+// (TrayLock), the offer to collect older mail (OldMailCollector), mail files
+// from outside (MailFileOpener) and its side of the notification bus
+// (NotificationHub). Made once by main through instance(); the other windows
+// reach it there. GUI thread only.
 
-#include "basewidgets/PageNavigation.h"
+#include "shell/MailFileOpener.h"
+#include "shell/OldMailCollector.h"
+#include "shell/PageHost.h"
+#include "shell/TrayLock.h"
+
 #include "basewidgets/StretchWidget.h"
 
-#include "kelvane/NotifyCodes.h"
-
-#include <QPointer>
 #include <QSet>
 #include <QSystemTrayIcon>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 
 class CalendarPage;
 class HandOverServer;
 class LeftNavigation;
-class LockoutPwdDialog;
 class MailList;
 class MailReader;
-class Messagebox;
+class NotificationHub;
 class QLabel;
 class QMenu;
 class QSplitter;
 class QStackedWidget;
 class TitleBar;
 class ToolBar;
+class WindowPlaceMemory;
 class Work;
 class WorkTitleBar;
 
@@ -63,24 +64,25 @@ public:
     Work *workPanel() const { return m_workPanel; }
     // The calendar page, built when first asked for; the window builds it
     // itself just after its first paint, so the start does not wait for it.
-    CalendarPage *calendarPage();
-    QMenu *trayMenu() const { return m_trayMenu; }
-    QIcon trayIcon() const { return m_trayIcon.icon(); }
+    CalendarPage *calendarPage() { return m_pages->calendarPage(); }
+    QMenu *trayMenu() const { return m_tray->menu(); }
+    QIcon trayIcon() const { return m_tray->icon(); }
     bool hasBeenShown() const { return m_hasBeenShown; }
-    const QSet<int> &pendingCollectFolders() const { return m_pendingCollectFolders; }
+    NotificationHub *notifications() const { return m_notifications; }
 
-    void lockClient();
-    void unlockClient();
-    void showUnlockDialog();
+    void lockClient() { m_tray->lockClient(); }
+    void unlockClient() { m_tray->unlockClient(); }
+    void showUnlockDialog() { m_tray->showUnlockDialog(); }
 
-    void collectOldMail(int folderId);
-    void collectOldMailIfPending(int folderId);
+    void collectOldMail(int folderId) { m_oldMail->collect(folderId); }
+    void collectOldMailIfPending(int folderId) { m_oldMail->collectIfPending(folderId); }
+    const QSet<int> &pendingCollectFolders() const { return m_oldMail->pendingFolders(); }
     void selectFolder(int folderId);
 
     // Opens an .eml file named by the first argument in a reader window of
     // its own (the main window stays).
     void openArguments(const QStringList &arguments);
-    bool onOpenExternalFile(const QString &path);
+    bool onOpenExternalFile(const QString &path) { return MailFileOpener::open(path); }
 
     // Starts answering second starts of the program (HandOverServer).
     bool listenForHandOver(const QString &name);
@@ -93,50 +95,21 @@ public:
     // the first argument, or a request to show the window, tried for as long
     // as `firstLives` says the running instance lives. Always 0.
     static int triggerShow(const QStringList &arguments, const QString &serverName,
-                           const std::function<bool()> &firstLives);
+                           const std::function<bool()> &firstLives)
+    {
+        return MailFileOpener::handOver(arguments, serverName, firstLives);
+    }
 
     // Whether the desktop offers a tray; tests choose it (the default asks
     // QSystemTrayIcon once per window).
-    static void setTrayAvailableForTests(int available);
-
-    // The network and disk events of sigNetNotify and slotNetNotify.
-    enum NetEvent : int {
-        NetSendOffline = 0,   // a send failed on a removable disk without network
-        NetDown = 1,
-        NetUp = 2,
-        NetLowSpace = 3,      // little space left on the disk
-        NetDiskRemoved = 4,
-    };
-
-    // The window's side of the bus, on the sender's thread: `type` says
-    // which notification fired, since several types share code numbers.
-    static void notifyCallback(int type, int code, void *data, void *context);
-    // A reminder due before the calendar page is built builds it and shows
-    // the reminder manager, as the page does once it is there.
-    static void calendarNotice(int code, void *data, void *context);
-    // What the window registers for each type it listens for.
-    template <int Type>
-    static void busCallback(int code, void *data, void *context)
-    {
-        notifyCallback(Type, code, data, context);
-    }
-
-signals:
-    void sigNotify(int event, LoginFailData data, void *content);
-    void sigNewMail(NewMailData data);
-    void sigNetNotify(int iEvent);
-    // A web-service message posted from any thread, shown on the GUI thread.
-    void sigSessionMessage(QString text);
+    static void setTrayAvailableForTests(int available) { TrayLock::setTrayAvailableForTests(available); }
 
 public slots:
     void slotCreatNewMailWriterWin(QList<int> contactIds);
     void slotCreatNewMailWriterWin(QString email);
-    void slotNetNotify(int iEvent);
-    void onTrayActivated(QSystemTrayIcon::ActivationReason reason);
-    void onLockActionTriggered();
+    void onTrayActivated(QSystemTrayIcon::ActivationReason reason) { m_tray->onTrayActivated(reason); }
     void onMailSelectionChanged();
     void onPreviewActionChanged();
-    void handleNotify(int event, LoginFailData data, void *content);
 
 protected slots:
     void initAfterShown();
@@ -146,29 +119,25 @@ protected:
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void moveEvent(QMoveEvent *event) override;
-    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void createWidgets();
+    QWidget *buildMailPage();
     void initUi();
     void initConnections();
-    void connectPageNavigation(PageNavigation *navigation);
-    // Shows one of the three pages with its title bar, in every page bar.
-    void showPage(PageNavigation::Page page);
+    void connectToolBar();
+    void connectMailPage();
     void placeWorkPanel();
     void placeListReaderSplit(int total);
-    void rememberPlace();
-    void runUnlockDialog();
-    void runRemoveLockDialog();
-    void showSessionMessage(const QString &text);
-    // The network is back: mails whose sending failed are sent again, at
-    // once after "No Remind", else when the user says so.
-    void offerFailedMails();
     void openReply(int writeType);
 
     TitleBar *m_titleBar = nullptr;
+    PageHost *m_pages = nullptr;
+    TrayLock *m_tray = nullptr;
+    OldMailCollector *m_oldMail = nullptr;
+    NotificationHub *m_notifications = nullptr;
+    WindowPlaceMemory *m_place = nullptr;
     ToolBar *m_toolBar = nullptr;
     LeftNavigation *m_leftNavigation = nullptr;
     MailList *m_mailList = nullptr;
@@ -179,17 +148,6 @@ private:
     QLabel *m_previewLabel = nullptr;
     WorkTitleBar *m_workTitleBar = nullptr;
     Work *m_workPanel = nullptr;
-    QStackedWidget *m_clientWidget = nullptr;
-    CalendarPage *m_calendarPage = nullptr;
-    QSet<int> m_pendingCollectFolders;
-    QSystemTrayIcon m_trayIcon;
-    QMenu *m_trayMenu = nullptr;
-    bool m_hasTray = false;
     bool m_hasBeenShown = false;
-    bool m_calendarPageQueued = false;
-    // Read by the bus callback, which may run on another thread.
-    std::atomic<bool> m_calendarPageBuilt{false};
-    Messagebox *m_capacityWarningBox = nullptr;
     std::unique_ptr<HandOverServer> m_handOver;
-    QPointer<LockoutPwdDialog> m_unlockDialog;
 };

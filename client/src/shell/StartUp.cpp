@@ -11,6 +11,7 @@
 #include "shell/CrashReport.h"
 #include "shell/MainWindow.h"
 #include "shell/MyProxyStyle.h"
+#include "shell/NotificationHub.h"
 #include "shell/StartTimeline.h"
 #include "services/OrvanaLog.h"
 #include "services/ShellServices.h"
@@ -210,7 +211,7 @@ int StartUp::openMainWindow(MainWindow *window, const QStringList &arguments)
 #ifdef ORVANA_UDISK_EDITION
     // Mails whose sending failed are offered again as soon as the window shows.
     if (services->networkReachable())
-        window->slotNetNotify(MainWindow::NetUp);
+        window->notifications()->slotNetNotify(NotificationHub::NetUp);
 #endif
     OrvanaLog().info("log module configure OK");
 
