@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <optional>
 #include <set>
 #include <sys/syscall.h>
@@ -274,29 +275,74 @@ private:
         if (!status || *status < 1)
             return End::Stopped;
         int64_t remaining = static_cast<int64_t>(std::min<uint64_t>(*status, UINT32_MAX));
+        SearchBlocks blocks;
+        blocks.more = [&remaining] { return remaining >= 1; };
+        blocks.criteria = [&remaining] { return SequenceBlock(remaining); };
+        blocks.next = [&remaining] { remaining -= 1001; };
+        blocks.takes = [stored](uint64_t uid) { return uid <= stored; };
+        return fetchDownwards(blocks);
+    }
+
+    // Mail stored: the older mails below the lowest stored UID, searched by
+    // blocks of UIDs downwards.
+    End fetchBelow(uint64_t lowest)
+    {
+        if (m_number <= 0)
+            return End::Done;
+        uint64_t first = 1;
+        if (std::unique_ptr<CcxMessageSet> one = m_imap.Search("1:1", true))
+            if (!one->getMessageSet().empty())
+                first = one->getMessageSet().front();
+        SearchBlocks blocks;
+        blocks.more = [&lowest, first] { return lowest > first; };
+        blocks.criteria = [&lowest] {
+            if (lowest >= 1002)
+                return "UID " + std::to_string(lowest - 1001) + ":" + std::to_string(lowest - 1);
+            if (lowest >= 2)
+                return "UID 1:" + std::to_string(lowest - 1);
+            return std::string("UID 1:1");
+        };
+        blocks.next = [&lowest] { lowest = lowest > 1001 ? lowest - 1001 : 0; };
+        blocks.takes = [](uint64_t) { return true; };
+        return fetchDownwards(blocks);
+    }
+
+    // Where a download searches, block by block downwards: whether a block
+    // is left, its search criteria, the step to the block below it, and
+    // whether a UID found there is one to take.
+    struct SearchBlocks {
+        std::function<bool()> more;
+        std::function<std::string()> criteria;
+        std::function<void()> next;
+        std::function<bool(uint64_t uid)> takes;
+    };
+
+    // The highest UIDs taken, as many as are still wanted, searched a block
+    // at a time downwards, then stored together; again until the number is
+    // reached or no block is left.
+    End fetchDownwards(const SearchBlocks &blocks)
+    {
         int fetched = 0;
         int failures = 0;
         bool searching = true;
         bool left = false;  // an older mail found but not wanted
-        while (fetched < m_number && remaining >= 1 && searching) {
-            // The highest UIDs, as many as are still wanted, searched a
-            // block of numbers at a time downwards, then stored together.
+        while (fetched < m_number && blocks.more() && searching) {
             std::vector<uint64_t> wanted;
-            while (remaining >= 1 && wanted.size() < static_cast<size_t>(m_number - fetched)) {
+            while (blocks.more() && wanted.size() < static_cast<size_t>(m_number - fetched)) {
                 if (stopped())
                     return End::Stopped;
                 std::unique_ptr<CcxMessageSet> found;
-                const Turn turn = search(SequenceBlock(remaining), failures, found);
+                const Turn turn = search(blocks.criteria(), failures, found);
                 if (turn == Turn::GiveUp) {
                     searching = false;
                     break;
                 }
                 if (turn == Turn::Again)
                     continue;
-                remaining -= 1001;
+                blocks.next();
                 const std::vector<uint64_t> &answer = found->getMessageSet();
                 for (auto uid = answer.rbegin(); uid != answer.rend(); ++uid) {
-                    if (*uid > stored)
+                    if (!blocks.takes(*uid))
                         continue;
                     if (wanted.size() < static_cast<size_t>(m_number - fetched))
                         wanted.push_back(*uid);
@@ -309,59 +355,7 @@ private:
             if (!wanted.empty() && !storeBlock(wanted, fetched))
                 return End::Failed;
         }
-        m_reachedBottom = remaining < 1 && searching && !left;
-        return End::Done;
-    }
-
-    // Mail stored: the older mails below the lowest stored UID, searched by
-    // blocks of UIDs downwards, then stored together.
-    End fetchBelow(uint64_t lowest)
-    {
-        if (m_number <= 0)
-            return End::Done;
-        uint64_t first = 1;
-        if (std::unique_ptr<CcxMessageSet> one = m_imap.Search("1:1", true))
-            if (!one->getMessageSet().empty())
-                first = one->getMessageSet().front();
-        int fetched = 0;
-        int failures = 0;
-        bool searching = true;
-        bool left = false;  // an older mail found but not wanted
-        while (fetched < m_number && lowest > first && searching) {
-            std::vector<uint64_t> wanted;
-            while (lowest > first && wanted.size() < static_cast<size_t>(m_number - fetched)) {
-                if (stopped())
-                    return End::Stopped;
-                std::string criteria;
-                if (lowest >= 1002)
-                    criteria = "UID " + std::to_string(lowest - 1001) + ":" + std::to_string(lowest - 1);
-                else if (lowest >= 2)
-                    criteria = "UID 1:" + std::to_string(lowest - 1);
-                else
-                    criteria = "UID 1:1";
-                std::unique_ptr<CcxMessageSet> found;
-                const Turn turn = search(criteria, failures, found);
-                if (turn == Turn::GiveUp) {
-                    searching = false;
-                    break;
-                }
-                if (turn == Turn::Again)
-                    continue;
-                lowest = lowest > 1001 ? lowest - 1001 : 0;
-                const std::vector<uint64_t> &answer = found->getMessageSet();
-                for (auto uid = answer.rbegin(); uid != answer.rend(); ++uid) {
-                    if (wanted.size() < static_cast<size_t>(m_number - fetched))
-                        wanted.push_back(*uid);
-                    else
-                        left = true;
-                }
-            }
-            if (stopped())
-                return End::Stopped;
-            if (!wanted.empty() && !storeBlock(wanted, fetched))
-                return End::Failed;
-        }
-        m_reachedBottom = lowest <= first && searching && !left;
+        m_reachedBottom = !blocks.more() && searching && !left;
         return End::Done;
     }
 
