@@ -40,6 +40,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -69,6 +70,44 @@ template <class T> T *shownTopLevel(const char *className = nullptr)
             return found;
     }
     return nullptr;
+}
+
+// Writes `bytes` into `path`, making its folders.
+inline void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+}
+
+// Folders under `root` that a system tree of its own (ORVANA_TEST_DRIVE_ROOT,
+// set here) names removable sticks mounted at root/media/<name>, one per
+// name (sdb1, sdc1, ...); the mount points, in that order.
+inline QStringList standInSticks(const QString &root, const QStringList &names)
+{
+    QStringList sticks;
+    QByteArray mounts;
+    char disk = 'b';
+    for (const QString &name : names) {
+        const QString stick = root + QStringLiteral("/media/") + name;
+        const QString sd = QStringLiteral("sd") + QLatin1Char(disk);
+        const QString uuid = QStringLiteral("ABCD-12%1").arg(int(disk - 'a'), 2, 10, QLatin1Char('0'));
+        QDir().mkpath(stick);
+        writeFile(root + "/sys/block/" + sd + "/removable", "1\n");
+        QDir().mkpath(root + "/sys/block/" + sd + "/" + sd + "1");
+        QDir().mkpath(root + "/dev/disk/by-uuid");
+        QFile::link(QStringLiteral("../../") + sd + "1", root + "/dev/disk/by-uuid/" + uuid);
+        QString escaped = stick;
+        escaped.replace(QLatin1Char(' '), QStringLiteral("\\040"));
+        mounts += QByteArray::number(30 + int(disk - 'b')) + " 1 8:" + QByteArray::number(17 + 16 * (disk - 'b')) +
+                  " / " + escaped.toUtf8() + " rw,nosuid - vfat /dev/" + sd.toUtf8() + "1 rw\n";
+        sticks << stick;
+        ++disk;
+    }
+    writeFile(root + "/proc/self/mountinfo", mounts);
+    setenv("ORVANA_TEST_DRIVE_ROOT", root.toUtf8().constData(), 1);
+    return sticks;
 }
 
 // Clicks a row of a list or tree view on its text, as a person would.
