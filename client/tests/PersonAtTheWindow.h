@@ -27,6 +27,7 @@
 
 #include "testsupport/EventLoop.h"
 #include "testsupport/HangLimit.h"
+#include "testsupport/PersonClick.h"
 
 #include <QAbstractButton>
 #include <QDeadlineTimer>
@@ -79,7 +80,7 @@ inline void FillAccountByHand(NewAccountDlg &dialog, const ManualAccount &accoun
     dialog.addressEdit()->setFocus();
     QTest::keyClicks(dialog.addressEdit(), QString::fromStdString(account.address));
     QTest::keyClicks(dialog.passwordEdit(), QString::fromStdString(account.password));
-    QTest::mouseClick(dialog.manualButton(), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::personClick(dialog.manualButton()));
     dialog.serverTypeBox()->setCurrentText(account.protocol);
     for (auto *edit : {dialog.incomingServerEdit(), dialog.outgoingServerEdit()}) {
         edit->clear();
@@ -87,7 +88,7 @@ inline void FillAccountByHand(NewAccountDlg &dialog, const ManualAccount &accoun
     }
     for (auto *ssl : {dialog.incomingSslButton(), dialog.outgoingSslButton()})
         if (ssl->isChecked())
-            QTest::mouseClick(ssl, Qt::LeftButton);
+            ASSERT_TRUE(testsupport::personClick(ssl));
     dialog.incomingPortEdit()->clear();
     QTest::keyClicks(dialog.incomingPortEdit(), QString::number(account.incomingPort));
     dialog.outgoingPortEdit()->clear();
@@ -152,7 +153,7 @@ protected:
     void clickTool(const char *name)
     {
         if (auto *button = toolButton(name))
-            QTest::mouseClick(button, Qt::LeftButton);
+            ASSERT_TRUE(testsupport::personClick(button));
     }
 
     // Presses "receive" until `done` holds (a pass already running takes no

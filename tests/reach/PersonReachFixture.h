@@ -78,7 +78,7 @@ inline void clickRow(QAbstractItemView *view, const QModelIndex &index, Qt::Mous
     QApplication::processEvents();
     const QRect rect = view->visualRect(index);
     const QPoint at(qMin(rect.left() + 60, view->viewport()->width() - 20), rect.center().y());
-    QTest::mouseClick(view->viewport(), button, Qt::NoModifier, at);
+    ASSERT_TRUE(testsupport::personClick(view->viewport(), button, at));
 }
 
 class PersonReach : public ::testing::TestWithParam<const char *>, protected PersonAtTheWindow {
@@ -112,9 +112,9 @@ protected:
         handlers[QStringLiteral("NewAccountDlg")] = [&](QDialog *d) {
             auto &dialog = *static_cast<NewAccountDlg *>(d);
             fillAccount(dialog);
-            QTest::mouseClick(dialog.createButton(), Qt::LeftButton);
+            ASSERT_TRUE(testsupport::personClick(dialog.createButton()));
             added = waitUntil([&] { return dialog.resultCode() != -10; }, 30000);
-            QTest::mouseClick(dialog.finishButton(), Qt::LeftButton);
+            ASSERT_TRUE(testsupport::personClick(dialog.finishButton()));
         };
         ASSERT_TRUE(program.start({QStringLiteral("Orvana")}));
         handlers.erase(QStringLiteral("NewAccountDlg"));
@@ -142,7 +142,7 @@ protected:
     {
         auto *button = window()->findChild<QAbstractButton *>(QLatin1String(tab));
         ASSERT_TRUE(button) << tab;
-        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(testsupport::personClick(button));
     }
 
     void selectFolder(int folderId)
