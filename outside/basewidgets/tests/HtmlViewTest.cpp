@@ -197,13 +197,21 @@ TEST_F(HtmlViewTest, OnlyOwnLoadsAndAnchorsNavigate)
                   "<p id=\"end\">end</p>");
     ASSERT_TRUE(WebWaitForLoad(view.htmlPage()));
     const QUrl body = view.htmlPage()->contentUrl();
+    // Each click's end is waited for: the jump's new address, the new
+    // window's link, the refused post's failed load. Anything a click sends
+    // by mistake (a link, a navigation) comes before its end, and the post's
+    // failed load, heard late, would be taken for the reload's below.
+    QSignalSpy urls(view.htmlPage(), &QWebEnginePage::urlChanged);
+    QSignalSpy loads(view.htmlPage(), &QWebEnginePage::loadFinished);
     click(view, "jump");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.htmlPage()->url().fragment() == "end"; }, testsupport::kHangLimitMs));
     click(view, "new");
-    click(view, "send");
-    // The new window's link comes once WebEngine has made the window; then a
-    // little longer for anything that must not come.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !clicked.isEmpty(); }, testsupport::kHangLimitMs));
-    QTest::qWait(500);
+    click(view, "send");
+    ASSERT_TRUE(loads.count() > 0 || loads.wait(testsupport::kHangLimitMs)) << "the post's refusal ends as a failed load";
+    EXPECT_EQ(loads.count(), 1);
+    EXPECT_FALSE(loads.front().front().toBool());
+    EXPECT_EQ(urls.count(), 1) << "only the jump changed the address";
     EXPECT_EQ(clicked, (QList<QUrl>{QUrl("https://example.com/new")}));
     EXPECT_TRUE(desktop.isEmpty()) << "links were switched off";
     EXPECT_EQ(view.htmlPage()->url().adjusted(QUrl::RemoveFragment), body);
