@@ -86,9 +86,11 @@ inline void FillAccountByHand(NewAccountDlg &dialog, const ManualAccount &accoun
         edit->clear();
         QTest::keyClicks(edit, QString::fromStdString(account.host));
     }
-    for (auto *ssl : {dialog.incomingSslButton(), dialog.outgoingSslButton()})
-        if (ssl->isChecked())
+    for (auto *ssl : {dialog.incomingSslButton(), dialog.outgoingSslButton()}) {
+        if (ssl->isChecked()) {
             ASSERT_TRUE(testsupport::personClick(ssl));
+        }
+    }
     dialog.incomingPortEdit()->clear();
     QTest::keyClicks(dialog.incomingPortEdit(), QString::number(account.incomingPort));
     dialog.outgoingPortEdit()->clear();
@@ -152,8 +154,9 @@ protected:
     }
     void clickTool(const char *name)
     {
-        if (auto *button = toolButton(name))
+        if (auto *button = toolButton(name)) {
             ASSERT_TRUE(testsupport::personClick(button));
+        }
     }
 
     // Presses "receive" until `done` holds (a pass already running takes no

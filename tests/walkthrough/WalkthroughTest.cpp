@@ -355,8 +355,9 @@ TEST_F(Walkthrough, FromTheFirstStartToTheNextStart)
                 failedAfter = clock.elapsed();
             failure = dialog.statusText()->text();
             testsupport::saveShot(dialog.grab().toImage(), shotName("02-wrong-password"));
-            if (QPushButton *cancel = dialog.button(QMessageBox::Cancel))
+            if (QPushButton *cancel = dialog.button(QMessageBox::Cancel)) {
                 ASSERT_TRUE(testsupport::personClick(cancel));
+            }
         };
         clickTool("m_accountSettingButton");
         EXPECT_GE(failedAfter, 0) << "no answer to the wrong password";
