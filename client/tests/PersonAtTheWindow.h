@@ -146,6 +146,13 @@ protected:
         return accounts.empty() ? -1 : accounts.front().iID;
     }
 
+    // Shows a page of the tool bar through its tab in the title bar
+    // ("startTab", "settingTab"...).
+    void clickTab(const char *tab)
+    {
+        ASSERT_TRUE(testsupport::personClick(window()->findChild<QAbstractButton *>(QLatin1String(tab)))) << tab;
+    }
+
     template <class T = QAbstractButton> T *toolButton(const char *name) const
     {
         T *found = window()->toolBar()->findChild<T *>(QLatin1String(name));

@@ -136,15 +136,6 @@ protected:
                                    m_pop3 ? servers.pop3Port() : servers.imapPort(), servers.smtpPort()});
     }
 
-    // Shows page `tab` (0 mail, 1 folder, 2 view, 3 setting) of the tool bar
-    // through the title bar's tab.
-    void clickTab(const char *tab)
-    {
-        auto *button = window()->findChild<QAbstractButton *>(QLatin1String(tab));
-        ASSERT_TRUE(button) << tab;
-        ASSERT_TRUE(testsupport::personClick(button));
-    }
-
     void selectFolder(int folderId)
     {
         const QModelIndex row = MailFolderModel::instance()->folderIndex(folderId);

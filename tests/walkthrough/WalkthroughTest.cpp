@@ -359,7 +359,9 @@ TEST_F(Walkthrough, FromTheFirstStartToTheNextStart)
                 ASSERT_TRUE(testsupport::personClick(cancel));
             }
         };
+        clickTab("settingTab");
         clickTool("m_accountSettingButton");
+        clickTab("startTab");
         EXPECT_GE(failedAfter, 0) << "no answer to the wrong password";
         figure("a wrong password's answer", failedAfter);
         EXPECT_EQ(failure, QString::fromUtf8("登录失败"));
