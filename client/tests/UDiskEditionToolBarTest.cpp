@@ -4,6 +4,7 @@
 #include "ShellFakes.h"
 #include "UDiskEditionTest.h"
 
+#include "shell/MainWindow.h"
 #include "shell/ToolBar.h"
 
 #include <QApplication>
@@ -12,6 +13,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -163,4 +166,23 @@ TEST(UDiskEditionToolBar, ReceiveCommandsOfAPhoneNumberAccountOpenTheNewAccountD
         // A dialog left without an account keeps "user setting" as it was.
         EXPECT_EQ(bar.findChild<QPushButton *>("m_pUserSetting")->isVisible(), kUDiskEdition && c.phoneAccount);
     }
+}
+
+// An account the guide adds has its older mail asked for by the account's folder, not by
+// the account's id.
+TEST(UDiskEditionToolBar, TheGuideAsksForTheNewAccountsOlderMailByItsFolder)
+{
+    MainWindow::setTrayAvailableForTests(1);
+    RecordingServices services;
+    services.accountList = {PhoneAccount(3, "13800000000@nimbo.test")};
+    MainWindow window;
+    ToolBar &bar = *window.toolBar();
+    window.show();
+    DialogAnswers answers([](QDialog *) { return int(QDialog::Accepted); });
+    ChooseReceiveEntry(bar, 0);
+    EXPECT_EQ(answers.seen, QStringList{"NewAccountDlg"});
+    const std::vector<int> &asked = services.oldAsked;
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), 3 + RecordingServices::kAccountFolderOffset), 1);
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), 3), 0) << "the account's id is no folder";
+    MainWindow::setTrayAvailableForTests(-1);
 }

@@ -97,7 +97,7 @@ bool firstAccount(MainWindow *window)
     const std::vector<MailAccount> accounts = services->accounts();
     OrvanaLog().info("start: %zu accounts", accounts.size());
     if (!accounts.empty())
-        window->collectOldMail(accounts.front().iID);
+        window->collectOldMail(services->accountMailFolder(accounts.front().iID));
     return true;
 }
 #endif

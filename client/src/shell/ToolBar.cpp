@@ -450,13 +450,14 @@ void ToolBar::slot_userGuide()
     if (dialog.exec() != QDialog::Accepted)
         return;
     m_pUserSetting->hide();
-    const std::vector<MailAccount> accounts = ShellServices::instance()->accounts();
+    ShellServices *services = ShellServices::instance();
+    const std::vector<MailAccount> accounts = services->accounts();
     OrvanaLog().info("user guide: %zu accounts", accounts.size());
     if (accounts.empty())
         return;
     if (MainWindow *window = MainWindow::instance()) {
         window->show();
-        window->collectOldMail(accounts.back().iID);
+        window->collectOldMail(services->accountMailFolder(accounts.back().iID));
     }
 }
 
@@ -472,11 +473,12 @@ void ToolBar::slotInstallUDisk()
         return;
     steps->run([] {
         NewAccountDlg dialog;
+        ShellServices *services = ShellServices::instance();
         const std::vector<MailAccount> accounts =
-            dialog.exec() == QDialog::Accepted ? ShellServices::instance()->accounts() : std::vector<MailAccount>();
+            dialog.exec() == QDialog::Accepted ? services->accounts() : std::vector<MailAccount>();
         if (!accounts.empty())
             if (MainWindow *window = MainWindow::instance())
-                window->collectOldMail(accounts.back().iID);
+                window->collectOldMail(services->accountMailFolder(accounts.back().iID));
     });
 }
 
