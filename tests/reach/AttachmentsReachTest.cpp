@@ -83,7 +83,7 @@ TEST_P(PersonReachAttachments, TheShownFolderAttachmentsAreListedFoundSavedAndOp
     auto *command = toolButton("m_attachmentManageButton");
     ASSERT_TRUE(command);
     EXPECT_TRUE(command->isVisible()) << "the main tool bar shows the attachment manager";
-    QTest::mouseClick(command, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::personClick(command));
     AttachmentManageWindow *manager = window()->toolBar()->attachmentManageWindow();
     ASSERT_TRUE(manager);
     ASSERT_TRUE(manager->isVisible());
@@ -122,7 +122,7 @@ TEST_P(PersonReachAttachments, TheShownFolderAttachmentsAreListedFoundSavedAndOp
     {
         FileChoices chooser({{target}});
         manager->tableView()->clearSelection();
-        QTest::mouseClick(manager->findChild<QPushButton *>(QStringLiteral("m_saveButton")), Qt::LeftButton);
+        ASSERT_TRUE(testsupport::personClick(manager->findChild<QPushButton *>(QStringLiteral("m_saveButton"))));
         EXPECT_EQ(chooser.asked.size(), 1);
     }
     std::vector<std::string> saved;
@@ -146,7 +146,7 @@ TEST_P(PersonReachAttachments, TheShownFolderAttachmentsAreListedFoundSavedAndOp
     for (int row = 0; row < model->rowCount(); ++row)
         if (model->index(row, AttachmentTableModel::NameColumn).data().toString() == QStringLiteral("install.sh"))
             manager->tableView()->selectRow(row);
-    QTest::mouseClick(manager->findChild<QPushButton *>(QStringLiteral("m_openButton")), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::personClick(manager->findChild<QPushButton *>(QStringLiteral("m_openButton"))));
     EXPECT_TRUE(asked.contains(QStringLiteral("install.sh"))) << asked.toStdString();
     manager->close();
 }

@@ -117,7 +117,7 @@ inline void clickRow(QAbstractItemView *view, const QModelIndex &index, Qt::Mous
     QApplication::processEvents();
     const QRect rect = view->visualRect(index);
     const QPoint at(qMin(rect.left() + 60, view->viewport()->width() - 20), rect.center().y());
-    QTest::mouseClick(view->viewport(), button, Qt::NoModifier, at);
+    ASSERT_TRUE(testsupport::personClick(view->viewport(), button, at));
 }
 
 class PersonReach : public ::testing::TestWithParam<const char *>, protected PersonAtTheWindow {
@@ -153,9 +153,9 @@ protected:
             if (beforeFilling)
                 beforeFilling(dialog);
             fillAccount(dialog);
-            QTest::mouseClick(dialog.createButton(), Qt::LeftButton);
+            ASSERT_TRUE(testsupport::personClick(dialog.createButton()));
             added = waitUntil([&] { return dialog.resultCode() != -10; }, 30000);
-            QTest::mouseClick(dialog.finishButton(), Qt::LeftButton);
+            ASSERT_TRUE(testsupport::personClick(dialog.finishButton()));
         };
         ASSERT_TRUE(program.start({QStringLiteral("Orvana")}));
         handlers.erase(QStringLiteral("NewAccountDlg"));
@@ -178,15 +178,6 @@ protected:
         FillAccountByHand(dialog, {account.login, account.password,
                                    m_pop3 ? QStringLiteral("POP") : QStringLiteral("IMAP"), servers.host(),
                                    m_pop3 ? servers.pop3Port() : servers.imapPort(), servers.smtpPort()});
-    }
-
-    // Shows page `tab` (0 mail, 1 folder, 2 view, 3 setting) of the tool bar
-    // through the title bar's tab.
-    void clickTab(const char *tab)
-    {
-        auto *button = window()->findChild<QAbstractButton *>(QLatin1String(tab));
-        ASSERT_TRUE(button) << tab;
-        QTest::mouseClick(button, Qt::LeftButton);
     }
 
     void selectFolder(int folderId)

@@ -95,7 +95,7 @@ TEST_P(PersonReachUDisk, ExportUDiskInstallsOntoTheStandInDiskAndTheEditionLogsI
     handlers[QStringLiteral("UDiskInstallWget")] = [&](QDialog *page) {
         pages << QStringLiteral("agreement");
         shoot(page, "udisk-agreement");
-        QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("m_pNextStepBtn")), Qt::LeftButton);
+        ASSERT_TRUE(testsupport::personClick(page->findChild<QPushButton *>(QStringLiteral("m_pNextStepBtn"))));
     };
     handlers[QStringLiteral("DetectionDevicesWget")] = [&](QDialog *page) {
         pages << QStringLiteral("drive");
@@ -108,12 +108,12 @@ TEST_P(PersonReachUDisk, ExportUDiskInstallsOntoTheStandInDiskAndTheEditionLogsI
         EXPECT_TRUE(UDiskDriverDelegate::nameLines(name).whole) << name.toStdString();
         auto *next = page->findChild<QPushButton *>(QStringLiteral("m_pNextStepBtn"));
         ASSERT_TRUE(next->isEnabled()) << "the stand-in disk is not listed";
-        QTest::mouseClick(next, Qt::LeftButton);
+        ASSERT_TRUE(testsupport::personClick(next));
     };
     handlers[QStringLiteral("UDiskSelectUserList")] = [&](QDialog *page) {
         pages << QStringLiteral("accounts");
         shoot(page, "udisk-accounts");
-        QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("m_pInstallBtn")), Qt::LeftButton);
+        ASSERT_TRUE(testsupport::personClick(page->findChild<QPushButton *>(QStringLiteral("m_pInstallBtn"))));
     };
     QString status;
     handlers[QStringLiteral("UDiskDloadCopyFile")] = [&](QDialog *page) {
@@ -125,10 +125,10 @@ TEST_P(PersonReachUDisk, ExportUDiskInstallsOntoTheStandInDiskAndTheEditionLogsI
         status = label->text();
         shoot(page, "udisk-copied");
         // Its last button reads "finish".
-        QTest::mouseClick(static_cast<Dialog *>(page)->button(QMessageBox::Cancel), Qt::LeftButton);
+        ASSERT_TRUE(testsupport::personClick(static_cast<Dialog *>(page)->button(QMessageBox::Cancel)));
     };
     clickTab("settingTab");
-    QTest::mouseClick(toolButton("m_pExportUDisk"), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::personClick(toolButton("m_pExportUDisk")));
     EXPECT_EQ(pages, (QStringList{"agreement", "drive", "accounts", "copy"})) << boxTexts.join('|').toStdString();
     ASSERT_EQ(status, UDiskDloadCopyFile::tr("install finish"));
     ASSERT_TRUE(QFileInfo(stick + "/NimboYonder.sh").isFile());
