@@ -17,30 +17,11 @@ using largebody::kCases;
 
 class LargeBodies : public MailReaderPane {
 protected:
-    void SetUp() override
-    {
-        MailReaderPane::SetUp();
-        AddNotify(kNotifyMail, &LargeBodies::windowBodyReady, this);
-    }
     void TearDown() override
     {
-        DeleteNotify(&LargeBodies::windowBodyReady, this);
         MailReaderWindow::closeAll();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         MailReaderPane::TearDown();
-    }
-
-    // What the main window does for the reader windows: a body that became
-    // ready goes to the window showing its mail.
-    static void windowBodyReady(int code, void *data, void *)
-    {
-        if (code != kMailBodyReady || !data)
-            return;
-        const int id = *static_cast<int *>(data);
-        QMetaObject::invokeMethod(qApp, [id] {
-            if (MailReaderWindow *window = MailReaderWindow::findWindow(id))
-                window->reader()->bodyReady(id);
-        }, Qt::QueuedConnection);
     }
 
     static QString whole(MailReader *pane, const QStringList &lines)
