@@ -9,21 +9,14 @@
 //
 //   xvfb-run -a build/<type>/bin/large_body_bench [rounds]
 
-#include "BenchSupport.h"
 #include "LargeBodyMails.h"
+#include "WebViewBench.h"
 
 #include "browse/MailReader.h"
 #include "browse/MailReaderWindow.h"
 #include "compose/MailWriter.h"
-#include "services/ShellServices.h"
 
-#include "kelvane/CCMIStorage.h"
-#include "kelvane/CConfigMgr.h"
 #include "kelvane/IMail.h"
-#include "kelvane/NotifyCodes.h"
-
-#include "base/Notify.h"
-#include "basewidgets/HtmlProfile.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -44,23 +37,6 @@
 namespace {
 
 constexpr int kWaitMs = 10 * 60 * 1000;
-
-MailReader *g_pane = nullptr;
-
-// What the main window does: a body that became ready goes to the pane and
-// to the reader window showing its mail (the writer hears it itself).
-void bodyReady(int code, void *data, void *)
-{
-    if (code != kMailBodyReady || !data)
-        return;
-    const int id = *static_cast<int *>(data);
-    QMetaObject::invokeMethod(qApp, [id] {
-        if (g_pane)
-            g_pane->bodyReady(id);
-        if (MailReaderWindow *window = MailReaderWindow::findWindow(id))
-            window->reader()->bodyReady(id);
-    }, Qt::QueuedConnection);
-}
 
 std::string loadAverage()
 {
@@ -87,16 +63,9 @@ bool shown(MailReader *reader)
 
 class Bench {
 public:
-    Bench(int inbox, std::string folder) : m_inbox(inbox), m_folder(std::move(folder)) {}
+    Bench(const WebViewBench &views, MailReader *pane) : m_views(views), m_pane(pane) {}
 
-    int importMail(const std::string &text)
-    {
-        MailDesc desc;
-        desc.iFolderID = m_inbox;
-        desc.iMode = 1;
-        desc.iSize = static_cast<int>(text.size());
-        return CCMIStorage::getInstance()->MailImport(text, &desc, nullptr, false);
-    }
+    int importMail(const std::string &text) { return m_views.importMail(text); }
 
     // Milliseconds until the body shows; -1 when it never did.
     double reader(const std::string &text)
@@ -104,15 +73,15 @@ public:
         const int id = importMail(text);
         QElapsedTimer timer;
         timer.start();
-        g_pane->setMailId(id);
-        if (!g_pane->pending() && !g_pane->loadingLabel()->isVisible())
+        m_pane->setMailId(id);
+        if (!m_pane->pending() && !m_pane->loadingLabel()->isVisible())
             return double(timer.elapsed());
-        return shown(g_pane) ? double(timer.elapsed()) : -1;
+        return shown(m_pane) ? double(timer.elapsed()) : -1;
     }
 
     double emlWindow(const std::string &text)
     {
-        const QString path = QString::fromStdString(m_folder) + QStringLiteral("/mail-%1.eml").arg(++m_files);
+        const QString path = QString::fromStdString(m_views.folder()) + QStringLiteral("/mail-%1.eml").arg(++m_files);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size()))
             return -1;
@@ -142,8 +111,8 @@ public:
     }
 
 private:
-    int m_inbox;
-    std::string m_folder;
+    const WebViewBench &m_views;
+    MailReader *m_pane;
     int m_files = 0;
 };
 
@@ -163,35 +132,14 @@ void report(const char *what, const char *view, std::vector<double> ms)
 
 int main(int argc, char **argv)
 {
-    if (!std::getenv("DISPLAY")) {
-        std::fprintf(stderr, "needs an X display: xvfb-run -a %s\n", argv[0]);
-        return 1;
-    }
-    setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 0);
-    if (::geteuid() == 0)
-        setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    std::string dir;
-    if (!EnterBenchFolder(dir, "/tmp/orvana-largebody-XXXXXX"))
+    WebViewBench views;
+    if (!views.start(argc, argv, "/tmp/orvana-largebody-XXXXXX"))
         return 1;
-    setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
-    InitHtmlViews();
-    QApplication app(argc, argv);
-    InitShellResources();
-
-    CCMIStorage *store = CCMIStorage::getInstance();
-    const int account = store->addAccountFolder("bench@example.com", PROTOCOL_POP3);
-    const int inbox = store->GetAccountSystemFolderID(static_cast<unsigned>(account), FOLDER_TYPE_INBOX);
-    if (inbox <= 0) {
-        std::fprintf(stderr, "no inbox\n");
-        return 1;
-    }
-    AddNotify(kNotifyMail, &bodyReady, nullptr);
     auto pane = std::make_unique<MailReader>();
     pane->resize(900, 700);
     pane->show();
-    g_pane = pane.get();
-    Bench bench(inbox, dir);
+    Bench bench(views, pane.get());
     std::printf("load before: %s\n", loadAverage().c_str());
     for (const largebody::Case &c : largebody::kCases) {
         const std::string text = largebody::message(c);
@@ -205,10 +153,6 @@ int main(int argc, char **argv)
         report(c.name, ".eml", eml);
         report(c.name, "writer", writer);
     }
-    g_pane = nullptr;
     pane.reset();
-    DeleteNotify(&bodyReady, nullptr);
-    KeepOpenGlDriversLoaded();
-    std::filesystem::remove_all(dir);
     return 0;
 }

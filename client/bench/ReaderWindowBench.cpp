@@ -5,15 +5,11 @@
 //
 //   xvfb-run -a build/<type>/bin/orvana_reader_window_bench [windows]
 
-#include "BenchSupport.h"
+#include "WebViewBench.h"
 
 #include "browse/MailReader.h"
 #include "browse/MailReaderWindow.h"
-#include "services/ShellServices.h"
 
-#include "kelvane/CCMIStorage.h"
-
-#include "basewidgets/HtmlProfile.h"
 #include "basewidgets/TextUtil.h"
 
 #include <QApplication>
@@ -77,27 +73,10 @@ std::pair<long, int> treeRss()
 
 int main(int argc, char **argv)
 {
-    if (!std::getenv("DISPLAY")) {
-        std::fprintf(stderr, "needs an X display: xvfb-run -a %s\n", argv[0]);
-        return 1;
-    }
-    setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 0);
-    if (::geteuid() == 0)
-        setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
     const int windows = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    std::string dir;
-    if (!EnterBenchFolder(dir, "/tmp/orvana-readerwin-XXXXXX"))
+    WebViewBench bench;
+    if (!bench.start(argc, argv, "/tmp/orvana-readerwin-XXXXXX"))
         return 1;
-    QApplication app(argc, argv);
-    InitShellResources();
-
-    CCMIStorage *store = CCMIStorage::getInstance();
-    const int account = store->addAccountFolder("bench@example.com", PROTOCOL_POP3);
-    const int inbox = store->GetAccountSystemFolderID(static_cast<unsigned>(account), FOLDER_TYPE_INBOX);
-    if (inbox <= 0) {
-        std::fprintf(stderr, "no inbox\n");
-        return 1;
-    }
     std::printf("RSS before any window: %ld KiB (%d processes)\n", treeRss().first, treeRss().second);
     for (int n = 1; n <= windows; ++n) {
         std::string html = "<h2>周报 " + std::to_string(n) + "</h2>";
@@ -106,11 +85,7 @@ int main(int argc, char **argv)
         const std::string text = "From: Alice <alice@example.com>\r\nTo: bench@example.com\r\nSubject: report " +
                                  std::to_string(n) +
                                  "\r\nMIME-Version: 1.0\r\nContent-Type: text/html; charset=utf-8\r\n\r\n" + html + "\r\n";
-        MailDesc desc;
-        desc.iFolderID = inbox;
-        desc.iMode = 1;
-        desc.iSize = static_cast<int>(text.size());
-        const int id = store->MailImport(text, &desc, nullptr, false);
+        const int id = bench.importMail(text);
         QElapsedTimer timer;
         timer.start();
         MailReaderWindow *window = MailReaderWindow::showMail(id);
@@ -121,13 +96,12 @@ int main(int argc, char **argv)
         QElapsedTimer settle;
         settle.start();
         while (settle.elapsed() < 1500)
-            app.processEvents(QEventLoop::AllEvents, 50);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         const auto rss = treeRss();
         std::printf("%d reader window%s: %ld KiB resident in %d processes (body shown after %lld ms)\n", n,
                     n == 1 ? "" : "s", rss.first, rss.second, static_cast<long long>(timer.elapsed()));
     }
     MailReaderWindow::closeAll();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    KeepOpenGlDriversLoaded();
     return 0;
 }
