@@ -86,12 +86,15 @@ QPushButton *fieldButton(const char *name, const QString &text)
     return button;
 }
 
-// A source mail's address as a quote-header link: the address quoted, both
-// texts escaped (they come from outside).
+// A source mail's address as a quote-header link that writes to it in any
+// reader: a mailto: URL (the address percent-encoded, so a "?" or "%" in it
+// stays part of the address), quoted; both texts escaped (they come from
+// outside).
 QString addressLink(const QString &text)
 {
-    return QStringLiteral("<a href=\"%1\">%2</a>")
-        .arg(HtmlEscaped(MailAddress(text)), HtmlEscaped(MailAddressName(text)));
+    const QString target =
+        QStringLiteral("mailto:") + QString::fromLatin1(QUrl::toPercentEncoding(MailAddress(text), "@+"));
+    return QStringLiteral("<a href=\"%1\">%2</a>").arg(HtmlEscaped(target), HtmlEscaped(MailAddressName(text)));
 }
 
 // A click in the blank space below the mail's text puts the caret at the end
