@@ -51,6 +51,18 @@
         <source>Are you sure you want to delete it?</source>
         <translation>确定要删除吗？</translation>
     </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>另有 %1 封</translation>
+    </message>
+    <message>
+        <source>(no subject)</source>
+        <translation>（无主题）</translation>
+    </message>
+    <message>
+        <source>The rules could not move these mails; they stayed where they were:</source>
+        <translation>规则未能移动以下邮件，它们仍在原处：</translation>
+    </message>
 </context>
 <context>
     <name>ADRuleNewDialog</name>
