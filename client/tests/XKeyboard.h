@@ -1,12 +1,16 @@
 #pragma once
 // Keys pressed on an X display as a person presses them, into the window
-// that has the focus: for the tests that run the programs as processes, on
-// the suite's Xvfb (ProgramProcess.h) or on the display of the test's own.
+// that has the focus, and clicks of the mouse at a point of the screen: for
+// the tests that run the programs as processes, on the suite's Xvfb
+// (ProgramProcess.h) or on the display of the test's own, and for those that
+// drive the program in their own process as a person.
 // Include it after the Qt headers: Xlib's macros clash with Qt's names.
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+
+#include <string>
 
 class XKeyboard {
 public:
@@ -35,6 +39,23 @@ public:
         XTestFakeKeyEvent(m_display, key, False, CurrentTime);
         if (control)
             XTestFakeKeyEvent(m_display, ctrl, False, CurrentTime);
+        XFlush(m_display);
+    }
+
+    // The keys of `text`: lower-case letters, digits and spaces.
+    void type(const char *text)
+    {
+        for (const char *c = text; *c; ++c)
+            press(*c == ' ' ? XK_space : XStringToKeysym(std::string(1, *c).c_str()));
+    }
+
+    // The pointer moved to (x, y) of the screen and the left button pressed
+    // and let go there; sent at once.
+    void click(int x, int y)
+    {
+        XTestFakeMotionEvent(m_display, -1, x, y, CurrentTime);
+        XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
         XFlush(m_display);
     }
 
