@@ -111,6 +111,8 @@ protected:
         bool added = false;
         handlers[QStringLiteral("NewAccountDlg")] = [&](QDialog *d) {
             auto &dialog = *static_cast<NewAccountDlg *>(d);
+            if (beforeFilling)
+                beforeFilling(dialog);
             fillAccount(dialog);
             QTest::mouseClick(dialog.createButton(), Qt::LeftButton);
             added = waitUntil([&] { return dialog.resultCode() != -10; }, 30000);
@@ -120,7 +122,8 @@ protected:
         handlers.erase(QStringLiteral("NewAccountDlg"));
         ASSERT_TRUE(added) << "the first account was not added";
         ASSERT_GT(accountId(), 0);
-        window()->setGeometry(0, 0, 1280, 860);
+        if (!keepDefaultPlace)
+            window()->setGeometry(0, 0, 1280, 860);
         const int inbox = IMailFolder::Instance()->inboxID(accountId());
         ASSERT_TRUE(waitUntil([&] { return IMailList::instance()->currentMailFolder() == inbox; }, 10000));
         // The offer of the new account's older mail waits for the server's
@@ -131,6 +134,8 @@ protected:
 
     void fillAccount(NewAccountDlg &dialog)
     {
+        dialog.addressEdit()->clear();
+        dialog.passwordEdit()->clear();
         FillAccountByHand(dialog, {account.login, account.password,
                                    m_pop3 ? QStringLiteral("POP") : QStringLiteral("IMAP"), servers.host(),
                                    m_pop3 ? servers.pop3Port() : servers.imapPort(), servers.smtpPort()});
@@ -167,6 +172,12 @@ protected:
     testsupport::TempDir temp;
     testservers::Account account;
     StartUp::Program program;
+    // What the test does in the first-start dialog before the account is
+    // filled in there (the fields are emptied after it).
+    std::function<void(NewAccountDlg &)> beforeFilling;
+    // The window keeps the place the program chose for it (else the test
+    // gives it 1280 by 860).
+    bool keepDefaultPlace = false;
 
 private:
     bool m_pop3 = false;

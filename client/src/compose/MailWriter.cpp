@@ -209,10 +209,10 @@ void MailWriter::initUi()
 
 void MailWriter::createParts()
 {
-    m_sendBtn = new QPushButton(tr("Send"));
-    m_sendBtn->setObjectName(QStringLiteral("m_sendBtn"));
-    m_addresserBtn = new QPushButton;
-    m_addresserBtn->setObjectName(QStringLiteral("m_addresserBtn"));
+    // The writer's buttons take the keyboard only when Tab reaches them: a
+    // space typed into a writer that had just opened must never send.
+    m_sendBtn = fieldButton("m_sendBtn", tr("Send"));
+    m_addresserBtn = fieldButton("m_addresserBtn", QString());
     m_addresseeBtn = fieldButton("m_addresseeBtn", tr("Addressee"));
     m_carbonCopyBtn = fieldButton("m_carbonCopyBtn", tr("CC"));
     m_carbonCopyBtn->setCheckable(true);
@@ -451,6 +451,21 @@ QString MailWriter::signatureHtml()
                               .arg(m_mailId);
     }
     return m_signatureHtml;
+}
+
+void MailWriter::placeTypingFocus()
+{
+    // A blank new mail starts at its To field; everything else (a reply, a
+    // forward, a new mail to someone) at the body, where the caret stands
+    // above the signature.
+    if (m_writeType == WriteType::WriteNew && chipTexts(m_addresseeEdit, false).isEmpty()) {
+        focusBarWithChip(m_addresseeEdit);
+        return;
+    }
+    if (m_bodyEdit->isEnabled())
+        m_bodyEdit->setFocus(Qt::OtherFocusReason);
+    else
+        setFocus(Qt::OtherFocusReason); // the body takes it when its text has come
 }
 
 void MailWriter::insertSignature()
