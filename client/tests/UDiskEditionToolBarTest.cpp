@@ -85,7 +85,7 @@ TEST(UDiskEditionToolBar, EachPageShowsItsButtons)
         {3,
          {"m_accountSettingButton", "m_systemSettingButton", "m_filterRuleButton", "m_aboutButton",
           "m_checkUpdateButton", "m_pExportUDisk", "m_offlineMigrationButton"},
-         {"m_accountSettingButton", "m_filterRuleButton", "m_aboutButton"}},
+         {"m_accountSettingButton", "m_aboutButton"}},
     };
     for (const auto &p : pages) {
         bar.setPage(p.page);
@@ -94,6 +94,7 @@ TEST(UDiskEditionToolBar, EachPageShowsItsButtons)
     // The edition has no offline migration at all; its unplaced buttons exist
     // and never show, whichever page is current.
     EXPECT_EQ(bar.findChild<QPushButton *>("m_offlineMigrationButton") != nullptr, !kUDiskEdition);
+    EXPECT_EQ(bar.findChild<QPushButton *>("m_filterRuleButton") != nullptr, !kUDiskEdition);
     if (!kUDiskEdition)
         return;
     for (int page = 0; page < 4; ++page) {

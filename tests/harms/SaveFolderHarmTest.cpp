@@ -111,7 +111,8 @@ TEST_P(PersonHarmsSaveFolder, SaveAndExportDialogsStartInTheHomeFolder)
         click(listView()->viewport(), QPoint(row.left() + 60, row.center().y()), 3);
     });
 
-    // The attachment manager's Save and Save All.
+    // The attachment manager's Save of one attachment, and of every shown one
+    // (Save with nothing selected).
     ASSERT_NO_FATAL_FAILURE(click(toolButton("m_attachmentManageButton")));
     AttachmentManageWindow *manager = window()->toolBar()->attachmentManageWindow();
     ASSERT_TRUE(manager && waitUntil([&] { return manager->isVisible() && manager->tableModel()->rowCount() == 1; }));
@@ -120,8 +121,9 @@ TEST_P(PersonHarmsSaveFolder, SaveAndExportDialogsStartInTheHomeFolder)
     expectHomeStart("the attachment manager's Save", [&] {
         click(manager->findChild<QPushButton *>(QStringLiteral("m_saveButton")));
     });
-    expectHomeStart("the attachment manager's Save All", [&] {
-        click(manager->findChild<QPushButton *>(QStringLiteral("m_saveAllButton")));
+    table->clearSelection();
+    expectHomeStart("the attachment manager's Save of every attachment", [&] {
+        click(manager->findChild<QPushButton *>(QStringLiteral("m_saveButton")));
     });
     manager->close();
 }
