@@ -63,15 +63,6 @@ public:
         XFlush(m_display);
     }
 
-    // The pointer moved to (x, y) of the screen and the left button pressed
-    // and let go there; sent at once.
-    void click(int x, int y)
-    {
-        moveTo(x, y);
-        button(1, true);
-        button(1, false);
-    }
-
     // The pointer moved to (x, y) of the screen; sent at once.
     void moveTo(int x, int y)
     {

@@ -8,9 +8,16 @@
 #include "compose/MailWriter.h"
 #include "compose/MailWriterWindow.h"
 
+#include "basewidgets/QWebViewEdit.h"
+
 #include "quarlen/IMimeParse.h"
 
-namespace personreach {
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include <memory>
+
+namespace personharms {
 
 namespace {
 
@@ -31,17 +38,21 @@ TEST_P(PersonHarmsQuoteLinks, TheQuoteHeaderLinksWriteToTheAddresses)
                            ">\r\nCc: Dan Smith <dan@example.org>\r\nSubject: " + subject.toStdString() +
                            "\r\nDate: Mon, 2 Jun 2025 09:00:00 +0000\r\nMessage-ID: <plans@example.org>\r\n\r\n"
                            "See you there.\r\n");
-    ASSERT_TRUE(xReceiveUntil([&] { return shownMail(subject) != 0; })) << "the mail never showed";
+    ASSERT_TRUE(receiveUntil([&] { return shownMail(subject) != 0; })) << "the mail never showed";
     const int id = shownMail(subject);
-    ASSERT_NO_FATAL_FAILURE(xClickRow(listView(), MailListModel::instance()->indexOfId(id, 0)));
+    ASSERT_NO_FATAL_FAILURE(clickMail(id));
     ASSERT_TRUE(waitUntil([&] { return window()->mailReader()->mailId() == id; }));
 
-    ASSERT_NO_FATAL_FAILURE(xClick(toolButton("m_replyButton")));
+    ASSERT_NO_FATAL_FAILURE(click(toolButton("m_replyButton")));
     MailWriterWindow *writer = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (writer = shownTopLevel<MailWriterWindow>()) != nullptr; }));
-    ASSERT_TRUE(waitUntil([&] { return writer->mailWriter()->isBodyLoaded(); }));
+    ASSERT_TRUE(waitUntil([&] { return (writer = personreach::shownTopLevel<MailWriterWindow>()) != nullptr; }));
+    QWebViewEdit *editor = writer->mailWriter()->bodyEditor();
+    bool ok = false;
+    ASSERT_TRUE(waitUntil([&] {
+        return writer->mailWriter()->isBodyLoaded() && editor->getPlainText(&ok).contains("See you there") && ok;
+    })) << "the quote never came";
     shoot(writer, "quotelinks-writer");
-    ASSERT_NO_FATAL_FAILURE(xClick(writer->findChild<QPushButton *>(QStringLiteral("m_sendBtn"))));
+    ASSERT_NO_FATAL_FAILURE(click(writer->findChild<QPushButton *>(QStringLiteral("m_sendBtn"))));
     std::vector<testservers::Delivery> sent;
     ASSERT_TRUE(waitUntil([&] { return !(sent = servers.deliveriesBy(account)).empty(); })) << "nothing was sent";
     EXPECT_TRUE(boxTexts.isEmpty()) << boxTexts.join(QLatin1Char('|')).toStdString();
@@ -63,4 +74,4 @@ TEST_P(PersonHarmsQuoteLinks, TheQuoteHeaderLinksWriteToTheAddresses)
 
 INSTANTIATE_TEST_SUITE_P(Languages, PersonHarmsQuoteLinks, ::testing::Values("zh_CN", "en"));
 
-} // namespace personreach
+} // namespace personharms
