@@ -1,9 +1,9 @@
-#include "calendar/LunarCalendar.h"
+#include "base/LunarCalendar.h"
 
 namespace lunar {
 namespace {
 
-#include "calendar/LunarTables.inc"
+#include "LunarTables.inc"
 
 constexpr uint16_t kFirstYear = 1901;
 constexpr uint16_t kLastYear = 2050;
