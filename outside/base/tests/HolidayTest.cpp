@@ -73,13 +73,13 @@ TEST(HolidayTest, FestivalsFallOnTheirPublishedDates)
 TEST(HolidayTest, EveryEveIsTheDayBeforeSpringFestival)
 {
     int years = 0;
-    for (QDate day(1901, 1, 1); day < QDate(2051, 2, 10); day = day.addDays(1)) {
+    for (QDate day(1901, 1, 1); day < QDate(2101, 1, 28); day = day.addDays(1)) {
         const bool eve = Holiday::getHoliday(day).contains(QString::fromUtf8("除夕"));
         const bool newYear = Holiday::getHoliday(day.addDays(1)).contains(QString::fromUtf8("春节"));
         ASSERT_EQ(newYear, eve) << day.toString(Qt::ISODate).toStdString();
         years += eve ? 1 : 0;
     }
-    EXPECT_EQ(150, years);
+    EXPECT_EQ(200, years);
 }
 
 TEST(HolidayTest, OrdinaryAndInvalidDaysHaveNone)

@@ -44,7 +44,8 @@ TEST(LunarCalendarDates, KnownDatesGiveLunarDateAndName)
         {QDate(1922, 6, 25), 1922, 5, 1, "初一", true},
         {QDate(1987, 7, 26), 1987, 6, 1, "初一", true},
         {QDate(1987, 8, 24), 1987, 7, 1, "初一"},
-        {QDate(2051, 2, 10), 2050, 12, 29, "廿九"}, // last day of the tables
+        {QDate(2051, 2, 11), 2051, 1, 1, "初一"},
+        {QDate(2101, 1, 28), 2100, 12, 29, "廿九"}, // last day of the tables
     };
     for (const DateCase &c : cases) {
         SCOPED_TRACE(c.date.toString(Qt::ISODate).toStdString());
@@ -60,14 +61,14 @@ TEST(LunarCalendarDates, KnownDatesGiveLunarDateAndName)
 
 TEST(LunarCalendarDates, DatesOutsideTheTablesGiveEmptyText)
 {
-    for (const QDate &date : {QDate(1900, 12, 31), QDate(2051, 2, 11), QDate(2052, 6, 1),
+    for (const QDate &date : {QDate(1900, 12, 31), QDate(2101, 1, 29), QDate(2102, 6, 1),
                               QDate(1850, 1, 1), QDate(60000, 1, 1), QDate()}) {
         SCOPED_TRACE(date.toString(Qt::ISODate).toStdString());
         EXPECT_EQ("", lunar::lunarDayText(date));
     }
     lunar::LunarDate d;
     EXPECT_FALSE(lunar::lunarDateFromDays(-1, &d));
-    EXPECT_FALSE(lunar::lunarDateFromDays(lunar::daysSince1901(2051, 2, 11), &d));
+    EXPECT_FALSE(lunar::lunarDateFromDays(lunar::daysSince1901(2101, 1, 29), &d));
 }
 
 TEST(LunarCalendarDates, DayNames)
@@ -96,12 +97,12 @@ TEST(LunarCalendarTables, YearLengthsLeapMonthsAndDayCounts)
     EXPECT_EQ(29, feb.leapMonth);
     EXPECT_EQ(0, lunar::lunarMonthDays(2023, 3).leapMonth);
     EXPECT_EQ(0, lunar::leapMonth(1900));
-    EXPECT_EQ(0, lunar::leapMonth(2051));
+    EXPECT_EQ(0, lunar::leapMonth(2101));
 
     EXPECT_EQ(0, lunar::daysSince1901(1901, 1, 1));
     EXPECT_EQ(49, lunar::daysSince1901(1901, 2, 19));
     EXPECT_EQ(44581, lunar::daysSince1901(2023, 1, 22));
-    EXPECT_EQ(QDate(1901, 1, 1).daysTo(QDate(2051, 2, 10)), lunar::daysSince1901(2051, 2, 10));
+    EXPECT_EQ(QDate(1901, 1, 1).daysTo(QDate(2101, 1, 28)), lunar::daysSince1901(2101, 1, 28));
     EXPECT_TRUE(lunar::isLeapYear(2000));
     EXPECT_FALSE(lunar::isLeapYear(1900));
     EXPECT_TRUE(lunar::isLeapYear(2024));
@@ -120,7 +121,8 @@ const Span kIcuSlips[] = {
     {QDate(1955, 2, 22), QDate(1955, 3, 23)}, {QDate(1987, 7, 26), QDate(1987, 9, 22)},
     {QDate(1999, 1, 17), QDate(1999, 2, 15)}, {QDate(2012, 8, 17), QDate(2012, 9, 15)},
     {QDate(2018, 11, 7), QDate(2018, 12, 6)}, {QDate(2027, 2, 6), QDate(2027, 3, 7)},
-    {QDate(2030, 2, 2), QDate(2030, 3, 3)},
+    {QDate(2030, 2, 2), QDate(2030, 3, 3)},   {QDate(2057, 9, 28), QDate(2057, 10, 27)},
+    {QDate(2070, 3, 12), QDate(2070, 4, 10)},
 };
 
 bool inIcuSlip(const QDate &date)
@@ -140,7 +142,7 @@ TEST(LunarCalendarTables, EveryDayAgreesWithIcuOutsideItsSlips)
         icu::Calendar::createInstance(*utc, icu::Locale("zh@calendar=chinese"), status));
     ASSERT_TRUE(U_SUCCESS(status)) << u_errorName(status);
 
-    const QDate last(2051, 2, 10);
+    const QDate last(2101, 1, 28);
     int unexpected = 0;
     int slipDays = 0;
     int differingSlipDays = 0;
