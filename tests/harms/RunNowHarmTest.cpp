@@ -7,6 +7,7 @@
 
 #include "browse/FileDialog.h"
 #include "browse/MailFolderView.h"
+#include "browse/MailReader.h"
 #include "settings/ADRuleManagerDialog.h"
 #include "settings/ADRuleNewDialog.h"
 
@@ -141,8 +142,16 @@ TEST_P(PersonHarmsRunNow, TheRulesMoveTheMailOnTheServerTooAndItStaysMoved)
     // The deleted folder shows it; the inbox opened again, and received
     // into, does not bring it back.
     ASSERT_NO_FATAL_FAILURE(openFolder(deleted));
-    EXPECT_TRUE(waitUntil([&] { return shownMail(QString::fromStdString(invoice)) != 0; }));
+    int moved = 0;
+    ASSERT_TRUE(waitUntil([&] { return (moved = shownMail(QString::fromStdString(invoice))) != 0; }));
     EXPECT_EQ(IMailList::instance()->totalMailNumber(), 1);
+    // It opens with its text: the server's copy, stored in the mail's place,
+    // brings its body.
+    ASSERT_NO_FATAL_FAILURE(clickMail(moved));
+    MailReader *reader = window()->mailReader();
+    EXPECT_TRUE(waitUntil([&] {
+        return reader->mailId() == moved && reader->pending() == 0 && !reader->loadingLabel()->isVisible();
+    })) << "the moved mail's body never came";
     shoot(window(), "runnow-deleted");
     ASSERT_NO_FATAL_FAILURE(openFolder(inbox));
     const std::string late = "Late news";
