@@ -136,6 +136,11 @@ public:
         env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
         if (geteuid() == 0)
             env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        // The programs hold WebEngine: under the sanitizer build only
+        // what WebEngine's own code allocated is passed over as its leak
+        // (cmake/Testing.cmake).
+        const QString leaks = env.value("LSAN_OPTIONS");
+        env.insert("LSAN_OPTIONS", leaks + (leaks.isEmpty() ? "" : ":") + "malloc_context_size=2");
         process->setProcessEnvironment(env);
         process->setWorkingDirectory(m_folder);
         process->setProcessChannelMode(QProcess::ForwardedChannels);
