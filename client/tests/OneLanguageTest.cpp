@@ -407,9 +407,14 @@ protected:
     {
         SysSettingDialog::closeInstance();
         MailReaderWindow::closeAll();
+        // The writers are picked first and deleted through guards: a writer
+        // takes its own top-level children (its pop-ups) with it.
+        QList<QPointer<QWidget>> writers;
         for (QWidget *w : QApplication::topLevelWidgets())
             if (qobject_cast<MailWriterWindow *>(w))
-                delete w;
+                writers << w;
+        for (const QPointer<QWidget> &w : writers)
+            delete w.data();
         ShownAccountFixture::TearDown();
         translation.reset();
     }

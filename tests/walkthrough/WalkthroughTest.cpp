@@ -355,10 +355,13 @@ TEST_F(Walkthrough, FromTheFirstStartToTheNextStart)
                 failedAfter = clock.elapsed();
             failure = dialog.statusText()->text();
             testsupport::saveShot(dialog.grab().toImage(), shotName("02-wrong-password"));
-            if (QPushButton *cancel = dialog.button(QMessageBox::Cancel))
+            if (QPushButton *cancel = dialog.button(QMessageBox::Cancel)) {
                 ASSERT_TRUE(testsupport::personClick(cancel));
+            }
         };
+        clickTab("settingTab");
         clickTool("m_accountSettingButton");
+        clickTab("startTab");
         EXPECT_GE(failedAfter, 0) << "no answer to the wrong password";
         figure("a wrong password's answer", failedAfter);
         EXPECT_EQ(failure, QString::fromUtf8("登录失败"));

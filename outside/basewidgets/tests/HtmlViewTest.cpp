@@ -197,13 +197,21 @@ TEST_F(HtmlViewTest, OnlyOwnLoadsAndAnchorsNavigate)
                   "<p id=\"end\">end</p>");
     ASSERT_TRUE(WebWaitForLoad(view.htmlPage()));
     const QUrl body = view.htmlPage()->contentUrl();
+    // Each click's end is waited for: the jump's new address, the new
+    // window's link, the refused post's failed load. Anything a click sends
+    // by mistake (a link, a navigation) comes before its end, and the post's
+    // failed load, heard late, would be taken for the reload's below.
+    QSignalSpy urls(view.htmlPage(), &QWebEnginePage::urlChanged);
+    QSignalSpy loads(view.htmlPage(), &QWebEnginePage::loadFinished);
     click(view, "jump");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.htmlPage()->url().fragment() == "end"; }, testsupport::kHangLimitMs));
     click(view, "new");
-    click(view, "send");
-    // The new window's link comes once WebEngine has made the window; then a
-    // little longer for anything that must not come.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !clicked.isEmpty(); }, testsupport::kHangLimitMs));
-    QTest::qWait(500);
+    click(view, "send");
+    ASSERT_TRUE(loads.count() > 0 || loads.wait(testsupport::kHangLimitMs)) << "the post's refusal ends as a failed load";
+    EXPECT_EQ(loads.count(), 1);
+    EXPECT_FALSE(loads.front().front().toBool());
+    EXPECT_EQ(urls.count(), 1) << "only the jump changed the address";
     EXPECT_EQ(clicked, (QList<QUrl>{QUrl("https://example.com/new")}));
     EXPECT_TRUE(desktop.isEmpty()) << "links were switched off";
     EXPECT_EQ(view.htmlPage()->url().adjusted(QUrl::RemoveFragment), body);
@@ -215,6 +223,62 @@ TEST_F(HtmlViewTest, OnlyOwnLoadsAndAnchorsNavigate)
     ASSERT_TRUE(WebWaitForLoad(view.htmlPage()));
     EXPECT_TRUE(HtmlProfile::published(body).isNull());
     EXPECT_EQ(script(view, "document.body.textContent").toString(), "");
+}
+
+// A large text is held out of sight while it loads and shown once laid out:
+// it keeps the mode its doctype asks for (a hold before the doctype would put
+// the page in quirks mode), the document is the text's own afterwards, and a
+// text handed while the large one is laid out follows it and is announced
+// alone.
+TEST_F(HtmlViewTest, LargeTextsShowAsTheirOwnDocument)
+{
+    HtmlView view;
+    view.resize(600, 400);
+    view.show();
+    HtmlPage *page = view.htmlPage();
+    QString lines;
+    for (int n = 0; lines.size() < 600 * 1024; ++n)
+        lines += QStringLiteral("line %1 of one block<br>").arg(n);
+    struct Case {
+        const char *name;
+        QString prefix;
+        const char *mode;
+    };
+    const Case cases[] = {
+        {"doctype", "<!DOCTYPE html><html><head><style>p{margin:0}</style></head><body>", "CSS1Compat"},
+        {"comments and a declaration first", "\n <?xml version=\"1.0\"?><!-- a --> <!--b--><!doctype HTML><body>",
+         "CSS1Compat"},
+        {"no doctype", "<html><body>", "BackCompat"},
+        {"a doctype after the start", "<p>x</p><!DOCTYPE html><body>", "BackCompat"},
+    };
+    for (const Case &c : cases) {
+        QSignalSpy loaded(page, &HtmlPage::contentLoaded);
+        view.showHtml(c.prefix + "<p id=\"block\">" + lines + "last</p></body></html>");
+        ASSERT_TRUE(loaded.wait(testsupport::kHangLimitMs)) << c.name;
+        EXPECT_EQ(script(view, "document.compatMode").toString(), c.mode) << c.name;
+        EXPECT_EQ(script(view, "document.querySelectorAll('style').length + ' ' + "
+                               "getComputedStyle(document.documentElement).display")
+                      .toString(),
+                  c.prefix.contains("<style>") ? "1 block" : "0 block")
+            << c.name;
+        EXPECT_GT(script(view, "document.getElementById('block').getBoundingClientRect().height").toDouble(), 10000)
+            << c.name;
+    }
+
+    QSignalSpy loaded(page, &HtmlPage::contentLoaded);
+    bool handed = false;
+    QObject::connect(page, &QWebEnginePage::loadFinished, &view, [&] {
+        if (!handed)
+            view.showHtml("<p id=\"small\">small</p>");
+        handed = true;
+    });
+    view.showHtml("<body>" + lines + "</body>");
+    ASSERT_TRUE(loaded.wait(testsupport::kHangLimitMs));
+    EXPECT_TRUE(handed);
+    QVariant text = script(view, "document.body.textContent");
+    EXPECT_EQ(text.toString(), "small");
+    EXPECT_EQ(loaded.count(), 1);
+    EXPECT_EQ(page->url(), page->contentUrl());
 }
 
 // Texts handed one soon after the other, the next at a different moment of

@@ -177,6 +177,15 @@ bool Hand(ArrivalStream &stream, FetchedBlock block, const StoredBlockFunction &
     return stream.hand(owned->arrivals, StoredBlock(owned, afterBlock), std::move(told));
 }
 
+// The block's mails marked as older mail: StoreServerMessages fetches only
+// mail below what the receive passes fetch, so none of it is announced as new.
+FetchedBlock OlderMail(FetchedBlock block)
+{
+    for (MailArrival &arrival : block.arrivals)
+        arrival.older = true;
+    return block;
+}
+
 // The UIDs of `uids`, ascending and without repeats or numbers that are no UID.
 std::vector<uint64_t> SortedUids(const std::vector<uint64_t> &uids)
 {
@@ -482,7 +491,7 @@ bool FetchWholeBlock(CcxSocketImap &imap, unsigned folderId, const std::vector<S
             std::vector<CcxEmail *> taken;
             for (CcxEmail &message : messages)
                 taken.push_back(&message);
-            wanted = Hand(stream, TakeBlock(taken, folderId, asks[ask], true), afterBlock);
+            wanted = Hand(stream, OlderMail(TakeBlock(taken, folderId, asks[ask], true)), afterBlock);
         });
         if (!fetched)
             return false;
@@ -547,11 +556,71 @@ int StoreServerMessages(CcxSocketImap &imap, unsigned folderId, const std::vecto
                 result = -1;
                 break;
             }
-            wanted = Hand(stream, TakeBlock(MailsOf(*headers), folderId, large, false), afterBlock);
+            wanted = Hand(stream, OlderMail(TakeBlock(MailsOf(*headers), folderId, large, false)), afterBlock);
         }
     }
     stream.finish();
     return result;
+}
+
+namespace {
+
+// Whether a search of the range of `local` answered `found` as a server
+// that reads UIDs as UIDs would: every stored UID there, none outside.
+bool AgreesWithStore(const std::vector<uint64_t> &found, const std::vector<uint32_t> &local)
+{
+    if (!found.empty() && (found.front() < local.front() || found.back() > local.back()))
+        return false;
+    return std::all_of(local.begin(), local.end(),
+                       [&found](uint32_t uid) { return std::binary_search(found.begin(), found.end(), uint64_t(uid)); });
+}
+
+bool ListRange(CcxSocketImap &imap, const std::vector<uint32_t> &local, HeldRange &out)
+{
+    std::unique_ptr<CcxEmailBundle> listing = imap.FetchFlags(local.front(), local.back());
+    if (!listing)
+        return false;
+    out = HeldRange();
+    out.listed = true;
+    for (CcxEmail *mail : MailsOf(*listing)) {
+        out.uids.push_back(mail->getUID());
+        if (mail->getSeen())
+            out.seen.push_back(mail->getUID());
+        if (mail->getStar())
+            out.flagged.push_back(mail->getUID());
+    }
+    for (std::vector<uint64_t> *list : {&out.uids, &out.seen, &out.flagged}) {
+        std::sort(list->begin(), list->end());
+        list->erase(std::unique(list->begin(), list->end()), list->end());
+    }
+    return true;
+}
+
+} // namespace
+
+bool ReadHeldRange(CcxSocketImap &imap, const std::vector<uint32_t> &local, HeldRange &out)
+{
+    if (local.empty())
+        return false;
+    if (imap.SearchesDisagree())
+        return ListRange(imap, local, out);
+    std::unique_ptr<CcxMessageSet> found =
+        imap.Search("UID " + std::to_string(local.front()) + ":" + std::to_string(local.back()), true);
+    if (!found)
+        return false;
+    std::vector<uint64_t> uids = found->getMessageSet();
+    std::sort(uids.begin(), uids.end());
+    uids.erase(std::unique(uids.begin(), uids.end()), uids.end());
+    if (AgreesWithStore(uids, local)) {
+        out = HeldRange();
+        out.uids = std::move(uids);
+        return true;
+    }
+    if (!ListRange(imap, local, out))
+        return false;
+    if (out.uids != uids)
+        imap.DistrustSearches();
+    return true;
 }
 
 void ReconcileRemovedMails(std::unique_ptr<CcxMessageSet> answer, const std::vector<uint32_t> &local,
