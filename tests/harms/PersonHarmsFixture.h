@@ -6,7 +6,10 @@
 
 #include "PersonReachFixture.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QMenu>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -57,16 +60,63 @@ protected:
         testsupport::spin(50);
     }
 
+    // The item `text` of the next menu that opens, clicked through the X
+    // server once the menu shows (a menu runs a loop of its own).
+    void chooseFromNextMenu(const QString &text)
+    {
+        auto *poll = new QTimer;
+        poll->setInterval(20);
+        QObject::connect(poll, &QTimer::timeout, [this, poll, text] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu || !menu->isVisible())
+                return;
+            poll->stop();
+            poll->deleteLater();
+            for (QAction *action : menu->actions())
+                if (action->isVisible() && action->text().contains(text)) {
+                    const QPoint at = menu->mapToGlobal(menu->actionGeometry(action).center());
+                    x.click(at.x(), at.y());
+                    return;
+                }
+            ADD_FAILURE() << "no menu item " << text.toStdString();
+            menu->close();
+        });
+        poll->start();
+    }
+
+    // Clicks into the field and types `text` after what it holds.
+    void typeInto(QWidget *field, const std::string &text)
+    {
+        ASSERT_NO_FATAL_FAILURE(click(field));
+        ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); })) << field->objectName().toStdString();
+        type(text);
+    }
+
+    // A row of a list or tree clicked on its text.
+    void clickRow(QAbstractItemView *view, const QModelIndex &index)
+    {
+        ASSERT_TRUE(index.isValid());
+        view->scrollTo(index);
+        QApplication::processEvents();
+        const QRect rect = view->visualRect(index);
+        click(view->viewport(), QPoint(qMin(rect.left() + 60, view->viewport()->width() - 20), rect.center().y()));
+    }
+
     // The shown list's row of mail `id` clicked.
     void clickMail(int id)
     {
         const QModelIndex index = MailListModel::instance()->indexOfId(id, 0);
         ASSERT_TRUE(index.isValid()) << "mail " << id << " is not listed";
-        listView()->scrollTo(index);
-        const QRect rect = listView()->visualRect(index);
-        click(listView()->viewport(), QPoint(qMin(rect.left() + 60, listView()->viewport()->width() - 20),
-                                             rect.center().y()));
+        ASSERT_NO_FATAL_FAILURE(clickRow(listView(), index));
         ASSERT_TRUE(waitUntil([&] { return listView()->selectedIds().contains(id); })) << "mail " << id;
+    }
+
+    // The folder tree's row of the folder clicked; returns once the list
+    // shows that folder.
+    void openFolder(int folderId)
+    {
+        ASSERT_NO_FATAL_FAILURE(clickRow(folderTree(), MailFolderModel::instance()->folderIndex(folderId)));
+        ASSERT_TRUE(waitUntil([&] { return IMailList::instance()->currentMailFolder() == folderId; }));
     }
 
     QString shotName(const char *step) const
