@@ -4,9 +4,53 @@
 #include "basewidgets/HtmlProfile.h"
 
 #include <QPointer>
+#include <QWebEngineScript>
 #include <QWebEngineSettings>
 
+#include <cstring>
+
 namespace {
+
+// A text of this size or more is held out of sight while WebEngine parses it
+// and laid out once when it has all come. Drawn as it came, a long block of
+// text (a plain-text mail is one block of lines joined by <br>) was laid out
+// whole again after every slice the parser took, so its load grew with the
+// square of its size: 2.5 MB took 25 s and 5 MB over a minute, where the
+// parse and one layout take a few seconds.
+constexpr int kHeldBytes = 256 * 1024;
+
+// The hold hides the document; the reveal takes it away (the document is
+// then the content's own again) and asks for the layout, so that its answer
+// comes once the text can be drawn.
+const QByteArray kHold = QByteArrayLiteral("<style id=\"orvana-load-hold\">html{display:none !important}</style>");
+const char kReveal[] = "(function () { var hold = document.getElementById('orvana-load-hold');"
+                       " if (hold) hold.remove();"
+                       " return document.documentElement ? document.documentElement.offsetHeight : 0; })()";
+
+// Where the hold goes: after a leading doctype, with what may stand before
+// one (a byte order mark, white space, comments, an XML declaration); a
+// doctype after the hold would be ignored and the page shown in quirks mode.
+// Without a doctype, at the start.
+int holdPosition(const QByteArray &html)
+{
+    const int size = html.size();
+    int at = html.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    for (;;) {
+        while (at < size && html[at] != '\0' && std::strchr(" \t\r\n\f", html[at]))
+            ++at;
+        const bool comment = html.mid(at, 4) == "<!--";
+        if (!comment && html.mid(at, 2) != "<?")
+            break;
+        const int end = comment ? html.indexOf("-->", at + 4) : html.indexOf('>', at);
+        if (end < 0)
+            return 0;
+        at = end + (comment ? 3 : 1);
+    }
+    if (html.mid(at, 9).toLower() != "<!doctype")
+        return 0;
+    const int end = html.indexOf('>', at);
+    return end < 0 ? 0 : end + 1;
+}
 
 // Stands in for a window the content wants opened (a link with a target):
 // hands the link to the page that asked and goes away.
@@ -36,10 +80,11 @@ HtmlPage::HtmlPage(QObject *parent) : QWebEnginePage(HtmlProfile::profile(), par
     // else hears of the load that ended.
     connect(this, &QWebEnginePage::loadFinished, this, &HtmlPage::onLoadFinished);
     connect(this, &QWebEnginePage::loadStarted, this, [this] { m_started = m_loading; });
-    // A renderer that dies in the middle of a load may never report its end.
+    // A renderer that dies in the middle of a load (or of its layout) may
+    // never report its end.
     connect(this, &QWebEnginePage::renderProcessTerminated, this, [this] {
         if (m_loading)
-            onLoadFinished(false);
+            endLoad(false);
     });
 }
 
@@ -51,19 +96,25 @@ HtmlPage::~HtmlPage()
 
 void HtmlPage::showHtml(const QString &html)
 {
-    const QUrl url = HtmlProfile::publish(html.toUtf8());
+    QByteArray bytes = html.toUtf8();
+    const bool held = bytes.size() >= kHeldBytes;
+    if (held)
+        bytes.insert(holdPosition(bytes), kHold);
+    const QUrl url = HtmlProfile::publish(bytes);
     if (!m_loading && !m_printing) {
-        start(url);
+        start(url, held);
         return;
     }
     HtmlProfile::withdraw(m_waiting);
     m_waiting = url;
+    m_waitingHeld = held;
     m_reloadAfterPrint = false;
     // The text loading now is wanted no more: stopped, so that the newest
     // does not wait for it (the empty page of a body still being read took
     // up to a second at times, and every body asked for meanwhile waited).
     // Its end, reported as a failure, starts the newest. A load that has not
-    // started yet is left alone: stopped then, it never reports an end.
+    // started yet is left alone: stopped then, it never reports an end; so is
+    // one being laid out, whose end comes with the layout.
     if (m_loading && m_started)
         triggerAction(QWebEnginePage::Stop);
 }
@@ -84,7 +135,7 @@ void HtmlPage::endPrint(bool answered)
     if (!m_waiting.isEmpty()) {
         const QUrl next = m_waiting;
         m_waiting.clear();
-        start(next);
+        start(next, m_waitingHeld);
     } else if (m_reloadAfterPrint) {
         m_reloadAfterPrint = false;
         reloadContent();
@@ -101,16 +152,19 @@ void HtmlPage::reloadContent()
         return;
     m_loading = true;
     m_started = false;
+    ++m_loadNumber;
     load(m_own);
 }
 
-void HtmlPage::start(const QUrl &url)
+void HtmlPage::start(const QUrl &url, bool held)
 {
     m_reloadAfterPrint = false;
     const QUrl previous = m_own;
     m_own = url;
+    m_ownHeld = held;
     m_loading = true;
     m_started = false;
+    ++m_loadNumber;
     load(m_own);
     HtmlProfile::withdraw(previous);
 }
@@ -121,15 +175,39 @@ void HtmlPage::onLoadFinished(bool ok)
     // refused (a meta refresh of the content, which WebEngine reports as a
     // failed load) or of a jump within the page. What shows stays shown; a
     // listener that took it for the content's failure reloaded the text,
-    // met the refresh again and ended with an empty page.
-    if (!m_loading)
+    // met the refresh again and ended with an empty page. The same holds
+    // while a loaded text is being laid out.
+    if (!m_loading || m_revealing)
         return;
+    m_started = false;
+    // A held text that a newer one replaced is not worth its layout; one
+    // that failed is shown as far as it came.
+    if (m_ownHeld && m_waiting.isEmpty())
+        reveal(ok);
+    else
+        endLoad(ok);
+}
+
+void HtmlPage::reveal(bool ok)
+{
+    m_revealing = true;
+    QPointer<HtmlPage> self(this);
+    const quint64 number = m_loadNumber;
+    runJavaScript(QString::fromLatin1(kReveal), QWebEngineScript::ApplicationWorld, [self, number, ok](const QVariant &) {
+        if (self && self->m_revealing && self->m_loadNumber == number)
+            self->endLoad(ok);
+    });
+}
+
+void HtmlPage::endLoad(bool ok)
+{
     m_loading = false;
     m_started = false;
+    m_revealing = false;
     if (!m_waiting.isEmpty()) {
         const QUrl next = m_waiting;
         m_waiting.clear();
-        start(next);
+        start(next, m_waitingHeld);
         return;
     }
     emit contentLoaded(ok);

@@ -225,6 +225,62 @@ TEST_F(HtmlViewTest, OnlyOwnLoadsAndAnchorsNavigate)
     EXPECT_EQ(script(view, "document.body.textContent").toString(), "");
 }
 
+// A large text is held out of sight while it loads and shown once laid out:
+// it keeps the mode its doctype asks for (a hold before the doctype would put
+// the page in quirks mode), the document is the text's own afterwards, and a
+// text handed while the large one is laid out follows it and is announced
+// alone.
+TEST_F(HtmlViewTest, LargeTextsShowAsTheirOwnDocument)
+{
+    HtmlView view;
+    view.resize(600, 400);
+    view.show();
+    HtmlPage *page = view.htmlPage();
+    QString lines;
+    for (int n = 0; lines.size() < 600 * 1024; ++n)
+        lines += QStringLiteral("line %1 of one block<br>").arg(n);
+    struct Case {
+        const char *name;
+        QString prefix;
+        const char *mode;
+    };
+    const Case cases[] = {
+        {"doctype", "<!DOCTYPE html><html><head><style>p{margin:0}</style></head><body>", "CSS1Compat"},
+        {"comments and a declaration first", "\n <?xml version=\"1.0\"?><!-- a --> <!--b--><!doctype HTML><body>",
+         "CSS1Compat"},
+        {"no doctype", "<html><body>", "BackCompat"},
+        {"a doctype after the start", "<p>x</p><!DOCTYPE html><body>", "BackCompat"},
+    };
+    for (const Case &c : cases) {
+        QSignalSpy loaded(page, &HtmlPage::contentLoaded);
+        view.showHtml(c.prefix + "<p id=\"block\">" + lines + "last</p></body></html>");
+        ASSERT_TRUE(loaded.wait(testsupport::kHangLimitMs)) << c.name;
+        EXPECT_EQ(script(view, "document.compatMode").toString(), c.mode) << c.name;
+        EXPECT_EQ(script(view, "document.querySelectorAll('style').length + ' ' + "
+                               "getComputedStyle(document.documentElement).display")
+                      .toString(),
+                  c.prefix.contains("<style>") ? "1 block" : "0 block")
+            << c.name;
+        EXPECT_GT(script(view, "document.getElementById('block').getBoundingClientRect().height").toDouble(), 10000)
+            << c.name;
+    }
+
+    QSignalSpy loaded(page, &HtmlPage::contentLoaded);
+    bool handed = false;
+    QObject::connect(page, &QWebEnginePage::loadFinished, &view, [&] {
+        if (!handed)
+            view.showHtml("<p id=\"small\">small</p>");
+        handed = true;
+    });
+    view.showHtml("<body>" + lines + "</body>");
+    ASSERT_TRUE(loaded.wait(testsupport::kHangLimitMs));
+    EXPECT_TRUE(handed);
+    QVariant text = script(view, "document.body.textContent");
+    EXPECT_EQ(text.toString(), "small");
+    EXPECT_EQ(loaded.count(), 1);
+    EXPECT_EQ(page->url(), page->contentUrl());
+}
+
 // Texts handed one soon after the other, the next at a different moment of
 // the previous load each round: the page ends with the newest, announces
 // only that one, and a text replaced while it waited is never served.

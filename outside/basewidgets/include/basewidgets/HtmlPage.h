@@ -17,11 +17,14 @@ public:
     ~HtmlPage() override;
 
     // Shows `html` (any size) through the layer's scheme; an empty text
-    // shows an empty page. One load runs at a time: a text handed while
-    // another loads waits for that load to end and replaces any text still
-    // waiting (WebEngine, given a second load in the middle of the first,
-    // at times finishes the first and drops the second); the load it waits
-    // for is stopped once WebEngine has started it.
+    // shows an empty page. A large text is held out of sight while it loads
+    // and laid out once it has all come (kHeldBytes in the source says why);
+    // its contentLoaded comes when it can be drawn, and the document is then
+    // the text's own. One load runs at a time: a text handed while another
+    // loads waits for that load to end and replaces any text still waiting
+    // (WebEngine, given a second load in the middle of the first, at times
+    // finishes the first and drops the second); the load it waits for is
+    // stopped once WebEngine has started it.
     void showHtml(const QString &html);
     // Loads the newest text again (after a load that failed).
     void reloadContent();
@@ -46,9 +49,10 @@ public:
 signals:
     // A link of the content was clicked (also one meant for a new window).
     void linkClicked(const QUrl &url);
-    // The newest text finished loading. Loads of texts that a newer one
-    // replaced end without it, and so do the refused navigations of the
-    // content (a meta refresh); loadFinished still reports every load.
+    // The newest text finished loading (a held one: and was laid out). Loads
+    // of texts that a newer one replaced end without it, and so do the
+    // refused navigations of the content (a meta refresh); loadFinished
+    // still reports every load.
     void contentLoaded(bool ok);
 
 protected:
@@ -58,13 +62,19 @@ protected:
                                   const QString &source) override;
 
 private:
-    void start(const QUrl &url);
+    void start(const QUrl &url, bool held);
     void onLoadFinished(bool ok);
+    void reveal(bool ok);
+    void endLoad(bool ok);
 
     QUrl m_own;      // the text loading or shown
     QUrl m_waiting;  // the newest text, while m_own still loads
     bool m_loading = false;
     bool m_started = false;  // WebEngine reported the running load's start
+    bool m_ownHeld = false;  // m_own is held out of sight while it loads
+    bool m_waitingHeld = false;
+    bool m_revealing = false;  // m_own loaded and is being laid out
+    quint64 m_loadNumber = 0;
     bool m_printing = false;
     bool m_printLost = false;
     bool m_reloadAfterPrint = false;  // a reload was asked for while printing
