@@ -206,7 +206,7 @@ int MailWriter::draftIdForSave()
 
 bool MailWriter::refuseWhileLoading()
 {
-    if (m_bodyLoaded)
+    if (isBodyLoaded())
         return false;
     Messagebox::information(tr("tips"), tr("The content of the mail is still loading, please wait."), QMessageBox::Ok);
     return true;
@@ -219,11 +219,14 @@ int MailWriter::slotAddSaveMail()
 
 int MailWriter::saveMail(bool byHand)
 {
-    if (!m_bodyLoaded) {
+    if (!isBodyLoaded()) {
         if (byHand)
             refuseWhileLoading();
         return -1;
     }
+    // The timer keeps what changed since the last save, and nothing else.
+    if (!byHand && !hasUnsavedChanges())
+        return 0;
     // The timer's save leaves an address the user is still typing alone.
     if (byHand)
         finishTypedAddresses();
