@@ -472,3 +472,47 @@ TEST_F(ArrivalSafety, TheArrivalLookUpIsOneIndexSeek)
     ASSERT_TRUE(db->openDataBase());
     EXPECT_NE(plan().find("CMailInfo_uFolderID_sMailUid"), std::string::npos) << plan();
 }
+
+class RolledBackArrivals : public ArrivalSafety {};
+
+// A batch rolled back in the running store, its ids given again to the next arrival: a mail
+// that comes with its header only is not complete and shows no text until its own body
+// arrives, whether the rolled-back batch held whole mails, a header with its body, or files
+// written ahead of its storing.
+TEST_F(RolledBackArrivals, AHeaderGivenARolledBackIdHasNoTextUntilItsBody)
+{
+    const struct {
+        const char *name;
+        std::vector<std::pair<int, std::string>> batch; // kind, UID
+        bool ahead;
+    } cases[] = {
+        {"whole mails", {{1, "w1"}, {1, "w2"}}, false},
+        {"a header and its body", {{2, "hb"}, {1, "hb"}}, false},
+        {"written ahead", {{1, "a1"}, {1, "a2"}}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int64_t highest = db->highestMailId();
+        poisonCommitsOf("poison");
+        std::vector<MailArrival> batch;
+        for (const auto &[kind, uid] : c.batch)
+            batch.push_back(arrival(kind, inbox, uid, "poison"));
+        EXPECT_EQ(c.ahead ? store->addNewMails(batch, *store->parseNewMails(batch, true)) : store->addNewMails(batch), 0);
+        unpoisonCommits();
+
+        const std::string uid = std::string("after-") + c.name;
+        std::vector<MailArrival> header{arrival(2, inbox, uid, "later")};
+        ASSERT_EQ(store->addNewMails(header), 1);
+        const unsigned id = static_cast<unsigned>(header[0].result);
+        EXPECT_EQ(int64_t(id), highest + 1) << "the rolled-back id is given again";
+        EXPECT_FALSE(store->isLoadComplete(id));
+        EXPECT_EQ(textOf(id), "");
+
+        std::vector<MailArrival> body{arrival(1, inbox, uid, "later")};
+        body[0].desc.iMode = 2;
+        ASSERT_EQ(store->addNewMails(body), 1);
+        EXPECT_EQ(static_cast<unsigned>(body[0].result), id);
+        EXPECT_TRUE(store->isLoadComplete(id));
+        EXPECT_EQ(textOf(id), message("later"));
+    }
+}

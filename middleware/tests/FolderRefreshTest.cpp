@@ -10,6 +10,8 @@
 #include "testsupport/ScriptedServer.h"
 #include "testsupport/HangLimit.h"
 
+#include <algorithm>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -84,20 +86,22 @@ TEST_F(FolderRefresh, CriteriaFollowTheStoredUids)
         int folderNumber; // -1: none
         int accountNumber;
         std::vector<std::string> criteria;
+        const char *listed; // the range listed when the search misses the stored mails
     } cases[] = {
-        {"stored 5, 9, 7", {5, 9, 7}, -1, -1, {"UID 10:*", "UID 5:9", "UID 5:9 SEEN", "UID 5:9 FLAGGED"}},
-        {"empty, folder numbered 120", {}, 120, 7, {"UID 121:*"}},
-        {"empty, only the account numbered", {}, -1, 40, {"UID 41:*"}},
-        {"UIDs above 2^31", {3000000000u, 2147483648u}, -1, -1,
-         {"UID 3000000001:*", "UID 2147483648:3000000000", "UID 2147483648:3000000000 SEEN",
-          "UID 2147483648:3000000000 FLAGGED"}},
+        {"stored 5, 9, 7", {5, 9, 7}, -1, -1, {"UID 10:*", "UID 5:9"}, "UID FETCH 5:9 (UID FLAGS)"},
+        {"empty, folder numbered 120", {}, 120, 7, {"UID 121:*"}, nullptr},
+        {"empty, only the account numbered", {}, -1, 40, {"UID 41:*"}, nullptr},
+        {"UIDs above 2^31", {3000000000u, 2147483648u}, -1, -1, {"UID 3000000001:*", "UID 2147483648:3000000000"},
+         "UID FETCH 2147483648:3000000000 (UID FLAGS)"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        // An empty folder: its searches find nothing, as they say.
+        // An empty folder: its searches and its listing find nothing, as they say.
         std::vector<Step> steps = {ok(), ok("* 0 EXISTS\r\n")};
         for (size_t i = 0; i < c.criteria.size(); ++i)
             steps.push_back(ok("* SEARCH\r\n"));
+        if (c.listed)
+            steps.push_back(ok());
         steps.push_back(ok("* BYE\r\n"));
         ScriptedServer server("* OK [CAPABILITY IMAP4rev1 UIDPLUS] ready\r\n", steps);
         const int inbox = scriptedFolder(server);
@@ -109,6 +113,12 @@ TEST_F(FolderRefresh, CriteriaFollowTheStoredUids)
             store->SetImapNumControl(static_cast<unsigned>(scriptedAccount), static_cast<unsigned>(c.accountNumber));
         refresh(inbox);
         EXPECT_EQ(searches(server), c.criteria);
+        if (c.listed) {
+            const std::vector<std::string> lines = server.received();
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string &line) {
+                return line.find(c.listed) != std::string::npos;
+            })) << "the range is listed, with its flags";
+        }
         store->removeAccount(static_cast<unsigned>(scriptedAccount));
     }
 }

@@ -86,7 +86,7 @@ TEST_F(ImapReplay, EveryCommandTypeReachesTheServer)
     const unsigned o1 = mailOf(other, 1);
     ASSERT_EQ(store->writeMailContent(o1, message("o1 edited")), 0);
     queue(o1, IMAP_EXECUTE_REPLACE);
-    // Still queued afterwards: a delete of a UID the server no longer has.
+    // Dropped, and told: a delete of a UID the server no longer has.
     ASSERT_NO_FATAL_FAILURE(queueServerCommand(IMAP_EXECUTE_DELETE, id, inbox, "99"));
 
     const MailAccount a = record(id);
@@ -103,10 +103,12 @@ TEST_F(ImapReplay, EveryCommandTypeReachesTheServer)
     EXPECT_EQ(serverSubjects(who, "INBOX"), (std::vector<std::string>{"m1", "m2", "m5"}));
     EXPECT_EQ(serverSubjects(who, "Other"), (std::vector<std::string>{"m4", "m5", "draft", "o1 edited"}));
 
-    for (int type : {1, 2, 3, 4, 9, 10})
+    for (int type : {1, 2, 3, 4, 5, 9, 10})
         EXPECT_TRUE(queued(type).empty()) << "type " << type;
-    ASSERT_EQ(queued(IMAP_EXECUTE_DELETE).size(), 1u);
-    EXPECT_EQ(queued(IMAP_EXECUTE_DELETE)[0].sMailUid, "99");
+    QSharedPointer<WorkInfo> told = lastWork();
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->status, kWorkFailed);
+    EXPECT_EQ(told->getDescription(), "Changes not made on the server, as the mail is no longer there: 1");
     // The local copies of what now lies on the server under new UIDs are
     // gone; the next pass stores the server's.
     for (unsigned mail : {moved, unsigned(copied), draft, o1}) {

@@ -230,8 +230,8 @@ TEST_F(SendAtMostOnce, KilledAfterTheServerTookTheMailItIsNotOfferedAsUnsent)
     }
 }
 
-// The send status through a delivery: being sent before the server is reached, sent at the
-// server's acceptance, before the connection is closed.
+// The send status through a delivery: being sent once the message is handed over, sent at
+// the server's acceptance, before the connection is closed.
 TEST_F(SendAtMostOnce, TheDeliveryIsStoredTheMomentTheServerTookTheMail)
 {
     const Sender me = newSender(true);
@@ -249,4 +249,40 @@ TEST_F(SendAtMostOnce, TheDeliveryIsStoredTheMomentTheServerTookTheMail)
     EXPECT_EQ(statusAtAcceptance.load(), kSendSending);
     EXPECT_EQ(sendStatus(id), kSendSent);
     EXPECT_EQ(servers().deliveriesBy(me.login).size(), 1u);
+}
+
+class SendMarkedLate : public SendFixture {};
+
+// Killed once the server is reached and the message's first bytes are on their way, the mail
+// comes back unsent: the server cannot hold it without the end of its data. Killed once its
+// last byte was handed over, it comes back saying that it may have been delivered.
+TEST_F(SendMarkedLate, OnlyAMailWhoseLastByteWasHandedOverMayHaveBeenSent)
+{
+    const struct {
+        const char *name;
+        CSendMail::SendStep step;
+        int status;
+    } cases[] = {
+        {"first bytes", CSendMail::SendStep::DataStarted, kSendUnsent},
+        {"last byte", CSendMail::SendStep::DataHanded, kSendSending},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Sender me = newSender(false, std::string("late-") + (c.status == kSendUnsent ? "a" : "b"));
+        const int id = newDraft(me, {"a@example.test"}, {}, {}, "marked late", "<p>late</p>");
+        g_killAt = static_cast<int>(c.step);
+        ASSERT_NO_FATAL_FAILURE(runKilledInChild([&] {
+            CSendMail::setSendStepHook(&KillAtStep);
+            sender->send(static_cast<int>(me.id), id, QString(), 0);
+            std::this_thread::sleep_for(testsupport::kHangLimit); // until the step's kill
+        }));
+        EXPECT_TRUE(servers().deliveriesBy(me.login).empty()) << "the end of the data was never sent";
+        EXPECT_EQ(sendStatus(id), c.status);
+
+        // The next start.
+        CSendMail::finishDeliveredSends();
+        EXPECT_EQ(mailOf(static_cast<unsigned>(id)).uFolderID, systemFolder(me.id, FOLDER_TYPE_DRAFTS));
+        EXPECT_EQ(IMail::instance()->mayHaveBeenSent(id), c.status == kSendSending);
+        EXPECT_EQ(IMail::instance()->listFields({id}, true)[0].mayHaveBeenSent, c.status == kSendSending);
+    }
 }

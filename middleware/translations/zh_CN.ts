@@ -431,6 +431,14 @@
         <source>Sending mail %1 of %2</source>
         <translation>正在发送第%1封邮件,共%2封</translation>
     </message>
+    <message>
+        <source>Changes not made on the server, as the mail is no longer there: %1</source>
+        <translation>因邮件已不在服务器上而未执行的更改：%1 项</translation>
+    </message>
+    <message>
+        <source>Changes not yet made on the server (tried again at the next receive): %1</source>
+        <translation>尚未在服务器上执行的更改（下次收信时重试）：%1 项</translation>
+    </message>
 </context>
 <context>
     <name>ImportOldVersionMailThread</name>

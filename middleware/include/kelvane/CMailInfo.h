@@ -13,9 +13,10 @@ inline constexpr int kSendUnsent = 1;
 inline constexpr int kSendFailed = 2;
 inline constexpr int kSendSent = 3;
 inline constexpr int kSendCancelled = 4;
-// Handed to the server: set before the transfer starts and replaced by the
-// outcome when it ends. A mail that keeps it was being sent when the program
-// ended, and may have been delivered.
+// Handed to the server: set once the last byte of the message is handed to
+// the connection and replaced by the outcome when the transfer ends. A mail
+// that keeps it was being sent when the program ended, and may have been
+// delivered; one that ended before that point still says unsent.
 inline constexpr int kSendSending = 5;
 
 class CMailInfo {

@@ -123,6 +123,8 @@ inline constexpr int kWorkTextDone = 18;
 inline constexpr int kWorkTextSendFailed = 19;
 inline constexpr int kWorkTextSent = 20;
 inline constexpr int kWorkTextSendingOf = 21;      // sending mail a of b
+inline constexpr int kWorkTextChangesDropped = 22; // a changes not made: their mails are gone from the server
+inline constexpr int kWorkTextChangesLeft = 23;    // a changes not made on the server yet, tried again
 
 // Older mail not downloaded yet.
 inline constexpr int kNotifyUnsync = 10;

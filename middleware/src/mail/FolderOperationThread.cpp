@@ -287,11 +287,8 @@ uint64_t findUid(CcxSocketImap &imap, CCMIStorage *store, int accountId, const C
         return 0;
     if (!imap.SelectMailbox(serverPathOfFolder(store, accountId, static_cast<int>(command.uSrcFolderID)).toStdString()))
         return 0;
-    const std::string number = std::to_string(uid);
-    std::unique_ptr<CcxMessageSet> found = imap.Search("UID " + number + ":" + number, true);
-    if (!found || found->getMessageSet().size() != 1)
-        return 0;
-    return found->getMessageSet().front();
+    // Asked by UID FETCH: some servers read a UID search as message numbers.
+    return imap.HoldsMessage(static_cast<uint64_t>(uid)) ? static_cast<uint64_t>(uid) : 0;
 }
 
 } // namespace

@@ -550,6 +550,8 @@ int CCMIStorage::storeParsed(ParsedArrivals &parsed, bool checkDuplicate, const 
         BatchRows rows(tx);
         if (!import && tx.ok())
             rows.held.ask(tx, work);
+        // The ids the batch gives to new mails: a rollback gives them again.
+        std::vector<unsigned> given;
         for (size_t i = 0; i < work.size(); ++i) {
             Arrival &arrival = work[i];
             if (arrival.in->result < 0)
@@ -557,6 +559,8 @@ int CCMIStorage::storeParsed(ParsedArrivals &parsed, bool checkDuplicate, const 
             // The store cannot be written now: the pass tries again later.
             arrival.in->result =
                 tx.ok() ? writeRow(m_pDb, tx, arrival, import, checkDuplicate, rows) : import ? -21 : -3;
+            if (arrival.inserted)
+                given.push_back(arrival.mail.uDbMailUid);
             ArrivalStepReached(ArrivalStep::Placed, i);
         }
         if (tx.ok())
@@ -585,7 +589,10 @@ int CCMIStorage::storeParsed(ParsedArrivals &parsed, bool checkDuplicate, const 
             beforeCommit();
         if (!tx.commit()) {
             // Nothing of the batch is stored: no file of it stays under an
-            // id that the next insert is given again.
+            // id that the next insert is given again, whichever arrival put
+            // it there (a body that came in the batch of its own header is
+            // placed under the id the header was given), so a mail that
+            // comes with its header only never shows this batch's text.
             for (Arrival &arrival : work) {
                 if (arrival.in->result < 0)
                     continue;
@@ -594,6 +601,8 @@ int CCMIStorage::storeParsed(ParsedArrivals &parsed, bool checkDuplicate, const 
                 arrival.in->result = arrival.inserted ? -21 : -22;
                 arrival.inserted = false;
             }
+            for (unsigned id : given)
+                files.clear(id);
         }
     }
     ArrivalStepReached(ArrivalStep::Committed, work.size());

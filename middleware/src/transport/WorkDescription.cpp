@@ -55,6 +55,10 @@ QString workDescription(int code, int a, int b)
     case kWorkTextSendFailed: return Text::tr("mail send error");
     case kWorkTextSent: return Text::tr("mail send success");
     case kWorkTextSendingOf: return Text::tr("Sending mail %1 of %2").arg(a).arg(b);
+    case kWorkTextChangesDropped:
+        return Text::tr("Changes not made on the server, as the mail is no longer there: %1").arg(a);
+    case kWorkTextChangesLeft:
+        return Text::tr("Changes not yet made on the server (tried again at the next receive): %1").arg(a);
     default: return QString("");
     }
 }

@@ -135,6 +135,7 @@ struct CcxSocketImap::Impl {
     bool capabilitiesAfterLogin = false; // asked anew after login (mail agent)
     bool qresyncEnabled = false;
     bool searchDisagreementLogged = false; // once per connection
+    bool searchesDistrusted = false;       // range searches answered by listing
     int error = CcxImapNoError;
     std::string errorText;
 
@@ -160,6 +161,7 @@ struct CcxSocketImap::Impl {
         capabilitiesAfterLogin = false;
         qresyncEnabled = false;
         searchDisagreementLogged = false;
+        searchesDistrusted = false;
     }
 
     bool fail(int code, const std::string &text)
@@ -443,6 +445,10 @@ struct CcxSocketImap::Impl {
     // The UIDs of every message of the selected mailbox, asked by message
     // number (FETCH 1:* (UID)), ascending and without repeats.
     bool listUids(std::vector<uint64_t> &uids);
+    // The UIDs of the selected mailbox in first:last (last 0: "*"), asked by
+    // UID FETCH, ascending and without repeats; with `flags` their read and
+    // star state in `bundle` too.
+    bool listRange(uint64_t first, uint64_t last, bool flags, std::vector<uint64_t> &uids, CcxEmailBundle *bundle);
     uint64_t selectedCount() const
     {
         const mailimap_selection_info *selection = imap ? imap->imap_selection_info : nullptr;
@@ -850,6 +856,19 @@ std::unique_ptr<CcxMessageSet> CcxSocketImap::Search(const std::string &criteria
     return std::make_unique<CcxMessageSet>(std::move(numbers));
 }
 
+bool CcxSocketImap::SearchesDisagree() const
+{
+    return d->searchesDistrusted;
+}
+
+void CcxSocketImap::DistrustSearches()
+{
+    if (!d->searchesDistrusted)
+        imapLog().warn("IMAP %s: a UID search answer disagrees with the mailbox; UID ranges are listed from now on",
+                       mailnet::describe(d->endpoint).c_str());
+    d->searchesDistrusted = true;
+}
+
 std::optional<uint64_t> CcxSocketImap::SearchSIDByUID(uint64_t uid)
 {
     if (!d->ready(true, true))
@@ -1005,6 +1024,15 @@ bool CcxSocketImap::Impl::fetchHeaders(const std::vector<HeaderAsk> &asks, CcxEm
 bool CcxSocketImap::Impl::searchUids(uint64_t first, uint64_t last, bool within, const std::string &what,
                                      std::vector<uint64_t> &uids)
 {
+    if (searchesDistrusted) {
+        if (!listRange(first, last, false, uids, nullptr))
+            return false;
+        if (within)
+            uids.erase(std::remove_if(uids.begin(), uids.end(),
+                                      [&](uint64_t uid) { return uid < first || (last && uid > last); }),
+                       uids.end());
+        return true;
+    }
     const std::string tag = send("UID SEARCH UID " + uidRange(first, last));
     if (tag.empty() || !flush())
         return sendFailed();
@@ -1033,6 +1061,8 @@ bool CcxSocketImap::Impl::searchUids(uint64_t first, uint64_t last, bool within,
                 uids.push_back(uid);
         if (uids.empty() && !last && !within && !listed.empty())
             uids.push_back(listed.back());
+        if (uids.size() != found)
+            searchesDistrusted = true;
         if (uids.size() != found && !searchDisagreementLogged) {
             searchDisagreementLogged = true;
             imapLog().warn("IMAP %s: UID SEARCH UID %s found %zu UIDs in a mailbox of %llu messages; the UIDs are "
@@ -1047,6 +1077,34 @@ bool CcxSocketImap::Impl::searchUids(uint64_t first, uint64_t last, bool within,
                    uids.end());
     std::sort(uids.begin(), uids.end());
     uids.erase(std::unique(uids.begin(), uids.end()), uids.end());
+    return true;
+}
+
+bool CcxSocketImap::Impl::listRange(uint64_t first, uint64_t last, bool flags, std::vector<uint64_t> &uids,
+                                    CcxEmailBundle *bundle)
+{
+    std::set<uint64_t> taken;
+    const auto take = [&](imapwire::FetchedItems &m) {
+        // Unsolicited FETCH answers of other messages (no UID, or outside the range) are passed over.
+        if (!m.uid || m.uid < first || (last && m.uid > last) || (flags && !m.hasFlags) || !taken.insert(m.uid).second)
+            return true;
+        if (bundle)
+            bundle->add(mailOf(m));
+        return true;
+    };
+    const std::string range = uidRange(first, last);
+    if (!fetchPipelined({"UID FETCH " + range + (flags ? " (UID FLAGS)" : " (UID)")}, {"UID FETCH " + range}, take,
+                        nullptr))
+        return false;
+    // "n:*" above the highest UID names the highest message, as a search does.
+    if (taken.empty() && !last && selectedCount() > 0) {
+        std::vector<uint64_t> listed;
+        if (!listUids(listed))
+            return false;
+        if (!listed.empty())
+            taken.insert(listed.back());
+    }
+    uids.assign(taken.begin(), taken.end());
     return true;
 }
 
@@ -1319,6 +1377,38 @@ std::optional<std::vector<std::pair<uint64_t, std::string>>> CcxSocketImap::Fetc
     if (!d->fetchWhole(set, wanted, what, fetched))
         return std::nullopt;
     return fetched;
+}
+
+std::unique_ptr<CcxEmailBundle> CcxSocketImap::FetchFlags(uint64_t firstUid, uint64_t lastUid)
+{
+    if (!d->ready(true, true))
+        return nullptr;
+    if (firstUid < 1 || lastUid < firstUid || lastUid > UINT32_MAX) {
+        d->fail(CcxImapBadArgument, "not a valid UID range");
+        return nullptr;
+    }
+    auto bundle = std::make_unique<CcxEmailBundle>();
+    std::vector<uint64_t> uids;
+    if (!d->listRange(firstUid, lastUid, true, uids, bundle.get()))
+        return nullptr;
+    return bundle;
+}
+
+bool CcxSocketImap::HoldsMessage(uint64_t uid)
+{
+    if (!d->ready(true, true))
+        return false;
+    if (uid < 1 || uid > UINT32_MAX)
+        return d->fail(CcxImapBadArgument, "not a valid UID: " + std::to_string(uid));
+    bool held = false;
+    const auto take = [&](imapwire::FetchedItems &m) {
+        held = held || m.uid == uid;
+        return true;
+    };
+    const std::string n = std::to_string(uid);
+    if (!d->fetchPipelined({"UID FETCH " + n + " (UID)"}, {"UID FETCH " + n}, take, nullptr))
+        return false;
+    return held || d->fail(CcxImapNoSuchMessage, "no message with UID " + n);
 }
 
 std::unique_ptr<CcxEmailBundle> CcxSocketImap::FetchSizes(const std::vector<uint64_t> &uids)

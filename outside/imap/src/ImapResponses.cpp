@@ -373,6 +373,7 @@ bool parseFetch(std::string_view items, FetchedItems &out)
             out.hasSize = ok;
         } else if (equalsNoCase(name, "FLAGS")) {
             ok = parseFlags(c, out);
+            out.hasFlags = ok;
         } else if (name.size() > 5 && equalsNoCase(name.substr(0, 5), "BODY[")) {
             bool nil = false;
             ok = c.nstring(&out.section, nil);

@@ -77,6 +77,7 @@ struct FetchedItems {
     bool hasSize = false;
     bool seen = false;
     bool flagged = false;
+    bool hasFlags = false;   // a FLAGS attribute
     bool hasSection = false; // a BODY[...] attribute, NIL included
     std::string section;
 };

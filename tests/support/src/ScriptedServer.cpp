@@ -134,9 +134,21 @@ ScriptedServer::ScriptedServer(std::string greeting, std::vector<Step> steps)
 {
 }
 
+ScriptedServer::ScriptedServer(std::string greeting, Answer answer)
+    : ScriptedServer(std::vector<Conversation>{}, std::move(greeting), std::move(answer))
+{
+}
+
 ScriptedServer::ScriptedServer(std::vector<Conversation> conversations)
+    : ScriptedServer(std::move(conversations), std::string(), Answer())
+{
+}
+
+ScriptedServer::ScriptedServer(std::vector<Conversation> conversations, std::string greeting, Answer answer)
     : m_conversations(std::move(conversations))
     , m_lines(m_conversations.size())
+    , m_greeting(std::move(greeting))
+    , m_answer(std::move(answer))
 {
     m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
@@ -148,7 +160,7 @@ ScriptedServer::ScriptedServer(std::vector<Conversation> conversations)
         || pipe(m_wake) != 0 || pipe(m_release) != 0)
         throw std::runtime_error("scripted server: cannot listen on 127.0.0.1");
     m_port = ntohs(addr.sin_port);
-    m_thread = std::thread([this] { serve(); });
+    m_thread = std::thread([this] { m_answer ? answerAll() : serve(); });
 }
 
 ScriptedServer::~ScriptedServer()
@@ -156,6 +168,8 @@ ScriptedServer::~ScriptedServer()
     ssize_t ignored = write(m_wake[1], "x", 1);
     (void)ignored;
     m_thread.join();
+    for (std::thread &answering : m_answering)
+        answering.join();
     close(m_listen);
     close(m_wake[0]);
     close(m_wake[1]);
@@ -206,13 +220,36 @@ void ScriptedServer::serve()
     }
 }
 
+void ScriptedServer::answerAll()
+{
+    for (;;) {
+        if (!waitReadable(m_listen, m_wake[0]))
+            return;
+        const int fd = accept(m_listen, nullptr, nullptr);
+        if (fd < 0)
+            return;
+        ++m_accepted;
+        size_t index = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_lines.emplace_back();
+            index = m_lines.size() - 1;
+        }
+        m_answering.emplace_back([this, fd, index] {
+            play(fd, index);
+            close(fd);
+        });
+    }
+}
+
 void ScriptedServer::play(int fd, size_t index)
 {
-    const Conversation &conversation = m_conversations[index];
+    static const Conversation answered(std::string(), {});
+    const Conversation &conversation = m_answer ? answered : m_conversations[index];
     Channel channel(fd, m_wake[0]);
     if (conversation.implicitTls && !channel.startTls(conversation.certificate, conversation.key))
         return;
-    channel.send(conversation.greeting);
+    channel.send(m_answer ? m_greeting : conversation.greeting);
     std::string buffer;
     const auto more = [&] {
         char chunk[4096];
@@ -222,7 +259,7 @@ void ScriptedServer::play(int fd, size_t index)
         buffer.append(chunk, static_cast<size_t>(n));
         return true;
     };
-    for (size_t step = 0; step < conversation.steps.size(); ++step) {
+    for (size_t step = 0; m_answer || step < conversation.steps.size(); ++step) {
         size_t end;
         while ((end = buffer.find("\r\n")) == std::string::npos)
             if (!more())
@@ -255,6 +292,12 @@ void ScriptedServer::play(int fd, size_t index)
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_lines[index].push_back(line);
+        }
+        if (m_answer) {
+            std::string reply = m_answer(index, line);
+            replaceTag(reply, line.substr(0, line.find(' ')));
+            channel.send(reply);
+            continue;
         }
         const Step &s = conversation.steps[step];
         const std::string tag = line.substr(0, line.find(' '));

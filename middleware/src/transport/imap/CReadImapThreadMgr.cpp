@@ -143,9 +143,18 @@ void RefreshImapFolder(unsigned folderId, WorkerStop &stop)
     std::unique_ptr<CcxMessageSet> found = imap.Search("UID " + std::to_string(uint64_t(local.back()) + 1) + ":*", true);
     if (!found)
         return;
-    std::unique_ptr<CcxMessageSet> range = imap.Search("UID " + min + ":" + max, true);
-    std::unique_ptr<CcxMessageSet> seen = imap.Search("UID " + min + ":" + max + " SEEN", true);
-    std::unique_ptr<CcxMessageSet> flagged = imap.Search("UID " + min + ":" + max + " FLAGGED", true);
+    // The flags come with the range when it was listed: a server whose range
+    // search was belied reads the flag searches the same wrong way.
+    HeldRange range;
+    const bool held = ReadHeldRange(imap, local, range);
+    std::unique_ptr<CcxMessageSet> seen, flagged;
+    if (held && range.listed) {
+        seen = std::make_unique<CcxMessageSet>(range.seen);
+        flagged = std::make_unique<CcxMessageSet>(range.flagged);
+    } else if (held) {
+        seen = imap.Search("UID " + min + ":" + max + " SEEN", true);
+        flagged = imap.Search("UID " + min + ":" + max + " FLAGGED", true);
+    }
 
     std::vector<uint64_t> uids = found->getMessageSet();
     for (IMAP_MAIL_EXECUTE_TYPE type : {IMAP_EXECUTE_MOVE, IMAP_EXECUTE_DELETE, IMAP_EXECUTE_REPLACE})
@@ -154,13 +163,15 @@ void RefreshImapFolder(unsigned folderId, WorkerStop &stop)
     if (stop.stopped())
         return;
 
-    if (range)
-        ReconcileRemovedMails(std::move(range), local, store, accountId, folderId);
+    if (held)
+        ReconcileRemovedMails(std::make_unique<CcxMessageSet>(std::move(range.uids)), local, store, accountId, folderId);
 
     // A mail whose read or star change still waits in the queue keeps it:
     // the store judges that in the transaction that writes the server's
     // state, so a change the user makes while this refresh runs stays.
-    if (seen && !seen->getMessageSet().empty()) {
+    // A listing's flags hold even when no mail has them; an empty search
+    // answer is not trusted with every mail's state.
+    if (seen && (range.listed || !seen->getMessageSet().empty())) {
         std::vector<uint32_t> mine = local;
         for (IMAP_MAIL_EXECUTE_TYPE type : {IMAP_EXECUTE_MOVE, IMAP_EXECUTE_COPY})
             RemoveFirstEqual(mine, QueuedCommandUids(store, accountId, type, folderId, true));
@@ -168,7 +179,7 @@ void RefreshImapFolder(unsigned folderId, WorkerStop &stop)
             store->setRead(folderId, texts, on);
         });
     }
-    if (flagged && !flagged->getMessageSet().empty()) {
+    if (flagged && (range.listed || !flagged->getMessageSet().empty())) {
         ApplyServerState(local, *flagged, [&](const std::vector<std::string> &texts, bool on) {
             store->setStar(folderId, texts, on);
         });

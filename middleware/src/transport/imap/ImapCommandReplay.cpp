@@ -5,13 +5,17 @@
 #include "kelvane/CCMIStorage.h"
 #include "kelvane/NotifyCodes.h"
 #include "kelvane/MailAccount.h"
+#include "kelvane/WorkDescription.h"
 #include "transport/MailListCalls.h"
 #include "transport/imap/ImapHeaderSync.h"
+#include "util/CoreUtil.h"
 
 #include "base/Notify.h"
 #include "base/WorkInfo.h"
 #include "imap/CcxImapMailBox.h"
 #include "imap/CcxSocketImap.h"
+
+#include <log4cpp/Category.hh>
 
 #include <algorithm>
 #include <memory>
@@ -63,12 +67,63 @@ bool SelectFolder(CcxSocketImap &imap, CCMIStorage *store, uint32_t folderId)
     return !name.empty() && imap.SelectMailbox(name);
 }
 
-// True when the search of the single UID finds exactly that one message.
-bool HoldsExactlyOne(CcxSocketImap &imap, uint64_t uid)
+// What became of the queued commands of one step that were not carried out:
+// dropped (the mail is no longer on the server) or left for the next pass.
+// Each is logged as it happens; the person is told once per step, by a
+// failed work item of the account.
+class ReplayProblems {
+public:
+    explicit ReplayProblems(unsigned accountId) : m_accountId(accountId) {}
+    ~ReplayProblems()
+    {
+        tell(m_dropped, kWorkTextChangesDropped);
+        tell(m_left, kWorkTextChangesLeft);
+    }
+    ReplayProblems(const ReplayProblems &) = delete;
+    ReplayProblems &operator=(const ReplayProblems &) = delete;
+
+    void dropped(const char *what, const CImapCommand &command)
+    {
+        ++m_dropped;
+        KelvaneLog().warn("IMAP replay, account %u: the %s of UID %s in folder %u is dropped: the server no longer "
+                          "holds the mail",
+                          m_accountId, what, command.sMailUid.c_str(), command.uSrcFolderID);
+    }
+    void left(const char *what, const CImapCommand &command, const CcxSocketImap &imap)
+    {
+        ++m_left;
+        KelvaneLog().warn("IMAP replay, account %u: the %s of UID %s in folder %u failed and stays queued: %s",
+                          m_accountId, what, command.sMailUid.c_str(), command.uSrcFolderID,
+                          imap.lastErrorText().c_str());
+    }
+
+private:
+    void tell(int count, int code) const
+    {
+        if (count == 0)
+            return;
+        int id = NewWorkInfo(static_cast<int>(m_accountId), QString(), 0, 0);
+        QSharedPointer<WorkInfo> item = WorkInfoAt(id);
+        if (!item)
+            return;
+        item->status = kWorkFailed;
+        SetWorkDescription(item, code, count, -1);
+        ExecNotify(kNotifyWorkItem, kWorkCreated, &id);
+    }
+
+    unsigned m_accountId;
+    int m_dropped = 0;
+    int m_left = 0;
+};
+
+// Whether the selected folder holds the mail with that UID, asked by UID FETCH: some servers
+// read a UID search as message numbers and find nothing for a UID above the count.
+enum class Presence { Held, Gone, Unknown };
+Presence MailPresence(CcxSocketImap &imap, uint64_t uid)
 {
-    const std::string n = std::to_string(uid);
-    std::unique_ptr<CcxMessageSet> set = imap.Search("UID " + n + ":" + n, true);
-    return set && set->getMessageSet().size() == 1;
+    if (imap.HoldsMessage(uid))
+        return Presence::Held;
+    return imap.GetError() == CcxImapNoSuchMessage ? Presence::Gone : Presence::Unknown;
 }
 
 // Whether the server's LIST names `target`; true when it cannot be asked, so
@@ -168,13 +223,44 @@ int ReplayImapServerCommands(const MailAccount &account, CCMIStorage *store)
     if (!imap)
         return session.refused() ? 4 : 0;
 
+    ReplayProblems problems(accountId);
+    // The mail of a command in its source folder on the server: false when
+    // the command is not carried out now (dropped or left, and told).
+    auto present = [&](const CImapCommand &command, const char *what) {
+        const uint64_t uid = ParseServerUid(command.sMailUid);
+        if (!uid || !SelectFolder(*imap, store, command.uSrcFolderID)) {
+            problems.left(what, command, *imap);
+            return false;
+        }
+        switch (MailPresence(*imap, uid)) {
+        case Presence::Held:
+            return true;
+        case Presence::Gone:
+            store->deleteImapCommand(command.uCommandID);
+            problems.dropped(what, command);
+            return false;
+        case Presence::Unknown:
+            break;
+        }
+        problems.left(what, command, *imap);
+        return false;
+    };
+
     // A move is a copy whose source message is then removed.
     auto copyOut = [&](const CImapCommand &command, bool move) {
+        const char *what = move ? "move" : "copy";
         const uint64_t uid = ParseServerUid(command.sMailUid);
         const std::string target = ServerName(store, command.uDesFolderID);
-        if (!uid || target.empty() || !SelectFolder(*imap, store, command.uSrcFolderID)
-            || !HoldsExactlyOne(*imap, uid) || !IntoFolder(*imap, target, [&] { return imap->Copy(uid, target); }))
+        if (target.empty()) {
+            problems.left(what, command, *imap);
             return;
+        }
+        if (!present(command, what))
+            return;
+        if (!IntoFolder(*imap, target, [&] { return imap->Copy(uid, target); })) {
+            problems.left(what, command, *imap);
+            return;
+        }
         // The receive pass stores the server's copy under its new UID.
         store->deleteMail(command.uDbMailUid);
         PostSyncChange(3, command.uDesFolderID, command.uDbMailUid);
@@ -188,11 +274,13 @@ int ReplayImapServerCommands(const MailAccount &account, CCMIStorage *store)
     for (const CImapCommand &command : copies)
         copyOut(command, false);
     for (const CImapCommand &command : deletes) {
-        const uint64_t uid = ParseServerUid(command.sMailUid);
-        if (!uid || !SelectFolder(*imap, store, command.uSrcFolderID) || !HoldsExactlyOne(*imap, uid))
+        if (!present(command, "delete"))
             continue;
+        const uint64_t uid = ParseServerUid(command.sMailUid);
         if (imap->SetFlag(uid, "DELETED", 1) && imap->Expunge())
             store->deleteImapCommand(command.uCommandID);
+        else
+            problems.left("delete", command, *imap);
     }
     return 0;
 }

@@ -4,7 +4,10 @@
 // drafts and sent mail, then uploads of imported mail. Each step opens its
 // own connection, and only when it has a command to carry out; a command that
 // succeeded is deleted from the queue, one that failed stays for the next
-// pass. Each step returns 4 when the server refused the login, else 0.
+// pass. A move, copy or delete whose mail the server no longer holds is
+// dropped; a dropped or failed one of those is logged, and the person is told
+// by a failed work item of the account. Each step returns 4 when the server
+// refused the login, else 0.
 
 class CCMIStorage;
 class MailAccount;

@@ -554,6 +554,66 @@ int StoreServerMessages(CcxSocketImap &imap, unsigned folderId, const std::vecto
     return result;
 }
 
+namespace {
+
+// Whether a search of the range of `local` answered `found` as a server
+// that reads UIDs as UIDs would: every stored UID there, none outside.
+bool AgreesWithStore(const std::vector<uint64_t> &found, const std::vector<uint32_t> &local)
+{
+    if (!found.empty() && (found.front() < local.front() || found.back() > local.back()))
+        return false;
+    return std::all_of(local.begin(), local.end(),
+                       [&found](uint32_t uid) { return std::binary_search(found.begin(), found.end(), uint64_t(uid)); });
+}
+
+bool ListRange(CcxSocketImap &imap, const std::vector<uint32_t> &local, HeldRange &out)
+{
+    std::unique_ptr<CcxEmailBundle> listing = imap.FetchFlags(local.front(), local.back());
+    if (!listing)
+        return false;
+    out = HeldRange();
+    out.listed = true;
+    for (CcxEmail *mail : MailsOf(*listing)) {
+        out.uids.push_back(mail->getUID());
+        if (mail->getSeen())
+            out.seen.push_back(mail->getUID());
+        if (mail->getStar())
+            out.flagged.push_back(mail->getUID());
+    }
+    for (std::vector<uint64_t> *list : {&out.uids, &out.seen, &out.flagged}) {
+        std::sort(list->begin(), list->end());
+        list->erase(std::unique(list->begin(), list->end()), list->end());
+    }
+    return true;
+}
+
+} // namespace
+
+bool ReadHeldRange(CcxSocketImap &imap, const std::vector<uint32_t> &local, HeldRange &out)
+{
+    if (local.empty())
+        return false;
+    if (imap.SearchesDisagree())
+        return ListRange(imap, local, out);
+    std::unique_ptr<CcxMessageSet> found =
+        imap.Search("UID " + std::to_string(local.front()) + ":" + std::to_string(local.back()), true);
+    if (!found)
+        return false;
+    std::vector<uint64_t> uids = found->getMessageSet();
+    std::sort(uids.begin(), uids.end());
+    uids.erase(std::unique(uids.begin(), uids.end()), uids.end());
+    if (AgreesWithStore(uids, local)) {
+        out = HeldRange();
+        out.uids = std::move(uids);
+        return true;
+    }
+    if (!ListRange(imap, local, out))
+        return false;
+    if (out.uids != uids)
+        imap.DistrustSearches();
+    return true;
+}
+
 void ReconcileRemovedMails(std::unique_ptr<CcxMessageSet> answer, const std::vector<uint32_t> &local,
                            CCMIStorage *store, unsigned accountId, unsigned folderId)
 {

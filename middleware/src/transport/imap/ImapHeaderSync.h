@@ -145,5 +145,22 @@ constexpr unsigned long long kWholeMessageBytes = 32ull << 20;
 void ReconcileRemovedMails(std::unique_ptr<CcxMessageSet> answer, const std::vector<uint32_t> &local,
                            CCMIStorage *store, unsigned accountId, unsigned folderId);
 
+// What the selected folder holds on the server of the range of its stored
+// mails (`local`, ascending, not empty): the UIDs, and their read and star
+// state when the range was listed (`listed`). A search answer is taken only
+// while it agrees with the store: one that misses a stored UID, or holds one
+// outside the range, is checked against the listing of the range (UID FETCH
+// a:b (UID FLAGS)), and a listing that belies it makes the connection list
+// its ranges from then on, as it does once its searches disagreed before.
+// Some servers read a bounded UID search as message numbers, and a stored
+// mail is never taken for removed on such an answer. False when the server
+// could not be asked.
+struct HeldRange {
+    std::vector<uint64_t> uids; // ascending
+    bool listed = false;
+    std::vector<uint64_t> seen, flagged; // ascending, when listed
+};
+bool ReadHeldRange(CcxSocketImap &imap, const std::vector<uint32_t> &local, HeldRange &out);
+
 // Posts (8,0) with a single (folder, mail) pair.
 void PostSyncChange(int operation, unsigned folderId, unsigned mailId);

@@ -309,10 +309,10 @@ bool NewMailUids(Pass &pass, CcxSocketImap &imap, unsigned folder, std::vector<u
     const uint64_t from = local.empty() ? uint64_t(pass.number) + 1 : uint64_t(local.back()) + 1;
     const unsigned accountId = static_cast<unsigned>(pass.accountId);
     if (!pass.timer && !local.empty()) {
-        const std::string range = "UID " + std::to_string(local.front()) + ":" + std::to_string(local.back());
-        std::unique_ptr<CcxMessageSet> held = imap.Search(range, true);
-        if (held)
-            ReconcileRemovedMails(std::move(held), local, pass.store, accountId, folder);
+        HeldRange held;
+        if (ReadHeldRange(imap, local, held))
+            ReconcileRemovedMails(std::make_unique<CcxMessageSet>(std::move(held.uids)), local, pass.store, accountId,
+                                  folder);
     }
     std::unique_ptr<CcxMessageSet> found = imap.Search("UID " + std::to_string(from) + ":*", true);
     if (!found) {
@@ -323,9 +323,10 @@ bool NewMailUids(Pass &pass, CcxSocketImap &imap, unsigned folder, std::vector<u
     uids = found->getMessageSet();
     if (!AddUnfinishedRange(imap, pass.store, folder, local, uids, rangeKept))
         return false;
-    if (pass.timer && !uids.empty()) {
-        // Mails whose move, delete or replacement is still queued are not
-        // brought back.
+    if (!uids.empty()) {
+        // Mails whose move, delete or replacement is still queued (the
+        // receive pass's replay could not carry it out) are not brought
+        // back: the mail would be held twice.
         for (IMAP_MAIL_EXECUTE_TYPE type : {IMAP_EXECUTE_MOVE, IMAP_EXECUTE_DELETE, IMAP_EXECUTE_REPLACE})
             RemoveFirstEqual(uids, QueuedCommandUids(pass.store, accountId, type, folder, false));
     }

@@ -95,11 +95,12 @@ public:
     // server copy queued.
     static void finishDeliveredSends();
 
-    // The marked steps of a delivery where the crash tests stop a child process: the
-    // server took the mail and nothing is stored yet (the mail says it is being sent);
-    // status 3 is stored, the connection not closed and the mail not yet moved. No hook is
-    // set outside those tests.
-    enum class SendStep { Accepted, DeliveryRecorded };
+    // The marked steps of a delivery where the crash tests stop a child process: the first
+    // bytes of the message are handed to the connection (the mail still says unsent); its
+    // last byte is handed and the mail says it is being sent; the server took the mail and
+    // nothing more is stored yet; status 3 is stored, the connection not closed and the
+    // mail not yet moved. No hook is set outside those tests.
+    enum class SendStep { DataStarted, DataHanded, Accepted, DeliveryRecorded };
     using SendStepHook = void (*)(SendStep step);
     static void setSendStepHook(SendStepHook hook);
     static void stepReached(SendStep step);

@@ -27,9 +27,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -49,18 +51,26 @@ struct CurlFree {
     void operator()(CURL *curl) const { curl_easy_cleanup(curl); }
 };
 
-// The message handed to libcurl as it asks for it.
+// The message handed to libcurl as it asks for it; `lastByte` is called once,
+// as the message's last bytes are handed over.
 struct Upload {
     const std::string *text;
     size_t offset = 0;
+    std::function<void()> lastByte;
 };
 
 size_t ReadMessage(char *buffer, size_t size, size_t count, void *data)
 {
     auto *upload = static_cast<Upload *>(data);
+    if (upload->offset == 0)
+        CSendMail::stepReached(CSendMail::SendStep::DataStarted);
     const size_t n = std::min(size * count, upload->text->size() - upload->offset);
     std::memcpy(buffer, upload->text->data() + upload->offset, n);
     upload->offset += n;
+    // Told before libcurl writes them: from here the server may hold the
+    // whole message once the end of the data follows.
+    if (n > 0 && upload->offset == upload->text->size() && upload->lastByte)
+        std::exchange(upload->lastByte, nullptr)();
     return n;
 }
 
@@ -235,7 +245,13 @@ int CSendMail::SendSingleMail(Send_MailInfo_Tag &record, const AcceptedFunction 
         return 2;
     }
     const std::string from = CTrans::GetRealEmailAddr(record.sFrom);
-    Upload upload{&message, 0};
+    // Until the message's last byte is handed over the server cannot take
+    // the mail: a send ended before that leaves it unsent, and only one
+    // ended after it is left saying it may have been delivered.
+    Upload upload{&message, 0, [this, &record] {
+                      setSendStatus(record.iMailID, kSendSending);
+                      stepReached(SendStep::DataHanded);
+                  }};
     CURLcode rc = SetSmtpOptions(curl.get(), account, from, recipients.get(), upload, &CSendMail::onProgress,
                                  static_cast<void *>(this), m_verbose);
     if (rc != CURLE_OK) {
@@ -249,9 +265,6 @@ int CSendMail::SendSingleMail(Send_MailInfo_Tag &record, const AcceptedFunction 
         report(record.iWorkID, Text::tr("You canceled the task."), kWorkCancelled, kWorkChanged);
         return 3;
     }
-    // From here the server may take the mail at any moment: a mail found in
-    // this state after a restart may have been delivered.
-    setSendStatus(record.iMailID, kSendSending);
     // libcurl returns once the server answered the end of the data; the QUIT
     // and the closing of TLS wait for the handle's cleanup, after the record.
     rc = curl_easy_perform(curl.get());

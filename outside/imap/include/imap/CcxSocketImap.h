@@ -102,8 +102,16 @@ public:
     // a mailbox whose EXISTS count is above zero is answered from the UIDs
     // listed by message number (FETCH 1:* (UID)) instead: some servers answer
     // such searches with nothing. The first such answer of a connection is
-    // logged.
+    // logged. Once a connection's searches disagreed with its mailbox so (or
+    // DistrustSearches was called), its later searches of one UID range are
+    // answered by listing the range (UID FETCH a:b (UID)), which such servers
+    // answer right.
     std::unique_ptr<CcxMessageSet> Search(const std::string &criteria, bool byUid = true);
+    // Whether the connection's UID searches are answered by listing instead.
+    bool SearchesDisagree() const;
+    // From now on the connection answers its searches of one UID range by
+    // listing: the caller found a search answer that the mailbox belies.
+    void DistrustSearches();
     // The message number of the message with that UID; NoSuchMessage if none.
     std::optional<uint64_t> SearchSIDByUID(uint64_t uid);
 
@@ -152,6 +160,15 @@ public:
     // at once (every message of an ask not yet complete is held).
     using MessagesOfAsk = std::function<void(size_t ask, std::vector<CcxEmail> &messages)>;
     bool FetchMessages(const std::vector<std::vector<uint64_t>> &asks, const MessagesOfAsk &each);
+    // UID and read and star state of every message with a UID in
+    // [firstUid, lastUid] (UID FETCH a:b (UID FLAGS)), in one round trip;
+    // null on failure. Servers that read a bounded UID search as message
+    // numbers answer this right.
+    std::unique_ptr<CcxEmailBundle> FetchFlags(uint64_t firstUid, uint64_t lastUid);
+    // Whether the selected mailbox holds the message with that UID (UID FETCH
+    // n (UID)): false with NoSuchMessage when it does not, with another code
+    // when the server could not tell.
+    bool HoldsMessage(uint64_t uid);
     // Sum of the sizes of the messages numbered first..last.
     std::optional<uint64_t> FetchMimeSizeBySeq(uint64_t first, uint64_t last);
 

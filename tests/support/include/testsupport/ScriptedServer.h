@@ -28,6 +28,7 @@
 // client fails at the command it sent wrongly.
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -87,6 +88,14 @@ public:
     ScriptedServer(std::string greeting, std::vector<Step> steps);
     // One connection per conversation, in turn (reconnect cases).
     explicit ScriptedServer(std::vector<Conversation> conversations);
+    // A server that keeps state across connections (a small mailbox that a
+    // test's connections share): after `greeting`, every line of every
+    // connection is answered with `answer(connection, line)` ("{tag}"
+    // replaced; connections numbered from 0), until the client closes it.
+    // Connections are served side by side, each on a thread of its own, so
+    // `answer` must be safe to call from several.
+    using Answer = std::function<std::string(size_t connection, const std::string &line)>;
+    ScriptedServer(std::string greeting, Answer answer);
     // Stops the conversation still running and reports every unexpected
     // line as a failure of the current test.
     ~ScriptedServer();
@@ -108,7 +117,9 @@ public:
     void hangUp();
 
 private:
+    ScriptedServer(std::vector<Conversation> conversations, std::string greeting, Answer answer);
     void serve();
+    void answerAll();
     void play(int fd, size_t index);
 
     int m_listen = -1;
@@ -121,6 +132,9 @@ private:
     mutable std::mutex m_mutex;
     std::vector<std::vector<std::string>> m_lines; // per connection
     std::vector<std::string> m_mismatches;
+    std::string m_greeting; // with m_answer
+    Answer m_answer;
+    std::vector<std::thread> m_answering;
 };
 
 } // namespace scripted

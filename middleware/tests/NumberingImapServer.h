@@ -1,0 +1,315 @@
+#pragma once
+// A small IMAP server with folders of messages that reads a bounded UID
+// search ("UID SEARCH UID a:b", "UID SEARCH UID a:b SEEN") as message numbers,
+// as GNU Mailutils' imap4d does, and answers everything else as IMAP says:
+// UID FETCH by UID, FETCH and plain sets by number, COPY, STORE, EXPUNGE.
+// Its state is shared by every connection of a test (the scripted server's
+// answer function); a command it does not know is answered BAD and kept in
+// unknown().
+
+#include "testsupport/ScriptedServer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+class NumberingImapServer {
+public:
+    struct Message {
+        uint32_t uid = 0;
+        std::string text;
+        bool seen = false;
+        bool flagged = false;
+        bool deleted = false;
+    };
+
+    // `folders`: server name -> messages in UID order.
+    explicit NumberingImapServer(std::map<std::string, std::vector<Message>> folders)
+        : m_server("* OK [CAPABILITY IMAP4rev1] ready\r\n",
+                   [this](size_t connection, const std::string &line) { return answer(connection, line); })
+    {
+        for (auto &[name, messages] : folders) {
+            Folder &folder = m_folders[name];
+            folder.messages = std::move(messages);
+            for (const Message &m : folder.messages)
+                folder.next = std::max(folder.next, m.uid + 1);
+        }
+    }
+
+    int port() const { return m_server.port(); }
+    std::vector<std::string> received() const { return m_server.received(); }
+
+    std::vector<Message> messages(const std::string &folder) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto found = m_folders.find(folder);
+        return found == m_folders.end() ? std::vector<Message>() : found->second.messages;
+    }
+    void setFlags(const std::string &folder, uint32_t uid, bool seen, bool flagged)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (Message &m : m_folders[folder].messages)
+            if (m.uid == uid) {
+                m.seen = seen;
+                m.flagged = flagged;
+            }
+    }
+    // Another client's expunge.
+    void remove(const std::string &folder, uint32_t uid)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<Message> &all = m_folders[folder].messages;
+        all.erase(std::remove_if(all.begin(), all.end(), [uid](const Message &m) { return m.uid == uid; }), all.end());
+    }
+    std::vector<std::string> unknown() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_unknown;
+    }
+
+private:
+    struct Folder {
+        std::vector<Message> messages;
+        uint32_t next = 1;
+    };
+
+    static std::string upper(std::string text)
+    {
+        for (char &c : text)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return text;
+    }
+    static std::string unquote(std::string name)
+    {
+        if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
+            name = name.substr(1, name.size() - 2);
+        return name;
+    }
+    static std::vector<std::string> words(const std::string &text)
+    {
+        std::vector<std::string> out;
+        std::istringstream in(text);
+        for (std::string word; in >> word;)
+            out.push_back(word);
+        return out;
+    }
+    static bool isSet(const std::string &word)
+    {
+        return !word.empty() && word.find_first_not_of("0123456789:*,") == std::string::npos;
+    }
+    // The numbers of `set` ("1:4,7,9:*") with "*" as `star`, as IMAP reads
+    // them ("n:*" above star is "star:n").
+    static std::set<uint64_t> numbersOf(const std::string &set, uint64_t star)
+    {
+        std::set<uint64_t> out;
+        std::istringstream in(set);
+        for (std::string part; std::getline(in, part, ',');) {
+            const size_t colon = part.find(':');
+            const auto value = [star](const std::string &text) { return text == "*" ? star : std::stoull(text); };
+            uint64_t a = value(part.substr(0, colon));
+            uint64_t b = colon == std::string::npos ? a : value(part.substr(colon + 1));
+            if (a > b)
+                std::swap(a, b);
+            for (uint64_t n = a; n <= b && n <= star + 1; ++n)
+                out.insert(n);
+        }
+        return out;
+    }
+    static std::string flagsOf(const Message &m)
+    {
+        std::string flags;
+        for (const auto &[on, name] : {std::make_pair(m.seen, "\\Seen"), std::make_pair(m.flagged, "\\Flagged"),
+                                       std::make_pair(m.deleted, "\\Deleted")})
+            if (on)
+                flags += (flags.empty() ? "" : " ") + std::string(name);
+        return "(" + flags + ")";
+    }
+    static std::string literal(const std::string &text) { return "{" + std::to_string(text.size()) + "}\r\n" + text; }
+
+    std::string answer(size_t connection, const std::string &line)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const size_t space = line.find(' ');
+        const std::string rest = space == std::string::npos ? std::string() : line.substr(space + 1);
+        std::vector<std::string> w = words(rest);
+        const std::string command = w.empty() ? std::string() : upper(w[0]);
+        const std::string ok = "{tag} OK done\r\n";
+        if (command == "LOGIN" || command == "NOOP" || command == "CHECK")
+            return ok;
+        if (command == "CAPABILITY")
+            return "* CAPABILITY IMAP4rev1\r\n" + ok;
+        if (command == "LOGOUT")
+            return "* BYE\r\n" + ok;
+        if (command == "LIST" || command == "LSUB") {
+            if (w.size() >= 3 && w[2] == "\"\"")
+                return "* " + command + " (\\Noselect) \"/\" \"\"\r\n" + ok;
+            std::string out;
+            for (const auto &folder : m_folders)
+                out += "* " + command + " () \"/\" \"" + folder.first + "\"\r\n";
+            return out + ok;
+        }
+        if ((command == "SELECT" || command == "EXAMINE") && w.size() >= 2) {
+            const std::string name = unquote(w[1]);
+            const auto found = m_folders.find(name);
+            if (found == m_folders.end())
+                return "{tag} NO no such folder\r\n";
+            m_selected[connection] = name;
+            return "* " + std::to_string(found->second.messages.size()) + " EXISTS\r\n* 0 RECENT\r\n"
+                   "* OK [UIDVALIDITY 7] ok\r\n* OK [UIDNEXT " + std::to_string(found->second.next) + "] ok\r\n"
+                   "{tag} OK [READ-WRITE] done\r\n";
+        }
+        if (command == "STATUS" && w.size() >= 2) {
+            const auto found = m_folders.find(unquote(w[1]));
+            if (found == m_folders.end())
+                return "{tag} NO no such folder\r\n";
+            return "* STATUS " + w[1] + " (MESSAGES " + std::to_string(found->second.messages.size()) + ")\r\n" + ok;
+        }
+        if (command == "CREATE" && w.size() >= 2) {
+            m_folders[unquote(w[1])];
+            return ok;
+        }
+        const auto selected = m_selected.find(connection);
+        if (selected == m_selected.end() || !m_folders.count(selected->second))
+            return unknown(line);
+        Folder &folder = m_folders[selected->second];
+        const bool byUid = command == "UID";
+        if (byUid)
+            w.erase(w.begin());
+        const std::string verb = w.empty() ? std::string() : upper(w[0]);
+        if (verb == "SEARCH")
+            return search(folder, std::vector<std::string>(w.begin() + 1, w.end()), byUid) + ok;
+        if (verb == "FETCH" && w.size() >= 3)
+            return fetch(folder, w[1], upper(rest.substr(rest.find('(') + 1)), byUid) + ok;
+        if (verb == "STORE" && w.size() >= 4 && byUid)
+            return store(folder, w[1], upper(w[2]), upper(rest.substr(rest.find('(')))) + ok;
+        if (verb == "COPY" && w.size() >= 3 && byUid)
+            return copy(folder, w[1], unquote(rest.substr(rest.find(w[1]) + w[1].size() + 1)));
+        if (verb == "EXPUNGE" && !byUid)
+            return expunge(folder) + ok;
+        return unknown(line);
+    }
+
+    std::string unknown(const std::string &line)
+    {
+        m_unknown.push_back(line);
+        return "{tag} BAD unknown command\r\n";
+    }
+
+    // Messages of the folder named by `set`, as UIDs or as numbers.
+    std::vector<size_t> indexesOf(const Folder &folder, const std::string &set, bool byUid) const
+    {
+        std::vector<size_t> out;
+        const std::vector<Message> &all = folder.messages;
+        const std::set<uint64_t> named =
+            numbersOf(set, byUid ? (all.empty() ? 0 : all.back().uid) : all.size());
+        for (size_t i = 0; i < all.size(); ++i)
+            if (named.count(byUid ? all[i].uid : i + 1))
+                out.push_back(i);
+        return out;
+    }
+
+    // "UID a:b" read as message numbers; a plain set as numbers too.
+    std::string search(const Folder &folder, const std::vector<std::string> &keys, bool byUid) const
+    {
+        std::vector<size_t> found;
+        for (size_t i = 0; i < folder.messages.size(); ++i)
+            found.push_back(i);
+        for (size_t k = 0; k < keys.size(); ++k) {
+            const std::string key = upper(keys[k]);
+            std::vector<size_t> keep;
+            if ((key == "UID" && k + 1 < keys.size()) || isSet(key)) {
+                const std::vector<size_t> named = indexesOf(folder, key == "UID" ? keys[++k] : key, false);
+                std::set_intersection(found.begin(), found.end(), named.begin(), named.end(),
+                                      std::back_inserter(keep));
+            } else {
+                for (size_t i : found) {
+                    const Message &m = folder.messages[i];
+                    if (key == "ALL" || (key == "SEEN" && m.seen) || (key == "UNSEEN" && !m.seen)
+                        || (key == "FLAGGED" && m.flagged) || (key == "UNFLAGGED" && !m.flagged))
+                        keep.push_back(i);
+                }
+            }
+            found = keep;
+        }
+        std::string out = "* SEARCH";
+        for (size_t i : found)
+            out += " " + std::to_string(byUid ? folder.messages[i].uid : i + 1);
+        return out + "\r\n";
+    }
+
+    std::string fetch(const Folder &folder, const std::string &set, const std::string &items, bool byUid) const
+    {
+        std::string out;
+        for (size_t i : indexesOf(folder, set, byUid)) {
+            const Message &m = folder.messages[i];
+            std::string attributes = "UID " + std::to_string(m.uid);
+            if (items.find("FLAGS") != std::string::npos)
+                attributes += " FLAGS " + flagsOf(m);
+            if (items.find("RFC822.SIZE") != std::string::npos)
+                attributes += " RFC822.SIZE " + std::to_string(m.text.size());
+            if (items.find("[HEADER]") != std::string::npos)
+                attributes += " BODY[HEADER] " + literal(m.text.substr(0, m.text.find("\r\n\r\n") + 4));
+            else if (items.find("[]") != std::string::npos)
+                attributes += " BODY[] " + literal(m.text);
+            out += "* " + std::to_string(i + 1) + " FETCH (" + attributes + ")\r\n";
+        }
+        return out;
+    }
+
+    std::string store(Folder &folder, const std::string &set, const std::string &how, const std::string &flags)
+    {
+        const bool on = how[0] == '+';
+        std::string out;
+        for (size_t i : indexesOf(folder, set, true)) {
+            Message &m = folder.messages[i];
+            if (flags.find("\\SEEN") != std::string::npos)
+                m.seen = on;
+            if (flags.find("\\FLAGGED") != std::string::npos)
+                m.flagged = on;
+            if (flags.find("\\DELETED") != std::string::npos)
+                m.deleted = on;
+            if (how.find("SILENT") == std::string::npos)
+                out += "* " + std::to_string(i + 1) + " FETCH (UID " + std::to_string(m.uid) + " FLAGS " + flagsOf(m)
+                       + ")\r\n";
+        }
+        return out;
+    }
+
+    std::string copy(Folder &from, const std::string &set, const std::string &target)
+    {
+        const auto into = m_folders.find(target);
+        if (into == m_folders.end())
+            return "{tag} NO [TRYCREATE] no such folder\r\n";
+        for (size_t i : indexesOf(from, set, true)) {
+            Message copied = from.messages[i];
+            copied.uid = into->second.next++;
+            copied.deleted = false;
+            into->second.messages.push_back(copied);
+        }
+        return "{tag} OK done\r\n";
+    }
+
+    std::string expunge(Folder &folder)
+    {
+        std::string out;
+        for (size_t i = folder.messages.size(); i-- > 0;)
+            if (folder.messages[i].deleted) {
+                out += "* " + std::to_string(i + 1) + " EXPUNGE\r\n";
+                folder.messages.erase(folder.messages.begin() + static_cast<long>(i));
+            }
+        return out;
+    }
+
+    mutable std::mutex m_mutex;
+    std::map<std::string, Folder> m_folders;
+    std::map<size_t, std::string> m_selected; // by connection
+    std::vector<std::string> m_unknown;
+    scripted::ScriptedServer m_server; // last: it answers from the members above
+};
