@@ -10,6 +10,7 @@
 #include "basewidgets/Messagebox.h"
 #include "basewidgets/WebWait.h"
 #include "quarlen/IMimeParse.h"
+#include "testsupport/EventLoop.h"
 #include "testsupport/HangLimit.h"
 #include "testsupport/Screenshot.h"
 
@@ -105,7 +106,8 @@ TEST_F(WriterLoading, SaveSendAndASenderChangeAnswerAtOnceWhileTheBodyLoads)
         QTest::mouseClick(button, Qt::LeftButton);
         EXPECT_FALSE(mailWriter->isBodyLoaded()) << button->objectName().toStdString() << " waited for the load";
     }
-    EXPECT_EQ(told, QStringList(2, QStringLiteral("The content of the mail is still loading, please wait.")));
+    const QString loading = QStringLiteral("The content of the mail is still loading, please wait.");
+    EXPECT_EQ(told, (QStringList{loading, loading}));
     EXPECT_FALSE(sender.names().contains(QStringLiteral("saveDraft")));
     EXPECT_FALSE(sender.names().contains(QStringLiteral("send")));
 
