@@ -2,6 +2,7 @@
 // a chosen volume, then starts the client again.
 #include "SelectPathDlg.h"
 
+#include "base/ProgramFolder.h"
 #include "basewidgets/TextUtil.h"
 #include "basewidgets/UiLanguage.h"
 
@@ -10,9 +11,9 @@
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication::addLibraryPath(QStringLiteral("./plugins"));
+    // Found beside the program, wherever it was started from.
+    QCoreApplication::addLibraryPath(QString::fromStdString(ProgramFolder()) + QStringLiteral("/plugins"));
     QApplication app(argc, argv);
-    QCoreApplication::addLibraryPath(QCoreApplication::applicationDirPath() + QStringLiteral("/plugins"));
 
     // The texts the program compiles in, chosen the way the client chooses.
     Q_INIT_RESOURCE(hollin_translations);

@@ -302,6 +302,8 @@ TEST_F(NewAccountDialog, TheDomainPopupOffersTheMatchingSuffixes)
                      "name@exmail.test"}},
         {"name@exa", {"name@example.test", "name@example.net", "name@example.org", "name@example.com"}},
         {"name@zz", {}},
+        {"name@example.net", {}}, // typed whole: nothing left to suggest
+        {"name@Example.NE", {"name@example.net"}},
         {"", all},
     };
     for (const auto &c : cases) {
@@ -327,6 +329,17 @@ TEST_F(NewAccountDialog, TheDomainPopupOffersTheMatchingSuffixes)
     QTest::mouseClick(dialog.domainPopup()->viewport(), Qt::LeftButton, {},
                       dialog.domainPopup()->visualItemRect(dialog.domainPopup()->item(3)).center());
     EXPECT_EQ(dialog.addressEdit()->text(), "me@example.com");
+
+    // Escape closes an open list only; with none open it leaves the dialog.
+    dialog.addressEdit()->setText("me@ex");
+    ASSERT_TRUE(dialog.domainPopup()->isVisible());
+    QTest::keyClick(dialog.addressEdit(), Qt::Key_Escape);
+    EXPECT_FALSE(dialog.domainPopup()->isVisible());
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.addressEdit()->text(), "me@ex");
+    QTest::keyClick(dialog.addressEdit(), Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_NE(dialog.result(), int(QDialog::Accepted));
 }
 
 TEST_F(NewAccountDialog, ServerNamesAreMadeFromTheTextAfterTheLastAt)

@@ -313,13 +313,11 @@ TEST_F(NewMailTipTest, Screenshot)
     NewMailTip::showText(Mails(4, {11}, 1));
     NewMailTip *tip = NewMailTip::shown().first();
     testsupport::shoot(tip, QStringLiteral("new-mail-tip"));
-    // The close button stands as far from the top and the right edge as the
-    // icon from the left one.
+    // The close button in the top-right corner, whole inside the border.
     auto *close = tip->findChild<QPushButton *>(QStringLiteral("closeButton"));
-    auto *icon = tip->findChild<QLabel *>(QStringLiteral("iconLabel"));
-    ASSERT_TRUE(close && icon);
-    EXPECT_EQ(close->y(), icon->x());
-    EXPECT_EQ(tip->width() - close->geometry().right() - 1, icon->x());
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close->geometry(), QRect(270, 5, 24, 24));
+    EXPECT_TRUE(tip->rect().adjusted(1, 1, -1, -1).contains(close->geometry()));
 }
 
 // The core's announcement, posted from a worker thread, reaches the pop-ups

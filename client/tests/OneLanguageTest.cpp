@@ -56,6 +56,7 @@
 
 #include "testsupport/EventLoop.h"
 #include "testsupport/HangLimit.h"
+#include "testsupport/PersonClick.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -406,9 +407,14 @@ protected:
     {
         SysSettingDialog::closeInstance();
         MailReaderWindow::closeAll();
+        // The writers are picked first and deleted through guards: a writer
+        // takes its own top-level children (its pop-ups) with it.
+        QList<QPointer<QWidget>> writers;
         for (QWidget *w : QApplication::topLevelWidgets())
             if (qobject_cast<MailWriterWindow *>(w))
-                delete w;
+                writers << w;
+        for (const QPointer<QWidget> &w : writers)
+            delete w.data();
         ShownAccountFixture::TearDown();
         translation.reset();
     }
@@ -549,7 +555,7 @@ TEST_P(OneLanguageWindows, ReaderWindowAndWriter)
     showMainWindow(window);
     MailListView *view = window.mailList()->mailListView();
     const QRect row = shownRow(view);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    ASSERT_TRUE(testsupport::personClick(view->viewport(), Qt::LeftButton, row.center()));
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
     MailReaderWindow *reader = MailReaderWindow::findWindow(opened);
     ASSERT_NE(reader, nullptr) << "a double click opens the mail in a window";
@@ -558,7 +564,7 @@ TEST_P(OneLanguageWindows, ReaderWindowAndWriter)
     QTest::qWait(100);
     check(reader->window(), QStringLiteral("one-language-reader-window"));
 
-    Button(window.toolBar(), "m_writeMailButton")->click();
+    ASSERT_TRUE(testsupport::personClick(Button(window.toolBar(), "m_writeMailButton")));
     MailWriterWindow *writer = nullptr;
     for (QWidget *w : QApplication::topLevelWidgets())
         if (auto *found = qobject_cast<MailWriterWindow *>(w))
@@ -595,7 +601,7 @@ TEST_P(OneLanguageWindows, FolderDialogs)
     QApplication::processEvents();
     bar->setPage(1);
     ASSERT_TRUE(Button(bar, "m_newfolderButton")->isEnabled());
-    whileOpen<FileDialog>([&] { Button(bar, "m_newfolderButton")->click(); },
+    whileOpen<FileDialog>([&] { EXPECT_TRUE(testsupport::personClick(Button(bar, "m_newfolderButton"))); },
                           [&](FileDialog *dialog) { check(dialog, QStringLiteral("one-language-new-folder")); });
     expectNoFaults();
 }
@@ -606,7 +612,7 @@ TEST_P(OneLanguageWindows, SettingsPagesLockAndAbout)
     showMainWindow(window);
     ToolBar *bar = window.toolBar();
     bar->setPage(3);
-    Button(bar, "m_systemSettingButton")->click();
+    ASSERT_TRUE(testsupport::personClick(Button(bar, "m_systemSettingButton")));
     SysSettingDialog *settings = SysSettingDialog::instance();
     ASSERT_TRUE(settings->isVisible());
     auto *tabs = settings->findChild<QTabBar *>(QStringLiteral("m_tabBar"));
@@ -626,11 +632,11 @@ TEST_P(OneLanguageWindows, SettingsPagesLockAndAbout)
     } else {
         ADD_FAILURE() << "no list style menu";
     }
-    whileOpen<LockoutPwdDialog>([&] { Button(settings, "m_changeLockPwdBtn")->click(); },
+    whileOpen<LockoutPwdDialog>([&] { EXPECT_TRUE(testsupport::personClick(Button(settings, "m_changeLockPwdBtn"))); },
                                 [&](LockoutPwdDialog *lock) { check(lock, QStringLiteral("one-language-lock")); });
     settings->close();
 
-    whileOpen<AboutDialog>([&] { Button(bar, "m_aboutButton")->click(); },
+    whileOpen<AboutDialog>([&] { EXPECT_TRUE(testsupport::personClick(Button(bar, "m_aboutButton"))); },
                            [&](AboutDialog *about) { check(about, QStringLiteral("one-language-about")); });
     expectNoFaults();
 }
@@ -641,18 +647,20 @@ TEST_P(OneLanguageWindows, AccountDialogs)
     showMainWindow(window);
     ToolBar *bar = window.toolBar();
     bar->setPage(3);
-    whileOpen<UserSetDlg>([&] { Button(bar, "m_accountSettingButton")->click(); }, [&](UserSetDlg *accounts) {
+    const auto openAccounts = [&] { EXPECT_TRUE(testsupport::personClick(Button(bar, "m_accountSettingButton"))); };
+    whileOpen<UserSetDlg>(openAccounts, [&](UserSetDlg *accounts) {
         check(accounts, QStringLiteral("one-language-account-settings"));
-        whileOpen<NewAccountDlg>([&] { accounts->addAccountButton()->click(); }, [&](NewAccountDlg *dialog) {
+        const auto addAccount = [&] { EXPECT_TRUE(testsupport::personClick(accounts->addAccountButton())); };
+        whileOpen<NewAccountDlg>(addAccount, [&](NewAccountDlg *dialog) {
             check(dialog, QStringLiteral("one-language-new-account"));
-            dialog->manualButton()->click();
+            EXPECT_TRUE(testsupport::personClick(dialog->manualButton()));
             check(dialog, QStringLiteral("one-language-new-account-manual"));
             // A login that fails at once: nothing listens on the port.
             dialog->addressEdit()->setText(QStringLiteral("nobody@closed.test"));
             dialog->passwordEdit()->setText(QStringLiteral("pw"));
             dialog->incomingServerEdit()->setText(QStringLiteral("127.0.0.1"));
             dialog->incomingPortEdit()->setText(QStringLiteral("1"));
-            dialog->createButton()->click();
+            EXPECT_TRUE(testsupport::personClick(dialog->createButton()));
             ASSERT_TRUE(testsupport::waitUntil([&] { return dialog->resultCode() == -11; }));
             check(dialog, QStringLiteral("new-account-failed"));
         });
@@ -675,13 +683,14 @@ TEST_P(OneLanguageWindows, RuleDialogs)
     // rule from there.
     ToolBar *bar = window.toolBar();
     bar->setPage(3);
-    whileOpen<ADRuleManagerDialog>([&] { Button(bar, "m_filterRuleButton")->click(); },
+    whileOpen<ADRuleManagerDialog>([&] { EXPECT_TRUE(testsupport::personClick(Button(bar, "m_filterRuleButton"))); },
                                    [&](ADRuleManagerDialog *manager) {
                                        manager->ruleTable()->selectRow(0);
                                        QApplication::processEvents();
                                        check(manager, QStringLiteral("rule-manager"));
                                        whileOpen<ADRuleNewDialog>(
-                                           [&] { manager->newButton()->click(); }, [&](ADRuleNewDialog *editor) {
+                                           [&] { EXPECT_TRUE(testsupport::personClick(manager->newButton())); },
+                                           [&](ADRuleNewDialog *editor) {
                                                check(editor, QStringLiteral("one-language-new-rule"));
                                            });
                                    });
@@ -709,7 +718,7 @@ TEST_P(OneLanguageWindows, AttachmentManager)
 {
     MainWindow window;
     showMainWindow(window);
-    Button(window.toolBar(), "m_attachmentManageButton")->click();
+    ASSERT_TRUE(testsupport::personClick(Button(window.toolBar(), "m_attachmentManageButton")));
     AttachmentManageWindow *manager = window.toolBar()->attachmentManageWindow();
     ASSERT_NE(manager, nullptr);
     ASSERT_TRUE(manager->isVisible());
@@ -736,9 +745,8 @@ TEST_P(OneLanguageWindows, AddressBookPage)
     contacts->needRefresh();
     MainWindow window;
     showMainWindow(window);
-    PageNavigation *navigation = window.findChild<PageNavigation *>();
-    ASSERT_NE(navigation, nullptr);
-    emit navigation->sigAddressBookClicked();
+    ASSERT_TRUE(testsupport::personClick(
+        window.leftNavigation()->pageNavigation()->findChild<QAbstractButton *>(QStringLiteral("addressBookBtn"))));
     QTest::qWait(200);
     check(&window, QStringLiteral("one-language-address-book"));
     expectNoFaults();
@@ -769,7 +777,7 @@ TEST_P(OneLanguageWindows, CalendarPageOfTheMainWindow)
     auto *calendarButton =
         window.leftNavigation()->pageNavigation()->findChild<QAbstractButton *>(QStringLiteral("calendarBtn"));
     ASSERT_NE(calendarButton, nullptr);
-    QTest::mouseClick(calendarButton, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::personClick(calendarButton));
     ASSERT_NE(window.calendarPage(), nullptr);
     ASSERT_TRUE(window.calendarPage()->isVisible());
     check(&window, QStringLiteral("one-language-calendar-page"));

@@ -27,6 +27,7 @@
 
 #include "testsupport/EventLoop.h"
 #include "testsupport/HangLimit.h"
+#include "testsupport/PersonClick.h"
 
 #include <QAbstractButton>
 #include <QDeadlineTimer>
@@ -79,15 +80,17 @@ inline void FillAccountByHand(NewAccountDlg &dialog, const ManualAccount &accoun
     dialog.addressEdit()->setFocus();
     QTest::keyClicks(dialog.addressEdit(), QString::fromStdString(account.address));
     QTest::keyClicks(dialog.passwordEdit(), QString::fromStdString(account.password));
-    QTest::mouseClick(dialog.manualButton(), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::personClick(dialog.manualButton()));
     dialog.serverTypeBox()->setCurrentText(account.protocol);
     for (auto *edit : {dialog.incomingServerEdit(), dialog.outgoingServerEdit()}) {
         edit->clear();
         QTest::keyClicks(edit, QString::fromStdString(account.host));
     }
-    for (auto *ssl : {dialog.incomingSslButton(), dialog.outgoingSslButton()})
-        if (ssl->isChecked())
-            QTest::mouseClick(ssl, Qt::LeftButton);
+    for (auto *ssl : {dialog.incomingSslButton(), dialog.outgoingSslButton()}) {
+        if (ssl->isChecked()) {
+            ASSERT_TRUE(testsupport::personClick(ssl));
+        }
+    }
     dialog.incomingPortEdit()->clear();
     QTest::keyClicks(dialog.incomingPortEdit(), QString::number(account.incomingPort));
     dialog.outgoingPortEdit()->clear();
@@ -143,6 +146,13 @@ protected:
         return accounts.empty() ? -1 : accounts.front().iID;
     }
 
+    // Shows a page of the tool bar through its tab in the title bar
+    // ("startTab", "settingTab"...).
+    void clickTab(const char *tab)
+    {
+        ASSERT_TRUE(testsupport::personClick(window()->findChild<QAbstractButton *>(QLatin1String(tab)))) << tab;
+    }
+
     template <class T = QAbstractButton> T *toolButton(const char *name) const
     {
         T *found = window()->toolBar()->findChild<T *>(QLatin1String(name));
@@ -151,8 +161,9 @@ protected:
     }
     void clickTool(const char *name)
     {
-        if (auto *button = toolButton(name))
-            QTest::mouseClick(button, Qt::LeftButton);
+        if (auto *button = toolButton(name)) {
+            ASSERT_TRUE(testsupport::personClick(button));
+        }
     }
 
     // Presses "receive" until `done` holds (a pass already running takes no

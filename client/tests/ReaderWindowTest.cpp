@@ -528,7 +528,9 @@ TEST_F(AttachmentManager, ListsTheChosenFolderAndActsOnTheSelection)
     EXPECT_TRUE(window->isVisible());
     command->click();
     EXPECT_EQ(bar.attachmentManageWindow(), window.data()) << "a visible window is only brought forward";
-    EXPECT_FALSE(window->findChild<QPushButton *>("m_deleteAttachmentButton")->isVisible());
+    QPushButton *deleteAttachment = window->findChild<QPushButton *>("m_deleteAttachmentButton");
+    EXPECT_TRUE(deleteAttachment->isVisible());
+    EXPECT_FALSE(deleteAttachment->isEnabled()) << "a stored mail keeps its attachments";
 
     AttachmentTableModel *model = window->tableModel();
     QStringList titles;
@@ -547,7 +549,7 @@ TEST_F(AttachmentManager, ListsTheChosenFolderAndActsOnTheSelection)
     EXPECT_EQ(model->index(1, 0).data().toString(), "same.txt");
     EXPECT_EQ(model->index(1, 0).data(AttachmentTableModel::SizeRole).toLongLong(), 15);
     EXPECT_TRUE(window->tableTitle()->text().contains("2")) << window->tableTitle()->text().toStdString();
-    QPushButton *saveAll = window->findChild<QPushButton *>("m_saveAllButton");
+    QPushButton *save = window->findChild<QPushButton *>("m_saveButton");
     EXPECT_FALSE(window->findChild<QPushButton *>("m_openButton")->isEnabled()) << "nothing selected";
 
     // Found by name; a name that is nowhere leaves nothing to save.
@@ -556,14 +558,15 @@ TEST_F(AttachmentManager, ListsTheChosenFolderAndActsOnTheSelection)
     EXPECT_EQ(model->rowCount(), 2);
     search->setText("report");
     EXPECT_EQ(model->rowCount(), 0);
-    EXPECT_FALSE(saveAll->isEnabled());
+    EXPECT_FALSE(save->isEnabled());
     search->clear();
 
-    // Save all: both files of one name, each with its own bytes.
+    // Save with nothing selected: all shown, both files of one name, each
+    // with its own bytes.
     QTemporaryDir target;
     {
         FileChoices chooser({{target.path()}});
-        saveAll->click();
+        save->click();
         ASSERT_EQ(chooser.asked.size(), 1);
         EXPECT_EQ(chooser.asked[0].kind, FileChooserKind::Directory);
     }

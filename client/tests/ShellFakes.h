@@ -58,7 +58,13 @@ public:
     QString setting(const QString &key) override { return settings.value(key); }
     void setSetting(const QString &key, const QString &value) override { settings[key] = value; }
     QString item(int number) override { return items.value(number); }
-    int unSyncOldNumber(int) override { return oldNumber; }
+    // An account's folder is not its id, so a caller that passes one for the other is seen.
+    int accountMailFolder(int accountId) override { return accountId + kAccountFolderOffset; }
+    int unSyncOldNumber(int folderId) override
+    {
+        oldAsked.push_back(folderId);
+        return oldNumber;
+    }
     bool isCollecting(int) override { return collecting; }
     void syncOld(int folderId, int number) override { collected.push_back({folderId, number}); }
     void receiveAgain(int accountId) override { receivedAgain.push_back(accountId); }
@@ -142,7 +148,9 @@ public:
     int lockStoreResult = 0;
     QMap<QString, QString> settings;
     QMap<int, QString> items;
+    static constexpr int kAccountFolderOffset = 100;
     int oldNumber = 0;
+    std::vector<int> oldAsked;
     bool collecting = false;
     std::vector<std::pair<int, int>> collected;
     std::vector<int> receivedAgain;

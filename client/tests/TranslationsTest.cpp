@@ -426,12 +426,15 @@ TEST_F(TranslationsScreens, TheCoresTextsFollowTheLanguageAndStoredNamesStay)
     rule.moveFolderId = inbox;
     const struct {
         UiLanguage language;
-        const char *sending, *loginFailed, *inboxName, *sentence;
+        const char *sending, *loginFailed, *inboxName, *sentence, *changesDropped, *changesLeft;
     } rows[] = {
         {UiLanguage::Chinese, "正在发送第1封邮件,共3封", "域名无法解析", "收件箱",
-         "如果邮件到达时,如果发件人包含a@x等\r\n则 放入收件箱文件夹"},
+         "如果邮件到达时,如果发件人包含a@x等\r\n则 放入收件箱文件夹", "因邮件已不在服务器上而未执行的更改：2 项",
+         "尚未在服务器上执行的更改（下次收信时重试）：1 项"},
         {UiLanguage::English, "Sending mail 1 of 3", "The domain name cannot be resolved", "Inbox",
-         "When a mail arrives, if the sender contains a@x and others\r\nthen move it to the folder Inbox"},
+         "When a mail arrives, if the sender contains a@x and others\r\nthen move it to the folder Inbox",
+         "Changes not made on the server, as the mail is no longer there: 2",
+         "Changes not yet made on the server (tried again at the next receive): 1"},
     };
     const int work = NewWorkInfo(1, QStringLiteral("byte"), 1, 0);
     QSharedPointer<WorkInfo> item = WorkInfoAt(work);
@@ -441,6 +444,11 @@ TEST_F(TranslationsScreens, TheCoresTextsFollowTheLanguageAndStoredNamesStay)
         ASSERT_TRUE(translation.problem().isEmpty()) << translation.problem().toStdString();
         SetWorkDescription(item, kWorkTextSendingOf, 1, 3);
         EXPECT_EQ(item->getDescription(), QString::fromUtf8(row.sending));
+        // What the replay of queued server commands tells when it drops or leaves some.
+        SetWorkDescription(item, kWorkTextChangesDropped, 2, -1);
+        EXPECT_EQ(item->getDescription(), QString::fromUtf8(row.changesDropped));
+        SetWorkDescription(item, kWorkTextChangesLeft, 1, -1);
+        EXPECT_EQ(item->getDescription(), QString::fromUtf8(row.changesLeft));
         EXPECT_EQ(ShownLoginText(LoginFailText(CURLE_COULDNT_RESOLVE_HOST, "")), QString::fromUtf8(row.loginFailed));
         EXPECT_EQ(IMailFolder::Instance()->shownName(inbox), QString::fromUtf8(row.inboxName));
         EXPECT_EQ(IMailFolder::Instance()->GetName(inbox), QString::fromUtf8("收件箱")) << "stored as made";

@@ -53,7 +53,8 @@ protected:
 // unread, seeded[4] read and starred, seeded[6] read.
 TEST_F(UDiskEditionMailList, ContextMenuByRowAndSelection)
 {
-    const QStringList replies = {"reply", "reply all", "forward", "edit again", "-", "Create rule from this mail", "-"};
+    const QStringList replies = {"reply", "reply all", "forward", "edit again", "-"};
+    const QStringList rule = {"Create rule from this mail", "-"};
     const QStringList deletes = {"delete", "completely delete"};
     const struct {
         const char *name;
@@ -67,7 +68,7 @@ TEST_F(UDiskEditionMailList, ContextMenuByRowAndSelection)
         {"group, two mails selected", -1, {3, 6},
          QStringList{"Mark Readed", "Mark Star", "-", "move to", "-", "Spam", "Export mail"} + deletes, deletes},
         {"one mail's row", 4, {4},
-         replies + QStringList{"Mark UnReaded", "Cancel Star", "-", "move to", "-", "Spam", "Export mail"} + deletes,
+         replies + rule + QStringList{"Mark UnReaded", "Cancel Star", "-", "move to", "-", "Spam", "Export mail"} + deletes,
          replies + deletes},
         {"a mail's row among two selected", 3, {3, 6},
          QStringList{"Mark Readed", "Mark Star", "-", "move to", "-", "Spam", "Export mail"} + deletes, deletes},

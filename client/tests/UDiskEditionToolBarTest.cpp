@@ -4,6 +4,7 @@
 #include "ShellFakes.h"
 #include "UDiskEditionTest.h"
 
+#include "shell/MainWindow.h"
 #include "shell/ToolBar.h"
 
 #include <QApplication>
@@ -12,6 +13,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -82,7 +85,7 @@ TEST(UDiskEditionToolBar, EachPageShowsItsButtons)
         {3,
          {"m_accountSettingButton", "m_systemSettingButton", "m_filterRuleButton", "m_aboutButton",
           "m_checkUpdateButton", "m_pExportUDisk", "m_offlineMigrationButton"},
-         {"m_accountSettingButton", "m_filterRuleButton", "m_aboutButton"}},
+         {"m_accountSettingButton", "m_aboutButton"}},
     };
     for (const auto &p : pages) {
         bar.setPage(p.page);
@@ -91,6 +94,7 @@ TEST(UDiskEditionToolBar, EachPageShowsItsButtons)
     // The edition has no offline migration at all; its unplaced buttons exist
     // and never show, whichever page is current.
     EXPECT_EQ(bar.findChild<QPushButton *>("m_offlineMigrationButton") != nullptr, !kUDiskEdition);
+    EXPECT_EQ(bar.findChild<QPushButton *>("m_filterRuleButton") != nullptr, !kUDiskEdition);
     if (!kUDiskEdition)
         return;
     for (int page = 0; page < 4; ++page) {
@@ -163,4 +167,23 @@ TEST(UDiskEditionToolBar, ReceiveCommandsOfAPhoneNumberAccountOpenTheNewAccountD
         // A dialog left without an account keeps "user setting" as it was.
         EXPECT_EQ(bar.findChild<QPushButton *>("m_pUserSetting")->isVisible(), kUDiskEdition && c.phoneAccount);
     }
+}
+
+// An account the guide adds has its older mail asked for by the account's folder, not by
+// the account's id.
+TEST(UDiskEditionToolBar, TheGuideAsksForTheNewAccountsOlderMailByItsFolder)
+{
+    MainWindow::setTrayAvailableForTests(1);
+    RecordingServices services;
+    services.accountList = {PhoneAccount(3, "13800000000@nimbo.test")};
+    MainWindow window;
+    ToolBar &bar = *window.toolBar();
+    window.show();
+    DialogAnswers answers([](QDialog *) { return int(QDialog::Accepted); });
+    ChooseReceiveEntry(bar, 0);
+    EXPECT_EQ(answers.seen, QStringList{"NewAccountDlg"});
+    const std::vector<int> &asked = services.oldAsked;
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), 3 + RecordingServices::kAccountFolderOffset), 1);
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), 3), 0) << "the account's id is no folder";
+    MainWindow::setTrayAvailableForTests(-1);
 }

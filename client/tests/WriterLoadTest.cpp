@@ -89,7 +89,7 @@ TEST_F(WriterLoad, WriteTypesAsATable)
         if (c.quote) {
             EXPECT_LT(html.indexOf(QStringLiteral("SIGNNAME")), html.indexOf(QStringLiteral("<blockquote")))
                 << "the signature stands above the quote";
-            EXPECT_TRUE(html.contains(QStringLiteral("<a href=\"sam@x.example\">Sam Source</a>")));
+            EXPECT_TRUE(html.contains(QStringLiteral("<a href=\"mailto:sam@x.example\">Sam Source</a>")));
         }
     }
 }

@@ -51,6 +51,18 @@
         <source>Are you sure you want to delete it?</source>
         <translation>确定要删除吗？</translation>
     </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>另有 %1 封</translation>
+    </message>
+    <message>
+        <source>(no subject)</source>
+        <translation>（无主题）</translation>
+    </message>
+    <message>
+        <source>The rules could not move these mails; they stayed where they were:</source>
+        <translation>规则未能移动以下邮件，它们仍在原处：</translation>
+    </message>
 </context>
 <context>
     <name>ADRuleNewDialog</name>
@@ -403,10 +415,6 @@
         <translation>打开邮件</translation>
     </message>
     <message>
-        <source>Save All</source>
-        <translation>全部保存</translation>
-    </message>
-    <message>
         <source>Find by name</source>
         <translation>按名称查找</translation>
     </message>
@@ -425,6 +433,14 @@
     <message>
         <source>%1: 1 attachment</source>
         <translation>%1：1 个附件</translation>
+    </message>
+    <message>
+        <source>Saves the selected attachments, or all shown when none is selected</source>
+        <translation>保存选中的附件；未选中时保存列出的全部附件</translation>
+    </message>
+    <message>
+        <source>An attachment cannot be deleted from a received mail: the mail is kept whole, as its server holds it.</source>
+        <translation>不能从收到的邮件中删除附件：邮件按服务器上的原样完整保存。</translation>
     </message>
 </context>
 <context>

@@ -122,10 +122,12 @@ TEST(LunarCalendarTables, EveryDayAgreesWithIcu)
         lunar::LunarDate d;
         const int32_t n = lunar::daysSince1901(date.year(), date.month(), date.day());
         ASSERT_EQ(QDate(1901, 1, 1).daysTo(date), n);
-        if (!lunar::lunarDateFromDays(n, &d) || d.year != year || d.month != month || d.day != day) {
+        if (!lunar::lunarDateFromDays(n, &d) || d.year != year || d.month != month || d.day != day ||
+            d.leap != leap) {
             ++mismatches;
             ADD_FAILURE() << date.toString(Qt::ISODate).toStdString() << ": ICU " << year << "/" << month << "/"
-                          << day << ", tables " << d.year << "/" << d.month << "/" << d.day;
+                          << day << (leap ? " leap" : "") << ", tables " << d.year << "/" << d.month << "/" << d.day
+                          << (d.leap ? " leap" : "");
         }
     }
     EXPECT_EQ(0, mismatches);

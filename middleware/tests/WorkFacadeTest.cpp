@@ -252,7 +252,9 @@ TEST_F(WorkFacade, DescriptionCodesSetTheirTexts)
         {19, 0, 0, "mail send error"},
         {20, 0, 0, "mail send success"},
         {21, 3, 10, "Sending mail 3 of 10"},
-        {22, 0, 0, ""},
+        {22, 2, 0, "Changes not made on the server, as the mail is no longer there: 2"},
+        {23, 1, 0, "Changes not yet made on the server (tried again at the next receive): 1"},
+        {24, 0, 0, ""},
         {-1, 0, 0, ""},
     };
     for (const auto &c : cases) {

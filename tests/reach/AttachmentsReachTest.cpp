@@ -10,6 +10,9 @@
 
 #include <QByteArray>
 #include <QDirIterator>
+#include <QHelpEvent>
+#include <QRegularExpression>
+#include <QToolTip>
 
 #include <algorithm>
 #include <utility>
@@ -80,7 +83,7 @@ TEST_P(PersonReachAttachments, TheShownFolderAttachmentsAreListedFoundSavedAndOp
     auto *command = toolButton("m_attachmentManageButton");
     ASSERT_TRUE(command);
     EXPECT_TRUE(command->isVisible()) << "the main tool bar shows the attachment manager";
-    QTest::mouseClick(command, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::personClick(command));
     AttachmentManageWindow *manager = window()->toolBar()->attachmentManageWindow();
     ASSERT_TRUE(manager);
     ASSERT_TRUE(manager->isVisible());
@@ -113,12 +116,13 @@ TEST_P(PersonReachAttachments, TheShownFolderAttachmentsAreListedFoundSavedAndOp
     search->clear();
     ASSERT_EQ(model->rowCount(), 4);
 
-    // Save all: four files with the attachments' bytes.
+    // Save with nothing selected: four files with the attachments' bytes.
     const QString target = QString::fromStdString(temp.path()) + QStringLiteral("/saved");
     ASSERT_TRUE(QDir().mkpath(target));
     {
         FileChoices chooser({{target}});
-        QTest::mouseClick(manager->findChild<QPushButton *>(QStringLiteral("m_saveAllButton")), Qt::LeftButton);
+        manager->tableView()->clearSelection();
+        ASSERT_TRUE(testsupport::personClick(manager->findChild<QPushButton *>(QStringLiteral("m_saveButton"))));
         EXPECT_EQ(chooser.asked.size(), 1);
     }
     std::vector<std::string> saved;
@@ -142,11 +146,59 @@ TEST_P(PersonReachAttachments, TheShownFolderAttachmentsAreListedFoundSavedAndOp
     for (int row = 0; row < model->rowCount(); ++row)
         if (model->index(row, AttachmentTableModel::NameColumn).data().toString() == QStringLiteral("install.sh"))
             manager->tableView()->selectRow(row);
-    QTest::mouseClick(manager->findChild<QPushButton *>(QStringLiteral("m_openButton")), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::personClick(manager->findChild<QPushButton *>(QStringLiteral("m_openButton"))));
     EXPECT_TRUE(asked.contains(QStringLiteral("install.sh"))) << asked.toStdString();
     manager->close();
 }
 
+// The manager's strip from left to right ("|" a separator): deleting one
+// attachment is in its place but off, and its tooltip says why.
+class AttachmentStripOfTheManager : public PersonReach {};
+
+TEST_P(AttachmentStripOfTheManager, OpenSaveForwardThenDeleteOffThenOpenMail)
+{
+    ASSERT_NO_FATAL_FAILURE(startWithAccount("strip"));
+    QTest::mouseClick(toolButton("m_attachmentManageButton"), Qt::LeftButton);
+    AttachmentManageWindow *manager = window()->toolBar()->attachmentManageWindow();
+    ASSERT_TRUE(manager);
+    auto *strip = manager->findChild<QWidget *>(QStringLiteral("toolbarWidget"));
+    ASSERT_TRUE(strip);
+    QStringList read;
+    for (int i = 0; i < strip->layout()->count(); ++i) {
+        QWidget *widget = strip->layout()->itemAt(i)->widget();
+        if (!widget || !widget->isVisible())
+            continue;
+        auto *button = qobject_cast<QPushButton *>(widget);
+        read << (button ? button->text() : widget->objectName() == QLatin1String("Separator") ? "|" : "?");
+    }
+    const auto text = [](const char *source) { return QCoreApplication::translate("AttachmentManageWindow", source); };
+    EXPECT_EQ(read, (QStringList{text("Open"), text("Save"), text("Forward"), "|", text("Delete Attachment"), "|",
+                                 text("Open Mail")}));
+    const bool chinese = QLatin1String(GetParam()) == QLatin1String("zh_CN");
+    EXPECT_EQ(text("Delete Attachment") != QLatin1String("Delete Attachment"), chinese) << "translated in Chinese";
+
+    auto *deleteButton = manager->findChild<QPushButton *>(QStringLiteral("m_deleteAttachmentButton"));
+    EXPECT_FALSE(deleteButton->isEnabled());
+    const QString why = deleteButton->toolTip();
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_EQ(why.contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]"))), chinese)
+        << why.toStdString();
+    // The person's pointer resting on the button shows it, although the button is off.
+    const QPoint centre = deleteButton->rect().center();
+    QTest::mouseMove(deleteButton, centre);
+    QHelpEvent rest(QEvent::ToolTip, centre, deleteButton->mapToGlobal(centre));
+    QApplication::sendEvent(deleteButton, &rest);
+    ASSERT_TRUE(waitUntil([] { return QToolTip::isVisible(); }, 5000));
+    EXPECT_EQ(QToolTip::text(), why);
+    shoot(manager, "attachment-strip");
+    for (QWidget *tip : QApplication::topLevelWidgets())
+        if (tip->inherits("QTipLabel") && tip->isVisible())
+            shoot(tip, "attachment-strip-tooltip");
+    QToolTip::hideText();
+    manager->close();
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, PersonReachAttachments, ::testing::Values("zh_CN", "en"));
+INSTANTIATE_TEST_SUITE_P(Languages, AttachmentStripOfTheManager, ::testing::Values("zh_CN", "en"));
 
 } // namespace personreach

@@ -43,7 +43,7 @@ TEST_P(PersonReachCalendar, PageActivityAndReminderOverTheMailPage)
     }
     auto *calendarButton =
         window()->leftNavigation()->pageNavigation()->findChild<QAbstractButton *>(QStringLiteral("calendarBtn"));
-    QTest::mouseClick(calendarButton, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::personClick(calendarButton));
     ASSERT_EQ(pages->currentWidget(), page);
     EXPECT_TRUE(page->isVisible());
     EXPECT_TRUE(page->pageNavigation()->findChild<QAbstractButton *>(QStringLiteral("calendarBtn"))->isChecked());
@@ -57,7 +57,7 @@ TEST_P(PersonReachCalendar, PageActivityAndReminderOverTheMailPage)
     shoot(window(), "calendar-page");
 
     const QString subject = QStringLiteral("Standup %1").arg(QLatin1String(GetParam()));
-    QTest::mouseClick(newAction, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::personClick(newAction));
     QWidget *editor = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (editor = shownTopLevel<QWidget>("NewActivitiesWindow")) != nullptr; }));
     auto field = [&](const char *name) { return editor->findChild<QLineEdit *>(QLatin1String(name)); };
@@ -66,7 +66,8 @@ TEST_P(PersonReachCalendar, PageActivityAndReminderOverTheMailPage)
 
     // Back to the mail through the calendar page's own bar, the editor left
     // open: the reminder set there comes due while the mail page shows.
-    QTest::mouseClick(page->pageNavigation()->findChild<QAbstractButton *>(QStringLiteral("mailBtn")), Qt::LeftButton);
+    ASSERT_TRUE(
+        testsupport::personClick(page->pageNavigation()->findChild<QAbstractButton *>(QStringLiteral("mailBtn"))));
     ASSERT_EQ(pages->currentIndex(), 0);
     EXPECT_TRUE(window()->leftNavigation()->pageNavigation()->findChild<QAbstractButton *>(QStringLiteral("mailBtn"))
                     ->isChecked());
@@ -74,7 +75,7 @@ TEST_P(PersonReachCalendar, PageActivityAndReminderOverTheMailPage)
     const MinuteAhead clock;
     const QDateTime start = clock.minute();
     TypeActivityTimes(editor, start);
-    QTest::mouseClick(editor->findChild<QPushButton *>(QStringLiteral("m_saveToolbarBtn")), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::personClick(editor->findChild<QPushButton *>(QStringLiteral("m_saveToolbarBtn"))));
     EXPECT_TRUE(boxTexts.isEmpty()) << boxTexts.join(QLatin1Char('|')).toStdString();
     bool saved = false;
     for (const auto &action : calendar->allActionsByDate(start.date()))

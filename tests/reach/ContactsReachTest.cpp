@@ -31,24 +31,23 @@ TEST_P(PersonReachContacts, AContactOfTheContactsPageIsPickedForTo)
     const QString address = QStringLiteral("dora.picker@example.org");
 
     // The Contacts page: a new contact on its card.
-    QTest::mouseClick(window()->leftNavigation()->pageNavigation()->findChild<QAbstractButton *>(
-                          QStringLiteral("addressBookBtn")),
-                      Qt::LeftButton);
+    ASSERT_TRUE(testsupport::personClick(
+        window()->leftNavigation()->pageNavigation()->findChild<QAbstractButton *>(QStringLiteral("addressBookBtn"))));
     auto *page = window()->findChild<AddressBookPage *>();
     ASSERT_TRUE(page);
     ASSERT_TRUE(page->isVisible());
-    QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("m_newContactBtn")), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::personClick(page->findChild<QPushButton *>(QStringLiteral("m_newContactBtn"))));
     ContactCard *card = page->card();
     ASSERT_TRUE(card->isNew());
     card->editor(ContactFields::Name)->setText(name);
     card->editor(ContactFields::Email1)->setText(address);
-    QTest::mouseClick(card->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::personClick(card->saveButton()));
     ASSERT_EQ(page->selectedContacts().size(), 1) << "the contact was not stored";
     shoot(window(), "contacts-page");
 
     // Back to the mail; a new mail's To button.
-    QTest::mouseClick(page->pageNavigation()->findChild<QAbstractButton *>(QStringLiteral("mailBtn")),
-                      Qt::LeftButton);
+    ASSERT_TRUE(
+        testsupport::personClick(page->pageNavigation()->findChild<QAbstractButton *>(QStringLiteral("mailBtn"))));
     clickTool("m_writeMailButton");
     MailWriterWindow *writer = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (writer = shownTopLevel<MailWriterWindow>()) != nullptr; }));
@@ -61,11 +60,11 @@ TEST_P(PersonReachContacts, AContactOfTheContactsPageIsPickedForTo)
         const QList<QListWidgetItem *> found = entries->findItems(name, Qt::MatchStartsWith);
         ASSERT_EQ(found.size(), 1) << listed.join(QLatin1Char('|')).toStdString();
         entries->setCurrentItem(found.first());
-        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("m_addBtn0")), Qt::LeftButton);
+        ASSERT_TRUE(testsupport::personClick(dialog->findChild<QPushButton *>(QStringLiteral("m_addBtn0"))));
         shoot(dialog, "contacts-picker");
-        QTest::mouseClick(static_cast<Dialog *>(dialog)->button(QMessageBox::Ok), Qt::LeftButton);
+        ASSERT_TRUE(testsupport::personClick(static_cast<Dialog *>(dialog)->button(QMessageBox::Ok)));
     };
-    QTest::mouseClick(writer->findChild<QPushButton *>(QStringLiteral("m_addresseeBtn")), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::personClick(writer->findChild<QPushButton *>(QStringLiteral("m_addresseeBtn"))));
     EXPECT_TRUE(listed.contains(name + QLatin1Char('<') + address + QLatin1Char('>')))
         << listed.join(QLatin1Char('|')).toStdString();
     auto *to = writer->findChild<AddressBar *>(QStringLiteral("m_addresseeEdit"));

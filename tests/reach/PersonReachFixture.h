@@ -40,6 +40,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -71,6 +72,44 @@ template <class T> T *shownTopLevel(const char *className = nullptr)
     return nullptr;
 }
 
+// Writes `bytes` into `path`, making its folders.
+inline void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+}
+
+// Folders under `root` that a system tree of its own (ORVANA_TEST_DRIVE_ROOT,
+// set here) names removable sticks mounted at root/media/<name>, one per
+// name (sdb1, sdc1, ...); the mount points, in that order.
+inline QStringList standInSticks(const QString &root, const QStringList &names)
+{
+    QStringList sticks;
+    QByteArray mounts;
+    char disk = 'b';
+    for (const QString &name : names) {
+        const QString stick = root + QStringLiteral("/media/") + name;
+        const QString sd = QStringLiteral("sd") + QLatin1Char(disk);
+        const QString uuid = QStringLiteral("ABCD-12%1").arg(int(disk - 'a'), 2, 10, QLatin1Char('0'));
+        QDir().mkpath(stick);
+        writeFile(root + "/sys/block/" + sd + "/removable", "1\n");
+        QDir().mkpath(root + "/sys/block/" + sd + "/" + sd + "1");
+        QDir().mkpath(root + "/dev/disk/by-uuid");
+        QFile::link(QStringLiteral("../../") + sd + "1", root + "/dev/disk/by-uuid/" + uuid);
+        QString escaped = stick;
+        escaped.replace(QLatin1Char(' '), QStringLiteral("\\040"));
+        mounts += QByteArray::number(30 + int(disk - 'b')) + " 1 8:" + QByteArray::number(17 + 16 * (disk - 'b')) +
+                  " / " + escaped.toUtf8() + " rw,nosuid - vfat /dev/" + sd.toUtf8() + "1 rw\n";
+        sticks << stick;
+        ++disk;
+    }
+    writeFile(root + "/proc/self/mountinfo", mounts);
+    setenv("ORVANA_TEST_DRIVE_ROOT", root.toUtf8().constData(), 1);
+    return sticks;
+}
+
 // Clicks a row of a list or tree view on its text, as a person would.
 inline void clickRow(QAbstractItemView *view, const QModelIndex &index, Qt::MouseButton button = Qt::LeftButton)
 {
@@ -78,7 +117,7 @@ inline void clickRow(QAbstractItemView *view, const QModelIndex &index, Qt::Mous
     QApplication::processEvents();
     const QRect rect = view->visualRect(index);
     const QPoint at(qMin(rect.left() + 60, view->viewport()->width() - 20), rect.center().y());
-    QTest::mouseClick(view->viewport(), button, Qt::NoModifier, at);
+    ASSERT_TRUE(testsupport::personClick(view->viewport(), button, at));
 }
 
 class PersonReach : public ::testing::TestWithParam<const char *>, protected PersonAtTheWindow {
@@ -111,16 +150,19 @@ protected:
         bool added = false;
         handlers[QStringLiteral("NewAccountDlg")] = [&](QDialog *d) {
             auto &dialog = *static_cast<NewAccountDlg *>(d);
+            if (beforeFilling)
+                beforeFilling(dialog);
             fillAccount(dialog);
-            QTest::mouseClick(dialog.createButton(), Qt::LeftButton);
+            ASSERT_TRUE(testsupport::personClick(dialog.createButton()));
             added = waitUntil([&] { return dialog.resultCode() != -10; }, 30000);
-            QTest::mouseClick(dialog.finishButton(), Qt::LeftButton);
+            ASSERT_TRUE(testsupport::personClick(dialog.finishButton()));
         };
         ASSERT_TRUE(program.start({QStringLiteral("Orvana")}));
         handlers.erase(QStringLiteral("NewAccountDlg"));
         ASSERT_TRUE(added) << "the first account was not added";
         ASSERT_GT(accountId(), 0);
-        window()->setGeometry(0, 0, 1280, 860);
+        if (!keepDefaultPlace)
+            window()->setGeometry(0, 0, 1280, 860);
         const int inbox = IMailFolder::Instance()->inboxID(accountId());
         ASSERT_TRUE(waitUntil([&] { return IMailList::instance()->currentMailFolder() == inbox; }, 10000));
         // The offer of the new account's older mail waits for the server's
@@ -131,18 +173,11 @@ protected:
 
     void fillAccount(NewAccountDlg &dialog)
     {
+        dialog.addressEdit()->clear();
+        dialog.passwordEdit()->clear();
         FillAccountByHand(dialog, {account.login, account.password,
                                    m_pop3 ? QStringLiteral("POP") : QStringLiteral("IMAP"), servers.host(),
                                    m_pop3 ? servers.pop3Port() : servers.imapPort(), servers.smtpPort()});
-    }
-
-    // Shows page `tab` (0 mail, 1 folder, 2 view, 3 setting) of the tool bar
-    // through the title bar's tab.
-    void clickTab(const char *tab)
-    {
-        auto *button = window()->findChild<QAbstractButton *>(QLatin1String(tab));
-        ASSERT_TRUE(button) << tab;
-        QTest::mouseClick(button, Qt::LeftButton);
     }
 
     void selectFolder(int folderId)
@@ -167,6 +202,12 @@ protected:
     testsupport::TempDir temp;
     testservers::Account account;
     StartUp::Program program;
+    // What the test does in the first-start dialog before the account is
+    // filled in there (the fields are emptied after it).
+    std::function<void(NewAccountDlg &)> beforeFilling;
+    // The window keeps the place the program chose for it (else the test
+    // gives it 1280 by 860).
+    bool keepDefaultPlace = false;
 
 private:
     bool m_pop3 = false;

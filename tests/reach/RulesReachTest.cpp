@@ -77,7 +77,7 @@ TEST_P(PersonReachRules, SettingPageAndMailMenuLeadToRulesThatMoveTheNextMail)
     ASSERT_TRUE(filterRules);
     EXPECT_TRUE(filterRules->isVisible());
     shoot(window(), "rules-setting-page");
-    QTest::mouseClick(filterRules, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::personClick(filterRules));
     EXPECT_TRUE(managerShown);
     clickTab("startTab");
 
@@ -89,15 +89,15 @@ TEST_P(PersonReachRules, SettingPageAndMailMenuLeadToRulesThatMoveTheNextMail)
         auto *folders = static_cast<FileDialog *>(dialog);
         clickRow(folders->folderView(), MailFolderModel::instance()->findFolder(reports));
         chosenFolder = folders->selectedFolderId();
-        QTest::mouseClick(folders->button(QMessageBox::Ok), Qt::LeftButton);
+        ASSERT_TRUE(testsupport::personClick(folders->button(QMessageBox::Ok)));
     };
     handlers[QStringLiteral("ADRuleNewDialog")] = [&](QDialog *dialog) {
         auto *editor = static_cast<ADRuleNewDialog *>(dialog);
         filledSender = editor->senderBox()->isChecked() ? editor->senderEdit()->text() : QString();
         filledSubject = editor->subjectBox()->isChecked() ? editor->subjectEdit()->text() : QString();
-        QTest::mouseClick(editor->toFolderButton(), Qt::LeftButton);
+        ASSERT_TRUE(testsupport::personClick(editor->toFolderButton()));
         shoot(dialog, "rules-editor-from-mail");
-        QTest::mouseClick(editor->button(QMessageBox::Ok), Qt::LeftButton);
+        ASSERT_TRUE(testsupport::personClick(editor->button(QMessageBox::Ok)));
     };
     bool entryFound = false;
     MailListView::setMenuRunnerForTests([&](QMenu &menu, const QPoint &) {
@@ -112,8 +112,7 @@ TEST_P(PersonReachRules, SettingPageAndMailMenuLeadToRulesThatMoveTheNextMail)
     clickRow(listView(), row);
     const QRect rect = listView()->visualRect(row);
     const QPoint at(rect.left() + 60, rect.center().y());
-    QTest::mousePress(listView()->viewport(), Qt::RightButton, Qt::NoModifier, at);
-    QTest::mouseRelease(listView()->viewport(), Qt::RightButton, Qt::NoModifier, at);
+    ASSERT_TRUE(testsupport::personClick(listView()->viewport(), Qt::RightButton, at));
     ASSERT_TRUE(entryFound) << "no rule entry in the mail's menu";
     EXPECT_TRUE(filledSender.contains(QStringLiteral("carol@example.org"))) << filledSender.toStdString();
     EXPECT_EQ(filledSubject, firstSubject);

@@ -27,14 +27,6 @@ namespace {
 
 const char kPassword[] = "udiskpass1";
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    file.write(bytes);
-}
-
 // Presses the keys of `text` (lower-case letters and digits), Return after it.
 void typeInto(XKeyboard &keys, const char *text)
 {
@@ -51,18 +43,8 @@ protected:
     void SetUp() override
     {
         PersonReach::SetUp();
-        const QString root = QString::fromStdString(temp.path()) + QStringLiteral("/drives");
-        stick = QString::fromStdString(temp.path()) + QStringLiteral("/media/demo stick");
-        QDir().mkpath(stick);
-        writeFile(root + "/sys/block/sdb/removable", "1\n");
-        QDir().mkpath(root + "/sys/block/sdb/sdb1");
-        QDir().mkpath(root + "/dev/disk/by-uuid");
-        QFile::link(QStringLiteral("../../sdb1"), root + "/dev/disk/by-uuid/ABCD-1234");
-        QString escaped = stick;
-        escaped.replace(QLatin1Char(' '), QStringLiteral("\\040"));
-        writeFile(root + "/proc/self/mountinfo", "30 1 8:17 / " + escaped.toUtf8() + " rw,nosuid - vfat /dev/sdb1 rw\n");
-        setenv("ORVANA_TEST_DRIVE_ROOT", root.toUtf8().constData(), 1);
-        driveRoot = root;
+        driveRoot = QString::fromStdString(temp.path()) + QStringLiteral("/drives");
+        stick = standInSticks(driveRoot, {QStringLiteral("demo stick")}).value(0);
 
         // The demo configuration of the program folder, and what a build
         // puts in its "plug-in" folder for the disk.
@@ -113,7 +95,7 @@ TEST_P(PersonReachUDisk, ExportUDiskInstallsOntoTheStandInDiskAndTheEditionLogsI
     handlers[QStringLiteral("UDiskInstallWget")] = [&](QDialog *page) {
         pages << QStringLiteral("agreement");
         shoot(page, "udisk-agreement");
-        QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("m_pNextStepBtn")), Qt::LeftButton);
+        ASSERT_TRUE(testsupport::personClick(page->findChild<QPushButton *>(QStringLiteral("m_pNextStepBtn"))));
     };
     handlers[QStringLiteral("DetectionDevicesWget")] = [&](QDialog *page) {
         pages << QStringLiteral("drive");
@@ -126,12 +108,12 @@ TEST_P(PersonReachUDisk, ExportUDiskInstallsOntoTheStandInDiskAndTheEditionLogsI
         EXPECT_TRUE(UDiskDriverDelegate::nameLines(name).whole) << name.toStdString();
         auto *next = page->findChild<QPushButton *>(QStringLiteral("m_pNextStepBtn"));
         ASSERT_TRUE(next->isEnabled()) << "the stand-in disk is not listed";
-        QTest::mouseClick(next, Qt::LeftButton);
+        ASSERT_TRUE(testsupport::personClick(next));
     };
     handlers[QStringLiteral("UDiskSelectUserList")] = [&](QDialog *page) {
         pages << QStringLiteral("accounts");
         shoot(page, "udisk-accounts");
-        QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("m_pInstallBtn")), Qt::LeftButton);
+        ASSERT_TRUE(testsupport::personClick(page->findChild<QPushButton *>(QStringLiteral("m_pInstallBtn"))));
     };
     QString status;
     handlers[QStringLiteral("UDiskDloadCopyFile")] = [&](QDialog *page) {
@@ -143,10 +125,10 @@ TEST_P(PersonReachUDisk, ExportUDiskInstallsOntoTheStandInDiskAndTheEditionLogsI
         status = label->text();
         shoot(page, "udisk-copied");
         // Its last button reads "finish".
-        QTest::mouseClick(static_cast<Dialog *>(page)->button(QMessageBox::Cancel), Qt::LeftButton);
+        ASSERT_TRUE(testsupport::personClick(static_cast<Dialog *>(page)->button(QMessageBox::Cancel)));
     };
     clickTab("settingTab");
-    QTest::mouseClick(toolButton("m_pExportUDisk"), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::personClick(toolButton("m_pExportUDisk")));
     EXPECT_EQ(pages, (QStringList{"agreement", "drive", "accounts", "copy"})) << boxTexts.join('|').toStdString();
     ASSERT_EQ(status, UDiskDloadCopyFile::tr("install finish"));
     ASSERT_TRUE(QFileInfo(stick + "/NimboYonder.sh").isFile());

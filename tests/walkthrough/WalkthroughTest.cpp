@@ -121,7 +121,7 @@ void clickRow(QAbstractItemView *view, const QModelIndex &index, Qt::KeyboardMod
     QApplication::processEvents();
     const QRect rect = view->visualRect(index);
     const QPoint at(qMin(rect.left() + 160, view->viewport()->width() - 20), rect.center().y());
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, at);
+    ASSERT_TRUE(testsupport::personClick(view->viewport(), Qt::LeftButton, at, modifiers));
 }
 
 std::string headerOf(const std::string &message, const std::string &name)
@@ -318,11 +318,11 @@ TEST_F(Walkthrough, FromTheFirstStartToTheNextStart)
             EXPECT_FALSE(window()->isVisible()) << "no window before the first account";
             testsupport::saveShot(dialog.grab().toImage(), shotName("01-first-start"));
             fillAccount(dialog, account.login, account.password);
-            QTest::mouseClick(dialog.createButton(), Qt::LeftButton);
+            ASSERT_TRUE(testsupport::personClick(dialog.createButton()));
             ASSERT_TRUE(waitUntil([&] { return dialog.resultCode() != -10; }));
             EXPECT_EQ(dialog.statusText()->text(), NewAccountDlg::tr("Account create success"));
             testsupport::saveShot(dialog.grab().toImage(), shotName("01-first-start-checked"));
-            QTest::mouseClick(dialog.finishButton(), Qt::LeftButton);
+            ASSERT_TRUE(testsupport::personClick(dialog.finishButton()));
         });
     };
     ASSERT_TRUE(program.start({QStringLiteral("Orvana")}));
@@ -342,7 +342,7 @@ TEST_F(Walkthrough, FromTheFirstStartToTheNextStart)
         qint64 failedAfter = -1;
         QString failure;
         handlers[QStringLiteral("UserSetDlg")] = [&](QDialog *d) {
-            QTest::mouseClick(static_cast<UserSetDlg *>(d)->addAccountButton(), Qt::LeftButton);
+            ASSERT_TRUE(testsupport::personClick(static_cast<UserSetDlg *>(d)->addAccountButton()));
             d->done(0);
         };
         handlers[QStringLiteral("NewAccountDlg")] = [&](QDialog *d) {
@@ -350,15 +350,18 @@ TEST_F(Walkthrough, FromTheFirstStartToTheNextStart)
             fillAccount(dialog, other.login, "not-" + other.password);
             QElapsedTimer clock;
             clock.start();
-            QTest::mouseClick(dialog.createButton(), Qt::LeftButton);
+            ASSERT_TRUE(testsupport::personClick(dialog.createButton()));
             if (waitUntil([&] { return dialog.resultCode() != -10; }))
                 failedAfter = clock.elapsed();
             failure = dialog.statusText()->text();
             testsupport::saveShot(dialog.grab().toImage(), shotName("02-wrong-password"));
-            if (QPushButton *cancel = dialog.button(QMessageBox::Cancel))
-                QTest::mouseClick(cancel, Qt::LeftButton);
+            if (QPushButton *cancel = dialog.button(QMessageBox::Cancel)) {
+                ASSERT_TRUE(testsupport::personClick(cancel));
+            }
         };
+        clickTab("settingTab");
         clickTool("m_accountSettingButton");
+        clickTab("startTab");
         EXPECT_GE(failedAfter, 0) << "no answer to the wrong password";
         figure("a wrong password's answer", failedAfter);
         EXPECT_EQ(failure, QString::fromUtf8("登录失败"));
@@ -481,7 +484,7 @@ TEST_F(Walkthrough, FromTheFirstStartToTheNextStart)
         testsupport::saveShot(writer->grab().toImage(), shotName("06-writer-quote"));
         QPushButton *send = writer->findChild<QPushButton *>(QStringLiteral("m_sendBtn"));
         ASSERT_TRUE(send);
-        QTest::mouseClick(send, Qt::LeftButton);
+        ASSERT_TRUE(testsupport::personClick(send));
         std::vector<testservers::Delivery> sent;
         ASSERT_TRUE(waitUntil([&] { return !(sent = servers.deliveriesBy(account)).empty(); }))
             << "nothing reached the sink";
@@ -560,7 +563,7 @@ TEST_F(Walkthrough, FromTheFirstStartToTheNextStart)
 
     ASSERT_TRUE(step("08-search", [&] {
         MailSearchEdit *search = window()->mailList()->searchEdit();
-        QTest::mouseClick(search, Qt::LeftButton);
+        ASSERT_TRUE(testsupport::personClick(search));
         TypeText(search, QString::fromStdString(box.chineseSubject));
         QTest::keyClick(search, Qt::Key_Return);
         EXPECT_TRUE(waitUntil([&] { return IMailList::instance()->totalMailNumber() == 1; }))
@@ -593,9 +596,8 @@ TEST_F(Walkthrough, FromTheFirstStartToTheNextStart)
                     action->trigger();
         });
         const QRect item = strip->visualItemRect(strip->item(0));
-        QTest::mouseClick(strip->viewport(), Qt::LeftButton, Qt::NoModifier, item.center());
-        QTest::mousePress(strip->viewport(), Qt::RightButton, Qt::NoModifier, item.center());
-        QTest::mouseRelease(strip->viewport(), Qt::RightButton, Qt::NoModifier, item.center());
+        ASSERT_TRUE(testsupport::personClick(strip->viewport(), Qt::LeftButton, item.center()));
+        ASSERT_TRUE(testsupport::personClick(strip->viewport(), Qt::RightButton, item.center()));
         SetPopupMenuHook(PopupMenuHook());
         EXPECT_EQ(chooser.asked.size(), 1);
         QFile saved(target);

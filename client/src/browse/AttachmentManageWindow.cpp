@@ -146,7 +146,6 @@ void AttachmentManageWindow::createWidgets()
     } buttons[] = {
         {&m_openButton, "m_openButton", QT_TR_NOOP("Open")},
         {&m_saveButton, "m_saveButton", QT_TR_NOOP("Save")},
-        {&m_saveAllButton, "m_saveAllButton", QT_TR_NOOP("Save All")},
         {&m_forwardButton, "m_forwardButton", QT_TR_NOOP("Forward")},
         {&m_deleteAttachmentButton, "m_deleteAttachmentButton", QT_TR_NOOP("Delete Attachment")},
         {&m_openMailButton, "m_openMailButton", QT_TR_NOOP("Open Mail")},
@@ -156,6 +155,12 @@ void AttachmentManageWindow::createWidgets()
         (*b.button)->setObjectName(QString::fromLatin1(b.name));
         (*b.button)->setFocusPolicy(Qt::NoFocus);
     }
+    m_saveButton->setToolTip(tr("Saves the selected attachments, or all shown when none is selected"));
+    // A stored mail is kept whole, as its server holds it: the core removes
+    // no single attachment from it, so the command stays in its place, off.
+    m_deleteAttachmentButton->setEnabled(false);
+    m_deleteAttachmentButton->setToolTip(
+        tr("An attachment cannot be deleted from a received mail: the mail is kept whole, as its server holds it."));
     m_folderView = new MailFolderView(QModelIndex(), false);
     m_tableTitleLabel = new QLabel;
     m_tableTitleLabel->setObjectName(QStringLiteral("m_tableTitleLabel"));
@@ -196,19 +201,16 @@ QWidget *AttachmentManageWindow::buildToolBar()
     tools->addSpacing(20);
     tools->addWidget(m_saveButton);
     tools->addSpacing(20);
-    tools->addWidget(m_saveAllButton);
-    tools->addSpacing(20);
     tools->addWidget(m_forwardButton);
+    tools->addSpacing(20);
+    tools->addWidget(MakeSeparator());
+    tools->addSpacing(20);
+    tools->addWidget(m_deleteAttachmentButton);
     tools->addSpacing(20);
     tools->addWidget(MakeSeparator());
     tools->addSpacing(20);
     tools->addWidget(m_openMailButton);
     tools->addStretch();
-    // A stored mail is the server's copy: the core offers no removal of one
-    // attachment from it, so the command is kept out of sight rather than
-    // shown doing nothing.
-    m_deleteAttachmentButton->setParent(toolbar);
-    m_deleteAttachmentButton->hide();
     return toolbar;
 }
 
@@ -277,7 +279,6 @@ void AttachmentManageWindow::connectCommands()
     connect(m_tableView, &QAbstractItemView::doubleClicked, this, &AttachmentManageWindow::open);
     connect(m_openButton, &QPushButton::clicked, this, &AttachmentManageWindow::open);
     connect(m_saveButton, &QPushButton::clicked, this, &AttachmentManageWindow::save);
-    connect(m_saveAllButton, &QPushButton::clicked, this, &AttachmentManageWindow::saveAll);
     connect(m_forwardButton, &QPushButton::clicked, this, &AttachmentManageWindow::forward);
     connect(m_openMailButton, &QPushButton::clicked, this, &AttachmentManageWindow::openMail);
 }
@@ -311,9 +312,9 @@ void AttachmentManageWindow::updateTitle()
 void AttachmentManageWindow::updateCommands()
 {
     const bool selected = !selectedRows().isEmpty();
-    for (QPushButton *button : {m_openButton, m_saveButton, m_forwardButton, m_openMailButton})
+    for (QPushButton *button : {m_openButton, m_forwardButton, m_openMailButton})
         button->setEnabled(selected);
-    m_saveAllButton->setEnabled(m_model->rowCount() > 0);
+    m_saveButton->setEnabled(m_model->rowCount() > 0);
 }
 
 QList<int> AttachmentManageWindow::selectedRows() const
@@ -352,27 +353,22 @@ void AttachmentManageWindow::open()
     AttachmentList::openWithDesktop(paths.first(), this);
 }
 
+// The selected attachments; with none selected, every shown one.
 void AttachmentManageWindow::save()
 {
-    const QList<int> rows = selectedRows();
+    QList<int> rows = selectedRows();
+    const bool all = rows.isEmpty();
+    for (int row = 0; all && row < m_model->rowCount(); ++row)
+        rows << row;
     const QStringList paths = filesOf(rows);
     if (paths.size() < rows.size())
         Messagebox::warning(tr("Save"), tr("Some attachments could not be read from their mail."), QMessageBox::Ok,
                             QMessageBox::Ok, this);
-    SaveAs(paths);
-}
-
-void AttachmentManageWindow::saveAll()
-{
-    QList<int> rows;
-    for (int row = 0; row < m_model->rowCount(); ++row)
-        rows << row;
-    const QStringList paths = filesOf(rows);
-    if (paths.size() < rows.size())
-        Messagebox::warning(tr("Save All"), tr("Some attachments could not be read from their mail."),
-                            QMessageBox::Ok, QMessageBox::Ok, this);
-    // Into a folder even for one file: the command names no file.
-    SaveInto(paths);
+    // All of them go into a folder even when there is one: no file was named.
+    if (all)
+        SaveInto(paths);
+    else
+        SaveAs(paths);
 }
 
 void AttachmentManageWindow::forward()

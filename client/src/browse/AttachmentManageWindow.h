@@ -3,8 +3,9 @@
 // in a folder tree, in a table (name, the mail's subject, sender and date,
 // size) that a search box narrows by name. Its strip opens the selected
 // attachment (a program or script only after a question, as the reader's
-// strip does), saves the selected ones or all shown into a folder (two files
-// of one name stay two), forwards them in a new mail and opens their mail.
+// strip does), saves the selected ones, or all shown into a folder when none
+// is selected (two files of one name stay two), forwards them in a new mail
+// and opens their mail; deleting one attachment is shown but off.
 // Every file it hands out is the temporary copy IMail::GetAttachment writes.
 // Opened from the main tool bar. GUI thread only.
 
@@ -89,14 +90,12 @@ private:
     void updateTitle();
     void open();
     void save();
-    void saveAll();
     void forward();
     void openMail();
 
     TitleBar *m_titleBar = nullptr;
     QPushButton *m_openButton = nullptr;
     QPushButton *m_saveButton = nullptr;
-    QPushButton *m_saveAllButton = nullptr;
     QPushButton *m_forwardButton = nullptr;
     QPushButton *m_deleteAttachmentButton = nullptr;
     QPushButton *m_openMailButton = nullptr;

@@ -491,12 +491,15 @@ std::unique_ptr<QMenu> MailListView::contextMenu(const QModelIndex &index)
             });
         }
         menu->addSeparator();
+#ifndef ORVANA_UDISK_EDITION
         // The rule editor filled from this mail's sender and subject: the
         // list's new-rule command, under the name a person looks for here.
+        // The edition's menu keeps to the reply and delete commands.
         QAction *rule = menu->addAction(m_menuIndent + tr("Create rule from this mail"));
         rule->setObjectName(QStringLiteral("createRuleFromMail"));
         connect(rule, &QAction::triggered, this, [] { Action(ActionNewRule)->trigger(); });
         menu->addSeparator();
+#endif
     }
 #ifdef ORVANA_UDISK_EDITION
     Q_UNUSED(anyUnread);

@@ -86,12 +86,15 @@ QPushButton *fieldButton(const char *name, const QString &text)
     return button;
 }
 
-// A source mail's address as a quote-header link: the address quoted, both
-// texts escaped (they come from outside).
+// A source mail's address as a quote-header link that writes to it in any
+// reader: a mailto: URL (the address percent-encoded, so a "?" or "%" in it
+// stays part of the address), quoted; both texts escaped (they come from
+// outside).
 QString addressLink(const QString &text)
 {
-    return QStringLiteral("<a href=\"%1\">%2</a>")
-        .arg(HtmlEscaped(MailAddress(text)), HtmlEscaped(MailAddressName(text)));
+    const QString target =
+        QStringLiteral("mailto:") + QString::fromLatin1(QUrl::toPercentEncoding(MailAddress(text), "@+"));
+    return QStringLiteral("<a href=\"%1\">%2</a>").arg(HtmlEscaped(target), HtmlEscaped(MailAddressName(text)));
 }
 
 // A click in the blank space below the mail's text puts the caret at the end
@@ -206,10 +209,10 @@ void MailWriter::initUi()
 
 void MailWriter::createParts()
 {
-    m_sendBtn = new QPushButton(tr("Send"));
-    m_sendBtn->setObjectName(QStringLiteral("m_sendBtn"));
-    m_addresserBtn = new QPushButton;
-    m_addresserBtn->setObjectName(QStringLiteral("m_addresserBtn"));
+    // The writer's buttons take the keyboard only when Tab reaches them: a
+    // space typed into a writer that had just opened must never send.
+    m_sendBtn = fieldButton("m_sendBtn", tr("Send"));
+    m_addresserBtn = fieldButton("m_addresserBtn", QString());
     m_addresseeBtn = fieldButton("m_addresseeBtn", tr("Addressee"));
     m_carbonCopyBtn = fieldButton("m_carbonCopyBtn", tr("CC"));
     m_carbonCopyBtn->setCheckable(true);
@@ -452,6 +455,21 @@ QString MailWriter::signatureHtml()
                               .arg(m_mailId);
     }
     return m_signatureHtml;
+}
+
+void MailWriter::placeTypingFocus()
+{
+    // A blank new mail starts at its To field; everything else (a reply, a
+    // forward, a new mail to someone) at the body, where the caret stands
+    // above the signature.
+    if (m_writeType == WriteType::WriteNew && chipTexts(m_addresseeEdit, false).isEmpty()) {
+        focusBarWithChip(m_addresseeEdit);
+        return;
+    }
+    if (m_bodyEdit->isEnabled())
+        m_bodyEdit->setFocus(Qt::OtherFocusReason);
+    else
+        setFocus(Qt::OtherFocusReason); // the body takes it when its text has come
 }
 
 void MailWriter::insertSignature()

@@ -56,6 +56,8 @@ public:
     // The signature block for the current sender ("" when signatures are off).
     QString signatureHtml();
     void insertSignature();
+    // The keyboard to where a person starts typing (the writer has just opened).
+    void placeTypingFocus();
     // The sender's domain ("@x.com") becomes every bar's suffix.
     void setAddressDomain(const QString &address);
     void loadMail(int writeType);

@@ -28,6 +28,7 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QVBoxLayout>
@@ -380,6 +381,17 @@ void MailWriterWindow::moveEvent(QMoveEvent *event)
 {
     saveGeometry();
     StretchWidget::moveEvent(event);
+}
+
+void MailWriterWindow::showEvent(QShowEvent *event)
+{
+    StretchWidget::showEvent(event);
+    // Placed at the first show only: a writer brought forward again keeps
+    // the caret where the person left it.
+    if (!m_focusPlaced) {
+        m_focusPlaced = true;
+        m_writer->placeTypingFocus();
+    }
 }
 
 void MailWriterWindow::resizeEvent(QResizeEvent *event)

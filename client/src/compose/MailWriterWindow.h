@@ -66,6 +66,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
@@ -80,4 +81,5 @@ private:
     int m_mailId = 0;
     int m_writeType = 0;
     bool m_closeWithoutPrompt = false;
+    bool m_focusPlaced = false;
 };

@@ -117,6 +117,12 @@ QString ShellServices::item(int item)
     return config ? config->get(static_cast<CConfigMgr::SET_ITEM>(item)) : QString();
 }
 
+int ShellServices::accountMailFolder(int accountId)
+{
+    AccountMgr *accounts = AccountMgr::Instance();
+    return accounts ? accounts->mailFolder(accountId) : accountId;
+}
+
 int ShellServices::unSyncOldNumber(int folderId)
 {
     return IMailReceiver::instance()->unSyncOldNumber(folderId);

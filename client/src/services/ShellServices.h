@@ -44,6 +44,8 @@ public:
     virtual void setSetting(const QString &key, const QString &value);
     virtual QString item(int item);
 
+    // The folder that stands for an account in the older-mail questions.
+    virtual int accountMailFolder(int accountId);
     // Older mail of a folder still on the server: -1 while not yet known.
     virtual int unSyncOldNumber(int folderId);
     // Whether a receive job of the folder's account is running now.

@@ -11,6 +11,7 @@
 
 #include "kelvane/AccountMgr.h"
 #include "kelvane/IFilterRule.h"
+#include "kelvane/IMail.h"
 #include "kelvane/IMailFolder.h"
 
 #include "basewidgets/ComboBox.h"
@@ -21,6 +22,7 @@
 #include <log4cpp/Category.hh>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -342,5 +344,29 @@ void ADRuleManagerDialog::onExecute()
     IFilterRule *engine = IFilterRule::getInstance();
     if (list->readResult != kReadFailed && engine->save(list->accountId, list->rules) == 0)
         list->readResult = 0;
-    engine->exec(m_execFolderId);
+    // The run ends on the core's thread, perhaps after this dialog has gone:
+    // what it left behind is told from the application's event loop.
+    engine->exec(m_execFolderId, [](const std::vector<int> &stayed) {
+        QCoreApplication *application = QCoreApplication::instance();
+        if (stayed.empty() || !application)
+            return;
+        QMetaObject::invokeMethod(application, [stayed] { reportMailsStayed(stayed); }, Qt::QueuedConnection);
+    });
+}
+
+void ADRuleManagerDialog::reportMailsStayed(const std::vector<int> &mailIds)
+{
+    constexpr int kNamed = 10;
+    QStringList lines;
+    for (int id : mailIds) {
+        if (lines.size() == kNamed) {
+            lines << tr("and %1 more").arg(mailIds.size() - kNamed);
+            break;
+        }
+        const QString subject = IMail::instance()->Subject(id).simplified();
+        lines << (subject.isEmpty() ? tr("(no subject)") : subject);
+    }
+    Messagebox::warning(tr("Immediate Execution"),
+                        tr("The rules could not move these mails; they stayed where they were:") + QLatin1Char('\n')
+                            + lines.join(QLatin1Char('\n')));
 }

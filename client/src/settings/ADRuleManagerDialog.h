@@ -40,6 +40,9 @@ public:
     int execFolder() const { return m_execFolderId; }
     // The shown account's rules as edited so far.
     QList<FilterRuleData> shownRules() const;
+    // Tells the person which mails a run of the rules left where they were,
+    // by their subjects.
+    static void reportMailsStayed(const std::vector<int> &mailIds);
 
 public slots:
     void slotAccountChanged(int index);

@@ -38,6 +38,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <deque>
 #include <mutex>
 #include <set>
@@ -48,6 +49,8 @@ constexpr int kChecking = -10;
 constexpr int kPreparing = -11;
 constexpr int kExists = -12;
 constexpr int kSuffixCount = 10;
+// The most rows the address suggestions show before they scroll.
+constexpr int kPopupRows = 6;
 
 // Accounts whose login check was still running when their dialog was left.
 // The check goes on in the core; when it succeeds the account would stay
@@ -199,8 +202,12 @@ NewAccountDlg::NewAccountDlg(QWidget *parent)
 
     m_domainPopup->hide();
     m_domainPopup->setObjectName(QStringLiteral("m_domainPopup"));
+    // The list never takes the keyboard: Tab goes on from the address to the
+    // password, and the list goes when the address field is left.
+    m_domainPopup->setFocusPolicy(Qt::NoFocus);
 #ifndef ORVANA_UDISK_EDITION
     m_domainPopup->installEventFilter(this);
+    m_addressEdit->installEventFilter(this);
 #endif
 
     qRegisterMetaType<LoginFailData>();
@@ -639,20 +646,27 @@ void NewAccountDlg::abandonCheck()
 
 void NewAccountDlg::updateDomainPopup(const QString &text)
 {
-    m_domainPopup->move(m_addressEdit->mapTo(contentWidget(), QPoint(0, m_addressEdit->height())));
-    m_domainPopup->resize(m_addressEdit->width(), 180);
     const int at = text.indexOf(QLatin1Char('@'));
     const QStringList candidates = at < 0 ? m_suffixes : matchDomains(text.mid(at));
     const QString prefix = at < 0 ? text : text.left(at);
     m_domainPopup->clear();
+    // Only addresses the person has not typed whole already: a list holding
+    // the field's own text would cover the fields below for nothing.
     for (const QString &suffix : candidates)
-        m_domainPopup->addItem(prefix + suffix);
-    if (m_domainPopup->count() > 0) {
-        m_domainPopup->show();
-        m_domainPopup->raise();
-    } else {
+        if ((prefix + suffix).compare(text.trimmed(), Qt::CaseInsensitive) != 0)
+            m_domainPopup->addItem(prefix + suffix);
+    if (m_domainPopup->count() == 0) {
         m_domainPopup->hide();
+        return;
     }
+    // As high as its rows, up to a bound; it covers the fields below only
+    // while the address is being typed.
+    const int rows = std::min(m_domainPopup->count(), kPopupRows);
+    const int height = rows * m_domainPopup->sizeHintForRow(0) + 2 * m_domainPopup->frameWidth();
+    m_domainPopup->move(m_addressEdit->mapTo(contentWidget(), QPoint(0, m_addressEdit->height())));
+    m_domainPopup->resize(m_addressEdit->width(), height);
+    m_domainPopup->show();
+    m_domainPopup->raise();
 }
 
 void NewAccountDlg::takeSuggestion(QListWidgetItem *item)
@@ -687,6 +701,8 @@ bool NewAccountDlg::popupKey(QKeyEvent *event)
 
 bool NewAccountDlg::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_addressEdit && event->type() == QEvent::FocusOut)
+        m_domainPopup->hide();
     if (watched == m_domainPopup && event->type() == QEvent::KeyPress)
         return popupKey(static_cast<QKeyEvent *>(event));
     return Dialog::eventFilter(watched, event);
@@ -694,6 +710,12 @@ bool NewAccountDlg::eventFilter(QObject *watched, QEvent *event)
 
 void NewAccountDlg::keyPressEvent(QKeyEvent *event)
 {
+    // Escape closes an open list only; with none open it leaves the dialog.
+    if (event->key() == Qt::Key_Escape && m_domainPopup->isVisible()) {
+        m_domainPopup->hide();
+        event->accept();
+        return;
+    }
     Dialog::keyPressEvent(event);
     if (m_addressEdit->hasFocus() && m_domainPopup->isVisible()) {
         popupKey(event);

@@ -108,10 +108,9 @@ NewMailTip::NewMailTip(QWidget *parent)
                                                                                Qt::SmoothTransformation));
     icon->setGeometry(20, 20, 40, 40);
     m_closeButton->setObjectName(QStringLiteral("closeButton"));
-    // The close button keeps the inset of the icon from the left edge from
-    // the top and the right edge; the account label, on its row, stops short
-    // of it.
-    m_closeButton->setGeometry(300 - 20 - 24, 20, 24, 24);
+    // The close button in the top-right corner, whole inside the border; the
+    // account label, below its top, stops short of it.
+    m_closeButton->setGeometry(270, 5, 24, 24);
     m_accountLabel->setObjectName(QStringLiteral("m_accountLabel"));
     m_accountLabel->setWordWrap(false);
     m_accountLabel->setGeometry(80, 20, 170, 20);

@@ -97,7 +97,7 @@ bool firstAccount(MainWindow *window)
     const std::vector<MailAccount> accounts = services->accounts();
     OrvanaLog().info("start: %zu accounts", accounts.size());
     if (!accounts.empty())
-        window->collectOldMail(accounts.front().iID);
+        window->collectOldMail(services->accountMailFolder(accounts.front().iID));
     return true;
 }
 #endif
@@ -237,7 +237,7 @@ void StartUp::beforeApplication(const QString &title)
 {
     SetAppTitle(title);
     CrashReport::install(QString::fromStdString(ProgramFolder()), GetAppTitle());
-    QCoreApplication::addLibraryPath(QStringLiteral("./plugins"));
+    QCoreApplication::addLibraryPath(QString::fromStdString(ProgramFolder()) + QStringLiteral("/plugins"));
     InitHtmlViews();
 }
 
@@ -252,8 +252,10 @@ bool StartUp::Program::start(const QStringList &arguments)
 {
     const QString folder = QString::fromStdString(ProgramFolder());
     QCoreApplication::addLibraryPath(folder + QStringLiteral("/plugins"));
-    // The core finds its databases and files relative to the program folder.
-    QDir::setCurrent(folder);
+    // Every file of the program is found by its full path in the program
+    // folder; the working folder is the person's home, where a file dialog
+    // given no folder of its own opens (not among the program's files).
+    QDir::setCurrent(QDir::homePath());
 
     InitShellResources();
     m_translation = std::make_unique<UiTranslation>(ChooseUiLanguage());

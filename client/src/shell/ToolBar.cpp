@@ -129,11 +129,12 @@ ToolBar::ToolBar(QWidget *parent) : QStackedWidget(parent)
 
     m_accountSettingButton = makeButton("m_accountSettingButton", tr("account setting"));
     m_systemSettingButton = makeButton("m_systemSettingButton", tr("system setting"));
-    m_filterRuleButton = makeButton("m_filterRuleButton", tr("Filter rules"));
     m_aboutButton = makeButton("m_aboutButton", tr("about"));
     m_checkUpdateButton = makeButton("m_checkUpdateButton", tr("check update"));
     m_pExportUDisk = makeButton("m_pExportUDisk", tr("export udisk"));
 #ifndef ORVANA_UDISK_EDITION
+    // The edition's setting page holds its account and "about" only.
+    m_filterRuleButton = makeButton("m_filterRuleButton", tr("Filter rules"));
     m_offlineMigrationButton = makeButton("m_offlineMigrationButton", tr("Offline Migration"));
 #endif
 
@@ -233,7 +234,7 @@ void ToolBar::buildPages()
 #ifdef ORVANA_UDISK_EDITION
     addWidget(PageBuilder()
                   .gap().add(m_accountSettingButton).gap().add(m_systemSettingButton)
-                  .add(m_filterRuleButton).gap().add(m_aboutButton).gap().add(m_checkUpdateButton)
+                  .add(m_aboutButton).gap().add(m_checkUpdateButton)
                   .finish());
 
     // Built and wired like the desktop edition's, but without a place here.
@@ -328,10 +329,6 @@ void ToolBar::connectButtons()
     connect(m_onlylistButton, &QPushButton::clicked, this, [] { Action(ActionPreview)->setEnabled(false); });
 
     connect(m_accountSettingButton, &QPushButton::clicked, this, &ToolBar::slotAccountSetting);
-    connect(m_filterRuleButton, &QPushButton::clicked, this, [] {
-        ADRuleManagerDialog dialog;
-        dialog.exec();
-    });
     connect(m_systemSettingButton, &QPushButton::clicked, this, [] {
         SysSettingDialog *dialog = SysSettingDialog::instance();
         dialog->showNormal();
@@ -344,6 +341,10 @@ void ToolBar::connectButtons()
     connect(m_checkUpdateButton, &QPushButton::clicked, this, &ToolBar::startUpdater);
     connect(m_pExportUDisk, &QPushButton::clicked, this, &ToolBar::slotInstallUDisk);
 #ifndef ORVANA_UDISK_EDITION
+    connect(m_filterRuleButton, &QPushButton::clicked, this, [] {
+        ADRuleManagerDialog dialog;
+        dialog.exec();
+    });
     connect(m_offlineMigrationButton, &QPushButton::clicked, this, &ToolBar::startBackup);
 #endif
 }
@@ -450,13 +451,14 @@ void ToolBar::slot_userGuide()
     if (dialog.exec() != QDialog::Accepted)
         return;
     m_pUserSetting->hide();
-    const std::vector<MailAccount> accounts = ShellServices::instance()->accounts();
+    ShellServices *services = ShellServices::instance();
+    const std::vector<MailAccount> accounts = services->accounts();
     OrvanaLog().info("user guide: %zu accounts", accounts.size());
     if (accounts.empty())
         return;
     if (MainWindow *window = MainWindow::instance()) {
         window->show();
-        window->collectOldMail(accounts.back().iID);
+        window->collectOldMail(services->accountMailFolder(accounts.back().iID));
     }
 }
 
@@ -472,11 +474,12 @@ void ToolBar::slotInstallUDisk()
         return;
     steps->run([] {
         NewAccountDlg dialog;
+        ShellServices *services = ShellServices::instance();
         const std::vector<MailAccount> accounts =
-            dialog.exec() == QDialog::Accepted ? ShellServices::instance()->accounts() : std::vector<MailAccount>();
+            dialog.exec() == QDialog::Accepted ? services->accounts() : std::vector<MailAccount>();
         if (!accounts.empty())
             if (MainWindow *window = MainWindow::instance())
-                window->collectOldMail(accounts.back().iID);
+                window->collectOldMail(services->accountMailFolder(accounts.back().iID));
     });
 }
 

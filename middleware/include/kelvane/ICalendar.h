@@ -110,6 +110,10 @@ public:
     // The Chinese lunar day name of a date (初一 .. 三十); empty before
     // 1901-01-01 or after 2051-02-10.
     virtual QString lunarCalendar(const QDate &date);
+    // The lunar month (1..12) and day (1..30) of a date, and whether that
+    // month is the year's leap month; false, with nothing set, where
+    // lunarCalendar gives "".
+    virtual bool lunarMonthDay(const QDate &date, int &month, int &day, bool &leapMonth);
     // The first holiday of the day, or empty text.
     virtual QString holiday(const QDate &date);
 

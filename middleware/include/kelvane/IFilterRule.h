@@ -19,6 +19,7 @@
 
 #include <QList>
 
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -38,9 +39,14 @@ public:
     // account had no rules); -3 when anything failed, and then the rules
     // stay as they were.
     int save(int accountId, QList<FilterRuleData> rules);
+    // Told, on the run's thread at its end, the mails a rule was to move
+    // or delete that stayed where they were (empty when none did).
+    using StayedMails = std::function<void(const std::vector<int> &mailIds)>;
     // Runs the rules of the folder's account over every mail of the folder,
-    // on a new thread. 0, -3 when the thread cannot be started.
-    int exec(int folderId);
+    // on a new thread. A mail a rule moves or deletes is moved or deleted on
+    // its IMAP server too, as the list's own commands do it. 0, -3 when the
+    // thread cannot be started.
+    int exec(int folderId, StayedMails told = StayedMails());
 
     // Applies the rules of the folder's account to the mail on the calling
     // thread; a rule that moves the mail sets `folderId` to its new folder.
@@ -69,8 +75,9 @@ protected:
 
 private:
     struct Runs;
-    // One folder run: the thread's result.
-    int runFolder(int folderId);
+    // One folder run: the thread's result; `stayed` gets the mails a rule
+    // could not move or delete.
+    int runFolder(int folderId, std::vector<int> &stayed);
 
     std::unique_ptr<Runs> m_runs;
 };

@@ -32,6 +32,9 @@ struct MailArrival {
     bool hasExt = false;  // whether `ext` holds the server's state
     MailDescExt ext;
     int result = 0;       // set by the store: what addNewMail would return
+    // Older mail a person asked to collect: stored and listed like any
+    // other, but not counted as new mail arrived.
+    bool older = false;
 };
 
 // The whole message of a stored header, handed to CCMIStorage::storeBodies.

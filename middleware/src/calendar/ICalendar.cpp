@@ -271,6 +271,17 @@ QString ICalendar::lunarCalendar(const QDate &date)
     return QString::fromStdString(lunar::lunarDayText(date));
 }
 
+bool ICalendar::lunarMonthDay(const QDate &date, int &month, int &day, bool &leapMonth)
+{
+    lunar::LunarDate found;
+    if (!lunar::lunarDateOf(date, &found))
+        return false;
+    month = found.month;
+    day = found.day;
+    leapMonth = found.leap;
+    return true;
+}
+
 QString ICalendar::holiday(const QDate &date)
 {
     const QStringList names = Holiday::getHoliday(date);

@@ -113,7 +113,7 @@ bool lunarDateFromDays(int32_t days, LunarDate *out)
         n -= d.month;
         if (month == leap) {
             if (n < d.leapMonth) {
-                *out = {year, month, static_cast<uint16_t>(n + 1)};
+                *out = {year, month, static_cast<uint16_t>(n + 1), true};
                 return true;
             }
             n -= d.leapMonth;
@@ -138,15 +138,18 @@ std::string lunarDayName(uint16_t day)
     return std::string(kPrefixes[(day - 1) / 10]) + kDigits[(day - 1) % 10];
 }
 
-std::string lunarDayText(const QDate &date)
+bool lunarDateOf(const QDate &date, LunarDate *out)
 {
     if (!date.isValid() || date.year() < kFirstYear || date.year() > kLastYear + 1)
-        return std::string();
+        return false;
+    return lunarDate(static_cast<uint16_t>(date.year()), static_cast<uint16_t>(date.month()),
+                     static_cast<uint16_t>(date.day()), out);
+}
+
+std::string lunarDayText(const QDate &date)
+{
     LunarDate lunar;
-    if (!lunarDate(static_cast<uint16_t>(date.year()), static_cast<uint16_t>(date.month()),
-                   static_cast<uint16_t>(date.day()), &lunar))
-        return std::string();
-    return lunarDayName(lunar.day);
+    return lunarDateOf(date, &lunar) ? lunarDayName(lunar.day) : std::string();
 }
 
 } // namespace lunar

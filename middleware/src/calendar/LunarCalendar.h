@@ -14,6 +14,7 @@ struct LunarDate {
     uint16_t year = 0;
     uint16_t month = 0; // a leap month answers the month it follows
     uint16_t day = 0;
+    bool leap = false;  // the day lies in the year's leap month
 };
 
 struct MonthDays {
@@ -33,6 +34,8 @@ bool lunarDateFromDays(int32_t days, LunarDate *out);
 bool lunarDate(uint16_t year, uint16_t month, uint16_t day, LunarDate *out);
 // The day name (初一 .. 三十) in UTF-8; empty for a day outside 1..30.
 std::string lunarDayName(uint16_t day);
+// The lunar date of a Gregorian date; false outside the tables.
+bool lunarDateOf(const QDate &date, LunarDate *out);
 // The lunar day name of a Gregorian date in UTF-8; empty outside the tables.
 std::string lunarDayText(const QDate &date);
 

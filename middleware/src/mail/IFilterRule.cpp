@@ -4,14 +4,10 @@
 #include "kelvane/IFilterRule.h"
 
 #include "kelvane/CCMIStorage.h"
-#include "kelvane/IMailList.h"
-#include "kelvane/NotifyCodes.h"
-#include "kelvane/NotifyIdList.h"
-#include "mail/imaillist/CMailListEngine.h"
+#include "mail/MailMoves.h"
 #include "store/MailSchema.h"
 
 #include "base/CTrans.h"
-#include "base/Notify.h"
 
 #include <sqlstore/Database.h>
 
@@ -174,23 +170,21 @@ struct RecordToRow {
     }
 };
 
-// The mail left the shown list: take it out, or reload the list when it was
-// not there, and tell the GUI.
-void MailLeftList(unsigned mailId)
-{
-    const int id = static_cast<int>(mailId);
-    if (!IMailList::instance()->deleteMail(id))
-        CMailListEngine::instance()->reload();
-    NotifyIdList note;
-    note.operation = 3;
-    ExecNotify(kNotifyMailList, kMailListChanged, &note);
-}
+// What the rules did to the mails of a run that their servers must follow,
+// and the mails a rule meant to move that stayed where they were.
+struct FilterOutcome {
+    std::vector<unsigned> moved;
+    std::vector<unsigned> deleted;
+    std::vector<int> stayed;
+};
 
 // Applies the rules in order until one moves or deletes the mail; a mail
 // moved by a rule has `folderId` set to its new folder.
-void FilterMailWithRules(const FilterTask &task, const std::list<CRuleInfo> &rules, int &folderId)
+void FilterMailWithRules(const FilterTask &task, const std::list<CRuleInfo> &rules, int &folderId,
+                         FilterOutcome &outcome)
 {
     CCMIStorage *store = CCMIStorage::getInstance();
+    bool failed = false;
     for (const CRuleInfo &rule : rules) {
         if (!rule.uEnableRule || !Matches(rule, task))
             continue;
@@ -199,21 +193,27 @@ void FilterMailWithRules(const FilterTask &task, const std::list<CRuleInfo> &rul
             // rule was saved) is a failed move: the mail stays where it is
             // rather than vanishing into a folder no list shows.
             const bool moved = store->mailFolderIsexist(static_cast<int>(rule.uMoveFolderID)) &&
-                               store->moveMail(task.mailId, rule.uMoveFolderID) != -1;
+                               mailmoves::MoveMail(task.mailId, static_cast<unsigned>(folderId),
+                                                   rule.uMoveFolderID, outcome.moved);
             if (!moved) {
                 store->SetMailStatus(task.mailId, MAIL_FIELD_DEL_FLAG, 1u);
+                failed = true;
                 continue;
             }
             folderId = static_cast<int>(rule.uMoveFolderID);
-            MailLeftList(task.mailId);
+            mailmoves::TakeOffShownList(task.mailId);
             return;
         }
         if (rule.uResultType == 1) {
-            store->completeDeleteMail(task.mailId);
-            MailLeftList(task.mailId);
+            if (mailmoves::DeleteForGood(task.mailId, outcome.deleted))
+                mailmoves::TakeOffShownList(task.mailId);
+            else
+                outcome.stayed.push_back(static_cast<int>(task.mailId));
             return;
         }
     }
+    if (failed)
+        outcome.stayed.push_back(static_cast<int>(task.mailId));
 }
 
 } // namespace
@@ -304,7 +304,7 @@ int IFilterRule::save(int accountId, QList<FilterRuleData> rules)
     }
 }
 
-int IFilterRule::exec(int folderId)
+int IFilterRule::exec(int folderId, StayedMails told)
 {
     std::lock_guard<std::mutex> lock(m_runs->mutex);
     // Runs that have ended are joined here, so the list stays short.
@@ -319,8 +319,11 @@ int IFilterRule::exec(int folderId)
     try {
         auto run = std::make_unique<Runs::Run>();
         Runs::Run *self = run.get();
-        run->thread = std::thread([this, self, folderId] {
-            runFolder(folderId);
+        run->thread = std::thread([this, self, folderId, told = std::move(told)] {
+            std::vector<int> stayed;
+            runFolder(folderId, stayed);
+            if (told)
+                told(stayed);
             self->done = true;
         });
         m_runs->list.push_back(std::move(run));
@@ -330,11 +333,13 @@ int IFilterRule::exec(int folderId)
     return 0;
 }
 
-int IFilterRule::runFolder(int folderId)
+int IFilterRule::runFolder(int folderId, std::vector<int> &stayed)
 {
+    FilterOutcome outcome;
+    int rc = -3;
     try {
         std::list<CRuleInfo> rules;
-        const int rc = RulesOfFolder(folderId, rules);
+        rc = RulesOfFolder(folderId, rules);
         if (rc == -1 || rc == -2 || rc == -3)
             return rc;
         CCMIStorage *store = CCMIStorage::getInstance();
@@ -346,12 +351,21 @@ int IFilterRule::runFolder(int folderId)
                 continue;
             const FilterTask task{mail.uDbMailUid, mail.sReceiver, mail.sSender, mail.sSubject, mail.uMailSize};
             int folder = folderId;
-            FilterMailWithRules(task, rules, folder);
+            FilterMailWithRules(task, rules, folder, outcome);
         }
-        return rc;
     } catch (...) {
-        return -3;
+        rc = -3;
     }
+    // The servers follow whatever was done before a failure too, so the
+    // next receive does not bring the mails back.
+    try {
+        mailmoves::QueueForServer(outcome.moved, IMAP_EXECUTE_MOVE);
+        mailmoves::QueueForServer(outcome.deleted, IMAP_EXECUTE_DELETE);
+    } catch (...) {
+        rc = -3;
+    }
+    stayed = std::move(outcome.stayed);
+    return rc;
 }
 
 int IFilterRule::FilterWithSingleMail(int &folderId, unsigned mailId, const std::string &sender,
@@ -362,7 +376,8 @@ int IFilterRule::FilterWithSingleMail(int &folderId, unsigned mailId, const std:
         const int rc = RulesOfFolder(folderId, rules);
         if (rc == -1 || rc == -2 || rc == -3)
             return rc;
-        FilterMailWithRules(FilterTask{mailId, receiver, sender, subject, size}, rules, folderId);
+        FilterOutcome outcome;  // arrivals are POP3 mails: nothing for a server
+        FilterMailWithRules(FilterTask{mailId, receiver, sender, subject, size}, rules, folderId, outcome);
         return rc;
     } catch (...) {
         return -3;
@@ -400,8 +415,9 @@ void IFilterRule::FilterNewMails(std::vector<ArrivedMail> &mails)
             if (!known->second)
                 continue;
             const CMailInfo &mail = *arrived.mail;
+            FilterOutcome outcome;  // as for one mail
             FilterMailWithRules(FilterTask{mail.uDbMailUid, mail.sReceiver, mail.sSender, mail.sSubject, mail.uMailSize},
-                                *known->second, arrived.folderId);
+                                *known->second, arrived.folderId, outcome);
         }
     } catch (...) {
         // As for one mail: what the rules did so far stays done.

@@ -11,7 +11,7 @@
 #include "kelvane/NotifyCodes.h"
 #include "mail/EmlImportThread.h"
 #include "mail/FolderOperationThread.h"
-#include "mail/imaillist/CMailListEngine.h"
+#include "mail/MailMoves.h"
 #include "util/CoreUtil.h"
 #include "util/KeyedWorkers.h"
 
@@ -75,24 +75,6 @@ std::vector<unsigned> mailsOf(int folderId)
     std::vector<int> ids;
     store()->getMailsInFolder(static_cast<unsigned>(folderId), ids);
     return std::vector<unsigned>(ids.begin(), ids.end());
-}
-
-void queueImapCommand(const std::vector<unsigned> &mails, IMAP_MAIL_EXECUTE_TYPE type)
-{
-    if (mails.empty())
-        return;
-    MAIL_IMAP_COMMAND command;
-    command.uType = static_cast<uint16_t>(type);
-    command.iValue = 1;
-    store()->updateImapCommand(mails, command);
-}
-
-// A mail that left the folder leaves the shown list too.
-void takeOffShownList(unsigned mailId)
-{
-    if (!IMailList::instance()->deleteMail(static_cast<int>(mailId)))
-        CMailListEngine::instance()->reload();
-    postIds(kNotifyMailList, kMailListChanged, 3);
 }
 
 void reloadShownList()
@@ -383,7 +365,7 @@ void IMailFolder::markReaded(int id)
     unsigned account = 0;
     if (store()->getAccountId(static_cast<unsigned>(id), account) == 0
         && AccountMgr::Instance()->IsImap(static_cast<int>(account)))
-        queueImapCommand(mails, IMAP_EXECUTE_SEEN);
+        mailmoves::QueueForServer(mails, IMAP_EXECUTE_SEEN);
     if (!store()->setRead(mails, true))
         return;
     postIds(kNotifyMailList, kMailListChanged, 4);
@@ -412,13 +394,10 @@ void IMailFolder::clear(int id)
     // Only the mails the store moved have anything to do on the server: a
     // command for a mail that stayed would name a stale source folder.
     std::vector<unsigned> moved;
-    for (unsigned mail : mails) {
-        if (store()->moveMail(mail, static_cast<unsigned>(trash)) == -1)
-            continue;
-        moved.push_back(mail);
-        takeOffShownList(mail);
-    }
-    queueImapCommand(moved, IMAP_EXECUTE_MOVE);
+    for (unsigned mail : mails)
+        if (mailmoves::MoveMail(mail, static_cast<unsigned>(id), static_cast<unsigned>(trash), moved))
+            mailmoves::TakeOffShownList(mail);
+    mailmoves::QueueForServer(moved, IMAP_EXECUTE_MOVE);
     reloadShownList();
 }
 
@@ -428,13 +407,10 @@ void IMailFolder::completelyClear(int id)
     if (mails.empty())
         return;
     std::vector<unsigned> deleted;
-    for (unsigned mail : mails) {
-        if (!store()->completeDeleteMail(mail))
-            continue;
-        deleted.push_back(mail);
-        takeOffShownList(mail);
-    }
-    queueImapCommand(deleted, IMAP_EXECUTE_DELETE);
+    for (unsigned mail : mails)
+        if (mailmoves::DeleteForGood(mail, deleted))
+            mailmoves::TakeOffShownList(mail);
+    mailmoves::QueueForServer(deleted, IMAP_EXECUTE_DELETE);
     reloadShownList();
 }
 

@@ -633,8 +633,8 @@ int CCMIStorage::storeParsed(ParsedArrivals &parsed, bool checkDuplicate, const 
         note.op = 1;
         note.folderId = static_cast<unsigned>(folder);
         note.mailId = arrival.mail.uDbMailUid;
-        const bool unreadInView =
-            (type == FOLDER_TYPE_INBOX || type == FOLDER_TYPE_USER) && arrival.mail.iMailStatus == 0;
+        const bool unreadInView = (type == FOLDER_TYPE_INBOX || type == FOLDER_TYPE_USER)
+            && arrival.mail.iMailStatus == 0 && !arrival.in->older;
         ExecNotify(kNotifyStored, unreadInView ? kStoredUnreadMail : kStoredMail, &note);
     }
     if (!import && upstairs.afterReceive)

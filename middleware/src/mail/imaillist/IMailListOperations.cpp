@@ -9,6 +9,7 @@
 #include "kelvane/CCMIStorage.h"
 #include "kelvane/CTagMail.h"
 #include "kelvane/StoreTypes.h"
+#include "mail/MailMoves.h"
 #include "mail/imaillist/CMailListEngine.h"
 #include "util/CoreUtil.h"
 
@@ -38,16 +39,6 @@ void forEachAccountMail(CCMIStorage *store, const QVector<int> &mailIds, Act act
 bool isImap(unsigned account)
 {
     return AccountMgr::Instance()->IsImap(static_cast<int>(account));
-}
-
-void queueForServer(CCMIStorage *store, const std::vector<unsigned> &mailIds, IMAP_MAIL_EXECUTE_TYPE type)
-{
-    if (mailIds.empty())
-        return;
-    MAIL_IMAP_COMMAND command;
-    command.uType = static_cast<uint16_t>(type);
-    command.iValue = 1;
-    store->updateImapCommand(mailIds, command);
 }
 
 std::vector<unsigned> toUnsigned(const QVector<int> &ids)
@@ -81,19 +72,16 @@ int IMailList::del(const QVector<int> &mailIds)
     int stayed = 0;
     forEachAccountMail(store(), mailIds, [&](int id, unsigned folder, unsigned account) {
         const int deleted = systemFolder(account, FOLDER_TYPE_DELETED);
-        if (deleted == -1 || store()->moveMail(static_cast<unsigned>(id), static_cast<unsigned>(deleted)) == -1) {
+        if (deleted == -1
+            || !mailmoves::MoveMail(static_cast<unsigned>(id), folder, static_cast<unsigned>(deleted), server)) {
             ++stayed;
             return;
         }
-        // A mail already in the deleted folder has nothing to move on the
-        // server: a move onto itself would give the message a new UID there.
-        if (isImap(account) && folder != static_cast<unsigned>(deleted))
-            server.push_back(static_cast<unsigned>(id));
         if (!deleteMail(id))
             engine()->reload();
         postListChanged(3, id);
     });
-    queueForServer(store(), server, IMAP_EXECUTE_MOVE);
+    mailmoves::QueueForServer(server, IMAP_EXECUTE_MOVE);
     setCurrentMailFolder(m_folder);
     return stayed;
 }
@@ -113,7 +101,7 @@ void IMailList::completelyDelete(const QVector<int> &mailIds)
         }
     });
     setCurrentMailFolder(m_folder);
-    queueForServer(store(), server, IMAP_EXECUTE_DELETE);
+    mailmoves::QueueForServer(server, IMAP_EXECUTE_DELETE);
 }
 
 int IMailList::spam(const QVector<int> &mailIds)
@@ -131,15 +119,11 @@ int IMailList::spam(const QVector<int> &mailIds)
         }
         // Out of the spam folder a mail goes back to the inbox.
         const int target = folder == static_cast<unsigned>(spamFolder) ? inbox : spamFolder;
-        if (store()->moveMail(static_cast<unsigned>(id), static_cast<unsigned>(target)) == -1) {
+        if (!mailmoves::MoveMail(static_cast<unsigned>(id), folder, static_cast<unsigned>(target), server))
             ++stayed;
-            return;
-        }
-        if (isImap(account))
-            server.push_back(static_cast<unsigned>(id));
     });
     setCurrentMailFolder(m_folder);
-    queueForServer(store(), server, IMAP_EXECUTE_MOVE);
+    mailmoves::QueueForServer(server, IMAP_EXECUTE_MOVE);
     return stayed;
 }
 
@@ -155,7 +139,7 @@ void IMailList::copy(const QVector<int> &mailIds, int folderId)
         if (copyId > 0 && isImap(account))
             copies.push_back(static_cast<unsigned>(copyId));
     });
-    queueForServer(store(), copies, IMAP_EXECUTE_COPY);
+    mailmoves::QueueForServer(copies, IMAP_EXECUTE_COPY);
 }
 
 void IMailList::move(const QVector<int> &mailIds, int folderId)
@@ -164,13 +148,10 @@ void IMailList::move(const QVector<int> &mailIds, int folderId)
     if (!m_attached || folderId <= 0 || !store()->mailFolderIsexist(folderId))
         return;
     std::vector<unsigned> server;
-    forEachAccountMail(store(), mailIds, [&](int id, unsigned folder, unsigned account) {
-        if (store()->moveMail(static_cast<unsigned>(id), static_cast<unsigned>(folderId)) == -1)
-            return;
-        if (isImap(account) && folder != static_cast<unsigned>(folderId))
-            server.push_back(static_cast<unsigned>(id));
+    forEachAccountMail(store(), mailIds, [&](int id, unsigned folder, unsigned) {
+        mailmoves::MoveMail(static_cast<unsigned>(id), folder, static_cast<unsigned>(folderId), server);
     });
-    queueForServer(store(), server, IMAP_EXECUTE_MOVE);
+    mailmoves::QueueForServer(server, IMAP_EXECUTE_MOVE);
     setCurrentMailFolder(m_folder);
 }
 

@@ -177,6 +177,15 @@ bool Hand(ArrivalStream &stream, FetchedBlock block, const StoredBlockFunction &
     return stream.hand(owned->arrivals, StoredBlock(owned, afterBlock), std::move(told));
 }
 
+// The block's mails marked as older mail: StoreServerMessages fetches only
+// mail below what the receive passes fetch, so none of it is announced as new.
+FetchedBlock OlderMail(FetchedBlock block)
+{
+    for (MailArrival &arrival : block.arrivals)
+        arrival.older = true;
+    return block;
+}
+
 // The UIDs of `uids`, ascending and without repeats or numbers that are no UID.
 std::vector<uint64_t> SortedUids(const std::vector<uint64_t> &uids)
 {
@@ -482,7 +491,7 @@ bool FetchWholeBlock(CcxSocketImap &imap, unsigned folderId, const std::vector<S
             std::vector<CcxEmail *> taken;
             for (CcxEmail &message : messages)
                 taken.push_back(&message);
-            wanted = Hand(stream, TakeBlock(taken, folderId, asks[ask], true), afterBlock);
+            wanted = Hand(stream, OlderMail(TakeBlock(taken, folderId, asks[ask], true)), afterBlock);
         });
         if (!fetched)
             return false;
@@ -547,7 +556,7 @@ int StoreServerMessages(CcxSocketImap &imap, unsigned folderId, const std::vecto
                 result = -1;
                 break;
             }
-            wanted = Hand(stream, TakeBlock(MailsOf(*headers), folderId, large, false), afterBlock);
+            wanted = Hand(stream, OlderMail(TakeBlock(MailsOf(*headers), folderId, large, false)), afterBlock);
         }
     }
     stream.finish();

@@ -119,7 +119,8 @@ int StoreServerHeaders(CcxSocketImap &imap, unsigned folderId, const std::vector
 // comes and stored while the next are fetched, batches that came in while
 // one was written stored together. A message larger than kWholeMessageBytes
 // is stored from its header only (StoredHeader::whole false), for a body
-// worker to fetch. 0 when every block was fetched; -1 as for StoreServerHeaders.
+// worker to fetch. The mails are older mail a person asked for (listed, not
+// announced as new). 0 when every block was fetched; -1 as for StoreServerHeaders.
 int StoreServerMessages(CcxSocketImap &imap, unsigned folderId, const std::vector<uint64_t> &uids,
                         const StoredBlockFunction &afterBlock, WorkerStop *stop = nullptr);
 

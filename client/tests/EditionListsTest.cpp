@@ -1,0 +1,143 @@
+// The edition's own lists in its main window, as a person opens them: the
+// setting page's buttons and a mail's menu in the list. The desktop program
+// keeps its roads to the filter rules there; the USB-disk edition has none.
+#include "MailListTestFixture.h"
+#include "ShellFakes.h"
+#include "UDiskEditionTest.h"
+
+#include "browse/MailList.h"
+#include "browse/MailListModel.h"
+#include "browse/MailListView.h"
+#include "compose/MailWriterWindow.h"
+#include "shell/MainWindow.h"
+#include "shell/ToolBar.h"
+
+#include "testsupport/Screenshot.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTranslator>
+
+#include <memory>
+
+namespace {
+
+class EditionLists : public SeededMailList, public ::testing::WithParamInterface<const char *> {
+protected:
+    void SetUp() override
+    {
+        MainWindow::setTrayAvailableForTests(1);
+        SeededMailList::SetUp();
+        seed();
+        show(96);
+        if (QLatin1String(GetParam()) == QLatin1String("zh_CN") && m_translator.load(QStringLiteral(":/rs/zh_CN.qm")))
+            QCoreApplication::installTranslator(&m_translator);
+        services.accountList = {MakeAccount(pop, "first@nimbo.test")};
+        window = std::make_unique<MainWindow>();
+        window->resize(1280, 800);
+        window->show();
+        settle();
+        // The window opens on its own folder; the person goes to the inbox.
+        show(96);
+        settle();
+    }
+    void TearDown() override
+    {
+        MailListView::setMenuRunnerForTests(nullptr);
+        window.reset();
+        MailWriterWindow::closeAll();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::removeTranslator(&m_translator);
+        SeededMailList::TearDown();
+        MainWindow::setTrayAvailableForTests(-1);
+    }
+
+    QString shot(const char *step) const
+    {
+        return QStringLiteral("%1-edition-%2-%3")
+            .arg(QLatin1String(kUDiskEdition ? "udisk" : "desktop"), QLatin1String(step), QLatin1String(GetParam()));
+    }
+
+    // The right button pressed and let go on a mail's row of the window's
+    // list; the menu it opens, as texts ("-" for a separator).
+    QStringList menuOfRow(int mailId)
+    {
+        MailListView *view = window->mailList()->mailListView();
+        const QModelIndex row = MailListModel::instance()->indexOfId(mailId, 2);
+        EXPECT_TRUE(row.isValid());
+        view->scrollTo(row);
+        const QRect rect = view->visualRect(row);
+        const QPoint at(rect.left() + 60, rect.center().y());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QStringList texts;
+        MailListView::setMenuRunnerForTests([&](QMenu &menu, const QPoint &) {
+            for (QAction *action : menu.actions())
+                texts << (action->isSeparator() ? QStringLiteral("-") : action->text().trimmed());
+            testsupport::saveShot(menu.grab().toImage(), shot("mail-menu"));
+        });
+        QTest::mousePress(view->viewport(), Qt::RightButton, Qt::NoModifier, at);
+        QTest::mouseRelease(view->viewport(), Qt::RightButton, Qt::NoModifier, at);
+        return texts;
+    }
+
+    RecordingServices services;
+    std::unique_ptr<MainWindow> window;
+
+private:
+    QTranslator m_translator;
+};
+
+QString ToolBarText(const char *source)
+{
+    return QCoreApplication::translate("ToolBar", source);
+}
+
+QString ListText(const char *source)
+{
+    return QCoreApplication::translate("MailListView", source);
+}
+
+} // namespace
+
+TEST_P(EditionLists, SettingPageAndMailMenuHoldTheEditionsEntries)
+{
+    // The setting page, through the title bar's tab.
+    auto *tab = window->findChild<QAbstractButton *>(QStringLiteral("settingTab"));
+    ASSERT_TRUE(tab);
+    QTest::mouseClick(tab, Qt::LeftButton);
+    ToolBar *bar = window->toolBar();
+    QWidget *page = bar->currentWidget();
+    ASSERT_EQ(page, bar->widget(3));
+    QStringList shown;
+    for (QPushButton *button : page->findChildren<QPushButton *>())
+        if (button->isVisibleTo(page))
+            shown << button->text();
+    const QStringList desktop = {ToolBarText("account setting"), ToolBarText("system setting"),
+                                 ToolBarText("Filter rules"),    ToolBarText("about"),
+                                 ToolBarText("check update"),    ToolBarText("export udisk"),
+                                 ToolBarText("Offline Migration")};
+    const QStringList udisk = {ToolBarText("account setting"), ToolBarText("about")};
+    EXPECT_EQ(shown, ForEdition(desktop, udisk));
+    testsupport::saveShot(bar->grab().toImage(), shot("setting-page"));
+
+    // A mail's menu in the list: the replies, "edit again" and the two deletes;
+    // the desktop program adds its rule entry and the marks, moves and exports.
+    const QStringList replies = {ListText("reply"), ListText("reply all"), ListText("forward"),
+                                 ListText("edit again"), QStringLiteral("-")};
+    const QStringList deletes = {ListText("delete"), ListText("completely delete")};
+    const QStringList menu = menuOfRow(seeded[4]);
+    if (kUDiskEdition) {
+        EXPECT_EQ(menu, replies + deletes);
+    } else {
+        ASSERT_GT(menu.size(), replies.size() + 1);
+        const QStringList ruleRoad = replies + QStringList{ListText("Create rule from this mail"), QStringLiteral("-")};
+        EXPECT_EQ(menu.mid(0, ruleRoad.size()), ruleRoad);
+        EXPECT_EQ(menu.mid(menu.size() - 2), deletes);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, EditionLists, ::testing::Values("en", "zh_CN"));

@@ -1,0 +1,85 @@
+#pragma once
+// The harms a person met at the program, each met again from where a person
+// starts: the program started as main starts it over the loopback servers
+// (PersonReach), and driven through the X server with real clicks and keys,
+// so that the keyboard goes where the program's focus sends it.
+
+#include "PersonReachFixture.h"
+
+#include <QApplication>
+#include <QWidget>
+#include <QWindow>
+
+#include "XKeyboard.h"
+
+namespace personharms {
+
+using testsupport::waitUntil;
+
+class PersonHarms : public personreach::PersonReach {
+protected:
+    // Clicks `at` of `widget` (its middle by default) through the X server.
+    // A normal window under the click takes the keyboard first, as a window
+    // manager gives it on a click (the suite's Xvfb runs none).
+    void click(QWidget *widget, QPoint at = QPoint(-1, -1), unsigned button = 1)
+    {
+        ASSERT_TRUE(widget);
+        ASSERT_TRUE(widget->isVisible() && widget->isEnabled()) << widget->objectName().toStdString();
+        if (at == QPoint(-1, -1))
+            at = widget->rect().center();
+        QWidget *top = widget->window();
+        if (!(top->windowType() == Qt::Popup || top->windowType() == Qt::ToolTip))
+            focusWindow(top);
+        const QPoint global = widget->mapToGlobal(at);
+        x.click(global.x(), global.y(), button);
+        testsupport::spin(50);
+    }
+
+    // The top-level window gets the X keyboard focus.
+    void focusWindow(QWidget *top)
+    {
+        ASSERT_TRUE(x.display()) << "no X server";
+        XSetInputFocus(x.display(), top->winId(), RevertToParent, CurrentTime);
+        XSync(x.display(), False);
+        EXPECT_TRUE(waitUntil([top] { return QApplication::activeWindow() == top; }))
+            << top->metaObject()->className() << " never became the active window";
+    }
+
+    // Keys typed and pressed through the X server into whatever has the focus.
+    void type(const std::string &text)
+    {
+        x.type(text);
+        testsupport::spin(50);
+    }
+    void press(KeySym key)
+    {
+        x.press(key);
+        testsupport::spin(50);
+    }
+
+    // The shown list's row of mail `id` clicked.
+    void clickMail(int id)
+    {
+        const QModelIndex index = MailListModel::instance()->indexOfId(id, 0);
+        ASSERT_TRUE(index.isValid()) << "mail " << id << " is not listed";
+        listView()->scrollTo(index);
+        const QRect rect = listView()->visualRect(index);
+        click(listView()->viewport(), QPoint(qMin(rect.left() + 60, listView()->viewport()->width() - 20),
+                                             rect.center().y()));
+        ASSERT_TRUE(waitUntil([&] { return listView()->selectedIds().contains(id); })) << "mail " << id;
+    }
+
+    QString shotName(const char *step) const
+    {
+        return QStringLiteral("personharms-%1-%2").arg(QLatin1String(step), QLatin1String(GetParam()));
+    }
+    void shoot(QWidget *widget, const char *step)
+    {
+        testsupport::spin(200);
+        testsupport::saveShot(widget->grab().toImage(), shotName(step));
+    }
+
+    XKeyboard x;
+};
+
+} // namespace personharms
