@@ -14,7 +14,9 @@
 #include "testsupport/HangLimit.h"
 #include "testsupport/Screenshot.h"
 
+#include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 
 namespace {
@@ -78,14 +80,18 @@ TEST_F(LargeBodiesWriter, AReplyShowsTheWholeMailQuotedUnderTheSignature)
     }
 }
 
-// Clicked while the body loads, Save and Send answer at once with a word to
-// the user and leave the mail alone; a sender chosen meanwhile changes the
-// signature once the body is there. The old writer waited inside the click,
-// with input held back, until the load ended (minutes for a large mail).
+// Clicked while the body loads, Save, Send and Ctrl+Return answer at once
+// with a word that nothing was saved or sent, and leave the mail alone; a
+// sender chosen meanwhile changes the signature once the body is there. The
+// old writer waited inside the click, with input held back, until the load
+// ended (minutes for a large mail).
 TEST_F(WriterLoading, SaveSendAndASenderChangeAnswerAtOnceWhileTheBodyLoads)
 {
     QStringList lines;
     const int id = largeMail(largebody::kCases[2], &lines);
+    CConfigMgr::instance()->setUserSign(pop, QStringLiteral("work"), CConfigMgr::SET_NEW_MAIL_SIGN);
+    CConfigMgr::instance()->modifySign(QStringLiteral("work"), QStringLiteral("<b>Pop Signature</b>"));
+    CConfigMgr::instance()->set(QStringLiteral("NoRemindAgain"), QString());
     MailWriterWindow *window = MailWriterWindow::findOrCreateWindow(id, WriteType::WriteReply);
     window->show();
     MailWriter *mailWriter = window->mailWriter();
@@ -106,22 +112,46 @@ TEST_F(WriterLoading, SaveSendAndASenderChangeAnswerAtOnceWhileTheBodyLoads)
         QTest::mouseClick(button, Qt::LeftButton);
         EXPECT_FALSE(mailWriter->isBodyLoaded()) << button->objectName().toStdString() << " waited for the load";
     }
-    const QString loading = QStringLiteral("The content of the mail is still loading, please wait.");
-    EXPECT_EQ(told, (QStringList{loading, loading}));
+    QShortcut *sendKey = nullptr;
+    for (QShortcut *shortcut : window->findChildren<QShortcut *>())
+        if (shortcut->key() == QKeySequence(Qt::CTRL + Qt::Key_Return))
+            sendKey = shortcut;
+    ASSERT_NE(sendKey, nullptr);
+    emit sendKey->activated();
+    const QString notSaved = QStringLiteral(
+        "The mail was not saved: its content is still loading. Please save it again once it has loaded.");
+    const QString notSent = QStringLiteral(
+        "The mail was not sent: its content is still loading. Please send it again once it has loaded.");
+    EXPECT_EQ(told, (QStringList{notSaved, notSent, notSent}));
+    EXPECT_EQ(answers.seen, (QStringList{"Messagebox", "Messagebox", "Messagebox"}))
+        << "Ctrl+Return asks nothing about a mail it cannot send";
     EXPECT_FALSE(sender.names().contains(QStringLiteral("saveDraft")));
     EXPECT_FALSE(sender.names().contains(QStringLiteral("send")));
 
     // The timer's save while it loads: silent, nothing kept.
     QMetaObject::invokeMethod(mailWriter->findChild<QTimer *>(), "timeout", Qt::DirectConnection);
-    EXPECT_FALSE(mailWriter->isBodyLoaded());
-    EXPECT_EQ(told.size(), 2);
+    EXPECT_EQ(told.size(), 3);
     EXPECT_FALSE(sender.names().contains(QStringLiteral("saveDraft")));
+
+    // The other account chosen through the sender menu while it loads.
+    QTimer::singleShot(0, [] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        ASSERT_EQ(menu->actions().size(), 2);
+        menu->actions().at(1)->trigger();
+        menu->close();
+    });
+    mailWriter->slotAddresserBtnClicked();
+    EXPECT_FALSE(mailWriter->isBodyLoaded()) << "the sender menu waited for the load";
 
     ASSERT_TRUE(testsupport::waitUntil([&] { return mailWriter->isBodyLoaded(); }, testsupport::kHangLimitMs));
     QTest::mouseClick(save, Qt::LeftButton);
     EXPECT_EQ(sender.names().count(QStringLiteral("saveDraft")), 1);
     EXPECT_TRUE(sender.lastHtml.contains(largebody::lastLine().toHtmlEscaped())) << "the whole mail is kept";
-    EXPECT_EQ(told.size(), 2);
+    EXPECT_TRUE(sender.lastHtml.contains(QStringLiteral("Pop Signature"))) << "the sender chosen while it loaded";
+    EXPECT_FALSE(sender.lastHtml.contains(QStringLiteral(">own@x.example<")));
+    EXPECT_EQ(sender.lastHtml.count(QStringLiteral("OvSigSeperator")), 1);
+    EXPECT_EQ(told.size(), 3);
 }
 
 // The timer keeps a draft only when something changed since the last save:

@@ -142,7 +142,10 @@ private:
     void waitForBody();
     void onBodyReady(int mailId);
     void bodyTimedOut();
-    bool refuseWhileLoading();
+    enum class HeldBack { Save, Send };
+    // While the body loads: tells the user that `what` was not done and
+    // answers true. False once the body is there.
+    bool refuseWhileLoading(HeldBack what);
     int saveMail(bool byHand);
     static void bodyNotify(int code, void *data, void *context);
 
