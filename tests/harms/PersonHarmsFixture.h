@@ -6,6 +6,7 @@
 
 #include "PersonReachFixture.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QWidget>
 #include <QWindow>
@@ -57,16 +58,39 @@ protected:
         testsupport::spin(50);
     }
 
+    // Clicks into the field and types `text` after what it holds.
+    void typeInto(QWidget *field, const std::string &text)
+    {
+        ASSERT_NO_FATAL_FAILURE(click(field));
+        ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); })) << field->objectName().toStdString();
+        type(text);
+    }
+
+    // A row of a list or tree clicked on its text.
+    void clickRow(QAbstractItemView *view, const QModelIndex &index)
+    {
+        ASSERT_TRUE(index.isValid());
+        view->scrollTo(index);
+        QApplication::processEvents();
+        const QRect rect = view->visualRect(index);
+        click(view->viewport(), QPoint(qMin(rect.left() + 60, view->viewport()->width() - 20), rect.center().y()));
+    }
+
     // The shown list's row of mail `id` clicked.
     void clickMail(int id)
     {
         const QModelIndex index = MailListModel::instance()->indexOfId(id, 0);
         ASSERT_TRUE(index.isValid()) << "mail " << id << " is not listed";
-        listView()->scrollTo(index);
-        const QRect rect = listView()->visualRect(index);
-        click(listView()->viewport(), QPoint(qMin(rect.left() + 60, listView()->viewport()->width() - 20),
-                                             rect.center().y()));
+        ASSERT_NO_FATAL_FAILURE(clickRow(listView(), index));
         ASSERT_TRUE(waitUntil([&] { return listView()->selectedIds().contains(id); })) << "mail " << id;
+    }
+
+    // The folder tree's row of the folder clicked; returns once the list
+    // shows that folder.
+    void openFolder(int folderId)
+    {
+        ASSERT_NO_FATAL_FAILURE(clickRow(folderTree(), MailFolderModel::instance()->folderIndex(folderId)));
+        ASSERT_TRUE(waitUntil([&] { return IMailList::instance()->currentMailFolder() == folderId; }));
     }
 
     QString shotName(const char *step) const
