@@ -8,6 +8,8 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QMenu>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -56,6 +58,30 @@ protected:
     {
         x.press(key);
         testsupport::spin(50);
+    }
+
+    // The item `text` of the next menu that opens, clicked through the X
+    // server once the menu shows (a menu runs a loop of its own).
+    void chooseFromNextMenu(const QString &text)
+    {
+        auto *poll = new QTimer;
+        poll->setInterval(20);
+        QObject::connect(poll, &QTimer::timeout, [this, poll, text] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu || !menu->isVisible())
+                return;
+            poll->stop();
+            poll->deleteLater();
+            for (QAction *action : menu->actions())
+                if (action->isVisible() && action->text().contains(text)) {
+                    const QPoint at = menu->mapToGlobal(menu->actionGeometry(action).center());
+                    x.click(at.x(), at.y());
+                    return;
+                }
+            ADD_FAILURE() << "no menu item " << text.toStdString();
+            menu->close();
+        });
+        poll->start();
     }
 
     // Clicks into the field and types `text` after what it holds.

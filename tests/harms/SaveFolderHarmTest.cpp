@@ -11,8 +11,6 @@
 #include "basewidgets/FileChooser.h"
 
 #include <QFileInfo>
-#include <QMenu>
-#include <QTimer>
 
 namespace personharms {
 
@@ -37,30 +35,6 @@ bool within(const QString &path, const QString &folder)
 
 class PersonHarmsSaveFolder : public PersonHarms {
 protected:
-    // The item `text` of the next menu that opens, clicked through the X
-    // server once the menu shows (a menu runs a loop of its own).
-    void chooseFromNextMenu(const QString &text)
-    {
-        auto *poll = new QTimer;
-        poll->setInterval(20);
-        QObject::connect(poll, &QTimer::timeout, [this, poll, text] {
-            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            if (!menu || !menu->isVisible())
-                return;
-            poll->stop();
-            poll->deleteLater();
-            for (QAction *action : menu->actions())
-                if (action->isVisible() && action->text().contains(text)) {
-                    const QPoint at = menu->mapToGlobal(menu->actionGeometry(action).center());
-                    x.click(at.x(), at.y());
-                    return;
-                }
-            ADD_FAILURE() << "no menu item " << text.toStdString();
-            menu->close();
-        });
-        poll->start();
-    }
-
     // The dialogs asked while `act` runs start in the home folder (or one of
     // its folders, such as Downloads), never among the program's files; the
     // chooser is answered with a cancel, so nothing is written.

@@ -100,12 +100,14 @@ TEST_P(PersonReachUDisk, ExportUDiskInstallsOntoTheStandInDiskAndTheEditionLogsI
     handlers[QStringLiteral("DetectionDevicesWget")] = [&](QDialog *page) {
         pages << QStringLiteral("drive");
         shoot(page, "udisk-drive");
-        // The stand-in disk's name is shown whole on its tile.
+        // The stand-in disk's tile ends its name with the stick's own folder;
+        // a mount point too long for the tile is shortened in its middle.
         auto *list = page->findChild<QListView *>(QStringLiteral("m_pListView"));
         ASSERT_TRUE(list && list->model() && list->model()->rowCount() > 0);
         const QString name = list->model()->index(0, 0).data(UDiskSelectListModel::NameRole).toString();
         EXPECT_TRUE(name.endsWith(QStringLiteral("demo stick)"))) << name.toStdString();
-        EXPECT_TRUE(UDiskDriverDelegate::nameLines(name).whole) << name.toStdString();
+        EXPECT_TRUE(UDiskDriverDelegate::nameLines(name).lines.value(1).endsWith(QStringLiteral("stick)")))
+            << name.toStdString();
         auto *next = page->findChild<QPushButton *>(QStringLiteral("m_pNextStepBtn"));
         ASSERT_TRUE(next->isEnabled()) << "the stand-in disk is not listed";
         ASSERT_TRUE(testsupport::personClick(next));

@@ -28,6 +28,9 @@
 
 namespace {
 
+const QSize kWindowSize(1000, 640);
+constexpr int kLeastTreeWidth = 220;
+
 // A composed mail's rows hold the attached file's whole path.
 QString shownName(const QString &name)
 {
@@ -247,7 +250,10 @@ void AttachmentManageWindow::layOut(QWidget *toolbar, QWidget *background)
     splitter->addWidget(m_folderView);
     splitter->addWidget(background);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({220, 780});
+    // The folder tree as wide as its longest name asks (a long account name
+    // among them), within half the window; the table takes the rest.
+    const int tree = std::clamp(m_folderView->namesWidth(), kLeastTreeWidth, kWindowSize.width() / 2);
+    splitter->setSizes({tree, kWindowSize.width() - tree});
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
@@ -255,7 +261,7 @@ void AttachmentManageWindow::layOut(QWidget *toolbar, QWidget *background)
     layout->addWidget(m_titleBar);
     layout->addWidget(toolbar);
     layout->addWidget(splitter);
-    resize(1000, 640);
+    resize(kWindowSize);
 }
 
 // What the folder tree, the search, the table and the buttons do.

@@ -13,6 +13,8 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 struct ModeText {
@@ -81,7 +83,10 @@ FileDialog::FileDialog(int mode, const QModelIndex &current, const QModelIndex &
         connect(m_tree, &TreeView::sigSelectionChanged, this, &FileDialog::updateOkButton);
         if (current.isValid())
             m_tree->setCurrentIndex(current);
-        resize(420, 460);
+        // Wide enough for the longest name of the tree (a long account name).
+        resize(std::max(420, layout->contentsMargins().left() + m_tree->namesWidth() +
+                                 layout->contentsMargins().right() + 2),
+               460);
     } else {
         resize(420, 200);
     }

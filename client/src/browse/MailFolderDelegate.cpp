@@ -7,7 +7,10 @@
 
 #include "basewidgets/WidgetUtil.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QPainter>
+#include <QStyle>
 
 namespace {
 
@@ -84,6 +87,25 @@ void MailFolderDelegate::paintAccount(QPainter *painter, QStyleOptionViewItem &o
     QRect rect = option.rect;
     drawPixmap(painter, rect, picture, picture.width() + kPictureGap);
     drawDisplay(painter, option, rect, index.data(Qt::DisplayRole).toString());
+}
+
+int MailFolderDelegate::paintedWidth(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const QStyle *style = option.widget ? option.widget->style() : QApplication::style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
+    QFont font = option.font;
+    int width = branchWidth() + 2 * margin;
+    if (!index.parent().isValid()) {
+        font.setWeight(QFont::Bold);
+        const int accountId = AccountMgr::Instance()->toAccountID(index.data(MailFolderModel::FolderIdRole).toInt());
+        if (accountId != -1)
+            width += AccountPixmap(accountId).width() + kPictureGap;
+    } else {
+        const int unread = index.data(MailFolderModel::UnreadCountRole).toInt();
+        if (unread != 0 && index.data(MailFolderModel::ShowUnreadRole).toBool())
+            width += GetStringWidth(QString::number(unread)) + kCountMargin;
+    }
+    return width + QFontMetrics(font).horizontalAdvance(index.data(Qt::DisplayRole).toString());
 }
 
 QSize MailFolderDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -18,6 +18,9 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // The width paint draws the row in: branch slot, the account's picture
+    // or the unread count, and the name in its font.
+    int paintedWidth(const QStyleOptionViewItem &option, const QModelIndex &index) const;
 
     // The colour of the unread counts.
     static QColor unreadColor();

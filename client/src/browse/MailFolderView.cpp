@@ -6,6 +6,10 @@
 
 #include "basewidgets/TextUtil.h"
 
+#include <QScrollBar>
+
+#include <algorithm>
+
 namespace {
 // Nothing posts this pair: the picker lives for one dialog and is not reset.
 constexpr int kPickerNotifyType = 17;
@@ -51,6 +55,25 @@ int MailFolderView::selectedFolderId() const
         return -1;
     const QVariant id = first.data(MailFolderModel::FolderIdRole);
     return id.isValid() ? id.toInt() : -1;
+}
+
+int MailFolderView::namesWidth()
+{
+    ensurePolished();
+    const QStyleOptionViewItem option = viewOptions();
+    int widest = 0;
+    QModelIndex row;
+    for (int top = 0; top < model()->rowCount() && !row.isValid(); ++top)
+        if (!isRowHidden(top, QModelIndex()))
+            row = model()->index(top, 0);
+    for (; row.isValid(); row = indexBelow(row)) {
+        int depth = rootIsDecorated() ? 1 : 0;
+        for (QModelIndex up = row.parent(); up.isValid(); up = up.parent())
+            ++depth;
+        widest = std::max(widest, depth * indentation() + m_delegate->paintedWidth(option, row));
+    }
+    const int bar = verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff ? 0 : verticalScrollBar()->sizeHint().width();
+    return widest + 2 * frameWidth() + bar;
 }
 
 void MailFolderView::setAccountSelectable(bool selectable)

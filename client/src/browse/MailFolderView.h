@@ -24,6 +24,10 @@ public:
     void setAccountSelectable(bool selectable);
     void setSystemFolderSelectable(bool selectable);
 
+    // The width that shows the name of every expanded row whole, frame and
+    // scroll bar included.
+    int namesWidth();
+
 private:
     MailFolderDelegate *m_delegate;
     bool m_accountSelectable = true;

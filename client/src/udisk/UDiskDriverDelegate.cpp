@@ -14,9 +14,9 @@
 
 namespace {
 
-// Wide enough for "label (mount point)" of a usual mount point, and three
-// tiles to a row of the page.
-constexpr int kWidth = 145;
+// Four tiles to a row of the page; a name of a long mount point takes a
+// second line or a smaller font (or, longer still, is elided with a tooltip).
+constexpr int kWidth = 105;
 constexpr int kHeight = 190;
 constexpr int kSmallestPixels = 9;
 constexpr int kLineHeight = 15;
