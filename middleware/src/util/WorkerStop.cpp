@@ -4,14 +4,12 @@
 
 #include "imap/CcxSocketImap.h"
 
-#include <algorithm>
-
 void WorkerStop::stop()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_stopped = true;
-    for (CcxSocketImap *socket : m_sockets)
-        socket->Abort();
+    if (m_socket)
+        m_socket->Abort();
     m_wake.notify_all();
 }
 
@@ -27,16 +25,10 @@ bool WorkerStop::pause(std::chrono::milliseconds time)
     return !m_wake.wait_for(lock, time, [this] { return m_stopped; });
 }
 
-void WorkerStop::addSocket(CcxSocketImap *socket)
+void WorkerStop::setSocket(CcxSocketImap *socket)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_sockets.push_back(socket);
-    if (m_stopped)
-        socket->Abort();
-}
-
-void WorkerStop::removeSocket(CcxSocketImap *socket)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_sockets.erase(std::remove(m_sockets.begin(), m_sockets.end(), socket), m_sockets.end());
+    m_socket = socket;
+    if (m_socket && m_stopped)
+        m_socket->Abort();
 }

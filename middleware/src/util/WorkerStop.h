@@ -1,6 +1,6 @@
 #pragma once
 // How an owner ends a worker thread of the core: stop() sets the flag,
-// wakes the worker's pause and aborts the connections it is using, so the
+// wakes the worker's pause and aborts the connection it is using, so the
 // worker ends within one server answer and the owner can join it.
 //
 //     while (!stop.stopped()) { ...; if (!stop.pause(1s)) break; }
@@ -8,7 +8,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <vector>
 
 class CcxSocketImap;
 
@@ -18,30 +17,25 @@ public:
     bool stopped() const;
     // Waits the time out; false when stopped before or meanwhile.
     bool pause(std::chrono::milliseconds time);
-    // The connections the worker is using now, each from addSocket to
-    // removeSocket. A connection added after stop() is aborted at once.
-    void addSocket(CcxSocketImap *socket);
-    void removeSocket(CcxSocketImap *socket);
+    // The connection the worker is using now (null: none). A connection set
+    // after stop() is aborted at once.
+    void setSocket(CcxSocketImap *socket);
 
 private:
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_stopped = false;
-    std::vector<CcxSocketImap *> m_sockets;
+    CcxSocketImap *m_socket = nullptr;
 };
 
-// A connection a worker uses while this object lives, for stop() to abort.
+// The connection a worker uses while this object lives, for stop() to abort.
 class StoppableSocket {
 public:
-    StoppableSocket(WorkerStop &stop, CcxSocketImap &socket) : m_stop(stop), m_socket(socket)
-    {
-        m_stop.addSocket(&m_socket);
-    }
-    ~StoppableSocket() { m_stop.removeSocket(&m_socket); }
+    StoppableSocket(WorkerStop &stop, CcxSocketImap &socket) : m_stop(stop) { m_stop.setSocket(&socket); }
+    ~StoppableSocket() { m_stop.setSocket(nullptr); }
     StoppableSocket(const StoppableSocket &) = delete;
     StoppableSocket &operator=(const StoppableSocket &) = delete;
 
 private:
     WorkerStop &m_stop;
-    CcxSocketImap &m_socket;
 };

@@ -15,15 +15,10 @@
 #include "imap/CcxSocketImap.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdlib>
 #include <map>
-#include <mutex>
-#include <optional>
 #include <set>
-#include <thread>
 #include <unordered_set>
 
 int OpenImapSession(CcxSocketImap &imap, const MailAccount &account, ImapOpening *reached)
@@ -201,238 +196,43 @@ std::vector<uint64_t> SortedUids(const std::vector<uint64_t> &uids)
 
 } // namespace
 
-namespace {
-
-// The blocks of one header fetch, newest first, shared by the sessions that
-// fetch them. A session takes the next blocks due (blocks a failed session
-// gave back come first); each answered block is handed to the stream in the
-// blocks' order, newest first, by whichever session completes the run of
-// answered blocks, so the store sees the order one session would give.
-class BlockQueue {
-public:
-    BlockQueue(std::vector<std::vector<uint64_t>> blocks, unsigned folderId, ArrivalStream &stream,
-               const StoredBlockFunction &afterBlock, const StoredBlockFunction *storing)
-        : m_blocks(std::move(blocks)), m_folderId(folderId), m_stream(stream), m_afterBlock(afterBlock),
-          m_storing(storing)
-    {
-    }
-
-    const std::vector<uint64_t> &uidsOf(size_t block) const { return m_blocks[block]; }
-
-    // The indexes of up to `most` blocks due, in order; empty once every
-    // block is answered, no more are wanted or the fetch ended. Waits while
-    // the only blocks left are out with another session, which may still
-    // give them back.
-    std::vector<size_t> take(size_t most)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [this] {
-            return m_ended || !m_wanted || !m_givenBack.empty() || m_next < m_blocks.size() || m_out == 0;
-        });
-        std::vector<size_t> taken;
-        if (m_ended || !m_wanted)
-            return taken;
-        while (taken.size() < most && !m_givenBack.empty()) {
-            taken.push_back(*m_givenBack.begin());
-            m_givenBack.erase(m_givenBack.begin());
-        }
-        while (taken.size() < most && m_next < m_blocks.size())
-            taken.push_back(m_next++);
-        m_out += taken.size();
-        return taken;
-    }
-
-    // Block `index` answered with `mails`: handed at once when every block
-    // before it was, else held until they are.
-    void answered(size_t index, std::vector<CcxEmail *> mails)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        --m_out;
-        if (m_wanted) {
-            lock.unlock();
-            FetchedBlock block = TakeBlock(std::move(mails), m_folderId, m_blocks[index], false);
-            lock.lock();
-            m_ready.emplace(index, std::move(block));
-            if (!m_handing) {
-                m_handing = true;
-                handReady(lock);
-                m_handing = false;
-            }
-        }
-        m_changed.notify_all();
-    }
-
-    // Blocks a session took and will not answer: due again.
-    void giveBack(const std::vector<size_t> &blocks)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_givenBack.insert(blocks.begin(), blocks.end());
-        m_out -= blocks.size();
-        m_changed.notify_all();
-    }
-
-    // Every block answered, or no more wanted.
-    bool finished()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return !m_wanted || (m_next == m_blocks.size() && m_givenBack.empty() && m_out == 0);
-    }
-
-    // No more blocks are taken: the fetch failed or was stopped.
-    void end()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_ended = true;
-        m_changed.notify_all();
-    }
-
-private:
-    // Hands the answered blocks that are next in order (the mutex held on
-    // entry and return, not while a block is handed).
-    void handReady(std::unique_lock<std::mutex> &lock)
-    {
-        for (auto next = m_ready.find(m_handed); m_wanted && next != m_ready.end(); next = m_ready.find(m_handed)) {
-            FetchedBlock block = std::move(next->second);
-            m_ready.erase(next);
-            ++m_handed;
-            lock.unlock();
-            const bool wanted = Hand(m_stream, std::move(block), m_afterBlock, m_storing);
-            lock.lock();
-            m_wanted = m_wanted && wanted;
-        }
-    }
-
-    const std::vector<std::vector<uint64_t>> m_blocks;
-    const unsigned m_folderId;
-    ArrivalStream &m_stream;
-    const StoredBlockFunction &m_afterBlock;
-    const StoredBlockFunction *m_storing;
-
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    size_t m_next = 0;                // the next block never taken
-    std::set<size_t> m_givenBack;     // due again
-    size_t m_out = 0;                 // taken and not answered
-    std::map<size_t, FetchedBlock> m_ready; // answered, waiting for blocks before them
-    size_t m_handed = 0;              // the blocks before this one are handed
-    bool m_handing = false;
-    bool m_wanted = true;
-    bool m_ended = false;
-};
-
-// The blocks of `sorted` (ascending), newest first: the first of `first`
-// UIDs, the others of kHeaderBlock.
-std::vector<std::vector<uint64_t>> BlocksNewestFirst(const std::vector<uint64_t> &sorted, size_t first)
-{
-    std::vector<std::vector<uint64_t>> blocks;
-    for (size_t end = sorted.size(); end > 0;) {
-        const size_t size = blocks.empty() ? first : kHeaderBlock;
-        const size_t begin = end > size ? end - size : 0;
-        blocks.emplace_back(sorted.begin() + static_cast<long>(begin), sorted.begin() + static_cast<long>(end));
-        end = begin;
-    }
-    return blocks;
-}
-
-// One round of a session: up to `most` blocks due, asked in one write.
-// 1 when they were fetched, 0 when none was due, -1 when the fetch failed
-// (the blocks it did not answer are given back).
-int FetchRound(CcxSocketImap &imap, BlockQueue &queue, size_t most)
-{
-    const std::vector<size_t> taken = queue.take(most);
-    if (taken.empty())
-        return 0;
-    std::vector<std::vector<uint64_t>> blocks;
-    for (size_t block : taken)
-        blocks.push_back(queue.uidsOf(block));
-    std::vector<bool> answered(taken.size(), false);
-    const bool fetched = imap.FetchHeaderBlocks(blocks, [&](size_t i, std::unique_ptr<CcxEmailBundle> &headers) {
-        answered[i] = true;
-        queue.answered(taken[i], MailsOf(*headers));
-        headers.reset();
-    });
-    if (fetched)
-        return 1;
-    std::vector<size_t> back;
-    for (size_t i = 0; i < taken.size(); ++i)
-        if (!answered[i])
-            back.push_back(taken[i]);
-    queue.giveBack(back);
-    return -1;
-}
-
-} // namespace
-
 int StoreServerHeaders(CcxSocketImap &imap, unsigned folderId, const std::vector<uint64_t> &uids,
-                       const StoredBlockFunction &afterBlock, WorkerStop *stop, const CommitKeeping *keeping,
-                       const SessionOpener &another)
+                       const StoredBlockFunction &afterBlock, WorkerStop *stop, const CommitKeeping *keeping)
 {
+    const std::vector<uint64_t> sorted = SortedUids(uids);
+
     ArrivalStream stream(CCMIStorage::getInstance(), keeping ? keeping->committed : nullptr,
                          keeping ? keeping->write : nullptr);
-    // Where a second session is worth opening, the first block is a small
-    // one: its headers are stored, and shown, while the next are fetched.
-    const std::vector<uint64_t> sorted = SortedUids(uids);
-    const bool many = sorted.size() > kBlocksForTwoSessions * kHeaderBlock;
-    BlockQueue queue(BlocksNewestFirst(sorted, another && many ? kFirstHeaderBlock : kHeaderBlock), folderId, stream,
-                     afterBlock, keeping ? &keeping->block : nullptr);
-
-    // The second session fetches beside this one once it is open; what it
-    // took and could not fetch is left to this one, which asks fewer blocks
-    // at a time while the second is there, to leave it some.
-    CcxSocketImap second;
-    std::atomic<bool> secondOpen{false};
-    std::atomic<bool> secondGone{false};
-    std::thread secondThread;
-    if (another && many) {
-        secondThread = std::thread([&] {
-            {
-                std::optional<StoppableSocket> stoppable;
-                if (stop)
-                    stoppable.emplace(*stop, second);
-                if (another(second)) {
-                    secondOpen = true;
-                    int round = 0;
-                    while ((round = FetchRound(second, queue, kHeaderBlocksAskedOfTwo)) > 0) {
-                    }
-                    if (round == 0)
-                        second.Logout();
-                }
-            }
-            secondGone = true;
-        });
-    }
-
     int result = 0;
-    for (;;) {
+    bool wanted = true;
+    size_t end = sorted.size();
+    while (end > 0 && wanted) {
+        // The next few blocks, newest first, asked together.
+        std::vector<std::vector<uint64_t>> blocks;
+        while (end > 0 && blocks.size() < kHeaderBlocksAsked) {
+            const size_t begin = end > kHeaderBlock ? end - kHeaderBlock : 0;
+            blocks.emplace_back(sorted.begin() + static_cast<long>(begin), sorted.begin() + static_cast<long>(end));
+            end = begin;
+        }
         if (stop && stop->stopped()) {
             result = -1;
             break;
         }
-        const bool shared = secondThread.joinable() && !secondGone;
-        const int round = FetchRound(imap, queue, shared ? kHeaderBlocksAskedOfTwo : kHeaderBlocksAsked);
-        if (round <= 0) {
-            result = round;
+        // Each block is handed as soon as it is answered; once no more are
+        // wanted, the rest of the answers are only read.
+        const bool fetched = imap.FetchHeaderBlocks(blocks, [&](size_t i, std::unique_ptr<CcxEmailBundle> &headers) {
+            if (!wanted)
+                return;
+            FetchedBlock block = TakeBlock(MailsOf(*headers), folderId, blocks[i], false);
+            headers.reset();
+            wanted = Hand(stream, std::move(block), afterBlock, keeping ? &keeping->block : nullptr);
+        });
+        if (!fetched) {
+            result = -1;
             break;
         }
     }
-    // A first session that failed leaves what it took to a second one that
-    // fetches (some servers drop the older of two sessions of an account).
-    if (result < 0 && secondOpen && !secondGone && !(stop && stop->stopped())) {
-        secondThread.join();
-        result = queue.finished() ? 0 : -1;
-    }
-    queue.end();
-    if (secondThread.joinable()) {
-        // A second session still opening is not waited for.
-        if (!secondOpen)
-            second.Abort();
-        secondThread.join();
-    }
     stream.finish();
-    // A stop, or a first session lost, once every block was answered took
-    // nothing from the fetch.
-    if (result < 0 && queue.finished())
-        result = 0;
     return result;
 }
 

@@ -6,8 +6,7 @@
 //
 // Headers are fetched a block of UIDs at a time, newest block first, the
 // block's NOOP, search and fetch, and those of the next few blocks, in one
-// write (CcxSocketImap::FetchHeaderBlocks), over a second session as well
-// where there are many;
+// write (CcxSocketImap::FetchHeaderBlocks);
 // a block is parsed as soon as it is fetched, and the next ones fetched while
 // the last one is written. The first block is stored alone in one
 // transaction (CCMIStorage::addNewMails), and the blocks that came in while
@@ -88,27 +87,14 @@ struct CommitKeeping {
     std::function<void()> committed;
 };
 
-// Opens a second session on the folder whose headers are fetched: connects,
-// logs in and selects it; false when that could not be done.
-using SessionOpener = std::function<bool(CcxSocketImap &)>;
-
 // Fetches and stores the headers of `uids` (ascending, as a search answers)
 // of the folder selected on `imap`, as header-only arrivals of `folderId`.
 // 0 when every block was fetched; -1 when a fetch failed (imap.GetError()
 // tells why) or the stop was asked for. Blocks stored before stay stored.
 // Blocks that came in while one was stored are stored in one commit.
-// With `another`, a list of more than kBlocksForTwoSessions blocks is
-// fetched over two sessions at once (the server answers each on a process
-// of its own), beginning with a block of kFirstHeaderBlock UIDs, so the
-// first headers are stored sooner. The second session is opened on a thread
-// while `imap` fetches and takes the next blocks as they come due; the
-// blocks are still handed to the store newest first, whichever session
-// answered. A second session that cannot be opened, or fails, leaves its
-// blocks to `imap`; when `imap` fails, an open second session fetches what
-// is left, and the call succeeds when it does.
 int StoreServerHeaders(CcxSocketImap &imap, unsigned folderId, const std::vector<uint64_t> &uids,
                        const StoredBlockFunction &afterBlock, WorkerStop *stop = nullptr,
-                       const CommitKeeping *keeping = nullptr, const SessionOpener &another = {});
+                       const CommitKeeping *keeping = nullptr);
 
 // Fetches and stores the whole messages of `uids` as StoreServerHeaders does
 // their headers: newest first, a block of kHeaderBlock UIDs at a time, as
@@ -127,15 +113,8 @@ int StoreServerMessages(CcxSocketImap &imap, unsigned folderId, const std::vecto
 // UIDs per fetched block: the engine answers up to 1000 in one round trip.
 constexpr size_t kHeaderBlock = 1000;
 // Header blocks asked in one write (CcxSocketImap::FetchHeaderBlocks), so the
-// server sends them without waiting for each block's answer to be read; each
-// of two sessions asks two at a time.
+// server sends them without waiting for each block's answer to be read.
 constexpr size_t kHeaderBlocksAsked = 4;
-constexpr size_t kHeaderBlocksAskedOfTwo = 2;
-// More blocks than this are worth a second session: its opening (connect,
-// TLS, login, select) costs about the time of three blocks.
-constexpr size_t kBlocksForTwoSessions = 3;
-// The first block of a fetch that opens a second session.
-constexpr size_t kFirstHeaderBlock = 250;
 // The largest message StoreServerMessages fetches whole.
 constexpr unsigned long long kWholeMessageBytes = 32ull << 20;
 

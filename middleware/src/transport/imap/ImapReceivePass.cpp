@@ -366,10 +366,7 @@ int ReceiveFolder(Pass &pass, CcxSocketImap &imap, unsigned folder)
                 pass.newMail.push_back(header.mailId);
             return true;
         },
-        &pass.stop, &keeping,
-        [&pass, &name](CcxSocketImap &session) {
-            return OpenImapSession(session, pass.account) == 0 && session.SelectMailbox(name);
-        });
+        &pass.stop, &keeping);
     if (rc != 0) {
         if (pass.timer)
             PostAccountStored(pass.accountId);
