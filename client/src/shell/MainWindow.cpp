@@ -47,10 +47,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMutex>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -94,14 +96,15 @@ const int kContactsPageIndex = 1;
 const int kCalendarPageIndex = 2;
 
 // The list's height over the preview, remembered across starts; without one
-// the list takes this share of the column and the reader the rest, so that a
-// mail's body, not only its header, is read without scrolling.
+// the list takes its head and the whole rows that fit in this share of the
+// column and the reader the rest, so that a page of rows stands above a
+// page of the mail's body.
 const char kListHeightKey[] = "MailList_HEIGHT";
 // The window's size, place and maximised state (WindowPlaceText).
 const char kPlaceKey[] = "MainWindow_GEOMETRY";
 constexpr double kScreenShare = 0.9;
 const QSize kLeastSize(1000, 680);
-constexpr double kListShare = 0.3;
+constexpr double kListShare = 0.44;
 // The least the preview keeps of a remembered list height on a smaller window.
 constexpr int kReaderLeast = 200;
 
@@ -362,7 +365,7 @@ void MainWindow::placeListReaderSplit(int total)
 {
     if (total <= 0)
         return;
-    int list = m_listHeight > 0 ? m_listHeight : static_cast<int>(total * kListShare);
+    int list = m_listHeight > 0 ? m_listHeight : m_mailList->heightWithin(static_cast<int>(total * kListShare));
     const int least = std::min(std::max(m_mailList->minimumHeight(), m_mailList->minimumSizeHint().height()), total);
     list = std::max(least, std::min(list, total - kReaderLeast));
     m_rightSplitter->setSizes({list, total - list});
@@ -442,8 +445,15 @@ bool MainWindow::isMaximized() const
 
 void MainWindow::showAtRememberedPlace()
 {
-    const bool maximized = PlaceWindow(this, ShellServices::instance()->setting(QLatin1String(kPlaceKey)),
-                                       kScreenShare, kLeastSize);
+    const QString remembered = ShellServices::instance()->setting(QLatin1String(kPlaceKey));
+    const bool maximized = PlaceWindow(this, remembered, kScreenShare, kLeastSize);
+    // The first window takes the screen's whole height (its width the
+    // share): the column then holds a page of rows and a page of the mail.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (remembered.isEmpty() && screen) {
+        const QRect room = screen->availableGeometry();
+        setGeometry(QRect(x(), room.top(), width(), room.height()));
+    }
     show();
     if (maximized)
         showMaximized();
