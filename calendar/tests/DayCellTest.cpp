@@ -134,6 +134,47 @@ TEST_F(FennwickMonthCells, LabelShowsHolidayElseLunarDay)
     EXPECT_EQ(QString::fromUtf8("10    端午节"), dayLabel(item.get())->text());
 }
 
+// An English window names the holidays in English and gives the lunar day as
+// month/day numbers, the first day of a lunar month by the month's name;
+// a name the table does not hold never shows in Chinese.
+TEST_F(FennwickMonthCells, EnglishLineNamesTheHolidayElseTheLunarMonthAndDay)
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const struct {
+        QDate day;
+        const char *holiday; // the core's name, null for none
+        const char *line;
+    } cases[] = {
+        {kDay, nullptr, "10    5/15"},
+        {QDate(2025, 6, 25), nullptr, "25    Month 6"},
+        {QDate(2025, 7, 25), nullptr, "25    Leap Month 6"},
+        {QDate(2025, 8, 1), nullptr, "1    6/8"},
+        {kDay, "端午节", "10    Dragon Boat"},
+        {kDay, "清明节", "10    Qingming"},
+        {kDay, "除夕", "10    Lunar NY Eve"},
+        {kDay, "某某节", "10    5/15"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        calendar.holidays.clear();
+        if (c.holiday)
+            calendar.holidays[c.day] = QString::fromUtf8(c.holiday);
+        auto item = cell(c.day);
+        EXPECT_EQ(QString::fromUtf8(c.line), dayLabel(item.get())->text());
+    }
+
+    // A narrow cell shortens the line instead of widening its column.
+    calendar.holidays[kDay] = QString::fromUtf8("元宵节");
+    auto narrow = cell(kDay);
+    narrow->resize(70, 100);
+    QCoreApplication::processEvents();
+    const QString shown = dayLabel(narrow.get())->text();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("10")) && shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LE(dayLabel(narrow.get())->sizeHint().width(), 70 - 16);
+    QLocale::setDefault(previous);
+}
+
 TEST_F(FennwickMonthCells, SpanNamesAndTexts)
 {
     const auto span = calendar.addAction(QDateTime(QDate(2025, 3, 10), QTime(8, 0)),

@@ -12,7 +12,7 @@ TEST_F(CalendarCoreFacade, DayTexts)
 {
     EXPECT_EQ(QString::fromUtf8("初一"), calendar->lunarCalendar(QDate(2024, 2, 10)));
     EXPECT_EQ(QString::fromUtf8("十一"), calendar->lunarCalendar(QDate(1901, 1, 1)));
-    EXPECT_EQ(QString(), calendar->lunarCalendar(QDate(2051, 2, 11)));
+    EXPECT_EQ(QString(), calendar->lunarCalendar(QDate(2101, 1, 29)));
 
     // The lunar new year of 2024 has a holiday; the first name is answered.
     const QStringList names = Holiday::getHoliday(QDate(2024, 2, 10));

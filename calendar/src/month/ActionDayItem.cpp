@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 ActionDayItem::ActionDayItem(QWidget *parent)
@@ -28,6 +29,9 @@ ActionDayItem::ActionDayItem(QWidget *parent)
     m_dayLabel = new QLabel;
     m_dayLabel->setObjectName(QStringLiteral("m_dayLabel"));
     m_dayLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // The line is shortened to the cell (showDayLine), so its full text must
+    // not hold the cell, and with it the month's column, at its width.
+    m_dayLabel->setMinimumWidth(1);
     m_lunarCalendarLabel = new QLabel;
     m_lunarCalendarLabel->setObjectName(QStringLiteral("m_lunarCalendarLabel"));
     m_lunarCalendarLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -67,7 +71,8 @@ void ActionDayItem::setDate(const QDate &date)
     DayItem::setDate(date);
     ICalendar *calendar = ICalendar::instance();
     const QString lunar = shownLunarText(date, true);
-    m_dayLabel->setText(lunar.isEmpty() ? text() : text() + QStringLiteral("    ") + lunar);
+    m_dayLine = lunar.isEmpty() ? text() : text() + QStringLiteral("    ") + lunar;
+    showDayLine();
     setText(QString());
 
     const QList<QSharedPointer<CalendarActionData>> actions = calendar->allActionsByDate(date);
@@ -91,9 +96,21 @@ void ActionDayItem::setDate(const QDate &date)
     m_laidDate = date;
 }
 
+// The day line shortened to the cell's width, so that a long holiday name
+// never widens its column.
+void ActionDayItem::showDayLine()
+{
+    // The label row's left margin and spacing, and the cell's right border.
+    const int room = width() - 8 - 8 - 1;
+    m_dayLabel->ensurePolished();
+    m_dayLabel->setText(room > 0 ? m_dayLabel->fontMetrics().elidedText(m_dayLine, Qt::ElideRight, room) : m_dayLine);
+}
+
 void ActionDayItem::resizeEvent(QResizeEvent *event)
 {
     DayItem::resizeEvent(event);
+    if (event->oldSize().width() != width())
+        showDayLine();
     m_moreButton->move(width() - m_moreButton->width() - 1, height() - m_moreButton->height() - 1);
     // The buttons follow the width through their own resize; the day is read
     // again only when the number of rows changes.

@@ -35,6 +35,7 @@ protected:
 
 private:
     void showDayList();
+    void showDayLine();
     int rowBudget() const;
 
     QVBoxLayout *m_layout = nullptr;
@@ -42,6 +43,7 @@ private:
     QLabel *m_lunarCalendarLabel = nullptr;
     QPushButton *m_moreButton = nullptr;
     QMenu m_menu;
+    QString m_dayLine; // the day number with its holiday or lunar day
     QAction *m_newAction = nullptr;
     // The row budget of the last layout: a resize that keeps it and the date
     // only moves the overflow button.

@@ -23,8 +23,9 @@ QString shownCalendarColor(const QString &color);
 QString calendarStyleSheet(const char *className);
 
 // The lunar date of a day (or, when asked, its holiday in its place) as the
-// calendar shows it. Both are Chinese words that have no English: a window
-// speaking English (its default locale) leaves them out with "".
+// calendar shows it: the core's Chinese texts, or in a window speaking
+// English (its default locale) the holiday's English name and the lunar
+// month and day as numbers ("8/15", the first day "Month 8").
 QString shownLunarText(const QDate &day, bool holidayFirst);
 
 Q_DECLARE_LOGGING_CATEGORY(fennwickLog)

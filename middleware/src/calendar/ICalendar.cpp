@@ -4,9 +4,9 @@
 #include "kelvane/ICalendar.h"
 
 #include "base/Holiday.h"
+#include "base/LunarCalendar.h"
 #include "calendar/CalendarMgr.h"
 #include "calendar/CalendarSession.h"
-#include "calendar/LunarCalendar.h"
 #include "calendar/SessionAccounts.h"
 #include "db/CalendarDB.h"
 

@@ -1,53 +1,15 @@
 #include "base/Holiday.h"
 
-#include <unicode/calendar.h>
-#include <unicode/gregocal.h>
-#include <unicode/locid.h>
-
-#include <memory>
+#include "base/LunarCalendar.h"
 
 namespace {
 
-struct LunarDay {
-    int month = 0; // 1..12
-    int day = 0;   // 1..30
-    bool leap = false;
-    bool valid = false;
-};
-
-// The Chinese calendar of ICU, evaluated at noon of the civil day in China.
-// The calendars are costly to make, so each thread keeps its own pair.
-LunarDay lunarDay(const QDate &date)
-{
-    LunarDay out;
-    UErrorCode status = U_ZERO_ERROR;
-    thread_local std::unique_ptr<icu::Calendar> chinese;
-    thread_local std::unique_ptr<icu::GregorianCalendar> civil;
-    if (!chinese || !civil) {
-        chinese.reset(icu::Calendar::createInstance(icu::TimeZone::createTimeZone("Asia/Shanghai"),
-                                                    icu::Locale("zh_CN@calendar=chinese"), status));
-        civil.reset(new icu::GregorianCalendar(icu::TimeZone::createTimeZone("Asia/Shanghai"), status));
-        if (U_FAILURE(status) || !chinese) {
-            chinese.reset();
-            civil.reset();
-            return out;
-        }
-    }
-    civil->clear();
-    civil->set(date.year(), date.month() - 1, date.day(), 12, 0, 0);
-    chinese->setTime(civil->getTime(status), status);
-    out.month = chinese->get(UCAL_MONTH, status) + 1;
-    out.day = chinese->get(UCAL_DATE, status);
-    out.leap = chinese->get(UCAL_IS_LEAP_MONTH, status) != 0;
-    out.valid = U_SUCCESS(status);
-    return out;
-}
-
-// Qingming by the usual solar-term formula, valid for 1901-2099.
+// Qingming by the usual solar-term formula, valid for 1901-2099; the
+// 21st century's constant holds from 2000 on.
 int qingmingDay(int year)
 {
     const int y = year % 100;
-    const double c = year >= 2001 ? 4.81 : 5.59;
+    const double c = year >= 2000 ? 4.81 : 5.59;
     return static_cast<int>(y * 0.2422 + c) - y / 4;
 }
 
@@ -65,9 +27,10 @@ QStringList Holiday::getHoliday(const QDate &date)
     if (!date.isValid())
         return names;
 
-    const LunarDay lunar = lunarDay(date);
-    const LunarDay next = lunarDay(date.addDays(1));
-    if (lunar.valid && !lunar.leap) {
+    // The lunar festivals come from the same tables as the calendar's lunar
+    // days, so a festival and its lunar day never disagree.
+    lunar::LunarDate lunar;
+    if (lunar::lunarDateOf(date, &lunar) && !lunar.leap) {
         const int md = lunar.month * 100 + lunar.day;
         if (md == 101) names << QStringLiteral("春节");
         if (md == 115) names << QStringLiteral("元宵节");
@@ -77,9 +40,9 @@ QStringList Holiday::getHoliday(const QDate &date)
         if (md == 815) names << QStringLiteral("中秋节");
         if (md == 909) names << QStringLiteral("重阳节");
         if (md == 1208) names << QStringLiteral("腊八节");
+        if (lunar.month == 12 && lunar.day == lunar::lunarMonthDays(lunar.year, 12).month)
+            names << QStringLiteral("除夕");
     }
-    if (next.valid && next.month == 1 && next.day == 1 && !next.leap)
-        names << QStringLiteral("除夕");
 
     const int md = date.month() * 100 + date.day();
     switch (md) {

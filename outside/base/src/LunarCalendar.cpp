@@ -1,12 +1,12 @@
-#include "calendar/LunarCalendar.h"
+#include "base/LunarCalendar.h"
 
 namespace lunar {
 namespace {
 
-#include "calendar/LunarTables.inc"
+#include "LunarTables.inc"
 
 constexpr uint16_t kFirstYear = 1901;
-constexpr uint16_t kLastYear = 2050;
+constexpr uint16_t kLastYear = 2100;
 // Days before lunar 1901: the rest of lunar 1900's 11th month (from its day 11
 // on 1901-01-01 to its day 29) and its 30-day 12th month.
 constexpr int32_t kDaysBeforeLunar1901 = 49;
