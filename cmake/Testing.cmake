@@ -31,11 +31,19 @@ file(MAKE_DIRECTORY "${ORVANA_TEST_RUNTIME_DIR}")
 file(CHMOD "${ORVANA_TEST_RUNTIME_DIR}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 
 # The leak suppressions of the sanitizer build: one file, named to every test program by the
-# object below and to the processes the tests start by LSAN_OPTIONS.
+# objects below and to the processes the tests start by LSAN_OPTIONS. A program that holds Qt
+# WebEngine keeps two frames of each allocation's stack (the allocator and its caller), so
+# the file's WebEngine entry passes over only what WebEngine's own code allocated, never a
+# leak of the project's code that WebEngine called (client/tests/ProgramProcess.h gives the
+# programs the tests start the same).
 set(ORVANA_LSAN_SUPPRESSIONS "${PROJECT_SOURCE_DIR}/tests/support/lsan.supp")
+set(ORVANA_LSAN_OPTIONS "suppressions=${ORVANA_LSAN_SUPPRESSIONS}")
+set(ORVANA_LSAN_WEB_OPTIONS "${ORVANA_LSAN_OPTIONS}:malloc_context_size=2")
 if(NOT TARGET orvana_leak_options)
     add_library(orvana_leak_options OBJECT "${PROJECT_SOURCE_DIR}/tests/support/src/LeakOptions.cpp")
-    target_compile_definitions(orvana_leak_options PRIVATE ORVANA_LSAN_SUPPRESSIONS="${ORVANA_LSAN_SUPPRESSIONS}")
+    target_compile_definitions(orvana_leak_options PRIVATE ORVANA_LSAN_OPTIONS="${ORVANA_LSAN_OPTIONS}")
+    add_library(orvana_leak_options_web OBJECT "${PROJECT_SOURCE_DIR}/tests/support/src/LeakOptions.cpp")
+    target_compile_definitions(orvana_leak_options_web PRIVATE ORVANA_LSAN_OPTIONS="${ORVANA_LSAN_WEB_OPTIONS}")
 endif()
 
 # Test programs carry line tables (-g1) instead of full debug info in the
@@ -75,7 +83,14 @@ function(orvana_add_test name)
     else()
         target_link_libraries(${name} PRIVATE GTest::gtest_main)
     endif()
-    target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock orvana_test_support orvana_leak_options ${T_LIBS})
+    if(T_XVFB)
+        set(leak_options orvana_leak_options_web)
+        set(lsan_options "${ORVANA_LSAN_WEB_OPTIONS}")
+    else()
+        set(leak_options orvana_leak_options)
+        set(lsan_options "${ORVANA_LSAN_OPTIONS}")
+    endif()
+    target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock orvana_test_support ${leak_options} ${T_LIBS})
     target_compile_options(${name} PRIVATE ${ORVANA_TEST_COMPILE_OPTIONS})
     if(T_XVFB OR T_GUI)
         orvana_reuse_precompiled_headers(${name} orvana_test_pch_widgets)
@@ -110,7 +125,7 @@ function(orvana_add_test name)
     endif()
     set(env QT_QPA_PLATFORM=${platform} XDG_RUNTIME_DIR=${ORVANA_TEST_RUNTIME_DIR}
         ORVANA_TEST_SERVERS=${ORVANA_TEST_SERVERS_DIR}
-        LSAN_OPTIONS=suppressions=${ORVANA_LSAN_SUPPRESSIONS})
+        LSAN_OPTIONS=${lsan_options})
     set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
     file(WRITE "${script}"
         "if(${name}_TESTS)\n"

@@ -60,6 +60,7 @@ TEST_F(MailWriterWindowRegistry, AfterCtrlSTheDraftFindsTheSameWindow)
     MailWriterWindow *window = MailWriterWindow::findOrCreateWindow(source, 1);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window, testsupport::kHangLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->mailWriter()->isBodyLoaded(); }, testsupport::kHangLimitMs));
     QShortcut *save = nullptr;
     for (QShortcut *shortcut : window->findChildren<QShortcut *>())
         if (shortcut->key() == QKeySequence(Qt::CTRL + Qt::Key_S))

@@ -18,6 +18,10 @@
 #include <unistd.h>
 #include <vector>
 
+// The test program's leak options (tests/support/src/LeakOptions.cpp); the
+// sanitizer runtime has a default, and a program without either has none.
+extern "C" __attribute__((weak)) const char *__lsan_default_options();
+
 // One POP3 account in the folder's configuration, whose server is nowhere;
 // false when the configuration cannot be written.
 inline bool SeedUnreachableAccount(const QString &folder)
@@ -136,6 +140,7 @@ public:
         env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
         if (geteuid() == 0)
             env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        env.insert("LSAN_OPTIONS", programLeakOptions(env.value("LSAN_OPTIONS")));
         process->setProcessEnvironment(env);
         process->setWorkingDirectory(m_folder);
         process->setProcessChannelMode(QProcess::ForwardedChannels);
@@ -167,6 +172,21 @@ public:
     }
 
 private:
+    // Under the sanitizer build the programs read the suite's suppressions
+    // as the test program does, also when it runs outside CTest, and as
+    // they hold WebEngine, keep two frames per allocation, so only what
+    // WebEngine's own code allocated passes as its leak (cmake/Testing.cmake).
+    // Options in the environment come last and win.
+    static QString programLeakOptions(const QString &asked)
+    {
+        QString options = QString::fromLatin1(__lsan_default_options ? __lsan_default_options() : "");
+        for (const QString &more : {QStringLiteral("malloc_context_size=2"), asked}) {
+            if (!more.isEmpty())
+                options += (options.isEmpty() ? "" : ":") + more;
+        }
+        return options;
+    }
+
     QString m_folder;
     std::vector<std::unique_ptr<QProcess>> m_processes;
 };

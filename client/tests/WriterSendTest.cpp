@@ -104,6 +104,7 @@ TEST_F(MailWriterDraft, DraftsKeepTheirIdAndFailedSavesAreToldOnlyByHand)
     const int draft = importMail("From: own@x.example\r\nTo: a@x.example\r\nSubject: D\r\n\r\nx\r\n", drafts);
     cacheBody(draft, "<p>x</p>");
     open(draft, 5);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return writer->isBodyLoaded(); }));
     ASSERT_EQ(writer->slotAddSaveMail(), 0);
     EXPECT_FALSE(sender.names().contains(QStringLiteral("New")));
     EXPECT_TRUE(sender.calls.contains(QStringLiteral("setSubject(%1,D)").arg(draft)));

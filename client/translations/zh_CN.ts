@@ -1572,10 +1572,6 @@
         <translation>邮件内容未能加载，加载完成前不能保存或发送，请稍后再试。</translation>
     </message>
     <message>
-        <source>The content of the mail is still loading, please wait.</source>
-        <translation>邮件内容正在加载，请稍候。</translation>
-    </message>
-    <message>
         <source>The size of attachments is voer %1,please use other way to upload.</source>
         <translation>附件总大小超过 %1，请使用其他方式上传。</translation>
     </message>
@@ -1642,6 +1638,14 @@
     <message>
         <source>This mail may already have been delivered: its sending was interrupted after the mail had been handed to the server. Send it again?</source>
         <translation>这封邮件可能已经送达：上次发送在邮件交给服务器之后被中断。是否再次发送？</translation>
+    </message>
+    <message>
+        <source>The mail was not sent: its content is still loading. Please send it again once it has loaded.</source>
+        <translation>邮件未发送：邮件内容仍在加载中，请在加载完成后再发送。</translation>
+    </message>
+    <message>
+        <source>The mail was not saved: its content is still loading. Please save it again once it has loaded.</source>
+        <translation>邮件未保存：邮件内容仍在加载中，请在加载完成后再保存。</translation>
     </message>
 </context>
 <context>

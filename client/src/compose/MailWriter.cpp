@@ -324,6 +324,10 @@ void MailWriter::initConnections()
     for (AddressBar *bar : {m_addresseeEdit, m_carbonCopyEdit, m_blindCarbonCopyEdit, m_massSingleEdit})
         connect(bar, &AddressBar::sigHasText, this, &MailWriter::slotCanSendEmail);
     connect(m_bodyWaitTimer, &QTimer::timeout, this, &MailWriter::bodyTimedOut);
+    connect(m_bodyEdit, &QWebViewEdit::contentLoaded, this, [this] {
+        if (!m_bodyEdit->isLoading())
+            m_bodyShowing = false;
+    });
 }
 
 void MailWriter::adjustFieldSizes()
@@ -402,11 +406,11 @@ void MailWriter::slotActionTriggered()
 void MailWriter::changeSignName()
 {
     // The old block's separator goes with the emptied division; the new
-    // block brings its own.
-    m_bodyEdit->clearElement(QStringLiteral("div[id=SIGNNAME%1]").arg(m_mailId));
-    const QString span = QStringLiteral("span[id=_ORVANANAME%1]").arg(m_mailId);
-    m_bodyEdit->clearElement(span);
-    m_bodyEdit->appendInsideElement(span, signatureHtml());
+    // block brings its own. Applied once the body has loaded, if it still
+    // loads; the swap is a change of the mail.
+    m_bodyEdit->setElementContent(QStringLiteral("div[id=SIGNNAME%1]").arg(m_mailId), QString());
+    m_bodyEdit->setElementContent(QStringLiteral("span[id=_ORVANANAME%1]").arg(m_mailId), signatureHtml());
+    m_bodyEdit->setModify(true);
 }
 
 void MailWriter::slotHideOrShowAddresser()
@@ -626,12 +630,14 @@ void MailWriter::loadBody(const QByteArray &body, const QString &charset)
     case WriteType::WriteForward:
         if (quote) {
             m_bodyEdit->setContent(text, ownPartsOnly);
+            m_bodyShowing = m_bodyEdit->isLoading();
             m_bodyEdit->wrapContent(m_quoteHtml);
         }
         break;
     case WriteType::WriteEditAgain:
     case WriteType::WriteDraft:
         m_bodyEdit->setContent(text);
+        m_bodyShowing = m_bodyEdit->isLoading();
         break;
     default:
         break;

@@ -8,9 +8,10 @@
 //
 // Its own mail id is the source mail's (write types 1 to 5) or a fresh draft
 // id (type 0); saves and sends use the draft id chosen in draftIdForSave.
-// While a source mail's text is still being fetched (isBodyLoaded false),
-// saving and sending are refused, so a stored draft is never overwritten by
-// an empty body.
+// While a source mail's text is still being fetched or loads into the
+// editor (isBodyLoaded false), saving and sending are refused with a word to
+// the user, so a stored draft is never overwritten by an empty body and no
+// click waits for the load; the timer's save waits for the next period.
 
 #include "basewidgets/QssWidget.h"
 
@@ -43,8 +44,9 @@ public:
     int writeType() const { return m_writeType; }
     QString subjectText() const;
     QWebViewEdit *bodyEditor() const { return m_bodyEdit; }
-    // False while the source mail's text is on its way from the core.
-    bool isBodyLoaded() const { return m_bodyLoaded; }
+    // False while the source mail's text is on its way from the core or
+    // loads into the editor.
+    bool isBodyLoaded() const { return m_bodyLoaded && !m_bodyShowing; }
     // How long the writer waits for that text before telling the user.
     static void setBodyWaitMs(int ms);
     // Asks whether a mail that may already have been delivered (its sending
@@ -140,7 +142,10 @@ private:
     void waitForBody();
     void onBodyReady(int mailId);
     void bodyTimedOut();
-    bool refuseWhileLoading();
+    enum class HeldBack { Save, Send };
+    // While the body loads: tells the user that `what` was not done and
+    // answers true. False once the body is there.
+    bool refuseWhileLoading(HeldBack what);
     int saveMail(bool byHand);
     static void bodyNotify(int code, void *data, void *context);
 
@@ -184,6 +189,7 @@ private:
     QList<int> m_expandedGroups;
 
     bool m_bodyLoaded = true;
+    bool m_bodyShowing = false;  // the body given to the editor has yet to load
     bool m_bodyNotifyRegistered = false;
     QTimer *m_bodyWaitTimer = nullptr;
 };

@@ -204,11 +204,16 @@ int MailWriter::draftIdForSave()
     return m_freshDraftId;
 }
 
-bool MailWriter::refuseWhileLoading()
+bool MailWriter::refuseWhileLoading(HeldBack what)
 {
-    if (m_bodyLoaded)
+    if (isBodyLoaded())
         return false;
-    Messagebox::information(tr("tips"), tr("The content of the mail is still loading, please wait."), QMessageBox::Ok);
+    // Said plainly: a click that waits for nothing must not pass for a mail
+    // saved or on its way.
+    const QString text = what == HeldBack::Send
+        ? tr("The mail was not sent: its content is still loading. Please send it again once it has loaded.")
+        : tr("The mail was not saved: its content is still loading. Please save it again once it has loaded.");
+    Messagebox::information(tr("tips"), text, QMessageBox::Ok);
     return true;
 }
 
@@ -219,11 +224,14 @@ int MailWriter::slotAddSaveMail()
 
 int MailWriter::saveMail(bool byHand)
 {
-    if (!m_bodyLoaded) {
+    if (!isBodyLoaded()) {
         if (byHand)
-            refuseWhileLoading();
+            refuseWhileLoading(HeldBack::Save);
         return -1;
     }
+    // The timer keeps what changed since the last save, and nothing else.
+    if (!byHand && !hasUnsavedChanges())
+        return 0;
     // The timer's save leaves an address the user is still typing alone.
     if (byHand)
         finishTypedAddresses();
@@ -337,7 +345,7 @@ bool MailWriter::confirmSendingAgain()
 
 void MailWriter::slotSendLetter()
 {
-    if (refuseWhileLoading())
+    if (refuseWhileLoading(HeldBack::Send))
         return;
     finishTypedAddresses();
     if (!m_canSend) {

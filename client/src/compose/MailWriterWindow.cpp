@@ -343,7 +343,10 @@ void MailWriterWindow::slotSaveDraft()
 
 void MailWriterWindow::slotSendEmail()
 {
-    if (QVariant(CConfigMgr::instance()->get(QString::fromLatin1(kNoRemindAgain))).toBool()) {
+    // A body still loading is refused before the question, which would
+    // otherwise be answered for a mail that is not sent.
+    const bool noQuestion = QVariant(CConfigMgr::instance()->get(QString::fromLatin1(kNoRemindAgain))).toBool();
+    if (!m_writer->isBodyLoaded() || noQuestion) {
         m_writer->slotSendLetter();
         return;
     }

@@ -131,8 +131,8 @@ public:
     // Does nothing.
     virtual void initExistingAccount();
 
-    // Tests put their own facade in place (and nullptr back); the caller
-    // keeps ownership of an installed facade.
+    // Tests put their own facade in place (nullptr brings back the process's
+    // own); the caller keeps ownership of an installed facade.
     static void setInstanceForTesting(ICalendar *calendar);
 
 protected:

@@ -23,6 +23,10 @@ std::mutex &instanceMutex()
     static std::mutex m;
     return m;
 }
+
+// The process's own facade, made on first use and kept to the end. A test's
+// facade put in place and taken away again leaves it as it was.
+ICalendar *s_made = nullptr;
 } // namespace
 
 ICalendar::ICalendar() : ICalendar(CalendarMgr::instance()) {}
@@ -38,7 +42,9 @@ ICalendar *ICalendar::instance()
         std::lock_guard<std::mutex> lock(instanceMutex());
         if (m_pInstance)
             return m_pInstance;
-        made = m_pInstance = new ICalendar; // never freed
+        if (s_made)
+            return s_made;
+        made = s_made = new ICalendar; // never freed
     }
     // Outside the lock: the account list may call back into the facade.
     made->initExistingAccount();

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QInputMethodEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -144,6 +145,7 @@ class QWebViewEdit::Private {
 public:
     bool loaded = false;
     bool loading = false;
+    bool shown = false;  // the document of the last setContent loaded and laid out
     bool modified = false;
     bool caretPlaced = false;
     QStringList pending;
@@ -158,26 +160,36 @@ QWebViewEdit::QWebViewEdit(QWidget *parent) : HtmlView(parent), d(std::make_uniq
     setOpensLinks(false);
     installInputFilter(this);
     if (htmlPage()) {
-        connect(htmlPage(), &QWebEnginePage::loadFinished, this, [this](bool) {
-            d->loading = false;
-            d->loaded = true;
-            runScript(QString::fromLatin1(kEditable));
-            // No wait for an answer here: a wait inside WebEngine's load
-            // report gets none until it runs out. The content's pictures are
-            // noted in the page, ahead of what is inserted next, and judged
-            // on the first read.
-            if (d->policy && !d->picturesNoted && htmlPage()->url() == htmlPage()->contentUrl()) {
-                d->picturesNoted = true;
-                runScript(QString::fromLatin1(kNoteContentPictures));
-            }
-            refusePictures();
-            const QStringList scripts = d->pending;
-            d->pending.clear();
-            for (const QString &script : scripts)
-                runScript(script);
+        connect(htmlPage(), &QWebEnginePage::loadFinished, this, &QWebViewEdit::documentLoaded);
+        // A small document's contentLoaded comes before the page's other
+        // listeners hear of its load: what its listeners ask finds it loaded.
+        connect(htmlPage(), &HtmlPage::contentLoaded, this, [this](bool ok) {
+            if (d->loading)
+                documentLoaded();
+            d->shown = true;
+            emit contentLoaded(ok);
         });
     }
     setContent(QString());
+}
+
+void QWebViewEdit::documentLoaded()
+{
+    d->loading = false;
+    d->loaded = true;
+    runScript(QString::fromLatin1(kEditable));
+    // No wait for an answer here: a wait inside WebEngine's load report
+    // gets none until it runs out. The content's pictures are noted in the
+    // page, ahead of what is inserted next, and judged on the first read.
+    if (d->policy && !d->picturesNoted && htmlPage()->url() == htmlPage()->contentUrl()) {
+        d->picturesNoted = true;
+        runScript(QString::fromLatin1(kNoteContentPictures));
+    }
+    refusePictures();
+    const QStringList scripts = d->pending;
+    d->pending.clear();
+    for (const QString &script : scripts)
+        runScript(script);
 }
 
 QWebViewEdit::~QWebViewEdit() = default;
@@ -275,6 +287,7 @@ void QWebViewEdit::setContent(const QString &html, const PicturePolicy &keepPict
         WebWaitForLoad(htmlPage());
     allowPictures(html, keepPicture);
     d->loaded = false;
+    d->shown = false;
     d->pending.clear();
     d->caretPlaced = false;
     d->policy = keepPicture;
@@ -404,25 +417,11 @@ int QWebViewEdit::replaceText(const QString &word, const QString &replacement)
     return result.toInt();
 }
 
-bool QWebViewEdit::clearElement(const QString &selector)
-{
-    QVariant result;
-    ask(QStringLiteral("(function (s) { var e = document.querySelector(s); if (!e) return false;"
-                       " e.innerHTML = ''; return true; })(%1)")
-            .arg(js(selector)),
-        &result);
-    return result.toBool();
-}
-
-bool QWebViewEdit::appendInsideElement(const QString &selector, const QString &html)
+void QWebViewEdit::setElementContent(const QString &selector, const QString &html)
 {
     allowPictures(html);
-    QVariant result;
-    ask(QStringLiteral("(function (s, h) { var e = document.querySelector(s); if (!e) return false;"
-                       " e.insertAdjacentHTML('beforeend', h); return true; })(%1, %2)")
-            .arg(js(selector), js(html)),
-        &result);
-    return result.toBool();
+    runScript(QStringLiteral("(function (s, h) { var e = document.querySelector(s); if (e) e.innerHTML = h; })(%1, %2)")
+                  .arg(js(selector), js(html)));
 }
 
 void QWebViewEdit::setModify(bool modified)
@@ -433,6 +432,11 @@ void QWebViewEdit::setModify(bool modified)
 bool QWebViewEdit::isModify() const
 {
     return d->modified;
+}
+
+bool QWebViewEdit::isLoading() const
+{
+    return htmlPage() && !d->shown;
 }
 
 void QWebViewEdit::slotSetDefaultFont()
@@ -536,6 +540,12 @@ bool QWebViewEdit::eventFilter(QObject *object, QEvent *event)
             d->modified = true;
         break;
     }
+    case QEvent::InputMethod:
+        // Text typed through an input method (Chinese, for one) comes as its
+        // commit, not as key presses.
+        if (!static_cast<QInputMethodEvent *>(event)->commitString().isEmpty())
+            d->modified = true;
+        break;
     case QEvent::MouseButtonPress:
         d->caretPlaced = true;
         break;

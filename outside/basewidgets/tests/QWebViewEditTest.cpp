@@ -136,17 +136,15 @@ TEST_F(QWebViewEditTest, InsertsAtTheCaretAndSwapsTheSignatureBlock)
         "align='left'></div><div><span id='_ORVANANAME7'><div><font color='#000000'>old@x.com</font></div></span></div>");
     editor.setContent(QStringLiteral("<p>text</p>"));
     editor.insertHtml(block);
-    ASSERT_TRUE(editor.clearElement(QStringLiteral("div[id=SIGNNAME7]")));
-    ASSERT_TRUE(editor.clearElement(QStringLiteral("span[id=_ORVANANAME7]")))
-        << Script(editor, QStringLiteral("document.body.innerHTML")).toString().toStdString();
-    ASSERT_TRUE(editor.appendInsideElement(
-        QStringLiteral("span[id=_ORVANANAME7]"),
-        QStringLiteral("<div id='SIGNNAME7'><hr id='OvSigSeperator'></div><div>new@y.com</div>")));
-    EXPECT_FALSE(editor.clearElement(QStringLiteral("div[id=SIGNNAME99]")));
+    editor.setElementContent(QStringLiteral("div[id=SIGNNAME7]"), QString());
+    editor.setElementContent(QStringLiteral("span[id=_ORVANANAME7]"),
+                             QStringLiteral("<div id='SIGNNAME7'><hr id='OvSigSeperator'></div><div>new@y.com</div>"));
+    editor.setElementContent(QStringLiteral("div[id=SIGNNAME99]"), QStringLiteral("<p>nowhere</p>"));
     EXPECT_EQ(Script(editor, QStringLiteral("document.querySelectorAll('hr').length")).toInt(), 1);
     const QString text = editor.getPlainText();
     EXPECT_TRUE(text.contains(QStringLiteral("new@y.com")));
     EXPECT_FALSE(text.contains(QStringLiteral("old@x.com")));
+    EXPECT_FALSE(text.contains(QStringLiteral("nowhere")));
     EXPECT_TRUE(text.contains(QStringLiteral("text")));
 }
 

@@ -11,7 +11,7 @@
 // it takes, and tell a page that can no longer answer (its renderer ended)
 // from an empty document through `ok`.
 //
-//   editor.setContent(body);
+//   editor.setContent(body);           // contentLoaded once it shows
 //   editor.insertHtml(quote);           // at the caret
 //   bool ok = false;
 //   const QString html = editor.getContent(&ok);
@@ -61,14 +61,17 @@ public:
     // Replaces every occurrence of `word` in the document's text (never in
     // its markup) by `replacement`; how many there were, -1 without answer.
     int replaceText(const QString &word, const QString &replacement);
-    // Empties the first element matching the CSS selector; false when none
-    // or no answer.
-    bool clearElement(const QString &selector);
-    // Appends `html` inside the first element matching the selector.
-    bool appendInsideElement(const QString &selector, const QString &html);
+    // The first element matching the CSS selector gets `html` as its
+    // content (none matching: nothing changes). Applied in order with the
+    // other edits, without waiting for an answer.
+    void setElementContent(const QString &selector, const QString &html);
 
     void setModify(bool modified);
     bool isModify() const;
+    // Whether the document handed to setContent has yet to load and be laid
+    // out (contentLoaded ends it). Edits asked meanwhile wait in order; the
+    // reading members wait for the load, holding input back.
+    bool isLoading() const;
 
     QWebEngineView *getWebView() { return this; }
 
@@ -82,6 +85,9 @@ public:
 
 signals:
     void sigAddAttachmentList(QStringList &fileNames);
+    // The document handed to setContent last has loaded and can be drawn;
+    // `ok` false when its load failed.
+    void contentLoaded(bool ok);
 
 public slots:
     void slotSetDefaultFont();
@@ -91,6 +97,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    void documentLoaded();
     void runScript(const QString &script);
     bool ask(const QString &script, QVariant *result);
     void applyPicturePolicy();

@@ -1,0 +1,179 @@
+// The writer while the body it was given still loads into its editor: a
+// reply to a mail of a few MB shows the whole mail quoted, and Save, Send and
+// the timer's save answer at once meanwhile instead of holding the window
+// until the load ends; the timer keeps only what changed.
+#include "LargeBodyMails.h"
+#include "WriterFixture.h"
+
+#include "compose/MailWriterWindow.h"
+
+#include "basewidgets/Messagebox.h"
+#include "basewidgets/WebWait.h"
+#include "quarlen/IMimeParse.h"
+#include "testsupport/EventLoop.h"
+#include "testsupport/HangLimit.h"
+#include "testsupport/Screenshot.h"
+
+#include <QMenu>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTimer>
+
+namespace {
+
+class WriterLoading : public WriterFixture {
+protected:
+    void TearDown() override
+    {
+        MailWriterWindow::closeAll();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        WriterFixture::TearDown();
+    }
+
+    // A mail of the case in the inbox, its text in the core's cache as the
+    // body thread leaves it (the parser's HTML).
+    int largeMail(const largebody::Case &c, QStringList *lines)
+    {
+        const std::string text = largebody::message(c, lines);
+        const int id = importMail(text, inbox);
+        IMimeParse *parser = createIMimeParse();
+        stString html;
+        parser->loadText(text);
+        parser->getHtmlText(html, true);
+        destroyIMimeParse(parser);
+        cacheBody(id, QByteArray::fromStdString(html.text), QString::fromStdString(html.charset));
+        return id;
+    }
+
+    QString whole(const QStringList &lines)
+    {
+        QVariant answer;
+        EXPECT_TRUE(WebRunScript(writer->bodyEditor()->htmlPage(), largebody::wholeCheck(lines), &answer));
+        return answer.toString();
+    }
+
+    RecordingSender sender;
+};
+
+using LargeBodiesWriter = WriterLoading;
+
+TEST_F(LargeBodiesWriter, AReplyShowsTheWholeMailQuotedUnderTheSignature)
+{
+    for (const largebody::Case &c : largebody::kCases) {
+        QStringList lines;
+        open(largeMail(c, &lines), WriteType::WriteReply);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return writer->isBodyLoaded(); }, testsupport::kHangLimitMs)) << c.name;
+        EXPECT_EQ(whole(lines), "whole") << c.name;
+        QVariant order;
+        ASSERT_TRUE(WebRunScript(writer->bodyEditor()->htmlPage(),
+                                 QStringLiteral("(function () { var q = document.querySelector('blockquote[type=cite]');"
+                                                " var s = document.querySelector('[id^=SIGNNAME]');"
+                                                " if (!q || !s) return 'missing';"
+                                                " return (s.compareDocumentPosition(q) & Node.DOCUMENT_POSITION_FOLLOWING)"
+                                                " && q.textContent.indexOf(%1) >= 0 ? 'quoted' : 'misplaced'; })()")
+                                     .arg(QStringLiteral("'%1'").arg(largebody::lastLine())),
+                                 &order));
+        EXPECT_EQ(order.toString(), "quoted") << c.name;
+        EXPECT_FALSE(writer->hasUnsavedChanges()) << c.name << ": filling the reply is no change";
+        if (c.kind == largebody::Kind::Plain && c.bytes == largebody::kCases[2].bytes)
+            testsupport::saveShot(writer->grab().toImage(), QStringLiteral("largebodies_writer_reply_plain5MB"));
+    }
+}
+
+// Clicked while the body loads, Save, Send and Ctrl+Return answer at once
+// with a word that nothing was saved or sent, and leave the mail alone; a
+// sender chosen meanwhile changes the signature once the body is there. The
+// old writer waited inside the click, with input held back, until the load
+// ended (minutes for a large mail).
+TEST_F(WriterLoading, SaveSendAndASenderChangeAnswerAtOnceWhileTheBodyLoads)
+{
+    QStringList lines;
+    const int id = largeMail(largebody::kCases[2], &lines);
+    CConfigMgr::instance()->setUserSign(pop, QStringLiteral("work"), CConfigMgr::SET_NEW_MAIL_SIGN);
+    CConfigMgr::instance()->modifySign(QStringLiteral("work"), QStringLiteral("<b>Pop Signature</b>"));
+    CConfigMgr::instance()->set(QStringLiteral("NoRemindAgain"), QString());
+    MailWriterWindow *window = MailWriterWindow::findOrCreateWindow(id, WriteType::WriteReply);
+    window->show();
+    MailWriter *mailWriter = window->mailWriter();
+    ASSERT_FALSE(mailWriter->isBodyLoaded()) << "5 MB take longer than opening the window";
+
+    QStringList told;
+    DialogAnswers answers([&told](QDialog *dialog) {
+        if (auto *box = qobject_cast<Messagebox *>(dialog))
+            told << box->text();
+        return int(QMessageBox::Ok);
+    });
+    auto *save = window->findChild<QPushButton *>(QStringLiteral("m_saveToolbarBtn"));
+    auto *send = mailWriter->findChild<QPushButton *>(QStringLiteral("m_sendBtn"));
+    ASSERT_TRUE(save && send);
+    mailWriter->addRecipientAddress(QStringLiteral("a@x.example"));
+    for (QPushButton *button : {save, send}) {
+        ASSERT_TRUE(button->isVisible() && button->isEnabled()) << button->objectName().toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_FALSE(mailWriter->isBodyLoaded()) << button->objectName().toStdString() << " waited for the load";
+    }
+    QShortcut *sendKey = nullptr;
+    for (QShortcut *shortcut : window->findChildren<QShortcut *>())
+        if (shortcut->key() == QKeySequence(Qt::CTRL + Qt::Key_Return))
+            sendKey = shortcut;
+    ASSERT_NE(sendKey, nullptr);
+    emit sendKey->activated();
+    const QString notSaved = QStringLiteral(
+        "The mail was not saved: its content is still loading. Please save it again once it has loaded.");
+    const QString notSent = QStringLiteral(
+        "The mail was not sent: its content is still loading. Please send it again once it has loaded.");
+    EXPECT_EQ(told, (QStringList{notSaved, notSent, notSent}));
+    EXPECT_EQ(answers.seen, (QStringList{"Messagebox", "Messagebox", "Messagebox"}))
+        << "Ctrl+Return asks nothing about a mail it cannot send";
+    EXPECT_FALSE(sender.names().contains(QStringLiteral("saveDraft")));
+    EXPECT_FALSE(sender.names().contains(QStringLiteral("send")));
+
+    // The timer's save while it loads: silent, nothing kept.
+    QMetaObject::invokeMethod(mailWriter->findChild<QTimer *>(), "timeout", Qt::DirectConnection);
+    EXPECT_EQ(told.size(), 3);
+    EXPECT_FALSE(sender.names().contains(QStringLiteral("saveDraft")));
+
+    // The other account chosen through the sender menu while it loads.
+    QTimer::singleShot(0, [] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        ASSERT_EQ(menu->actions().size(), 2);
+        menu->actions().at(1)->trigger();
+        menu->close();
+    });
+    mailWriter->slotAddresserBtnClicked();
+    EXPECT_FALSE(mailWriter->isBodyLoaded()) << "the sender menu waited for the load";
+
+    ASSERT_TRUE(testsupport::waitUntil([&] { return mailWriter->isBodyLoaded(); }, testsupport::kHangLimitMs));
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_EQ(sender.names().count(QStringLiteral("saveDraft")), 1);
+    EXPECT_TRUE(sender.lastHtml.contains(largebody::lastLine().toHtmlEscaped())) << "the whole mail is kept";
+    EXPECT_TRUE(sender.lastHtml.contains(QStringLiteral("Pop Signature"))) << "the sender chosen while it loaded";
+    EXPECT_FALSE(sender.lastHtml.contains(QStringLiteral(">own@x.example<")));
+    EXPECT_EQ(sender.lastHtml.count(QStringLiteral("OvSigSeperator")), 1);
+    EXPECT_EQ(told.size(), 3);
+}
+
+// The timer keeps a draft only when something changed since the last save:
+// a typed word, an address, a swapped sender.
+TEST_F(WriterLoading, TheTimerSavesOnlyWhatChanged)
+{
+    open(0, WriteType::WriteNew);
+    auto *timer = writer->findChild<QTimer *>();
+    const auto tick = [&] {
+        const int before = sender.names().count(QStringLiteral("saveDraft"));
+        QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection);
+        return sender.names().count(QStringLiteral("saveDraft")) - before;
+    };
+    EXPECT_EQ(tick(), 0) << "a new mail nobody touched";
+    bar("m_addresseeEdit")->addAddressList({"a@x.example"});
+    EXPECT_EQ(tick(), 1);
+    EXPECT_EQ(tick(), 0) << "saved already";
+    QTest::keyClicks(writer->bodyEditor()->inputWidget(), QStringLiteral("typed"));
+    EXPECT_EQ(tick(), 1);
+    EXPECT_EQ(tick(), 0);
+    writer->changeSignName();
+    EXPECT_EQ(tick(), 1) << "a new signature";
+}
+
+} // namespace
