@@ -156,12 +156,12 @@ TEST_F(ReaderRoom, ALongMailShowsAPageOfItsBodyAtTheUsualSizesInBothLanguages)
             (void)QTest::qWaitFor(
                 [&] {
                     lines = visibleBodyLines(reader);
-                    return lines >= 15 && bodyShown() * 2 >= window.previewStack()->height();
+                    return lines >= 12 && bodyShown() * 2 >= window.previewStack()->height();
                 },
                 testsupport::kHangLimitMs);
-            EXPECT_GE(lines, 15) << at;
+            EXPECT_GE(lines, 12) << at;
             EXPECT_GE(bodyShown() * 2, window.previewStack()->height()) << at << ": the body is most of the reader";
-            EXPECT_GE(window.mailList()->mailListView()->viewport()->height(), 100) << at << ": rows of the list stay";
+            EXPECT_GE(window.mailList()->mailListView()->viewport()->height(), 150) << at << ": a page of rows stays";
             const QRect star = reader->starButton()->geometry();
             EXPECT_LT(star.right(), reader->subject()->contentsRect().left()) << at << ": the star beside the subject";
             EXPECT_LE(star.height(), reader->subject()->height()) << at;

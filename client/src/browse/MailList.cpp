@@ -13,8 +13,12 @@
 
 #include "base/Notify.h"
 #include "basewidgets/TextUtil.h"
+#include "basewidgets/TreeViewDelegate.h"
+
+#include <algorithm>
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -59,6 +63,7 @@ MailList::MailList(QWidget *parent)
     title->addWidget(m_titleLabel);
     title->addStretch();
     title->addWidget(m_searchEdit);
+    m_titleRow = title;
     layout->addLayout(title);
     layout->addWidget(m_view);
     layout->addWidget(m_searchAllButton, 0, Qt::AlignHCenter);
@@ -66,6 +71,20 @@ MailList::MailList(QWidget *parent)
 
     onNotify(kMailListChanged, -1);
     updateCollectButton();
+}
+
+// From the parts' size hints, so that it holds before the pane was first laid out.
+int MailList::heightWithin(int room)
+{
+    ensurePolished();
+    m_view->ensurePolished();
+    QHeaderView *header = m_view->header();
+    header->ensurePolished();
+    const int head = m_titleRow->sizeHint().height() + std::max(header->minimumHeight(), header->sizeHint().height())
+        + 2 * m_view->frameWidth();
+    const auto *delegate = qobject_cast<TreeViewDelegate *>(m_view->itemDelegate());
+    const int row = delegate ? delegate->rowHeight() : m_view->fontMetrics().height();
+    return head + std::max(1, (room - head) / row) * row;
 }
 
 MailList::~MailList()

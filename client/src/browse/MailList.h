@@ -12,6 +12,7 @@
 class MailListView;
 class MailSearchEdit;
 class QLabel;
+class QLayout;
 class QPushButton;
 
 class MailList : public QssWidget {
@@ -25,6 +26,10 @@ public:
     QLabel *titleLabel() const { return m_titleLabel; }
     QPushButton *collectMailButton() const { return m_collectMailButton; }
     QPushButton *searchAllButton() const { return m_searchAllButton; }
+
+    // The height within `room` that shows the list's head (title row and
+    // column titles) and as many whole rows as fit, one at least.
+    int heightWithin(int room);
 
     // The bus callback of type 3; context is the pane.
     static void notifyCallback(int code, void *data, void *context);
@@ -44,6 +49,7 @@ signals:
     void sigOldMailCountKnown(int folderId);
 
 private:
+    QLayout *m_titleRow = nullptr;
     QLabel *m_titleLabel;
     MailSearchEdit *m_searchEdit;
     MailListView *m_view;

@@ -20,6 +20,10 @@ namespace {
 constexpr int kSlot = 20;        // one icon slot
 constexpr int kIconStrip = 60;   // the three slots
 constexpr int kTextGap = 4;      // kept free at a cell's right edge
+constexpr int kBranch = 20;      // a group row's expand mark
+// Rows a little lower than the trees' 30, so that the first split of the
+// main window shows a page of rows above a page of the mail.
+constexpr int kRowHeight = 26;
 
 const QColor kSelectedFocus(0x2e, 0x94, 0xd1);
 const QColor kSelected(0x8c, 0xb8, 0xd8);
@@ -29,7 +33,7 @@ const QColor kText(0x33, 0x33, 0x33);
 
 } // namespace
 
-MailListDelegate::MailListDelegate(QObject *parent) : TreeViewDelegate(parent) {}
+MailListDelegate::MailListDelegate(QObject *parent) : TreeViewDelegate(parent, kBranch, kRowHeight) {}
 
 void MailListDelegate::setRowSelection(std::function<bool(const QModelIndex &)> isSelected)
 {

@@ -34,9 +34,11 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMutex>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -53,10 +55,10 @@ MainWindow *s_instance = nullptr;
 [[maybe_unused]] const bool s_pagesWired = (WirePages(), true);
 
 // The list's height over the preview, remembered across starts; without one
-// the list takes this share of the column and the reader the rest, so that a
-// mail's body, not only its header, is read without scrolling.
+// the list takes its head and the whole rows that fit in this share of the
+// column, and the reader the rest: a page of rows over a page of the body.
 const char kListHeightKey[] = "MailList_HEIGHT";
-constexpr double kListShare = 0.3;
+constexpr double kListShare = 0.44;
 // The least the preview keeps of a remembered list height on a smaller window.
 constexpr int kReaderLeast = 200;
 // The window's size, place and maximised state.
@@ -256,7 +258,7 @@ void MainWindow::placeListReaderSplit(int total)
 {
     if (total <= 0)
         return;
-    int list = m_listHeight > 0 ? m_listHeight : static_cast<int>(total * kListShare);
+    int list = m_listHeight > 0 ? m_listHeight : m_mailList->heightWithin(static_cast<int>(total * kListShare));
     const int least = std::min(std::max(m_mailList->minimumHeight(), m_mailList->minimumSizeHint().height()), total);
     list = std::max(least, std::min(list, total - kReaderLeast));
     m_rightSplitter->setSizes({list, total - list});
@@ -300,7 +302,12 @@ bool MainWindow::isMaximized() const
 
 void MainWindow::showAtRememberedPlace()
 {
+    const bool first = m_place->remembered().isEmpty();
     const bool maximized = m_place->place();
+    // The first window takes the screen's whole height (its width the
+    // share): the column then holds a page of rows and a page of the mail.
+    if (const QScreen *screen = QGuiApplication::primaryScreen(); first && screen)
+        setGeometry(x(), screen->availableGeometry().y(), width(), screen->availableGeometry().height());
     show();
     if (maximized)
         showMaximized();

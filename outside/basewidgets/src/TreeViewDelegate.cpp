@@ -6,13 +6,13 @@
 #include <algorithm>
 
 namespace {
-constexpr int kRowHeight = 30;
 constexpr int kMark = 8;
 } // namespace
 
-TreeViewDelegate::TreeViewDelegate(QObject *parent, int branchWidth)
+TreeViewDelegate::TreeViewDelegate(QObject *parent, int branchWidth, int rowHeight)
     : ItemDelegate(parent)
     , m_branchWidth(branchWidth)
+    , m_rowHeight(rowHeight)
 {
 }
 
@@ -56,6 +56,6 @@ void TreeViewDelegate::drawBranch(QPainter *painter, QStyleOptionViewItem &optio
 QSize TreeViewDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QSize size = ItemDelegate::sizeHint(option, index);
-    size.setHeight(std::max(size.height(), kRowHeight));
+    size.setHeight(std::max(size.height(), m_rowHeight));
     return size;
 }
