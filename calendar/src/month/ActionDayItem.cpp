@@ -35,6 +35,9 @@ ActionDayItem::ActionDayItem(QWidget *parent)
     m_lunarCalendarLabel = new QLabel;
     m_lunarCalendarLabel->setObjectName(QStringLiteral("m_lunarCalendarLabel"));
     m_lunarCalendarLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // The day line holds the lunar day too; this label stays empty, and
+    // hidden it takes no share of the row from the day line.
+    m_lunarCalendarLabel->hide();
     m_moreButton = new QPushButton(this);
     m_moreButton->setObjectName(QStringLiteral("m_moreButton"));
     m_moreButton->hide();
