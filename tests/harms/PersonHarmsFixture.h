@@ -8,6 +8,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
 #include <QWidget>
@@ -90,6 +91,12 @@ protected:
         ASSERT_NO_FATAL_FAILURE(click(field));
         ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); })) << field->objectName().toStdString();
         type(text);
+        // The keys come through the X server when they come: the next step
+        // waits until the field holds them.
+        if (auto *line = qobject_cast<QLineEdit *>(field)) {
+            ASSERT_TRUE(waitUntil([&] { return line->text().contains(QString::fromStdString(text)); }))
+                << field->objectName().toStdString() << " holds " << line->text().toStdString();
+        }
     }
 
     // A row of a list or tree clicked on its text.
