@@ -19,6 +19,8 @@
 #include <QShortcut>
 #include <QTimer>
 
+#include <csignal>
+
 namespace {
 
 class WriterLoading : public WriterFixture {
@@ -152,6 +154,43 @@ TEST_F(WriterLoading, SaveSendAndASenderChangeAnswerAtOnceWhileTheBodyLoads)
     EXPECT_FALSE(sender.lastHtml.contains(QStringLiteral(">own@x.example<")));
     EXPECT_EQ(sender.lastHtml.count(QStringLiteral("OvSigSeperator")), 1);
     EXPECT_EQ(told.size(), 3);
+}
+
+// A draft whose body the editor could not load (its renderer ended in the
+// middle) is said at once; Save, Send and the timer then keep nothing, and
+// say why, instead of counting the load as done and reading an editor that
+// holds part of the mail or none of it.
+TEST_F(WriterLoading, ABodyTheEditorCouldNotLoadIsSaidAndNothingIsSavedOrSent)
+{
+    QStringList lines;
+    const int id = largeMail(largebody::kCases[2], &lines);
+    QStringList told;
+    DialogAnswers answers([&told](QDialog *dialog) {
+        if (auto *box = qobject_cast<Messagebox *>(dialog))
+            told << box->text();
+        return int(QMessageBox::Ok);
+    });
+    open(id, WriteType::WriteDraft);
+    QWebViewEdit *editor = writer->bodyEditor();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return editor->isLoading() && editor->htmlPage()->renderProcessPid() > 0; },
+                                       testsupport::kHangLimitMs));
+    ASSERT_FALSE(writer->isBodyLoaded()) << "5 MB take longer than opening the writer";
+    ::kill(pid_t(editor->htmlPage()->renderProcessPid()), SIGKILL);
+
+    const QString failed = QStringLiteral("The content of the mail could not be shown. This window cannot save or "
+                                          "send it; please close it and open the mail again.");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !told.isEmpty(); }, testsupport::kHangLimitMs));
+    EXPECT_EQ(told, QStringList{failed});
+    EXPECT_FALSE(writer->isBodyLoaded());
+
+    writer->addRecipientAddress(QStringLiteral("a@x.example"));
+    QTest::keyClicks(subject(), QStringLiteral("changed"));
+    writer->slotAddSaveMail();
+    writer->slotSendLetter();
+    QMetaObject::invokeMethod(writer->findChild<QTimer *>(), "timeout", Qt::DirectConnection);
+    EXPECT_EQ(told, (QStringList{failed, failed, failed}));
+    EXPECT_FALSE(sender.names().contains(QStringLiteral("saveDraft")));
+    EXPECT_FALSE(sender.names().contains(QStringLiteral("send")));
 }
 
 // The timer keeps a draft only when something changed since the last save:

@@ -1647,6 +1647,10 @@
         <source>The mail was not saved: its content is still loading. Please save it again once it has loaded.</source>
         <translation>邮件未保存：邮件内容仍在加载中，请在加载完成后再保存。</translation>
     </message>
+    <message>
+        <source>The content of the mail could not be shown. This window cannot save or send it; please close it and open the mail again.</source>
+        <translation>邮件内容未能显示，此窗口不能保存或发送该邮件，请关闭窗口后重新打开邮件。</translation>
+    </message>
 </context>
 <context>
     <name>MailWriterToolBar</name>

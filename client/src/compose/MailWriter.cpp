@@ -324,10 +324,7 @@ void MailWriter::initConnections()
     for (AddressBar *bar : {m_addresseeEdit, m_carbonCopyEdit, m_blindCarbonCopyEdit, m_massSingleEdit})
         connect(bar, &AddressBar::sigHasText, this, &MailWriter::slotCanSendEmail);
     connect(m_bodyWaitTimer, &QTimer::timeout, this, &MailWriter::bodyTimedOut);
-    connect(m_bodyEdit, &QWebViewEdit::contentLoaded, this, [this] {
-        if (!m_bodyEdit->isLoading())
-            m_bodyShowing = false;
-    });
+    connect(m_bodyEdit, &QWebViewEdit::contentLoaded, this, &MailWriter::bodyShown);
 }
 
 void MailWriter::adjustFieldSizes()
@@ -696,6 +693,26 @@ void MailWriter::bodyTimedOut()
     OrvanaLog().warn("MailWriter: the text of mail %d did not arrive", m_mailId);
     Messagebox::information(tr("tips"), tr("The content of the mail could not be loaded. It cannot be saved "
                                            "or sent until it is; please try again later."));
+}
+
+void MailWriter::bodyShown(bool ok)
+{
+    if (m_bodyEdit->isLoading() || !m_bodyShowing)
+        return;
+    m_bodyShowing = false;
+    if (ok)
+        return;
+    // Part of the mail or none of it is in the editor: saved, it would
+    // replace the stored mail with less.
+    m_bodyFailed = true;
+    OrvanaLog().warn("MailWriter: the editor could not load the text of mail %d", m_mailId);
+    Messagebox::information(tr("tips"), bodyFailedText());
+}
+
+QString MailWriter::bodyFailedText()
+{
+    return tr("The content of the mail could not be shown. This window cannot save or send it; please close it "
+              "and open the mail again.");
 }
 
 // ---- keys and mouse --------------------------------------------------------

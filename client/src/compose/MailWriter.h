@@ -11,7 +11,9 @@
 // While a source mail's text is still being fetched or loads into the
 // editor (isBodyLoaded false), saving and sending are refused with a word to
 // the user, so a stored draft is never overwritten by an empty body and no
-// click waits for the load; the timer's save waits for the next period.
+// click waits for the load; the timer's save waits for the next period. A
+// body the editor could not load (its renderer ended) is said at once, and
+// this window then neither saves nor sends: what it holds is not the mail.
 
 #include "basewidgets/QssWidget.h"
 
@@ -46,7 +48,7 @@ public:
     QWebViewEdit *bodyEditor() const { return m_bodyEdit; }
     // False while the source mail's text is on its way from the core or
     // loads into the editor.
-    bool isBodyLoaded() const { return m_bodyLoaded && !m_bodyShowing; }
+    bool isBodyLoaded() const { return m_bodyLoaded && !m_bodyShowing && !m_bodyFailed; }
     // How long the writer waits for that text before telling the user.
     static void setBodyWaitMs(int ms);
     // Asks whether a mail that may already have been delivered (its sending
@@ -142,9 +144,11 @@ private:
     void waitForBody();
     void onBodyReady(int mailId);
     void bodyTimedOut();
+    void bodyShown(bool ok);
+    static QString bodyFailedText();
     enum class HeldBack { Save, Send };
-    // While the body loads: tells the user that `what` was not done and
-    // answers true. False once the body is there.
+    // While the body loads, or when it could not: tells the user that `what`
+    // was not done and answers true. False once the body is there.
     bool refuseWhileLoading(HeldBack what);
     int saveMail(bool byHand);
     static void bodyNotify(int code, void *data, void *context);
@@ -190,6 +194,7 @@ private:
 
     bool m_bodyLoaded = true;
     bool m_bodyShowing = false;  // the body given to the editor has yet to load
+    bool m_bodyFailed = false;   // ... and its load failed
     bool m_bodyNotifyRegistered = false;
     QTimer *m_bodyWaitTimer = nullptr;
 };

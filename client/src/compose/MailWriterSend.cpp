@@ -208,6 +208,10 @@ bool MailWriter::refuseWhileLoading(HeldBack what)
 {
     if (isBodyLoaded())
         return false;
+    if (m_bodyFailed) {
+        Messagebox::information(tr("tips"), bodyFailedText(), QMessageBox::Ok);
+        return true;
+    }
     // Said plainly: a click that waits for nothing must not pass for a mail
     // saved or on its way.
     const QString text = what == HeldBack::Send
