@@ -16,6 +16,15 @@ if(CCACHE_PROGRAM)
     set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
 endif()
 
+# Links with lld where it is installed (scripts/packages.txt has it): the
+# test programs are many and large, and lld links each about three times
+# faster than the default linker, which tells on a build of two cores.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld ORVANA_HAVE_LLD)
+if(ORVANA_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+endif()
+
 # Asan: AddressSanitizer and UndefinedBehaviorSanitizer; any failure aborts.
 set(_san "-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer")
 set(CMAKE_C_FLAGS_ASAN "-O1 -g ${_san}" CACHE STRING "" FORCE)
