@@ -34,6 +34,11 @@ set(CMAKE_SHARED_LINKER_FLAGS_ASAN "${_san}" CACHE STRING "" FORCE)
 unset(_san)
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+# RelWithDebInfo keeps full debug info (types, functions, lines, variables)
+# but not GCC's tracking of where each variable lives through the optimised
+# code: that pass took a sixth of the compile time of a library source, and
+# in -O2 code its answers are often "optimized out" anyway. Debug keeps it.
+add_compile_options($<$<CONFIG:RelWithDebInfo>:-fno-var-tracking>)
 if(ORVANA_WERROR)
     add_compile_options(-Werror)
 endif()

@@ -17,9 +17,17 @@ stage setup
 stage build
 
 log="$ORVANA_BUILD_DIR/ctest-output.log"
+# Tests in parallel, one per core, but at least four: a test that holds a web
+# view counts for two and spends most of its time waiting for the page, so
+# on a machine of two cores two of them share the cores instead of one
+# leaving half the machine idle.
+jobs="${ORVANA_JOBS:-$(nproc)}"
+if [ -z "${ORVANA_JOBS:-}" ] && [ "$jobs" -lt 4 ]; then
+    jobs=4
+fi
 t0=$SECONDS
 set +e
-ctest --test-dir "$ORVANA_BUILD_DIR" --output-on-failure -j "${ORVANA_JOBS:-$(nproc)}" "$@" 2>&1 | tee "$log"
+ctest --test-dir "$ORVANA_BUILD_DIR" --output-on-failure -j "$jobs" "$@" 2>&1 | tee "$log"
 rc=${PIPESTATUS[0]}
 set -e
 # Under the sanitizers, LeakSanitizer's own tracer now and then crashes while

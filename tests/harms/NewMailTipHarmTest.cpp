@@ -9,6 +9,7 @@
 #include "kelvane/NotifyCodes.h"
 
 #include "base/Notify.h"
+#include "imap/CcxSocketImap.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -41,6 +42,18 @@ protected:
         }
     }
 
+    // The inbox's message count as the server answers STATUS (0 without
+    // an answer).
+    uint64_t serverCount()
+    {
+        CcxSocketImap imap;
+        EXPECT_TRUE(imap.Connect(servers.host(), servers.imapPort())) << imap.lastErrorText();
+        EXPECT_TRUE(imap.Login(account.login, account.password)) << imap.lastErrorText();
+        const std::optional<uint64_t> count = imap.StatusOfMailbox("INBOX");
+        imap.Logout();
+        return count ? *count : 0;
+    }
+
     std::atomic<int> passEnds{0};
     std::mutex lock;
     std::vector<NewMailData> announced;
@@ -50,11 +63,20 @@ TEST_P(PersonHarmsNewMailTip, OneNewMailAfterTwoThousandIsShownAsOneWithItsClose
 {
     account = servers.newAccount("harmtip", {}, true);
     walkthrough::seed(servers, account, walkthrough::makeMailbox(9, std::time(nullptr)));
+    // The mails are written into the server's folder behind its back. The
+    // server is asked for the folder's count before the program starts, as
+    // a delivery through it would have made it read the files: on a loaded
+    // machine the program's own first count (a new account's older mail)
+    // otherwise now and then found the folder empty, offered nothing and
+    // received nothing (4 of 18 runs under a CPU hog; 0 of 13 with this).
+    ASSERT_GE(serverCount(), 2000u) << "the server does not count the mail the test wrote into its inbox";
     AddNotify(kNotifyStored, &PersonHarmsNewMailTip::heard, this);
     AddNotify(kNotifyMail, &PersonHarmsNewMailTip::heard, this);
     // The older mail the new account's server holds is offered: all of it.
-    handlers[QStringLiteral("NumberSelectionDialog")] = [this](QDialog *d) {
+    int offered = -100;
+    handlers[QStringLiteral("NumberSelectionDialog")] = [this, &offered](QDialog *d) {
         auto *offer = static_cast<NumberSelectionDialog *>(d);
+        offered = offer->count();
         click(offer->allButton());
         click(offer->button(QMessageBox::Ok));
     };
@@ -62,7 +84,12 @@ TEST_P(PersonHarmsNewMailTip, OneNewMailAfterTwoThousandIsShownAsOneWithItsClose
     const int inbox = IMailFolder::Instance()->inboxID(accountId());
     ASSERT_TRUE(waitUntil([&] {
         return IMailList::instance()->totalMailNumber() >= 2000 && !ShellServices::instance()->isCollecting(inbox);
-    })) << IMailList::instance()->totalMailNumber() << " listed";
+    })) << IMailList::instance()->totalMailNumber() << " listed; the inbox holds "
+        << IMailFolder::Instance()->mailNumber(inbox) << ", shown folder " << IMailList::instance()->currentMailFolder()
+        << " (inbox " << inbox << "), collecting " << ShellServices::instance()->isCollecting(inbox)
+        << ", offers pending " << window()->pendingCollectFolders().size() << ", offered " << offered
+        << ", older mail counted " << ShellServices::instance()->unSyncOldNumber(inbox) << " in the inbox, "
+        << ShellServices::instance()->unSyncOldNumber(accountId()) << " in the account";
     // What the first receive announced goes, as it goes after the person is back.
     NewMailTip::closeAll();
     const int before = passEnds;
