@@ -12,11 +12,6 @@ jobs="${ORVANA_JOBS:-$(nproc)}"
 # (cmake/PrecompiledHeaders.cmake) only with this sloppiness; a fresh
 # machine has no ccache.conf that says so.
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}pch_defines,time_macros,include_file_mtime,include_file_ctime"
-# A compile ccache has not seen is run as it is, without running the
-# preprocessor first to look it up (its depend mode reads the compiler's own
-# list of headers): a first build, as on a fresh machine, is not slowed down
-# by the cache it fills.
-export CCACHE_DEPEND="${CCACHE_DEPEND:-1}"
 
 # shellcheck disable=SC2086
 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" ${ORVANA_CMAKE_ARGS:-} >/dev/null
