@@ -20,6 +20,9 @@ namespace {
 constexpr int kSlot = 20;        // one icon slot
 constexpr int kIconStrip = 60;   // the three slots
 constexpr int kTextGap = 4;      // kept free at a cell's right edge
+// Between the widest time and the size after it: the size's text begins at
+// its column's left edge, with no margin of its own.
+constexpr int kTimeSizeGap = 12;
 constexpr int kBranch = 20;      // a group row's expand mark
 // Rows a little lower than the trees' 30, so that the first split of the
 // main window shows a page of rows above a page of the mail.
@@ -60,7 +63,7 @@ int MailListDelegate::timeColumnWidth(const QFont &font, int least)
         const QDateTime time(QDate(2024, 1, day), QTime(23, 59));
         widest = std::max(widest, metrics.horizontalAdvance(MailListModel::timeText(time)));
     }
-    return std::max(least, widest + kTextGap + 2);
+    return std::max(least, widest + kTextGap + kTimeSizeGap);
 }
 
 void MailListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
