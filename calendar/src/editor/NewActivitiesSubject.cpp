@@ -47,7 +47,7 @@ constexpr struct {
 // What a record without a reminder shows: 15 minutes.
 constexpr int kDefaultLeadIndex = 3;
 
-QLabel *namedLabel(const QString &text, const char *name)
+QLabel *editorLabel(const QString &text, const char *name)
 {
     auto *label = new QLabel(text);
     label->setObjectName(QString::fromLatin1(name));
@@ -106,16 +106,16 @@ QStringList NewActivitiesSubject::halfHours()
 
 void NewActivitiesSubject::build()
 {
-    m_subjectLabel = namedLabel(tr("Subject:"), "subjectLabel");
+    m_subjectLabel = editorLabel(tr("Subject:"), "subjectLabel");
     m_subjectLineEdit = new QLineEdit;
     m_subjectLineEdit->setObjectName(QStringLiteral("m_subjectLineEdit"));
     m_subjectLineEdit->setMaxLength(kTextLimit);
-    m_addressLabel = namedLabel(tr("Address:"), "addressLabel");
+    m_addressLabel = editorLabel(tr("Address:"), "addressLabel");
     m_addressLineEdit = new QLineEdit;
     m_addressLineEdit->setObjectName(QStringLiteral("m_addressLineEdit"));
     m_addressLineEdit->setMaxLength(kTextLimit);
-    m_timeLabel = namedLabel(tr("Time:"), "timeLabel");
-    m_toLabel = namedLabel(tr("To"), "toLabel");
+    m_timeLabel = editorLabel(tr("Time:"), "timeLabel");
+    m_toLabel = editorLabel(tr("To"), "toLabel");
 
     const QRegularExpression date(QString::fromLatin1(kDatePattern));
     const QRegularExpression time(QString::fromLatin1(kTimePattern));

@@ -1,4 +1,4 @@
-// The activity editor window and its registry.
+// The activity editor window and its openWindows.
 #include "editor/NewActivitiesWindow.h"
 
 #include "editor/DefaultTimes.h"
@@ -14,7 +14,7 @@
 
 namespace {
 
-QList<NewActivitiesWindow *> &registry()
+QList<NewActivitiesWindow *> &openWindows()
 {
     static QList<NewActivitiesWindow *> open;
     return open;
@@ -35,7 +35,7 @@ NewActivitiesWindow *NewActivitiesWindow::open(QSharedPointer<CalendarActionData
         giveDefaultTimes(*action, clicked ? action->startTime.date() : editorNow().date(), clicked);
     }
     auto *window = new NewActivitiesWindow(std::move(action), editing);
-    registry().append(window);
+    openWindows().append(window);
     window->show();
     return window;
 }
@@ -43,14 +43,14 @@ NewActivitiesWindow *NewActivitiesWindow::open(QSharedPointer<CalendarActionData
 NewActivitiesWindow *NewActivitiesWindow::openNew(int calendarId)
 {
     auto *window = new NewActivitiesWindow(calendarId);
-    registry().append(window);
+    openWindows().append(window);
     window->show();
     return window;
 }
 
 NewActivitiesWindow *NewActivitiesWindow::find(const QSharedPointer<CalendarActionData> &action)
 {
-    for (NewActivitiesWindow *window : registry())
+    for (NewActivitiesWindow *window : openWindows())
         if (window->m_action == action)
             return window;
     return nullptr;
@@ -58,12 +58,12 @@ NewActivitiesWindow *NewActivitiesWindow::find(const QSharedPointer<CalendarActi
 
 QList<NewActivitiesWindow *> NewActivitiesWindow::windows()
 {
-    return registry();
+    return openWindows();
 }
 
 void NewActivitiesWindow::closeAll()
 {
-    const QList<NewActivitiesWindow *> open = registry(); // closing edits the registry
+    const QList<NewActivitiesWindow *> open = openWindows(); // closing edits the openWindows
     for (NewActivitiesWindow *window : open)
         window->close();
 }
@@ -116,13 +116,13 @@ void NewActivitiesWindow::build()
 
 NewActivitiesWindow::~NewActivitiesWindow()
 {
-    // Also a window destroyed without a close event leaves the registry.
-    registry().removeAll(this);
+    // Also a window destroyed without a close event leaves the openWindows.
+    openWindows().removeAll(this);
 }
 
 void NewActivitiesWindow::closeEvent(QCloseEvent *event)
 {
-    const bool listed = registry().removeOne(this);
+    const bool listed = openWindows().removeOne(this);
     event->accept();
     if (listed)
         deleteLater();

@@ -21,7 +21,7 @@
 
 namespace {
 
-const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm");
+const QString kRemindTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm");
 constexpr int kSubjectWidth = 280;
 constexpr int kTimeWidth = 180;
 // From five rows on, the vertical scroll bar takes its room.
@@ -43,7 +43,7 @@ int leadUnit(int choice)
     return choice <= 6 ? 0 : choice <= 11 ? 1 : 2;
 }
 
-QLabel *plainLabel(const char *name, QWidget *parent = nullptr)
+QLabel *remindLabel(const char *name, QWidget *parent = nullptr)
 {
     auto *label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
@@ -112,9 +112,9 @@ void RemindManageDialog::build()
 
 void RemindManageDialog::createParts()
 {
-    m_subjectLabel = plainLabel("m_subjectLabel");
-    m_timeLabel = plainLabel("m_timeLabel");
-    m_placeLabel = plainLabel("m_placeLabel");
+    m_subjectLabel = remindLabel("m_subjectLabel");
+    m_timeLabel = remindLabel("m_timeLabel");
+    m_placeLabel = remindLabel("m_placeLabel");
     m_remindTableWidget = new QTableWidget;
     m_remindTableWidget->setObjectName(QStringLiteral("m_remindTableWidget"));
     m_tableBottomLabel = new QLabel;
@@ -123,7 +123,7 @@ void RemindManageDialog::createParts()
     m_allDelBtn = commonButton(tr("all delete"), "m_allDelBtn");
     m_openBtn = commonButton(tr("open"), "m_openBtn");
     m_delBtn = commonButton(tr("del"), "m_delBtn");
-    m_tipLabel = plainLabel("m_tipLabel");
+    m_tipLabel = remindLabel("m_tipLabel");
     m_tipLabel->setText(tr("This will remind again at the setting time,if you click the remindNextBtn:"));
     m_nextRemindTimeCombo = new QComboBox;
     m_nextRemindTimeCombo->setObjectName(QStringLiteral("m_nextRemindTimeCombo"));
@@ -208,11 +208,11 @@ void RemindManageDialog::reload()
     for (int i = 0; i < n; ++i) {
         t->setRowHeight(i, kRowHeight);
         const auto &action = m_reminders[i];
-        auto *subject = plainLabel("subjectCell");
-        auto *end = plainLabel("timeCell");
+        auto *subject = remindLabel("subjectCell");
+        auto *end = remindLabel("timeCell");
         if (action) {
             subject->setText(action->subject);
-            end->setText(action->endTime.toString(kTimeFormat));
+            end->setText(action->endTime.toString(kRemindTimeFormat));
         }
         t->setCellWidget(i, 0, subject);
         t->setCellWidget(i, 1, end);
@@ -249,7 +249,7 @@ void RemindManageDialog::slotSelectChanged(QModelIndex index)
     }
     const CalendarActionData &action = *m_reminders[row];
     setSubject(action.subject);
-    setTime(tr("start time:%1 to %2").arg(action.startTime.toString(kTimeFormat), action.endTime.toString(kTimeFormat)));
+    setTime(tr("start time:%1 to %2").arg(action.startTime.toString(kRemindTimeFormat), action.endTime.toString(kRemindTimeFormat)));
     setPlace(tr("place:%1").arg(action.place));
 }
 

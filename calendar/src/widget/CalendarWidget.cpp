@@ -14,7 +14,7 @@
 
 namespace {
 
-QDate clampedDate(int year, int month, int day)
+QDate clampedWidgetDate(int year, int month, int day)
 {
     const QDate first(year, month, 1);
     return QDate(year, month, qBound(1, day, first.daysInMonth()));
@@ -62,7 +62,7 @@ void CalendarWidget::setupConnection()
 {
     connect(m_navigation, &YearMonthNavigation::sigDateChanged, this, [this] {
         const QDate shown = m_navigation->date();
-        setDate(clampedDate(shown.year(), shown.month(), m_date.isValid() ? m_date.day() : 1));
+        setDate(clampedWidgetDate(shown.year(), shown.month(), m_date.isValid() ? m_date.day() : 1));
     });
     connect(m_view, &CalendarMonthView::sigPreviousMonthClicked, this, [this] { setDate(m_date.addMonths(-1)); });
     connect(m_view, &CalendarMonthView::sigNextMonthClicked, this, [this] { setDate(m_date.addMonths(1)); });

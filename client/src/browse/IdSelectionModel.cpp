@@ -17,7 +17,7 @@ namespace {
 constexpr int kKeyPause = 500;   // ms after the last keyboard move
 constexpr int kToggleStrip = 40; // the read and star toggles at the left of a row
 
-IMailList *facade()
+IMailList *listFacade()
 {
     return IMailList::instance();
 }
@@ -38,12 +38,12 @@ IdSelectionModel::IdSelectionModel(QAbstractItemView *view, int folderId)
 
 bool IdSelectionModel::isShown() const
 {
-    return facade()->currentMailFolder() == m_folderId;
+    return listFacade()->currentMailFolder() == m_folderId;
 }
 
 IdSelectionModel::Place IdSelectionModel::placeOf(int id) const
 {
-    IMailList *list = facade();
+    IMailList *list = listFacade();
     if (list->isGroupID(id))
         return {list->groupIndex(id), 0};
     return {list->groupIndex(list->group(id)), list->index(id)};
@@ -62,7 +62,7 @@ void IdSelectionModel::repaint()
 void IdSelectionModel::setCurrent(const QModelIndex &index)
 {
     const QVariant id = index.data(MailListModel::MailIdRole);
-    if (!id.isValid() || id.toInt() == -1 || facade()->isGroupID(id.toInt()))
+    if (!id.isValid() || id.toInt() == -1 || listFacade()->isGroupID(id.toInt()))
         return;
     m_ids = {id.toInt()};
     m_anchor = id.toInt();
@@ -79,7 +79,7 @@ void IdSelectionModel::clear()
 void IdSelectionModel::setIds(const QSet<int> &ids)
 {
     m_ids.clear();
-    IMailList *list = facade();
+    IMailList *list = listFacade();
     for (int id : ids)
         if (id != -1 && !list->isGroupID(id))
             m_ids.insert(id);
@@ -90,7 +90,7 @@ void IdSelectionModel::setIds(const QSet<int> &ids)
 
 void IdSelectionModel::selectOnly(int id)
 {
-    if (id == -1 || facade()->isGroupID(id))
+    if (id == -1 || listFacade()->isGroupID(id))
         return;
     m_ids = {id};
     m_anchor = id;
@@ -103,7 +103,7 @@ void IdSelectionModel::selectOnly(int id)
 
 void IdSelectionModel::moveAnchorToEdge(int direction)
 {
-    if (facade()->isGroupID(m_anchor) || m_ids.isEmpty())
+    if (listFacade()->isGroupID(m_anchor) || m_ids.isEmpty())
         return;
     int best = -1;
     Place bestPlace;
@@ -122,7 +122,7 @@ int IdSelectionModel::selectNext()
     if (m_anchor == -1)
         return -1;
     moveAnchorToEdge(1);
-    IMailList *list = facade();
+    IMailList *list = listFacade();
     const Place place = placeOf(m_anchor);
     const int group = list->groupAt(place.first);
     int result = -1;
@@ -142,7 +142,7 @@ int IdSelectionModel::selectPrevious()
     if (m_anchor == -1)
         return -1;
     moveAnchorToEdge(0);
-    IMailList *list = facade();
+    IMailList *list = listFacade();
     const Place place = placeOf(m_anchor);
     int result = -1;
     if (place.second > 0) {
@@ -185,7 +185,7 @@ void IdSelectionModel::removeId(int id)
 
 void IdSelectionModel::dropUnlisted()
 {
-    IMailList *list = facade();
+    IMailList *list = listFacade();
     for (auto it = m_ids.begin(); it != m_ids.end();) {
         if (list->group(*it) == -1)
             it = m_ids.erase(it);
@@ -202,7 +202,7 @@ void IdSelectionModel::collectRange(int a, int b, QList<int> &list) const
     Place last = placeOf(b);
     if (last < first)
         std::swap(first, last);
-    IMailList *mails = facade();
+    IMailList *mails = listFacade();
     const int firstGroup = mails->groupAt(first.first);
     if (first.first == last.first) {
         const int end = std::min(last.second, mails->mailNumber(firstGroup) - 1);
@@ -221,7 +221,7 @@ void IdSelectionModel::collectRange(int a, int b, QList<int> &list) const
 
 void IdSelectionModel::addGroups(int first, int end, QSet<int> &set) const
 {
-    IMailList *list = facade();
+    IMailList *list = listFacade();
     for (int g = std::max(first, 0); g < end; ++g) {
         const int group = list->groupAt(g);
         const int count = list->mailNumber(group);
@@ -232,7 +232,7 @@ void IdSelectionModel::addGroups(int first, int end, QSet<int> &set) const
 
 void IdSelectionModel::appendGroups(int first, int end, QList<int> &list) const
 {
-    IMailList *mails = facade();
+    IMailList *mails = listFacade();
     for (int g = std::max(first, 0); g < end; ++g) {
         const int group = mails->groupAt(g);
         const int count = mails->mailNumber(group);
@@ -256,7 +256,7 @@ void IdSelectionModel::onClicked(const QModelIndex &index)
     m_haveRelease = false;
     if (pos.x() < kToggleStrip || !isShown())
         return;
-    IMailList *list = facade();
+    IMailList *list = listFacade();
     const int id = index.data(MailListModel::MailIdRole).toInt();
     const bool isGroup = list->isGroupID(id);
     if (modifiers & Qt::ControlModifier) {
@@ -294,7 +294,7 @@ bool IdSelectionModel::eventFilter(QObject *watched, QEvent *event)
         return QObject::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
     if (key->matches(QKeySequence::SelectAll)) {
-        addGroups(0, facade()->groupNumber(), m_ids);
+        addGroups(0, listFacade()->groupNumber(), m_ids);
         emit sigSelectionChanged();
         repaint();
         return true;

@@ -34,7 +34,7 @@ void enable(ActionType_e action, bool on)
     Action(action)->setEnabled(on);
 }
 
-int idOf(const QModelIndex &index)
+int folderIdOf(const QModelIndex &index)
 {
     const QVariant id = index.data(MailFolderModel::FolderIdRole);
     return id.isValid() ? id.toInt() : -1;
@@ -129,7 +129,7 @@ void MailFolder::slotSelectionChanged()
     }
     if (!m_resetting)
         updateNeighbour(current);
-    IMailList::instance()->setCurrentMailFolder(idOf(current));
+    IMailList::instance()->setCurrentMailFolder(folderIdOf(current));
     updateActions(current);
 }
 
@@ -141,7 +141,7 @@ void MailFolder::updateActions(const QModelIndex &current)
             enable(action, false);
         return;
     }
-    const int id = idOf(current);
+    const int id = folderIdOf(current);
     enable(ActionNewFolder, IMailFolder::Instance()->canNewChildFolder(id));
     enable(ActionRenameFolder, true);
     enable(ActionDeleteFolder, true);
@@ -175,9 +175,9 @@ void MailFolder::updateNeighbour(const QModelIndex &current)
     const int rows = model()->rowCount(parent);
     if (rows > 1) {
         const int row = current.row() == rows - 1 ? current.row() - 1 : current.row() + 1;
-        m_neighbourId = idOf(model()->index(row, 0, parent));
+        m_neighbourId = folderIdOf(model()->index(row, 0, parent));
     } else if (rows == 1) {
-        m_neighbourId = parent.isValid() ? idOf(parent) : -1;
+        m_neighbourId = parent.isValid() ? folderIdOf(parent) : -1;
     }
 }
 
@@ -249,7 +249,7 @@ QString MailFolder::askName(int mode, const QString &emptyText, int *parentId)
     for (;;) {
         const bool withTree = mode == FileDialog::NewFolder;
         FileDialog dialog(mode, withTree ? current : QModelIndex(),
-                          withTree ? MailFolderModel::accountIndex(idOf(current)) : QModelIndex(), this);
+                          withTree ? MailFolderModel::accountIndex(folderIdOf(current)) : QModelIndex(), this);
         if (dialog.exec() != QMessageBox::Ok)
             return QString();
         const QString name = dialog.folderName();
@@ -273,7 +273,7 @@ void MailFolder::newFolder()
 
 void MailFolder::renameFolder()
 {
-    const int id = idOf(currentIndex());
+    const int id = folderIdOf(currentIndex());
     const QString name = askName(FileDialog::RenameFolder, tr("Please enter the name of the folder."), nullptr);
     if (!name.isEmpty() && id != -1)
         IMailFolder::Instance()->Rename(id, name);

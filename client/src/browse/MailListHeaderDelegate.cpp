@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int kSlot = 20;
+constexpr int kHeaderSlot = 20;
 constexpr int kTitleIndent = 6;
 constexpr int kSeparatorInset = 3;
 const QColor kSeparator(0xd5, 0xd5, 0xd5);
@@ -19,9 +19,9 @@ MailListHeaderDelegate::MailListHeaderDelegate(QObject *parent) : MailListDelega
 
 void MailListHeaderDelegate::drawHeaderIcons(QPainter *painter, QRect &rect) const
 {
-    drawPixmap(painter, rect, picture(QStringLiteral(":/rs/mail_account/mail_account_unread_pre.png")), kSlot);
-    drawPixmap(painter, rect, picture(QStringLiteral(":/rs/mail_account/mail_account_star_pre.png")), kSlot);
-    drawPixmap(painter, rect, picture(QStringLiteral(":/rs/mainframe/list_icon_accessory_normal.png")), kSlot);
+    drawPixmap(painter, rect, picture(QStringLiteral(":/rs/mail_account/mail_account_unread_pre.png")), kHeaderSlot);
+    drawPixmap(painter, rect, picture(QStringLiteral(":/rs/mail_account/mail_account_star_pre.png")), kHeaderSlot);
+    drawPixmap(painter, rect, picture(QStringLiteral(":/rs/mainframe/list_icon_accessory_normal.png")), kHeaderSlot);
 }
 
 void MailListHeaderDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
@@ -47,10 +47,10 @@ void MailListHeaderDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     opt.rect.setLeft(opt.rect.left() + QFontMetrics(opt.font).horizontalAdvance(title));
     switch (model->headerData(section, Qt::Horizontal, MailListModel::SortIndicatorRole).toInt()) {
     case 1:
-        drawPixmap(painter, opt.rect, picture(QStringLiteral(":/rs/mainframe/icon_sort_down.png")), kSlot);
+        drawPixmap(painter, opt.rect, picture(QStringLiteral(":/rs/mainframe/icon_sort_down.png")), kHeaderSlot);
         break;
     case 2:
-        drawPixmap(painter, opt.rect, picture(QStringLiteral(":/rs/mainframe/icon_sort_up.png")), kSlot);
+        drawPixmap(painter, opt.rect, picture(QStringLiteral(":/rs/mainframe/icon_sort_up.png")), kHeaderSlot);
         break;
     default:
         break;

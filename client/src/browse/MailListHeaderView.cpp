@@ -10,7 +10,7 @@
 #include <QPainter>
 
 namespace {
-constexpr int kSlot = 20;
+constexpr int kViewSlot = 20;
 }
 
 MailListHeaderView::MailListHeaderView(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
@@ -45,11 +45,11 @@ void MailListHeaderView::mouseReleaseEvent(QMouseEvent *event)
 
 int MailListHeaderView::sortColumnAt(int x, int logicalIndex)
 {
-    if (x <= kSlot)
+    if (x <= kViewSlot)
         return 0;
-    if (x <= 2 * kSlot)
+    if (x <= 2 * kViewSlot)
         return 1;
-    if (x <= 3 * kSlot)
+    if (x <= 3 * kViewSlot)
         return 2;
     if (logicalIndex >= 0 && logicalIndex < MailListModel::SectionCount)
         return logicalIndex + 3;

@@ -37,7 +37,7 @@ IMailList *facade()
     return IMailList::instance();
 }
 
-int idOf(const QModelIndex &index)
+int mailIdOf(const QModelIndex &index)
 {
     return static_cast<int>(index.internalId());
 }
@@ -89,8 +89,8 @@ QModelIndex MailListModel::index(int row, int column, const QModelIndex &parent)
     int id = -1;
     if (!parent.isValid()) {
         id = list->groupAt(row);
-    } else if (idOf(parent) <= 0) {
-        id = list->mailAt(idOf(parent), row);  // 0 outside the group or for no group
+    } else if (mailIdOf(parent) <= 0) {
+        id = list->mailAt(mailIdOf(parent), row);  // 0 outside the group or for no group
         if (id == 0)
             return QModelIndex();
     }
@@ -102,9 +102,9 @@ QModelIndex MailListModel::index(int row, int column, const QModelIndex &parent)
 QModelIndex MailListModel::parent(const QModelIndex &child) const
 {
     IMailList *list = facade();
-    if (!child.isValid() || !list || idOf(child) <= 0)
+    if (!child.isValid() || !list || mailIdOf(child) <= 0)
         return QModelIndex();
-    const int group = list->group(idOf(child));
+    const int group = list->group(mailIdOf(child));
     const int row = group == -1 ? -1 : list->groupIndex(group);
     if (row < 0)
         return QModelIndex();
@@ -118,7 +118,7 @@ int MailListModel::rowCount(const QModelIndex &parent) const
         return 0;
     if (!parent.isValid())
         return list->groupNumber();
-    return idOf(parent) > 0 ? 0 : list->mailNumber(idOf(parent));
+    return mailIdOf(parent) > 0 ? 0 : list->mailNumber(mailIdOf(parent));
 }
 
 bool MailListModel::hasChildren(const QModelIndex &parent) const
@@ -156,7 +156,7 @@ QVariant MailListModel::data(const QModelIndex &index, int role) const
     IMailList *list = facade();
     if (!index.isValid() || !list || !IMail::instance())
         return QVariant();
-    const int id = idOf(index);
+    const int id = mailIdOf(index);
     if (id <= 0) {
         if (!list->isGroupID(id))
             return QVariant();

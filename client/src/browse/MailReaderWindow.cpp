@@ -24,9 +24,9 @@ namespace {
 
 constexpr int kTitleLength = 50;
 // The last reader window's size, place and maximised state.
-const char kPlaceKey[] = "MailReaderWindow_GEOMETRY";
-constexpr double kScreenShare = 0.8;
-const QSize kLeastSize(900, 700);
+const char kReaderPlaceKey[] = "MailReaderWindow_GEOMETRY";
+constexpr double kReaderScreenShare = 0.8;
+const QSize kReaderLeastSize(900, 700);
 
 QList<MailReaderWindow *> &openWindows()
 {
@@ -57,7 +57,7 @@ MailReaderWindow::MailReaderWindow(QWidget *parent) : StretchWidget(parent)
     layout->addWidget(m_titleBar);
     layout->addWidget(m_toolBar);
     layout->addWidget(m_reader);
-    m_place = new WindowPlaceMemory(this, QLatin1String(kPlaceKey), kScreenShare, kLeastSize,
+    m_place = new WindowPlaceMemory(this, QLatin1String(kReaderPlaceKey), kReaderScreenShare, kReaderLeastSize,
                                     [this] { return m_titleBar->isMaximized(); });
 
     connect(m_toolBar, &MailToolBar::sigRespondTriggered, this, [this] { openWriter(WriteType::WriteReply); });

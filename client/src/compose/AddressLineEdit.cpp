@@ -26,7 +26,7 @@
 namespace {
 
 constexpr int kPauseMs = 500;
-constexpr int kRowHeight = 24;
+constexpr int kPopupRowHeight = 24;
 constexpr int kMaxRows = 12;
 constexpr int kMinWidth = 220;
 constexpr int kMaxWidth = 440;
@@ -144,7 +144,7 @@ void AddressLineEdit::slotSearchAddress()
         m_listView->setFixedWidth(std::min(width + kWidthMargin, kMaxWidth));
 
         m_listView->setVerticalScrollBarPolicy(count > kMaxRows ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-        m_listView->setFixedHeight(shown * kRowHeight);
+        m_listView->setFixedHeight(shown * kPopupRowHeight);
         m_listView->show();
     }
     m_listView->setUpdatesEnabled(true);

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kLineHeight = 26;
+constexpr int kAttachmentLineHeight = 26;
 constexpr int kItemHeight = 21;
 constexpr int kItemPadding = 66;
 
@@ -114,7 +114,7 @@ AttachmentEdit::AttachmentEdit(QWidget *parent)
     setSpacing(0);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setFixedHeight(kLineHeight);
+    setFixedHeight(kAttachmentLineHeight);
 }
 
 void AttachmentEdit::setModify(bool modified)
@@ -142,7 +142,7 @@ void AttachmentEdit::adjustHeight()
             + GetStringWidth(it->data(AttachmentRole::SizeText).toString()) + kItemPadding;
     }
     const int rows = width() < 1 ? 0 : total / width();
-    setFixedHeight(kLineHeight * (std::min(rows, 2) + 1));
+    setFixedHeight(kAttachmentLineHeight * (std::min(rows, 2) + 1));
     setVerticalScrollBarPolicy(rows >= 3 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     m_modify = true;
 }

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kLineHeight = 26;
+constexpr int kEditLineHeight = 26;
 
 bool hasUriList(const QMimeData *data)
 {
@@ -98,7 +98,7 @@ void CustomTextEdit::slotTextChanged()
 void CustomTextEdit::adjustHeight()
 {
     const int rows = width() < 1 ? 0 : (GetStringWidth(toPlainText()) + 10) / width();
-    setFixedHeight(kLineHeight * (std::min(rows, 2) + 1));
+    setFixedHeight(kEditLineHeight * (std::min(rows, 2) + 1));
 }
 
 void CustomTextEdit::setModify(bool modified)

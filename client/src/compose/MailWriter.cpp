@@ -90,7 +90,7 @@ QPushButton *fieldButton(const char *name, const QString &text)
 // reader: a mailto: URL (the address percent-encoded, so a "?" or "%" in it
 // stays part of the address), quoted; both texts escaped (they come from
 // outside).
-QString addressLink(const QString &text)
+QString writerAddressLink(const QString &text)
 {
     const QString target =
         QStringLiteral("mailto:") + QString::fromLatin1(QUrl::toPercentEncoding(MailAddress(text), "@+"));
@@ -563,14 +563,14 @@ QString MailWriter::quoteHtml(const QString &sender, const QDateTime &time, cons
     // lines take the body's own font; a row without copies is left out.
     const QString lineOpen = tr("<div style=\"color:#333333;\">");
     const QString lineClose = tr("</div>");
-    QString header = lineOpen + tr("sender") + QStringLiteral(": ") + addressLink(sender) + lineClose;
+    QString header = lineOpen + tr("sender") + QStringLiteral(": ") + writerAddressLink(sender) + lineClose;
     header += lineOpen + tr("time") + QStringLiteral(": ")
         + HtmlEscaped(QLocale().toString(time, QStringLiteral("yyyy/MM/dd(dddd)hh:mm"))) + lineClose;
     const auto links = [](const QList<QString> &addresses) {
         QString line;
         for (const QString &address : addresses)
             if (!address.trimmed().isEmpty())
-                line += addressLink(address) + QLatin1Char(';');
+                line += writerAddressLink(address) + QLatin1Char(';');
         return line;
     };
     header += lineOpen + tr("recipient") + QStringLiteral(": ") + links(to) + lineClose;

@@ -25,7 +25,7 @@ constexpr int kFieldCc = 1;
 constexpr int kFieldBcc = 2;
 constexpr int kFieldMass = 3;
 
-QString keyOf(const QString &text)
+QString recipientKeyOf(const QString &text)
 {
     return ChangeEmailToStandardAddress(text, true);
 }
@@ -36,7 +36,7 @@ QString keyOf(const QString &text)
 void removeRecipient(QList<QString> &entries, const QString &key)
 {
     for (int i = entries.size() - 1; i >= 0; --i)
-        if (keyOf(entries.at(i)) == key)
+        if (recipientKeyOf(entries.at(i)) == key)
             entries.removeAt(i);
 }
 
@@ -55,7 +55,7 @@ QStringList MailWriter::chipTexts(const AddressBar *bar, bool withEmpty) const
 
 void MailWriter::addNameAndAddress(const QString &name, const QString &address)
 {
-    const QString key = keyOf(address);
+    const QString key = recipientKeyOf(address);
     const QString standard = ChangeEmailToStandardAddress(address, false);
     QString shownName = name;
     if (shownName.trimmed().isEmpty()) {
@@ -187,7 +187,7 @@ void MailWriter::applySelectedContacts(int field, const QList<QListWidgetItem *>
         if (item->data(WSelectContactDialog::ContactRole).toBool()) {
             addNameAndAddress(name, address);
         } else {
-            removeRecipient(m_recipientsCache, keyOf(text));
+            removeRecipient(m_recipientsCache, recipientKeyOf(text));
             m_recipientsCache << text;
         }
     }
@@ -235,9 +235,9 @@ void MailWriter::syncMassRecipients()
 {
     // A text joins when no entry already held names the same recipient.
     auto isNew = [](const QStringList &held, const QString &text) {
-        const QString key = keyOf(text);
+        const QString key = recipientKeyOf(text);
         for (const QString &entry : held)
-            if (entry.contains(key, Qt::CaseInsensitive) && keyOf(entry) == key)
+            if (entry.contains(key, Qt::CaseInsensitive) && recipientKeyOf(entry) == key)
                 return false;
         return true;
     };

@@ -34,7 +34,7 @@ constexpr int kDefaultLimitMiB = 50;
 constexpr int kDefaultSaveMinutes = 5;
 constexpr int kMinute = 60000;
 
-QString setting(CConfigMgr::SET_ITEM item)
+QString sendSetting(CConfigMgr::SET_ITEM item)
 {
     return CConfigMgr::instance()->get(item);
 }
@@ -61,7 +61,7 @@ bool MailWriter::exceedsAttachmentLimit(const QStringList &files)
 {
     // Item 27 in MiB; a value that is not a positive number counts as unset.
     bool ok = false;
-    const qint64 mib = setting(CConfigMgr::SET_ATTACHMENT_LIMIT).trimmed().toLongLong(&ok);
+    const qint64 mib = sendSetting(CConfigMgr::SET_ATTACHMENT_LIMIT).trimmed().toLongLong(&ok);
     if (!ok || mib <= 0) {
         m_attachmentLimit = kDefaultLimitMiB * kMiB;
         CConfigMgr::instance()->set(CConfigMgr::SET_ATTACHMENT_LIMIT, QString::number(kDefaultLimitMiB));
@@ -160,12 +160,12 @@ bool MailWriter::hasUnsavedChanges() const
 void MailWriter::startAutoSave()
 {
     m_autoSaveTimer->stop();
-    const QString on = setting(CConfigMgr::SET_AUTO_SAVE_DRAFT);
+    const QString on = sendSetting(CConfigMgr::SET_AUTO_SAVE_DRAFT);
     if (on.isEmpty() || on == QLatin1String("true")) {
         // A whole number of minutes from 1 to 99; anything else (0 would
         // save without pause) counts as unset.
         bool ok = false;
-        int minutes = setting(CConfigMgr::SET_AUTO_SAVE_INTERVAL).trimmed().toInt(&ok);
+        int minutes = sendSetting(CConfigMgr::SET_AUTO_SAVE_INTERVAL).trimmed().toInt(&ok);
         if (!ok || minutes < 1 || minutes > 99)
             minutes = kDefaultSaveMinutes;
         m_autoSaveTimer->start(minutes * kMinute);

@@ -42,14 +42,14 @@ const char kLetterKey[] = "letterKey";
 // Departments nest; a directory deeper than this is cut (a loop of parents).
 constexpr int kMaxDepth = 16;
 // The facade's answer for "no folder there".
-constexpr unsigned kNoFolder = static_cast<unsigned>(-2);
+constexpr unsigned kNoGroupFolder = static_cast<unsigned>(-2);
 
 IContactInfo *contacts()
 {
     return IContactInfo::instance();
 }
 
-IGroupFolderInfo *folders()
+IGroupFolderInfo *groupFolders()
 {
     return IGroupFolderInfo::instance();
 }
@@ -106,7 +106,7 @@ AddressBookPage::AddressBookPage(QWidget *parent)
     connectParts();
 
     contacts()->registerCallBack(this);
-    folders()->registerCallBack(this);
+    groupFolders()->registerCallBack(this);
     refresh();
     m_readSinceShown = true;
 }
@@ -218,7 +218,7 @@ void AddressBookPage::connectParts()
 AddressBookPage::~AddressBookPage()
 {
     contacts()->unregisterCallBack(this);
-    folders()->unregisterCallBack(this);
+    groupFolders()->unregisterCallBack(this);
 }
 
 void AddressBookPage::onMessage(int, int)
@@ -255,7 +255,7 @@ void AddressBookPage::showEvent(QShowEvent *event)
 QTreeWidgetItem *AddressBookPage::addFolderItem(QTreeWidgetItem *parent, int folder, bool directory)
 {
     auto *item = new QTreeWidgetItem;
-    const QString name = folders()->getGroupFolderName(static_cast<unsigned>(folder));
+    const QString name = groupFolders()->getGroupFolderName(static_cast<unsigned>(folder));
     item->setData(0, kFolderRole, folder);
     item->setData(0, kDirectoryRole, directory);
     item->setData(0, kNameRole, name);
@@ -271,10 +271,10 @@ void AddressBookPage::addDirectory(QTreeWidgetItem *parent, int folder, int dept
 {
     if (depth > kMaxDepth)
         return;
-    const unsigned children = folders()->getChildGroupFolderCount(folder);
+    const unsigned children = groupFolders()->getChildGroupFolderCount(folder);
     for (unsigned i = 0; i < children; ++i) {
-        const unsigned child = folders()->getGroupFolderID(folder, i);
-        if (child == kNoFolder)
+        const unsigned child = groupFolders()->getGroupFolderID(folder, i);
+        if (child == kNoGroupFolder)
             continue;
         addDirectory(addFolderItem(parent, static_cast<int>(child), true), static_cast<int>(child), depth + 1);
     }
@@ -285,18 +285,18 @@ void AddressBookPage::buildTree()
     const QSignalBlocker block(m_tree);
     m_tree->clear();
     QTreeWidgetItem *book = addFolderItem(nullptr, kLocalBook, false);
-    const unsigned groupCount = folders()->getChildGroupFolderCount(kLocalBook);
+    const unsigned groupCount = groupFolders()->getChildGroupFolderCount(kLocalBook);
     for (unsigned i = 0; i < groupCount; ++i) {
-        const unsigned group = folders()->getGroupFolderID(kLocalBook, i);
-        if (group != kNoFolder)
+        const unsigned group = groupFolders()->getGroupFolderID(kLocalBook, i);
+        if (group != kNoGroupFolder)
             addFolderItem(book, static_cast<int>(group), false);
     }
     // The root's first child is the local book; the others are the corporate
     // directories of the accounts that have one.
-    const unsigned roots = folders()->getChildGroupFolderCount(-1);
+    const unsigned roots = groupFolders()->getChildGroupFolderCount(-1);
     for (unsigned i = 1; i < roots; ++i) {
-        const unsigned root = folders()->getGroupFolderID(-1, i);
-        if (root != kNoFolder)
+        const unsigned root = groupFolders()->getGroupFolderID(-1, i);
+        if (root != kNoGroupFolder)
             addDirectory(addFolderItem(nullptr, static_cast<int>(root), true), static_cast<int>(root), 0);
     }
     m_tree->expandAll();
@@ -625,9 +625,9 @@ void AddressBookPage::newGroup()
     unsigned id = 0;
     {
         Quiet quiet(m_quiet);
-        id = folders()->newGroupFolderId();
+        id = groupFolders()->newGroupFolderId();
         if (id != 0)
-            folders()->setGroupFolderName(id, name);
+            groupFolders()->setGroupFolderName(id, name);
     }
     if (id == 0) {
         Messagebox::warning(tr("New group"), tr("The group could not be made."));
@@ -641,12 +641,12 @@ void AddressBookPage::renameGroup(int folder)
 {
     if (folder <= kNoGroup || isDirectoryFolder(folder))
         return;
-    const QString name = askGroupName(tr("Rename group"), folders()->getGroupFolderName(static_cast<unsigned>(folder)));
+    const QString name = askGroupName(tr("Rename group"), groupFolders()->getGroupFolderName(static_cast<unsigned>(folder)));
     if (name.isEmpty())
         return;
     {
         Quiet quiet(m_quiet);
-        folders()->setGroupFolderName(static_cast<unsigned>(folder), name);
+        groupFolders()->setGroupFolderName(static_cast<unsigned>(folder), name);
     }
     refresh();
 }
@@ -655,7 +655,7 @@ void AddressBookPage::deleteGroup(int folder)
 {
     if (folder <= kNoGroup || isDirectoryFolder(folder))
         return;
-    const QString name = folders()->getGroupFolderName(static_cast<unsigned>(folder));
+    const QString name = groupFolders()->getGroupFolderName(static_cast<unsigned>(folder));
     if (Messagebox::question(tr("Delete group"),
                              tr("Delete the group \"%1\"? Its contacts stay in the address book.").arg(ContactFields::oneLine(name).left(60)),
                              QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel)
@@ -663,7 +663,7 @@ void AddressBookPage::deleteGroup(int folder)
         return;
     {
         Quiet quiet(m_quiet);
-        folders()->deleteGroupFolder(static_cast<unsigned>(folder), false);
+        groupFolders()->deleteGroupFolder(static_cast<unsigned>(folder), false);
         contacts()->needRefresh();
     }
     if (m_folder == folder)

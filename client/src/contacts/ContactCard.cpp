@@ -16,7 +16,7 @@
 
 namespace {
 
-bool isAddress(int field)
+bool isAddressField(int field)
 {
     return field == ContactFields::Email1 || field == ContactFields::Email2 || field == ContactFields::Email3;
 }
@@ -61,7 +61,7 @@ ContactCard::ContactCard(QWidget *parent) : QssWidget(parent), m_edits(ContactFi
         m_edits[field] = edit;
         if (field == ContactFields::Birthday)
             edit->setPlaceholderText(tr("yyyy-MM-dd"));
-        if (isAddress(field)) {
+        if (isAddressField(field)) {
             auto *rowWidget = new QWidget;
             auto *row = new QHBoxLayout(rowWidget);
             row->setContentsMargins(0, 0, 0, 0);

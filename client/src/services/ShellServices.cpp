@@ -16,7 +16,7 @@
 #include <QSystemTrayIcon>
 
 namespace {
-ShellServices *installed = nullptr;
+ShellServices *installedServices = nullptr;
 } // namespace
 
 static void initResourcesOnce()
@@ -39,12 +39,12 @@ ShellServices::~ShellServices() = default;
 ShellServices *ShellServices::instance()
 {
     static ShellServices core;
-    return installed ? installed : &core;
+    return installedServices ? installedServices : &core;
 }
 
 void ShellServices::install(ShellServices *services)
 {
-    installed = services;
+    installedServices = services;
 }
 
 std::vector<MailAccount> ShellServices::accounts()

@@ -30,7 +30,7 @@ ImportDialog::ThreadFactory &threadFactory()
     return made;
 }
 
-QPushButton *radiusButton(const QString &text)
+QPushButton *importButton(const QString &text)
 {
     auto *button = new QPushButton(text);
     button->setProperty("radius", true);
@@ -55,8 +55,8 @@ ImportDialog::ImportDialog(QWidget *parent)
     : Dialog(tr("Import Old Mail"), QMessageBox::NoButton, QMessageBox::NoButton, parent)
     , m_label(new QLabel(tr("Click Start button to import old mails")))
     , m_thread(makeThread())
-    , m_startButton(radiusButton(tr("Start")))
-    , m_stopButton(radiusButton(tr("Stop")))
+    , m_startButton(importButton(tr("Start")))
+    , m_stopButton(importButton(tr("Stop")))
 {
     InitShellResources();
     setFixedSize(400, 200);

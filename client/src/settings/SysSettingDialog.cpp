@@ -45,7 +45,7 @@ namespace {
 QPointer<SysSettingDialog> dialog;
 int closeCount = 0;
 
-const char kFamily[] = "Microsoft YaHei";
+const char kSettingsFamily[] = "Microsoft YaHei";
 constexpr int kPaletteType = 2;
 const char kSwatchStyle[] = "padding-left:8px;padding-right:8px;padding-top:4px;padding-bottom:4px;"
                             "background-color:%1;background-clip:content;";
@@ -166,7 +166,7 @@ SysSettingDialog::SysSettingDialog()
 {
     InitShellResources();
     // The stored family stays "Microsoft YaHei"; it is shown in the interface font.
-    QFont::insertSubstitution(QLatin1String(kFamily), GetCommonFont().family());
+    QFont::insertSubstitution(QLatin1String(kSettingsFamily), GetCommonFont().family());
     buildPage();
     // After the page: the tab bar's own style is then wrapped by the sheet.
     setStyleSheet(styleSheet() + ReadAllText(QStringLiteral(":/rs/syssettingdlg.qss")));
@@ -336,7 +336,7 @@ void SysSettingDialog::connectPage()
     connect(m_colorBtn, &QPushButton::clicked, this, &SysSettingDialog::slotSelectColor);
     connect(m_selectColorBtn, &QPushButton::clicked, this, &SysSettingDialog::slotSelectColor);
     connect(m_restoreDefaultBtn, &QPushButton::clicked, this, [this] {
-        m_fontComboBox->setCurrentFont(QFont(QLatin1String(kFamily)));
+        m_fontComboBox->setCurrentFont(QFont(QLatin1String(kSettingsFamily)));
         m_fontSizeComboBox->setCurrentIndex(m_fontSizeComboBox->findText(QStringLiteral("12")));
         setColor(QStringLiteral("#000000"));
     });
@@ -469,7 +469,7 @@ void SysSettingDialog::slotGetSettings()
     m_isPopupRemind->setChecked(isYes(3, true));
     m_isPlaySound->setChecked(isYes(4, true));
     const QString family = item(5);
-    m_fontComboBox->setCurrentFont(QFont(family.isEmpty() ? QLatin1String(kFamily) : family));
+    m_fontComboBox->setCurrentFont(QFont(family.isEmpty() ? QLatin1String(kSettingsFamily) : family));
     const QString size = item(6);
     m_fontSizeComboBox->setCurrentIndex(m_fontSizeComboBox->findText(size.isEmpty() ? QStringLiteral("12") : size));
     const QString colour = item(7);

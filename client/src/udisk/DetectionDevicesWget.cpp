@@ -23,7 +23,7 @@ QPushButton *NamedButton(const char *name)
     return button;
 }
 
-QLabel *NamedLabel(const char *name)
+QLabel *DriveLabel(const char *name)
 {
     auto *label = new QLabel;
     label->setObjectName(QLatin1String(name));
@@ -39,10 +39,10 @@ DetectionDevicesWget::DetectionDevicesWget(QWidget *parent)
     , m_pNextStepBtn(NamedButton("m_pNextStepBtn"))
     , m_pTopWget(new QWidget)
     , m_pMiddleWget(new QWidget)
-    , m_pPicLab(NamedLabel("m_pPicLab"))
-    , m_pTipsLab(NamedLabel("m_pTipsLab"))
-    , m_pSelectLab(NamedLabel("m_pSelectLab"))
-    , m_pLineLab(NamedLabel("m_pLineLab"))
+    , m_pPicLab(DriveLabel("m_pPicLab"))
+    , m_pTipsLab(DriveLabel("m_pTipsLab"))
+    , m_pSelectLab(DriveLabel("m_pSelectLab"))
+    , m_pLineLab(DriveLabel("m_pLineLab"))
     , m_pListView(new QListView)
 {
     InitShellResources();

@@ -23,7 +23,7 @@ namespace {
 constexpr int kSyncOfferMs = 60000;
 int syncOfferMs = 0;
 
-QLabel *NamedLabel(const char *name)
+QLabel *CapacityLabel(const char *name)
 {
     auto *label = new QLabel;
     label->setObjectName(QLatin1String(name));
@@ -36,12 +36,12 @@ UDiskCapacityDialog::UDiskCapacityDialog(int mailCount, QWidget *parent)
     : Dialog(tr("inline sync"), QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok, parent)
     , m_pLoadingWget(new QWidget)
     , m_pCapacityWget(new QWidget)
-    , m_pGifLab(NamedLabel("m_pGifLab"))
-    , m_pLoadTipLab(NamedLabel("m_pLoadTipLab"))
+    , m_pGifLab(CapacityLabel("m_pGifLab"))
+    , m_pLoadTipLab(CapacityLabel("m_pLoadTipLab"))
     , m_pSyncBtn(new QPushButton)
-    , m_pTipsLab(NamedLabel("m_pTipsLab"))
-    , m_pFreeLab(NamedLabel("m_pFreeLab"))
-    , m_pTotalLab(NamedLabel("m_pTotalLab"))
+    , m_pTipsLab(CapacityLabel("m_pTipsLab"))
+    , m_pFreeLab(CapacityLabel("m_pFreeLab"))
+    , m_pTotalLab(CapacityLabel("m_pTotalLab"))
     , m_errorLab(new QLabel)
     , m_movie(std::make_unique<QMovie>(QStringLiteral(":/rs/mainframe/loading.gif")))
     , m_offerTimer(new QTimer(this))

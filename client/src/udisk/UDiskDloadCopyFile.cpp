@@ -21,7 +21,7 @@
 
 namespace {
 
-QLabel *NamedLabel(const char *name)
+QLabel *CopyLabel(const char *name)
 {
     auto *label = new QLabel;
     label->setObjectName(QLatin1String(name));
@@ -54,15 +54,15 @@ bool UDiskDloadCopyFile::eventOf(int code, const void *data, Event &event)
 
 UDiskDloadCopyFile::UDiskDloadCopyFile(QWidget *parent)
     : Dialog(tr("Nimboudisk"), QMessageBox::Cancel, QMessageBox::Cancel, parent)
-    , m_pBackGroundLab(NamedLabel("m_pBackGroundLab"))
-    , m_pGifLab(NamedLabel("m_pGifLab"))
-    , m_pUsbLab(NamedLabel("m_pUsbLab"))
-    , m_pGressLab(NamedLabel("m_pGressLab"))
-    , m_pReasonLab(NamedLabel("m_pReasonLab"))
-    , m_pTipsLab(NamedLabel("m_pTipsLab"))
+    , m_pBackGroundLab(CopyLabel("m_pBackGroundLab"))
+    , m_pGifLab(CopyLabel("m_pGifLab"))
+    , m_pUsbLab(CopyLabel("m_pUsbLab"))
+    , m_pGressLab(CopyLabel("m_pGressLab"))
+    , m_pReasonLab(CopyLabel("m_pReasonLab"))
+    , m_pTipsLab(CopyLabel("m_pTipsLab"))
     , m_pJumpBtn(new QPushButton)
     , m_pProgressBar(new QProgressBar)
-    , m_pProgressLab(NamedLabel("m_pProgressLab"))
+    , m_pProgressLab(CopyLabel("m_pProgressLab"))
     , m_movie(std::make_unique<QMovie>(QStringLiteral(":/rs/mainframe/udisk_installing.gif")))
 {
     InitShellResources();

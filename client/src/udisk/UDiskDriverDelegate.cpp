@@ -19,7 +19,7 @@ namespace {
 constexpr int kWidth = 105;
 constexpr int kHeight = 190;
 constexpr int kSmallestPixels = 9;
-constexpr int kLineHeight = 15;
+constexpr int kDriveLineHeight = 15;
 constexpr int kNameLines = 2;
 
 // `text` broken into lines of the tile's width, between words where it can,
@@ -109,14 +109,14 @@ void UDiskDriverDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     // from the room below the picture and moves the sizes down by a line.
     const auto text = [&](int y, const QString &value, const QFont &font) {
         painter->setFont(font);
-        painter->drawText(QRect(left + 1, top + y, textWidth(), kLineHeight), Qt::AlignCenter, value);
+        painter->drawText(QRect(left + 1, top + y, textWidth(), kDriveLineHeight), Qt::AlignCenter, value);
     };
     painter->setPen(selected ? QColor(Qt::black) : option.palette.color(QPalette::Text));
     const NameLines set = nameLines(name);
     int y = set.lines.size() > 1 ? 125 : 133;
     for (const QString &line : set.lines) {
         text(y, line, set.font);
-        y += kLineHeight;
+        y += kDriveLineHeight;
     }
     const int sizesTop = set.lines.size() > 1 ? 156 : 152;
     text(sizesTop, freeText, textFont(freeText));

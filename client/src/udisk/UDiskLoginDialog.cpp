@@ -50,7 +50,7 @@ QHBoxLayout *Row(QWidget *frame, QWidget *picture, QWidget *field)
     return row;
 }
 
-QLabel *NamedLabel(const char *name)
+QLabel *LoginLabel(const char *name)
 {
     auto *label = new QLabel;
     label->setObjectName(QLatin1String(name));
@@ -65,11 +65,11 @@ UDiskLoginDialog::UDiskLoginDialog(const QString &accountName, QWidget *parent)
     , m_lockTimer(new QTimer(this))
     , m_accountRow(new QWidget)
     , m_passwordRow(new QWidget)
-    , m_pAccPicLab(NamedLabel("m_pAccPicLab"))
-    , m_pAccNameLab(NamedLabel("m_pAccNameLab"))
-    , m_pPassWdPicLab(NamedLabel("m_pPassWdPicLab"))
+    , m_pAccPicLab(LoginLabel("m_pAccPicLab"))
+    , m_pAccNameLab(LoginLabel("m_pAccNameLab"))
+    , m_pPassWdPicLab(LoginLabel("m_pPassWdPicLab"))
     , m_pPssWdEdit(new QLineEdit)
-    , m_pTipLab(NamedLabel("m_pTipLab"))
+    , m_pTipLab(LoginLabel("m_pTipLab"))
     , m_pLoginBtn(new QPushButton)
     , m_rememberBox(new QCheckBox)
     , m_pForgetBtn(new QPushButton)

@@ -35,6 +35,7 @@
 #include <set>
 #include <system_error>
 
+#undef ACCOUNT_LOG
 #define ACCOUNT_LOG(...) CLogWapper scopedLog("AccountMgr", "account_mgr", __LINE__, __func__, __VA_ARGS__)
 
 namespace {

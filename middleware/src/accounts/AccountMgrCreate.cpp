@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#undef ACCOUNT_LOG
 #define ACCOUNT_LOG(...) CLogWapper scopedLog("AccountMgr", "account_mgr", __LINE__, __func__, __VA_ARGS__)
 
 namespace {
@@ -59,7 +60,7 @@ std::string upperCase(std::string text)
     return text;
 }
 
-std::string withoutNumber(const std::string &address)
+std::string createdWithoutNumber(const std::string &address)
 {
     const size_t cut = address.rfind('_');
     return cut == std::string::npos ? address : address.substr(0, cut);
@@ -102,7 +103,7 @@ void postLoginResult(int id, int code, const QString &text)
     ExecNotify(kNotifyLogin, kLoginChecked, &data);
 }
 
-void postFolderTree(int id)
+void postCreatedTree(int id)
 {
     NotifyIdList note;
     note.operation = kIdsReload;
@@ -202,7 +203,7 @@ void AccountMgr::setAccountAs(MailAccount &account)
         std::lock_guard<std::mutex> lock(m_mutex);
         for (const MailAccount &stored : m_pAccounts)
             if (stored.bPublic && stored.sProtocolType == account.sProtocolType &&
-                withoutNumber(stored.sAccount) == account.sAccount)
+                createdWithoutNumber(stored.sAccount) == account.sAccount)
                 numbered.push_back(stored.sAccount);
     }
     account.sAccount += "_" + std::to_string(ItemMax(numbered) + 1);
@@ -269,7 +270,7 @@ int AccountMgr::NewAccount(MailAccount &account)
                 importSample(sample, inbox);
         }
         postLoginResult(id, 0, QString());
-        postFolderTree(id);
+        postCreatedTree(id);
         statisticalUsage(id);
     } else {
         AsyncCheckLogin(account, id);

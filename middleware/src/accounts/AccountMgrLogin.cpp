@@ -15,6 +15,7 @@
 #include "base/Notify.h"
 #include "pop3/CLogWapper.h"
 
+#undef ACCOUNT_LOG
 #define ACCOUNT_LOG(...) CLogWapper scopedLog("AccountMgr", "account_mgr", __LINE__, __func__, __VA_ARGS__)
 
 namespace {

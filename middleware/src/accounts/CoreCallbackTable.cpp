@@ -7,7 +7,7 @@
 
 namespace {
 
-std::mutex &tableMutex()
+std::mutex &callbackTableMutex()
 {
     static std::mutex mutex;
     return mutex;
@@ -23,19 +23,19 @@ std::map<int, CoreCallbackTable::Entry> &table()
 
 bool CoreCallbackTable::add(int key, NotifyCallback callback, void *context)
 {
-    std::lock_guard<std::mutex> lock(tableMutex());
+    std::lock_guard<std::mutex> lock(callbackTableMutex());
     return table().emplace(key, Entry{callback, context}).second;
 }
 
 bool CoreCallbackTable::remove(int key)
 {
-    std::lock_guard<std::mutex> lock(tableMutex());
+    std::lock_guard<std::mutex> lock(callbackTableMutex());
     return table().erase(key) > 0;
 }
 
 bool CoreCallbackTable::find(int key, Entry &entry)
 {
-    std::lock_guard<std::mutex> lock(tableMutex());
+    std::lock_guard<std::mutex> lock(callbackTableMutex());
     auto it = table().find(key);
     if (it == table().end())
         return false;

@@ -11,7 +11,7 @@
 namespace {
 
 // Debian's store of trusted certificates, kept beside an extra CA file.
-const char kSystemCaPath[] = "/etc/ssl/certs";
+const char kProbeCaPath[] = "/etc/ssl/certs";
 // The server's replies and whatever a listing sends are kept only up to this.
 const size_t kMaxKept = 64 * 1024;
 
@@ -122,7 +122,7 @@ int LoginProbe::perform(const std::string &user, const std::string &password, bo
     set(CURLOPT_SSL_VERIFYHOST, 2L);
     if (!extraCa.empty()) {
         set(CURLOPT_CAINFO, extraCa.c_str());
-        set(CURLOPT_CAPATH, kSystemCaPath);
+        set(CURLOPT_CAPATH, kProbeCaPath);
     }
     // Implicit TLS must be TLS; on a plain port TLS is taken whenever offered.
     set(CURLOPT_USE_SSL, static_cast<long>(ssl ? CURLUSESSL_ALL : CURLUSESSL_TRY));

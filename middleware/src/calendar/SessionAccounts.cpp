@@ -4,7 +4,7 @@
 #include "kelvane/AccountMgr.h"
 
 namespace {
-SessionAccounts *g_installed = nullptr;
+SessionAccounts *g_installedSessions = nullptr;
 }
 
 SessionAccounts::~SessionAccounts() = default;
@@ -33,10 +33,10 @@ std::vector<int> SessionAccounts::accountIds()
 SessionAccounts *SessionAccounts::instance()
 {
     static SessionAccounts fallback;
-    return g_installed ? g_installed : &fallback;
+    return g_installedSessions ? g_installedSessions : &fallback;
 }
 
 void SessionAccounts::setInstance(SessionAccounts *accounts)
 {
-    g_installed = accounts;
+    g_installedSessions = accounts;
 }

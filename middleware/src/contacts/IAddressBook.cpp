@@ -57,7 +57,7 @@ void fillLabelToField(QMap<QString, QString> &map)
         map.insert(QObject::tr(f.key), QString::fromLatin1(f.field));
 }
 
-void postResult(int code, int count, std::multimap<QString, eImportRosterFailCode> failures = {})
+void postImportResult(int code, int count, std::multimap<QString, eImportRosterFailCode> failures = {})
 {
     RosterImportResult result;
     result.count = count;
@@ -158,7 +158,7 @@ int IAddressBook::importWith(const QString &path,
 
     QVector<ContactsCsv::Record> records;
     if (ContactsCsv::readFile(path, charset, records) != ContactsCsv::ReadStatus::Ok) {
-        postResult(kContactsImported, 0);
+        postImportResult(kContactsImported, 0);
         return 1;
     }
 
@@ -188,7 +188,7 @@ int IAddressBook::importWith(const QString &path,
     std::multimap<QString, eImportRosterFailCode> failures;
     const bool stored = m_operator->importRoster(request, failures);
     const int count = static_cast<int>(request.importedCount);
-    postResult(kContactsImported, count, std::move(failures));
+    postImportResult(kContactsImported, count, std::move(failures));
     if (count > 0) {
         IContactInfo::instance()->needRefresh();
         IContactInfo::instance()->sendMessage(1, 0);
@@ -231,7 +231,7 @@ int IAddressBook::exportWith(int folder, const QVector<QString> &labels, const Q
     QVector<QString> rows;
     QTextCodec *codec = ContactsCsv::codecFor(charset);
     if (!codec || !m_operator->getLocalABContantByFolderid(folder, rows, fields)) {
-        postResult(kContactsExported, 1);
+        postImportResult(kContactsExported, 1);
         return 1;
     }
 
@@ -246,7 +246,7 @@ int IAddressBook::exportWith(int folder, const QVector<QString> &labels, const Q
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        postResult(kContactsExported, 1);
+        postImportResult(kContactsExported, 1);
         return 1;
     }
     {
@@ -259,14 +259,14 @@ int IAddressBook::exportWith(int folder, const QVector<QString> &labels, const Q
         out.flush();
         if (out.status() != QTextStream::Ok) {
             file.cancelWriting();
-            postResult(kContactsExported, 1);
+            postImportResult(kContactsExported, 1);
             return 1;
         }
     }
     if (!file.commit()) {
-        postResult(kContactsExported, 1);
+        postImportResult(kContactsExported, 1);
         return 1;
     }
-    postResult(kContactsExported, 0);
+    postImportResult(kContactsExported, 0);
     return 0;
 }

@@ -36,9 +36,9 @@ const char kProfileFolder[] = "Tarsel/Brisamail/";
 const char kSeparator[] = "From - ";
 const char kDeletedStatus[] = "X-Mozilla-Status: 0009";
 const char kServerPrefix[] = "mail.server.server";
-const int kUserFolderSortType = 97;
+const int kImportUserFolderSortType = 97;
 // Deeper ".sbd" nesting than this is taken as a loop of links.
-const int kMaxFolderDepth = 64;
+const int kMaxImportFolderDepth = 64;
 
 QString withSlash(QString path)
 {
@@ -220,7 +220,7 @@ void ImportOldVersionMailThread::getMailFolder(const QString &accountName, int a
                                                int depth)
 {
     QDir dir(directory);
-    if (directory.isEmpty() || !dir.exists() || depth > kMaxFolderDepth)
+    if (directory.isEmpty() || !dir.exists() || depth > kMaxImportFolderDepth)
         return;
     const QStringList names = dir.entryList(QDir::Files | QDir::Hidden, QDir::Name);
     std::set<QString> summaries;
@@ -421,7 +421,7 @@ int ImportOldVersionMailThread::getMailFolderIDByAccountID(const FolderInfo &fol
     if (id == -1) {
         IMailFolder::Instance()->Add(folder.parentFolderId, name);
         id = store->addMailFolder(static_cast<unsigned>(folder.parentFolderId), CTrans::QString2StdString(name),
-                                  protocol, FOLDER_TYPE_USER, kUserFolderSortType);
+                                  protocol, FOLDER_TYPE_USER, kImportUserFolderSortType);
         if (id > 0) {
             NotifyIdList added;
             added.operation = kIdsAdded;

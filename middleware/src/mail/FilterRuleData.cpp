@@ -11,7 +11,7 @@ namespace {
 
 // The sentence speaks the window's language (translation context
 // FilterRuleData); in Chinese it reads as the rule dialogs always wrote it.
-struct Text {
+struct RuleText {
     Q_DECLARE_TR_FUNCTIONS(FilterRuleData)
 };
 
@@ -22,7 +22,7 @@ QString FirstPiece(const QString &patterns)
     const QStringList pieces = patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     if (pieces.isEmpty())
         return QString();
-    return pieces.size() >= 2 ? Text::tr("%1 and others").arg(pieces.first()) : pieces.first();
+    return pieces.size() >= 2 ? RuleText::tr("%1 and others").arg(pieces.first()) : pieces.first();
 }
 
 // The condition as one line ("\r\n" ends it); "" without a piece.
@@ -36,24 +36,24 @@ QString ConditionLine(const QString &sentence, const QString &patterns)
 
 QString FilterRuleData::description() const
 {
-    QString text = Text::tr("When a mail arrives, if ");
+    QString text = RuleText::tr("When a mail arrives, if ");
     QString condition;
     if (enableSender && !senderRule.isEmpty())
-        condition = ConditionLine(Text::tr("the sender contains %1"), senderRule);
+        condition = ConditionLine(RuleText::tr("the sender contains %1"), senderRule);
     else if (enableRecipient && !recipientRule.isEmpty())
-        condition = ConditionLine(Text::tr("a recipient contains %1"), recipientRule);
+        condition = ConditionLine(RuleText::tr("a recipient contains %1"), recipientRule);
     else if (subjectRule.isEmpty() || !enableSubject) {
         if (size != 0 && enableSize)
-            condition = (sizeLess ? Text::tr("the mail is smaller than %1KB") : Text::tr("the mail is larger than %1KB"))
+            condition = (sizeLess ? RuleText::tr("the mail is smaller than %1KB") : RuleText::tr("the mail is larger than %1KB"))
                             .arg(size) +
                         QStringLiteral("\r\n");
     } else
-        condition = ConditionLine(Text::tr("the subject contains %1"), subjectRule);
+        condition = ConditionLine(RuleText::tr("the subject contains %1"), subjectRule);
     text += condition;
     if (resultType == 1)
-        text += Text::tr("then delete it");
+        text += RuleText::tr("then delete it");
     else if (resultType == 0)
-        text += Text::tr("then move it to the folder %1")
+        text += RuleText::tr("then move it to the folder %1")
                     .arg(IMailFolder::Instance()->shownName(static_cast<int>(moveFolderId)));
     return text;
 }

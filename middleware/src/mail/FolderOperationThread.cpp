@@ -24,11 +24,11 @@ namespace {
 const int kUserFolderSortType = 97;
 
 // The texts of this file, in the translation context IMailFolder.
-struct Text {
+struct OperationText {
     Q_DECLARE_TR_FUNCTIONS(IMailFolder)
 };
 
-void postFolderTree(int operation, std::vector<int> ids = {})
+void postOperationTree(int operation, std::vector<int> ids = {})
 {
     NotifyIdList list;
     list.operation = operation;
@@ -60,11 +60,11 @@ QString deleteRefusal(CCMIStorage *store, int folderId)
 {
     int type = -1;
     if (store->getFolderType(static_cast<unsigned>(folderId), type) != 0 || type != FOLDER_TYPE_USER)
-        return Text::tr("Couldn't delete folder: ") + Text::tr("Not a user folder");
+        return OperationText::tr("Couldn't delete folder: ") + OperationText::tr("Not a user folder");
     std::vector<int> mails;
     store->getMailsInFolder(static_cast<unsigned>(folderId), mails);
     if (store->mailFolderChildNumber(static_cast<unsigned>(folderId)) > 0 || !mails.empty())
-        return Text::tr("Couldn't delete folder: ") + Text::tr("Folder Not Empty");
+        return OperationText::tr("Couldn't delete folder: ") + OperationText::tr("Folder Not Empty");
     return QString();
 }
 
@@ -73,7 +73,7 @@ bool deleteLocally(CCMIStorage *store, int folderId)
 {
     if (store->deleteMailFolder(static_cast<unsigned>(folderId)) == -1)
         return false;
-    postFolderTree(kIdsRemoved);
+    postOperationTree(kIdsRemoved);
     return true;
 }
 
@@ -97,7 +97,7 @@ public:
         static const char *const succeeded[] = {"", QT_TRANSLATE_NOOP("IMailFolder", "Create Folder Succeed"),
                                                 QT_TRANSLATE_NOOP("IMailFolder", "Delete Folder Succeed"),
                                                 QT_TRANSLATE_NOOP("IMailFolder", "Rename Folder Succeed")};
-        end(0, Text::tr(succeeded[m_job->operation]));
+        end(0, OperationText::tr(succeeded[m_job->operation]));
         return 0;
     }
 
@@ -136,10 +136,10 @@ private:
         case FolderOperation::Create: {
             const int id = addLocally(PROTOCOL_POP3);
             if (id <= 0) {
-                failure = Text::tr("Couldn't create folder in the mail store");
+                failure = OperationText::tr("Couldn't create folder in the mail store");
                 return false;
             }
-            postFolderTree(kIdsAdded, {id});
+            postOperationTree(kIdsAdded, {id});
             return true;
         }
         case FolderOperation::Delete:
@@ -147,19 +147,19 @@ private:
             if (!failure.isEmpty())
                 return false;
             if (!deleteLocally(m_store, m_job->folderId)) {
-                failure = Text::tr("Couldn't delete folder in the mail store");
+                failure = OperationText::tr("Couldn't delete folder in the mail store");
                 return false;
             }
             return true;
         case FolderOperation::Rename:
             if (m_store->renameMailFolder(static_cast<unsigned>(m_job->folderId), utf8Name()) != 0) {
-                failure = Text::tr("Couldn't rename folder in the mail store");
+                failure = OperationText::tr("Couldn't rename folder in the mail store");
                 return false;
             }
-            postFolderTree(kIdsChanged, {m_job->folderId});
+            postOperationTree(kIdsChanged, {m_job->folderId});
             return true;
         default:
-            failure = Text::tr("Internal Error");
+            failure = OperationText::tr("Internal Error");
             return false;
         }
     }
@@ -174,14 +174,14 @@ private:
         }
         MailAccount account;
         if (AccountMgr::Instance()->Get(m_job->accountId, account) != 0) {
-            failure = Text::tr("Couldn't connect to server");
+            failure = OperationText::tr("Couldn't connect to server");
             return false;
         }
         CcxSocketImap imap;
         ImapOpening reached = ImapOpening::Open;
         if (OpenImapSession(imap, account, &reached) != 0) {
-            failure = reached == ImapOpening::Login ? Text::tr("Couldn't login to server")
-                                                    : Text::tr("Couldn't connect to server");
+            failure = reached == ImapOpening::Login ? OperationText::tr("Couldn't login to server")
+                                                    : OperationText::tr("Couldn't connect to server");
             return false;
         }
         switch (m_job->operation) {
@@ -189,7 +189,7 @@ private:
         case FolderOperation::Delete: return remove(imap, failure);
         case FolderOperation::Rename: return rename(imap, failure);
         default:
-            failure = Text::tr("Internal Error");
+            failure = OperationText::tr("Internal Error");
             return false;
         }
     }
@@ -199,8 +199,8 @@ private:
         const std::string localPath = newLocalPath();
         const std::string path = serverPathOf(m_store, m_job->accountId, localPath).toStdString();
         if (!imap.CreateMailbox(path)) {
-            failure = Text::tr("Couldn't create folder on server: ")
-                      + (imap.GetError() == CcxImapMailboxExists ? Text::tr("Folder already exist")
+            failure = OperationText::tr("Couldn't create folder on server: ")
+                      + (imap.GetError() == CcxImapMailboxExists ? OperationText::tr("Folder already exist")
                                                                  : QString::fromStdString(imap.lastErrorText()));
             return false;
         }
@@ -209,10 +209,10 @@ private:
             // The store keeps no half of it: the server's folder goes again.
             if (!imap.DeleteMailbox(path))
                 KelvaneLog().warn("folder %s stays on the server: %s", path.c_str(), imap.lastErrorText().c_str());
-            failure = Text::tr("Couldn't create folder in the mail store");
+            failure = OperationText::tr("Couldn't create folder in the mail store");
             return false;
         }
-        postFolderTree(kIdsAdded, {id});
+        postOperationTree(kIdsAdded, {id});
         return true;
     }
 
@@ -223,15 +223,15 @@ private:
         if (!imap.DeleteMailbox(path)) {
             const int error = imap.GetError();
             if (error != CcxImapNoSuchMailbox) {
-                failure = Text::tr("Couldn't delete folder on server: ")
-                          + (error == CcxImapMailboxHasChildren ? Text::tr("Folder Not Empty")
+                failure = OperationText::tr("Couldn't delete folder on server: ")
+                          + (error == CcxImapMailboxHasChildren ? OperationText::tr("Folder Not Empty")
                                                                 : QString::fromStdString(imap.lastErrorText()));
                 return false;
             }
             // Gone from the server already: the local folder follows.
         }
         if (!deleteLocally(m_store, m_job->folderId)) {
-            failure = Text::tr("Couldn't delete folder in the mail store");
+            failure = OperationText::tr("Couldn't delete folder in the mail store");
             return false;
         }
         return true;
@@ -253,13 +253,13 @@ private:
                 if (!imap.RenameMailbox(newPath.toStdString(), oldPath.toStdString()))
                     KelvaneLog().warn("folder %s keeps its new name on the server: %s",
                                       newPath.toUtf8().constData(), imap.lastErrorText().c_str());
-                failure = Text::tr("Couldn't rename folder in the mail store");
+                failure = OperationText::tr("Couldn't rename folder in the mail store");
                 return false;
             }
-            postFolderTree(kIdsChanged, {m_job->folderId});
+            postOperationTree(kIdsChanged, {m_job->folderId});
             return true;
         }
-        failure = Text::tr("Couldn't rename folder on server: ") + QString::fromStdString(imap.lastErrorText());
+        failure = OperationText::tr("Couldn't rename folder on server: ") + QString::fromStdString(imap.lastErrorText());
         if (imap.GetError() != CcxImapNoSuchMailbox)
             return false;
         // The server no longer has the folder: it goes locally too, when the
@@ -267,7 +267,7 @@ private:
         if (!deleteRefusal(m_store, m_job->folderId).isEmpty())
             return false;
         if (!deleteLocally(m_store, m_job->folderId)) {
-            failure = Text::tr("Couldn't delete folder in the mail store");
+            failure = OperationText::tr("Couldn't delete folder in the mail store");
             return false;
         }
         return true;

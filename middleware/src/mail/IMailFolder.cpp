@@ -33,7 +33,7 @@ const int kMaxFolderDepth = 256;
 // User folders nest down to this level (an account folder is level 1).
 const int kMaxFolderLevel = 6;
 // The texts of this file, in the translation context IMailFolder.
-struct Text {
+struct FolderText {
     Q_DECLARE_TR_FUNCTIONS(IMailFolder)
 };
 
@@ -330,10 +330,10 @@ int IMailFolder::startFolderOperation(int operation, int folderId, const QString
     int workId = -1;
     const KeyedWorkers::Start started = m_thdFolOpr.start(static_cast<int>(account), [&] {
         static const char *const running[] = {"", "Create Folder Now", "Delete Folder Now", "Rename Folder Now"};
-        workId = NewWorkInfo(static_cast<int>(account), Text::tr("package"), 0, 0);
+        workId = NewWorkInfo(static_cast<int>(account), FolderText::tr("package"), 0, 0);
         if (QSharedPointer<WorkInfo> item = WorkInfoAt(workId)) {
             item->status = kWorkRunning;
-            item->setDescription(Text::tr(running[operation]));
+            item->setDescription(FolderText::tr(running[operation]));
         }
         postWork(kWorkCreated, workId);
         auto job = std::make_shared<std::unique_ptr<FolderOperation>>(std::make_unique<FolderOperation>());
@@ -347,7 +347,7 @@ int IMailFolder::startFolderOperation(int operation, int folderId, const QString
     });
     if (started == KeyedWorkers::Start::NoThread) {
         if (QSharedPointer<WorkInfo> item = WorkInfoAt(workId)) {
-            item->setDescription(Text::tr("Resource Out"));
+            item->setDescription(FolderText::tr("Resource Out"));
             item->status = kWorkFailed;
         }
         postWork(kWorkChanged, workId);
@@ -428,7 +428,7 @@ void IMailFolder::import(const QStringList &paths, int folderId)
         const int owner = store()->getAccountId(static_cast<unsigned>(folderId), account) == 0
                               ? static_cast<int>(account)
                               : folderId;
-        workId = NewWorkInfo(owner, Text::tr("package"), 0, 0);
+        workId = NewWorkInfo(owner, FolderText::tr("package"), 0, 0);
         QSharedPointer<WorkInfo> item = WorkInfoAt(workId);
         if (item) {
             item->status = kWorkRunning;

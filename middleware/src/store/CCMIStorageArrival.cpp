@@ -33,7 +33,7 @@ namespace {
 // Most threads that parse one batch.
 constexpr size_t kParseThreads = 4;
 
-struct ParserDeleter {
+struct ArrivalParserDeleter {
     void operator()(IMimeParse *parser) const { destroyIMimeParse(parser); }
 };
 
@@ -103,7 +103,7 @@ std::string CCMIStorage::MIMEString2DbString(const stString &text)
 int CCMIStorage::parseMime(const std::string &text, CMailInfo &mail, CMailExtendInfo &ext,
                            std::list<CAttachmentInfo> &attachments, bool *looksLikeMail)
 {
-    std::unique_ptr<IMimeParse, ParserDeleter> parser(createIMimeParse());
+    std::unique_ptr<IMimeParse, ArrivalParserDeleter> parser(createIMimeParse());
     if (!parser)
         return -11;
     // A text the parser cannot read still gives a record, with empty fields.

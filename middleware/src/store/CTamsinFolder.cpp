@@ -12,7 +12,7 @@ using namespace tamsin;
 namespace {
 
 // A chain of parents longer than this is damaged (a loop); walks up stop.
-const int kMaxFolderDepth = 4096;
+const int kMaxStoredFolderDepth = 4096;
 
 // Rewrites the paths of every folder below `parentId` whose path begins with
 // `oldPath` + "/" to begin with `newPath` + "/". Only that leading component
@@ -64,7 +64,7 @@ bool walkToAccount(sqlstore::Database *db, unsigned folderId, unsigned &accountF
 {
     return InTransaction(db, kRead, false, [&](Transaction &tx) {
         uint32_t current = folderId;
-        for (int step = 0; step < kMaxFolderDepth; ++step) {
+        for (int step = 0; step < kMaxStoredFolderDepth; ++step) {
             CMailFolderInfo folder;
             if (ReadFirst(tx, " WHERE uFolderId=?", folder, current) != 1)
                 return false;

@@ -13,7 +13,7 @@ namespace {
 
 // The texts keep the work facade's translation context, IWork, and speak the
 // window's language: the program installs its translation before any job runs.
-struct Text {
+struct DescriptionText {
     Q_DECLARE_TR_FUNCTIONS(IWork)
 };
 
@@ -24,41 +24,41 @@ QString workDescription(int code, int a, int b)
                        IsRunningFromUDisk();
     switch (code) {
     case kWorkTextReceiving:
-        return udisk ? Text::tr("Checking Cloud Status Now") : Text::tr("Receiving mail");
+        return udisk ? DescriptionText::tr("Checking Cloud Status Now") : DescriptionText::tr("Receiving mail");
     case kWorkTextSyncing:
         if (udisk)
-            return Text::tr("Sync Old Email Now");
-        return Text::tr("Synchronizing %1").arg(QString::fromStdString(AccountMgr::Instance()->GetAccountName(a)));
-    case kWorkTextCheckingNew: return Text::tr("Checking for new mail");
-    case kWorkTextReceivingMail: return Text::tr("Receiving mail");
+            return DescriptionText::tr("Sync Old Email Now");
+        return DescriptionText::tr("Synchronizing %1").arg(QString::fromStdString(AccountMgr::Instance()->GetAccountName(a)));
+    case kWorkTextCheckingNew: return DescriptionText::tr("Checking for new mail");
+    case kWorkTextReceivingMail: return DescriptionText::tr("Receiving mail");
     case kWorkTextReceivingFolder: {
         if (udisk)
-            return Text::tr("Sync Old Email Now");
+            return DescriptionText::tr("Sync Old Email Now");
         CCMIStorage *store = CCMIStorage::getInstance();
         std::string path = store->serverPath2LocalPath(
             store->getImapLocalPath(static_cast<unsigned>(b)).toStdString());
         if (!path.empty() && path[0] == '/')
             path.erase(0, 1);
-        return Text::tr("Receiving \"%1\"").arg(store->shownLocalPath(QString::fromStdString(path)));
+        return DescriptionText::tr("Receiving \"%1\"").arg(store->shownLocalPath(QString::fromStdString(path)));
     }
-    case kWorkTextUpdatingFlags: return Text::tr("update flag for emails now");
-    case kWorkTextMoving: return Text::tr("moving emails now");
-    case kWorkTextUploading: return Text::tr("uploading emails now");
-    case kWorkTextImporting: return Text::tr("importing emails now");
-    case kWorkTextReceiveFailed: return Text::tr("Receiving failed: please check your settings and the network");
-    case kWorkTextPasswordError: return Text::tr("Password Error!Please change your password");
-    case kWorkTextAccountLocked: return Text::tr("Account Locked");
-    case kWorkTextImportingMails: return Text::tr("Importing mail");
-    case kWorkTextCheckImported: return Text::tr("Please check the mail you chose to import");
-    case kWorkTextExporting: return Text::tr("Exporting mail");
-    case kWorkTextCheckExported: return Text::tr("Please check the mail you chose to export");
-    case kWorkTextSendFailed: return Text::tr("mail send error");
-    case kWorkTextSent: return Text::tr("mail send success");
-    case kWorkTextSendingOf: return Text::tr("Sending mail %1 of %2").arg(a).arg(b);
+    case kWorkTextUpdatingFlags: return DescriptionText::tr("update flag for emails now");
+    case kWorkTextMoving: return DescriptionText::tr("moving emails now");
+    case kWorkTextUploading: return DescriptionText::tr("uploading emails now");
+    case kWorkTextImporting: return DescriptionText::tr("importing emails now");
+    case kWorkTextReceiveFailed: return DescriptionText::tr("Receiving failed: please check your settings and the network");
+    case kWorkTextPasswordError: return DescriptionText::tr("Password Error!Please change your password");
+    case kWorkTextAccountLocked: return DescriptionText::tr("Account Locked");
+    case kWorkTextImportingMails: return DescriptionText::tr("Importing mail");
+    case kWorkTextCheckImported: return DescriptionText::tr("Please check the mail you chose to import");
+    case kWorkTextExporting: return DescriptionText::tr("Exporting mail");
+    case kWorkTextCheckExported: return DescriptionText::tr("Please check the mail you chose to export");
+    case kWorkTextSendFailed: return DescriptionText::tr("mail send error");
+    case kWorkTextSent: return DescriptionText::tr("mail send success");
+    case kWorkTextSendingOf: return DescriptionText::tr("Sending mail %1 of %2").arg(a).arg(b);
     case kWorkTextChangesDropped:
-        return Text::tr("Changes not made on the server, as the mail is no longer there: %1").arg(a);
+        return DescriptionText::tr("Changes not made on the server, as the mail is no longer there: %1").arg(a);
     case kWorkTextChangesLeft:
-        return Text::tr("Changes not yet made on the server (tried again at the next receive): %1").arg(a);
+        return DescriptionText::tr("Changes not yet made on the server (tried again at the next receive): %1").arg(a);
     default: return QString("");
     }
 }

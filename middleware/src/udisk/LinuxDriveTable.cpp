@@ -52,7 +52,7 @@ std::string unescapeHex(const std::string &text)
     return out;
 }
 
-bool startsWith(const std::string &text, const char *head)
+bool hasPrefix(const std::string &text, const char *head)
 {
     return text.compare(0, std::strlen(head), head) == 0;
 }
@@ -145,12 +145,12 @@ void LinuxDriveTable::readMountTable(std::vector<Volume> &volumes) const
         const std::string source = unescapeOctal(*(dash + 2));
         if (isPseudo(v.fileSystem))
             continue;
-        if (startsWith(source, "/dev/")) {
+        if (hasPrefix(source, "/dev/")) {
             v.device = source.substr(source.rfind('/') + 1);
         } else if (isRam(v.fileSystem)) {
             // Only RAM disks mounted for users, not the system's own.
-            if (startsWith(v.mountPoint, "/dev") || startsWith(v.mountPoint, "/proc") ||
-                startsWith(v.mountPoint, "/sys") || (startsWith(v.mountPoint, "/run") && !startsWith(v.mountPoint, "/run/media")))
+            if (hasPrefix(v.mountPoint, "/dev") || hasPrefix(v.mountPoint, "/proc") ||
+                hasPrefix(v.mountPoint, "/sys") || (hasPrefix(v.mountPoint, "/run") && !hasPrefix(v.mountPoint, "/run/media")))
                 continue;
         } else if (!isRemote(v.fileSystem)) {
             continue;
@@ -350,7 +350,7 @@ char LinuxDriveTable::letterOf(const std::string &path)
     size_t bestLength = 0;
     for (const auto &e : m_letters) {
         const std::string &mp = e.second.mountPoint;
-        const bool under = mp == "/" || path == mp || (startsWith(path, mp.c_str()) && path[mp.size()] == '/');
+        const bool under = mp == "/" || path == mp || (hasPrefix(path, mp.c_str()) && path[mp.size()] == '/');
         if (under && (best == 0 || mp.size() > bestLength)) {
             best = e.first;
             bestLength = mp.size();

@@ -15,7 +15,7 @@
 
 namespace {
 
-std::mutex g_mutex;
+std::mutex g_checksMutex;
 std::function<bool()> g_isRunning;
 std::function<void(int)> g_checkFreeSpace;
 
@@ -34,7 +34,7 @@ char ProgramRemovableDrive()
 
 void SetUDiskChecks(std::function<bool()> isRunningFromUDisk, std::function<void(int)> checkFreeSpace)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_checksMutex);
     g_isRunning = std::move(isRunningFromUDisk);
     g_checkFreeSpace = std::move(checkFreeSpace);
 }
@@ -43,7 +43,7 @@ bool ProgramOnRemovableDisk()
 {
     std::function<bool()> check;
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
+        std::lock_guard<std::mutex> lock(g_checksMutex);
         check = g_isRunning;
     }
     if (check)
@@ -55,7 +55,7 @@ void CheckUDiskFreeSpace(int mib)
 {
     std::function<void(int)> check;
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
+        std::lock_guard<std::mutex> lock(g_checksMutex);
         check = g_checkFreeSpace;
     }
     if (check) {

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::atomic<UDiskDriveTable *> g_installed{nullptr};
+std::atomic<UDiskDriveTable *> g_installedTable{nullptr};
 
 } // namespace
 
@@ -29,11 +29,11 @@ LinuxDriveTable &SystemDriveTable()
 
 UDiskDriveTable *UDiskDriveTable::instance()
 {
-    UDiskDriveTable *installed = g_installed.load();
+    UDiskDriveTable *installed = g_installedTable.load();
     return installed ? installed : &SystemDriveTable();
 }
 
 void UDiskDriveTable::setInstance(UDiskDriveTable *table)
 {
-    g_installed = table;
+    g_installedTable = table;
 }

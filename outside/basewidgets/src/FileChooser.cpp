@@ -1,11 +1,11 @@
-// The file and folder choosers and their test hook.
+// The file and folder choosers and their test chooserHook.
 #include "basewidgets/FileChooser.h"
 
 #include <QFileDialog>
 
 namespace {
 
-FileChooserHook &hook()
+FileChooserHook &chooserHook()
 {
     static FileChooserHook h;
     return h;
@@ -13,8 +13,8 @@ FileChooserHook &hook()
 
 QStringList ask(const FileChooserRequest &request)
 {
-    if (hook())
-        return hook()(request);
+    if (chooserHook())
+        return chooserHook()(request);
     switch (request.kind) {
     case FileChooserKind::OpenFile: {
         const QString file = QFileDialog::getOpenFileName(request.parent, request.caption, request.path, request.filter);
@@ -63,5 +63,5 @@ QString ChooseDirectory(QWidget *parent, const QString &caption, const QString &
 
 void SetFileChooserHook(FileChooserHook h)
 {
-    hook() = std::move(h);
+    chooserHook() = std::move(h);
 }

@@ -99,7 +99,7 @@ void joinAll(std::vector<std::thread> threads)
             t.join();
 }
 
-void postWork(int code, int workId)
+void postExportWork(int code, int workId)
 {
     ExecNotify(kNotifyWorkItem, code, &workId);
 }
@@ -153,7 +153,7 @@ int ExportMailThread(std::unique_ptr<MailExportTask> task)
         if (item)
             item->status = kWorkFailed;
         SetWorkDescription(item, kWorkTextCheckExported, -1, -1);
-        postWork(kWorkChanged, task->workId);
+        postExportWork(kWorkChanged, task->workId);
         return -1;
     }
 
@@ -199,7 +199,7 @@ int ExportMailThread(std::unique_ptr<MailExportTask> task)
             item->status = kWorkFailed;
         SetWorkDescription(item, kWorkTextCheckExported, -1, -1);
     }
-    postWork(kWorkChanged, task->workId);
+    postExportWork(kWorkChanged, task->workId);
     return allWritten ? 0 : -1;
 }
 
@@ -248,7 +248,7 @@ bool start(int accountId, const QVector<int> &mailIds, const QString &directory)
         if (item)
             item->status = kWorkRunning;
         SetWorkDescription(item, kWorkTextExporting, -1, -1);
-        postWork(kWorkCreated, workId);
+        postExportWork(kWorkCreated, workId);
         try {
             r.running.emplace(directory, std::thread(ExportMailThread, std::move(task)));
             started = true;
@@ -257,7 +257,7 @@ bool start(int accountId, const QVector<int> &mailIds, const QString &directory)
             if (item)
                 item->status = kWorkFailed;
             SetWorkDescription(item, kWorkTextCheckExported, -1, -1);
-            postWork(kWorkChanged, workId);
+            postExportWork(kWorkChanged, workId);
         }
     }
     lock.unlock();

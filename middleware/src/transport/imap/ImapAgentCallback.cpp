@@ -2,6 +2,7 @@
 // synchronisation.
 
 #include "transport/imap/ImapAgentCallback.h"
+#include "transport/imap/ImapHeaderSync.h"
 
 #include "accounts/CoreCallbackTable.h"
 #include "accounts/LoginProbe.h"
@@ -211,16 +212,6 @@ void FindEventMail(const QString &address, const ImapAgentEvent &event, unsigned
         return;
     folderId = static_cast<unsigned>(folder);
     mailId = static_cast<unsigned>(id);
-}
-
-// (8,0) with the one (folder, mail) pair of the event; (0, 0) when the
-// mail is not in the store.
-void PostSyncChange(int operation, unsigned folderId, unsigned mailId)
-{
-    SyncChangeData data;
-    data.operation = operation;
-    data.mails.emplace_back(static_cast<int>(folderId), static_cast<int>(mailId));
-    ExecNotify(kNotifySync, kSyncChanged, &data);
 }
 
 void MailDeleted(const QString &address, const ImapAgentEvent &event)

@@ -19,6 +19,7 @@
 
 #include <list>
 
+#undef POP3_LOG
 #define POP3_LOG(...) CLogWapper scopedLog("CPop3Reciver", "Pop3Impl", __LINE__, __func__, __VA_ARGS__)
 
 CPop3Impl::CPop3Impl(IPOPReceiver *receiver) : m_receiver(receiver)

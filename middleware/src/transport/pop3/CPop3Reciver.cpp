@@ -26,6 +26,7 @@
 #include <set>
 #include <vector>
 
+#undef POP3_LOG
 #define POP3_LOG(...) CLogWapper scopedLog("CPop3Reciver", "Pop3Reciver", __LINE__, __func__, __VA_ARGS__)
 
 namespace {
@@ -54,7 +55,7 @@ void postUnsyncCount(int accountId, int workId, int count)
 }
 
 // The texts of the receive's work item, in the window's language.
-struct Text {
+struct Pop3Text {
     Q_DECLARE_TR_FUNCTIONS(IPOPReceiver)
 };
 
@@ -106,9 +107,9 @@ void CPop3Reciver::Email_excption_callback(int workId, int code, const std::stri
     const QSharedPointer<WorkInfo> item = WorkInfoAt(workId);
     if (m_bNotify && item) {
         switch (code) {
-        case LNK_ERROR: setItem(item, 2, Text::tr("The server closed the connection")); break;
-        case VERITIFY_URL: setItem(item, 2, Text::tr("Wrong server address")); break;
-        case VERITIFY_USC: setItem(item, 2, Text::tr("The server address does not match the mail address")); break;
+        case LNK_ERROR: setItem(item, 2, Pop3Text::tr("The server closed the connection")); break;
+        case VERITIFY_URL: setItem(item, 2, Pop3Text::tr("Wrong server address")); break;
+        case VERITIFY_USC: setItem(item, 2, Pop3Text::tr("The server address does not match the mail address")); break;
         case VERITIFY_USCA: {
             LoginFailData data;
             data.accountId = m_accountId;
@@ -118,9 +119,9 @@ void CPop3Reciver::Email_excption_callback(int workId, int code, const std::stri
             setItem(item, 2, data.text);
             break;
         }
-        case LOGOUT_FAILD: setItem(item, 2, Text::tr("Logging out failed: please check the network connection")); break;
-        case REVC_FAILD_TOTAL: setItem(item, 2, Text::tr("Reading the list of mails failed")); break;
-        case CANCEL_OK: setItem(item, 0, Text::tr("Cancelled")); break;
+        case LOGOUT_FAILD: setItem(item, 2, Pop3Text::tr("Logging out failed: please check the network connection")); break;
+        case REVC_FAILD_TOTAL: setItem(item, 2, Pop3Text::tr("Reading the list of mails failed")); break;
+        case CANCEL_OK: setItem(item, 0, Pop3Text::tr("Cancelled")); break;
         default: break; // logged only
         }
     }
@@ -134,7 +135,7 @@ void CPop3Reciver::Email_proccess_callback(int workId, int total, int done, int6
     if (const QSharedPointer<WorkInfo> item = WorkInfoAt(workId)) {
         item->done = done;
         item->total = total;
-        setItem(item, 1, Text::tr("Receiving mail, please wait..."));
+        setItem(item, 1, Pop3Text::tr("Receiving mail, please wait..."));
     }
     postWorkChanged(workId);
     postUnsyncCount(m_accountId, workId, -1);
@@ -156,7 +157,7 @@ long CPop3Reciver::Email_receive_callback(int workId, int type, void *data, long
                 if (const QSharedPointer<WorkInfo> item = WorkInfoAt(workId)) {
                     item->done = 0;
                     item->total = 0;
-                    setItem(item, 1, Text::tr("The list of mails is read"));
+                    setItem(item, 1, Pop3Text::tr("The list of mails is read"));
                 }
                 postWorkChanged(workId);
             }
@@ -169,9 +170,9 @@ long CPop3Reciver::Email_receive_callback(int workId, int type, void *data, long
                 item->total = 0;
                 item->status = kWorkRunning;
                 switch (readInt(data)) {
-                case 0: item->setDescription(Text::tr("Downloading the list of mails, please wait...")); break;
-                case 1: item->setDescription(Text::tr("Reading the list of mails, please wait...")); break;
-                case 2: item->setDescription(Text::tr("Receiving mail, please wait...")); break;
+                case 0: item->setDescription(Pop3Text::tr("Downloading the list of mails, please wait...")); break;
+                case 1: item->setDescription(Pop3Text::tr("Reading the list of mails, please wait...")); break;
+                case 2: item->setDescription(Pop3Text::tr("Receiving mail, please wait...")); break;
                 default: break;
                 }
             }
@@ -235,8 +236,8 @@ void CPop3Reciver::onDone(int workId, int remaining, long received)
     }
     if (const QSharedPointer<WorkInfo> item = WorkInfoAt(workId)) {
         item->status = kWorkDone;
-        item->setDescription(remaining < 1 ? Text::tr("Mail received")
-                                           : Text::tr("Mail received, %1 not received yet").arg(remaining));
+        item->setDescription(remaining < 1 ? Pop3Text::tr("Mail received")
+                                           : Pop3Text::tr("Mail received, %1 not received yet").arg(remaining));
     }
     postUnsyncCount(m_accountId, workId, remaining);
     postWorkChanged(workId);

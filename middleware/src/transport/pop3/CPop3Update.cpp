@@ -17,6 +17,7 @@
 #include <set>
 #include <utility>
 
+#undef POP3_LOG
 #define POP3_LOG(...) CLogWapper scopedLog("CPop3Reciver", "Pop3Impl", __LINE__, __func__, __VA_ARGS__)
 
 CPop3Update::CPop3Update(CPop3Impl *manager) : m_manager(manager)

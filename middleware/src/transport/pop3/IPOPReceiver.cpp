@@ -14,6 +14,7 @@
 #include <system_error>
 #include <thread>
 
+#undef POP3_LOG
 #define POP3_LOG(...) CLogWapper scopedLog("CPop3Reciver", "Pop3Reciver", __LINE__, __func__, __VA_ARGS__)
 
 IPOPReceiver *IPOPReceiver::m_pInstance = nullptr;

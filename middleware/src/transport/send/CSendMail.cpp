@@ -33,7 +33,7 @@ namespace {
 std::atomic<CSendMail::SendStepHook> g_sendStepHook{nullptr};
 
 // The texts of this file, in the translation context CSendMail.
-struct Text {
+struct SendText {
     Q_DECLARE_TR_FUNCTIONS(CSendMail)
 };
 
@@ -91,8 +91,8 @@ void CSendMail::reportCode(int workId, int descriptionCode, int a, int b, int st
 
 void CSendMail::createWork(int accountId, Send_MailInfo_Tag &record)
 {
-    record.iWorkID = NewWorkInfo(accountId, Text::tr("byte"), 1, record.iMailID);
-    report(record.iWorkID, Text::tr("Waiting for the start of the task, please wait..."), kWorkRunning, kWorkCreated);
+    record.iWorkID = NewWorkInfo(accountId, SendText::tr("byte"), 1, record.iMailID);
+    report(record.iWorkID, SendText::tr("Waiting for the start of the task, please wait..."), kWorkRunning, kWorkCreated);
 }
 
 // ---- Batch positions -------------------------------------------------------------
@@ -179,7 +179,7 @@ void CSendMail::stopCurrent(int workId)
         m_packer->cancel();
         return;
     }
-    report(workId, Text::tr("You canceled the task."), kWorkCancelled, kWorkChanged);
+    report(workId, SendText::tr("You canceled the task."), kWorkCancelled, kWorkChanged);
 }
 
 void CSendMail::shutdown()
@@ -239,7 +239,7 @@ void CSendMail::processRecord(Send_MailInfo_Tag &record)
 {
     if (isCancelled(record.iWorkID)) {
         setSendStatus(record.iMailID, kSendCancelled);
-        report(record.iWorkID, Text::tr("You canceled the task."), kWorkCancelled, kWorkChanged);
+        report(record.iWorkID, SendText::tr("You canceled the task."), kWorkCancelled, kWorkChanged);
         saveImapCopy(record, IMAP_EXECUTE_APPEND);
         popPosition();
         return;
@@ -281,17 +281,17 @@ void CSendMail::processRecord(Send_MailInfo_Tag &record)
 
 bool CSendMail::encryptMail(Send_MailInfo_Tag &record, std::unique_ptr<QTemporaryDir> &folder)
 {
-    report(record.iWorkID, Text::tr("Encrypting email, please wait..."), kWorkRunning, kWorkChanged);
+    report(record.iWorkID, SendText::tr("Encrypting email, please wait..."), kWorkRunning, kWorkChanged);
     const bool packed = m_packer->pack(record, folder);
     if (packed && !isCancelled(record.iWorkID))
         return true;
     if (packed) {
         setSendStatus(record.iMailID, kSendCancelled);
-        report(record.iWorkID, Text::tr("You canceled the task."), kWorkCancelled, kWorkChanged);
+        report(record.iWorkID, SendText::tr("You canceled the task."), kWorkCancelled, kWorkChanged);
         return false;
     }
     setSendStatus(record.iMailID, kSendFailed);
-    report(record.iWorkID, Text::tr("Encrypting email failed."), kWorkFailed, kWorkChanged);
+    report(record.iWorkID, SendText::tr("Encrypting email failed."), kWorkFailed, kWorkChanged);
     return false;
 }
 

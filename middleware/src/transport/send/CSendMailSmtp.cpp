@@ -43,7 +43,7 @@ const long kConnectTimeoutMs = 30000;
 const long kStallSeconds = 120;
 
 // The texts of this file, in the translation context CSendMail.
-struct Text {
+struct SmtpText {
     Q_DECLARE_TR_FUNCTIONS(CSendMail)
 };
 
@@ -262,7 +262,7 @@ int CSendMail::SendSingleMail(Send_MailInfo_Tag &record, const AcceptedFunction 
 
     if (isCancelled(record.iWorkID)) {
         setSendStatus(record.iMailID, kSendCancelled);
-        report(record.iWorkID, Text::tr("You canceled the task."), kWorkCancelled, kWorkChanged);
+        report(record.iWorkID, SmtpText::tr("You canceled the task."), kWorkCancelled, kWorkChanged);
         return 3;
     }
     // libcurl returns once the server answered the end of the data; the QUIT
@@ -293,7 +293,7 @@ int CSendMail::sendEnded(const Send_MailInfo_Tag &record, bool sent)
 {
     if (!sent && isCancelled(record.iWorkID)) {
         setSendStatus(record.iMailID, kSendCancelled);
-        report(record.iWorkID, Text::tr("You canceled the task."), kWorkCancelled, kWorkChanged);
+        report(record.iWorkID, SmtpText::tr("You canceled the task."), kWorkCancelled, kWorkChanged);
         return 3;
     }
     if (sent && isCancelled(record.iWorkID)) {
@@ -362,7 +362,7 @@ int CSendMail::SendGroupSingleSend(Send_MailInfo_Tag &record)
         sent.insert(key);
         if (isCancelled(record.iWorkID)) {
             setSendStatus(record.iMailID, kSendCancelled);
-            report(record.iWorkID, Text::tr("You canceled the task."), kWorkCancelled, kWorkChanged);
+            report(record.iWorkID, SmtpText::tr("You canceled the task."), kWorkCancelled, kWorkChanged);
             result = 2;
             break;
         }

@@ -14,7 +14,7 @@
 
 namespace {
 
-std::atomic<SendServices *> g_installed{nullptr};
+std::atomic<SendServices *> g_installedSend{nullptr};
 
 } // namespace
 
@@ -47,11 +47,11 @@ bool SendServices::networkReachable()
 SendServices *SendServices::instance()
 {
     static SendServices fallback;
-    SendServices *installed = g_installed;
+    SendServices *installed = g_installedSend;
     return installed ? installed : &fallback;
 }
 
 void SendServices::setInstance(SendServices *services)
 {
-    g_installed = services;
+    g_installedSend = services;
 }
