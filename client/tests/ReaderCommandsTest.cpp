@@ -41,7 +41,7 @@
 namespace {
 
 // Reads every menu the pane pops up instead of running it; `act` may
-// trigger an entry while the menu lives.
+// trigger an menuEntry while the menu lives.
 class Menus {
 public:
     explicit Menus(std::function<void(QMenu *)> act = {}) : m_act(std::move(act))
@@ -63,7 +63,7 @@ private:
     std::function<void(QMenu *)> m_act;
 };
 
-QAction *entry(QMenu *menu, const QString &text)
+QAction *menuEntry(QMenu *menu, const QString &text)
 {
     for (QAction *action : menu->actions())
         if (action->text().trimmed() == text)
@@ -74,7 +74,7 @@ QAction *entry(QMenu *menu, const QString &text)
 std::function<void(QMenu *)> trigger(const QString &text)
 {
     return [text](QMenu *menu) {
-        if (QAction *action = entry(menu, text))
+        if (QAction *action = menuEntry(menu, text))
             action->trigger();
     };
 }
@@ -263,7 +263,7 @@ TEST_F(ReaderMenus, WritersExportAndTheDirectoryCancel)
     show(id);
     const int before = MailWriterWindow::windows().size();
     for (const char *text : {"reply", "reply all", "forward", "edit again"})
-        entry(reader->contextMenu(), text)->trigger();
+        menuEntry(reader->contextMenu(), text)->trigger();
     QList<QPair<int, int>> opened;
     for (int i = before; i < MailWriterWindow::windows().size(); ++i)
         opened << qMakePair(MailWriterWindow::windows()[i]->mailId(), MailWriterWindow::windows()[i]->writeType());
@@ -273,10 +273,10 @@ TEST_F(ReaderMenus, WritersExportAndTheDirectoryCancel)
     // folder gets the mail, though no account is in the account book here
     // (as for a mail opened from a file).
     FileChoices choices({{}, {out.path()}});
-    entry(reader->contextMenu(), "Export mail")->trigger();
+    menuEntry(reader->contextMenu(), "Export mail")->trigger();
     EXPECT_FALSE(QFile::exists("/Hello.eml"));
     EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files).isEmpty());
-    entry(reader->contextMenu(), "Export mail")->trigger();
+    menuEntry(reader->contextMenu(), "Export mail")->trigger();
     ASSERT_EQ(choices.asked.size(), 2);
     EXPECT_EQ(choices.asked[0].kind, FileChooserKind::Directory);
     EXPECT_EQ(choices.asked[0].caption, "Open Directory");
@@ -472,7 +472,7 @@ TEST_F(SourceView, SourceIsAPrivateFileUntilCleanup)
         opened << url;
         return true;
     });
-    entry(reader->contextMenu(), "View mail source code")->trigger();
+    menuEntry(reader->contextMenu(), "View mail source code")->trigger();
     ASSERT_EQ(opened.size(), 1);
     const QString path = opened[0].toLocalFile();
     EXPECT_TRUE(path.startsWith(MailReader::sourceFolder() + "/")) << path.toStdString();
@@ -517,7 +517,7 @@ TEST_F(SourceView, HtmlCodeDecodesOrAsksToWait)
                                  (QByteArray("<p>") + c.bytes + "</p>").toBase64().toStdString() + "\r\n";
         const int id = importMail(text, inbox);
         show(id);
-        entry(reader->contextMenu(), "View mail html code")->trigger();
+        menuEntry(reader->contextMenu(), "View mail html code")->trigger();
         ASSERT_FALSE(opened.isEmpty()) << c.name;
         EXPECT_TRUE(readOpened().contains(chinese)) << c.name << readOpened().toStdString();
     }
@@ -534,7 +534,7 @@ TEST_F(SourceView, HtmlCodeDecodesOrAsksToWait)
     TestMail noFetching;  // the body is never fetched while it lives
     reader->setMailId(pending);
     ASSERT_EQ(reader->pending(), 1);
-    entry(reader->contextMenu(), "View mail html code")->trigger();
+    menuEntry(reader->contextMenu(), "View mail html code")->trigger();
     EXPECT_EQ(said, "Please wait for downloading");
     EXPECT_EQ(opened.size(), openedBefore);
 }
@@ -563,13 +563,13 @@ TEST_F(SourceView, FallsBackToATextWindow)
                     found << b;
         return found;
     };
-    entry(reader->contextMenu(), "View mail source code")->trigger();
+    menuEntry(reader->contextMenu(), "View mail source code")->trigger();
     EXPECT_EQ(handed, 0);
     if (oldCache.isNull())
         qunsetenv("XDG_CACHE_HOME");
     else
         qputenv("XDG_CACHE_HOME", oldCache);
-    entry(reader->contextMenu(), "View mail source code")->trigger();
+    menuEntry(reader->contextMenu(), "View mail source code")->trigger();
     EXPECT_EQ(handed, 1);
     const QList<QTextBrowser *> windows = browsers();
     ASSERT_EQ(windows.size(), 2);

@@ -24,7 +24,7 @@
 
 namespace {
 
-std::string message(const std::string &subject)
+std::string arrivalMessage(const std::string &subject)
 {
     return "From: Ann <ann@x.com>\r\nTo: bob@x.com\r\nSubject: " + subject
         + "\r\nDate: Mon, 6 Mar 2023 10:00:00 +0000\r\n\r\nThe text of " + subject + ".\r\n";
@@ -33,7 +33,7 @@ std::string message(const std::string &subject)
 MailArrival arrival(int kind, unsigned folder, const std::string &uid, const std::string &subject)
 {
     MailArrival a;
-    a.text = kind == 1 ? message(subject) : message(subject).substr(0, message(subject).find("\r\n\r\n") + 4);
+    a.text = kind == 1 ? arrivalMessage(subject) : arrivalMessage(subject).substr(0, arrivalMessage(subject).find("\r\n\r\n") + 4);
     a.desc.iKind = kind;
     a.desc.iFolderID = static_cast<int>(folder);
     a.desc.iMode = kind == 1 ? 1 : 2;
@@ -125,7 +125,7 @@ TEST_F(ArrivalSafety, AContentFileThatCannotBeWrittenStoresNothing)
     EXPECT_EQ(store->MailImport(whole.text, &whole.desc, nullptr, false), CCMIStorage::ARRIVAL_CONTENT_NOT_WRITTEN);
     // The body of a known header: the mail stays as it was.
     knownBody.iKind = 1;
-    EXPECT_EQ(store->addNewMail(message("Known"), &knownBody), CCMIStorage::ARRIVAL_CONTENT_NOT_WRITTEN);
+    EXPECT_EQ(store->addNewMail(arrivalMessage("Known"), &knownBody), CCMIStorage::ARRIVAL_CONTENT_NOT_WRITTEN);
     EXPECT_EQ(headersOnly(), (std::vector<unsigned>{idOf("7")}));
 
     std::vector<MailArrival> batch{arrival(1, inbox, "2", "Lost too"), arrival(2, inbox, "3", "Header")};
@@ -176,8 +176,8 @@ TEST_F(ArrivalSafety, ABatchIsCommittedThenAnnounced)
     EXPECT_TRUE(committedAtNotice);
     EXPECT_EQ(batch[2].result, -20);
     EXPECT_EQ(batch[3].result, batch[0].result);
-    EXPECT_EQ(textOf(idOf("a")), message("First again"));
-    EXPECT_EQ(textOf(idOf("b")), message("Second"));
+    EXPECT_EQ(textOf(idOf("a")), arrivalMessage("First again"));
+    EXPECT_EQ(textOf(idOf("b")), arrivalMessage("Second"));
     ASSERT_EQ(notes.events.size(), 2u);
     EXPECT_EQ(notes.events[0].mail.mailId, static_cast<unsigned>(batch[0].result));
     EXPECT_EQ(notes.events[1].mail.mailId, static_cast<unsigned>(batch[1].result));
@@ -514,6 +514,6 @@ TEST_F(RolledBackArrivals, AHeaderGivenARolledBackIdHasNoTextUntilItsBody)
         ASSERT_EQ(store->addNewMails(body), 1);
         EXPECT_EQ(static_cast<unsigned>(body[0].result), id);
         EXPECT_TRUE(store->isLoadComplete(id));
-        EXPECT_EQ(textOf(id), message("later"));
+        EXPECT_EQ(textOf(id), arrivalMessage("later"));
     }
 }

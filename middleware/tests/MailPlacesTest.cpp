@@ -7,7 +7,7 @@
 
 namespace {
 
-std::vector<MailListGroup> Groups(const std::vector<std::vector<int>> &ids)
+std::vector<MailListGroup> PlaceGroups(const std::vector<std::vector<int>> &ids)
 {
     std::vector<MailListGroup> groups;
     for (const auto &mails : ids) {
@@ -35,7 +35,7 @@ TEST(MailPlaces, FindsEveryMailsFirstPlaceAndForgetsErasedOnes)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         MailPlaces places;
-        places.build(Groups(c.groups));
+        places.build(PlaceGroups(c.groups));
         for (std::size_t g = 0; g < c.groups.size(); ++g)
             for (std::size_t i = 0; i < c.groups[g].size(); ++i) {
                 const MailPlace *place = places.find(c.groups[g][i]);
@@ -68,7 +68,7 @@ TEST(MailPlaces, AMailListedTwiceKeepsItsFirstPlace)
     for (const auto &ids : {std::vector<std::vector<int>>{{3, 4}, {4, 3}},
                             std::vector<std::vector<int>>{{5, 900000000}, {900000000, 5}}}) {
         MailPlaces places;
-        places.build(Groups(ids));
+        places.build(PlaceGroups(ids));
         EXPECT_EQ(places.find(ids[0][1])->group, 0);
         EXPECT_EQ(places.find(ids[0][1])->position, 1);
     }

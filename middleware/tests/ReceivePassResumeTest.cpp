@@ -21,7 +21,7 @@ using scripted::Step;
 
 const char *const kGreeting = "* OK [CAPABILITY IMAP4rev1 UIDPLUS] ready\r\n";
 
-std::string headerOf(unsigned uid)
+std::string resumeHeaderOf(unsigned uid)
 {
     const std::string header = "Subject: m" + std::to_string(uid) + "\r\n";
     return "* " + std::to_string(uid) + " FETCH (UID " + std::to_string(uid) + " RFC822.SIZE 40 FLAGS () BODY[HEADER] {"
@@ -32,7 +32,7 @@ std::string headersOf(unsigned first, unsigned last)
 {
     std::string out;
     for (unsigned uid = first; uid <= last; ++uid)
-        out += headerOf(uid);
+        out += resumeHeaderOf(uid);
     return out + "{tag} OK done\r\n";
 }
 

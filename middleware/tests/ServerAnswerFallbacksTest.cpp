@@ -14,7 +14,7 @@ namespace {
 using scripted::ScriptedServer;
 using scripted::Step;
 
-const char kGreeting[] = "* OK [CAPABILITY IMAP4rev1] ready\r\n";
+const char kFallbackGreeting[] = "* OK [CAPABILITY IMAP4rev1] ready\r\n";
 const Step kLogin = Step::on("{tag} LOGIN", "{tag} OK done\r\n");
 const Step kLogout = Step::on("{tag} LOGOUT", "* BYE\r\n{tag} OK done\r\n");
 
@@ -53,7 +53,7 @@ TEST_F(ServerAnswerFallbacks, AWrongSearchOfAFullFolderListsTheUidsByNumber)
         SCOPED_TRACE(c.user);
         const Step noFolder = Step::on("{tag} SELECT", "{tag} NO no such folder\r\n");
         ScriptedServer server(
-            kGreeting,
+            kFallbackGreeting,
             {kLogin, Step::on("{tag} LIST", "* LIST () \"/\" INBOX\r\n{tag} OK done\r\n"),
              Step::on("{tag} SELECT INBOX", "* 5 EXISTS\r\n* OK [UIDVALIDITY 7] ok\r\n{tag} OK [READ-WRITE] done\r\n"),
              Step::on("{tag} UID SEARCH UID 1:*", std::string(c.answer) + "{tag} OK done\r\n"),
@@ -84,7 +84,7 @@ TEST_F(ServerAnswerFallbacks, AnEmptyMessageIsStoredWithTheOthers)
     }
     const Step noFolder = Step::on("{tag} SELECT", "{tag} NO no such folder\r\n");
     ScriptedServer server(
-        kGreeting,
+        kFallbackGreeting,
         {kLogin, Step::on("{tag} LIST", "* LIST () \"/\" INBOX\r\n{tag} OK done\r\n"),
          Step::on("{tag} SELECT INBOX", "* 3 EXISTS\r\n* OK [UIDVALIDITY 7] ok\r\n{tag} OK [READ-WRITE] done\r\n"),
          Step::on("{tag} UID SEARCH UID 1:*", "* SEARCH 1 2 3\r\n{tag} OK done\r\n"),
@@ -125,7 +125,7 @@ TEST_F(ServerAnswerFallbacks, ARefusedAppendIntoAnUnlistedFolderCreatesItOnce)
             steps.push_back(Step::on("{tag} APPEND " + quoted, "{tag} OK [APPENDUID 7 1] done\r\n"));
         }
         steps.push_back(kLogout);
-        ScriptedServer server(kGreeting, steps);
+        ScriptedServer server(kFallbackGreeting, steps);
         const int id = scriptedAccount(server, c.name);
         const int draftsFolder = store->GetAccountSystemFolderID(static_cast<unsigned>(id), FOLDER_TYPE_DRAFTS);
         ASSERT_EQ(store->getImapLocalPath(static_cast<unsigned>(draftsFolder)).toStdString(), drafts);

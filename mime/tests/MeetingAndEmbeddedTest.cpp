@@ -21,7 +21,7 @@ using mimeparse::CMimeParse;
 
 namespace {
 
-std::string Fixture(const std::string &name)
+std::string FixtureText(const std::string &name)
 {
     return ReadFile(std::string(QUARLEN_TEST_DATA) + "/" + name);
 }
@@ -99,7 +99,7 @@ TEST_F(Meeting, OutlookInvitationInItsZoneAndAnother)
         TimeZone zone(c.zone);
         CMimeParse parser;
         parser.setWorkPath(dir.path());
-        parser.loadText(Fixture("outlook_invitation.eml"));
+        parser.loadText(FixtureText("outlook_invitation.eml"));
         stMeetingInfo meeting;
         parser.getMeetingInfo(meeting);
         EXPECT_EQ(Fields(meeting.start), c.start);
@@ -122,7 +122,7 @@ TEST_F(Meeting, OutlookInvitationInItsZoneAndAnother)
 TEST_F(Meeting, GoogleInvitationKeepsItsOwnHtml)
 {
     TimeZone zone("Asia/Shanghai");
-    const stMeetingInfo meeting = load(Fixture("google_invitation.eml"));
+    const stMeetingInfo meeting = load(FixtureText("google_invitation.eml"));
     EXPECT_EQ(Fields(meeting.start), (std::vector<int>{2016, 1, 13, 9, 30, 0}));
     EXPECT_EQ(Fields(meeting.end), (std::vector<int>{2016, 1, 13, 10, 30, 0}));
     EXPECT_EQ(meeting.location, "Room \"Everest\"");
@@ -232,7 +232,7 @@ protected:
     std::vector<ListedFile> load(const std::string &fixture)
     {
         parser.setWorkPath(dir.path());
-        parser.loadText(Fixture(fixture));
+        parser.loadText(FixtureText(fixture));
         parser.getAttachments(parts);
         std::vector<ListedFile> files;
         for (const stMimePart &p : parts)

@@ -12,7 +12,7 @@
 
 namespace {
 
-bool exists(const std::string &path)
+bool fileExists(const std::string &path)
 {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
@@ -80,12 +80,12 @@ TEST_F(BackupTest, RefusesWithoutLeavingAnything)
 
     int err = 0;
     EXPECT_FALSE(sqlstore::backupTo(dir.file("plain.txt"), dir.file("out.db"), &err));
-    EXPECT_FALSE(exists(dir.file("out.db")));
-    EXPECT_FALSE(exists(dir.file("out.db-journal")));
+    EXPECT_FALSE(fileExists(dir.file("out.db")));
+    EXPECT_FALSE(fileExists(dir.file("out.db-journal")));
     EXPECT_FALSE(sqlstore::isDatabaseFile(dir.file("plain.txt")));
 
     EXPECT_FALSE(sqlstore::backupTo(dir.file("store.db"), dir.file("taken.db"), &err));
     EXPECT_EQ(err, EEXIST);
     EXPECT_FALSE(sqlstore::backupTo(dir.file("store.db"), dir.file("missing/out.db"), &err));
-    EXPECT_FALSE(exists(dir.file("missing")));
+    EXPECT_FALSE(fileExists(dir.file("missing")));
 }
