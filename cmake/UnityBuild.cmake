@@ -18,11 +18,6 @@ function(orvana_unity_build target)
         return()
     endif()
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-    # GCC warns of a class with linkage built on a type of an anonymous
-    # namespace when the class is not in the file being compiled, as if in a
-    # header that several files include; a batch includes each source once,
-    # as a test's TEST_F does with its file's fixture.
-    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
     if(U_SKIP)
         set_source_files_properties(${U_SKIP} TARGET_DIRECTORY ${target}
             PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
