@@ -457,6 +457,21 @@ TEST_F(LoginCheck, ChecksStartedTogetherEachEndOnce)
     EXPECT_TRUE(listed().empty());
 }
 
+// The program ends while a new account's check waits for its server: the
+// check ends at once and its result function still runs on a whole manager.
+TEST_F(LoginCheck, TheManagerEndsWhileACheckWaitsForItsServer)
+{
+    start();
+    testsupport::SilentServer silent;
+    MailAccount a = record("late@x.test", "IMAP", "127.0.0.1", silent.port(), false, "pw");
+    ASSERT_EQ(manager->NewAccount(a), -10);
+    ASSERT_TRUE(testsupport::pollUntil([&] { return silent.connections() > 0; }));
+    manager.reset();
+    LoginFailData result;
+    ASSERT_TRUE(results.waitFor(a.iID, result));
+    EXPECT_EQ(result.code, -11);
+}
+
 // The reply rules of a failed POP3 transfer, over replies servers send.
 TEST(LoginCheckReplies, Pop3ReplyRulesAndTexts)
 {

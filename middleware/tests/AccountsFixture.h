@@ -110,7 +110,13 @@ public:
         this->timers = timers.get();
         m_pAutoTimers = std::move(timers);
     }
-    ~TestAccountMgr() override { m_pMgr = m_previous; }
+    // The manager's own end still finds itself the instance, as in the
+    // program; it clears the pointer last. An earlier manager comes back.
+    ~TestAccountMgr() override
+    {
+        if (m_previous)
+            m_pMgr = m_previous;
+    }
 
     using AccountMgr::addAuthorityInfo;
     using AccountMgr::compareAutorityInfo;

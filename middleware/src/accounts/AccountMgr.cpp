@@ -176,10 +176,12 @@ AccountMgr::AccountMgr()
 {
 }
 
-// The check thread goes first: its result functions use the manager. An
-// account still unverified is not kept.
+// The check thread ends first, while the manager is whole: the result
+// function of a check it ends still runs and reads the thread's state through
+// m_pCheckThread. An account still unverified is not kept.
 AccountMgr::~AccountMgr()
 {
+    m_pCheckThread->stop();
     m_pCheckThread.reset();
     m_pLoginMgr.reset();
     const int pending = pendingId();

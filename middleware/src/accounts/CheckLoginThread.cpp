@@ -31,6 +31,11 @@ CheckLoginThread::CheckLoginThread() : m_probe(std::make_unique<LoginProbe>())
 
 CheckLoginThread::~CheckLoginThread()
 {
+    stop();
+}
+
+void CheckLoginThread::stop()
+{
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stop = true;

@@ -28,7 +28,10 @@ public:
 
     CheckLoginThread();
     // Ends a running check soon (its result function is still called) and
-    // drops the queued ones.
+    // drops the queued ones; no check starts afterwards. Returns when the
+    // thread has ended.
+    void stop();
+    // stop()
     ~CheckLoginThread() override;
 
     // Queues a check of `account` (a public account's address is cut at its
