@@ -33,12 +33,12 @@ constexpr int kMaxAddressLength = 2000;
 const Qt::ItemFlags kChipFlags =
     Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled | Qt::ItemIsEnabled;
 
-QString keyOf(const QString &text)
+} // namespace
+
+QString AddressBar::recipientKey(const QString &text)
 {
     return ChangeEmailToStandardAddress(text, true);
 }
-
-} // namespace
 
 const char *const AddressBar::kMimeType = "application/x-emailList";
 
@@ -163,7 +163,7 @@ int AddressBar::removeMatching(const QString &key, bool empties, int before)
     int removedBefore = 0;
     for (int row = count() - 1; row >= 0; --row) {
         const QString text = item(row)->text();
-        if ((empties && text.isEmpty()) || (!key.isEmpty() && keyOf(text) == key)) {
+        if ((empties && text.isEmpty()) || (!key.isEmpty() && recipientKey(text) == key)) {
             delete takeItem(row);
             if (row < before)
                 ++removedBefore;
@@ -228,7 +228,7 @@ void AddressBar::appendAndEdit(QListWidgetItem *chip)
 void AddressBar::slotAddItem(QString &text)
 {
     QListWidgetItem *chip = newChip(text);
-    removeMatching(keyOf(text), true);
+    removeMatching(recipientKey(text), true);
     appendAndEdit(chip);
 }
 
@@ -254,9 +254,9 @@ void AddressBar::finishedEdit(int row, const QString &text, bool isEnter)
         address += m_domainSuffix;
     if (QListWidgetItem *chip = item(row))
         chip->setText(ChangeEmailToStandardAddress(address, false));
-    const QString key = keyOf(address);
+    const QString key = recipientKey(address);
     for (int other = count() - 1; other >= 0; --other) {
-        if (other != row && keyOf(item(other)->text()) == key) {
+        if (other != row && recipientKey(item(other)->text()) == key) {
             delete takeItem(other);
             if (other < row)
                 --row;
@@ -313,7 +313,7 @@ void AddressBar::slotPaste()
     QSet<QString> held;
     for (int row = 0; row < count(); ++row) {
         texts << item(row)->text().trimmed();
-        keys << keyOf(texts.last());
+        keys << recipientKey(texts.last());
         held.insert(keys.last());
     }
     const QStringList parts = QApplication::clipboard()->text().split(QLatin1Char(';'), Qt::SkipEmptyParts);
@@ -326,7 +326,7 @@ void AddressBar::slotPaste()
             break;
         // The same recipient moves to the end; another address that merely
         // contains this one stays.
-        const QString key = keyOf(address);
+        const QString key = recipientKey(address);
         if (held.contains(key)) {
             for (int i = keys.size() - 1; i >= 0; --i) {
                 if (keys.at(i) == key) {
@@ -508,7 +508,7 @@ void AddressBar::dropEvent(QDropEvent *event)
                 delete chip;
                 continue;
             }
-            const QString key = keyOf(address);
+            const QString key = recipientKey(address);
             chip->setData(Qt::UserRole, lastRow);
             if (insertRow < 0) {
                 removeMatching(key, true);
@@ -539,7 +539,7 @@ void AddressBar::dropEvent(QDropEvent *event)
         const QRect lastRow = lastRowRect();
         for (const QString &part : parts) {
             QListWidgetItem *chip = newChip(part);
-            removeMatching(keyOf(part), true);
+            removeMatching(recipientKey(part), true);
             chip->setData(Qt::UserRole, lastRow);
             addItem(chip);
         }

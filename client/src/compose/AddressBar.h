@@ -31,6 +31,9 @@ public:
     // Reads at most 1,000 addresses of at most 2,000 characters; stops at the
     // first damaged entry, never trusting a length beyond the data.
     static QStringList unpackAddresses(const QByteArray &data);
+    // What tells two recipient texts apart: the bare address in lower case,
+    // so "Ann <ANN@x.com>" and "ann@x.com" are one recipient.
+    static QString recipientKey(const QString &text);
 
     // Appends one chip per non-empty address, unchecked for duplicates.
     void addAddressList(const QStringList &addresses);

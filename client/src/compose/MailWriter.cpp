@@ -49,15 +49,10 @@ namespace {
 constexpr int kCaptionWidth = 84;
 int g_bodyWaitMs = 30000;
 
-QString setting(CConfigMgr::SET_ITEM item)
-{
-    return CConfigMgr::instance()->get(item);
-}
-
 // Yes/no items: empty means yes.
 bool settingOn(CConfigMgr::SET_ITEM item)
 {
-    const QString value = setting(item);
+    const QString value = CConfigMgr::instance()->get(item);
     return value.isEmpty() || value == QLatin1String("true");
 }
 
@@ -501,7 +496,7 @@ void MailWriter::loadMail(int writeType)
 
     m_quoteHtml = quoteHtml(sender, time, to, cc, subject);
 
-    const bool chinese = setting(CConfigMgr::SET_REPLY_PREFIX) == QLatin1String("Chinese");
+    const bool chinese = CConfigMgr::instance()->get(CConfigMgr::SET_REPLY_PREFIX) == QLatin1String("Chinese");
     const QString replyPrefix = chinese ? tr("Re:") : QStringLiteral("Re:");
     const QString forwardPrefix = chinese ? tr("Fw:") : QStringLiteral("Fw:");
     const bool quote = settingOn(CConfigMgr::SET_QUOTE_ORIGINAL);

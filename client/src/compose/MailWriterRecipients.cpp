@@ -25,18 +25,13 @@ constexpr int kFieldCc = 1;
 constexpr int kFieldBcc = 2;
 constexpr int kFieldMass = 3;
 
-QString recipientKeyOf(const QString &text)
-{
-    return ChangeEmailToStandardAddress(text, true);
-}
-
 // Drops every entry that names the recipient `key` (its bare address, letter
 // case ignored). An entry that merely contains the address, such as
 // joann@x.com for ann@x.com, is another recipient and stays.
 void removeRecipient(QList<QString> &entries, const QString &key)
 {
     for (int i = entries.size() - 1; i >= 0; --i)
-        if (recipientKeyOf(entries.at(i)) == key)
+        if (AddressBar::recipientKey(entries.at(i)) == key)
             entries.removeAt(i);
 }
 
@@ -55,7 +50,7 @@ QStringList MailWriter::chipTexts(const AddressBar *bar, bool withEmpty) const
 
 void MailWriter::addNameAndAddress(const QString &name, const QString &address)
 {
-    const QString key = recipientKeyOf(address);
+    const QString key = AddressBar::recipientKey(address);
     const QString standard = ChangeEmailToStandardAddress(address, false);
     QString shownName = name;
     if (shownName.trimmed().isEmpty()) {
@@ -187,7 +182,7 @@ void MailWriter::applySelectedContacts(int field, const QList<QListWidgetItem *>
         if (item->data(WSelectContactDialog::ContactRole).toBool()) {
             addNameAndAddress(name, address);
         } else {
-            removeRecipient(m_recipientsCache, recipientKeyOf(text));
+            removeRecipient(m_recipientsCache, AddressBar::recipientKey(text));
             m_recipientsCache << text;
         }
     }
@@ -235,9 +230,9 @@ void MailWriter::syncMassRecipients()
 {
     // A text joins when no entry already held names the same recipient.
     auto isNew = [](const QStringList &held, const QString &text) {
-        const QString key = recipientKeyOf(text);
+        const QString key = AddressBar::recipientKey(text);
         for (const QString &entry : held)
-            if (entry.contains(key, Qt::CaseInsensitive) && recipientKeyOf(entry) == key)
+            if (entry.contains(key, Qt::CaseInsensitive) && AddressBar::recipientKey(entry) == key)
                 return false;
         return true;
     };

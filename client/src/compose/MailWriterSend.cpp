@@ -34,11 +34,6 @@ constexpr int kDefaultLimitMiB = 50;
 constexpr int kDefaultSaveMinutes = 5;
 constexpr int kMinute = 60000;
 
-QString sendSetting(CConfigMgr::SET_ITEM item)
-{
-    return CConfigMgr::instance()->get(item);
-}
-
 // A reply says which mail it answers (In-Reply-To, References), so that
 // every mail client threads it under that mail.
 void tellWhatItAnswers(WriterSender *sender, int id, int writeType, int answered)
@@ -61,7 +56,7 @@ bool MailWriter::exceedsAttachmentLimit(const QStringList &files)
 {
     // Item 27 in MiB; a value that is not a positive number counts as unset.
     bool ok = false;
-    const qint64 mib = sendSetting(CConfigMgr::SET_ATTACHMENT_LIMIT).trimmed().toLongLong(&ok);
+    const qint64 mib = CConfigMgr::instance()->get(CConfigMgr::SET_ATTACHMENT_LIMIT).trimmed().toLongLong(&ok);
     if (!ok || mib <= 0) {
         m_attachmentLimit = kDefaultLimitMiB * kMiB;
         CConfigMgr::instance()->set(CConfigMgr::SET_ATTACHMENT_LIMIT, QString::number(kDefaultLimitMiB));
@@ -160,12 +155,12 @@ bool MailWriter::hasUnsavedChanges() const
 void MailWriter::startAutoSave()
 {
     m_autoSaveTimer->stop();
-    const QString on = sendSetting(CConfigMgr::SET_AUTO_SAVE_DRAFT);
+    const QString on = CConfigMgr::instance()->get(CConfigMgr::SET_AUTO_SAVE_DRAFT);
     if (on.isEmpty() || on == QLatin1String("true")) {
         // A whole number of minutes from 1 to 99; anything else (0 would
         // save without pause) counts as unset.
         bool ok = false;
-        int minutes = sendSetting(CConfigMgr::SET_AUTO_SAVE_INTERVAL).trimmed().toInt(&ok);
+        int minutes = CConfigMgr::instance()->get(CConfigMgr::SET_AUTO_SAVE_INTERVAL).trimmed().toInt(&ok);
         if (!ok || minutes < 1 || minutes > 99)
             minutes = kDefaultSaveMinutes;
         m_autoSaveTimer->start(minutes * kMinute);

@@ -14,15 +14,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-namespace {
-
-bool isAddressField(int field)
-{
-    return field == ContactFields::Email1 || field == ContactFields::Email2 || field == ContactFields::Email3;
-}
-
-} // namespace
-
 ContactCard::ContactCard(QWidget *parent) : QssWidget(parent), m_edits(ContactFields::Count, nullptr)
 {
     setObjectName(QStringLiteral("contactCard"));
@@ -61,7 +52,7 @@ ContactCard::ContactCard(QWidget *parent) : QssWidget(parent), m_edits(ContactFi
         m_edits[field] = edit;
         if (field == ContactFields::Birthday)
             edit->setPlaceholderText(tr("yyyy-MM-dd"));
-        if (isAddressField(field)) {
+        if (ContactFields::isAddress(field)) {
             auto *rowWidget = new QWidget;
             auto *row = new QHBoxLayout(rowWidget);
             row->setContentsMargins(0, 0, 0, 0);

@@ -49,12 +49,12 @@ const Access kAccess[Count] = {
 
 const char kDateFormat[] = "yyyy-MM-dd";
 
+} // namespace
+
 bool isAddress(int field)
 {
     return field == Email1 || field == Email2 || field == Email3;
 }
-
-} // namespace
 
 QStringList labels()
 {

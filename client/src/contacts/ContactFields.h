@@ -34,6 +34,8 @@ enum Field {
     Count
 };
 
+// Whether the field holds an e-mail address (Email1..Email3).
+bool isAddress(int field);
 // The labels of the fields, in Field order.
 QStringList labels();
 // A field's text; a birthday as "yyyy-MM-dd" (empty when none).

@@ -9,6 +9,7 @@
 #include "kelvane/NotifyCodes.h"
 
 #include "basewidgets/Messagebox.h"
+#include "basewidgets/WidgetUtil.h"
 
 #include "base/Notify.h"
 
@@ -32,9 +33,7 @@ ImportDialog::ThreadFactory &threadFactory()
 
 QPushButton *importButton(const QString &text)
 {
-    auto *button = new QPushButton(text);
-    button->setProperty("radius", true);
-    button->setAutoDefault(false);
+    QPushButton *button = MakeRadiusButton(text);
     button->setMinimumWidth(80);
     return button;
 }

@@ -137,14 +137,6 @@ QPushButton *sslButton()
 #endif
 }
 
-QPushButton *radiusButton(const QString &text)
-{
-    auto *button = new QPushButton(text);
-    button->setProperty("radius", true);
-    button->setAutoDefault(false);
-    return button;
-}
-
 } // namespace
 
 NewAccountDlg::NewAccountDlg(QWidget *parent)
@@ -162,10 +154,10 @@ NewAccountDlg::NewAccountDlg(QWidget *parent)
     , m_senderSsl(sslButton())
     , m_senderPortEdit(new QLineEdit(QStringLiteral("25")))
     , m_tipLabel(new QLabel(tr("Please write current setting")))
-    , m_manualButton(radiusButton(tr("manual setting")))
-    , m_returnButton(radiusButton(tr("Return")))
-    , m_createButton(radiusButton(tr("create")))
-    , m_finishButton(radiusButton(tr("finish")))
+    , m_manualButton(MakeRadiusButton(tr("manual setting")))
+    , m_returnButton(MakeRadiusButton(tr("Return")))
+    , m_createButton(MakeRadiusButton(tr("create")))
+    , m_finishButton(MakeRadiusButton(tr("finish")))
     , m_successTipWidget(new QssWidget)
     , m_busyLabel(new QLabel)
     , m_iconLabel(new QLabel)

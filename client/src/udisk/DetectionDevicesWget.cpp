@@ -7,6 +7,7 @@
 
 #include "basewidgets/TextUtil.h"
 #include "basewidgets/TitleBar.h"
+#include "basewidgets/WidgetUtil.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,35 +15,17 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QPushButton *NamedButton(const char *name)
-{
-    auto *button = new QPushButton;
-    button->setObjectName(QLatin1String(name));
-    return button;
-}
-
-QLabel *DriveLabel(const char *name)
-{
-    auto *label = new QLabel;
-    label->setObjectName(QLatin1String(name));
-    return label;
-}
-
-} // namespace
-
 DetectionDevicesWget::DetectionDevicesWget(QWidget *parent)
     : Dialog(tr("Nimboudisk"), QMessageBox::NoButton, QMessageBox::NoButton, parent)
-    , m_pDetectionBtn(NamedButton("m_pDetectionBtn"))
-    , m_pPreStepBtn(NamedButton("m_pPreStepBtn"))
-    , m_pNextStepBtn(NamedButton("m_pNextStepBtn"))
+    , m_pDetectionBtn(MakeNamed<QPushButton>("m_pDetectionBtn"))
+    , m_pPreStepBtn(MakeNamed<QPushButton>("m_pPreStepBtn"))
+    , m_pNextStepBtn(MakeNamed<QPushButton>("m_pNextStepBtn"))
     , m_pTopWget(new QWidget)
     , m_pMiddleWget(new QWidget)
-    , m_pPicLab(DriveLabel("m_pPicLab"))
-    , m_pTipsLab(DriveLabel("m_pTipsLab"))
-    , m_pSelectLab(DriveLabel("m_pSelectLab"))
-    , m_pLineLab(DriveLabel("m_pLineLab"))
+    , m_pPicLab(MakeNamed<QLabel>("m_pPicLab"))
+    , m_pTipsLab(MakeNamed<QLabel>("m_pTipsLab"))
+    , m_pSelectLab(MakeNamed<QLabel>("m_pSelectLab"))
+    , m_pLineLab(MakeNamed<QLabel>("m_pLineLab"))
     , m_pListView(new QListView)
 {
     InitShellResources();

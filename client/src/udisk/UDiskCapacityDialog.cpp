@@ -7,6 +7,7 @@
 #include "kelvane/NotifyCodes.h"
 
 #include "basewidgets/TextUtil.h"
+#include "basewidgets/WidgetUtil.h"
 
 #include "base/Notify.h"
 
@@ -23,25 +24,18 @@ namespace {
 constexpr int kSyncOfferMs = 60000;
 int syncOfferMs = 0;
 
-QLabel *CapacityLabel(const char *name)
-{
-    auto *label = new QLabel;
-    label->setObjectName(QLatin1String(name));
-    return label;
-}
-
 } // namespace
 
 UDiskCapacityDialog::UDiskCapacityDialog(int mailCount, QWidget *parent)
     : Dialog(tr("inline sync"), QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok, parent)
     , m_pLoadingWget(new QWidget)
     , m_pCapacityWget(new QWidget)
-    , m_pGifLab(CapacityLabel("m_pGifLab"))
-    , m_pLoadTipLab(CapacityLabel("m_pLoadTipLab"))
+    , m_pGifLab(MakeNamed<QLabel>("m_pGifLab"))
+    , m_pLoadTipLab(MakeNamed<QLabel>("m_pLoadTipLab"))
     , m_pSyncBtn(new QPushButton)
-    , m_pTipsLab(CapacityLabel("m_pTipsLab"))
-    , m_pFreeLab(CapacityLabel("m_pFreeLab"))
-    , m_pTotalLab(CapacityLabel("m_pTotalLab"))
+    , m_pTipsLab(MakeNamed<QLabel>("m_pTipsLab"))
+    , m_pFreeLab(MakeNamed<QLabel>("m_pFreeLab"))
+    , m_pTotalLab(MakeNamed<QLabel>("m_pTotalLab"))
     , m_errorLab(new QLabel)
     , m_movie(std::make_unique<QMovie>(QStringLiteral(":/rs/mainframe/loading.gif")))
     , m_offerTimer(new QTimer(this))

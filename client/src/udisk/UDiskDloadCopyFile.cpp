@@ -9,6 +9,7 @@
 #include "basewidgets/Messagebox.h"
 #include "basewidgets/TextUtil.h"
 #include "basewidgets/TitleBar.h"
+#include "basewidgets/WidgetUtil.h"
 
 #include "base/Notify.h"
 
@@ -18,17 +19,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QLabel *CopyLabel(const char *name)
-{
-    auto *label = new QLabel;
-    label->setObjectName(QLatin1String(name));
-    return label;
-}
-
-} // namespace
 
 bool UDiskDloadCopyFile::eventOf(int code, const void *data, Event &event)
 {
@@ -54,15 +44,15 @@ bool UDiskDloadCopyFile::eventOf(int code, const void *data, Event &event)
 
 UDiskDloadCopyFile::UDiskDloadCopyFile(QWidget *parent)
     : Dialog(tr("Nimboudisk"), QMessageBox::Cancel, QMessageBox::Cancel, parent)
-    , m_pBackGroundLab(CopyLabel("m_pBackGroundLab"))
-    , m_pGifLab(CopyLabel("m_pGifLab"))
-    , m_pUsbLab(CopyLabel("m_pUsbLab"))
-    , m_pGressLab(CopyLabel("m_pGressLab"))
-    , m_pReasonLab(CopyLabel("m_pReasonLab"))
-    , m_pTipsLab(CopyLabel("m_pTipsLab"))
+    , m_pBackGroundLab(MakeNamed<QLabel>("m_pBackGroundLab"))
+    , m_pGifLab(MakeNamed<QLabel>("m_pGifLab"))
+    , m_pUsbLab(MakeNamed<QLabel>("m_pUsbLab"))
+    , m_pGressLab(MakeNamed<QLabel>("m_pGressLab"))
+    , m_pReasonLab(MakeNamed<QLabel>("m_pReasonLab"))
+    , m_pTipsLab(MakeNamed<QLabel>("m_pTipsLab"))
     , m_pJumpBtn(new QPushButton)
     , m_pProgressBar(new QProgressBar)
-    , m_pProgressLab(CopyLabel("m_pProgressLab"))
+    , m_pProgressLab(MakeNamed<QLabel>("m_pProgressLab"))
     , m_movie(std::make_unique<QMovie>(QStringLiteral(":/rs/mainframe/udisk_installing.gif")))
 {
     InitShellResources();

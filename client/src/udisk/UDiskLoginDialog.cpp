@@ -9,6 +9,7 @@
 
 #include "basewidgets/Messagebox.h"
 #include "basewidgets/TextUtil.h"
+#include "basewidgets/WidgetUtil.h"
 
 #include "base/Notify.h"
 
@@ -50,13 +51,6 @@ QHBoxLayout *Row(QWidget *frame, QWidget *picture, QWidget *field)
     return row;
 }
 
-QLabel *LoginLabel(const char *name)
-{
-    auto *label = new QLabel;
-    label->setObjectName(QLatin1String(name));
-    return label;
-}
-
 } // namespace
 
 UDiskLoginDialog::UDiskLoginDialog(const QString &accountName, QWidget *parent)
@@ -65,11 +59,11 @@ UDiskLoginDialog::UDiskLoginDialog(const QString &accountName, QWidget *parent)
     , m_lockTimer(new QTimer(this))
     , m_accountRow(new QWidget)
     , m_passwordRow(new QWidget)
-    , m_pAccPicLab(LoginLabel("m_pAccPicLab"))
-    , m_pAccNameLab(LoginLabel("m_pAccNameLab"))
-    , m_pPassWdPicLab(LoginLabel("m_pPassWdPicLab"))
+    , m_pAccPicLab(MakeNamed<QLabel>("m_pAccPicLab"))
+    , m_pAccNameLab(MakeNamed<QLabel>("m_pAccNameLab"))
+    , m_pPassWdPicLab(MakeNamed<QLabel>("m_pPassWdPicLab"))
     , m_pPssWdEdit(new QLineEdit)
-    , m_pTipLab(LoginLabel("m_pTipLab"))
+    , m_pTipLab(MakeNamed<QLabel>("m_pTipLab"))
     , m_pLoginBtn(new QPushButton)
     , m_rememberBox(new QCheckBox)
     , m_pForgetBtn(new QPushButton)

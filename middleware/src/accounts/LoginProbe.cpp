@@ -10,8 +10,6 @@
 
 namespace {
 
-// Debian's store of trusted certificates, kept beside an extra CA file.
-const char kProbeCaPath[] = "/etc/ssl/certs";
 // The server's replies and whatever a listing sends are kept only up to this.
 const size_t kMaxKept = 64 * 1024;
 
@@ -97,7 +95,6 @@ int LoginProbe::perform(const std::string &user, const std::string &password, bo
     m_body.clear();
     m_error.clear();
 
-    const std::string extraCa = webclient::ExtraCaFile();
     CURLcode rc = CURLE_OK;
     auto set = [&](CURLoption option, auto value) {
         if (rc == CURLE_OK)
@@ -120,10 +117,8 @@ int LoginProbe::perform(const std::string &user, const std::string &password, bo
     set(CURLOPT_XFERINFODATA, static_cast<void *>(this));
     set(CURLOPT_SSL_VERIFYPEER, 1L);
     set(CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!extraCa.empty()) {
-        set(CURLOPT_CAINFO, extraCa.c_str());
-        set(CURLOPT_CAPATH, kProbeCaPath);
-    }
+    if (rc == CURLE_OK)
+        rc = webclient::TrustExtraCa(m_curl);
     // Implicit TLS must be TLS; on a plain port TLS is taken whenever offered.
     set(CURLOPT_USE_SSL, static_cast<long>(ssl ? CURLUSESSL_ALL : CURLUSESSL_TRY));
     if (rc != CURLE_OK)

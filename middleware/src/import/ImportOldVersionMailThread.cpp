@@ -4,6 +4,7 @@
 #include "kelvane/NotifyCodes.h"
 
 #include "kelvane/AccountMgr.h"
+#include "kelvane/CMailFolderInfo.h"
 #include "kelvane/CCMIStorage.h"
 #include "kelvane/CConfigMgr.h"
 #include "kelvane/IMailFolder.h"
@@ -36,7 +37,6 @@ const char kProfileFolder[] = "Tarsel/Brisamail/";
 const char kSeparator[] = "From - ";
 const char kDeletedStatus[] = "X-Mozilla-Status: 0009";
 const char kServerPrefix[] = "mail.server.server";
-const int kImportUserFolderSortType = 97;
 // Deeper ".sbd" nesting than this is taken as a loop of links.
 const int kMaxImportFolderDepth = 64;
 
@@ -421,7 +421,7 @@ int ImportOldVersionMailThread::getMailFolderIDByAccountID(const FolderInfo &fol
     if (id == -1) {
         IMailFolder::Instance()->Add(folder.parentFolderId, name);
         id = store->addMailFolder(static_cast<unsigned>(folder.parentFolderId), CTrans::QString2StdString(name),
-                                  protocol, FOLDER_TYPE_USER, kImportUserFolderSortType);
+                                  protocol, FOLDER_TYPE_USER, kUserFolderSortType);
         if (id > 0) {
             NotifyIdList added;
             added.operation = kIdsAdded;

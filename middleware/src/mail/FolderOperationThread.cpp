@@ -4,6 +4,7 @@
 #include "mail/FolderOperationThread.h"
 
 #include "kelvane/AccountMgr.h"
+#include "kelvane/CMailFolderInfo.h"
 #include "kelvane/CCMIStorage.h"
 #include "kelvane/NotifyCodes.h"
 #include "transport/imap/ImapHeaderSync.h"
@@ -19,9 +20,6 @@
 #include <log4cpp/Category.hh>
 
 namespace {
-
-// New folders of the user open sorted by time, newest first.
-const int kUserFolderSortType = 97;
 
 // The texts of this file, in the translation context IMailFolder.
 struct OperationText {

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMimeDatabase>
 #include <QPainter>
+#include <QPushButton>
 #include <QUrl>
 #include <QPixmapCache>
 #include <QStandardPaths>
@@ -96,6 +97,14 @@ QLabel *MakeLabel(const QString &text, Qt::Alignment alignment)
     auto *label = new QLabel(text);
     label->setAlignment(alignment);
     return label;
+}
+
+QPushButton *MakeRadiusButton(const QString &text)
+{
+    auto *button = new QPushButton(text);
+    button->setProperty("radius", true);
+    button->setAutoDefault(false);
+    return button;
 }
 
 QWidget *MakeSeparator()

@@ -13,9 +13,6 @@ namespace webclient {
 
 namespace {
 
-// Debian's store of trusted certificates, kept beside an extra CA file.
-const char kSystemCaPath[] = "/etc/ssl/certs";
-
 struct UrlFree {
     void operator()(CURLU *url) const { curl_url_cleanup(url); }
 };
@@ -100,7 +97,6 @@ CURLcode SafeTransfer::apply(CURL *handle, const TransferRules &rules)
     if (!handle)
         return CURLE_FAILED_INIT;
 
-    const std::string caFile = ExtraCaFile();
     CURLcode rc = CURLE_OK;
     auto set = [&](CURLoption option, auto value) {
         if (rc == CURLE_OK)
@@ -114,10 +110,8 @@ CURLcode SafeTransfer::apply(CURL *handle, const TransferRules &rules)
     set(CURLOPT_SSL_VERIFYPEER, 1L);
     set(CURLOPT_SSL_VERIFYHOST, 2L);
     set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-    if (!caFile.empty()) {
-        set(CURLOPT_CAINFO, caFile.c_str());
-        set(CURLOPT_CAPATH, kSystemCaPath);
-    }
+    if (rc == CURLE_OK)
+        rc = TrustExtraCa(handle);
 
     set(CURLOPT_PROTOCOLS_STR, "http,https");
     set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");

@@ -34,6 +34,18 @@ std::string ExtraCaFile()
     return file ? file : "";
 }
 
+CURLcode TrustExtraCa(CURL *handle)
+{
+    const std::string file = ExtraCaFile();
+    if (file.empty())
+        return CURLE_OK;
+    // libcurl copies both texts.
+    CURLcode rc = curl_easy_setopt(handle, CURLOPT_CAINFO, file.c_str());
+    if (rc == CURLE_OK)
+        rc = curl_easy_setopt(handle, CURLOPT_CAPATH, "/etc/ssl/certs");
+    return rc;
+}
+
 HeaderList JsonRequestHeaders()
 {
     HeaderList list;

@@ -36,8 +36,6 @@
 
 namespace {
 
-// Debian's store of trusted certificates, kept beside an extra CA file.
-const char kSystemCaPath[] = "/etc/ssl/certs";
 const long kConnectTimeoutMs = 30000;
 // A transfer that moves less than a byte a second for this long has stalled.
 const long kStallSeconds = 120;
@@ -177,7 +175,6 @@ CURLcode SetSmtpOptions(CURL *h, const MailAccount &account, const std::string &
 {
     const std::string url = std::string(account.bSendSSL ? "smtps://" : "smtp://") + account.sSendServer + ":" +
                             std::to_string(account.iSendPort);
-    const std::string extraCa = webclient::ExtraCaFile();
     CURLcode rc = CURLE_OK;
     auto set = [&](CURLoption option, auto value) {
         if (rc == CURLE_OK)
@@ -189,10 +186,8 @@ CURLcode SetSmtpOptions(CURL *h, const MailAccount &account, const std::string &
     set(CURLOPT_PASSWORD, account.sPassword.c_str());
     set(CURLOPT_SSL_VERIFYPEER, 1L);
     set(CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!extraCa.empty()) {
-        set(CURLOPT_CAINFO, extraCa.c_str());
-        set(CURLOPT_CAPATH, kSystemCaPath);
-    }
+    if (rc == CURLE_OK)
+        rc = webclient::TrustExtraCa(h);
     set(CURLOPT_USE_SSL, static_cast<long>(account.bSendSSL ? CURLUSESSL_ALL : CURLUSESSL_TRY));
     set(CURLOPT_MAIL_FROM, from.c_str());
     set(CURLOPT_MAIL_RCPT, recipients);

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 class QLabel;
+class QPushButton;
 class QUrl;
 class QWidget;
 
@@ -29,6 +30,18 @@ int CharCountForShow(const QFontMetrics &metrics, int width, const QString &text
 
 // A new label without parent.
 QLabel *MakeLabel(const QString &text, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
+// A new widget of type W without parent, named `name` (the object name by
+// which style sheets and tests find it).
+template <class W>
+W *MakeNamed(const char *name)
+{
+    auto *widget = new W;
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+// A new push button without parent in the style sheet's rounded look
+// (property "radius"), not a dialog's default button.
+QPushButton *MakeRadiusButton(const QString &text);
 // A new vertical separator line ("Separator", 1 px wide) without parent.
 QWidget *MakeSeparator();
 

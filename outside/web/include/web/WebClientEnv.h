@@ -22,6 +22,10 @@ bool EnsureCurlGlobal();
 // turning verification off.
 std::string ExtraCaFile();
 
+// Trusts ExtraCaFile() beside the system store ("/etc/ssl/certs") on
+// `handle`; with none set, libcurl's own default (the system store) stays.
+CURLcode TrustExtraCa(CURL *handle);
+
 struct CurlSlistFree {
     void operator()(curl_slist *list) const { curl_slist_free_all(list); }
 };
