@@ -25,6 +25,13 @@ if(ORVANA_HAVE_LLD)
     add_link_options(-fuse-ld=lld)
 endif()
 
+# A shared library of ours links only when every symbol it uses is defined in
+# it or in the libraries it links: a missing one would otherwise show only when
+# a program loads it, as a symbol lookup error. The sanitizer build is left
+# out, as its runtime's symbols come with the program.
+add_link_options(
+    "$<$<AND:$<STREQUAL:$<TARGET_PROPERTY:TYPE>,SHARED_LIBRARY>,$<NOT:$<CONFIG:Asan>>>:LINKER:--no-undefined>")
+
 # Asan: AddressSanitizer and UndefinedBehaviorSanitizer; any failure aborts.
 set(_san "-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer")
 set(CMAKE_C_FLAGS_ASAN "-O1 -g ${_san}" CACHE STRING "" FORCE)
