@@ -9,6 +9,7 @@
 #include "util/DateLineEdit.h"
 
 #include "basewidgets/Messagebox.h"
+#include "basewidgets/WidgetUtil.h"
 #include "kelvane/ICalendar.h"
 
 #include <QCheckBox>
@@ -18,6 +19,8 @@
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -165,6 +168,16 @@ void NewActivitiesSubject::build()
 
 void NewActivitiesSubject::layOut()
 {
+    // The labels before the rows' first fields are as wide as the widest of
+    // them (in the interface font, which the window's style sheet gives), so
+    // that the subject, the address, the date and the reminder start on one line.
+    const std::initializer_list<QLabel *> firstColumn = {m_subjectLabel, m_addressLabel, m_timeLabel, m_remindLabel};
+    int columnWidth = 0;
+    for (QLabel *label : firstColumn)
+        columnWidth = std::max(columnWidth, GetStringWidth(label->text()));
+    for (QLabel *label : firstColumn)
+        label->setMinimumWidth(columnWidth);
+
     QHBoxLayout *subject = tightRow();
     subject->addSpacing(20);
     subject->addWidget(m_subjectLabel);
