@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QStylePainter>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextList>
@@ -53,6 +54,22 @@ void setType(std::initializer_list<QWidget *> widgets, const char *type)
     for (QWidget *widget : widgets)
         widget->setProperty("type", QLatin1String(type));
 }
+
+// The font box is narrow: a family name longer than it ends in "..." rather
+// than being cut off mid-letter (the list shows the names whole).
+class EllipsisFontComboBox : public QFontComboBox {
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+        option.currentText = option.fontMetrics.elidedText(option.currentText, Qt::ElideRight, field.width());
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    }
+};
 
 } // namespace
 
@@ -139,7 +156,7 @@ QLabel *RichTextEdit::separator()
 
 void RichTextEdit::buildTools()
 {
-    m_comboFont = new QFontComboBox;
+    m_comboFont = new EllipsisFontComboBox;
     m_comboFont->setObjectName(QStringLiteral("m_comboFont"));
     m_comboFont->setToolTip(tr("font"));
     m_comboFont->setEditable(false);
