@@ -92,14 +92,7 @@ function(orvana_add_test name)
     endif()
     target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock orvana_test_support ${leak_options} ${T_LIBS})
     target_compile_options(${name} PRIVATE ${ORVANA_TEST_COMPILE_OPTIONS})
-    orvana_unity_build(${name})
-    if(ORVANA_UNITY_BUILD)
-        # GCC warns of a class with linkage built on a type of an anonymous
-        # namespace when the class is not in the file being compiled, as if in
-        # a header that several files include: a TEST_F on its file's fixture
-        # is such a class, and a batch includes each source once.
-        target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
-    endif()
+    orvana_unity_build(${name} TESTS)
     if(T_XVFB OR T_GUI)
         orvana_reuse_precompiled_headers(${name} orvana_test_pch_widgets)
     else()

@@ -11,13 +11,21 @@
 # orvana_unity_build's SKIP arguments and compiled alone.
 option(ORVANA_UNITY_BUILD "Compile the largest libraries' and the tests' sources in batches" ON)
 
-# orvana_unity_build(<target> [SKIP <source>...])
+# orvana_unity_build(<target> [TESTS] [SKIP <source>...])
+# TESTS: the target's sources are tests. GCC warns of a class with linkage
+# built on a type of an anonymous namespace when the class is not in the file
+# being compiled, as if in a header several files include: a TEST_F on its
+# file's fixture is such a class, and a batch includes each source once. The
+# warning is off for them; libraries keep it, as it also guards their headers.
 function(orvana_unity_build target)
-    cmake_parse_arguments(U "" "" "SKIP" ${ARGN})
+    cmake_parse_arguments(U "TESTS" "" "SKIP" ${ARGN})
     if(NOT ORVANA_UNITY_BUILD)
         return()
     endif()
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    if(U_TESTS)
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
     if(U_SKIP)
         set_source_files_properties(${U_SKIP} TARGET_DIRECTORY ${target}
             PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

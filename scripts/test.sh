@@ -20,9 +20,7 @@ log="$ORVANA_BUILD_DIR/ctest-output.log"
 # Tests in parallel, one per core, but at least four: a test that holds a web
 # view counts for two and spends most of its time waiting for the page, so
 # on a machine of two cores two of them share the cores instead of one
-# leaving half the machine idle. Six at a time on two cores starved the
-# test mail server: a process it started took more than the 30 seconds it
-# allows to report ready, and it killed the process and a login with it.
+# leaving half the machine idle.
 jobs="${ORVANA_JOBS:-$(nproc)}"
 if [ -z "${ORVANA_JOBS:-}" ] && [ "$jobs" -lt 4 ]; then
     jobs=4

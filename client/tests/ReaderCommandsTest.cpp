@@ -41,7 +41,7 @@
 namespace {
 
 // Reads every menu the pane pops up instead of running it; `act` may
-// trigger an menuEntry while the menu lives.
+// trigger an entry while the menu lives.
 class Menus {
 public:
     explicit Menus(std::function<void(QMenu *)> act = {}) : m_act(std::move(act))
