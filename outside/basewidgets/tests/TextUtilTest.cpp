@@ -59,6 +59,8 @@ TEST(BaseWidgetsText, ChangeEmailToStandardAddressBothModes)
         {"<a@b>", "a@b", "a@b"},
         {"\"Doe, J\" <j@x>", "\"Doe, J\"<j@x>", "j@x"},
         {"\"Bob\" <bob@x>", "Bob<bob@x>", "bob@x"},
+        {"\"Boss <boss@corp>\" <x@evil>", "\"Boss <boss\"<x@evil>", "x@evil"},
+        {"\"a \\\"b\\\"\" (c) <q@x>", "a b<q@x>", "q@x"},
         {"   ", "", ""},
         {"", "", ""},
     };
