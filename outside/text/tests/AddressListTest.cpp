@@ -11,7 +11,7 @@ namespace {
 
 using Entries = std::vector<std::pair<std::string, std::string>>; // written name, address
 
-Entries Read(const std::string &value)
+Entries ReadList(const std::string &value)
 {
     Entries out;
     for (const MailboxAddress &m : ParseAddressList(value))
@@ -19,7 +19,7 @@ Entries Read(const std::string &value)
     return out;
 }
 
-struct ListCase {
+struct AddressCase {
     const char *what;
     std::string value;
     Entries expected;
@@ -27,7 +27,7 @@ struct ListCase {
 
 // Every row is a header value a sender can write; the address is the one a
 // mail server checks and a reply goes to, whatever the name holds.
-const ListCase kCases[] = {
+const AddressCase kAddressCases[] = {
     {"a '<' in a quoted name is the name's",
      "\"Boss <boss@corp.example>\" <attacker@evil.example>", {{"Boss <boss", "attacker@evil.example"}}},
     {"'>' and '@' in a quoted name", "\"a > b\" <x@y.example>, \"me@bank.example\" <x@evil.example>",
@@ -72,8 +72,8 @@ const ListCase kCases[] = {
 
 TEST(AddressListsReading, HeaderValuesGiveTheirMailboxes)
 {
-    for (const ListCase &c : kCases)
-        EXPECT_EQ(Read(c.value), c.expected) << c.what << ": " << c.value;
+    for (const AddressCase &c : kAddressCases)
+        EXPECT_EQ(ReadList(c.value), c.expected) << c.what << ": " << c.value;
 }
 
 // The program writes "name<address>" with QuotedDisplayName and joins entries
@@ -82,7 +82,7 @@ TEST(AddressListsReading, WrittenFormReadsBack)
 {
     std::string joined;
     Entries all;
-    for (const ListCase &c : kCases) {
+    for (const AddressCase &c : kAddressCases) {
         for (const MailboxAddress &m : ParseAddressList(c.value)) {
             // (A name that reads as an encoded word is decoded when read again.)
             if (m.name.empty() || m.name.find("=?") != std::string::npos)
@@ -124,15 +124,15 @@ TEST(AddressListsReading, PiecesAsWrittenForTheWriter)
 TEST(AddressListsReading, BoundsOnHostileInput)
 {
     const std::string deep = "ann@x.example " + std::string(500000, '(') + "x" + std::string(500000, ')');
-    ASSERT_EQ(Read(deep).size(), 1u);
-    EXPECT_EQ(Read(deep)[0].second, "ann@x.example");
+    ASSERT_EQ(ReadList(deep).size(), 1u);
+    EXPECT_EQ(ReadList(deep)[0].second, "ann@x.example");
     const std::string unclosed = "ann@x.example " + std::string(500000, '(') + ", b@x.example";
-    EXPECT_EQ(Read(unclosed).size(), 1u);
+    EXPECT_EQ(ReadList(unclosed).size(), 1u);
 
     const std::string longName = "\"" + std::string(3000000, '<') + "\" <real@x.example>";
-    ASSERT_EQ(Read(longName).size(), 1u);
-    EXPECT_EQ(Read(longName)[0].second, "real@x.example");
-    EXPECT_LE(Read(longName)[0].first.size(), 10239u);
+    ASSERT_EQ(ReadList(longName).size(), 1u);
+    EXPECT_EQ(ReadList(longName)[0].second, "real@x.example");
+    EXPECT_LE(ReadList(longName)[0].first.size(), 10239u);
 
     std::string many;
     for (int i = 0; i < 30000; ++i)
