@@ -205,6 +205,7 @@ MailWriterWindow::MailWriterWindow(int mailId, int writeType, QWidget *parent)
 
 MailWriterWindow::~MailWriterWindow()
 {
+    DetachParts(this);
     registry().removeAll(this);
 }
 
