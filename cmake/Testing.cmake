@@ -30,20 +30,31 @@ set(ORVANA_TEST_RUNTIME_DIR "${CMAKE_BINARY_DIR}/test-runtime")
 file(MAKE_DIRECTORY "${ORVANA_TEST_RUNTIME_DIR}")
 file(CHMOD "${ORVANA_TEST_RUNTIME_DIR}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 
-# The leak suppressions of the sanitizer build: one file, named to every test program by the
-# objects below and to the processes the tests start by LSAN_OPTIONS. A program that holds Qt
-# WebEngine keeps two frames of each allocation's stack (the allocator and its caller), so
-# the file's WebEngine entry passes over only what WebEngine's own code allocated, never a
-# leak of the project's code that WebEngine called (client/tests/ProgramProcess.h gives the
-# programs the tests start the same).
+# The leak suppressions of the sanitizer build (tests/support/lsan.supp): named to every test
+# program by the objects below and to the processes the tests start by LSAN_OPTIONS. Programs
+# with widgets or Qt WebEngine keep two frames of each allocation's stack (the allocator and its
+# caller) and add the lines of tests/support/lsan-two-frames.supp, which name libraries that
+# call the project's code and hold only at that depth: a leak of the project's code called by
+# them is reported. A program started with another depth in LSAN_OPTIONS leaves those lines out
+# (tests/support/src/LeakOptions.cpp; client/tests/ProgramProcess.h gives the programs the
+# tests start the same).
 set(ORVANA_LSAN_SUPPRESSIONS "${PROJECT_SOURCE_DIR}/tests/support/lsan.supp")
+set(ORVANA_LSAN_TWO_FRAME_SUPPRESSIONS "${CMAKE_BINARY_DIR}/lsan-two-frames.supp")
+file(READ "${ORVANA_LSAN_SUPPRESSIONS}" _lsan_any_depth)
+file(READ "${PROJECT_SOURCE_DIR}/tests/support/lsan-two-frames.supp" _lsan_two_frames)
+file(CONFIGURE OUTPUT "${ORVANA_LSAN_TWO_FRAME_SUPPRESSIONS}" CONTENT "${_lsan_any_depth}\n${_lsan_two_frames}" @ONLY)
+set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             "${ORVANA_LSAN_SUPPRESSIONS}" "${PROJECT_SOURCE_DIR}/tests/support/lsan-two-frames.supp")
 set(ORVANA_LSAN_OPTIONS "suppressions=${ORVANA_LSAN_SUPPRESSIONS}")
-set(ORVANA_LSAN_WEB_OPTIONS "${ORVANA_LSAN_OPTIONS}:malloc_context_size=2")
+set(ORVANA_LSAN_WIDGET_OPTIONS "suppressions=${ORVANA_LSAN_TWO_FRAME_SUPPRESSIONS}:malloc_context_size=2")
 if(NOT TARGET orvana_leak_options)
     add_library(orvana_leak_options OBJECT "${PROJECT_SOURCE_DIR}/tests/support/src/LeakOptions.cpp")
-    target_compile_definitions(orvana_leak_options PRIVATE ORVANA_LSAN_OPTIONS="${ORVANA_LSAN_OPTIONS}")
-    add_library(orvana_leak_options_web OBJECT "${PROJECT_SOURCE_DIR}/tests/support/src/LeakOptions.cpp")
-    target_compile_definitions(orvana_leak_options_web PRIVATE ORVANA_LSAN_OPTIONS="${ORVANA_LSAN_WEB_OPTIONS}")
+    target_compile_definitions(orvana_leak_options PRIVATE
+        ORVANA_LSAN_SUPPRESSIONS="${ORVANA_LSAN_SUPPRESSIONS}" ORVANA_LSAN_FRAMES=0)
+    add_library(orvana_leak_options_widgets OBJECT "${PROJECT_SOURCE_DIR}/tests/support/src/LeakOptions.cpp")
+    target_compile_definitions(orvana_leak_options_widgets PRIVATE
+        ORVANA_LSAN_SUPPRESSIONS="${ORVANA_LSAN_SUPPRESSIONS}"
+        ORVANA_LSAN_TWO_FRAME_SUPPRESSIONS="${ORVANA_LSAN_TWO_FRAME_SUPPRESSIONS}" ORVANA_LSAN_FRAMES=2)
 endif()
 
 # Test programs carry line tables (-g1) instead of full debug info in the
@@ -83,9 +94,9 @@ function(orvana_add_test name)
     else()
         target_link_libraries(${name} PRIVATE GTest::gtest_main)
     endif()
-    if(T_XVFB)
-        set(leak_options orvana_leak_options_web)
-        set(lsan_options "${ORVANA_LSAN_WEB_OPTIONS}")
+    if(T_XVFB OR T_GUI)
+        set(leak_options orvana_leak_options_widgets)
+        set(lsan_options "${ORVANA_LSAN_WIDGET_OPTIONS}")
     else()
         set(leak_options orvana_leak_options)
         set(lsan_options "${ORVANA_LSAN_OPTIONS}")

@@ -1,6 +1,7 @@
 // The writer window (on Xvfb): one window per mail and write type, the
 // remembered place, the question before an edited mail closes, closing all
-// without asking, Ctrl+S and Ctrl+Return, and dropped files.
+// without asking, closing with the keyboard in any field, Ctrl+S and
+// Ctrl+Return, and dropped files.
 #include "WriterFixture.h"
 
 #include "compose/ConfirmSendEmailDialog.h"
@@ -12,9 +13,12 @@
 #include <QCheckBox>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPointer>
 #include <QScreen>
 #include <QShortcut>
 #include <QUrl>
+
+#include <functional>
 
 namespace {
 
@@ -148,6 +152,93 @@ TEST_F(MailWriterWindowClose, TheQuestionBeforeAnEditedMailCloses)
     EXPECT_TRUE(none.seen.isEmpty());
     EXPECT_TRUE(MailWriterWindow::windows().isEmpty());
     EXPECT_GE(before, 0);
+}
+
+// A writer closed while one of its fields holds the keyboard: the field loses it only as it is
+// destroyed, after the writer's and the window's own parts, and what that sets off (a chip
+// editor closed, a focus change) must reach neither of them (the sanitizer build stops at such
+// a call). Each field that can hold the keyboard, the To field as a new mail opens with it.
+TEST_F(MailWriterWindowClose, WithTheKeyboardInAnyField)
+{
+    QDir home(QString::fromStdString(m_dir.path()));
+    QFile file(home.filePath(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("x");
+    file.close();
+
+    // Puts the keyboard into a field of the writer; the field.
+    using Put = std::function<QWidget *(MailWriter *)>;
+    const auto chipEditorOf = [](const char *name) {
+        return [name](MailWriter *writer) -> QWidget * {
+            auto *bar = writer->findChild<AddressBar *>(QLatin1String(name));
+            bar->setFocus(Qt::TabFocusReason);
+            QString empty;
+            bar->slotAddItem(empty);
+            return bar;
+        };
+    };
+    const struct {
+        const char *name;
+        Put put;
+    } cases[] = {
+        {"To, as a new mail opens",
+         [](MailWriter *writer) -> QWidget * { return writer->findChild<AddressBar *>("m_addresseeEdit"); }},
+        {"Cc", chipEditorOf("m_carbonCopyEdit")},
+        {"Bcc",
+         [&](MailWriter *writer) {
+             writer->slotBCCBtnClicked(true);
+             return chipEditorOf("m_blindCarbonCopyEdit")(writer);
+         }},
+        {"each recipient alone",
+         [&](MailWriter *writer) {
+             writer->slotMassToolbarBtnClicked(true);
+             return chipEditorOf("m_massSingleEdit")(writer);
+         }},
+        {"subject",
+         [](MailWriter *writer) -> QWidget * {
+             QWidget *subject = writer->findChild<CustomTextEdit *>("m_subjectEdit");
+             subject->setFocus(Qt::TabFocusReason);
+             return subject;
+         }},
+        {"body",
+         [](MailWriter *writer) -> QWidget * {
+             QWidget *body = writer->findChild<QWebViewEdit *>("m_bodyEdit");
+             body->setFocus(Qt::TabFocusReason);
+             return body;
+         }},
+        {"an attachment's name",
+         [&](MailWriter *writer) -> QWidget * {
+             QStringList files{home.filePath(QStringLiteral("notes.txt"))};
+             writer->slotAddAttachmentList(files);
+             auto *strip = writer->findChild<AttachmentEdit *>("m_enclosureEdit");
+             strip->setFocus(Qt::TabFocusReason);
+             strip->setCurrentRow(0);
+             strip->slotRename();
+             return strip;
+         }},
+    };
+    DialogAnswers discard([](QDialog *) { return int(QMessageBox::Discard); });
+    for (const auto &c : cases) {
+        MailWriterWindow *window = MailWriterWindow::createWindow();
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window, testsupport::kHangLimitMs)) << c.name;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->mailWriter()->isBodyLoaded(); }, testsupport::kHangLimitMs))
+            << c.name;
+        QWidget *field = c.put(window->mailWriter());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                QWidget *focus = QApplication::focusWidget();
+                return focus && (focus == field || field->isAncestorOf(focus));
+            },
+            testsupport::kHangLimitMs))
+            << c.name << ": the keyboard is elsewhere";
+        QPointer<MailWriterWindow> closing(window);
+        window->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(closing.isNull()) << c.name;
+        EXPECT_FALSE(MailWriterWindow::windows().contains(window)) << c.name;
+    }
 }
 
 TEST_F(MailWriterWindowKeys, CtrlReturnAsksUnlessToldNotTo)

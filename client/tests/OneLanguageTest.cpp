@@ -722,6 +722,10 @@ TEST_P(OneLanguageWindows, AttachmentManager)
     AttachmentManageWindow *manager = window.toolBar()->attachmentManageWindow();
     ASSERT_NE(manager, nullptr);
     ASSERT_TRUE(manager->isVisible());
+    // It opens over the main window, not in a corner of the screen.
+    EXPECT_LE((manager->frameGeometry().center() - window.frameGeometry().center()).manhattanLength(), 2)
+        << "manager at " << manager->x() << "," << manager->y() << " over a main window at " << window.x() << ","
+        << window.y();
     ASSERT_TRUE(testsupport::waitUntil([&] { return manager->tableModel()->rowCount() == 1; }))
         << "the inbox's one attachment is not listed";
     check(manager, QStringLiteral("one-language-attachment-manager"));

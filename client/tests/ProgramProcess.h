@@ -172,18 +172,18 @@ public:
     }
 
 private:
-    // Under the sanitizer build the programs read the suite's suppressions
-    // as the test program does, also when it runs outside CTest, and as
-    // they hold WebEngine, keep two frames per allocation, so only what
-    // WebEngine's own code allocated passes as its leak (cmake/Testing.cmake).
-    // Options in the environment come last and win.
+    // Under the sanitizer build the programs read the suppressions and keep
+    // the stack depth of the test program, a program with widgets as they
+    // are, also when it runs outside CTest: two frames per allocation, so
+    // only what WebEngine's own code allocated passes as its leak
+    // (cmake/Testing.cmake, tests/support/src/LeakOptions.cpp). Options in
+    // the environment come last and win; the test program chose its
+    // suppressions for them.
     static QString programLeakOptions(const QString &asked)
     {
         QString options = QString::fromLatin1(__lsan_default_options ? __lsan_default_options() : "");
-        for (const QString &more : {QStringLiteral("malloc_context_size=2"), asked}) {
-            if (!more.isEmpty())
-                options += (options.isEmpty() ? "" : ":") + more;
-        }
+        if (!asked.isEmpty())
+            options += (options.isEmpty() ? "" : ":") + asked;
         return options;
     }
 

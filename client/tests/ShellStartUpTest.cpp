@@ -112,7 +112,7 @@ TEST_F(ShellStartUp, SecondStartRaisesTheFirstAndEnds)
 {
     QProcess *first = startFirst();
     EXPECT_EQ(runSecond({}), 0);
-    EXPECT_TRUE(waitForLog("MainWindow::onTrayActivated show")) << log().toStdString();
+    EXPECT_TRUE(waitForLog("TrayLock::onTrayActivated show")) << log().toStdString();
     EXPECT_EQ(first->state(), QProcess::Running);
     EXPECT_EQ(log().count("log module configure OK"), 1) << "the second start made no window";
 }
@@ -121,10 +121,10 @@ TEST_F(ShellStartUp, SecondStartWhileLockedBringsUpTheUnlockDialog)
 {
     seedLockPassword();
     start();
-    ASSERT_TRUE(waitForLog("MainWindow::showUnlockDialog")) << log().toStdString();
+    ASSERT_TRUE(waitForLog("TrayLock::runUnlockDialog")) << log().toStdString();
     EXPECT_EQ(runSecond({}), 0);
-    EXPECT_TRUE(waitForLog("MainWindow::showUnlockDialog raised")) << log().toStdString();
-    EXPECT_FALSE(log().contains("MainWindow::onTrayActivated show"));
+    EXPECT_TRUE(waitForLog("TrayLock::showUnlockDialog raised")) << log().toStdString();
+    EXPECT_FALSE(log().contains("TrayLock::onTrayActivated show"));
 }
 
 TEST_F(ShellStartUp, EmlPathIsOpenedByTheFirst)
@@ -157,7 +157,7 @@ TEST_F(ShellStartUp, PathOf520BytesOrMoreIsLoggedNotSent)
     startFirst();
     const QString longPath = "/" + QString(519, QLatin1Char('a'));
     EXPECT_EQ(runSecond({longPath}), 0);
-    EXPECT_TRUE(waitForLog("MainWindow::triggerShow emlPath too long!")) << log().toStdString();
+    EXPECT_TRUE(waitForLog("MailFileOpener::handOver emlPath too long!")) << log().toStdString();
     QTest::qWait(300);
     EXPECT_FALSE(log().contains("hands over"));
 }
@@ -171,7 +171,7 @@ TEST_F(ShellStartUp, AfterSigkillTheNextStartIsAFirstInstance)
     EXPECT_TRUE(waitForLog("log module configure OK", 2)) << log().toStdString();
     EXPECT_FALSE(next->waitForFinished(1000)) << "it runs as the instance, not as a second start";
     EXPECT_EQ(runSecond({}), 0);
-    EXPECT_TRUE(waitForLog("MainWindow::onTrayActivated show")) << "and listens for later starts\n"
+    EXPECT_TRUE(waitForLog("TrayLock::onTrayActivated show")) << "and listens for later starts\n"
                                                                 << log().toStdString();
 }
 

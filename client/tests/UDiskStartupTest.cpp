@@ -315,7 +315,7 @@ TEST_F(UDiskStartupProcess, ASecondEditionRaisesTheFirstAndEnds)
     ASSERT_TRUE(second->waitForFinished(testsupport::kHangLimitMs));
     EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second->exitCode(), 0);
-    EXPECT_TRUE(waitForLog("OrvanaUDisk", "MainWindow::onTrayActivated show")) << log("OrvanaUDisk").toStdString();
+    EXPECT_TRUE(waitForLog("OrvanaUDisk", "TrayLock::onTrayActivated show")) << log("OrvanaUDisk").toStdString();
     EXPECT_FALSE(log("OrvanaUDisk").contains("the desktop edition is running"));
     EXPECT_EQ(first->state(), QProcess::Running);
 }
@@ -332,7 +332,7 @@ TEST_F(UDiskStartupProcess, TheEditionWarnsWhileTheDesktopRuns)
     EXPECT_EQ(edition->exitCode(), 0);
     EXPECT_EQ(log("OrvanaUDisk").count("the desktop edition is running"), 1);
     EXPECT_FALSE(log("OrvanaUDisk").contains("log module configure OK")) << "no core, no window";
-    EXPECT_TRUE(waitForLog("Orvana", "MainWindow::onTrayActivated show")) << log("Orvana").toStdString();
+    EXPECT_TRUE(waitForLog("Orvana", "TrayLock::onTrayActivated show")) << log("Orvana").toStdString();
     EXPECT_EQ(desktop->state(), QProcess::Running);
 }
 

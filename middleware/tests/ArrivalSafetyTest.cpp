@@ -479,7 +479,8 @@ class RolledBackArrivals : public ArrivalSafety {};
 // A batch rolled back in the running store, its ids given again to the next arrival: a mail
 // that comes with its header only is not complete and shows no text until its own body
 // arrives, whether the rolled-back batch held whole mails, a header with its body, or files
-// written ahead of its storing.
+// written ahead of its storing; and whether the batch's own commit failed or a caller's write
+// transaction around the batch was rolled back after the batch had committed inside it.
 TEST_F(RolledBackArrivals, AHeaderGivenARolledBackIdHasNoTextUntilItsBody)
 {
     const struct {
@@ -491,29 +492,50 @@ TEST_F(RolledBackArrivals, AHeaderGivenARolledBackIdHasNoTextUntilItsBody)
         {"a header and its body", {{2, "hb"}, {1, "hb"}}, false},
         {"written ahead", {{1, "a1"}, {1, "a2"}}, true},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        const int64_t highest = db->highestMailId();
-        poisonCommitsOf("poison");
-        std::vector<MailArrival> batch;
-        for (const auto &[kind, uid] : c.batch)
-            batch.push_back(arrival(kind, inbox, uid, "poison"));
-        EXPECT_EQ(c.ahead ? store->addNewMails(batch, *store->parseNewMails(batch, true)) : store->addNewMails(batch), 0);
-        unpoisonCommits();
+    enum class Rollback { OwnCommit, CallersTransaction };
+    for (const Rollback way : {Rollback::OwnCommit, Rollback::CallersTransaction}) {
+        for (const auto &c : cases) {
+            const bool ownCommit = way == Rollback::OwnCommit;
+            const std::string name = std::string(ownCommit ? "own commit fails, " : "caller rolls back, ") + c.name;
+            SCOPED_TRACE(name);
+            const int64_t highest = db->highestMailId();
+            std::vector<MailArrival> batch;
+            for (const auto &[kind, uid] : c.batch)
+                batch.push_back(arrival(kind, inbox, name + uid, "poison"));
+            auto arrive = [&] {
+                return c.ahead ? store->addNewMails(batch, *store->parseNewMails(batch, true))
+                               : store->addNewMails(batch);
+            };
+            if (ownCommit) {
+                poisonCommitsOf("poison");
+                EXPECT_EQ(arrive(), 0);
+                unpoisonCommits();
+            } else {
+                sqlstore::Transaction caller = GetDataBase()->write();
+                ASSERT_TRUE(caller.ok());
+                EXPECT_EQ(arrive(), static_cast<int>(batch.size()));
+                const unsigned given = static_cast<unsigned>(batch.front().result);
+                ASSERT_GT(given, 0u);
+                EXPECT_EQ(textOf(given), arrivalMessage("poison")) << "stored inside the caller's transaction";
+                caller.rollback();
+            }
 
-        const std::string uid = std::string("after-") + c.name;
-        std::vector<MailArrival> header{arrival(2, inbox, uid, "later")};
-        ASSERT_EQ(store->addNewMails(header), 1);
-        const unsigned id = static_cast<unsigned>(header[0].result);
-        EXPECT_EQ(int64_t(id), highest + 1) << "the rolled-back id is given again";
-        EXPECT_FALSE(store->isLoadComplete(id));
-        EXPECT_EQ(textOf(id), "");
+            const std::string uid = "after-" + name;
+            std::vector<MailArrival> header{arrival(2, inbox, uid, "later")};
+            ASSERT_EQ(store->addNewMails(header), 1);
+            const unsigned id = static_cast<unsigned>(header[0].result);
+            EXPECT_EQ(int64_t(id), highest + 1) << "the rolled-back id is given again";
+            EXPECT_FALSE(store->isLoadComplete(id));
+            EXPECT_EQ(textOf(id), "");
+            std::vector<unsigned> incomplete = headersOnly();
+            EXPECT_NE(std::find(incomplete.begin(), incomplete.end(), id), incomplete.end());
 
-        std::vector<MailArrival> body{arrival(1, inbox, uid, "later")};
-        body[0].desc.iMode = 2;
-        ASSERT_EQ(store->addNewMails(body), 1);
-        EXPECT_EQ(static_cast<unsigned>(body[0].result), id);
-        EXPECT_TRUE(store->isLoadComplete(id));
-        EXPECT_EQ(textOf(id), arrivalMessage("later"));
+            std::vector<MailArrival> body{arrival(1, inbox, uid, "later")};
+            body[0].desc.iMode = 2;
+            ASSERT_EQ(store->addNewMails(body), 1);
+            EXPECT_EQ(static_cast<unsigned>(body[0].result), id);
+            EXPECT_TRUE(store->isLoadComplete(id));
+            EXPECT_EQ(textOf(id), arrivalMessage("later"));
+        }
     }
 }

@@ -106,6 +106,14 @@ AddressBar::AddressBar(QWidget *parent)
     connect(m_delegate, &AddressBarDelegate::sigSetAdjustSize, this, &AddressBar::setAdjustSize);
 }
 
+// The chip editor outlives the bar's own part: destroyed while it holds the
+// keyboard, it loses the focus, and the delegate then closes it, which
+// must no longer reach the bar.
+AddressBar::~AddressBar()
+{
+    DetachParts(this);
+}
+
 QByteArray AddressBar::packAddresses(const QStringList &addresses)
 {
     QByteArray data;

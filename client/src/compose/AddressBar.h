@@ -24,6 +24,7 @@ class AddressBar : public QListWidget {
     Q_OBJECT
 public:
     explicit AddressBar(QWidget *parent = nullptr);
+    ~AddressBar() override;
 
     // The drag format: one QDataStream-written QString per address, nothing else.
     static const char *const kMimeType;

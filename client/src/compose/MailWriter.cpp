@@ -145,6 +145,9 @@ MailWriter::MailWriter(int mailId, int writeType, QWidget *parent) : QssWidget(p
 
 MailWriter::~MailWriter()
 {
+    // The fields are destroyed after this: what they signal on the way (a
+    // field losing the keyboard) must not reach a writer that is gone.
+    DetachParts(this);
     if (m_bodyNotifyRegistered)
         DeleteNotify(&MailWriter::bodyNotify, this);
 }

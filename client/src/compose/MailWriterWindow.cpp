@@ -199,6 +199,7 @@ MailWriterWindow::MailWriterWindow(int mailId, int writeType, QWidget *parent)
 
 MailWriterWindow::~MailWriterWindow()
 {
+    DetachParts(this);
     registry().removeAll(this);
 }
 

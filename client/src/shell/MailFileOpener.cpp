@@ -15,12 +15,12 @@
 bool MailFileOpener::open(const QString &path)
 {
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
-        OrvanaLog().crit("MainWindow::onOpenExternalFile File %s does not exist!", path.toUtf8().constData());
+        OrvanaLog().crit("MailFileOpener::open File %s does not exist!", path.toUtf8().constData());
         return false;
     }
     // The same file a second time: its window comes forward.
     if (MailReaderWindow *open = MailReaderWindow::findFileWindow(path)) {
-        OrvanaLog().info("MainWindow::onOpenExternalFile %s is open already", path.toUtf8().constData());
+        OrvanaLog().info("MailFileOpener::open %s is open already", path.toUtf8().constData());
         open->setWindowState(open->windowState() & ~Qt::WindowMinimized);
         open->show();
         open->raise();
@@ -29,7 +29,7 @@ bool MailFileOpener::open(const QString &path)
     }
     const int id = ShellServices::instance()->openEmlFile(path);
     if (id == -1) {
-        OrvanaLog().info("MainWindow::onOpenExternalFile %s is no mail: a new mail carries it", path.toUtf8().constData());
+        OrvanaLog().info("MailFileOpener::open %s is no mail: a new mail carries it", path.toUtf8().constData());
         const QStringList files{QFileInfo(path).absoluteFilePath()};
         if (MailWriterWindow *writer = MailWriterWindow::createWindowWithAttachments(files)) {
             writer->show();
@@ -58,7 +58,7 @@ int MailFileOpener::handOver(const QStringList &arguments, const QString &server
         path = QFileInfo(path).absoluteFilePath();
         const QByteArray bytes = path.toUtf8();
         if (bytes.size() >= HandOverServer::kMaxMessage) {
-            OrvanaLog().crit("MainWindow::triggerShow emlPath too long!");
+            OrvanaLog().crit("MailFileOpener::handOver emlPath too long!");
             return 0;
         }
         HandOverServer::sendHandOver(serverName, bytes, firstLives);

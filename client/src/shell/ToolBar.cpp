@@ -185,6 +185,7 @@ void ToolBar::slotAttachmentManage()
     delete m_attachmentManageWindow.data();
     m_attachmentManageWindow = new AttachmentManageWindow;
     m_attachmentManageWindow->setAttribute(Qt::WA_DeleteOnClose);
+    PlaceOver(m_attachmentManageWindow, this);
     m_attachmentManageWindow->show();
     m_attachmentManageWindow->activateWindow();
 }

@@ -94,7 +94,7 @@ void TrayLock::onTrayActivated(QSystemTrayIcon::ActivationReason reason)
     }
     if (reason != QSystemTrayIcon::Trigger || (passwordSet && locked) || !m_window.hasBeenShown())
         return;
-    OrvanaLog().info("MainWindow::onTrayActivated show");
+    OrvanaLog().info("TrayLock::onTrayActivated show");
     if (m_window.isMinimized()) {
         m_window.showNormal();
         m_window.QWidget::showNormal();
@@ -160,7 +160,7 @@ void TrayLock::showUnlockDialog()
     if (!lock->isEnabled()) {
         // Asked again while it runs: the running dialog comes forward.
         if (m_unlockDialog) {
-            OrvanaLog().info("MainWindow::showUnlockDialog raised");
+            OrvanaLog().info("TrayLock::showUnlockDialog raised");
             m_unlockDialog->raise();
             m_unlockDialog->activateWindow();
         }
@@ -173,7 +173,7 @@ void TrayLock::showUnlockDialog()
 
 void TrayLock::runUnlockDialog()
 {
-    OrvanaLog().info("MainWindow::showUnlockDialog");
+    OrvanaLog().info("TrayLock::runUnlockDialog");
     int result;
     {
         LockoutPwdDialog dialog(LockoutPwdDialog::Unlock);

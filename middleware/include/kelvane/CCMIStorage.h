@@ -441,7 +441,4 @@ private:
 
     // Keeps two arrivals of one message from both storing it.
     std::mutex m_arrivalMutex;
-    // Whether the files of ids no committed row had were removed at the
-    // start: then a new mail without text needs no look for a stale file.
-    bool m_newIdsHaveNoFile = false;
 };

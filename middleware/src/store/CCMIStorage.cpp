@@ -130,9 +130,7 @@ CCMIStorage::CCMIStorage() : m_pDb(CTamsin::getInstance())
     // Writes cut short by a kill leave temporary files that nothing else
     // would ever remove, and a batch killed before its commit files under
     // ids that the next inserts are given again.
-    const int64_t highest = m_pDb->highestMailId();
-    SweepMailTemporaries(highest);
-    m_newIdsHaveNoFile = highest >= 0;
+    SweepMailTemporaries(m_pDb->highestMailId());
     if (const auto opened = StoreUpstairs().opened)
         opened(*this);
 }

@@ -347,13 +347,11 @@ void dropNewMail(sqlstore::Transaction &tx, Arrival &arrival, MailContentBatch &
 
 // The content files of the batch: a new mail's under its own name, a
 // stored mail's text staged to be put in place after the sync. A new mail
-// without text has a stale file of its id removed, unless the store knows
-// that new ids have none (`newIdsHaveNoFile`): a file under an id no row has
-// is left only by a batch that died before its commit, and the store's
-// start removes those, while a batch of this process that fails removes its
-// own.
-void writeContentFiles(sqlstore::Transaction &tx, std::vector<Arrival> &work, MailContentBatch &files,
-                       bool newIdsHaveNoFile)
+// without text has whatever file its id holds removed: an id is given again
+// whenever the transaction that first gave it rolls back, and that may be a
+// caller's transaction around this batch, ended after this batch's own
+// commit, with the files of its mails left under their ids.
+void writeContentFiles(sqlstore::Transaction &tx, std::vector<Arrival> &work, MailContentBatch &files)
 {
     std::vector<MailContentBatch::NewFile> written;
     std::vector<Arrival *> owners;
@@ -361,8 +359,6 @@ void writeContentFiles(sqlstore::Transaction &tx, std::vector<Arrival> &work, Ma
     std::vector<Arrival *> placedOwners;
     for (Arrival &arrival : work) {
         if (arrival.in->result < 0)
-            continue;
-        if (arrival.inserted && !arrival.hasContent && newIdsHaveNoFile)
             continue;
         if (arrival.inserted && !arrival.staged.empty()) {
             // Written ahead: renamed to the new id's path.
@@ -538,10 +534,11 @@ int CCMIStorage::storeBatch(std::vector<MailArrival> &batch, bool import, bool c
 // committed, then the new mails announced. A new mail's file is written
 // under its id's name before the sync, which is safe because no committed
 // row has that id yet; a stored mail's new text is renamed into place only
-// after the sync. A kill before the commit leaves rows that never were and
-// files under ids that a later insert is given again, which is why a new
-// id's file is always replaced or removed; a row that exists always has its
-// file, or is a header whose body is still to come.
+// after the sync. A kill before the commit, or a caller's transaction around
+// the batch rolled back after it, leaves rows that never were and files
+// under ids that a later insert is given again, which is why a new id's file
+// is always replaced or removed; a row that exists always has its file, or
+// is a header whose body is still to come.
 int CCMIStorage::storeParsed(ParsedArrivals &parsed, bool checkDuplicate, const std::function<void()> &beforeCommit)
 {
     const bool import = parsed.import;
@@ -569,7 +566,7 @@ int CCMIStorage::storeParsed(ParsedArrivals &parsed, bool checkDuplicate, const 
             ArrivalStepReached(ArrivalStep::Placed, i);
         }
         if (tx.ok())
-            writeContentFiles(tx, work, files, m_newIdsHaveNoFile);
+            writeContentFiles(tx, work, files);
         // The rows' pages go out to the database's log before the files'
         // sync, which makes them durable too where the store and the files
         // share a file system: the commit then writes and syncs little.

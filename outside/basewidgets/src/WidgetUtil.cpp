@@ -238,3 +238,30 @@ bool PlaceWindow(QWidget *window, const QString &text, double share, QSize least
     window->setGeometry(place);
     return false;
 }
+
+void PlaceOver(QWidget *window, const QWidget *owner)
+{
+    const QWidget *over = owner ? owner->window() : nullptr;
+    const QRect ownerPlace = over ? over->frameGeometry() : QRect();
+    const QScreen *screen = over ? QGuiApplication::screenAt(ownerPlace.center()) : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect room = screen ? screen->availableGeometry() : QRect();
+    QRect place(window->pos(), window->size());
+    if (!room.isEmpty())
+        place.setSize(place.size().boundedTo(room.size()));
+    place.moveCenter(over ? ownerPlace.center() : room.center());
+    if (!room.isEmpty()) {
+        place.moveLeft(std::clamp(place.left(), room.left(), room.right() - place.width() + 1));
+        place.moveTop(std::clamp(place.top(), room.top(), room.bottom() - place.height() + 1));
+    }
+    window->setGeometry(place);
+}
+
+void DetachParts(QObject *owner)
+{
+    for (QObject *part : owner->findChildren<QObject *>()) {
+        QObject::disconnect(part, nullptr, owner, nullptr);
+        part->removeEventFilter(owner);
+    }
+}

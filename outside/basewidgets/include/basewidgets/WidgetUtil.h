@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+class QObject;
 class QLabel;
 class QPushButton;
 class QUrl;
@@ -79,3 +80,13 @@ QString WindowPlaceText(const QWidget *window, bool maximized);
 // `least`, at most the room), centred. Whether it was maximised; the caller
 // shows it.
 bool PlaceWindow(QWidget *window, const QString &text, double share, QSize least);
+// Cuts every connection from `owner`'s descendants to `owner` and removes
+// `owner` as their event filter. Called first in the destructor of a widget
+// whose parts signal it: once its own part is destroyed its children still
+// live, and one that is destroyed while it holds the keyboard (a focus
+// change, an editor closed) would otherwise call into the half-gone owner.
+void DetachParts(QObject *owner);
+// Puts a hidden top-level window over `owner`'s window, the two centres on
+// one point, inside the room of the screen that holds the owner (the primary
+// screen without an owner); a window larger than that room is made to fit.
+void PlaceOver(QWidget *window, const QWidget *owner);
