@@ -15,6 +15,7 @@
 #include "basewidgets/QWebViewEdit.h"
 #include "basewidgets/WebWait.h"
 
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QRegularExpression>
 
@@ -82,6 +83,11 @@ protected:
 
         const QString expected = QString::fromStdString(sentence);
         QString above;
+        // A 5 MB text takes minutes to load on a machine under a CPU hog:
+        // the wait ends on the text, the limit only catches a writer that
+        // never loads.
+        QElapsedTimer took;
+        took.start();
         EXPECT_TRUE(waitUntil([&] {
             QVariant answer;
             if (!writer->mailWriter()->isBodyLoaded()
@@ -90,7 +96,8 @@ protected:
                 return false;
             above = answer.toString().replace(QChar(0xA0), QLatin1Char(' '));
             return above.trimmed() == expected;
-        })) << "above the signature stands \"" << above.toStdString() << "\"";
+        }, 4 * testsupport::kHangLimitMs)) << "above the signature stands \"" << above.toStdString() << "\"";
+        std::cout << "the body took the keys after " << took.elapsed() << " ms" << std::endl;
         EXPECT_FALSE(writer->mailWriter()->loadingSign()->isVisible());
         return writer;
     }
