@@ -207,6 +207,7 @@ TEST_F(WriterLoading, TheTimerSavesOnlyWhatChanged)
         QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection);
         return sender.names().count(QStringLiteral("saveDraft")) - before;
     };
+    EXPECT_TRUE(writer->loadingSign()->isHidden()) << "a new mail has no body to load";
     EXPECT_EQ(tick(), 0) << "a new mail nobody touched";
     bar("m_addresseeEdit")->addAddressList({"a@x.example"});
     EXPECT_EQ(tick(), 1);

@@ -271,7 +271,6 @@ void MailWriter::createParts()
     column->addWidget(picture);
     column->addWidget(text);
     column->addStretch(3);
-    m_loadingSign->hide();
 }
 
 void MailWriter::layOutParts()
@@ -326,6 +325,7 @@ void MailWriter::layOutParts()
     stack->addWidget(m_bodyEdit);
     stack->addWidget(m_loadingSign);
     stack->setCurrentWidget(m_loadingSign);
+    m_loadingSign->hide();  // until a body loads
     main->addWidget(bodyArea, 1);
 }
 
