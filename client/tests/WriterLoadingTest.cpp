@@ -16,7 +16,9 @@
 #include "testsupport/HangLimit.h"
 #include "testsupport/Screenshot.h"
 
+#include <QLabel>
 #include <QMenu>
+#include <QMovie>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
@@ -243,6 +245,10 @@ TEST_F(TypedKeysKeptInTheWriter, KeysTypedWhileTheMailsTextIsOnItsWayGoAboveTheS
         return focus && (focus == editor || editor->isAncestorOf(focus));
     })) << "the keyboard is in the body while its text is on its way";
     EXPECT_TRUE(mailWriter->loadingSign()->isVisible());
+    auto *picture = mailWriter->loadingSign()->findChild<QLabel *>(QStringLiteral("m_loadingPicture"));
+    ASSERT_TRUE(picture && picture->movie());
+    EXPECT_TRUE(picture->isVisible() && picture->height() >= 40) << picture->height();
+    EXPECT_FALSE(picture->movie()->currentPixmap().isNull()) << "the sign turns";
     testsupport::saveShot(window->grab().toImage(), QStringLiteral("writer_reply_loading_sign"));
 
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Typed at once, "));
