@@ -10,16 +10,21 @@
 #include "basewidgets/Messagebox.h"
 #include "basewidgets/WebWait.h"
 #include "quarlen/IMimeParse.h"
+#include "kelvane/NotifyCodes.h"
+#include "base/Notify.h"
 #include "testsupport/EventLoop.h"
 #include "testsupport/HangLimit.h"
 #include "testsupport/Screenshot.h"
 
+#include <QLabel>
 #include <QMenu>
+#include <QMovie>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
 
 #include <csignal>
+#include <thread>
 
 namespace {
 
@@ -204,6 +209,7 @@ TEST_F(WriterLoading, TheTimerSavesOnlyWhatChanged)
         QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection);
         return sender.names().count(QStringLiteral("saveDraft")) - before;
     };
+    EXPECT_TRUE(writer->loadingSign()->isHidden()) << "a new mail has no body to load";
     EXPECT_EQ(tick(), 0) << "a new mail nobody touched";
     bar("m_addresseeEdit")->addAddressList({"a@x.example"});
     EXPECT_EQ(tick(), 1);
@@ -213,6 +219,70 @@ TEST_F(WriterLoading, TheTimerSavesOnlyWhatChanged)
     EXPECT_EQ(tick(), 0);
     writer->changeSignName();
     EXPECT_EQ(tick(), 1) << "a new signature";
+}
+
+// Keys typed into a reply while the mail's text is on its way from the core
+// and then loads into the editor: the keyboard is in the body from the
+// start, a loading sign covers the body, and once the text is there every
+// key stands in it, in order, above the signature, the quote below holding
+// the original alone. The old writer disabled its body meanwhile, and the
+// keys went nowhere.
+using TypedKeysKeptInTheWriter = WriterLoading;
+
+TEST_F(TypedKeysKeptInTheWriter, KeysTypedWhileTheMailsTextIsOnItsWayGoAboveTheSignature)
+{
+    const int id = importMail("From: Sam Source <sam@x.example>\r\nTo: own@x.example\r\nSubject: Hello\r\n"
+                              "Date: Tue, 3 Mar 2026 10:20:00 +0800\r\n\r\nOriginal body\r\n",
+                              inbox);
+    MailWriterWindow *window = MailWriterWindow::findOrCreateWindow(id, WriteType::WriteReply);
+    window->show();
+    window->activateWindow();
+    MailWriter *mailWriter = window->mailWriter();
+    QWebViewEdit *editor = mailWriter->bodyEditor();
+    ASSERT_FALSE(mailWriter->isBodyLoaded()) << "the text is not in the core's cache";
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        QWidget *focus = QApplication::focusWidget();
+        return focus && (focus == editor || editor->isAncestorOf(focus));
+    })) << "the keyboard is in the body while its text is on its way";
+    EXPECT_TRUE(mailWriter->loadingSign()->isVisible());
+    auto *picture = mailWriter->loadingSign()->findChild<QLabel *>(QStringLiteral("m_loadingPicture"));
+    ASSERT_TRUE(picture && picture->movie());
+    EXPECT_TRUE(picture->isVisible() && picture->height() >= 40) << picture->height();
+    EXPECT_FALSE(picture->movie()->currentPixmap().isNull()) << "the sign turns";
+    testsupport::saveShot(window->grab().toImage(), QStringLiteral("writer_reply_loading_sign"));
+
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Typed at once, "));
+    std::thread core([id] {
+        CMailTextCache::instance()->put(id, QStringLiteral("utf-8"), QByteArray("<p>Original body</p>"));
+        int mail = id;
+        ExecNotify(kNotifyMail, kMailBodyReady, &mail);
+    });
+    core.join();
+    // Typed while the text loads into the editor.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("and more."));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return mailWriter->isBodyLoaded(); }));
+    EXPECT_FALSE(mailWriter->loadingSign()->isVisible());
+
+    const QVariantList parts = [&] {
+        QVariant answer;
+        EXPECT_TRUE(WebRunScript(editor->htmlPage(),
+                                 QStringLiteral("(function () { var q = document.querySelector('blockquote[type=cite]');"
+                                                " var s = document.querySelector('[id^=_ORVANANAME]');"
+                                                " if (!q || !s) return [];"
+                                                " return [document.body.innerText, s.innerText,"
+                                                " q.lastElementChild.outerHTML, q.children.length]; })()"),
+                                 &answer));
+        return answer.toList();
+    }();
+    ASSERT_EQ(parts.size(), 4);
+    const QString text = parts[0].toString();
+    const QString typed = QStringLiteral("Typed at once, and more.");
+    EXPECT_TRUE(text.startsWith(typed)) << text.toStdString();
+    EXPECT_LT(text.indexOf(typed), text.indexOf(parts[1].toString().trimmed())) << "above the signature";
+    EXPECT_EQ(parts[2].toString(), QStringLiteral("<p>Original body</p>")) << "the quote holds the original alone";
+    EXPECT_EQ(parts[3].toInt(), 2) << "its header and the original";
+    EXPECT_TRUE(mailWriter->hasUnsavedChanges()) << "the typed words are a change to keep";
+    testsupport::saveShot(window->grab().toImage(), QStringLiteral("writer_reply_typed_while_loading"));
 }
 
 } // namespace

@@ -1651,6 +1651,10 @@
         <source>The content of the mail could not be shown. This window cannot save or send it; please close it and open the mail again.</source>
         <translation>邮件内容未能显示，此窗口不能保存或发送该邮件，请关闭窗口后重新打开邮件。</translation>
     </message>
+    <message>
+        <source>The mail is loading...</source>
+        <translation>邮件正在加载…</translation>
+    </message>
 </context>
 <context>
     <name>MailWriterToolBar</name>

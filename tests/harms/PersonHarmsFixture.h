@@ -6,6 +6,8 @@
 
 #include "PersonReachFixture.h"
 
+#include "quarlen/IMimeParse.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QLineEdit>
@@ -19,6 +21,17 @@
 namespace personharms {
 
 using testsupport::waitUntil;
+
+// The HTML text of a message as the sink received it.
+inline std::string htmlOf(const std::string &message)
+{
+    IMimeParse *parser = createIMimeParse();
+    parser->loadText(message);
+    stString html;
+    parser->getHtmlText(html, false);
+    destroyIMimeParse(parser);
+    return html.text;
+}
 
 class PersonHarms : public personreach::PersonReach {
 protected:

@@ -9,26 +9,9 @@
 
 #include "basewidgets/QWebViewEdit.h"
 
-#include "quarlen/IMimeParse.h"
-
 #include <QPushButton>
 
 namespace personharms {
-
-namespace {
-
-// The HTML text of a message as the sink received it.
-std::string htmlOf(const std::string &message)
-{
-    IMimeParse *parser = createIMimeParse();
-    parser->loadText(message);
-    stString html;
-    parser->getHtmlText(html, false);
-    destroyIMimeParse(parser);
-    return html.text;
-}
-
-} // namespace
 
 class PersonHarmsReply : public PersonHarms {};
 

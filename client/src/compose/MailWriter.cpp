@@ -32,7 +32,9 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QMovie>
 #include <QPushButton>
+#include <QStackedLayout>
 #include <QTimer>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -246,6 +248,32 @@ void MailWriter::createParts()
     m_bodyEdit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     if (m_bodyEdit->htmlPage())
         m_bodyEdit->htmlPage()->scripts().insert(caretAboveSignatureScript());
+
+    // Over the body while it loads, in place of a blank or half-made page.
+    m_loadingSign = new QWidget;
+    m_loadingSign->setObjectName(QStringLiteral("m_loadingSign"));
+    m_loadingSign->setAttribute(Qt::WA_StyledBackground);
+    m_loadingSign->setFocusPolicy(Qt::NoFocus);
+    m_loadingMovie = new QMovie(QStringLiteral(":/rs/mainframe/loading.gif"), QByteArray(), this);
+    m_loadingMovie->setCacheMode(QMovie::CacheAll);
+    // Turns while the sign shows; restarted from the event loop, so a
+    // picture that cannot be read cannot recurse.
+    connect(m_loadingMovie, &QMovie::finished, this, [this] {
+        if (!m_loadingSign->isHidden() && m_loadingMovie->isValid())
+            QTimer::singleShot(0, m_loadingMovie, &QMovie::start);
+    });
+    auto *picture = new QLabel;
+    picture->setObjectName(QStringLiteral("m_loadingPicture"));
+    picture->setAlignment(Qt::AlignCenter);
+    picture->setMovie(m_loadingMovie);
+    auto *text = new QLabel(tr("The mail is loading..."));
+    text->setObjectName(QStringLiteral("m_loadingText"));
+    text->setAlignment(Qt::AlignCenter);
+    auto *column = new QVBoxLayout(m_loadingSign);
+    column->addStretch(1);
+    column->addWidget(picture);
+    column->addWidget(text);
+    column->addStretch(3);
 }
 
 void MailWriter::layOutParts()
@@ -292,7 +320,16 @@ void MailWriter::layOutParts()
     main->setContentsMargins(0, 10, 0, 0);
     main->setSpacing(10);
     main->addLayout(top);
-    main->addWidget(m_bodyEdit, 1);
+    // The loading sign lies over the editor, which keeps the keyboard
+    // beneath it.
+    auto *bodyArea = new QWidget;
+    auto *stack = new QStackedLayout(bodyArea);
+    stack->setStackingMode(QStackedLayout::StackAll);
+    stack->addWidget(m_bodyEdit);
+    stack->addWidget(m_loadingSign);
+    stack->setCurrentWidget(m_loadingSign);
+    m_loadingSign->hide();  // until a body loads
+    main->addWidget(bodyArea, 1);
 }
 
 void MailWriter::initTexts()
@@ -461,10 +498,9 @@ void MailWriter::placeTypingFocus()
         focusBarWithChip(m_addresseeEdit);
         return;
     }
-    if (m_bodyEdit->isEnabled())
-        m_bodyEdit->setFocus(Qt::OtherFocusReason);
-    else
-        setFocus(Qt::OtherFocusReason); // the body takes it when its text has come
+    // While the body loads the editor holds the keys typed into it, and
+    // gives them to the body once it is there.
+    m_bodyEdit->setFocus(Qt::OtherFocusReason);
 }
 
 void MailWriter::insertSignature()
@@ -643,17 +679,20 @@ void MailWriter::loadBody(const QByteArray &body, const QString &charset)
     }
     // A new document has the body's font only when it is given again.
     m_bodyEdit->slotSetDefaultFont();
+    showLoadingSign();
 }
 
 void MailWriter::waitForBody()
 {
     m_bodyLoaded = false;
-    m_bodyEdit->setEnabled(false);
+    // Keys typed meanwhile wait for the mail's text, and go above it.
+    m_bodyEdit->awaitContent();
     if (!m_bodyNotifyRegistered) {
         AddNotify(kNotifyMail, &MailWriter::bodyNotify, this);
         m_bodyNotifyRegistered = true;
     }
     m_bodyWaitTimer->start(g_bodyWaitMs);
+    showLoadingSign();
 }
 
 void MailWriter::bodyNotify(int code, void *data, void *context)
@@ -678,7 +717,6 @@ void MailWriter::onBodyReady(int mailId)
         return;  // the fetch failed; another one is on its way until the wait ends
     m_bodyWaitTimer->stop();
     m_bodyLoaded = true;
-    m_bodyEdit->setEnabled(true);
     const bool modified = hasUnsavedChanges();
     loadBody(body, charset);
     setUnsavedChanges(modified);
@@ -698,6 +736,7 @@ void MailWriter::bodyShown(bool ok)
     if (m_bodyEdit->isLoading() || !m_bodyShowing)
         return;
     m_bodyShowing = false;
+    showLoadingSign();
     if (ok)
         return;
     // Part of the mail or none of it is in the editor: saved, it would
@@ -705,6 +744,22 @@ void MailWriter::bodyShown(bool ok)
     m_bodyFailed = true;
     OrvanaLog().warn("MailWriter: the editor could not load the text of mail %d", m_mailId);
     Messagebox::information(tr("tips"), bodyFailedText());
+}
+
+void MailWriter::showLoadingSign()
+{
+    // Until the body is there; a body that could not be loaded is told by a
+    // message instead.
+    const bool loading = !isBodyLoaded() && !m_bodyFailed;
+    if (loading != m_loadingSign->isHidden())
+        return;
+    m_loadingSign->setVisible(loading);
+    if (loading) {
+        m_loadingSign->raise();
+        m_loadingMovie->start();
+    } else {
+        m_loadingMovie->stop();
+    }
 }
 
 QString MailWriter::bodyFailedText()

@@ -14,6 +14,8 @@
 // click waits for the load; the timer's save waits for the next period. A
 // body the editor could not load (its renderer ended) is said at once, and
 // this window then neither saves nor sends: what it holds is not the mail.
+// Meanwhile a loading sign covers the body, and the keys typed into it wait
+// and go above the signature once the body is there.
 
 #include "basewidgets/QssWidget.h"
 
@@ -27,6 +29,7 @@ class AttachmentEdit;
 class CustomTextEdit;
 class QLabel;
 class QListWidgetItem;
+class QMovie;
 class QPushButton;
 class QTimer;
 class QWebViewEdit;
@@ -49,6 +52,8 @@ public:
     // False while the source mail's text is on its way from the core or
     // loads into the editor.
     bool isBodyLoaded() const { return m_bodyLoaded && !m_bodyShowing && !m_bodyFailed; }
+    // The sign over the body while it loads.
+    QWidget *loadingSign() const { return m_loadingSign; }
     // How long the writer waits for that text before telling the user.
     static void setBodyWaitMs(int ms);
     // Asks whether a mail that may already have been delivered (its sending
@@ -145,6 +150,7 @@ private:
     void onBodyReady(int mailId);
     void bodyTimedOut();
     void bodyShown(bool ok);
+    void showLoadingSign();
     static QString bodyFailedText();
     enum class HeldBack { Save, Send };
     // While the body loads, or when it could not: tells the user that `what`
@@ -197,4 +203,6 @@ private:
     bool m_bodyFailed = false;   // ... and its load failed
     bool m_bodyNotifyRegistered = false;
     QTimer *m_bodyWaitTimer = nullptr;
+    QWidget *m_loadingSign = nullptr;
+    QMovie *m_loadingMovie = nullptr;
 };

@@ -30,6 +30,9 @@
 #include <QUuid>
 #include <QWebEngineScript>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 QWebViewEdit::FontSource &fontSource()
@@ -139,13 +142,63 @@ bool isPicture(const QString &path)
     return QFileInfo(path).isFile() && !QImageReader::imageFormat(path).isEmpty();
 }
 
+// Answered once the renderer has run every script sent before it: the edits
+// asked while the document loaded are then in it. The body takes the focus
+// it could not take while a large document was held out of sight; a caret
+// the edits placed in it stays where it is.
+const char *const kInputFence = R"JS(
+(function () {
+  var body = document.body;
+  if (body && body.isContentEditable && document.activeElement !== body) body.focus();
+  return true;
+})()
+)JS";
+
+// Whether a keyboard event changes the text. Text typed through an input
+// method (Chinese, for one) comes as its commit, not as key presses.
+bool changesText(const QEvent *event)
+{
+    if (event->type() == QEvent::InputMethod)
+        return !static_cast<const QInputMethodEvent *>(event)->commitString().isEmpty();
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    return !key->text().isEmpty() || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete
+        || key->matches(QKeySequence::Cut);
+}
+
+// The keyboard's events that a loading document holds back.
+bool isTyping(QEvent::Type type)
+{
+    return type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::InputMethod;
+}
+
+// A copy of a keyboard event, to be sent again when the document takes it.
+std::unique_ptr<QEvent> copyTyping(const QEvent *event)
+{
+    if (event->type() == QEvent::InputMethod)
+        return std::make_unique<QInputMethodEvent>(*static_cast<const QInputMethodEvent *>(event));
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    auto copy = std::make_unique<QKeyEvent>(key->type(), key->key(), key->modifiers(), key->nativeScanCode(),
+                                            key->nativeVirtualKey(), key->nativeModifiers(), key->text(),
+                                            key->isAutoRepeat(), ushort(key->count()));
+    copy->setTimestamp(key->timestamp());
+    return std::unique_ptr<QEvent>(std::move(copy));
+}
+
 } // namespace
 
 class QWebViewEdit::Private {
 public:
     bool loaded = false;
     bool loading = false;
-    bool shown = false;  // the document of the last setContent loaded and laid out
+    // The document of the last setContent loaded, was laid out, holds the
+    // edits asked before and takes the keys.
+    bool inputOpen = false;
+    bool contentAwaited = false;  // keys wait for a document still to come
+    quint64 loadNumber = 0;
+    // Keys typed while the document could not take them, in order.
+    std::vector<std::unique_ptr<QEvent>> heldInput;
     bool modified = false;
     bool caretPlaced = false;
     QStringList pending;
@@ -166,11 +219,72 @@ QWebViewEdit::QWebViewEdit(QWidget *parent) : HtmlView(parent), d(std::make_uniq
         connect(htmlPage(), &HtmlPage::contentLoaded, this, [this](bool ok) {
             if (d->loading)
                 documentLoaded();
-            d->shown = true;
-            emit contentLoaded(ok);
+            openInput(ok);
+        });
+        // A renderer that ended before the document took the keys answers
+        // no more: what was held goes to the page that comes next.
+        connect(htmlPage(), &QWebEnginePage::renderProcessTerminated, this, [this] {
+            if (!d->inputOpen && !d->loading && !d->contentAwaited) {
+                ++d->loadNumber;
+                giveHeldInput();
+                emit contentLoaded(false);
+            }
         });
     }
     setContent(QString());
+}
+
+void QWebViewEdit::openInput(bool ok)
+{
+    if (d->contentAwaited)
+        return;
+    if (!ok) {
+        giveHeldInput();
+        emit contentLoaded(false);
+        return;
+    }
+    QPointer<QWebViewEdit> self(this);
+    const quint64 number = d->loadNumber;
+    htmlPage()->runJavaScript(QString::fromLatin1(kInputFence), QWebEngineScript::ApplicationWorld,
+                              [self, number](const QVariant &) {
+                                  if (!self || self->d->loadNumber != number || self->d->inputOpen
+                                      || self->d->contentAwaited)
+                                      return;
+                                  self->giveHeldInput();
+                                  emit self->contentLoaded(true);
+                              });
+}
+
+void QWebViewEdit::giveHeldInput()
+{
+    d->inputOpen = true;
+    // Sent as they came, to the widget that takes the keys now; a key that
+    // meets a new load on its way is held again, behind the ones before it.
+    std::vector<std::unique_ptr<QEvent>> held;
+    held.swap(d->heldInput);
+    QPointer<QWebViewEdit> self(this);
+    for (const std::unique_ptr<QEvent> &event : held) {
+        if (!self)
+            return;
+        if (event->type() == QEvent::KeyPress) {
+            // Announced first, as the keyboard's keys are: WebEngine takes
+            // its editing commands (undo, select all) from the announcement.
+            const auto *key = static_cast<const QKeyEvent *>(event.get());
+            QKeyEvent announce(QEvent::ShortcutOverride, key->key(), key->modifiers(), key->nativeScanCode(),
+                               key->nativeVirtualKey(), key->nativeModifiers(), key->text(), key->isAutoRepeat(),
+                               ushort(key->count()));
+            QCoreApplication::sendEvent(inputWidget(), &announce);
+        }
+        QCoreApplication::sendEvent(inputWidget(), event.get());
+    }
+}
+
+void QWebViewEdit::awaitContent()
+{
+    if (!htmlPage())
+        return;
+    d->contentAwaited = true;
+    d->inputOpen = false;
 }
 
 void QWebViewEdit::documentLoaded()
@@ -287,7 +401,9 @@ void QWebViewEdit::setContent(const QString &html, const PicturePolicy &keepPict
         WebWaitForLoad(htmlPage());
     allowPictures(html, keepPicture);
     d->loaded = false;
-    d->shown = false;
+    d->inputOpen = false;
+    d->contentAwaited = false;
+    ++d->loadNumber;
     d->pending.clear();
     d->caretPlaced = false;
     d->policy = keepPicture;
@@ -436,7 +552,7 @@ bool QWebViewEdit::isModify() const
 
 bool QWebViewEdit::isLoading() const
 {
-    return htmlPage() && !d->shown;
+    return htmlPage() && !d->inputOpen;
 }
 
 void QWebViewEdit::slotSetDefaultFont()
@@ -496,6 +612,22 @@ void QWebViewEdit::pasteClipboard()
 
 bool QWebViewEdit::eventFilter(QObject *object, QEvent *event)
 {
+    if (!d->inputOpen && htmlPage()) {
+        if (event->type() == QEvent::ShortcutOverride) {
+            // Not claimed while the document loads: the window's own keys
+            // (save, send) still answer, and every other key comes as a
+            // press and waits with the rest.
+            event->ignore();
+            return true;
+        }
+        if (isTyping(event->type())) {
+            d->heldInput.push_back(copyTyping(event));
+            if (changesText(event))
+                d->modified = true;
+            event->accept();
+            return true;
+        }
+    }
     switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
@@ -535,15 +667,12 @@ bool QWebViewEdit::eventFilter(QObject *object, QEvent *event)
             pasteClipboard();
             return true;
         }
-        if (!key->text().isEmpty() || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete
-            || key->matches(QKeySequence::Cut))
+        if (changesText(event))
             d->modified = true;
         break;
     }
     case QEvent::InputMethod:
-        // Text typed through an input method (Chinese, for one) comes as its
-        // commit, not as key presses.
-        if (!static_cast<QInputMethodEvent *>(event)->commitString().isEmpty())
+        if (changesText(event))
             d->modified = true;
         break;
     case QEvent::MouseButtonPress:

@@ -19,6 +19,7 @@
 #include <QImageReader>
 #include <QMimeData>
 #include <QTcpServer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -399,4 +400,75 @@ TEST_F(QWebViewEditTest, APictureKeyPastedThroughTheServerIsPastedOnce)
     const QString content = body();
     EXPECT_EQ(content.count(QStringLiteral("<img")), 1) << content.toStdString();
     EXPECT_TRUE(content.contains(QStringLiteral("file://"))) << "the editor's own picture file";
+}
+
+// Keys typed while a document loads wait for it and for the edits asked
+// before them, then land in it in the order they came: a 5 MB text still
+// being laid out neither scrolls on a space nor drops letters, and what is
+// typed stands above the block the edits put in front, never inside the
+// text that an edit wrapped into a quote. A document still awaited (a mail's
+// text on its way) holds them too.
+using TypedKeysKeptInTheEditor = QWebViewEditTest;
+
+TEST_F(TypedKeysKeptInTheEditor, KeysTypedWhileTheDocumentLoadsLandAfterItsEditsInOrder)
+{
+    editor.getPlainText();
+    QSignalSpy loaded(&editor, &QWebViewEdit::contentLoaded);
+    // A document awaited: keys wait for it, not for the one that shows.
+    editor.setContent(QStringLiteral("<p>the old text</p>"));
+    ASSERT_TRUE(loaded.wait(testsupport::kHangLimitMs));
+    editor.awaitContent();
+    EXPECT_TRUE(editor.isLoading());
+    editor.inputWidget()->setFocus();
+    QTest::keyClicks(editor.inputWidget(), QStringLiteral("early "));
+    testsupport::spin(200);
+    EXPECT_EQ(editor.getPlainText().trimmed(), QStringLiteral("the old text")) << "the old document took no key";
+    loaded.clear();
+    editor.setContent(QStringLiteral("<p>the mail's text</p>"));
+    ASSERT_TRUE(loaded.wait(testsupport::kHangLimitMs));
+    EXPECT_EQ(editor.getPlainText().trimmed(), QStringLiteral("early the mail's text"));
+
+    // A 5 MB text, wrapped into a quote below a signature while it loads.
+    QStringList lines;
+    for (int n = 0; lines.join(QStringLiteral("<br>")).size() < 5 * 1024 * 1024; ++n)
+        lines << QStringLiteral("line %1 of the original &amp; its &lt;text&gt;").arg(n);
+    const QString original = lines.join(QStringLiteral("<br>"));
+    editor.setContent(original);
+    editor.wrapContent(QStringLiteral("<blockquote id=quote><div>header</div></blockquote>"));
+    editor.insertHtml(QStringLiteral("<div id=sign>the signature</div>"));
+    editor.insertHtml(QStringLiteral("<div><br></div><div><br></div>"));
+    editor.setModify(false);
+    ASSERT_TRUE(editor.isLoading()) << "nothing loads before the event loop runs";
+    loaded.clear();
+
+    QTest::keyClicks(editor.inputWidget(), QStringLiteral("Dear  Kim, thanks for the logs!!"));
+    QTest::keyClick(editor.inputWidget(), Qt::Key_Backspace);
+    QTest::keyClicks(editor.inputWidget(), QStringLiteral(" More soon"));
+    EXPECT_TRUE(editor.isModify()) << "held keys are a change of the user's";
+    ASSERT_TRUE(loaded.wait(testsupport::kHangLimitMs));
+    EXPECT_EQ(loaded.count(), 1);
+    EXPECT_TRUE(loaded.at(0).at(0).toBool());
+    EXPECT_FALSE(editor.isLoading());
+
+    // Read without laying out the whole body's text.
+    const auto read = [&](const QString &script) {
+        QVariant answer;
+        EXPECT_TRUE(WebRunScript(editor.htmlPage(), script, &answer)) << script.toStdString();
+        return answer;
+    };
+    const QVariantList parts = read(QStringLiteral(
+        "(function () { var q = document.getElementById('quote'), s = document.getElementById('sign');"
+        " var r = document.createRange(); r.setStart(document.body, 0); r.setEndBefore(s);"
+        " return [r.toString(), window.scrollY,"
+        " (s.compareDocumentPosition(q) & Node.DOCUMENT_POSITION_FOLLOWING) !== 0]; })()")).toList();
+    ASSERT_EQ(parts.size(), 3);
+    EXPECT_EQ(parts[0].toString().replace(QChar(0xA0), QLatin1Char(' ')),
+              QStringLiteral("Dear  Kim, thanks for the logs! More soon"))
+        << "every key, in order, above the signature";
+    EXPECT_EQ(parts[1].toInt(), 0) << "no space scrolled the page";
+    EXPECT_TRUE(parts[2].toBool()) << "the quote stays below the signature";
+    // The quote holds the original, byte for byte after its header.
+    const QString quote = read(QStringLiteral("document.getElementById('quote').innerHTML")).toString();
+    EXPECT_TRUE(quote == QStringLiteral("<div>header</div>") + original)
+        << "the quote changed: " << quote.left(200).toStdString();
 }

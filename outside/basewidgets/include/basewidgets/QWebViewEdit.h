@@ -9,9 +9,13 @@
 // Edits are applied in the order they are asked, once the document has
 // loaded; the reading members wait for the answer (WebWait.h), as long as
 // it takes, and tell a page that can no longer answer (its renderer ended)
-// from an empty document through `ok`.
+// from an empty document through `ok`. Keys typed into the editor while a
+// document loads are held and given to it, in the order they came, once it
+// has loaded and every edit asked before has been applied: nothing typed
+// meanwhile is lost, scrolls a page that cannot be edited yet, or lands in
+// text that an edit still to come moves (a reply's quote).
 //
-//   editor.setContent(body);           // contentLoaded once it shows
+//   editor.setContent(body);           // contentLoaded once it takes keys
 //   editor.insertHtml(quote);           // at the caret
 //   bool ok = false;
 //   const QString html = editor.getContent(&ok);
@@ -68,10 +72,15 @@ public:
 
     void setModify(bool modified);
     bool isModify() const;
-    // Whether the document handed to setContent has yet to load and be laid
-    // out (contentLoaded ends it). Edits asked meanwhile wait in order; the
-    // reading members wait for the load, holding input back.
+    // Whether the document handed to setContent has yet to load, be laid out
+    // and take the keys typed meanwhile (contentLoaded ends it); also while
+    // a document is awaited. Edits asked meanwhile wait in order; the reading
+    // members wait for the load, holding input back.
     bool isLoading() const;
+    // The document that shows now is not the one to type into: keys typed
+    // from now on wait for the document of the next setContent (a mail's
+    // text still on its way).
+    void awaitContent();
 
     QWebEngineView *getWebView() { return this; }
 
@@ -85,7 +94,8 @@ public:
 
 signals:
     void sigAddAttachmentList(QStringList &fileNames);
-    // The document handed to setContent last has loaded and can be drawn;
+    // The document handed to setContent last has loaded, can be drawn, holds
+    // the edits asked before, and has been given the keys typed meanwhile;
     // `ok` false when its load failed.
     void contentLoaded(bool ok);
 
@@ -98,6 +108,8 @@ protected:
 
 private:
     void documentLoaded();
+    void openInput(bool ok);
+    void giveHeldInput();
     void runScript(const QString &script);
     bool ask(const QString &script, QVariant *result);
     void applyPicturePolicy();
