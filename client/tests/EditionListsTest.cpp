@@ -23,6 +23,7 @@
 #include <QTranslator>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -96,6 +97,13 @@ QString ListText(const char *source)
     return QCoreApplication::translate("MailListView", source);
 }
 
+// A list as one line ("a | b | c"), so that a failure reads as a person
+// reads the page or the menu.
+std::string Line(const QStringList &texts)
+{
+    return texts.join(QStringLiteral(" | ")).toStdString();
+}
+
 } // namespace
 
 TEST_P(EditionLists, SettingPageAndMailMenuHoldTheEditionsEntries)
@@ -116,7 +124,7 @@ TEST_P(EditionLists, SettingPageAndMailMenuHoldTheEditionsEntries)
                                  ToolBarText("check update"),    ToolBarText("export udisk"),
                                  ToolBarText("Offline Migration")};
     const QStringList udisk = {ToolBarText("account setting"), ToolBarText("about")};
-    EXPECT_EQ(shown, ForEdition(desktop, udisk));
+    EXPECT_EQ(Line(shown), Line(ForEdition(desktop, udisk)));
     testsupport::saveShot(bar->grab().toImage(), shot("setting-page"));
 
     // A mail's menu in the list: the replies, "edit again" and the two deletes;
@@ -126,12 +134,12 @@ TEST_P(EditionLists, SettingPageAndMailMenuHoldTheEditionsEntries)
     const QStringList deletes = {ListText("delete"), ListText("completely delete")};
     const QStringList menu = menuOfRow(seeded[4]);
     if (kUDiskEdition) {
-        EXPECT_EQ(menu, replies + deletes);
+        EXPECT_EQ(Line(menu), Line(replies + deletes));
     } else {
-        ASSERT_GT(menu.size(), replies.size() + 1);
+        ASSERT_GT(menu.size(), replies.size() + 1) << Line(menu);
         const QStringList ruleRoad = replies + QStringList{ListText("Create rule from this mail"), QStringLiteral("-")};
-        EXPECT_EQ(menu.mid(0, ruleRoad.size()), ruleRoad);
-        EXPECT_EQ(menu.mid(menu.size() - 2), deletes);
+        EXPECT_EQ(Line(menu.mid(0, ruleRoad.size())), Line(ruleRoad));
+        EXPECT_EQ(Line(menu.mid(menu.size() - 2)), Line(deletes));
     }
 }
 
