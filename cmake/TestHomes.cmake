@@ -5,8 +5,8 @@
 # runs the suite and none finds what another test left there. The tests of
 # orvana_add_test get a fresh one at each run of CTest, in a run folder of its
 # own (two runs side by side in one build folder keep apart); scripts/test.sh
-# empties test-homes before its run. Used by cmake/Testing.cmake, and by the
-# scripts it registers, which CTest reads with the list of tests.
+# removes the run folders of a day ago. Used by cmake/Testing.cmake, and by
+# the scripts it registers, which CTest reads with the list of tests.
 
 # The home of `test` under `parent`, made with its XDG folders; its path in `out`.
 function(orvana_make_test_home test parent out)

@@ -148,7 +148,7 @@ endfunction()
 
 # orvana_add_home_tests(<tests...>): tests registered with add_test get a
 # home of their own too, test-homes/<test> (made again at each run of CTest,
-# as scripts/test.sh empties test-homes).
+# should it have gone).
 function(orvana_add_home_tests)
     include(TestHomes)
     set(script "${CMAKE_CURRENT_BINARY_DIR}/home_tests.cmake")

@@ -32,8 +32,11 @@ home_tree() {
     find "$HOME" -xdev \( -path "$root" -o -path "$(realpath -m "$ORVANA_BUILD_DIR")" -o -path "${cache_dir:-$root}" \) -prune -o \
         \( -type d -printf '%y %p\n' \) -o -printf '%y %s %T@ %p\n' 2>/dev/null | LC_ALL=C sort
 }
-# The tests' own homes start empty (ctest makes them again).
-rm -rf "$ORVANA_BUILD_DIR/test-homes"
+# Each run of ctest makes its tests' homes in a run folder of its own; those
+# of runs a day old go (a run beside this one keeps its own).
+if [ -d "$ORVANA_BUILD_DIR/test-homes" ]; then
+    find "$ORVANA_BUILD_DIR/test-homes" -mindepth 1 -maxdepth 1 -name 'run-*' -mmin +1440 -exec rm -rf {} + || true
+fi
 home_before="$(mktemp)"
 home_after="$(mktemp)"
 trap 'rm -f "$home_before" "$home_after"' EXIT
