@@ -68,15 +68,21 @@ std::string whyNotOnScreen(QWidget *widget, QPoint global)
     return std::string();
 }
 
-// The entries of `menu` as a person sees them.
+// The entries of `menu` as a person sees them: a menu that collapses its
+// separators draws none first, last or after another.
 QStringList seenEntries(const QMenu *menu)
 {
+    const QString separator = QStringLiteral("-");
     QStringList seen;
     for (QAction *action : menu->actions()) {
         if (!action->isVisible())
             continue;
-        seen << (action->isSeparator() ? QStringLiteral("-") : shownText(action));
+        if (action->isSeparator() && menu->separatorsCollapsible() && (seen.isEmpty() || seen.last() == separator))
+            continue;
+        seen << (action->isSeparator() ? separator : shownText(action));
     }
+    if (menu->separatorsCollapsible() && !seen.isEmpty() && seen.last() == separator)
+        seen.removeLast();
     return seen;
 }
 
