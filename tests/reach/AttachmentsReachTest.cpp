@@ -80,7 +80,7 @@ TEST_P(PersonReachAttachments, TheShownFolderAttachmentsAreListedFoundSavedAndOp
     ASSERT_TRUE(waitUntil([&] { return IMail::instance()->folderAttachments(inbox).size() == 4; }))
         << IMail::instance()->folderAttachments(inbox).size() << " attachments stored";
 
-    clickTool("m_attachmentManageButton");
+    ASSERT_NO_FATAL_FAILURE(clickTool("m_attachmentManageButton"));
     AttachmentManageWindow *manager = window()->toolBar()->attachmentManageWindow();
     ASSERT_TRUE(manager);
     ASSERT_TRUE(manager->isVisible());
@@ -155,7 +155,7 @@ class AttachmentStripOfTheManager : public PersonReach {};
 TEST_P(AttachmentStripOfTheManager, OpenSaveForwardThenDeleteOffThenOpenMail)
 {
     ASSERT_NO_FATAL_FAILURE(startWithAccount("strip"));
-    clickTool("m_attachmentManageButton");
+    ASSERT_NO_FATAL_FAILURE(clickTool("m_attachmentManageButton"));
     AttachmentManageWindow *manager = window()->toolBar()->attachmentManageWindow();
     ASSERT_TRUE(manager);
     auto *strip = manager->findChild<QWidget *>(QStringLiteral("toolbarWidget"));

@@ -48,7 +48,7 @@ TEST_P(PersonReachContacts, AContactOfTheContactsPageIsPickedForTo)
     // Back to the mail; a new mail's To button.
     ASSERT_TRUE(
         testsupport::personPress(page->pageNavigation()->findChild<QAbstractButton *>(QStringLiteral("mailBtn"))));
-    clickTool("m_writeMailButton");
+    ASSERT_NO_FATAL_FAILURE(clickTool("m_writeMailButton"));
     MailWriterWindow *writer = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (writer = shownTopLevel<MailWriterWindow>()) != nullptr; }));
     QStringList listed;

@@ -65,13 +65,13 @@ TEST_P(PersonReachRules, SettingPageAndMailMenuLeadToRulesThatMoveTheNextMail)
         shoot(dialog, "rules-manager");
         dialog->done(QMessageBox::Ok);
     };
-    clickTab("settingTab");
+    ASSERT_NO_FATAL_FAILURE(clickTab("settingTab"));
     auto *filterRules = toolButton("m_filterRuleButton");
     ASSERT_TRUE(filterRules);
     shoot(window(), "rules-setting-page");
     ASSERT_TRUE(testsupport::personPress(filterRules));
     EXPECT_TRUE(managerShown);
-    clickTab("startTab");
+    ASSERT_NO_FATAL_FAILURE(clickTab("startTab"));
 
     // The mail's menu: "Create rule from this mail", the editor filled from it.
     QString filledSender;
