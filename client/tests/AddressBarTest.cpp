@@ -217,6 +217,9 @@ TEST(AddressBarClipboard, CopyPasteAndCut)
         {"held address moves to the end", {"a@x.com", "b@y.com", "c@z.com"}, "A@X.com", {"b@y.com", "c@z.com", "A@X.com"}},
         {"a longer address that contains it stays", {"joann@x.com", "ann@x.com"}, "ann@x.com", {"joann@x.com", "ann@x.com"}},
         {"repeats in the pasted text stay", {}, "d@x.com;d@x.com", {"d@x.com", "d@x.com"}},
+        {"a quoted name keeps its separators and brackets", {},
+         "\"Doe; J\" <j@x.com>, \"Boss <boss@corp.com>\" <x@evil.com>",
+         {"\"Doe; J\"<j@x.com>", "\"Boss <boss\"<x@evil.com>"}},
     };
     for (const Case &c : cases) {
         AddressBar target;

@@ -62,9 +62,9 @@ TEST_F(Often, UnknownAddressBecomesContactInDefaultFolder)
 {
     ASSERT_TRUE(ab->UpdateOftenContact({}, to("\"张三\" <zs@example.org>")));
     const int contact = static_cast<int>(scalar("SELECT ContactID FROM CContactInfoTb"));
-    EXPECT_EQ(field(contact, eSetContactName), "\"张三\" "); // the name as written, quotes kept
+    EXPECT_EQ(field(contact, eSetContactName), "张三"); // the name as mail reads it: no quote marks
     EXPECT_EQ(field(contact, eSetMailAddress), "zs@example.org");
-    EXPECT_EQ(field(contact, eSetShortPinyin), "\"ZS\" ");
+    EXPECT_EQ(field(contact, eSetShortPinyin), "ZS");
     EXPECT_EQ(deptIds(contact), std::vector<int>({1}));
     EXPECT_EQ(scalar("SELECT folderRef FROM CContactInfoTb"), 1);
     EXPECT_EQ(often(contact, 1).weight, 1);

@@ -5,12 +5,13 @@
 // UID FETCH by UID, FETCH and plain sets by number, COPY, STORE, EXPUNGE.
 // Its state is shared by every connection of a test (the scripted server's
 // answer function); a command it does not know is answered BAD and kept in
-// unknown().
+// unknown(). It can be made to lie about the UIDs of a range (lieAboutRanges).
 
 #include "testsupport/ScriptedServer.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <map>
@@ -67,6 +68,28 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         std::vector<Message> &all = m_folders[folder].messages;
         all.erase(std::remove_if(all.begin(), all.end(), [uid](const Message &m) { return m.uid == uid; }), all.end());
+    }
+    // Another client's new mail, with the folder's next UID.
+    void append(const std::string &folder, const std::string &text)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        Folder &into = m_folders[folder];
+        Message m;
+        m.uid = into.next++;
+        m.text = text;
+        into.messages.push_back(m);
+    }
+    // From now on the server lies about the UIDs of a bounded range while its
+    // EXISTS count tells the truth: a UID search of "UID a:b" answers only the
+    // range's first message (so the client looks at the listing), and a
+    // listing of a range with its flags ("UID FETCH a:b (UID FLAGS)") only
+    // its first `listed` messages, each `repeat` times: cut short, empty or
+    // huge. listed SIZE_MAX: the truth again.
+    void lieAboutRanges(size_t listed, size_t repeat = 1)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_listed = listed;
+        m_repeat = repeat;
     }
     std::vector<std::string> unknown() const
     {
@@ -238,6 +261,11 @@ private:
             }
             found = keep;
         }
+        const bool bounded = std::any_of(keys.begin(), keys.end(), [](const std::string &key) {
+            return key.find(':') != std::string::npos && key.find('*') == std::string::npos;
+        });
+        if (byUid && bounded && m_listed != SIZE_MAX && found.size() > 1)
+            found.resize(1);
         std::string out = "* SEARCH";
         for (size_t i : found)
             out += " " + std::to_string(byUid ? folder.messages[i].uid : i + 1);
@@ -247,20 +275,29 @@ private:
     std::string fetch(const Folder &folder, const std::string &set, const std::string &items, bool byUid) const
     {
         std::string out;
-        for (size_t i : indexesOf(folder, set, byUid)) {
-            const Message &m = folder.messages[i];
-            std::string attributes = "UID " + std::to_string(m.uid);
-            if (items.find("FLAGS") != std::string::npos)
-                attributes += " FLAGS " + flagsOf(m);
-            if (items.find("RFC822.SIZE") != std::string::npos)
-                attributes += " RFC822.SIZE " + std::to_string(m.text.size());
-            if (items.find("[HEADER]") != std::string::npos)
-                attributes += " BODY[HEADER] " + literal(m.text.substr(0, m.text.find("\r\n\r\n") + 4));
-            else if (items.find("[]") != std::string::npos)
-                attributes += " BODY[] " + literal(m.text);
-            out += "* " + std::to_string(i + 1) + " FETCH (" + attributes + ")\r\n";
-        }
+        std::vector<size_t> listed = indexesOf(folder, set, byUid);
+        const bool flagListing = byUid && items.rfind("UID FLAGS)", 0) == 0;
+        if (flagListing && listed.size() > m_listed)
+            listed.resize(m_listed);
+        for (size_t i : listed)
+            for (size_t n = 0; n < (flagListing ? m_repeat : 1); ++n)
+                out += fetched(folder, i, items);
         return out;
+    }
+
+    std::string fetched(const Folder &folder, size_t i, const std::string &items) const
+    {
+        const Message &m = folder.messages[i];
+        std::string attributes = "UID " + std::to_string(m.uid);
+        if (items.find("FLAGS") != std::string::npos)
+            attributes += " FLAGS " + flagsOf(m);
+        if (items.find("RFC822.SIZE") != std::string::npos)
+            attributes += " RFC822.SIZE " + std::to_string(m.text.size());
+        if (items.find("[HEADER]") != std::string::npos)
+            attributes += " BODY[HEADER] " + literal(m.text.substr(0, m.text.find("\r\n\r\n") + 4));
+        else if (items.find("[]") != std::string::npos)
+            attributes += " BODY[] " + literal(m.text);
+        return "* " + std::to_string(i + 1) + " FETCH (" + attributes + ")\r\n";
     }
 
     std::string store(Folder &folder, const std::string &set, const std::string &how, const std::string &flags)
@@ -311,5 +348,7 @@ private:
     std::map<std::string, Folder> m_folders;
     std::map<size_t, std::string> m_selected; // by connection
     std::vector<std::string> m_unknown;
+    size_t m_listed = SIZE_MAX;
+    size_t m_repeat = 1;
     scripted::ScriptedServer m_server; // last: it answers from the members above
 };

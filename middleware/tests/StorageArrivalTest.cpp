@@ -443,6 +443,10 @@ TEST_F(Arrival, TheParsedFieldsOfAMessage)
     stAddress nameOnly{"Ann", "", "UTF-8"};
     std::string out;
     EXPECT_EQ(store->formatAddressName(nameOnly, out), "Ann");
+    // A name that holds a bracket or a separator is stored quoted, so it reads back as a name.
+    EXPECT_EQ(store->formatAddressName(stAddress{"Boss <boss", "x@evil.example", "UTF-8"}, out),
+              "\"Boss <boss\"<x@evil.example>");
+    EXPECT_EQ(store->formatAddressName(stAddress{"Doe; J", "j@x", "UTF-8"}, out), "\"Doe; J\"<j@x>");
     EXPECT_EQ(store->MIMEString2DbString(stString{"a\xff", ""}), "a\xff");  // no charset: as it came
 }
 

@@ -266,7 +266,7 @@ TEST_F(Composer, AddressesReadBackByTheParser)
 {
     package.setFrom("\"张三\" <zhang@example.com>", "utf-8");
     package.setTo({"李四 <li@example.com>", "Smith, John <john@example.com>", "\"O'Neil \\\"Bob\\\"\" <bob@example.com>",
-                   "bare@example.com", "<only@example.com>", ""},
+                   "bare@example.com", "<only@example.com>", "", "\"Boss <boss@corp.example>\" <x@evil.example>"},
                   "utf-8");
     package.setCc({}, "utf-8");
     package.setBcc({"hidden@example.com"}, "utf-8");
@@ -289,7 +289,7 @@ TEST_F(Composer, AddressesReadBackByTheParser)
         got.emplace_back(a.name, a.address);
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"李四", "li@example.com"},     {"Smith, John", "john@example.com"}, {"O'Neil Bob", "bob@example.com"},
-        {"bare", "bare@example.com"}, {"only", "only@example.com"}};
+        {"bare", "bare@example.com"}, {"only", "only@example.com"}, {"Boss <boss", "x@evil.example"}};
     EXPECT_EQ(got, expected);
     ASSERT_EQ(bcc.size(), 1u);
     EXPECT_EQ(bcc.front().address, "hidden@example.com");

@@ -110,6 +110,8 @@ TEST(AddressList, SplitsOnlyOutsideQuotesAndBrackets)
         {"friend@example.com <friend@example.com>", {{"friend", "friend@example.com"}}},
         {"=?utf-8?B?5byg5LiJIDx6c0BleGFtcGxlLmNvbT4=?=", {{"张三", "zs@example.com"}}}, // whole address encoded
         {"\"Li \\\"Boss\\\" Si\" <ls@example.com>", {{"Li Boss Si", "ls@example.com"}}},
+        {"\"Boss <boss@corp.example>\" <attacker@evil.example>", {{"Boss <boss", "attacker@evil.example"}}},
+        {"=?utf-8?Q?Boss_<boss@corp.example>?= <attacker@evil.example>", {{"Boss <boss", "attacker@evil.example"}}},
         {"", {}},
     };
     for (const auto &c : cases) {
@@ -125,6 +127,35 @@ TEST(AddressList, SplitsOnlyOutsideQuotesAndBrackets)
             ++i;
         }
     }
+}
+
+// A loaded message: every field is read by the one address reader, so a name
+// that holds an address never stands for the sender or a recipient.
+TEST(AddressListsMime, FieldsOfALoadedMessage)
+{
+    CMimeParse parser;
+    parser.loadText("From: \"Boss <boss@corp.example>\" <attacker@evil.example>\r\n"
+                    "To: Team: \"Doe, J\" <j@x.example>, k@x.example (Kay);\r\n"
+                    "Cc: (boss@corp.example) c@x.example\r\n"
+                    "Bcc: =?utf-8?B?IkJvc3MgPGJvc3NAY29ycC5leGFtcGxlPiIgPGF0dGFja2VyQGV2aWwuZXhhbXBsZT4=?=\r\n"
+                    "Subject: s\r\n\r\nbody\r\n");
+    stAddress from;
+    parser.getFrom(from);
+    EXPECT_EQ(from.address, "attacker@evil.example");
+    EXPECT_EQ(from.name, "Boss <boss");
+    const auto addresses = [](const std::list<stAddress> &list) {
+        std::vector<std::string> out;
+        for (const stAddress &a : list)
+            out.push_back(a.name + "|" + a.address);
+        return out;
+    };
+    std::list<stAddress> to, cc, bcc;
+    parser.getTo(to);
+    parser.getCc(cc);
+    parser.getBcc(bcc);
+    EXPECT_EQ(addresses(to), (std::vector<std::string>{"Doe, J|j@x.example", "Kay|k@x.example"}));
+    EXPECT_EQ(addresses(cc), (std::vector<std::string>{"c|c@x.example"}));
+    EXPECT_EQ(addresses(bcc), (std::vector<std::string>{"Boss <boss|attacker@evil.example"}));
 }
 
 TEST(HeaderFlags, ExtendFlagsAttachFlagAndPcFlag)

@@ -316,7 +316,7 @@ void AddressBar::slotPaste()
         keys << recipientKey(texts.last());
         held.insert(keys.last());
     }
-    const QStringList parts = QApplication::clipboard()->text().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const QStringList parts = SplitAddressText(QApplication::clipboard()->text(), kMaxAddresses + 1);
     int taken = 0;
     for (const QString &part : parts) {
         const QString address = part.trimmed();
@@ -532,8 +532,17 @@ void AddressBar::dropEvent(QDropEvent *event)
     if (data->hasFormat(QStringLiteral("text/uri-list")))
         return;
     if (data->hasText()) {
+        // A list as mail writes it; a piece of bare addresses (no quotes,
+        // brackets or comments) may hold several, apart by blanks.
         static const QRegularExpression space(QStringLiteral("\\s+"));
-        QStringList parts = data->text().split(space, Qt::SkipEmptyParts);
+        static const QRegularExpression written(QStringLiteral("[\"<(]"));
+        QStringList parts;
+        for (const QString &piece : SplitAddressText(data->text(), kMaxAddresses + 1)) {
+            if (piece.contains(written))
+                parts << piece;
+            else
+                parts << piece.split(space, Qt::SkipEmptyParts);
+        }
         if (parts.size() > kMaxAddresses)
             parts.erase(parts.begin() + kMaxAddresses, parts.end());
         const QRect lastRow = lastRowRect();

@@ -5,6 +5,7 @@
 #include "compose/AddressListModel.h"
 #include "services/OrvanaLog.h"
 
+#include "basewidgets/TextUtil.h"
 #include "basewidgets/WidgetUtil.h"
 
 #include <log4cpp/Category.hh>
@@ -298,7 +299,7 @@ void AddressLineEdit::pasteFromClipboard()
         emit sigAddAttachmentList(files);
         return;
     }
-    const QStringList parts = QApplication::clipboard()->text().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const QStringList parts = SplitAddressText(QApplication::clipboard()->text(), 2);
     if (parts.size() > 1) {
         emit sigPaste();
     } else if (parts.size() == 1) {

@@ -125,13 +125,7 @@ MailWriterWindow *MailWriterWindow::openMailLink(const QUrl &link)
     constexpr int kMostBody = 64 * 1024;
     if (!link.isValid() || link.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) != 0)
         return nullptr;
-    const auto addresses = [](const QString &text) {
-        QStringList list;
-        for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts))
-            if (!part.trimmed().isEmpty() && list.size() < kMostAddresses)
-                list << part.trimmed();
-        return list;
-    };
+    const auto addresses = [](const QString &text) { return SplitAddressText(text, kMostAddresses); };
     QStringList to = addresses(link.path(QUrl::FullyDecoded));
     QStringList cc;
     QStringList bcc;

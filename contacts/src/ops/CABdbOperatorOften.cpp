@@ -7,6 +7,7 @@
 
 #include "base/CTrans.h"
 #include "sqlstore/DateTime.h"
+#include "textcodec/AddressList.h"
 
 namespace {
 
@@ -35,18 +36,18 @@ bool countRecipient(sqlstore::Transaction &tx, int id, OftenKind kind)
     return tx.exec(sql, id, kind, sqlstore::DateTime::current());
 }
 
-// "Name <address>": the name before the "<" as written, the address up to the
-// closing ">". False for a bare address, one with no name before it, or an
-// empty one.
+// "Name <address>": the name (as a mail header writes it, quotes and
+// comments read) and the address. False for a bare address, one with no name
+// before it, or an empty one.
 bool splitRecipient(const std::string &entry, std::string &name, std::string &address)
 {
-    const size_t open = entry.find('<');
-    if (open == std::string::npos || open == 0)
+    const textcodec::MailboxAddress mailbox = textcodec::ReadMailbox(entry);
+    if (mailbox.name.empty() || mailbox.address.empty() || mailbox.address == mailbox.name
+        || entry.find('<') == std::string::npos)
         return false;
-    const size_t close = entry.find('>', open + 1);
-    address = entry.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
-    name = CTrans::utf8string2localstring(entry.substr(0, open));
-    return !address.empty();
+    address = mailbox.address;
+    name = CTrans::utf8string2localstring(mailbox.name);
+    return true;
 }
 
 int firstId(sqlstore::Transaction &tx, const char *sql, const std::string &address)

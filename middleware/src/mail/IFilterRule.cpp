@@ -8,6 +8,7 @@
 #include "store/MailSchema.h"
 
 #include "base/CTrans.h"
+#include "textcodec/AddressList.h"
 
 #include <sqlstore/Database.h>
 
@@ -47,26 +48,12 @@ long ContainsIgnoreCase(const std::string &text, const std::string &pattern)
     return at == std::string::npos ? -1 : static_cast<long>(at);
 }
 
-std::string Trimmed(const std::string &text)
-{
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return std::string();
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 // The part of a sender or recipient pattern that is searched for: the
-// address of "Name <address>", else the pattern itself up to a ">"; the
-// display name when the brackets are empty.
+// address of "Name <address>" (read as a mail header writes it), else the
+// pattern itself up to a ">"; the display name when the brackets are empty.
 std::string RuleAddress(const std::string &pattern)
 {
-    const size_t open = pattern.find('<');
-    if (open == std::string::npos)
-        return pattern.substr(0, pattern.find('>'));
-    const size_t close = pattern.find('>', open);
-    const std::string address =
-        Trimmed(pattern.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1));
-    return address.empty() ? Trimmed(pattern.substr(0, open)) : address;
+    return textcodec::ReadMailbox(pattern).address;
 }
 
 // Whether any address of the ";"-separated `addresses` contains the address
@@ -74,7 +61,7 @@ std::string RuleAddress(const std::string &pattern)
 bool AddressCondition(const std::string &addresses, const std::string &patterns)
 {
     const std::vector<std::string> wanted = CTrans::StringSplit(patterns, ";");
-    for (const std::string &address : CTrans::StringSplit(addresses, ";"))
+    for (const std::string &address : textcodec::SplitAtSeparator(addresses, ';', true))
         for (const std::string &pattern : wanted)
             if (!pattern.empty() && ContainsIgnoreCase(address, RuleAddress(pattern)) >= 0)
                 return true;

@@ -13,6 +13,7 @@
 
 #include "base/CTrans.h"
 #include "quarlen/IMimeParse.h"
+#include "textcodec/AddressList.h"
 #include "textcodec/TextHelpers.h"
 
 #include <QFileInfo>
@@ -321,7 +322,7 @@ std::vector<MailListFields> IMail::listFields(const std::vector<int> &ids, bool 
         if (texts) {
             f.subject = CTrans::StdString2QString(mail.sSubject);
             f.sender = CTrans::StdString2QString(mail.sSender);
-            for (const std::string &piece : CTrans::StringSplit(mail.sReceiver, ";"))
+            for (const std::string &piece : textcodec::SplitAtSeparator(mail.sReceiver, ';', true))
                 if (!piece.empty())
                     f.recipients.append(CTrans::StdString2QString(piece));
             f.time = QDateTime::fromSecsSinceEpoch(mail.cMailTime.stamp(), Qt::LocalTime);
@@ -347,12 +348,12 @@ MailHeaderFields IMail::headerFields(int id)
     f.subject = CTrans::StdString2QString(mail.sSubject);
     f.sender = CTrans::StdString2QString(mail.sSender);
     // Recipients drops empty pieces, Cc and Bcc keep them.
-    for (const std::string &piece : CTrans::StringSplit(mail.sReceiver, ";"))
+    for (const std::string &piece : textcodec::SplitAtSeparator(mail.sReceiver, ';', true))
         if (!piece.empty())
             f.to.append(CTrans::StdString2QString(piece));
-    for (const std::string &piece : CTrans::StringSplit(mail.sCcReceiver, ";"))
+    for (const std::string &piece : textcodec::SplitAtSeparator(mail.sCcReceiver, ';', true))
         f.cc.append(CTrans::StdString2QString(piece));
-    for (const std::string &piece : CTrans::StringSplit(mail.sBccReceiver, ";"))
+    for (const std::string &piece : textcodec::SplitAtSeparator(mail.sBccReceiver, ';', true))
         f.bcc.append(CTrans::StdString2QString(piece));
     f.time = QDateTime::fromSecsSinceEpoch(mail.cMailTime.stamp(), Qt::LocalTime);
     f.star = mail.uMailStar;

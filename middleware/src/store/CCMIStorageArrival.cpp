@@ -17,6 +17,7 @@
 #include "base/Notify.h"
 
 #include "quarlen/IMimeParse.h"
+#include "textcodec/AddressList.h"
 
 #include <algorithm>
 #include <iterator>
@@ -89,7 +90,11 @@ void ArrivalStepReached(ArrivalStep step, size_t n)
 
 std::string CCMIStorage::formatAddressName(const stAddress &address, std::string &out)
 {
-    out = address.address.empty() ? address.name : address.name + "<" + address.address + ">";
+    // A name that holds a bracket, a separator or a quote is written quoted,
+    // so the stored "name<address>" and a list joined with ';' read back as
+    // they were read (a '<' in a name names no address).
+    out = address.address.empty() ? address.name
+                                  : textcodec::QuotedDisplayName(address.name) + "<" + address.address + ">";
     return out;
 }
 

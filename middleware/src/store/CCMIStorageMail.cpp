@@ -7,6 +7,7 @@
 #include "store/MailContentFile.h"
 
 #include "base/CTrans.h"
+#include "textcodec/AddressList.h"
 
 #include <QFileInfo>
 
@@ -18,7 +19,7 @@ namespace {
 // the addresses.
 void splitList(const std::string &text, std::list<std::string> &out, bool keepEmpty)
 {
-    for (std::string &piece : CTrans::StringSplit(text, ";"))
+    for (std::string &piece : textcodec::SplitAtSeparator(text, ';', true))
         if (keepEmpty || !piece.empty())
             out.push_back(std::move(piece));
 }
@@ -225,9 +226,8 @@ int CCMIStorage::getGroupSingleSentList(unsigned mailId, std::string &list, std:
     if (rc != 0)
         return rc;
     list = ext.sSentList;
-    for (const std::string &piece : CTrans::StringSplit(list, ";"))
-        if (!piece.empty())
-            sent[CTrans::GetRealEmailAddr(piece)] = 1;
+    for (const std::string &piece : textcodec::SplitAtSeparator(list, ';', false))
+        sent[CTrans::GetRealEmailAddr(piece)] = 1;
     return 0;
 }
 

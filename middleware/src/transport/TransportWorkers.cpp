@@ -65,7 +65,7 @@ bool TransportWorkers::start(std::function<void(WorkerStop &)> job)
     std::lock_guard<std::mutex> lock(d.mutex);
     try {
         worker->thread = std::thread([&d, worker, job = std::move(job)] {
-            job(worker->stop);
+            RunWorkerBody("transport worker", job, worker->stop);
             std::lock_guard<std::mutex> done(d.mutex);
             worker->done = true;
             d.changed.notify_all();

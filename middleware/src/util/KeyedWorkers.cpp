@@ -66,7 +66,7 @@ KeyedWorkers::Start KeyedWorkers::startStoppable(int key,
     worker->setRunning(true);
     try {
         worker->m_thread = std::thread([this, key, worker, body = std::move(body)] {
-            body(*worker->m_stop);
+            RunWorkerBody("worker", body, *worker->m_stop);
             finish(key, worker);
         });
     } catch (const std::system_error &) {

@@ -2,7 +2,13 @@
 
 #include "util/WorkerStop.h"
 
+#include "util/CoreUtil.h"
+
 #include "imap/CcxSocketImap.h"
+
+#include <log4cpp/Category.hh>
+
+#include <exception>
 
 void WorkerStop::stop()
 {
@@ -31,4 +37,15 @@ void WorkerStop::setSocket(CcxSocketImap *socket)
     m_socket = socket;
     if (m_socket && m_stopped)
         m_socket->Abort();
+}
+
+void RunWorkerBody(const char *kind, const std::function<void(WorkerStop &)> &body, WorkerStop &stop)
+{
+    try {
+        body(stop);
+    } catch (const std::exception &e) {
+        KelvaneLog().error("%s: a worker ended early: %s", kind, e.what());
+    } catch (...) {
+        KelvaneLog().error("%s: a worker ended early by an unknown exception", kind);
+    }
 }

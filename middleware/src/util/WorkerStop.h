@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 class CcxSocketImap;
@@ -39,3 +40,8 @@ public:
 private:
     WorkerStop &m_stop;
 };
+
+// Runs a worker thread's body so that nothing it throws leaves the thread (a
+// thread's escaping exception would end the program): an exception is
+// logged with `kind` and the body counts as ended.
+void RunWorkerBody(const char *kind, const std::function<void(WorkerStop &)> &body, WorkerStop &stop);

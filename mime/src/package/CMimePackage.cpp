@@ -4,6 +4,7 @@
 #include "codec/TransferCodec.h"
 #include "package/PlainTextFromHtml.h"
 #include "QuarlenLog.h"
+#include "textcodec/AddressList.h"
 #include "textcodec/ByteCodecs.h"
 #include "textcodec/TextHelpers.h"
 
@@ -211,12 +212,7 @@ uint64_t UniqueNumber()
 // The domain of the sender's address for a Message-ID, "@unknow" without one.
 std::string IdDomain(const std::string &sender)
 {
-    std::string address = sender;
-    const size_t lt = address.find('<');
-    if (lt != std::string::npos) {
-        const size_t gt = address.find('>', lt);
-        address = address.substr(lt + 1, gt == std::string::npos ? std::string::npos : gt - lt - 1);
-    }
+    const std::string address = ReadMailbox(sender).address;
     const std::string domain = MessageIdDomain(Trim(address));
     std::string clean = "@";
     for (size_t i = 1; i < domain.size(); ++i) {
@@ -406,22 +402,12 @@ std::string CMimePackage::encodeHeaderText(const std::string &text, const std::s
 std::string CMimePackage::encodeAddress(const std::string &text, const std::string &charset, size_t column)
 {
     const std::string item = Trim(HeaderSafe(text));
-    const size_t lt = item.find('<');
-    if (lt == std::string::npos)
+    if (item.find('<') == std::string::npos)
         return item; // a bare address
-    std::string name = Trim(item.substr(0, lt));
-    std::string address = item.substr(lt);
-    const size_t gt = address.find('>');
-    address = gt == std::string::npos ? address + ">" : address.substr(0, gt + 1);
-    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') {
-        std::string inner;
-        for (size_t i = 1; i + 1 < name.size(); ++i) {
-            if (name[i] == '\\' && i + 2 < name.size())
-                ++i;
-            inner += name[i];
-        }
-        name = Trim(inner);
-    }
+    // Read as a mailbox: a '<' inside a quoted name is part of the name.
+    const MailboxAddress mailbox = ReadMailbox(item);
+    const std::string &name = mailbox.name;
+    const std::string address = "<" + mailbox.address + ">";
     if (name.empty())
         return address;
     std::string phrase;

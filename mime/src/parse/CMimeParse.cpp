@@ -3,6 +3,7 @@
 #include "codec/MimeUtils.h"
 #include "codec/TransferCodec.h"
 #include "parse/Guarded.h"
+#include "textcodec/AddressList.h"
 #include "textcodec/HeaderDecoder.h"
 #include "textcodec/TextHelpers.h"
 
@@ -38,104 +39,6 @@ std::string DecodeOrConvert(const std::string &text)
 {
     std::string decoded = DecodeMimeHeader(text, kHeaderDecodeBytes);
     return decoded.empty() ? AnsiToUtf8(text) : decoded;
-}
-
-// Addresses read from one field; a field with more is read that far. (Each
-// address costs a record many times its bytes: without a bound a field of
-// commas could take gigabytes.)
-const size_t kMaxAddressesPerField = 10000;
-
-bool IsBlankPiece(std::string_view piece)
-{
-    return piece.find_first_not_of(" \t\r\n") == std::string::npos;
-}
-
-// Splits an address field at commas (and semicolons, which some mailers use)
-// that stand outside quoted names, angle brackets and comments. Blank pieces (a trailing or doubled separator) are left out. A
-// group ("Friends: a@x, b@y;" or "undisclosed-recipients:;") gives its
-// members: its display name, up to the ':', is no mailbox (a ':' in a quoted
-// name, a comment, an encoded word or a domain literal "[IPv6:...]" is none).
-std::vector<std::string> SplitAddresses(const std::string &value)
-{
-    std::vector<std::string> pieces;
-    // The piece read so far is always value[start, i): every character but a
-    // separator or a group's ':' belongs to it.
-    size_t start = 0;
-    const auto current = [&](size_t i) { return std::string_view(value).substr(start, i - start); };
-    bool quoted = false;
-    int angle = 0, comment = 0, literal = 0;
-    int wordMarks = -1; // '?' met since an encoded word "=?cs?B?...?=" opened; -1 outside one
-    for (size_t i = 0; i < value.size(); ++i) {
-        const char c = value[i];
-        if (wordMarks < 0 && c == '=' && i + 1 < value.size() && value[i + 1] == '?') {
-            wordMarks = 0;
-            ++i;
-            continue;
-        }
-        if (wordMarks >= 0 && c == '?' && ++wordMarks == 3)
-            wordMarks = -1;
-        if (quoted) {
-            if (c == '\\' && i + 1 < value.size()) {
-                ++i;
-                continue;
-            }
-            if (c == '"')
-                quoted = false;
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == '<') {
-            ++angle;
-        } else if (c == '>' && angle > 0) {
-            --angle;
-        } else if (c == '(') {
-            ++comment;
-        } else if (c == ')' && comment > 0) {
-            --comment;
-        } else if (c == '[' && angle == 0 && comment == 0) {
-            ++literal;
-        } else if (c == ']' && literal > 0) {
-            --literal;
-        } else if (c == ':' && angle == 0 && comment == 0 && literal == 0 && wordMarks < 0) {
-            start = i + 1; // a group's display name
-            continue;
-        } else if ((c == ',' || c == ';') && angle == 0 && comment == 0) {
-            if (!IsBlankPiece(current(i)))
-                pieces.emplace_back(current(i));
-            start = i + 1;
-            wordMarks = -1;
-            literal = 0;
-            if (pieces.size() == kMaxAddressesPerField)
-                return pieces;
-            continue;
-        }
-    }
-    if (!IsBlankPiece(current(value.size())))
-        pieces.emplace_back(current(value.size()));
-    return pieces;
-}
-
-// Quote marks around or inside a display name carry no text; apostrophes only
-// when they enclose the whole name ('Bob Smith').
-std::string CleanName(std::string name)
-{
-    if (name.find_first_of("\\\"") != std::string::npos) {
-        name = ReplaceAll(ReplaceAll(name, "\\\\", "\\"), "\\\"", "\""); // quoted pairs
-        name = ReplaceAll(name, "\"", "");
-    }
-    name = TrimBlanks(name);
-    if (name.size() >= 2 && name.front() == '\'' && name.back() == '\'')
-        name = TrimBlanks(name.substr(1, name.size() - 2));
-    return name;
-}
-
-std::string CleanAddress(std::string address)
-{
-    if (address.find('"') != std::string::npos)
-        address = ReplaceAll(address, "\"", "");
-    address = TrimBlanks(address);
-    if (address.size() >= 2 && address.front() == '\'' && address.back() == '\'')
-        address = TrimBlanks(address.substr(1, address.size() - 2));
-    return address;
 }
 
 long long TickMilliseconds()
@@ -306,99 +209,13 @@ void CMimeParse::readHeaderFields()
     m_mailer = field("x-mailer");
 }
 
-namespace {
-
-// A bare address with its comments removed (they may nest and hold quoted pairs). The text
-// of the last comment after the address is handed back: the old form "user@host (Full Name)"
-// names its owner that way; a comment before the address names nobody.
-std::string WithoutComments(const std::string &text, std::string &trailing)
-{
-    std::string out, current;
-    int depth = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (depth > 0) {
-            if (c == '\\' && i + 1 < text.size()) {
-                current += text[++i];
-            } else if (c == '(') {
-                ++depth;
-                current += c;
-            } else if (c == ')') {
-                if (--depth == 0) {
-                    if (!TrimBlanks(out).empty())
-                        trailing = current;
-                    current.clear();
-                } else {
-                    current += c;
-                }
-            } else {
-                current += c;
-            }
-        } else if (c == '(') {
-            depth = 1;
-        } else {
-            out += c;
-        }
-    }
-    if (depth > 0 && !TrimBlanks(out).empty())
-        trailing = current; // an unclosed comment runs to the end
-    return out;
-}
-
-} // namespace
-
+// Each piece is read by the project's one address reader (quoted names, comments,
+// groups, angle addresses); the name a person is shown falls back on the
+// address's mailbox part.
 void CMimeParse::parseAddressList(const std::string &value, std::list<stAddress> &list)
 {
-    if (value.empty())
-        return;
-    for (const std::string &piece : SplitAddresses(value)) {
-        std::string g = TrimBlanks(piece);
-        if (g.empty())
-            continue; // a trailing or doubled separator
-        size_t lt = g.find('<');
-        size_t gt = g.find('>');
-        if (lt == std::string::npos && gt == std::string::npos) {
-            // A whole address in an encoded word ("=?utf-8?B?...?=" for "Name <a@b>").
-            const std::string decoded = DecodeMimeHeader(g, kHeaderDecodeBytes);
-            if (!decoded.empty())
-                g = TrimBlanks(ToLocalCodePage(decoded, "UTF-8"));
-            lt = g.find('<');
-        }
-        std::string name, address;
-        if (lt == std::string::npos) {
-            std::string comment;
-            const std::string h = WithoutComments(g.substr(0, g.find('>')), comment);
-            address = DecodeOrConvert(TrimBlanks(h));
-            if (!comment.empty()) {
-                name = DecodeOrConvert(comment);
-            } else {
-                const size_t at = address.find('@');
-                name = (at == std::string::npos || at == 0) ? address : address.substr(0, at);
-            }
-        } else {
-            const size_t close = g.find('>', lt);
-            if (close != std::string::npos)
-                address = g.substr(lt + 1, close - lt - 1);
-            else if (g.size() >= lt + 2)
-                address = g.substr(lt + 1, g.size() - lt - 2);
-            std::string h;
-            if (lt != 0)
-                h = g.substr(0, lt);
-            else
-                h = address.substr(0, address.find('@'));
-            name = DecodeOrConvert(TrimBlanks(h));
-            if (TrimBlanks(address).empty())
-                address = name;
-        }
-        name = CleanName(name);
-        address = CleanAddress(address);
-        const size_t at = name.find('@');
-        if (at != std::string::npos && at > 0)
-            name = TrimBlanks(name.substr(0, at));
-        if (name.empty() && address.empty())
-            continue;
-        list.push_back(stAddress{name, address, "UTF-8"});
-    }
+    for (const MailboxAddress &mailbox : ParseAddressList(value))
+        list.push_back(stAddress{ShownName(mailbox), mailbox.address, "UTF-8"});
 }
 
 void CMimeParse::getSubject(stString &subject)

@@ -1,6 +1,8 @@
 // The contact picker: entries from the installed provider, three fields.
 #include "addressbook/WSelectContactDialog.h"
 
+#include "basewidgets/TextUtil.h"
+
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -20,16 +22,6 @@ SelectContactProvider &provider()
 QString shownText(const QString &name, const QString &address)
 {
     return name.trimmed().isEmpty() ? address : name.trimmed() + QLatin1Char('<') + address + QLatin1Char('>');
-}
-
-// The address inside the last "<" ">" of a text, or the text.
-QString addressOf(const QString &text)
-{
-    const int open = text.lastIndexOf(QLatin1Char('<'));
-    const int close = text.lastIndexOf(QLatin1Char('>'));
-    if (open >= 0 && close > open)
-        return text.mid(open + 1, close - open - 1).trimmed();
-    return text.trimmed();
 }
 
 // A field's list: Delete removes its selected items.
@@ -122,7 +114,7 @@ void WSelectContactDialog::setAddressList(const QStringList &addresses, int fiel
         auto *item = new QListWidgetItem(text.trimmed(), m_fields[field]);
         item->setData(IdRole, 0);
         item->setData(NameRole, QString());
-        item->setData(AddressRole, addressOf(text));
+        item->setData(AddressRole, MailAddress(text));
         item->setData(ContactRole, false);
         item->setData(TextRole, text.trimmed());
     }

@@ -1,5 +1,6 @@
 #include "base/CTrans.h"
 
+#include "textcodec/AddressList.h"
 #include "textcodec/TextHelpers.h"
 
 #include <cctype>
@@ -145,16 +146,5 @@ std::string CTrans::toLower(const std::string &text)
 
 std::string CTrans::GetRealEmailAddr(const std::string &address)
 {
-    std::string bare = address;
-    const size_t open = address.rfind('<');
-    if (open != std::string::npos) {
-        const size_t close = address.find('>', open);
-        bare = address.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
-    }
-    const char *blanks = " \t\r\n\"'";
-    const size_t first = bare.find_first_not_of(blanks);
-    if (first == std::string::npos)
-        return std::string();
-    const size_t last = bare.find_last_not_of(blanks);
-    return bare.substr(first, last - first + 1);
+    return textcodec::ReadMailbox(address).address;
 }

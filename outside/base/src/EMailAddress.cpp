@@ -1,6 +1,8 @@
 #include "base/EMailAddress.h"
 #include "base/CTrans.h"
 
+#include "textcodec/AddressList.h"
+
 namespace {
 
 std::string userPart(const std::string &bare)
@@ -13,16 +15,8 @@ std::string userPart(const std::string &bare)
 
 QString EMailShowName(const QString &address)
 {
-    const int open = address.lastIndexOf('<');
-    if (open > 0) {
-        QString name = address.left(open).trimmed();
-        if (name.size() >= 2 && name.startsWith('"') && name.endsWith('"'))
-            name = name.mid(1, name.size() - 2).trimmed();
-        if (!name.isEmpty())
-            return name;
-    }
-    const std::string bare = CTrans::GetRealEmailAddr(address.toStdString());
-    return QString::fromStdString(userPart(bare));
+    const textcodec::MailboxAddress mailbox = textcodec::ReadMailbox(address.toStdString());
+    return QString::fromStdString(mailbox.name.empty() ? userPart(mailbox.address) : mailbox.name);
 }
 
 std::string EMailServer(const std::string &address)

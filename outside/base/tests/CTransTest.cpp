@@ -57,6 +57,9 @@ TEST(CTransTest, AddressHelpers)
         {"  plain@example.com ", "plain@example.com", "plain", "example.com", "plain"},
         {"<only@example.com>", "only@example.com", "only", "example.com", "only"},
         {"no-at-sign", "no-at-sign", "no-at-sign", "", "no-at-sign"},
+        // A '<' in a quoted name or a comment is the name's.
+        {"\"Boss <boss@corp.example>\" <x@evil.example>", "x@evil.example", "x", "evil.example", "Boss <boss"},
+        {"x@evil.example (Boss <boss@corp.example>)", "x@evil.example", "x", "evil.example", "Boss <boss"},
         {"", "", "", "", ""},
     };
     for (const auto &c : cases) {

@@ -2,6 +2,7 @@
 
 #include "base/CTrans.h"
 #include "base/EMailAddress.h"
+#include "textcodec/AddressList.h"
 #include "textcodec/TextHelpers.h"
 
 #include <QFile>
@@ -97,26 +98,25 @@ QString ChangeEmailToStandardAddress(const QString &text, bool bareAddress)
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return QString();
-    const QString address = MailAddress(trimmed);
+    const textcodec::MailboxAddress mailbox = textcodec::ReadMailbox(trimmed.toStdString());
+    const QString address = QString::fromStdString(mailbox.address);
     if (bareAddress)
         return address.toLower();
-
-    QString name;
-    const int open = trimmed.lastIndexOf(QLatin1Char('<'));
-    if (open > 0) {
-        name = trimmed.left(open).trimmed();
-        if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))
-            name = name.mid(1, name.size() - 2).trimmed();
-        name.remove(QLatin1Char('"'));
-    }
+    const QString name = QString::fromStdString(mailbox.name);
     if (name.isEmpty() || name == address)
         return address;
-    static const QString special = QStringLiteral(",;<>");
-    for (const QChar c : special) {
-        if (name.contains(c))
-            return QLatin1Char('"') + name + QStringLiteral("\"<") + address + QLatin1Char('>');
-    }
-    return name + QLatin1Char('<') + address + QLatin1Char('>');
+    return QString::fromStdString(textcodec::QuotedDisplayName(mailbox.name)) + QLatin1Char('<') + address
+        + QLatin1Char('>');
+}
+
+QStringList SplitAddressText(const QString &text, int most)
+{
+    QStringList pieces;
+    if (most <= 0)
+        return pieces;
+    for (const std::string &piece : textcodec::SplitAddressList(text.toStdString(), static_cast<size_t>(most)))
+        pieces << QString::fromStdString(piece);
+    return pieces;
 }
 
 QString FirstLineText(const QString &text)

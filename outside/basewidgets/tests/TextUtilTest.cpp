@@ -59,6 +59,8 @@ TEST(BaseWidgetsText, ChangeEmailToStandardAddressBothModes)
         {"<a@b>", "a@b", "a@b"},
         {"\"Doe, J\" <j@x>", "\"Doe, J\"<j@x>", "j@x"},
         {"\"Bob\" <bob@x>", "Bob<bob@x>", "bob@x"},
+        {"\"Boss <boss@corp>\" <x@evil>", "\"Boss <boss\"<x@evil>", "x@evil"},
+        {"\"a \\\"b\\\"\" (c) <q@x>", "a b<q@x>", "q@x"},
         {"   ", "", ""},
         {"", "", ""},
     };
@@ -71,6 +73,10 @@ TEST(BaseWidgetsText, ChangeEmailToStandardAddressBothModes)
     // Two spellings of one recipient give one key.
     EXPECT_EQ(ChangeEmailToStandardAddress("Ann <Ann@Mail.org>", true),
               ChangeEmailToStandardAddress("ann@mail.org", true));
+    // A pasted list splits where mail splits it, not inside a quoted name.
+    EXPECT_EQ(SplitAddressText("\"Doe; J\" <j@x>; k@y, Team: \"A, B\" <a@x>;", 10),
+              (QStringList{"\"Doe; J\" <j@x>", "k@y", "\"A, B\" <a@x>"}));
+    EXPECT_EQ(SplitAddressText("a@x, b@y, c@z", 2), (QStringList{"a@x", "b@y"}));
     // The standard form reads back to the same address and name.
     const QString standard = ChangeEmailToStandardAddress("\"Doe, J\" <j@x>", false);
     EXPECT_EQ(MailAddress(standard), QStringLiteral("j@x"));

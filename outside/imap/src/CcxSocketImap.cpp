@@ -443,12 +443,37 @@ struct CcxSocketImap::Impl {
     // with ranges off by one).
     bool searchUids(uint64_t first, uint64_t last, bool within, const std::string &what, std::vector<uint64_t> &uids);
     // The UIDs of every message of the selected mailbox, asked by message
-    // number (FETCH 1:* (UID)), ascending and without repeats.
+    // number (FETCH 1:* (UID)), ascending and without repeats; an answer
+    // with more messages than the EXISTS count fails (AnswerBelied).
     bool listUids(std::vector<uint64_t> &uids);
-    // The UIDs of the selected mailbox in first:last (last 0: "*"), asked by
-    // UID FETCH, ascending and without repeats; with `flags` their read and
-    // star state in `bundle` too.
-    bool listRange(uint64_t first, uint64_t last, bool flags, std::vector<uint64_t> &uids, CcxEmailBundle *bundle);
+    // One message of a range listing, as small as it can be kept: a hostile
+    // answer fills at most the range's bound of these.
+    struct Listed {
+        uint32_t uid = 0;
+        uint32_t number = 0;
+        bool seen = false;
+        bool flagged = false;
+    };
+    // The messages of the selected mailbox in first:last (last 0: "*"),
+    // asked by UID FETCH (with `flags`: UID FLAGS), in the order of the
+    // answer, repeats kept. No more are kept than the range and the EXISTS
+    // count can hold; an answer with more fails (AnswerBelied), read to its
+    // end so the session stays in step.
+    bool listRange(uint64_t first, uint64_t last, bool flags, std::vector<Listed> &listed);
+    // The UIDs of the messages numbered `numbers` (FETCH n,m (UID)), as the
+    // answer gives them; a number left out stays out of `uidOf`.
+    bool uidsAt(const std::vector<uint64_t> &numbers, std::map<uint64_t, uint64_t> &uidOf);
+    // Whether the listing of first:last agrees with the mailbox of `held`
+    // messages (see FetchFlags); `listed` is sorted by number. False with
+    // AnswerBelied when it does not, with another code when the server could
+    // not be asked.
+    bool listingAgrees(uint64_t first, uint64_t last, std::vector<Listed> &listed, uint64_t held);
+    bool belied(const std::string &what, const std::string &why)
+    {
+        imapLog().warn("IMAP %s: the answer to %s is belied by the mailbox (%s); nothing is taken from it",
+                       mailnet::describe(endpoint).c_str(), what.c_str(), why.c_str());
+        return fail(CcxImapAnswerBelied, "the answer to " + what + " is belied by the mailbox: " + why);
+    }
     uint64_t selectedCount() const
     {
         const mailimap_selection_info *selection = imap ? imap->imap_selection_info : nullptr;
@@ -969,7 +994,10 @@ bool CcxSocketImap::Impl::pipelined(const std::vector<Piped> &commands,
     const auto untagged = [&](const imapwire::Response &r) {
         if (r.kind != imapwire::Response::Fetch)
             return true;
-        return imapwire::parseFetch(r.rest, m) && take(m);
+        if (!imapwire::parseFetch(r.rest, m))
+            return false;
+        m.number = r.number;
+        return take(m);
     };
     std::vector<std::string> named;
     for (const Piped &command : commands)
@@ -1025,12 +1053,14 @@ bool CcxSocketImap::Impl::searchUids(uint64_t first, uint64_t last, bool within,
                                      std::vector<uint64_t> &uids)
 {
     if (searchesDistrusted) {
-        if (!listRange(first, last, false, uids, nullptr))
+        std::vector<Listed> listed;
+        if (!listRange(first, last, false, listed))
             return false;
-        if (within)
-            uids.erase(std::remove_if(uids.begin(), uids.end(),
-                                      [&](uint64_t uid) { return uid < first || (last && uid > last); }),
-                       uids.end());
+        for (const Listed &message : listed)
+            if (!within || (message.uid >= first && (!last || message.uid <= last)))
+                uids.push_back(message.uid);
+        std::sort(uids.begin(), uids.end());
+        uids.erase(std::unique(uids.begin(), uids.end()), uids.end());
         return true;
     }
     const std::string tag = send("UID SEARCH UID " + uidRange(first, last));
@@ -1080,31 +1110,40 @@ bool CcxSocketImap::Impl::searchUids(uint64_t first, uint64_t last, bool within,
     return true;
 }
 
-bool CcxSocketImap::Impl::listRange(uint64_t first, uint64_t last, bool flags, std::vector<uint64_t> &uids,
-                                    CcxEmailBundle *bundle)
+bool CcxSocketImap::Impl::listRange(uint64_t first, uint64_t last, bool flags, std::vector<Listed> &listed)
 {
-    std::set<uint64_t> taken;
+    // A range a:b holds at most b-a+1 messages, and no more than the mailbox:
+    // what a server sends beyond that is a lie, read and dropped.
+    const uint64_t held = selectedCount();
+    const uint64_t room = last ? std::min(last - first + 1, held) : held;
+    bool overflow = false;
     const auto take = [&](imapwire::FetchedItems &m) {
         // Unsolicited FETCH answers of other messages (no UID, or outside the range) are passed over.
-        if (!m.uid || m.uid < first || (last && m.uid > last) || (flags && !m.hasFlags) || !taken.insert(m.uid).second)
+        if (!m.uid || m.uid < first || (last && m.uid > last) || (flags && !m.hasFlags))
             return true;
-        if (bundle)
-            bundle->add(mailOf(m));
+        if (listed.size() >= room) {
+            overflow = true;
+            return true;
+        }
+        listed.push_back({static_cast<uint32_t>(m.uid), static_cast<uint32_t>(std::min<uint64_t>(m.number, UINT32_MAX)),
+                          m.seen, m.flagged});
         return true;
     };
     const std::string range = uidRange(first, last);
     if (!fetchPipelined({"UID FETCH " + range + (flags ? " (UID FLAGS)" : " (UID)")}, {"UID FETCH " + range}, take,
                         nullptr))
         return false;
+    if (overflow)
+        return belied("UID FETCH " + range,
+                      "more messages than the range and its " + std::to_string(held) + " messages can hold");
     // "n:*" above the highest UID names the highest message, as a search does.
-    if (taken.empty() && !last && selectedCount() > 0) {
-        std::vector<uint64_t> listed;
-        if (!listUids(listed))
+    if (listed.empty() && !last && selectedCount() > 0) {
+        std::vector<uint64_t> uids;
+        if (!listUids(uids))
             return false;
-        if (!listed.empty())
-            taken.insert(listed.back());
+        if (!uids.empty())
+            listed.push_back({static_cast<uint32_t>(uids.back()), 0, false, false});
     }
-    uids.assign(taken.begin(), taken.end());
     return true;
 }
 
@@ -1114,6 +1153,8 @@ bool CcxSocketImap::Impl::listUids(std::vector<uint64_t> &uids)
     const std::string tag = send(command);
     if (tag.empty() || !flush())
         return sendFailed();
+    const uint64_t held = selectedCount();
+    bool overflow = false;
     imapwire::ResponseReader reader(imap->imap_stream, kMaxAnswerBytes);
     size_t which = 0;
     const Answer answer = readAnswer(reader, {tag}, {false}, {command}, which, [&](const imapwire::Response &r) {
@@ -1122,14 +1163,87 @@ bool CcxSocketImap::Impl::listUids(std::vector<uint64_t> &uids)
         imapwire::FetchedItems m;
         if (!imapwire::parseFetch(r.rest, m))
             return false;
-        if (m.uid)
+        if (m.uid && uids.size() >= held)
+            overflow = true;
+        else if (m.uid)
             uids.push_back(m.uid);
         return true;
     });
     if (answer != Answer::Ok)
         return false;
+    if (overflow)
+        return belied(command, "more messages than its " + std::to_string(held));
     std::sort(uids.begin(), uids.end());
     uids.erase(std::unique(uids.begin(), uids.end()), uids.end());
+    return true;
+}
+
+bool CcxSocketImap::Impl::uidsAt(const std::vector<uint64_t> &numbers, std::map<uint64_t, uint64_t> &uidOf)
+{
+    std::string set;
+    for (uint64_t number : numbers)
+        set += (set.empty() ? "" : ",") + std::to_string(number);
+    const auto take = [&](imapwire::FetchedItems &m) {
+        if (m.uid && std::find(numbers.begin(), numbers.end(), m.number) != numbers.end())
+            uidOf.emplace(m.number, m.uid);
+        return true;
+    };
+    return fetchPipelined({"FETCH " + set + " (UID)"}, {"FETCH " + set}, take, nullptr);
+}
+
+bool CcxSocketImap::Impl::listingAgrees(uint64_t first, uint64_t last, std::vector<Listed> &listed, uint64_t held)
+{
+    const std::string what = "UID FETCH " + uidRange(first, last);
+    // Messages are numbered in the order of their UIDs, so those of a range
+    // are numbered one after another: a listing is whole when its numbers
+    // run without a gap and the messages on either side lie outside.
+    for (size_t i = 0; i < listed.size(); ++i) {
+        const Listed &m = listed[i];
+        if (m.number < 1 || m.number > held)
+            return belied(what, "message number " + std::to_string(m.number) + " in a mailbox of "
+                                    + std::to_string(held));
+        if (i > 0 && (m.number != listed[i - 1].number + 1 || m.uid <= listed[i - 1].uid))
+            return belied(what, "its messages are not numbered one after another in the order of their UIDs");
+    }
+    const auto outside = [&](uint64_t uid) { return uid < first || uid > last; };
+    if (!listed.empty()) {
+        std::vector<uint64_t> around;
+        if (listed.front().number > 1)
+            around.push_back(listed.front().number - 1);
+        if (listed.back().number < held)
+            around.push_back(listed.back().number + 1);
+        if (around.empty())
+            return true;
+        std::map<uint64_t, uint64_t> uidOf;
+        if (!uidsAt(around, uidOf))
+            return false;
+        for (uint64_t number : around) {
+            const auto found = uidOf.find(number);
+            if (found == uidOf.end() || !outside(found->second)
+                || (number < listed.front().number) != (found->second < first))
+                return belied(what, "message " + std::to_string(number) + " beside the listed ones is "
+                                        + (found == uidOf.end() ? "not there" : "UID " + std::to_string(found->second)));
+        }
+        return true;
+    }
+    // Nothing listed: the messages below the range and those above it must
+    // meet. Halving the numbers 1..held finds where; each look is one
+    // message's UID.
+    uint64_t low = 1, high = held + 1; // every message below `low` is below the range, none from `high` on is in it
+    while (low < high) {
+        const uint64_t middle = low + (high - low) / 2;
+        std::map<uint64_t, uint64_t> uidOf;
+        if (!uidsAt({middle}, uidOf))
+            return false;
+        const auto found = uidOf.find(middle);
+        if (found == uidOf.end() || !outside(found->second))
+            return belied(what, "message " + std::to_string(middle) + " is "
+                                    + (found == uidOf.end() ? "not there" : "UID " + std::to_string(found->second)));
+        if (found->second < first)
+            low = middle + 1;
+        else
+            high = middle;
+    }
     return true;
 }
 
@@ -1379,19 +1493,34 @@ std::optional<std::vector<std::pair<uint64_t, std::string>>> CcxSocketImap::Fetc
     return fetched;
 }
 
-std::unique_ptr<CcxEmailBundle> CcxSocketImap::FetchFlags(uint64_t firstUid, uint64_t lastUid)
+bool CcxSocketImap::FetchFlags(uint64_t firstUid, uint64_t lastUid, CcxFlagListing &out)
 {
+    out = CcxFlagListing();
     if (!d->ready(true, true))
-        return nullptr;
-    if (firstUid < 1 || lastUid < firstUid || lastUid > UINT32_MAX) {
-        d->fail(CcxImapBadArgument, "not a valid UID range");
-        return nullptr;
+        return false;
+    if (firstUid < 1 || lastUid < firstUid || lastUid > UINT32_MAX)
+        return d->fail(CcxImapBadArgument, "not a valid UID range");
+    const uint64_t held = d->selectedCount();
+    // Messages expunged or added meanwhile renumber the mailbox: looked at anew next time.
+    const auto unchanged = [&] {
+        return d->selectedCount() == held
+               || d->belied("UID FETCH " + uidRange(firstUid, lastUid), "the mailbox changed while it was listed");
+    };
+    std::vector<Impl::Listed> listed;
+    if (!d->listRange(firstUid, lastUid, true, listed) || !unchanged())
+        return false;
+    std::sort(listed.begin(), listed.end(),
+              [](const Impl::Listed &a, const Impl::Listed &b) { return a.number < b.number; });
+    if (!d->listingAgrees(firstUid, lastUid, listed, held) || !unchanged())
+        return false;
+    for (const Impl::Listed &m : listed) {
+        out.uids.push_back(m.uid);
+        if (m.seen)
+            out.seen.push_back(m.uid);
+        if (m.flagged)
+            out.flagged.push_back(m.uid);
     }
-    auto bundle = std::make_unique<CcxEmailBundle>();
-    std::vector<uint64_t> uids;
-    if (!d->listRange(firstUid, lastUid, true, uids, bundle.get()))
-        return nullptr;
-    return bundle;
+    return d->succeed();
 }
 
 bool CcxSocketImap::HoldsMessage(uint64_t uid)
@@ -1796,6 +1925,15 @@ bool ImapWatchConnection::FetchFlags(uint32_t first, uint32_t last, uint64_t cha
     });
     if (result)
         mailimap_fetch_list_free(result);
+    // A listing of the whole mailbox tells which messages are gone: it must
+    // hold as many as the mailbox says it has, or none is taken for gone.
+    if (first == 1 && !last && !changedSince && taken.size() != d->selectedCount()) {
+        flags.clear();
+        if (gone)
+            mailimap_qresync_vanished_free(gone);
+        return d->belied(what, std::to_string(taken.size()) + " messages listed in a mailbox of "
+                                   + std::to_string(d->selectedCount()));
+    }
     if (gone) {
         if (gone->qr_known_uids)
             forEach<mailimap_set_item>(gone->qr_known_uids->set_list, [&](mailimap_set_item *item) {

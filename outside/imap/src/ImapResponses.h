@@ -72,6 +72,7 @@ bool parseResponse(std::string_view response, Response &out);
 
 // The attributes of a FETCH response this engine asks for.
 struct FetchedItems {
+    uint64_t number = 0; // the message number of the response (the engine sets it, not parseFetch)
     uint64_t uid = 0;
     uint64_t size = 0;
     bool hasSize = false;

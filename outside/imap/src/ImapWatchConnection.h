@@ -42,6 +42,9 @@ public:
     // `changedSince` only the messages changed after that mod-sequence
     // (CHANGEDSINCE), and with `vanished` also the UIDs expunged since then
     // (VANISHED, QRESYNC enabled). Answers outside the range are ignored.
+    // A listing of the whole mailbox (1:*, no mod-sequence) that holds
+    // another number of messages than the mailbox's count fails
+    // (AnswerBelied): a message it leaves out must not be taken for gone.
     bool FetchFlags(uint32_t first, uint32_t last, uint64_t changedSince, bool vanished,
                     std::vector<ImapMessageFlags> &flags, std::vector<uint32_t> &vanishedUids);
 };

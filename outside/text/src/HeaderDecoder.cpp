@@ -24,32 +24,7 @@ struct EncodedWord {
     size_t end = 0; // just after "?="
 };
 
-// The "?=" that close words, found left to right once per value. Every "=?"
-// asks for the first close after it; a value full of "=?" that never close
-// would otherwise be searched again from each of them (quadratic time), and
-// a bound on the word's length only makes that a large constant.
-class WordCloses {
-public:
-    explicit WordCloses(std::string_view v) : m_v(v) {}
-
-    // The first "?=" at or after `from`; npos when none.
-    size_t next(size_t from)
-    {
-        // The answer for m_from holds for every `from` from there up to it.
-        if (!m_searched || from < m_from || (m_at != std::string_view::npos && from > m_at)) {
-            m_searched = true;
-            m_from = from;
-            m_at = m_v.find("?=", from);
-        }
-        return m_at;
-    }
-
-private:
-    std::string_view m_v;
-    bool m_searched = false;
-    size_t m_from = 0;
-    size_t m_at = std::string_view::npos;
-};
+using WordCloses = EncodedWordScanner;
 
 // Reads the word that starts with "=?" at `pos`. The encoded text runs to the
 // next "?=", so Q words with literal blanks from careless mailers still read.
@@ -67,7 +42,7 @@ bool ParseEncodedWord(std::string_view v, size_t pos, WordCloses &closes, Encode
         return false;
     if (v[q1 + 2] != '?')
         return false;
-    const size_t close = closes.next(q1 + 3);
+    const size_t close = closes.closeAfter(q1 + 3);
     if (close == std::string_view::npos || close + 2 > limit)
         return false;
     w.charset = v.substr(pos + 2, q1 - pos - 2).substr(0, kMaxCharsetName);
@@ -173,6 +148,25 @@ WalkResult WalkHeader(std::string_view v, size_t maxBytes, bool convert)
 }
 
 } // namespace
+
+size_t EncodedWordScanner::closeAfter(size_t from)
+{
+    // The answer for m_from holds for every `from` from there up to it.
+    if (!m_searched || from < m_from || (m_at != std::string_view::npos && from > m_at)) {
+        m_searched = true;
+        m_from = from;
+        m_at = m_v.find("?=", from);
+    }
+    return m_at;
+}
+
+size_t EncodedWordScanner::wordEnd(size_t pos)
+{
+    if (pos + 1 >= m_v.size() || m_v[pos] != '=' || m_v[pos + 1] != '?')
+        return std::string_view::npos;
+    EncodedWord w;
+    return ParseEncodedWord(m_v, pos, *this, w) ? w.end : std::string_view::npos;
+}
 
 std::string DecodeMimeHeader(const std::string &value, size_t maxBytes)
 {

@@ -9,6 +9,7 @@
 #include "transport/MailListCalls.h"
 #include "store/ArrivalStream.h"
 #include "transport/imap/ImapBodyBatch.h"
+#include "util/CoreUtil.h"
 #include "util/WorkerStop.h"
 
 #include "base/Notify.h"
@@ -377,22 +378,19 @@ bool AgreesWithStore(const std::vector<uint64_t> &found, const std::vector<uint3
 
 bool ListRange(CcxSocketImap &imap, const std::vector<uint32_t> &local, HeldRange &out)
 {
-    std::unique_ptr<CcxEmailBundle> listing = imap.FetchFlags(local.front(), local.back());
-    if (!listing)
+    CcxFlagListing listing;
+    if (!imap.FetchFlags(local.front(), local.back(), listing)) {
+        if (imap.GetError() == CcxImapAnswerBelied)
+            KelvaneLog().warn("IMAP: the server's listing of UIDs %u:%u does not agree with its mailbox; no mail is "
+                              "taken for removed until a later look: %s",
+                              local.front(), local.back(), imap.lastErrorText().c_str());
         return false;
+    }
     out = HeldRange();
     out.listed = true;
-    for (CcxEmail *mail : MailsOf(*listing)) {
-        out.uids.push_back(mail->getUID());
-        if (mail->getSeen())
-            out.seen.push_back(mail->getUID());
-        if (mail->getStar())
-            out.flagged.push_back(mail->getUID());
-    }
-    for (std::vector<uint64_t> *list : {&out.uids, &out.seen, &out.flagged}) {
-        std::sort(list->begin(), list->end());
-        list->erase(std::unique(list->begin(), list->end()), list->end());
-    }
+    out.uids = std::move(listing.uids);
+    out.seen = std::move(listing.seen);
+    out.flagged = std::move(listing.flagged);
     return true;
 }
 

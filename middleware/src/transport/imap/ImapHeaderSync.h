@@ -133,8 +133,11 @@ void ReconcileRemovedMails(std::unique_ptr<CcxMessageSet> answer, const std::vec
 // a:b (UID FLAGS)), and a listing that belies it makes the connection list
 // its ranges from then on, as it does once its searches disagreed before.
 // Some servers read a bounded UID search as message numbers, and a stored
-// mail is never taken for removed on such an answer. False when the server
-// could not be asked.
+// mail is never taken for removed on such an answer. Nor on a listing that
+// disagrees with the mailbox (cut short, empty, too long: see
+// CcxSocketImap::FetchFlags): that is logged and nothing is removed until a
+// later pass looks again. False when the server could not be asked or its
+// listing was belied.
 struct HeldRange {
     std::vector<uint64_t> uids; // ascending
     bool listed = false;

@@ -315,11 +315,8 @@ bool NewMailUids(Pass &pass, CcxSocketImap &imap, unsigned folder, std::vector<u
                                   folder);
     }
     std::unique_ptr<CcxMessageSet> found = imap.Search("UID " + std::to_string(from) + ":*", true);
-    if (!found) {
-        if (pass.timer)
-            PostAccountStored(pass.accountId);
+    if (!found)
         return false;
-    }
     uids = found->getMessageSet();
     if (!AddUnfinishedRange(imap, pass.store, folder, local, uids, rangeKept))
         return false;
@@ -367,11 +364,8 @@ int ReceiveFolder(Pass &pass, CcxSocketImap &imap, unsigned folder)
             return true;
         },
         &pass.stop, &keeping);
-    if (rc != 0) {
-        if (pass.timer)
-            PostAccountStored(pass.accountId);
+    if (rc != 0)
         return -1;
-    }
     range.passFinished();
     return 0;
 }
@@ -404,8 +398,16 @@ int RunPass(int accountId, bool timer, WorkerStop &stop)
     std::vector<unsigned> folders;
     store->GetAllFoldersInAccount(static_cast<unsigned>(accountId), folders);
     for (unsigned folder : folders) {
-        if (stop.stopped() || ReceiveFolder(pass, imap, folder) < 0)
+        if (stop.stopped())
             return pass.fail(kWorkTextReceiveFailed);
+        if (ReceiveFolder(pass, imap, folder) < 0) {
+            // A pass that ends inside a folder ends as every pass that
+            // stored its folders does, whoever started it: what waits for
+            // the account's pass (the new-mail notice, the list's reload of
+            // what the folders before stored) is told it ended.
+            PostAccountStored(accountId);
+            return pass.fail(kWorkTextReceiveFailed);
+        }
     }
     imap.Logout();
     PostAccountStored(accountId);

@@ -4,7 +4,8 @@
 #include <QString>
 #include <string>
 
-// "Name <user@host>" -> "Name"; without a name the user part of the address.
+// "Name <user@host>" -> "Name" (read as a mail header writes it: quoted
+// names, comments); without a name the user part of the address.
 QString EMailShowName(const QString &address);
 // The domain: the text after the last "@" of the bare address, "" without "@".
 std::string EMailServer(const std::string &address);

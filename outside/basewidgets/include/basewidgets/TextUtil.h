@@ -32,9 +32,14 @@ QString MailAddressNames(const QStringList &addresses);
 QString MailAddressNames(const std::vector<std::string> &addresses);
 
 // A recipient text in its standard form "Name<a@b>" ("a@b" without a name;
-// a name holding , ; < > or quotes is quoted), or with `bareAddress` its
-// comparison key: the bare address in lower case. "" for a blank text.
+// a name holding , ; < > ( ) : or quotes is quoted), or with `bareAddress` its
+// comparison key: the bare address in lower case. "" for a blank text. The
+// text is read as a mail header writes it: a '<' inside quotes is the name's.
 QString ChangeEmailToStandardAddress(const QString &text, bool bareAddress);
+// The recipients of a typed or pasted list, each as written: split at ',' and
+// ';' outside quoted names, comments and angle brackets; a group gives its
+// members. At most `most` of them.
+QStringList SplitAddressText(const QString &text, int most);
 
 // The first line of a text that is not blank, trimmed ("" when none).
 QString FirstLineText(const QString &text);

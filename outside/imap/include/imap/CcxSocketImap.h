@@ -63,6 +63,15 @@ enum CcxImapError : int {
     CcxImapMailboxHasChildren = 8,
     CcxImapBadArgument = 9,       // a call the engine cannot send (bad criteria, no mailbox selected...)
     CcxImapTryCreate = 10,        // COPY or APPEND to a mailbox the server lacks but would create
+    CcxImapAnswerBelied = 11,     // an answer its own mailbox belies; nothing is taken from it
+};
+
+// What FetchFlags lists of a UID range: the UIDs the mailbox holds there and
+// those of them read (\Seen) and starred (\Flagged), each ascending.
+struct CcxFlagListing {
+    std::vector<uint64_t> uids;
+    std::vector<uint64_t> seen;
+    std::vector<uint64_t> flagged;
 };
 
 class CcxSocketImap {
@@ -105,7 +114,8 @@ public:
     // logged. Once a connection's searches disagreed with its mailbox so (or
     // DistrustSearches was called), its later searches of one UID range are
     // answered by listing the range (UID FETCH a:b (UID)), which such servers
-    // answer right.
+    // answer right. A listing with more messages than its range or the
+    // mailbox's EXISTS count can hold fails the search (AnswerBelied).
     std::unique_ptr<CcxMessageSet> Search(const std::string &criteria, bool byUid = true);
     // Whether the connection's UID searches are answered by listing instead.
     bool SearchesDisagree() const;
@@ -161,10 +171,19 @@ public:
     using MessagesOfAsk = std::function<void(size_t ask, std::vector<CcxEmail> &messages)>;
     bool FetchMessages(const std::vector<std::vector<uint64_t>> &asks, const MessagesOfAsk &each);
     // UID and read and star state of every message with a UID in
-    // [firstUid, lastUid] (UID FETCH a:b (UID FLAGS)), in one round trip;
-    // null on failure. Servers that read a bounded UID search as message
-    // numbers answer this right.
-    std::unique_ptr<CcxEmailBundle> FetchFlags(uint64_t firstUid, uint64_t lastUid);
+    // [firstUid, lastUid] (UID FETCH a:b (UID FLAGS)); false on failure.
+    // Servers that read a bounded UID search as message numbers answer this
+    // right. A caller may take a UID missing here for a message gone, so the
+    // listing is taken only when it agrees with the mailbox: its messages
+    // are numbered one after another, in the order of their UIDs, within the
+    // EXISTS count, and the messages numbered next to them (one FETCH n (UID)
+    // of the two; for an empty listing, a halving search of a few such
+    // fetches) lie outside the range. A listing cut short, empty, or longer
+    // than the range or the mailbox can hold fails with AnswerBelied (logged)
+    // and the session goes on; so does one during which the mailbox changed.
+    // What the answer holds is bounded by the range and the EXISTS count,
+    // whatever the server sends.
+    bool FetchFlags(uint64_t firstUid, uint64_t lastUid, CcxFlagListing &out);
     // Whether the selected mailbox holds the message with that UID (UID FETCH
     // n (UID)): false with NoSuchMessage when it does not, with another code
     // when the server could not tell.

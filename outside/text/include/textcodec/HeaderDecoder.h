@@ -4,8 +4,30 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace textcodec {
+
+// The encoded words of one value exactly as DecodeMimeHeader reads them, so
+// that a reader of the value's structure can take each word as a whole (a '<'
+// or ',' inside a word is text of the word). Asked left to right, the calls
+// over one value cost its length once: the "?=" that close words are found
+// once per value, not again from every "=?" that closes nothing.
+class EncodedWordScanner {
+public:
+    explicit EncodedWordScanner(std::string_view value) : m_v(value) {}
+    // Just after the "?=" of the word that starts with "=?" at `pos`; npos when
+    // no word starts there.
+    size_t wordEnd(size_t pos);
+    // The first "?=" at or after `from`; npos when none.
+    size_t closeAfter(size_t from);
+
+private:
+    std::string_view m_v;
+    bool m_searched = false;
+    size_t m_from = 0;
+    size_t m_at = std::string_view::npos;
+};
 
 // Decodes a raw header value into UTF-8 of at most `maxBytes` bytes, never
 // splitting a character. Adjacent words of one charset are joined before

@@ -1,0 +1,172 @@
+// The engine's listing of a UID range (FetchFlags), the answer a caller may take a missing
+// UID from for a message gone: taken only when it agrees with the mailbox's count and
+// numbering, refused (AnswerBelied) with the session still in step otherwise, and never
+// kept beyond what the range and the mailbox can hold, whatever the server sends.
+
+#include "imap/CcxSocketImap.h"
+#include "testsupport/HangLimit.h"
+#include "testsupport/MemoryLimit.h"
+#include "testsupport/ScriptedServer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using scripted::ScriptedServer;
+using scripted::Step;
+
+const char *const kListingGreeting = "* OK [CAPABILITY IMAP4rev1 UIDPLUS] ready\r\n";
+
+std::string Fetched(uint64_t number, uint64_t uid, const std::string &flags = "")
+{
+    return "* " + std::to_string(number) + " FETCH (UID " + std::to_string(uid) + " FLAGS (" + flags + "))\r\n";
+}
+
+std::string UidAt(uint64_t number, uint64_t uid)
+{
+    return "* " + std::to_string(number) + " FETCH (UID " + std::to_string(uid) + ")\r\n";
+}
+
+// Messages numbered `from` on with the UIDs `uids`.
+std::string NumberedFrom(uint64_t from, std::initializer_list<uint64_t> uids)
+{
+    std::string out;
+    for (uint64_t uid : uids)
+        out += Fetched(from++, uid);
+    return out;
+}
+
+// Logged in, INBOX selected with `exists` messages, then `more`, then a NOOP that shows
+// the session still in step.
+std::vector<Step> Script(uint64_t exists, std::vector<Step> more)
+{
+    std::vector<Step> steps = {Step::on("{tag} LOGIN", "{tag} OK done\r\n"),
+                               Step::on("{tag} SELECT", "* " + std::to_string(exists) + " EXISTS\r\n{tag} OK done\r\n")};
+    steps.insert(steps.end(), more.begin(), more.end());
+    steps.push_back(Step::on("{tag} NOOP", "{tag} OK done\r\n"));
+    return steps;
+}
+
+Step Answer(const std::string &command, const std::string &untagged)
+{
+    return Step::on("{tag} " + command, untagged + "{tag} OK done\r\n");
+}
+
+bool OpenSelected(CcxSocketImap &imap, const ScriptedServer &server)
+{
+    imap.setTimeout(int(testsupport::kHangLimit.count()));
+    return imap.Connect("127.0.0.1", server.port()) && imap.Login("user", "pass") && imap.SelectMailbox("INBOX");
+}
+
+TEST(ListingAgreesWithMailbox, ATrueListingIsTakenAndALyingOneRefusedWithTheSessionInStep)
+{
+    const struct {
+        const char *name;
+        uint64_t exists, first, last;
+        std::vector<Step> steps; // after the SELECT
+        std::vector<uint64_t> uids; // taken; empty with `agrees` false: refused
+        bool agrees;
+    } cases[] = {
+        {"the whole mailbox, nothing beside it", 3, 1, 40,
+         {Answer("UID FETCH 1:40 (UID FLAGS)", Fetched(1, 1, "\\Seen") + Fetched(2, 2, "\\Flagged") + Fetched(3, 3))},
+         {1, 2, 3}, true},
+        {"the middle of the mailbox, older and newer mail beside it", 5, 10, 20,
+         {Answer("UID FETCH 10:20 (UID FLAGS)", NumberedFrom(2, {10, 15, 20})), Answer("FETCH 1,5 (UID)", UidAt(1, 5) + UidAt(5, 25))},
+         {10, 15, 20}, true},
+        {"a gap where mail was expunged", 4, 1, 40,
+         {Answer("UID FETCH 1:40 (UID FLAGS)", NumberedFrom(1, {1, 2, 7, 40}))}, {1, 2, 7, 40}, true},
+        {"cut short: the message after it is in the range", 40, 1, 40,
+         {Answer("UID FETCH 1:40 (UID FLAGS)", NumberedFrom(1, {1, 2, 3, 4, 5, 6, 7, 8, 9})), Answer("FETCH 10 (UID)", UidAt(10, 10))},
+         {}, false},
+        {"cut short: the message after it is not given", 40, 1, 40,
+         {Answer("UID FETCH 1:40 (UID FLAGS)", NumberedFrom(1, {1, 2, 3})), Answer("FETCH 4 (UID)", "")}, {}, false},
+        {"cut short at its start", 5, 10, 20,
+         {Answer("UID FETCH 10:20 (UID FLAGS)", NumberedFrom(3, {15, 20})), Answer("FETCH 2,5 (UID)", UidAt(2, 10) + UidAt(5, 25))},
+         {}, false},
+        {"empty, a message of the range found by halving", 40, 1, 40,
+         {Answer("UID FETCH 1:40 (UID FLAGS)", ""), Answer("FETCH 21 (UID)", UidAt(21, 21))}, {}, false},
+        {"empty, the mailbox holding only newer mail", 2, 1, 40,
+         {Answer("UID FETCH 1:40 (UID FLAGS)", ""), Answer("FETCH 2 (UID)", UidAt(2, 51)),
+          Answer("FETCH 1 (UID)", UidAt(1, 50))},
+         {}, true},
+        {"empty, the mailbox holding only older mail", 2, 10, 40,
+         {Answer("UID FETCH 10:40 (UID FLAGS)", ""), Answer("FETCH 2 (UID)", UidAt(2, 4))}, {}, true},
+        {"empty, an empty mailbox", 0, 1, 40, {Answer("UID FETCH 1:40 (UID FLAGS)", "")}, {}, true},
+        {"numbers with a gap", 3, 1, 40, {Answer("UID FETCH 1:40 (UID FLAGS)", Fetched(1, 1) + Fetched(3, 3))}, {}, false},
+        {"a message twice", 3, 1, 40,
+         {Answer("UID FETCH 1:40 (UID FLAGS)", Fetched(1, 1) + Fetched(1, 1) + Fetched(2, 2))}, {}, false},
+        {"UIDs against the numbering", 2, 1, 40, {Answer("UID FETCH 1:40 (UID FLAGS)", NumberedFrom(1, {2, 1}))}, {}, false},
+        {"a number beyond the count", 3, 1, 40, {Answer("UID FETCH 1:40 (UID FLAGS)", Fetched(5, 1))}, {}, false},
+        {"more messages than the range holds", 40, 1, 3,
+         {Answer("UID FETCH 1:3 (UID FLAGS)", NumberedFrom(1, {1, 2, 3}) + Fetched(4, 3))}, {}, false},
+        {"the mailbox changed while it was listed", 3, 1, 40,
+         {Answer("UID FETCH 1:40 (UID FLAGS)", NumberedFrom(1, {1, 2, 3}) + "* 2 EXPUNGE\r\n")}, {}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedServer server(kListingGreeting, Script(c.exists, c.steps));
+        CcxSocketImap imap;
+        ASSERT_TRUE(OpenSelected(imap, server)) << imap.lastErrorText();
+        CcxFlagListing listing;
+        EXPECT_EQ(imap.FetchFlags(c.first, c.last, listing), c.agrees) << imap.lastErrorText();
+        if (c.agrees) {
+            EXPECT_EQ(listing.uids, c.uids);
+        } else {
+            EXPECT_EQ(imap.GetError(), CcxImapAnswerBelied) << imap.lastErrorText();
+            EXPECT_TRUE(listing.uids.empty());
+        }
+        EXPECT_TRUE(imap.Noop()) << imap.lastErrorText();
+    }
+}
+
+TEST(ListingAgreesWithMailbox, ATrueListingCarriesTheReadAndStarState)
+{
+    ScriptedServer server(kListingGreeting, Script(3, {Answer("UID FETCH 1:3 (UID FLAGS)", Fetched(1, 1, "\\Seen \\Flagged")
+                                                                                        + Fetched(2, 2, "\\Flagged")
+                                                                                        + Fetched(3, 3, "\\Seen"))}));
+    CcxSocketImap imap;
+    ASSERT_TRUE(OpenSelected(imap, server));
+    CcxFlagListing listing;
+    ASSERT_TRUE(imap.FetchFlags(1, 3, listing)) << imap.lastErrorText();
+    EXPECT_EQ(listing.uids, (std::vector<uint64_t>{1, 2, 3}));
+    EXPECT_EQ(listing.seen, (std::vector<uint64_t>{1, 3}));
+    EXPECT_EQ(listing.flagged, (std::vector<uint64_t>{1, 2}));
+    EXPECT_TRUE(imap.Noop());
+}
+
+// A mailbox of 40 messages whose stored range spans four billion UIDs, and a listing of a
+// million distinct UIDs in it: refused, the client held within a few megabytes, where
+// keeping them took over 100 MB. The same for a search answered by listing.
+TEST(ListingAgreesWithMailbox, AHugeListingIsRefusedWithoutHoldingIt)
+{
+    std::string huge;
+    for (uint64_t n = 1; n <= 1000000; ++n)
+        huge += Fetched(n, n * 4000);
+    const auto run = [&](bool search) {
+        ScriptedServer server(kListingGreeting, Script(40, {Answer("UID FETCH 1:4000000000 (UID", huge)}));
+        return testsupport::runUnderMemoryLimit(48u << 20, [&] {
+            CcxSocketImap imap;
+            if (!OpenSelected(imap, server))
+                return "not selected: " + imap.lastErrorText();
+            bool answered = false;
+            if (search) {
+                imap.DistrustSearches();
+                answered = imap.Search("UID 1:4000000000") != nullptr;
+            } else {
+                CcxFlagListing listing;
+                answered = imap.FetchFlags(1, 4000000000u, listing);
+            }
+            const std::string told = std::to_string(imap.GetError()) + " " + imap.lastErrorText();
+            return std::string(answered ? "taken" : told) + (imap.Noop() ? " / in step" : " / lost");
+        });
+    };
+    for (bool search : {false, true}) {
+        SCOPED_TRACE(search ? "search" : "listing");
+        const auto text = run(search);
+        ASSERT_TRUE(text) << "the client died";
+        EXPECT_EQ(text->rfind("11 ", 0), 0u) << *text;
+        EXPECT_NE(text->find("/ in step"), std::string::npos) << *text;
+    }
+}
+
+} // namespace
