@@ -16,6 +16,8 @@
 #            describes them (see tests/servers).
 #
 # Tests are discovered when CTest runs, so no test program runs during the build.
+# Every test runs with a home of its own (cmake/TestHomes.cmake); a test
+# registered with add_test gets one through orvana_add_home_tests.
 
 include(GoogleTest)
 find_package(GTest REQUIRED)
@@ -27,6 +29,8 @@ set(ORVANA_TEST_BIN_DIR "${CMAKE_BINARY_DIR}/test-bin")
 set(ORVANA_TEST_HANG_SECONDS 1800)
 set(ORVANA_TEST_SERVERS_DIR "${CMAKE_BINARY_DIR}/test-servers")
 set(ORVANA_TEST_RUNTIME_DIR "${CMAKE_BINARY_DIR}/test-runtime")
+# Each test's home (cmake/TestHomes.cmake).
+set(ORVANA_TEST_HOMES_DIR "${CMAKE_BINARY_DIR}/test-homes")
 file(MAKE_DIRECTORY "${ORVANA_TEST_RUNTIME_DIR}")
 file(CHMOD "${ORVANA_TEST_RUNTIME_DIR}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 
@@ -140,12 +144,31 @@ function(orvana_add_test name)
         LSAN_OPTIONS=${lsan_options})
     set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
     file(WRITE "${script}"
+        "include([==[${PROJECT_SOURCE_DIR}/cmake/TestHomes.cmake]==])\n"
         "if(${name}_TESTS)\n"
         "  set_tests_properties(\${${name}_TESTS} PROPERTIES\n"
-        "    ENVIRONMENT [==[${env}]==]\n"
         "    LABELS [==[${labels}]==]\n"
         "    PROCESSORS ${processors}\n"
         "    TIMEOUT ${ORVANA_TEST_HANG_SECONDS})\n"
+        "  foreach(test IN LISTS ${name}_TESTS)\n"
+        "    orvana_set_test_home(\"\${test}\" [==[${ORVANA_TEST_HOMES_DIR}]==] [==[${env}]==])\n"
+        "  endforeach()\n"
         "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
+endfunction()
+
+# orvana_add_home_tests(<tests...>): tests registered with add_test get a
+# home of their own too, test-homes/<test> (made again at each run of CTest,
+# should it have gone).
+function(orvana_add_home_tests)
+    include(TestHomes)
+    set(script "${CMAKE_CURRENT_BINARY_DIR}/home_tests.cmake")
+    file(WRITE "${script}" "include([==[${PROJECT_SOURCE_DIR}/cmake/TestHomes.cmake]==])\n")
+    foreach(test IN LISTS ARGN)
+        orvana_make_test_home("${test}" "${ORVANA_TEST_HOMES_DIR}" home)
+        orvana_home_environment("${home}" "" env)
+        set_tests_properties("${test}" PROPERTIES ENVIRONMENT "${env}")
+        file(APPEND "${script}" "orvana_make_test_home([==[${test}]==] [==[${ORVANA_TEST_HOMES_DIR}]==] home)\n")
+    endforeach()
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()

@@ -17,6 +17,30 @@ stage setup
 stage build
 
 log="$ORVANA_BUILD_DIR/ctest-output.log"
+# No test writes into the home of whoever runs the suite: each test runs with
+# a home of its own under the build folder (cmake/TestHomes.cmake), and the
+# home's tree is listed before and after the tests, so that a file a test
+# left there (or changed, or removed) fails the run. Left out of the lists,
+# where they lie in the home: this checkout and its build folder (the tests'
+# own place), and the compiler cache, which compiles write (this checkout's
+# in the build stage above, and any other checkout's at any time), no test.
+cache_dir=""
+if command -v ccache >/dev/null; then
+    cache_dir="$(ccache -k cache_dir 2>/dev/null || true)"
+fi
+home_tree() {
+    find "$HOME" -xdev \( -path "$root" -o -path "$(realpath -m "$ORVANA_BUILD_DIR")" -o -path "${cache_dir:-$root}" \) -prune -o \
+        \( -type d -printf '%y %p\n' \) -o -printf '%y %s %T@ %p\n' 2>/dev/null | LC_ALL=C sort
+}
+# Each run of ctest makes its tests' homes in a run folder of its own; those
+# of runs a day old go (a run beside this one keeps its own).
+if [ -d "$ORVANA_BUILD_DIR/test-homes" ]; then
+    find "$ORVANA_BUILD_DIR/test-homes" -mindepth 1 -maxdepth 1 -name 'run-*' -mmin +1440 -exec rm -rf {} + || true
+fi
+home_before="$(mktemp)"
+home_after="$(mktemp)"
+trap 'rm -f "$home_before" "$home_after"' EXIT
+home_tree >"$home_before"
 # Tests in parallel, one per core, but at least four: a test that holds a web
 # view counts for two and spends most of its time waiting for the page, so
 # on a machine of two cores two of them share the cores instead of one
@@ -60,4 +84,10 @@ PY
 fi
 echo "== stage 'test' took $((SECONDS - t0)) s"
 grep -E 'tests passed|No tests were found' "$log" | tail -n 1 || true
+home_tree >"$home_after"
+if ! cmp -s "$home_before" "$home_after"; then
+    echo "== the tests wrote into the home folder $HOME (type, size, time, path):" | tee -a "$log"
+    diff "$home_before" "$home_after" | grep -E '^[<>]' | sed -e 's/^</  before:/' -e 's/^>/  after: /' | tee -a "$log"
+    [ "$rc" -ne 0 ] || rc=1
+fi
 exit "$rc"

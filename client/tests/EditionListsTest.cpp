@@ -1,6 +1,7 @@
-// The edition's own lists in its main window, as a person opens them: the
-// setting page's buttons and a mail's menu in the list. The desktop program
-// keeps its roads to the filter rules there; the USB-disk edition has none.
+// The edition's own lists in its main window, as a person opens them through
+// the X server: the setting page's buttons and a mail's menu in the list,
+// as they are shown. The desktop program keeps its roads to the filter rules
+// there; the USB-disk edition has none.
 #include "MailListTestFixture.h"
 #include "ShellFakes.h"
 #include "UDiskEditionTest.h"
@@ -12,17 +13,17 @@
 #include "shell/MainWindow.h"
 #include "shell/ToolBar.h"
 
+#include "testsupport/PersonMenu.h"
 #include "testsupport/Screenshot.h"
 
 #include <QAbstractButton>
-#include <QAction>
 #include <QApplication>
-#include <QMenu>
+#include <QImage>
 #include <QPushButton>
-#include <QTest>
 #include <QTranslator>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -47,7 +48,6 @@ protected:
     }
     void TearDown() override
     {
-        MailListView::setMenuRunnerForTests(nullptr);
         window.reset();
         MailWriterWindow::closeAll();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -62,8 +62,8 @@ protected:
             .arg(QLatin1String(kUDiskEdition ? "udisk" : "desktop"), QLatin1String(step), QLatin1String(GetParam()));
     }
 
-    // The right button pressed and let go on a mail's row of the window's
-    // list; the menu it opens, as texts ("-" for a separator).
+    // A mail's row of the window's list clicked, then the right button on
+    // it; the menu it opens as a person sees it ("-" for a separator).
     QStringList menuOfRow(int mailId)
     {
         MailListView *view = window->mailList()->mailListView();
@@ -72,15 +72,11 @@ protected:
         view->scrollTo(row);
         const QRect rect = view->visualRect(row);
         const QPoint at(rect.left() + 60, rect.center().y());
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        EXPECT_TRUE(testsupport::personPress(view->viewport(), Qt::LeftButton, at));
         QStringList texts;
-        MailListView::setMenuRunnerForTests([&](QMenu &menu, const QPoint &) {
-            for (QAction *action : menu.actions())
-                texts << (action->isSeparator() ? QStringLiteral("-") : action->text().trimmed());
-            testsupport::saveShot(menu.grab().toImage(), shot("mail-menu"));
-        });
-        QTest::mousePress(view->viewport(), Qt::RightButton, Qt::NoModifier, at);
-        QTest::mouseRelease(view->viewport(), Qt::RightButton, Qt::NoModifier, at);
+        QImage drawn;
+        EXPECT_TRUE(testsupport::personReadMenu(view->viewport(), &texts, Qt::RightButton, at, &drawn));
+        testsupport::saveShot(drawn, shot("mail-menu"));
         return texts;
     }
 
@@ -101,6 +97,13 @@ QString ListText(const char *source)
     return QCoreApplication::translate("MailListView", source);
 }
 
+// A list as one line ("a | b | c"), so that a failure reads as a person
+// reads the page or the menu.
+std::string Line(const QStringList &texts)
+{
+    return texts.join(QStringLiteral(" | ")).toStdString();
+}
+
 } // namespace
 
 TEST_P(EditionLists, SettingPageAndMailMenuHoldTheEditionsEntries)
@@ -108,7 +111,7 @@ TEST_P(EditionLists, SettingPageAndMailMenuHoldTheEditionsEntries)
     // The setting page, through the title bar's tab.
     auto *tab = window->findChild<QAbstractButton *>(QStringLiteral("settingTab"));
     ASSERT_TRUE(tab);
-    QTest::mouseClick(tab, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::personPress(tab));
     ToolBar *bar = window->toolBar();
     QWidget *page = bar->currentWidget();
     ASSERT_EQ(page, bar->widget(3));
@@ -121,7 +124,7 @@ TEST_P(EditionLists, SettingPageAndMailMenuHoldTheEditionsEntries)
                                  ToolBarText("check update"),    ToolBarText("export udisk"),
                                  ToolBarText("Offline Migration")};
     const QStringList udisk = {ToolBarText("account setting"), ToolBarText("about")};
-    EXPECT_EQ(shown, ForEdition(desktop, udisk));
+    EXPECT_EQ(Line(shown), Line(ForEdition(desktop, udisk)));
     testsupport::saveShot(bar->grab().toImage(), shot("setting-page"));
 
     // A mail's menu in the list: the replies, "edit again" and the two deletes;
@@ -131,12 +134,12 @@ TEST_P(EditionLists, SettingPageAndMailMenuHoldTheEditionsEntries)
     const QStringList deletes = {ListText("delete"), ListText("completely delete")};
     const QStringList menu = menuOfRow(seeded[4]);
     if (kUDiskEdition) {
-        EXPECT_EQ(menu, replies + deletes);
+        EXPECT_EQ(Line(menu), Line(replies + deletes));
     } else {
-        ASSERT_GT(menu.size(), replies.size() + 1);
+        ASSERT_GT(menu.size(), replies.size() + 1) << Line(menu);
         const QStringList ruleRoad = replies + QStringList{ListText("Create rule from this mail"), QStringLiteral("-")};
-        EXPECT_EQ(menu.mid(0, ruleRoad.size()), ruleRoad);
-        EXPECT_EQ(menu.mid(menu.size() - 2), deletes);
+        EXPECT_EQ(Line(menu.mid(0, ruleRoad.size())), Line(ruleRoad));
+        EXPECT_EQ(Line(menu.mid(menu.size() - 2)), Line(deletes));
     }
 }
 

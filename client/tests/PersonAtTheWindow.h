@@ -28,6 +28,7 @@
 #include "testsupport/EventLoop.h"
 #include "testsupport/HangLimit.h"
 #include "testsupport/PersonClick.h"
+#include "testsupport/PersonMenu.h"
 
 #include <QAbstractButton>
 #include <QDeadlineTimer>
@@ -147,10 +148,10 @@ protected:
     }
 
     // Shows a page of the tool bar through its tab in the title bar
-    // ("startTab", "settingTab"...).
+    // ("startTab", "settingTab"...), pressed through the X server.
     void clickTab(const char *tab)
     {
-        ASSERT_TRUE(testsupport::personClick(window()->findChild<QAbstractButton *>(QLatin1String(tab)))) << tab;
+        ASSERT_TRUE(testsupport::personPress(window()->findChild<QAbstractButton *>(QLatin1String(tab)))) << tab;
     }
 
     template <class T = QAbstractButton> T *toolButton(const char *name) const
@@ -159,10 +160,11 @@ protected:
         EXPECT_TRUE(found) << name;
         return found;
     }
+    // The tool bar's button pressed through the X server.
     void clickTool(const char *name)
     {
         if (auto *button = toolButton(name)) {
-            ASSERT_TRUE(testsupport::personClick(button));
+            ASSERT_TRUE(testsupport::personPress(button)) << name;
         }
     }
 

@@ -11,7 +11,7 @@
 #include <QFile>
 #include <QProcess>
 
-#include "XKeyboard.h"
+#include "testsupport/XKeyboard.h"
 
 #include <gtest/gtest.h>
 

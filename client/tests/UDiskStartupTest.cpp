@@ -29,7 +29,7 @@
 #include <QTest>
 #include <QThread>
 
-#include "XKeyboard.h"
+#include "testsupport/XKeyboard.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "XKeyboard.h"
+#include "testsupport/XKeyboard.h"
 
 namespace personharms {
 
@@ -35,31 +35,11 @@ inline std::string htmlOf(const std::string &message)
 
 class PersonHarms : public personreach::PersonReach {
 protected:
-    // Clicks `at` of `widget` (its middle by default) through the X server.
-    // A normal window under the click takes the keyboard first, as a window
-    // manager gives it on a click (the suite's Xvfb runs none).
-    void click(QWidget *widget, QPoint at = QPoint(-1, -1), unsigned button = 1)
+    // Clicks `at` of `widget` (its middle by default) through the X server,
+    // as a person can (testsupport::personPress).
+    void click(QWidget *widget, QPoint at = QPoint(), Qt::MouseButton button = Qt::LeftButton)
     {
-        ASSERT_TRUE(widget);
-        ASSERT_TRUE(widget->isVisible() && widget->isEnabled()) << widget->objectName().toStdString();
-        if (at == QPoint(-1, -1))
-            at = widget->rect().center();
-        QWidget *top = widget->window();
-        if (!(top->windowType() == Qt::Popup || top->windowType() == Qt::ToolTip))
-            focusWindow(top);
-        const QPoint global = widget->mapToGlobal(at);
-        x.click(global.x(), global.y(), button);
-        testsupport::spin(50);
-    }
-
-    // The top-level window gets the X keyboard focus.
-    void focusWindow(QWidget *top)
-    {
-        ASSERT_TRUE(x.display()) << "no X server";
-        XSetInputFocus(x.display(), top->winId(), RevertToParent, CurrentTime);
-        XSync(x.display(), False);
-        EXPECT_TRUE(waitUntil([top] { return QApplication::activeWindow() == top; }))
-            << top->metaObject()->className() << " never became the active window";
+        ASSERT_TRUE(testsupport::personPress(widget, button, at));
     }
 
     // Keys typed and pressed through the X server into whatever has the focus.
@@ -72,30 +52,6 @@ protected:
     {
         x.press(key);
         testsupport::spin(50);
-    }
-
-    // The item `text` of the next menu that opens, clicked through the X
-    // server once the menu shows (a menu runs a loop of its own).
-    void chooseFromNextMenu(const QString &text)
-    {
-        auto *poll = new QTimer;
-        poll->setInterval(20);
-        QObject::connect(poll, &QTimer::timeout, [this, poll, text] {
-            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            if (!menu || !menu->isVisible())
-                return;
-            poll->stop();
-            poll->deleteLater();
-            for (QAction *action : menu->actions())
-                if (action->isVisible() && action->text().contains(text)) {
-                    const QPoint at = menu->mapToGlobal(menu->actionGeometry(action).center());
-                    x.click(at.x(), at.y());
-                    return;
-                }
-            ADD_FAILURE() << "no menu item " << text.toStdString();
-            menu->close();
-        });
-        poll->start();
     }
 
     // Clicks into the field and types `text` after what it holds.

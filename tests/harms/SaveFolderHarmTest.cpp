@@ -74,15 +74,15 @@ TEST_P(PersonHarmsSaveFolder, SaveAndExportDialogsStartInTheHomeFolder)
     AttachmentList *strip = window()->mailReader()->attachmentList();
     ASSERT_TRUE(waitUntil([&] { return strip->isVisible() && strip->count() == 1; }));
     expectHomeStart("the reader's attachment strip", [&] {
-        chooseFromNextMenu(AttachmentList::tr("Save As"));
-        click(strip->viewport(), strip->visualItemRect(strip->item(0)).center(), 3);
+        ASSERT_TRUE(testsupport::personChoose(strip->viewport(), AttachmentList::tr("Save As"), Qt::RightButton,
+                                              strip->visualItemRect(strip->item(0)).center()));
     });
 
     // The list's Export mail.
     expectHomeStart("the list's export", [&] {
         const QRect row = listView()->visualRect(MailListModel::instance()->indexOfId(mail, 0));
-        chooseFromNextMenu(MailListView::tr("Export mail"));
-        click(listView()->viewport(), QPoint(row.left() + 60, row.center().y()), 3);
+        ASSERT_TRUE(testsupport::personChoose(listView()->viewport(), MailListView::tr("Export mail"), Qt::RightButton,
+                                              QPoint(row.left() + 60, row.center().y())));
     });
 
     // The attachment manager's Save of one attachment, and of every shown one

@@ -7,6 +7,7 @@
 #include "browse/FileDialog.h"
 #include "browse/MailFolderDelegate.h"
 #include "browse/MailFolderView.h"
+#include "browse/MailToolBar.h"
 #include "settings/ADRuleManagerDialog.h"
 #include "settings/ADRuleNewDialog.h"
 #include "udisk/UDiskSelectListModel.h"
@@ -81,8 +82,7 @@ TEST_P(PersonHarmsSlips, TheFolderPickersTitleBarShowsItsTitleOnly)
         ++pickers;
         expectPlainTitle(dialog, "Move Mail", "slips-picker-move");
     };
-    chooseFromNextMenu(MailListView::tr("move to folder"));
-    ASSERT_NO_FATAL_FAILURE(click(toolButton("m_moveButton")));
+    ASSERT_TRUE(testsupport::personChoose(toolButton("m_moveButton"), MailToolBar::tr("move to folder")));
     ASSERT_TRUE(waitUntil([&] { return pickers == 1; })) << "the move picker did not open";
 
     // The rule manager's folder choice, and the rule editor's.

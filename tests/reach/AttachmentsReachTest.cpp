@@ -80,10 +80,7 @@ TEST_P(PersonReachAttachments, TheShownFolderAttachmentsAreListedFoundSavedAndOp
     ASSERT_TRUE(waitUntil([&] { return IMail::instance()->folderAttachments(inbox).size() == 4; }))
         << IMail::instance()->folderAttachments(inbox).size() << " attachments stored";
 
-    auto *command = toolButton("m_attachmentManageButton");
-    ASSERT_TRUE(command);
-    EXPECT_TRUE(command->isVisible()) << "the main tool bar shows the attachment manager";
-    ASSERT_TRUE(testsupport::personClick(command));
+    ASSERT_NO_FATAL_FAILURE(clickTool("m_attachmentManageButton"));
     AttachmentManageWindow *manager = window()->toolBar()->attachmentManageWindow();
     ASSERT_TRUE(manager);
     ASSERT_TRUE(manager->isVisible());
@@ -158,7 +155,7 @@ class AttachmentStripOfTheManager : public PersonReach {};
 TEST_P(AttachmentStripOfTheManager, OpenSaveForwardThenDeleteOffThenOpenMail)
 {
     ASSERT_NO_FATAL_FAILURE(startWithAccount("strip"));
-    QTest::mouseClick(toolButton("m_attachmentManageButton"), Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(clickTool("m_attachmentManageButton"));
     AttachmentManageWindow *manager = window()->toolBar()->attachmentManageWindow();
     ASSERT_TRUE(manager);
     auto *strip = manager->findChild<QWidget *>(QStringLiteral("toolbarWidget"));

@@ -43,7 +43,7 @@ TEST_P(PersonReachCalendar, PageActivityAndReminderOverTheMailPage)
     }
     auto *calendarButton =
         window()->leftNavigation()->pageNavigation()->findChild<QAbstractButton *>(QStringLiteral("calendarBtn"));
-    ASSERT_TRUE(testsupport::personClick(calendarButton));
+    ASSERT_TRUE(testsupport::personPress(calendarButton));
     ASSERT_EQ(pages->currentWidget(), page);
     EXPECT_TRUE(page->isVisible());
     EXPECT_TRUE(page->pageNavigation()->findChild<QAbstractButton *>(QStringLiteral("calendarBtn"))->isChecked());
@@ -57,7 +57,7 @@ TEST_P(PersonReachCalendar, PageActivityAndReminderOverTheMailPage)
     shoot(window(), "calendar-page");
 
     const QString subject = QStringLiteral("Standup %1").arg(QLatin1String(GetParam()));
-    ASSERT_TRUE(testsupport::personClick(newAction));
+    ASSERT_TRUE(testsupport::personPress(newAction));
     QWidget *editor = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (editor = shownTopLevel<QWidget>("NewActivitiesWindow")) != nullptr; }));
     auto field = [&](const char *name) { return editor->findChild<QLineEdit *>(QLatin1String(name)); };
@@ -67,7 +67,7 @@ TEST_P(PersonReachCalendar, PageActivityAndReminderOverTheMailPage)
     // Back to the mail through the calendar page's own bar, the editor left
     // open: the reminder set there comes due while the mail page shows.
     ASSERT_TRUE(
-        testsupport::personClick(page->pageNavigation()->findChild<QAbstractButton *>(QStringLiteral("mailBtn"))));
+        testsupport::personPress(page->pageNavigation()->findChild<QAbstractButton *>(QStringLiteral("mailBtn"))));
     ASSERT_EQ(pages->currentIndex(), 0);
     EXPECT_TRUE(window()->leftNavigation()->pageNavigation()->findChild<QAbstractButton *>(QStringLiteral("mailBtn"))
                     ->isChecked());

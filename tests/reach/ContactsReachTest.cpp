@@ -31,12 +31,12 @@ TEST_P(PersonReachContacts, AContactOfTheContactsPageIsPickedForTo)
     const QString address = QStringLiteral("dora.picker@example.org");
 
     // The Contacts page: a new contact on its card.
-    ASSERT_TRUE(testsupport::personClick(
+    ASSERT_TRUE(testsupport::personPress(
         window()->leftNavigation()->pageNavigation()->findChild<QAbstractButton *>(QStringLiteral("addressBookBtn"))));
     auto *page = window()->findChild<AddressBookPage *>();
     ASSERT_TRUE(page);
     ASSERT_TRUE(page->isVisible());
-    ASSERT_TRUE(testsupport::personClick(page->findChild<QPushButton *>(QStringLiteral("m_newContactBtn"))));
+    ASSERT_TRUE(testsupport::personPress(page->findChild<QPushButton *>(QStringLiteral("m_newContactBtn"))));
     ContactCard *card = page->card();
     ASSERT_TRUE(card->isNew());
     card->editor(ContactFields::Name)->setText(name);
@@ -47,8 +47,8 @@ TEST_P(PersonReachContacts, AContactOfTheContactsPageIsPickedForTo)
 
     // Back to the mail; a new mail's To button.
     ASSERT_TRUE(
-        testsupport::personClick(page->pageNavigation()->findChild<QAbstractButton *>(QStringLiteral("mailBtn"))));
-    clickTool("m_writeMailButton");
+        testsupport::personPress(page->pageNavigation()->findChild<QAbstractButton *>(QStringLiteral("mailBtn"))));
+    ASSERT_NO_FATAL_FAILURE(clickTool("m_writeMailButton"));
     MailWriterWindow *writer = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (writer = shownTopLevel<MailWriterWindow>()) != nullptr; }));
     QStringList listed;
@@ -64,7 +64,7 @@ TEST_P(PersonReachContacts, AContactOfTheContactsPageIsPickedForTo)
         shoot(dialog, "contacts-picker");
         ASSERT_TRUE(testsupport::personClick(static_cast<Dialog *>(dialog)->button(QMessageBox::Ok)));
     };
-    ASSERT_TRUE(testsupport::personClick(writer->findChild<QPushButton *>(QStringLiteral("m_addresseeBtn"))));
+    ASSERT_TRUE(testsupport::personPress(writer->findChild<QPushButton *>(QStringLiteral("m_addresseeBtn"))));
     EXPECT_TRUE(listed.contains(name + QLatin1Char('<') + address + QLatin1Char('>')))
         << listed.join(QLatin1Char('|')).toStdString();
     auto *to = writer->findChild<AddressBar *>(QStringLiteral("m_addresseeEdit"));

@@ -68,7 +68,7 @@ protected:
 TEST_P(EnglishLunarLine, HolidaysAndLunarDaysOnTheMonthPageAndTheDayList)
 {
     ASSERT_NO_FATAL_FAILURE(startWithAccount("lunar"));
-    ASSERT_TRUE(testsupport::personClick(
+    ASSERT_TRUE(testsupport::personPress(
         window()->leftNavigation()->pageNavigation()->findChild<QAbstractButton *>(QStringLiteral("calendarBtn"))));
     ASSERT_TRUE(window()->calendarPage() && window()->calendarPage()->isVisible());
 
@@ -114,7 +114,7 @@ TEST_P(EnglishLunarLine, HolidaysAndLunarDaysOnTheMonthPageAndTheDayList)
         auto *more = cell ? cell->findChild<QPushButton *>(QStringLiteral("m_moreButton")) : nullptr;
         return more && more->isVisible();
     })) << "the overflow button never showed";
-    ASSERT_TRUE(testsupport::personClick(cellOf(festival)->findChild<QPushButton *>(QStringLiteral("m_moreButton"))));
+    ASSERT_TRUE(testsupport::personPress(cellOf(festival)->findChild<QPushButton *>(QStringLiteral("m_moreButton"))));
     QWidget *list = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (list = shownTopLevel<QWidget>("ActivitiesList")) != nullptr; }));
     auto *lunar = list->findChild<QLabel *>(QStringLiteral("m_lunarLabel"));

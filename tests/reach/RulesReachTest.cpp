@@ -16,19 +16,12 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QMenu>
 #include <QSignalSpy>
 
 namespace personreach {
 
 class PersonReachRules : public PersonReach {
 protected:
-    void TearDown() override
-    {
-        MailListView::setMenuRunnerForTests(nullptr);
-        PersonReach::TearDown();
-    }
-
     // The account's folder of this name; 0 when there is none.
     int folderNamed(const QString &name) const
     {
@@ -72,14 +65,13 @@ TEST_P(PersonReachRules, SettingPageAndMailMenuLeadToRulesThatMoveTheNextMail)
         shoot(dialog, "rules-manager");
         dialog->done(QMessageBox::Ok);
     };
-    clickTab("settingTab");
+    ASSERT_NO_FATAL_FAILURE(clickTab("settingTab"));
     auto *filterRules = toolButton("m_filterRuleButton");
     ASSERT_TRUE(filterRules);
-    EXPECT_TRUE(filterRules->isVisible());
     shoot(window(), "rules-setting-page");
-    ASSERT_TRUE(testsupport::personClick(filterRules));
+    ASSERT_TRUE(testsupport::personPress(filterRules));
     EXPECT_TRUE(managerShown);
-    clickTab("startTab");
+    ASSERT_NO_FATAL_FAILURE(clickTab("startTab"));
 
     // The mail's menu: "Create rule from this mail", the editor filled from it.
     QString filledSender;
@@ -99,21 +91,13 @@ TEST_P(PersonReachRules, SettingPageAndMailMenuLeadToRulesThatMoveTheNextMail)
         shoot(dialog, "rules-editor-from-mail");
         ASSERT_TRUE(testsupport::personClick(editor->button(QMessageBox::Ok)));
     };
-    bool entryFound = false;
-    MailListView::setMenuRunnerForTests([&](QMenu &menu, const QPoint &) {
-        testsupport::saveShot(menu.grab().toImage(), shotName("rules-mail-menu"));
-        if (QAction *entry = menu.findChild<QAction *>(QStringLiteral("createRuleFromMail"))) {
-            entryFound = true;
-            entry->trigger();
-        }
-    });
     const QModelIndex row = MailListModel::instance()->indexOfId(shownMail(firstSubject), 0);
     ASSERT_TRUE(row.isValid());
     clickRow(listView(), row);
     const QRect rect = listView()->visualRect(row);
     const QPoint at(rect.left() + 60, rect.center().y());
-    ASSERT_TRUE(testsupport::personClick(listView()->viewport(), Qt::RightButton, at));
-    ASSERT_TRUE(entryFound) << "no rule entry in the mail's menu";
+    ASSERT_TRUE(testsupport::personChoose(listView()->viewport(), MailListView::tr("Create rule from this mail"),
+                                          Qt::RightButton, at));
     EXPECT_TRUE(filledSender.contains(QStringLiteral("carol@example.org"))) << filledSender.toStdString();
     EXPECT_EQ(filledSubject, firstSubject);
     EXPECT_EQ(chosenFolder, reports);

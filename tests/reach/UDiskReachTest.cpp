@@ -17,7 +17,7 @@
 #include <QScreen>
 #include <QThread>
 
-#include "XKeyboard.h"
+#include "testsupport/XKeyboard.h"
 
 #include <cstdlib>
 
@@ -129,8 +129,8 @@ TEST_P(PersonReachUDisk, ExportUDiskInstallsOntoTheStandInDiskAndTheEditionLogsI
         // Its last button reads "finish".
         ASSERT_TRUE(testsupport::personClick(static_cast<Dialog *>(page)->button(QMessageBox::Cancel)));
     };
-    clickTab("settingTab");
-    ASSERT_TRUE(testsupport::personClick(toolButton("m_pExportUDisk")));
+    ASSERT_NO_FATAL_FAILURE(clickTab("settingTab"));
+    ASSERT_NO_FATAL_FAILURE(clickTool("m_pExportUDisk"));
     EXPECT_EQ(pages, (QStringList{"agreement", "drive", "accounts", "copy"})) << boxTexts.join('|').toStdString();
     ASSERT_EQ(status, UDiskDloadCopyFile::tr("install finish"));
     ASSERT_TRUE(QFileInfo(stick + "/NimboYonder.sh").isFile());

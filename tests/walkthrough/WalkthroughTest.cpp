@@ -24,7 +24,6 @@
 #include "browse/MailReader.h"
 #include "browse/MailReaderWindow.h"
 #include "browse/MailSearchEdit.h"
-#include "browse/PopupMenu.h"
 #include "compose/MailWriter.h"
 #include "compose/MailWriterWindow.h"
 #include "settings/NewAccountDlg.h"
@@ -590,15 +589,10 @@ TEST_F(Walkthrough, FromTheFirstStartToTheNextStart)
                                QString::fromStdString(box.attachmentName);
         QDir().mkpath(QFileInfo(target).path());
         FileChoices chooser({{target}});
-        SetPopupMenuHook([](QMenu *menu, const QPoint &) {
-            for (QAction *action : menu->actions())
-                if (action->text() == AttachmentList::tr("Save As"))
-                    action->trigger();
-        });
         const QRect item = strip->visualItemRect(strip->item(0));
         ASSERT_TRUE(testsupport::personClick(strip->viewport(), Qt::LeftButton, item.center()));
-        ASSERT_TRUE(testsupport::personClick(strip->viewport(), Qt::RightButton, item.center()));
-        SetPopupMenuHook(PopupMenuHook());
+        ASSERT_TRUE(testsupport::personChoose(strip->viewport(), AttachmentList::tr("Save As"), Qt::RightButton,
+                                              item.center()));
         EXPECT_EQ(chooser.asked.size(), 1);
         QFile saved(target);
         ASSERT_TRUE(waitUntil([&] { return saved.exists() && saved.size() == qint64(box.attachment.size()); }));

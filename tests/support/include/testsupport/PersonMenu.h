@@ -1,0 +1,50 @@
+#pragma once
+// The roads to a window as a person takes them, through the X server: a
+// button pressed, or a menu opened by its button or a right-click and an
+// entry chosen in it. The pointer moves and the buttons go down and up on
+// the test's X display (XTest), so the window system delivers them to what
+// it shows at that point, as it would a person's; nothing is triggered by
+// name. A control a person could not use fails the test and gets no press:
+// hidden, disabled, covered, blocked by a modal dialog (personClick's rules),
+// and on the screen some other window drawn over it. A menu entry must be
+// shown and enabled in the menu that opened, within its drawn part.
+//
+//     ASSERT_TRUE(testsupport::personPress(toolBar->findChild<QAbstractButton *>("m_attachmentManageButton")));
+//     ASSERT_TRUE(testsupport::personChoose(list->viewport(), tr("Export mail"), Qt::RightButton, row));
+//
+// For the tests that run on an X server (orvana_add_test XVFB); link
+// orvana_person_input.
+
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+class QImage;
+class QWidget;
+
+namespace testsupport {
+
+// Presses and lets go `button` on `control` at `at` (its centre when null).
+// A normal window under the press takes the keyboard first, as a window
+// manager gives it on a click (the suite's Xvfb runs none).
+::testing::AssertionResult personPress(QWidget *control, Qt::MouseButton button = Qt::LeftButton,
+                                       QPoint at = QPoint());
+
+// Opens a menu by pressing `opener` as personPress does, waits until the menu
+// is drawn and clicks its entry `entry`: the entry's text as shown (without
+// the '&' of its shortcut letter) or its object name. Returns once the menu
+// is gone; what the entry opens has run by then, as far as it runs inside
+// the click (a modal dialog through the program's dialog seam).
+::testing::AssertionResult personChoose(QWidget *opener, const QString &entry,
+                                        Qt::MouseButton button = Qt::LeftButton, QPoint at = QPoint());
+
+// Opens a menu as personChoose does and reads the entries a person sees in
+// it, in order ("-" for a separator; hidden entries are not seen), then
+// closes it with Escape; `drawn`, when given, gets the menu's picture.
+::testing::AssertionResult personReadMenu(QWidget *opener, QStringList *entries,
+                                          Qt::MouseButton button = Qt::LeftButton, QPoint at = QPoint(),
+                                          QImage *drawn = nullptr);
+
+} // namespace testsupport

@@ -1,0 +1,271 @@
+// Buttons and menus reached through the X server (testsupport/PersonMenu.h).
+#include "testsupport/PersonMenu.h"
+
+#include "testsupport/EventLoop.h"
+#include "testsupport/PersonClick.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QImage>
+#include <QMenu>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <string>
+
+// Xlib's macros clash with Qt's names: after every Qt header.
+#include "testsupport/XKeyboard.h"
+
+namespace testsupport {
+
+namespace {
+
+XKeyboard &display()
+{
+    static XKeyboard s_display;
+    return s_display;
+}
+
+unsigned xButton(Qt::MouseButton button)
+{
+    switch (button) {
+    case Qt::RightButton:
+        return 3;
+    case Qt::MiddleButton:
+        return 2;
+    default:
+        return 1;
+    }
+}
+
+std::string quoted(const QString &text)
+{
+    return "\"" + text.toStdString() + "\"";
+}
+
+// The text of an entry as a person reads it: without the '&' that marks its
+// shortcut letter and without the shortcut shown after a tab.
+QString shownText(const QAction *action)
+{
+    QString text = action->text().section(QLatin1Char('\t'), 0, 0);
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return text.trimmed();
+}
+
+// Why a person could not press `widget` at the global point `global`, beyond
+// what personClick checks: on the screen, another window lies over it there.
+std::string whyNotOnScreen(QWidget *widget, QPoint global)
+{
+    QWidget *shown = QApplication::widgetAt(global);
+    if (shown != widget && !widget->isAncestorOf(shown))
+        return describeWidget(widget) + " is covered on the screen by " +
+               (shown ? describeWidget(shown) : std::string("another program's window"));
+    return std::string();
+}
+
+// The entries of `menu` as a person sees them: a menu that collapses its
+// separators draws none first, last or after another.
+QStringList seenEntries(const QMenu *menu)
+{
+    const QString separator = QStringLiteral("-");
+    QStringList seen;
+    for (QAction *action : menu->actions()) {
+        if (!action->isVisible())
+            continue;
+        if (action->isSeparator() && menu->separatorsCollapsible() && (seen.isEmpty() || seen.last() == separator))
+            continue;
+        seen << (action->isSeparator() ? separator : shownText(action));
+    }
+    if (menu->separatorsCollapsible() && !seen.isEmpty() && seen.last() == separator)
+        seen.removeLast();
+    return seen;
+}
+
+// The menu that opened and is drawn on the screen; null until then.
+QMenu *drawnMenu()
+{
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    if (!menu || !menu->isVisible() || !menu->windowHandle() || !menu->windowHandle()->isExposed())
+        return nullptr;
+    return menu;
+}
+
+// The press of personPress; `why` says what stopped it.
+bool press(QWidget *control, Qt::MouseButton button, QPoint at, std::string &why)
+{
+    if (!display().display()) {
+        why = "there is no X server to press on (the test runs on Xvfb)";
+        return false;
+    }
+    if (control && at.isNull())
+        at = control->rect().center();
+    why = whyNotClickable(control, at);
+    if (!why.empty())
+        return false;
+    QWidget *top = control->window();
+    if (!waitUntil([top] { return top->windowHandle() && top->windowHandle()->isExposed(); })) {
+        why = describeWidget(top) + " is never drawn on the screen";
+        return false;
+    }
+    if (!(top->windowType() == Qt::Popup || top->windowType() == Qt::ToolTip) && QApplication::activeWindow() != top) {
+        XSetInputFocus(display().display(), top->winId(), RevertToParent, CurrentTime);
+        XSync(display().display(), False);
+        if (!waitUntil([top] { return QApplication::activeWindow() == top; })) {
+            why = describeWidget(top) + " never became the active window";
+            return false;
+        }
+    }
+    const QPoint global = control->mapToGlobal(at);
+    why = whyNotOnScreen(control, global);
+    if (!why.empty())
+        return false;
+    display().click(global.x(), global.y(), xButton(button));
+    return true;
+}
+
+// Notes when the release of a press reaches `control` or a widget inside it.
+class ReleaseWatch : public QObject {
+public:
+    explicit ReleaseWatch(QWidget *control) : m_control(control) { qApp->installEventFilter(this); }
+    ~ReleaseWatch() override { qApp->removeEventFilter(this); }
+    bool arrived() const { return m_arrived; }
+
+    bool eventFilter(QObject *receiver, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease && receiver->isWidgetType()) {
+            auto *widget = static_cast<QWidget *>(receiver);
+            if (m_control && (widget == m_control || m_control->isAncestorOf(widget)))
+                m_arrived = true;
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_control;
+    bool m_arrived = false;
+};
+
+// What a menu road does once its menu is drawn: `act` gets the menu and
+// answers an empty text, or why the road failed (the menu is then closed).
+template <class Act> ::testing::AssertionResult throughMenu(QWidget *opener, Qt::MouseButton button, QPoint at, Act act)
+{
+    if (QApplication::activePopupWidget())
+        return ::testing::AssertionFailure() << "a pop-up is open already: "
+                                             << describeWidget(QApplication::activePopupWidget());
+    // The menu runs a loop of its own inside the press: the timer acts in it.
+    bool acted = false;
+    std::string why;
+    QPointer<QMenu> opened;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QMenu *menu = drawnMenu();
+        if (!menu)
+            return;
+        poll.stop();
+        opened = menu;
+        why = act(menu);
+        acted = true;
+        if (!why.empty())
+            menu->close();
+    });
+    poll.start();
+    // A menu opens on the press or on the release; the release reaches the
+    // opener only where none holds the pointer, and its handling (a menu's
+    // loop among it) is over when the wait below looks again.
+    ReleaseWatch release(opener);
+    const std::string name = opener ? describeWidget(opener) : std::string();
+    std::string pressWhy;
+    if (!press(opener, button, at, pressWhy))
+        return ::testing::AssertionFailure() << "a person cannot open the menu there: " << pressWhy;
+    const bool ended = waitUntil([&] {
+        if (!acted && release.arrived())
+            QApplication::processEvents(); // a menu the release queued
+        return (acted && (!opened || !opened->isVisible())) || (!acted && release.arrived());
+    });
+    if (!acted)
+        return ::testing::AssertionFailure() << "no menu opened after a press on " << name;
+    if (!ended)
+        return ::testing::AssertionFailure() << "the menu never closed after a press on " << name;
+    if (!why.empty())
+        return ::testing::AssertionFailure() << why;
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
+::testing::AssertionResult personPress(QWidget *control, Qt::MouseButton button, QPoint at)
+{
+    ReleaseWatch release(control);
+    const std::string name = control ? describeWidget(control) : std::string();
+    std::string why;
+    if (!press(control, button, at, why))
+        return ::testing::AssertionFailure() << "a person cannot press there: " << why;
+    // The press comes through the X server when it comes; the release has
+    // been handled (and what it opened has run, as far as it runs inside
+    // the click) once the event loop is back here after it arrived.
+    if (!waitUntil([&] { return release.arrived(); }))
+        return ::testing::AssertionFailure() << "the press on " << name << " never arrived";
+    QApplication::processEvents();
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult personChoose(QWidget *opener, const QString &entry, Qt::MouseButton button, QPoint at)
+{
+    bool triggered = false;
+    QPointer<QAction> chosen;
+    QMetaObject::Connection watch;
+    ::testing::AssertionResult result = throughMenu(opener, button, at, [&](QMenu *menu) -> std::string {
+        const std::string seen = seenEntries(menu).join(QStringLiteral(" | ")).toStdString();
+        QAction *found = nullptr;
+        for (QAction *action : menu->actions())
+            if (!action->isSeparator() && (shownText(action) == entry || action->objectName() == entry))
+                found = action;
+        if (!found)
+            return "the menu holds no entry " + quoted(entry) + " (it shows: " + seen + ")";
+        if (!found->isVisible())
+            return "the menu's entry " + quoted(entry) + " is not shown (it shows: " + seen + ")";
+        if (!found->isEnabled())
+            return "the menu's entry " + quoted(entry) + " is disabled";
+        const QRect place = menu->actionGeometry(found);
+        if (place.isEmpty() || !menu->rect().contains(place.center()))
+            return "the menu's entry " + quoted(entry) + " lies outside the menu's drawn part";
+        const QPoint global = menu->mapToGlobal(place.center());
+        const std::string covered = whyNotOnScreen(menu, global);
+        if (!covered.empty())
+            return covered;
+        chosen = found;
+        watch = QObject::connect(found, &QAction::triggered, [&triggered] { triggered = true; });
+        display().click(global.x(), global.y());
+        return std::string();
+    });
+    QObject::disconnect(watch);
+    if (!result)
+        return result;
+    // The entry's work may end the entry itself (a menu made for one pop-up);
+    // otherwise the click must have chosen it.
+    if (chosen && !triggered)
+        return ::testing::AssertionFailure() << "the click on the entry " << quoted(entry)
+                                             << " closed the menu without choosing it";
+    QApplication::processEvents();
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult personReadMenu(QWidget *opener, QStringList *entries, Qt::MouseButton button, QPoint at,
+                                          QImage *drawn)
+{
+    return throughMenu(opener, button, at, [entries, drawn](QMenu *menu) -> std::string {
+        *entries = seenEntries(menu);
+        if (drawn)
+            *drawn = menu->grab().toImage();
+        display().press(XK_Escape);
+        return std::string();
+    });
+}
+
+} // namespace testsupport
