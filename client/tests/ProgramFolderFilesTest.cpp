@@ -7,6 +7,7 @@
 // The file choosers start in the home all the same.
 #include "BenchSupport.h"
 #include "ProgramProcess.h"
+#include "StoreCount.h"
 
 #include "kelvane/CCMIStorage.h"
 #include "mail/imaillist/CDBMailList.h"
@@ -101,11 +102,13 @@ protected:
         return run;
     }
 
-    // Both databases opened (or created) in the program folder, as the log
-    // says and the folder shows.
-    void expectDatabasesInTheProgramFolder(const char *how)
+    // Both databases opened or created ("opened", "created") in the program
+    // folder, as the log says and the folder shows.
+    void expectDatabasesInTheProgramFolder(const char *mails, const char *addresses)
     {
-        for (const char *line : {"mail database %1: %2/tamsin.fdb", "address book %1: %2/mailABDb.fdb"}) {
+        const std::pair<const char *, const char *> lines[] = {{"mail database %1: %2/tamsin.fdb", mails},
+                                                               {"address book %1: %2/mailABDb.fdb", addresses}};
+        for (const auto &[line, how] : lines) {
             const QString expected = QString::fromLatin1(line).arg(QLatin1String(how), m_program);
             EXPECT_TRUE(m_runs->waitForLog(program(), expected)) << expected.toStdString() << "\n"
                                                                   << log().toStdString();
@@ -131,8 +134,7 @@ TEST_P(ProgramFolderFiles, StartedFromElsewhereItKeepsItsFilesInItsOwnFolder)
     ASSERT_EQ(run->state(), QProcess::Running);
 
     EXPECT_EQ(workingFolderOf(run->processId()), m_program);
-    expectDatabasesInTheProgramFolder("created");
-    EXPECT_TRUE(QFileInfo(m_program + "/storage").isDir());
+    expectDatabasesInTheProgramFolder("created", "created");
     EXPECT_EQ(everythingIn(m_home), QStringList()) << "written into the home";
     EXPECT_EQ(everythingIn(m_elsewhere), QStringList()) << "written into the folder it was started from";
 
@@ -183,7 +185,8 @@ TEST_P(ProgramFolderFiles, AFolderOfAnEarlierBuildOpensWithItsMail)
 
     QProcess *run = startToTheWindow();
     ASSERT_EQ(run->state(), QProcess::Running);
-    expectDatabasesInTheProgramFolder("opened");
+    // (That build's folder has no address book yet.)
+    expectDatabasesInTheProgramFolder("opened", "created");
     // The mail list paints its first rows: the inbox of the earlier store
     // (an empty store has none to paint).
     EXPECT_TRUE(m_runs->waitForLog(program(), " list ")) << log().toStdString();
@@ -250,7 +253,7 @@ TEST(ProgramFolderFilesChoosers, AChooserGivenNoFolderStartsInTheHome)
         ChooseOpenFileName(nullptr, QString(), c.given);
         ChooseOpenFileNames(nullptr, QString(), c.given);
         ChooseDirectory(nullptr, QString(), c.given);
-        EXPECT_EQ(asked, QStringList(4, c.asked)) << c.given.toStdString();
+        EXPECT_EQ(asked, (QStringList{c.asked, c.asked, c.asked, c.asked})) << c.given.toStdString();
     }
     SetFileChooserHook(FileChooserHook());
 

@@ -173,6 +173,19 @@ protected:
         return loggedIn;
     }
 
+    // The X screen with the edition's window, once it draws something (its
+    // window maps a while after its log line), saved as `step`.
+    void shootScreen(const char *step)
+    {
+        testsupport::spin(1500);
+        QImage screen;
+        waitUntil([&] {
+            screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            return !testsupport::holdsOneColour(screen);
+        });
+        testsupport::saveShot(screen, shotName(step));
+    }
+
     void stopEdition()
     {
         if (edition && edition->state() != QProcess::NotRunning) {
@@ -208,10 +221,8 @@ TEST_P(PersonReachUDisk, ExportUDiskInstallsOntoTheStandInDiskAndTheEditionLogsI
 
     // The person quits the client and starts the edition from the disk.
     program.finish();
-    if (startEdition(newHome("edition-home"))) {
-        testsupport::spin(1500);
-        testsupport::saveShot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), shotName("udisk-edition"));
-    }
+    if (startEdition(newHome("edition-home")))
+        shootScreen("udisk-edition");
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, PersonReachUDisk, ::testing::Values("zh_CN", "en"));
@@ -241,11 +252,11 @@ protected:
 TEST_P(UDiskCarriesTheMail, TheStickShowsTheSameMailsAndTheDesktopKeepsEveryMail)
 {
     const std::int64_t kMails = 300;
-    const QString program = QString::fromStdString(programFolder());
-    const QString desktopStore = program + "/tamsin.fdb";
+    const QString folder = QString::fromStdString(programFolder());
+    const QString desktopStore = folder + "/tamsin.fdb";
     const QString stickStore = stick + "/NimboYonder/tamsin.fdb";
     // A benchmark of the build beside the program, which is not part of it.
-    writeFile(program + "/kelvane_store_bench", "not the program");
+    writeFile(folder + "/kelvane_store_bench", "not the program");
 
     account = servers.newAccount("carry", kPassword, true);
     ASSERT_NO_FATAL_FAILURE(startWithAccount("carry"));
@@ -259,7 +270,7 @@ TEST_P(UDiskCarriesTheMail, TheStickShowsTheSameMailsAndTheDesktopKeepsEveryMail
     const std::int64_t desktopMails = count(desktopStore, all);
     EXPECT_EQ(count(desktopStore, inInbox), kMails);
     EXPECT_GE(desktopMails, kMails);
-    EXPECT_TRUE(QFileInfo(program + "/mailABDb.fdb").isFile());
+    EXPECT_TRUE(QFileInfo(folder + "/mailABDb.fdb").isFile());
     EXPECT_EQ(databasesIn(QDir::homePath()), QStringList());
 
     QStringList pages;
@@ -280,9 +291,9 @@ TEST_P(UDiskCarriesTheMail, TheStickShowsTheSameMailsAndTheDesktopKeepsEveryMail
     ASSERT_TRUE(startEdition(otherHome));
     EXPECT_TRUE(editionLog().contains("mail database opened: " + stickStore)) << editionLog().toStdString();
     EXPECT_EQ(count(stickStore, inInbox), kMails) << "the edition on another computer";
-    testsupport::spin(1500);
-    testsupport::saveShot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), shotName("udisk-carried"));
+    shootScreen("udisk-carried");
     stopEdition();
+    EXPECT_EQ(count(stickStore, inInbox), kMails) << "after the edition on another computer";
     EXPECT_EQ(databasesIn(otherHome), QStringList());
 
     // This computer: the edition under the desktop's own home.
@@ -290,7 +301,9 @@ TEST_P(UDiskCarriesTheMail, TheStickShowsTheSameMailsAndTheDesktopKeepsEveryMail
     EXPECT_TRUE(editionLog().contains("mail database opened: " + stickStore)) << editionLog().toStdString();
     EXPECT_EQ(count(stickStore, inInbox), kMails) << "the edition on this computer";
     EXPECT_EQ(count(desktopStore, all), desktopMails) << "while the edition runs";
+    shootScreen("udisk-carried-here");
     stopEdition();
+    EXPECT_EQ(count(stickStore, inInbox), kMails) << "after the edition on this computer";
     EXPECT_EQ(count(desktopStore, all), desktopMails) << "after the edition";
     EXPECT_EQ(count(desktopStore, inInbox), kMails);
     EXPECT_EQ(databasesIn(QDir::homePath()), QStringList());
@@ -301,12 +314,12 @@ TEST_P(UDiskCarriesTheMail, TheStickShowsTheSameMailsAndTheDesktopKeepsEveryMail
     const BackupTools tools;
     if (!QFile::exists(tools.sevenZip) || !QFile::exists(tools.sfxModule))
         GTEST_SKIP() << "p7zip-full is not installed";
-    QFile::remove(program + "/plug-in/OrvanaUDisk");
+    QFile::remove(folder + "/plug-in/OrvanaUDisk");
     const QString target = QString::fromStdString(temp.path()) + "/backup target";
     const QString restored = QString::fromStdString(temp.path()) + "/restored";
     QDir().mkpath(target);
     std::atomic_bool cancel{false};
-    const BackupResult backup = runBackupWorker(tools, program, target, cancel);
+    const BackupResult backup = runBackupWorker(tools, folder, target, cancel);
     ASSERT_TRUE(backup.ok) << backup.error.toStdString();
     QProcess extract;
     extract.start(target + "/" + QLatin1String(kBackupFileName), {"-o" + restored, "-y"});

@@ -8,6 +8,8 @@
 
 #include "base/LogInit.h"
 
+#include <log4cpp/Category.hh>
+
 using namespace tamsin;
 
 namespace {
