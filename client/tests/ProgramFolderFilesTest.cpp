@@ -15,7 +15,6 @@
 
 #include "basewidgets/FileChooser.h"
 
-#include "platform/cmQueryConfigure.h"
 
 #include "testsupport/Polling.h"
 #include "testsupport/TempDir.h"
@@ -171,16 +170,7 @@ TEST_P(ProgramFolderFiles, AFolderOfAnEarlierBuildOpensWithItsMail)
         SetProgramFolder(std::string());
         QDir::setCurrent(before);
 
-        const std::string file = (m_program + "/config/config.ini").toStdString();
-        QDir(m_program).mkpath(QStringLiteral("config"));
-        std::unique_ptr<cmQueryConfigure> config(QueryConfigure(0, file.c_str()));
-        ASSERT_TRUE(config && config->createSection(address, "IMAP"));
-        config->setString("账户ID", std::to_string(account));
-        config->setString("密码", "secret");
-        config->setString("服务器类型", "IMAP");
-        config->setString("收件服务器", "127.0.0.1");
-        config->setString("收件端口", "1");
-        config->setString("账户权重设置", "1");
+        ASSERT_TRUE(SeedUnreachableAccount(m_program, address, "IMAP", account));
     }
 
     QProcess *run = startToTheWindow();

@@ -22,18 +22,21 @@
 // sanitizer runtime has a default, and a program without either has none.
 extern "C" __attribute__((weak)) const char *__lsan_default_options();
 
-// One POP3 account in the folder's configuration, whose server is nowhere;
-// false when the configuration cannot be written.
-inline bool SeedUnreachableAccount(const QString &folder)
+// One account in the folder's configuration (a POP3 one unless `protocol`
+// says "IMAP"), whose server is nowhere (port 1 of the loopback), with the
+// store's account id `accountId`; false when the configuration cannot be
+// written.
+inline bool SeedUnreachableAccount(const QString &folder, const std::string &address = "someone@example.com",
+                                   const char *protocol = "POP", int accountId = 0)
 {
     QDir(folder).mkpath(QStringLiteral("config"));
     const std::string file = (folder + "/config/config.ini").toStdString();
     std::unique_ptr<cmQueryConfigure> accounts(QueryConfigure(0, file.c_str()));
-    if (!accounts || !accounts->createSection("someone@example.com", "POP"))
+    if (!accounts || !accounts->createSection(address, protocol))
         return false;
-    accounts->setString("账户ID", "0");
+    accounts->setString("账户ID", std::to_string(accountId));
     accounts->setString("密码", "secret");
-    accounts->setString("服务器类型", "POP");
+    accounts->setString("服务器类型", protocol);
     accounts->setString("收件服务器", "127.0.0.1");
     accounts->setString("收件端口", "1");
     accounts->setString("账户权重设置", "1");
