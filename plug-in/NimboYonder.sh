@@ -38,5 +38,10 @@ case ",$options," in
 esac
 
 cd "$client" || exit 1
+# Chromium (the mail views' Qt WebEngine) will not run its sandbox as root.
+if [ "$(id -u)" -eq 0 ]; then
+    QTWEBENGINE_DISABLE_SANDBOX=1
+    export QTWEBENGINE_DISABLE_SANDBOX
+fi
 [ -x "$program" ] || chmod u+x "$program" 2>/dev/null
 exec "$program" "$@"

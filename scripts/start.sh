@@ -16,9 +16,9 @@ if [[ ! -x "$program" ]]; then
     exit 1
 fi
 
-# Started from the person's home: a file dialog with no folder of its own
-# opens in the working folder, which is never the program's.
-cd "${HOME:-/}"
+# Started from its own folder, where it keeps its files (it makes that folder
+# its working folder at start in any case).
+cd "$(dirname "$program")"
 # Chromium (the mail views' Qt WebEngine) will not run its sandbox as root.
 if [[ $(id -u) -eq 0 ]]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 if [[ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then

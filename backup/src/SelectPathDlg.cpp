@@ -4,10 +4,10 @@
 #include "Drives.h"
 #include "RemovalFile.h"
 
+#include "basewidgets/FileChooser.h"
 #include "basewidgets/Messagebox.h"
 #include "basewidgets/TextUtil.h"
 
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -61,8 +61,7 @@ SelectPathDlg::SelectPathDlg(QWidget *parent)
 
 void SelectPathDlg::slotSelctPath()
 {
-    const QString folder = QFileDialog::getExistingDirectory(
-        this, tr("Open Directory"), QString(), QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    const QString folder = ChooseDirectory(this, tr("Open Directory"));
     if (!folder.isEmpty())
         m_pLineEdit->setText(folder);
 }

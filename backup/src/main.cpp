@@ -7,13 +7,19 @@
 #include "basewidgets/UiLanguage.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 
 int main(int argc, char *argv[])
 {
-    // Found beside the program, wherever it was started from.
-    QCoreApplication::addLibraryPath(QString::fromStdString(ProgramFolder()) + QStringLiteral("/plugins"));
+    // Found beside the program, wherever it was started from; the program
+    // folder is the working folder, as in the client (its dialog of the
+    // target folder starts in the person's home all the same).
+    const QString folder = QString::fromStdString(ProgramFolder());
+    QCoreApplication::addLibraryPath(folder + QStringLiteral("/plugins"));
     QApplication app(argc, argv);
+    if (!QDir::setCurrent(folder))
+        qWarning("hollin: cannot make %s the working folder", qUtf8Printable(folder));
 
     // The texts the program compiles in, chosen the way the client chooses.
     Q_INIT_RESOURCE(hollin_translations);

@@ -21,7 +21,6 @@
 #include "store/CTamsin.h"
 
 #include "base/ProgramFolder.h"
-#include "platform/cmQueryConfigure.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -71,18 +70,7 @@ bool seed(const QString &folder, unsigned mails)
     CDBMailList::PrepareListIndex();
     CTamsin::getInstance()->closeDataBase();
 
-    QDir(folder).mkpath(QStringLiteral("config"));
-    const std::string file = (folder + "/config/config.ini").toStdString();
-    std::unique_ptr<cmQueryConfigure> config(QueryConfigure(0, file.c_str()));
-    if (!config || !config->createSection(address, "IMAP"))
-        return false;
-    config->setString("账户ID", std::to_string(account));
-    config->setString("密码", "secret");
-    config->setString("服务器类型", "IMAP");
-    config->setString("收件服务器", "127.0.0.1");
-    config->setString("收件端口", "1");
-    config->setString("账户权重设置", "1");
-    return true;
+    return SeedUnreachableAccount(folder, address, "IMAP", account);
 }
 
 // The last start timeline of the log: step -> monotonic ms.

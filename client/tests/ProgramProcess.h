@@ -22,18 +22,21 @@
 // sanitizer runtime has a default, and a program without either has none.
 extern "C" __attribute__((weak)) const char *__lsan_default_options();
 
-// One POP3 account in the folder's configuration, whose server is nowhere;
-// false when the configuration cannot be written.
-inline bool SeedUnreachableAccount(const QString &folder)
+// One account in the folder's configuration (a POP3 one unless `protocol`
+// says "IMAP"), whose server is nowhere (port 1 of the loopback), with the
+// store's account id `accountId`; false when the configuration cannot be
+// written.
+inline bool SeedUnreachableAccount(const QString &folder, const std::string &address = "someone@example.com",
+                                   const char *protocol = "POP", int accountId = 0)
 {
     QDir(folder).mkpath(QStringLiteral("config"));
     const std::string file = (folder + "/config/config.ini").toStdString();
     std::unique_ptr<cmQueryConfigure> accounts(QueryConfigure(0, file.c_str()));
-    if (!accounts || !accounts->createSection("someone@example.com", "POP"))
+    if (!accounts || !accounts->createSection(address, protocol))
         return false;
-    accounts->setString("账户ID", "0");
+    accounts->setString("账户ID", std::to_string(accountId));
     accounts->setString("密码", "secret");
-    accounts->setString("服务器类型", "POP");
+    accounts->setString("服务器类型", protocol);
     accounts->setString("收件服务器", "127.0.0.1");
     accounts->setString("收件端口", "1");
     accounts->setString("账户权重设置", "1");
@@ -104,14 +107,26 @@ private:
     static inline QString s_display;
 };
 
+// Where a started program finds its home and its XDG folders ("runtime",
+// "xdg-config", "xdg-data", "xdg-cache" in `xdg`) and which folder it is
+// started from; an empty one is the program folder.
+struct ProgramPlaces {
+    QString home;
+    QString xdg;
+    QString workingFolder;
+};
+
 // Programs started from `folder` on the Xvfb display; those still running
 // are killed when this goes.
 class ProgramRuns {
 public:
-    explicit ProgramRuns(const QString &folder) : m_folder(folder)
+    explicit ProgramRuns(const QString &folder, const ProgramPlaces &places = {})
+        : m_folder(folder), m_home(places.home.isEmpty() ? folder : places.home),
+          m_xdg(places.xdg.isEmpty() ? folder : places.xdg),
+          m_workingFolder(places.workingFolder.isEmpty() ? folder : places.workingFolder)
     {
-        QDir(m_folder).mkpath(QStringLiteral("runtime"));
-        QFile::setPermissions(m_folder + "/runtime",
+        QDir(m_xdg).mkpath(QStringLiteral("runtime"));
+        QFile::setPermissions(m_xdg + "/runtime",
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     ~ProgramRuns()
@@ -130,11 +145,11 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("DISPLAY", XvfbServer::display());
         env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("XDG_RUNTIME_DIR", m_folder + "/runtime");
-        env.insert("XDG_CONFIG_HOME", m_folder + "/xdg-config");
-        env.insert("XDG_DATA_HOME", m_folder + "/xdg-data");
-        env.insert("XDG_CACHE_HOME", m_folder + "/xdg-cache");
-        env.insert("HOME", m_folder);
+        env.insert("XDG_RUNTIME_DIR", m_xdg + "/runtime");
+        env.insert("XDG_CONFIG_HOME", m_xdg + "/xdg-config");
+        env.insert("XDG_DATA_HOME", m_xdg + "/xdg-data");
+        env.insert("XDG_CACHE_HOME", m_xdg + "/xdg-cache");
+        env.insert("HOME", m_home);
         // The mail views (Qt WebEngine) on Xvfb: software rendering, and no
         // Chromium sandbox when the tests run as root (Chromium refuses that).
         env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
@@ -142,7 +157,7 @@ public:
             env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
         env.insert("LSAN_OPTIONS", programLeakOptions(env.value("LSAN_OPTIONS")));
         process->setProcessEnvironment(env);
-        process->setWorkingDirectory(m_folder);
+        process->setWorkingDirectory(m_workingFolder);
         process->setProcessChannelMode(QProcess::ForwardedChannels);
         process->start(m_folder + "/" + program, arguments);
         process->waitForStarted(testsupport::kHangLimitMs);
@@ -188,5 +203,8 @@ private:
     }
 
     QString m_folder;
+    QString m_home;
+    QString m_xdg;
+    QString m_workingFolder;
     std::vector<std::unique_ptr<QProcess>> m_processes;
 };

@@ -1,7 +1,7 @@
 // Where the save and export dialogs open: in the person's home folder, not
-// among the program's files. The program's windows give these dialogs no
-// folder of their own (or only a file name), which a dialog takes from the
-// working folder; the program runs with the home folder as that.
+// among the program's files. The program's working folder is its own folder;
+// the choosers give a dialog that was given no folder of its own (or only a
+// file name) the home folder as its start, explicitly.
 #include "PersonHarmsFixture.h"
 
 #include "browse/AttachmentList.h"
@@ -16,13 +16,13 @@ namespace personharms {
 
 namespace {
 
-// The folder a file dialog opens in for `request`: a relative or empty path
-// is read against the working folder, as Qt's dialogs read it.
+// The folder a file dialog opens in for `request`, which must be asked with
+// a full path (a relative one would be read against the working folder).
 QString startFolder(const FileChooserRequest &request)
 {
-    if (request.path.isEmpty())
-        return QDir::currentPath();
-    const QFileInfo path(QDir::current(), request.path);
+    const QFileInfo path(request.path);
+    if (!path.isAbsolute())
+        return QStringLiteral("(relative) ") + request.path;
     return QDir::cleanPath(request.kind == FileChooserKind::SaveFile ? path.absolutePath() : path.absoluteFilePath());
 }
 
@@ -56,7 +56,8 @@ protected:
 TEST_P(PersonHarmsSaveFolder, SaveAndExportDialogsStartInTheHomeFolder)
 {
     ASSERT_NO_FATAL_FAILURE(startWithAccount("harmsave"));
-    EXPECT_EQ(QDir::current().canonicalPath(), QDir::home().canonicalPath()) << "the working folder";
+    EXPECT_EQ(QDir::current().canonicalPath(), QDir(QString::fromStdString(programFolder())).canonicalPath())
+        << "the working folder";
     servers.addMessage(account, "INBOX",
                        "From: Erin Files <erin@example.org>\r\nTo: " + account.address +
                            "\r\nSubject: The notes\r\nDate: Mon, 7 Dec 2026 09:00:00 +0000\r\n"

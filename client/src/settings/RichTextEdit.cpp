@@ -12,6 +12,7 @@
 #include "basewidgets/CustomButton.h"
 #include "basewidgets/CustomColor.h"
 #include "basewidgets/CustomTable.h"
+#include "basewidgets/FileChooser.h"
 #include "basewidgets/HyperLinksDialog.h"
 #include "basewidgets/TextUtil.h"
 #include "basewidgets/WidgetUtil.h"
@@ -20,7 +21,6 @@
 #include <QActionGroup>
 #include <QDesktopServices>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFontComboBox>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -664,8 +664,8 @@ void RichTextEdit::slotInsertImage()
 {
     const QString path = imageChooser()
                              ? imageChooser()()
-                             : QFileDialog::getOpenFileName(this, tr("Open Image"), QString(),
-                                                            tr("Image Files (*.png *.jpg *.bmp)"));
+                             : ChooseOpenFileName(this, tr("Open Image"), QString(),
+                                                  tr("Image Files (*.png *.jpg *.bmp)"));
     if (!path.isEmpty())
         m_textEdit->textCursor().insertImage(path);
     m_textEdit->setFocus();

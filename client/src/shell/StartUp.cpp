@@ -43,6 +43,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QStandardPaths>
 
@@ -249,14 +250,24 @@ StartUp::Program::~Program()
     finish();
 }
 
-bool StartUp::Program::start(const QStringList &arguments)
+bool StartUp::Program::start(const QStringList &given)
 {
+    // A mail file named on the command line relative to the folder the
+    // program was started from is found there, before the working folder
+    // changes (also when it is handed over to a first instance).
+    QStringList arguments = given;
+    if (arguments.size() > 1 && !arguments.at(1).isEmpty() && QFileInfo(arguments.at(1)).isRelative() &&
+        QFileInfo::exists(arguments.at(1)))
+        arguments[1] = QFileInfo(arguments.at(1)).absoluteFilePath();
     const QString folder = QString::fromStdString(ProgramFolder());
     QCoreApplication::addLibraryPath(folder + QStringLiteral("/plugins"));
-    // Every file of the program is found by its full path in the program
-    // folder; the working folder is the person's home, where a file dialog
-    // given no folder of its own opens (not among the program's files).
-    QDir::setCurrent(QDir::homePath());
+    // The program folder is the working folder: the core opens its mail
+    // database and the address book there, by name, beside "storage" (so a
+    // copy of the folder, on a USB disk or in a backup, carries the mail).
+    // The file dialogs start in the person's home on their own
+    // (basewidgets/FileChooser.h), never here among the program's files.
+    if (!QDir::setCurrent(folder))
+        std::fprintf(stderr, "cannot make %s the working folder\n", qPrintable(folder));
 
     InitShellResources();
     m_translation = std::make_unique<UiTranslation>(ChooseUiLanguage());

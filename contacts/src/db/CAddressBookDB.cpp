@@ -144,9 +144,12 @@ bool CAddressBookDB::openDataBase()
     }
     const std::string dbFile = addressBookFile();
     m_db = makeDatabase(dbFile);
-    switch (m_db->open()) {
+    const sqlstore::OpenResult result = m_db->open();
+    switch (result) {
     case sqlstore::OpenResult::Opened:
     case sqlstore::OpenResult::Created:
+        mail_storage_log.info("address book %s: %s", result == sqlstore::OpenResult::Created ? "created" : "opened",
+                              dbFile.c_str());
         m_open = true;
         return true;
     case sqlstore::OpenResult::Unreadable:

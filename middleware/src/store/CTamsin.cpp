@@ -6,6 +6,10 @@
 #include "store/TamsinTransaction.h"
 #include "store/QueryCondition.h"
 
+#include "base/LogInit.h"
+
+#include <log4cpp/Category.hh>
+
 using namespace tamsin;
 
 namespace {
@@ -52,6 +56,9 @@ bool CTamsin::openDataBase()
         m_sName = "tamsin";
         const sqlstore::OpenResult r = m_spDb.load()->open();
         m_bOpen = r == sqlstore::OpenResult::Opened || r == sqlstore::OpenResult::Created;
+        if (m_bOpen)
+            mail_storage_log.info("mail database %s: %s", r == sqlstore::OpenResult::Created ? "created" : "opened",
+                                  m_spDb.load()->path().c_str());
     } catch (...) {
         m_bOpen = false;
     }

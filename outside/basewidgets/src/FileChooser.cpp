@@ -1,6 +1,7 @@
 // The file and folder choosers and their test chooserHook.
 #include "basewidgets/FileChooser.h"
 
+#include <QDir>
 #include <QFileDialog>
 
 namespace {
@@ -11,8 +12,9 @@ FileChooserHook &chooserHook()
     return h;
 }
 
-QStringList ask(const FileChooserRequest &request)
+QStringList ask(FileChooserRequest request)
 {
+    request.path = ChooserStartPath(request.path);
     if (chooserHook())
         return chooserHook()(request);
     switch (request.kind) {
@@ -40,6 +42,13 @@ QString first(const QStringList &paths)
 }
 
 } // namespace
+
+QString ChooserStartPath(const QString &path)
+{
+    if (path.isEmpty())
+        return QDir::homePath();
+    return QDir::cleanPath(QDir::home().absoluteFilePath(path));
+}
 
 QString ChooseOpenFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {

@@ -5,6 +5,11 @@
 // hook is set (SetFileChooserHook) no dialog opens and the hook's answer is
 // returned as if the user had chosen it. No hook is set by default.
 //
+// A chooser given no folder, or only a file name, starts in the person's
+// home folder (the name proposed there): the working folder is the program
+// folder, and a dialog must not open among the program's files. The path a
+// chooser asks with (and a hook sees) is always a full one.
+//
 //   const QStringList files = ChooseOpenFileNames(this, tr("Import"), QString(), "mail (*.eml)");
 //   if (files.isEmpty()) return;   // cancelled
 
@@ -27,9 +32,13 @@ struct FileChooserRequest {
     FileChooserKind kind = FileChooserKind::OpenFile;
     QWidget *parent = nullptr;
     QString caption;
-    QString path;    // the folder to start in, or the proposed file for SaveFile
+    QString path;    // the folder to start in, or the proposed file for SaveFile (a full path)
     QString filter;  // Qt's filter syntax, e.g. "mail (*.eml)"; empty for Directory
 };
+
+// Where a chooser asked with `path` starts: the home folder for an empty
+// path, a relative one read against the home folder, a full one as it is.
+QString ChooserStartPath(const QString &path);
 
 // Empty when the user cancelled.
 QString ChooseOpenFileName(QWidget *parent, const QString &caption, const QString &dir = QString(),
