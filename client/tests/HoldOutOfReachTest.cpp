@@ -13,6 +13,7 @@
 
 #include "basewidgets/HtmlView.h"
 #include "basewidgets/WebWait.h"
+#include "testsupport/EventLoop.h"
 #include "testsupport/HangLimit.h"
 #include "testsupport/Screenshot.h"
 
@@ -21,10 +22,10 @@
 namespace {
 
 // The reader asks the list whether an id is a group row; none is here.
-class NoGroups : public IMailList {
+class HoldNoGroups : public IMailList {
 public:
-    NoGroups() : m_previous(m_pInstance) { m_pInstance = this; }
-    ~NoGroups() override { m_pInstance = m_previous; }
+    HoldNoGroups() : m_previous(m_pInstance) { m_pInstance = this; }
+    ~HoldNoGroups() override { m_pInstance = m_previous; }
     bool isGroupID(int) override { return false; }
     void search(QList<std::pair<QString, SearchScope_e>>) override {}
     void search(const QString &, int) override {}
@@ -33,16 +34,16 @@ private:
     IMailList *m_previous;
 };
 
-struct Case {
+struct HoldCase {
     const char *name;
     const char *head;  // what stands before the mail's first words
     bool hidesItself;  // the mail's own rule hides it
 };
 
 // An element of the id the hold once had stands right after each comment.
-const char kDecoy[] = "<p id=\"orvana-load-hold\">decoy paragraph</p>";
+const char kHoldDecoy[] = "<p id=\"orvana-load-hold\">decoy paragraph</p>";
 
-const Case kCases[] = {
+const HoldCase kHoldCases[] = {
     {"comment <!-->", "<!--><p id=\"orvana-load-hold\">decoy paragraph</p>", false},
     {"comment <!--->", "<!---><!DOCTYPE html><p id=\"orvana-load-hold\">decoy paragraph</p>", false},
     {"comment ending --!>", "<!-- a --!><!DOCTYPE html><p id=\"orvana-load-hold\">decoy paragraph</p>", false},
@@ -53,7 +54,7 @@ const Case kCases[] = {
 };
 
 // The mail's text: its head, the first words, `bytes` of lines, the last words.
-QString mailHtml(const Case &c, int bytes)
+QString holdMailHtml(const HoldCase &c, int bytes)
 {
     QString html = QString::fromLatin1(c.head) + QStringLiteral("<p id=\"first\">the first words</p><div>");
     const QStringList lines = largebody::lines(bytes);
@@ -62,13 +63,13 @@ QString mailHtml(const Case &c, int bytes)
     return html + QStringLiteral("</div><p id=\"last\">the last words</p>");
 }
 
-constexpr int kSmall = 2 * 1024;
-constexpr int kLarge = 400 * 1024;
+constexpr int kHoldSmall = 2 * 1024;
+constexpr int kHoldLarge = 400 * 1024;
 
 // What a person sees of the mail in a page: whether the page shows, the
 // document's mode and display, the decoy, and whether the first and last
 // words are drawn.
-const char kLooks[] = R"JS(
+const char kHoldLooks[] = R"JS(
 (function () {
   function drawn(id) {
     var e = document.getElementById(id);
@@ -82,10 +83,10 @@ const char kLooks[] = R"JS(
 })()
 )JS";
 
-QString looks(HtmlView *view)
+QString holdLooks(HtmlView *view)
 {
     QVariant answer;
-    EXPECT_TRUE(WebRunScript(view->htmlPage(), QString::fromLatin1(kLooks), &answer));
+    EXPECT_TRUE(WebRunScript(view->htmlPage(), QString::fromLatin1(kHoldLooks), &answer));
     return answer.toString();
 }
 
@@ -123,7 +124,8 @@ protected:
         ASSERT_TRUE(shown.count() > 0 || shown.wait(testsupport::kHangLimitMs)) << name;
     }
 
-    NoGroups groups;
+    HoldNoGroups groups;
+    RecordingSender sender;
 };
 
 TEST_F(HoldOutOfReach, EachLargeMailShowsAsItsSmallCopyInTheReaderPaneAndItsWindow)
@@ -131,23 +133,23 @@ TEST_F(HoldOutOfReach, EachLargeMailShowsAsItsSmallCopyInTheReaderPaneAndItsWind
     MailReader pane;
     pane.resize(900, 700);
     pane.show();
-    for (const Case &c : kCases) {
+    for (const HoldCase &c : kHoldCases) {
         QString seen[2];
         QString inWindow[2];
         for (const bool large : {false, true}) {
-            const int id = mailOf(mailHtml(c, large ? kLarge : kSmall));
+            const int id = mailOf(holdMailHtml(c, large ? kHoldLarge : kHoldSmall));
             pane.setMailId(id);
             expectHeld(pane.bodyView(), large, c.name);
             ASSERT_NO_FATAL_FAILURE(waitShown(&pane, c.name));
-            seen[large] = looks(pane.bodyView());
+            seen[large] = holdLooks(pane.bodyView());
             EXPECT_FALSE(pane.bodyView()->htmlPage()->isHolding()) << c.name;
 
             MailReaderWindow *window = MailReaderWindow::showMail(id);
             ASSERT_NE(window, nullptr);
             expectHeld(window->reader()->bodyView(), large, c.name);
             ASSERT_NO_FATAL_FAILURE(waitShown(window->reader(), c.name));
-            inWindow[large] = looks(window->reader()->bodyView());
-            if (large && !c.hidesItself && &c == &kCases[0])
+            inWindow[large] = holdLooks(window->reader()->bodyView());
+            if (large && !c.hidesItself && &c == &kHoldCases[0])
                 testsupport::saveShot(window->grab().toImage(), QStringLiteral("holdoutofreach_window"));
             window->close();
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -167,15 +169,15 @@ TEST_F(HoldOutOfReach, EachLargeMailShowsAsItsSmallCopyInTheReaderPaneAndItsWind
 
 TEST_F(HoldOutOfReach, AReplyToEachLargeMailQuotesItAsItsSmallCopyAndItsDraftHoldsNothingOfTheHold)
 {
-    for (const Case &c : kCases) {
+    for (const HoldCase &c : kHoldCases) {
         QString quoted[2];
         for (const bool large : {false, true}) {
-            const int id = mailOf(mailHtml(c, large ? kLarge : kSmall));
+            const int id = mailOf(holdMailHtml(c, large ? kHoldLarge : kHoldSmall));
             open(id, 1);
             expectHeld(writer->bodyEditor(), large, c.name);
             ASSERT_TRUE(testsupport::waitUntil([&] { return writer->isBodyLoaded(); }, testsupport::kHangLimitMs))
                 << c.name;
-            quoted[large] = looks(writer->bodyEditor());
+            quoted[large] = holdLooks(writer->bodyEditor());
             if (large && !c.hidesItself) {
                 EXPECT_EQ(quoted[large].section(QLatin1String(" | "), 0, 0), QStringLiteral("visible")) << c.name;
                 // Saved, the reply is the person's and the mail's text alone.
@@ -185,7 +187,7 @@ TEST_F(HoldOutOfReach, AReplyToEachLargeMailQuotesItAsItsSmallCopyAndItsDraftHol
                 EXPECT_TRUE(draft.contains(QLatin1String("the first words"))) << c.name;
                 EXPECT_FALSE(draft.contains(QLatin1String("display:none"))) << c.name;
                 EXPECT_FALSE(draft.contains(QLatin1String("visibility"))) << c.name;
-                EXPECT_EQ(draft.count(QLatin1String(kDecoy)), 1) << c.name << ": the mail's own element is kept once";
+                EXPECT_EQ(draft.count(QLatin1String(kHoldDecoy)), 1) << c.name << ": the mail's own element is kept once";
             }
             writer.reset();
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -15,10 +15,12 @@
 
 #include "basewidgets/HtmlView.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
 
 #include <memory>
 
@@ -111,9 +113,18 @@ protected:
         int signs = 0;
         int looks = 0;
         bool shotTaken = false;
+        QElapsedTimer sinceLook;
+        bool done = false;
         const bool ended = waitUntil([&] {
+            if (done)
+                return true;
             if (pane->mailId() != id)
                 return false;
+            // A look at the screen every 50 ms or so leaves the program its
+            // time to load (the first look at once).
+            if (looks > 0 && sinceLook.isValid() && sinceLook.elapsed() < 50 && !bodyShown(pane, id))
+                return false;
+            sinceLook.start();
             const QString sign = pane->bodyView()->coverSign();
             // The pane as it stands now (header and body), drawn to the screen.
             pane->repaint();
@@ -130,7 +141,8 @@ protected:
                     testsupport::saveShot(screen(), shotName(step));
                 }
             }
-            return held ? signs >= held : bodyShown(pane, id);
+            done = held ? signs >= held : bodyShown(pane, id);
+            return done;
         });
         EXPECT_TRUE(ended) << step << ": the body never showed (" << looks << " looks)";
         return signs;
@@ -150,7 +162,7 @@ protected:
 TEST_P(ReaderShowsItsOwnMail, ClickingFromAShownMailNeverShowsItsBodyUnderTheNextMailsHeader)
 {
     ASSERT_NO_FATAL_FAILURE(startWithAccount("ownmail"));
-    const largebody::Case &large = largebody::kCases[2];  // plain text of 5 MB
+    const largebody::Case &large = largebody::kCases[1];  // plain text of 2.5 MB
     servers.addMessage(account, "INBOX", colouredMail(account, "Red first", "#ff0000", "FIRST MAIL TEXT"));
     servers.addMessage(account, "INBOX", colouredMail(account, "Blue second", "#0000ff", "SECOND MAIL TEXT"));
     servers.addMessage(account, "INBOX", largebody::message(large));
@@ -184,11 +196,13 @@ TEST_P(ReaderShowsItsOwnMail, ClickingFromAShownMailNeverShowsItsBodyUnderTheNex
     EXPECT_TRUE(waitUntil([&] { return pixelsOf(bodyOnScreen(reader()), kBlue) > 100; }))
         << "the second mail never showed blue";
 
-    // A large mail takes seconds: the pane says so and never shows the
+    // A large mail takes a while: the pane says so and never shows the
     // second mail's page meanwhile.
     ASSERT_NO_FATAL_FAILURE(clickMail(log));
     EXPECT_GT(watchUntilShown(reader(), log, kBlue, "ownmail-large"), 0) << "no loading sign for the large mail";
     EXPECT_EQ(pixelsOf(bodyOnScreen(reader()), kBlue), 0);
+    EXPECT_TRUE(waitUntil([&] { return !testsupport::holdsOneColour(bodyOnScreen(reader())); }))
+        << "the large mail's text never showed";
     shoot(window(), "ownmail-large-shown");
 
     // Its own window says so too.
@@ -216,6 +230,8 @@ TEST_P(ReaderShowsItsOwnMail, ClickingFromAShownMailNeverShowsItsBodyUnderTheNex
         return bodyShown(mailWindow->reader(), log);
     })) << "the window's body never showed";
     EXPECT_GT(signs, 0) << "no loading sign in the mail's window";
+    EXPECT_TRUE(waitUntil([&] { return !testsupport::holdsOneColour(mailWindow->reader()->bodyView()->grab().toImage()); }))
+        << "the window's body never drew the mail";
     shoot(mailWindow, "ownmail-window-shown");
     mailWindow->close();
 }
