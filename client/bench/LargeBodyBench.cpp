@@ -5,6 +5,9 @@
 // writer answering it (the whole mail quoted). Each round takes a mail the
 // core has not read yet, so its store read and parse count too. Prints the
 // median, the fastest and the slowest round of each, and the machine's load.
+// A last case, one-block HTML of 5 MB with a leading comment and its own
+// display rule, takes the time of the plain one-block HTML when the hold that
+// keeps a large text out of sight while it loads is out of the mail's reach.
 // Needs an X display (WebEngine does not render offscreen):
 //
 //   xvfb-run -a build/<type>/bin/large_body_bench [rounds]
@@ -28,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <string>
@@ -141,7 +145,9 @@ int main(int argc, char **argv)
     pane->show();
     Bench bench(views, pane.get());
     std::printf("load before: %s\n", loadAverage().c_str());
-    for (const largebody::Case &c : largebody::kCases) {
+    std::vector<largebody::Case> cases(std::begin(largebody::kCases), std::end(largebody::kCases));
+    cases.push_back(largebody::kOwnRuleCase);
+    for (const largebody::Case &c : cases) {
         const std::string text = largebody::message(c);
         std::vector<double> reader, eml, writer;
         for (int round = 0; round < rounds; ++round) {

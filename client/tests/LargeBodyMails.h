@@ -12,7 +12,9 @@
 
 namespace largebody {
 
-enum class Kind { Plain, OneBlockHtml };
+// OwnRuleHtml: one-block HTML that starts with a comment an HTML parser ends
+// at "--!>" and sets its own display (the hold must not depend on the text).
+enum class Kind { Plain, OneBlockHtml, OwnRuleHtml };
 
 struct Case {
     const char *name;
@@ -28,6 +30,8 @@ inline const Case kCases[] = {
     {"plain 5 MB", Kind::Plain, 5 * kMiB},
     {"one-block HTML 5 MB", Kind::OneBlockHtml, 5 * kMiB},
 };
+// For the benchmark beside the plain one-block HTML of its size.
+inline const Case kOwnRuleCase = {"own-rule HTML 5 MB", Kind::OwnRuleHtml, 5 * kMiB};
 
 inline QString firstLine() { return QStringLiteral("the first line of the large mail"); }
 inline QString lastLine() { return QStringLiteral("the last line of the large mail"); }
@@ -65,8 +69,10 @@ inline std::string message(const Case &c, QStringList *bodyLines = nullptr)
         m += "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n";
         m += body.join(QStringLiteral("\r\n")).toStdString();
     } else {
-        m += "Content-Type: text/html; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
-             "<html><body><div style=\"color:#202020\">";
+        m += "Content-Type: text/html; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n";
+        if (c.kind == Kind::OwnRuleHtml)
+            m += "<!-- a --!><style>html{display:block !important}</style>";
+        m += "<html><body><div style=\"color:#202020\">";
         for (int i = 0; i < body.size(); ++i)
             m += (i ? "<br>\r\n" : "") + escaped(body[i]);
         m += "</div></body></html>";
@@ -81,7 +87,7 @@ inline QString wholeCheck(const QStringList &bodyLines)
 {
     return QStringLiteral(R"JS(
 (function (first, last, length) {
-  if (document.getElementById('orvana-load-hold')) return 'still held';
+  if (document.visibilityState !== 'visible') return 'still held';
   if (getComputedStyle(document.documentElement).display === 'none') return 'hidden';
   var body = document.body;
   if (!body) return 'no body';

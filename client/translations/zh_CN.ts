@@ -1363,6 +1363,10 @@
         <source>The mail could not be printed.</source>
         <translation>邮件未能打印。</translation>
     </message>
+    <message>
+        <source>Loading the mail...</source>
+        <translation>正在加载邮件……</translation>
+    </message>
 </context>
 <context>
     <name>MailSearchEdit</name>

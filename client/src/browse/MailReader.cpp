@@ -166,8 +166,12 @@ MailReader::MailReader(QWidget *parent) : QssWidget(parent)
         page->scripts().insert(bodyStyleScript());
     m_textBrowser->installInputFilter(this);
 
-    m_loadingLabel = new QLabel(m_textBrowser);
+    // The turning animation and the loading sign stand on the body's cover,
+    // which hides the previous mail's page while this one's body is awaited.
+    m_loadingLabel = new QLabel(m_textBrowser->coverWidget());
     m_loadingLabel->setFixedHeight(80);
+    m_textBrowser->coverSignLabel()->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_textBrowser->coverSignLabel()->setContentsMargins(0, 80, 0, 0);
     m_loadingLabel->setAlignment(Qt::AlignCenter);
     m_loadingMovie = new QMovie(QStringLiteral(":/rs/mainframe/loading.gif"), QByteArray(), this);
     m_loadingMovie->setCacheMode(QMovie::CacheAll);
@@ -456,8 +460,15 @@ void MailReader::loadBody()
     m_pending = IMail::instance()->htmlText(id, html, charset);
     ++m_loads;
     m_reloaded = false;
+    const QString body = m_pending != 0 ? QString() : CompatHtml(html, charset);
+    // The body area shows this mail's body or nothing: covered from now until
+    // its page is laid out, so the previous mail's page, which WebEngine
+    // keeps on screen until the next one draws, never stands under this
+    // mail's header. A body that takes more than a moment (one still on the
+    // server, or one large enough to be held while it loads) says so.
+    const bool slow = m_pending != 0 || HtmlPage::isHeld(body);
+    m_textBrowser->cover(slow ? tr("Loading the mail...") : QString());
     m_loadingLabel->show();
-    m_loadingLabel->raise();
     m_loadingMovie->start();
     // A new page is laid out in a low view first, so that its height is its
     // own and not the previous mail's.
@@ -467,9 +478,16 @@ void MailReader::loadBody()
         m_textBrowser->showHtml(QString());
     } else {
         m_ignoreLoad = false;
-        m_textBrowser->showHtml(CompatHtml(html, charset));
+        m_textBrowser->showHtml(body);
         IMail::instance()->SetReaded(id, true);
     }
+}
+
+void MailReader::endLoading()
+{
+    m_loadingLabel->hide();
+    m_loadingMovie->stop();
+    m_textBrowser->uncover();
 }
 
 void MailReader::bodyReady(int id)
@@ -482,8 +500,7 @@ void MailReader::bodyReady(int id)
     // Still nothing in the cache: this fetch has ended without a body. A new
     // selection of the mail asks again.
     m_pending = 0;
-    m_loadingLabel->hide();
-    m_loadingMovie->stop();
+    endLoading();
     adjustSizes();
     emit sigBodyShown();
 }
@@ -503,8 +520,7 @@ void MailReader::onLoadFinished(bool ok)
         m_ignoreLoad = true;
         m_textBrowser->showHtml(QString());
     }
-    m_loadingLabel->hide();
-    m_loadingMovie->stop();
+    endLoading();
     if (ok)
         markKeys(m_keys);
     adjustSizes();

@@ -114,6 +114,7 @@ private:
     void showGroupSingleSendBar(int mailId, const MailHeaderFields &header);
     void loadBody();
     void onLoadFinished(bool ok);
+    void endLoading();
     void adjustSizes();
     void markKeys(const QStringList &keys);
     void createContextMenu();

@@ -4,10 +4,9 @@
 #include "basewidgets/HtmlProfile.h"
 
 #include <QPointer>
+#include <QWidget>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
-
-#include <cstring>
 
 namespace {
 
@@ -17,40 +16,18 @@ namespace {
 // whole again after every slice the parser took, so its load grew with the
 // square of its size: 2.5 MB took 25 s and 5 MB over a minute, where the
 // parse and one layout take a few seconds.
+//
+// The hold is the page's own visibility, set from outside the document: a
+// hidden page is parsed but never drawn, so nothing lays it out until the
+// reveal asks. Nothing of the hold enters the document, so a mail can neither
+// name, precede nor override it (a style element put into the text could be
+// placed wrongly by leading comments, removed in place of a mail's element of
+// the same id, or beaten by the mail's own rule), and an editor reading the
+// document back never finds it.
 constexpr int kHeldBytes = 256 * 1024;
 
-// The hold hides the document; the reveal takes it away (the document is
-// then the content's own again) and asks for the layout, so that its answer
-// comes once the text can be drawn.
-const QByteArray kHold = QByteArrayLiteral("<style id=\"orvana-load-hold\">html{display:none !important}</style>");
-const char kReveal[] = "(function () { var hold = document.getElementById('orvana-load-hold');"
-                       " if (hold) hold.remove();"
-                       " return document.documentElement ? document.documentElement.offsetHeight : 0; })()";
-
-// Where the hold goes: after a leading doctype, with what may stand before
-// one (a byte order mark, white space, comments, an XML declaration); a
-// doctype after the hold would be ignored and the page shown in quirks mode.
-// Without a doctype, at the start.
-int holdPosition(const QByteArray &html)
-{
-    const int size = html.size();
-    int at = html.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    for (;;) {
-        while (at < size && html[at] != '\0' && std::strchr(" \t\r\n\f", html[at]))
-            ++at;
-        const bool comment = html.mid(at, 4) == "<!--";
-        if (!comment && html.mid(at, 2) != "<?")
-            break;
-        const int end = comment ? html.indexOf("-->", at + 4) : html.indexOf('>', at);
-        if (end < 0)
-            return 0;
-        at = end + (comment ? 3 : 1);
-    }
-    if (html.mid(at, 9).toLower() != "<!doctype")
-        return 0;
-    const int end = html.indexOf('>', at);
-    return end < 0 ? 0 : end + 1;
-}
+// The reveal's layout: its answer comes once the text can be drawn.
+const char kLayout[] = "document.documentElement ? document.documentElement.offsetHeight : 0";
 
 // Stands in for a window the content wants opened (a link with a target):
 // hands the link to the page that asked and goes away.
@@ -96,10 +73,8 @@ HtmlPage::~HtmlPage()
 
 void HtmlPage::showHtml(const QString &html)
 {
-    QByteArray bytes = html.toUtf8();
+    const QByteArray bytes = html.toUtf8();
     const bool held = bytes.size() >= kHeldBytes;
-    if (held)
-        bytes.insert(holdPosition(bytes), kHold);
     const QUrl url = HtmlProfile::publish(bytes);
     if (!m_loading && !m_printing) {
         start(url, held);
@@ -117,6 +92,17 @@ void HtmlPage::showHtml(const QString &html)
     // one being laid out, whose end comes with the layout.
     if (m_loading && m_started)
         triggerAction(QWebEnginePage::Stop);
+}
+
+bool HtmlPage::isHeld(const QString &html)
+{
+    // A character takes one to three bytes of UTF-8 (a surrogate pair two
+    // characters for four bytes).
+    if (html.size() >= kHeldBytes)
+        return true;
+    if (html.size() * 3 < kHeldBytes)
+        return false;
+    return html.toUtf8().size() >= kHeldBytes;
 }
 
 void HtmlPage::beginPrint()
@@ -154,6 +140,8 @@ void HtmlPage::reloadContent()
     m_started = false;
     ++m_loadNumber;
     load(m_own);
+    if (m_ownHeld)
+        hold();
 }
 
 void HtmlPage::start(const QUrl &url, bool held)
@@ -166,7 +154,31 @@ void HtmlPage::start(const QUrl &url, bool held)
     m_started = false;
     ++m_loadNumber;
     load(m_own);
+    if (held)
+        hold();
+    else
+        release();
     HtmlProfile::withdraw(previous);
+}
+
+void HtmlPage::hold()
+{
+    if (m_holding)
+        return;
+    m_holding = true;
+    // Told first: the page's widget can hold no focus once hidden.
+    emit holdChanged(true);
+    setVisible(false);
+}
+
+void HtmlPage::release()
+{
+    if (!m_holding)
+        return;
+    m_holding = false;
+    const QWidget *shownIn = view();
+    setVisible(shownIn && shownIn->isVisible());
+    emit holdChanged(false);
 }
 
 void HtmlPage::onLoadFinished(bool ok)
@@ -193,7 +205,7 @@ void HtmlPage::reveal(bool ok)
     m_revealing = true;
     QPointer<HtmlPage> self(this);
     const quint64 number = m_loadNumber;
-    runJavaScript(QString::fromLatin1(kReveal), QWebEngineScript::ApplicationWorld, [self, number, ok](const QVariant &) {
+    runJavaScript(QString::fromLatin1(kLayout), QWebEngineScript::ApplicationWorld, [self, number, ok](const QVariant &) {
         if (self && self->m_revealing && self->m_loadNumber == number)
             self->endLoad(ok);
     });
@@ -210,6 +222,7 @@ void HtmlPage::endLoad(bool ok)
         start(next, m_waitingHeld);
         return;
     }
+    release();
     emit contentLoaded(ok);
 }
 

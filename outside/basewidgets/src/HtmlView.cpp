@@ -10,6 +10,15 @@
 
 HtmlView::HtmlView(QWidget *parent) : QWebEngineView(parent)
 {
+    m_cover = new QWidget(this);
+    m_cover->setObjectName(QStringLiteral("htmlViewCover"));
+    m_cover->setAutoFillBackground(true);
+    m_cover->setBackgroundRole(QPalette::Base);
+    m_cover->hide();
+    m_coverSign = new QLabel(m_cover);
+    m_coverSign->setObjectName(QStringLiteral("htmlViewCoverSign"));
+    m_coverSign->setAlignment(Qt::AlignCenter);
+    m_coverSign->setWordWrap(true);
     if (!HtmlProfile::isAvailable()) {
         setAcceptDrops(false);
         return;
@@ -21,6 +30,7 @@ HtmlView::HtmlView(QWidget *parent) : QWebEngineView(parent)
         if (m_opensLinks)
             OpenLink(url, this);
     });
+    connect(m_page, &HtmlPage::holdChanged, this, &HtmlView::holdInput);
     connect(m_page, &QWebEnginePage::contentsSizeChanged, this,
             [this](const QSizeF &size) { emit contentsSizeChanged(size.toSize()); });
 }
@@ -55,6 +65,71 @@ QSize HtmlView::contentsSize() const
     return m_page ? m_page->contentsSize().toSize() : QSize();
 }
 
+void HtmlView::cover(const QString &sign)
+{
+    m_coverSign->setText(sign);
+    m_coverSign->setVisible(!sign.isEmpty());
+    m_cover->setGeometry(rect());
+    m_coverSign->setGeometry(m_cover->rect());
+    m_cover->raise();
+    m_cover->show();
+}
+
+void HtmlView::uncover()
+{
+    m_cover->hide();
+    m_coverSign->clear();
+}
+
+bool HtmlView::isCovered() const
+{
+    return !m_cover->isHidden();
+}
+
+QString HtmlView::coverSign() const
+{
+    return isCovered() ? m_coverSign->text() : QString();
+}
+
+QWidget *HtmlView::coverWidget() const
+{
+    return m_cover;
+}
+
+void HtmlView::resizeEvent(QResizeEvent *event)
+{
+    QWebEngineView::resizeEvent(event);
+    m_cover->setGeometry(rect());
+    m_coverSign->setGeometry(m_cover->rect());
+}
+
+// WebEngine's widget is hidden with the held page and would pass the focus
+// on to the next widget of the window (keys typed into a writer would land in
+// its subject). The view itself takes the focus meanwhile, so keys reach its
+// input filters, and hands it back when the page shows.
+void HtmlView::holdInput(bool held)
+{
+    if (held) {
+        QWidget *input = focusProxy();
+        if (!input)
+            return;
+        const bool focused = window()->focusWidget() == input;
+        m_heldInput = input;
+        setFocusProxy(nullptr);
+        if (focused)
+            setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (!m_heldInput)
+        return;
+    QWidget *input = m_heldInput;
+    m_heldInput.clear();
+    const bool focused = window()->focusWidget() == this;
+    setFocusProxy(input);
+    if (focused)
+        input->setFocus(Qt::OtherFocusReason);
+}
+
 void HtmlView::filterInputWidget()
 {
     QWidget *input = m_page ? focusProxy() : nullptr;
@@ -72,8 +147,16 @@ bool HtmlView::event(QEvent *event)
     // WebEngine puts its input widget in when a page is first drawn and
     // again after its renderer restarted.
     if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished ||
-        event->type() == QEvent::LayoutRequest)
+        event->type() == QEvent::LayoutRequest) {
         filterInputWidget();
+        // WebEngine's widget, put in after the cover, would lie over it.
+        if (m_cover && event->type() == QEvent::ChildAdded)
+            m_cover->raise();
+        // A widget WebEngine made while the page is held (its renderer
+        // started then) is hidden with it: the view keeps the focus.
+        if (m_page && m_page->isHolding() && focusProxy())
+            holdInput(true);
+    }
     return handled;
 }
 
@@ -81,10 +164,15 @@ bool HtmlView::event(QEvent *event)
 // profile, which cannot start there: the plain widget's handling only.
 void HtmlView::showEvent(QShowEvent *event)
 {
-    if (m_page)
-        QWebEngineView::showEvent(event);
-    else
+    if (!m_page) {
         QWidget::showEvent(event);
+        return;
+    }
+    QWebEngineView::showEvent(event);
+    // Shown while a large text is held out of sight: the page stays hidden
+    // until it has been laid out (HtmlPage::showHtml).
+    if (m_page->isHolding())
+        m_page->setVisible(false);
 }
 
 void HtmlView::hideEvent(QHideEvent *event)

@@ -18,20 +18,26 @@ public:
 
     // Shows `html` (any size) through the layer's scheme; an empty text
     // shows an empty page. A large text is held out of sight while it loads
-    // and laid out once it has all come (kHeldBytes in the source says why);
-    // its contentLoaded comes when it can be drawn, and the document is then
-    // the text's own. One load runs at a time: a text handed while another
+    // (the page is not visible) and laid out once it has all come (kHeldBytes
+    // in the source says why); its contentLoaded comes when it can be drawn.
+    // The document is always the text's own: the hold is nothing in it. One load runs at a time: a text handed while another
     // loads waits for that load to end and replaces any text still waiting
     // (WebEngine, given a second load in the middle of the first, at times
     // finishes the first and drops the second); the load it waits for is
     // stopped once WebEngine has started it.
     void showHtml(const QString &html);
+    // Whether showHtml holds `html` out of sight while it loads (a text of
+    // its size takes more than a moment).
+    static bool isHeld(const QString &html);
     // Loads the newest text again (after a load that failed).
     void reloadContent();
     // The URL of the newest text handed to showHtml (empty before the first).
     QUrl contentUrl() const { return m_waiting.isEmpty() ? m_own : m_waiting; }
     // Whether a text of ours is loading (or waiting for another to end).
     bool isLoading() const { return m_loading; }
+    // Whether a large text is held out of sight now. The view keeps the page
+    // hidden meanwhile whatever its own showing and hiding would make it.
+    bool isHolding() const { return m_holding; }
 
     // Printing (WebPrint and WebPrintToPdf in WebWait.h call these).
     // WebEngine drops a print when a load of its page starts during it, and
@@ -54,6 +60,9 @@ signals:
     // refused navigations of the content (a meta refresh); loadFinished
     // still reports every load.
     void contentLoaded(bool ok);
+    // A large text began to be held out of sight (true: the page is about to
+    // be hidden) or the hold ended (false: the page shows as its view does).
+    void holdChanged(bool held);
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
@@ -64,6 +73,8 @@ protected:
 private:
     void start(const QUrl &url, bool held);
     void onLoadFinished(bool ok);
+    void hold();
+    void release();
     void reveal(bool ok);
     void endLoad(bool ok);
 
@@ -74,6 +85,7 @@ private:
     bool m_ownHeld = false;  // m_own is held out of sight while it loads
     bool m_waitingHeld = false;
     bool m_revealing = false;  // m_own loaded and is being laid out
+    bool m_holding = false;    // the page is hidden for a held text
     quint64 m_loadNumber = 0;
     bool m_printing = false;
     bool m_printLost = false;

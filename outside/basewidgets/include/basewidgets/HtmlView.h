@@ -11,6 +11,7 @@
 
 #include "basewidgets/HtmlPage.h"
 
+#include <QLabel>
 #include <QList>
 #include <QPointer>
 #include <QSize>
@@ -41,12 +42,29 @@ public:
     // filter on the view itself, once WebEngine knows what was clicked
     // (QWebEnginePage::contextMenuData); unhandled, no menu opens.
     void installInputFilter(QObject *filter);
-    // The widget that takes input now: WebEngine's, else the view.
+    // The widget that takes input now: WebEngine's, else the view (also
+    // while a large text is held out of sight: WebEngine's widget is hidden
+    // then, and the view holds the keyboard focus it had).
     QWidget *inputWidget() const;
 
     // The size of the whole document; WebEngine reports it a little after
     // the load (contentsSizeChanged).
     QSize contentsSize() const;
+
+    // A cover over the whole view, opaque in the view's background, that
+    // keeps the page out of sight: a page still drawn from an earlier text
+    // (WebEngine shows the old page until the new one draws) cannot pass for
+    // the text being loaded. Its sign, a text in its middle, says what is
+    // awaited ("" for none); its owner may put further signs on it (children
+    // of coverWidget). Nothing of the cover is in the document.
+    void cover(const QString &sign = QString());
+    void uncover();
+    bool isCovered() const;
+    // The sign the cover shows ("" while uncovered).
+    QString coverSign() const;
+    QWidget *coverWidget() const;
+    // The label of the sign, for its owner's alignment and margins.
+    QLabel *coverSignLabel() const { return m_coverSign; }
 
 signals:
     void linkClicked(const QUrl &url);
@@ -58,13 +76,18 @@ protected:
     void hideEvent(QHideEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void filterInputWidget();
+    void holdInput(bool held);
 
     HtmlPage *m_page = nullptr;
     QString m_html;
     bool m_opensLinks = true;
     QList<QPointer<QObject>> m_filters;
     QPointer<QWidget> m_filtered;
+    QPointer<QWidget> m_heldInput;  // WebEngine's widget while the page is held
+    QWidget *m_cover = nullptr;
+    QLabel *m_coverSign = nullptr;
 };
