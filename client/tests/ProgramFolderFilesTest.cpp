@@ -19,7 +19,7 @@
 #include "testsupport/Polling.h"
 #include "testsupport/TempDir.h"
 
-#include "XKeyboard.h"
+#include "testsupport/XKeyboard.h"
 
 #include <QApplication>
 #include <QDirIterator>
