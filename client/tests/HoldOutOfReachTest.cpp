@@ -115,7 +115,6 @@ protected:
             return;
         HtmlPage *page = view->htmlPage();
         EXPECT_TRUE(page->isHolding()) << name;
-        EXPECT_FALSE(page->isVisible()) << name;
     }
 
     static void waitShown(MailReader *reader, const char *name)

@@ -87,7 +87,7 @@ inline QString wholeCheck(const QStringList &bodyLines)
 {
     return QStringLiteral(R"JS(
 (function (first, last, length) {
-  if (document.visibilityState !== 'visible') return 'still held';
+  if (document.querySelector('style[id^="orvana-hold-"]')) return 'still held';
   if (getComputedStyle(document.documentElement).display === 'none') return 'hidden';
   var body = document.body;
   if (!body) return 'no body';

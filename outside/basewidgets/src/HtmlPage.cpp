@@ -4,9 +4,12 @@
 #include "basewidgets/HtmlProfile.h"
 
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QWidget>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
+
+#include <cstring>
 
 namespace {
 
@@ -16,18 +19,76 @@ namespace {
 // whole again after every slice the parser took, so its load grew with the
 // square of its size: 2.5 MB took 25 s and 5 MB over a minute, where the
 // parse and one layout take a few seconds.
-//
-// The hold is the page's own visibility, set from outside the document: a
-// hidden page is parsed but never drawn, so nothing lays it out until the
-// reveal asks. Nothing of the hold enters the document, so a mail can neither
-// name, precede nor override it (a style element put into the text could be
-// placed wrongly by leading comments, removed in place of a mail's element of
-// the same id, or beaten by the mail's own rule), and an editor reading the
-// document back never finds it.
 constexpr int kHeldBytes = 256 * 1024;
 
-// The reveal's layout: its answer comes once the text can be drawn.
-const char kLayout[] = "document.documentElement ? document.documentElement.offsetHeight : 0";
+// The hold is a style element of an id made anew for each text, so no mail
+// can name it (an element of the mail's own is never taken for it), whose
+// rule outweighs a mail's own display rule for the root; the reveal removes
+// it, so the document is the text's own again and nothing of the hold is
+// read back. (Hiding the page instead stalled texts of 5 MB in WebEngine.)
+QByteArray holdId()
+{
+    return "orvana-hold-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+}
+
+QByteArray holdElement(const QByteArray &id)
+{
+    return "<style id=\"" + id + "\">:root:root:root:root:root:root:root:root{display:none !important}</style>";
+}
+
+QString revealScript(const QByteArray &id)
+{
+    return QStringLiteral("(function () { var hold = document.getElementById('%1');"
+                          " if (hold) hold.remove();"
+                          " return document.documentElement ? document.documentElement.offsetHeight : 0; })()")
+        .arg(QString::fromLatin1(id));
+}
+
+// The end of a comment that starts at `at`, as an HTML parser ends it:
+// "<!-->" and "<!--->" end at once, else the first "-->" or "--!>"; -1
+// when it never ends.
+int commentEnd(const QByteArray &html, int at)
+{
+    if (html.mid(at + 4, 1) == ">")
+        return at + 5;
+    if (html.mid(at + 4, 2) == "->")
+        return at + 6;
+    const int plain = html.indexOf("-->", at + 4);
+    const int bang = html.indexOf("--!>", at + 4);
+    if (plain < 0 && bang < 0)
+        return -1;
+    if (bang < 0 || (plain >= 0 && plain < bang))
+        return plain + 3;
+    return bang + 4;
+}
+
+// Where the hold goes: after a leading doctype, with what may stand before
+// one (a byte order mark, white space, comments, an XML declaration); a
+// doctype after the hold would be ignored and the page shown in quirks mode.
+// Without a doctype, at the start.
+int holdPosition(const QByteArray &html)
+{
+    const int size = html.size();
+    int at = html.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    for (;;) {
+        while (at < size && html[at] != '\0' && std::strchr(" \t\r\n\f", html[at]))
+            ++at;
+        int end = -1;
+        if (html.mid(at, 4) == "<!--")
+            end = commentEnd(html, at);
+        else if (html.mid(at, 2) == "<?")
+            end = html.indexOf('>', at) < 0 ? -1 : html.indexOf('>', at) + 1;
+        else
+            break;
+        if (end < 0)
+            return 0;
+        at = end;
+    }
+    if (html.mid(at, 9).toLower() != "<!doctype")
+        return 0;
+    const int end = html.indexOf('>', at);
+    return end < 0 ? 0 : end + 1;
+}
 
 // Stands in for a window the content wants opened (a link with a target):
 // hands the link to the page that asked and goes away.
@@ -73,9 +134,14 @@ HtmlPage::~HtmlPage()
 
 void HtmlPage::showHtml(const QString &html)
 {
-    const QByteArray bytes = html.toUtf8();
+    QByteArray bytes = html.toUtf8();
     const bool held = bytes.size() >= kHeldBytes;
+    const QByteArray id = held ? holdId() : QByteArray();
+    if (held)
+        bytes.insert(holdPosition(bytes), holdElement(id));
     const QUrl url = HtmlProfile::publish(bytes);
+    if (held)
+        m_holdIds.insert(url.toString(), id);
     if (!m_loading && !m_printing) {
         start(url, held);
         return;
@@ -158,27 +224,18 @@ void HtmlPage::start(const QUrl &url, bool held)
         hold();
     else
         release();
+    m_holdIds.remove(previous.toString());
     HtmlProfile::withdraw(previous);
 }
 
 void HtmlPage::hold()
 {
-    if (m_holding)
-        return;
     m_holding = true;
-    // Told first: the page's widget can hold no focus once hidden.
-    emit holdChanged(true);
-    setVisible(false);
 }
 
 void HtmlPage::release()
 {
-    if (!m_holding)
-        return;
     m_holding = false;
-    const QWidget *shownIn = view();
-    setVisible(shownIn && shownIn->isVisible());
-    emit holdChanged(false);
 }
 
 void HtmlPage::onLoadFinished(bool ok)
@@ -205,7 +262,7 @@ void HtmlPage::reveal(bool ok)
     m_revealing = true;
     QPointer<HtmlPage> self(this);
     const quint64 number = m_loadNumber;
-    runJavaScript(QString::fromLatin1(kLayout), QWebEngineScript::ApplicationWorld, [self, number, ok](const QVariant &) {
+    runJavaScript(revealScript(m_holdIds.value(m_own.toString())), QWebEngineScript::ApplicationWorld, [self, number, ok](const QVariant &) {
         if (self && self->m_revealing && self->m_loadNumber == number)
             self->endLoad(ok);
     });

@@ -148,23 +148,6 @@ bool HtmlProfile::isAvailable()
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
-namespace {
-
-// A large text is held out of sight while it loads by hiding its page
-// (HtmlPage::showHtml). WebEngine puts a renderer whose pages are all hidden
-// in the background, lowering its share of the processor: on a busy machine
-// a held mail of 5 MB then took minutes. The renderer keeps its share; set
-// before WebEngine starts, which reads the flags once.
-void keepHiddenPagesAtWork()
-{
-    const QByteArray flag = QByteArrayLiteral("--disable-renderer-backgrounding");
-    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    if (!flags.contains(flag))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.isEmpty() ? flag : flags + ' ' + flag);
-}
-
-} // namespace
-
 QWebEngineProfile *HtmlProfile::profile()
 {
     static QPointer<QWebEngineProfile> s_profile;
@@ -172,7 +155,6 @@ QWebEngineProfile *HtmlProfile::profile()
         return s_profile;
     registerScheme();
     keepShadersInMemory();
-    keepHiddenPagesAtWork();
     // No storage name: off the record, cache and cookies in memory only.
     s_profile = new QWebEngineProfile(QCoreApplication::instance());
     s_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);

@@ -30,7 +30,6 @@ HtmlView::HtmlView(QWidget *parent) : QWebEngineView(parent)
         if (m_opensLinks)
             OpenLink(url, this);
     });
-    connect(m_page, &HtmlPage::holdChanged, this, &HtmlView::holdInput);
     connect(m_page, &QWebEnginePage::contentsSizeChanged, this,
             [this](const QSizeF &size) { emit contentsSizeChanged(size.toSize()); });
 }
@@ -103,33 +102,6 @@ void HtmlView::resizeEvent(QResizeEvent *event)
     m_coverSign->setGeometry(m_cover->rect());
 }
 
-// WebEngine's widget is hidden with the held page and would pass the focus
-// on to the next widget of the window (keys typed into a writer would land in
-// its subject). The view itself takes the focus meanwhile, so keys reach its
-// input filters, and hands it back when the page shows.
-void HtmlView::holdInput(bool held)
-{
-    if (held) {
-        QWidget *input = focusProxy();
-        if (!input)
-            return;
-        const bool focused = window()->focusWidget() == input;
-        m_heldInput = input;
-        setFocusProxy(nullptr);
-        if (focused)
-            setFocus(Qt::OtherFocusReason);
-        return;
-    }
-    if (!m_heldInput)
-        return;
-    QWidget *input = m_heldInput;
-    m_heldInput.clear();
-    const bool focused = window()->focusWidget() == this;
-    setFocusProxy(input);
-    if (focused)
-        input->setFocus(Qt::OtherFocusReason);
-}
-
 void HtmlView::filterInputWidget()
 {
     QWidget *input = m_page ? focusProxy() : nullptr;
@@ -152,10 +124,6 @@ bool HtmlView::event(QEvent *event)
         // WebEngine's widget, put in after the cover, would lie over it.
         if (m_cover && event->type() == QEvent::ChildAdded)
             m_cover->raise();
-        // A widget WebEngine made while the page is held (its renderer
-        // started then) is hidden with it: the view keeps the focus.
-        if (m_page && m_page->isHolding() && focusProxy())
-            holdInput(true);
     }
     return handled;
 }
@@ -169,10 +137,6 @@ void HtmlView::showEvent(QShowEvent *event)
         return;
     }
     QWebEngineView::showEvent(event);
-    // Shown while a large text is held out of sight: the page stays hidden
-    // until it has been laid out (HtmlPage::showHtml).
-    if (m_page->isHolding())
-        m_page->setVisible(false);
 }
 
 void HtmlView::hideEvent(QHideEvent *event)

@@ -281,60 +281,32 @@ TEST_F(HtmlViewTest, LargeTextsShowAsTheirOwnDocument)
     EXPECT_EQ(page->url(), page->contentUrl());
 }
 
-// The hold is the page's visibility, nothing in the document: a view shown
-// while its large text loads keeps the page hidden until the text is laid
-// out, and the page shows afterwards (a view hidden then keeps it hidden).
-// Meanwhile the view holds the keyboard focus its page's hidden widget had,
-// and hands it back.
-TEST_F(HtmlViewTest, TheHoldIsThePagesVisibilityWhateverTheViewDoes)
+// The hold is of an id no text can know: a text that starts with a comment
+// an HTML parser ends early and holds an element of the old hold's id keeps
+// that element, and nothing of the hold stays once the text is shown.
+TEST_F(HtmlViewTest, TheHoldIsOutOfTheTextsReach)
 {
     QString lines;
     for (int n = 0; lines.size() < 600 * 1024; ++n)
         lines += QStringLiteral("line %1 of one block<br>").arg(n);
-    for (const bool shownAfter : {true, false}) {
-        HtmlView view;
-        view.resize(600, 400);
-        HtmlPage *page = view.htmlPage();
-        QSignalSpy first(page, &HtmlPage::contentLoaded);
-        view.showHtml("<p>small</p>");
-        view.show();
-        ASSERT_TRUE(first.wait(testsupport::kHangLimitMs));
-        QWidget *input = view.inputWidget();
-        ASSERT_NE(input, &view) << "WebEngine's widget takes the input";
-        view.activateWindow();
-        input->setFocus();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return input->hasFocus(); }, testsupport::kHangLimitMs));
-
-        QSignalSpy loaded(page, &HtmlPage::contentLoaded);
-        view.showHtml("<!--><p id=\"orvana-load-hold\">decoy</p>" + lines);
-        EXPECT_TRUE(page->isHolding());
-        EXPECT_FALSE(page->isVisible());
-        EXPECT_FALSE(input->isVisible());
-        EXPECT_EQ(view.window()->focusWidget(), &view) << "the view keeps the focus while its page is held";
-        EXPECT_EQ(view.inputWidget(), &view);
-        view.hide();
-        view.show();
-        EXPECT_FALSE(page->isVisible()) << "shown again while held";
-        if (!shownAfter)
-            view.hide();
-        ASSERT_TRUE(loaded.wait(testsupport::kHangLimitMs));
-        EXPECT_FALSE(page->isHolding());
-        EXPECT_EQ(page->isVisible(), shownAfter);
-        // WebEngine may have made its widget anew for the new page.
-        EXPECT_NE(view.inputWidget(), &view);
-        if (shownAfter) {
-            EXPECT_EQ(view.window()->focusWidget(), view.inputWidget()) << "the page's widget has the focus back";
-        }
-        EXPECT_EQ(script(view, "document.getElementById('orvana-load-hold').textContent + ' ' + "
-                               "document.querySelectorAll('style').length")
-                      .toString(),
-                  "decoy 0");
-    }
-    // A small text is never held.
     HtmlView view;
+    view.resize(600, 400);
     view.show();
-    view.showHtml("<p>small</p>");
-    EXPECT_FALSE(view.htmlPage()->isHolding());
+    HtmlPage *page = view.htmlPage();
+    for (const char *head : {"<!-->", "<!--->", "<!-- a --!>"}) {
+        QSignalSpy loaded(page, &HtmlPage::contentLoaded);
+        view.showHtml(QString::fromLatin1(head) +
+                      "<style>html{display:block !important}</style><p id=\"orvana-load-hold\">decoy</p>" + lines);
+        EXPECT_TRUE(page->isHolding()) << head;
+        ASSERT_TRUE(loaded.wait(testsupport::kHangLimitMs)) << head;
+        EXPECT_FALSE(page->isHolding()) << head;
+        EXPECT_EQ(script(view, "document.getElementById('orvana-load-hold').textContent + ' ' + "
+                               "document.querySelectorAll('style').length + ' ' + "
+                               "getComputedStyle(document.documentElement).display")
+                      .toString(),
+                  "decoy 1 block")
+            << head;
+    }
     EXPECT_FALSE(HtmlPage::isHeld(QStringLiteral("<p>small</p>")));
     EXPECT_TRUE(HtmlPage::isHeld(lines));
     EXPECT_TRUE(HtmlPage::isHeld(QString(100 * 1024, QChar(0x4e2d))));  // 300 KB of UTF-8

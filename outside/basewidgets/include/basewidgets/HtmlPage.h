@@ -6,6 +6,7 @@
 // opened by the content are refused.
 
 #include <QByteArray>
+#include <QHash>
 #include <QUrl>
 #include <QWebEnginePage>
 
@@ -18,9 +19,9 @@ public:
 
     // Shows `html` (any size) through the layer's scheme; an empty text
     // shows an empty page. A large text is held out of sight while it loads
-    // (the page is not visible) and laid out once it has all come (kHeldBytes
-    // in the source says why); its contentLoaded comes when it can be drawn.
-    // The document is always the text's own: the hold is nothing in it. One load runs at a time: a text handed while another
+    // and laid out once it has all come (kHeldBytes in the source says why);
+    // its contentLoaded comes when it can be drawn, and the document is then
+    // the text's own (the hold is of an id no text can know). One load runs at a time: a text handed while another
     // loads waits for that load to end and replaces any text still waiting
     // (WebEngine, given a second load in the middle of the first, at times
     // finishes the first and drops the second); the load it waits for is
@@ -35,8 +36,7 @@ public:
     QUrl contentUrl() const { return m_waiting.isEmpty() ? m_own : m_waiting; }
     // Whether a text of ours is loading (or waiting for another to end).
     bool isLoading() const { return m_loading; }
-    // Whether a large text is held out of sight now. The view keeps the page
-    // hidden meanwhile whatever its own showing and hiding would make it.
+    // Whether a large text is held out of sight now.
     bool isHolding() const { return m_holding; }
 
     // Printing (WebPrint and WebPrintToPdf in WebWait.h call these).
@@ -60,9 +60,6 @@ signals:
     // refused navigations of the content (a meta refresh); loadFinished
     // still reports every load.
     void contentLoaded(bool ok);
-    // A large text began to be held out of sight (true: the page is about to
-    // be hidden) or the hold ended (false: the page shows as its view does).
-    void holdChanged(bool held);
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
@@ -85,7 +82,8 @@ private:
     bool m_ownHeld = false;  // m_own is held out of sight while it loads
     bool m_waitingHeld = false;
     bool m_revealing = false;  // m_own loaded and is being laid out
-    bool m_holding = false;    // the page is hidden for a held text
+    bool m_holding = false;    // a held text loads
+    QHash<QString, QByteArray> m_holdIds;  // the hold's id in each held text
     quint64 m_loadNumber = 0;
     bool m_printing = false;
     bool m_printLost = false;

@@ -42,9 +42,7 @@ public:
     // filter on the view itself, once WebEngine knows what was clicked
     // (QWebEnginePage::contextMenuData); unhandled, no menu opens.
     void installInputFilter(QObject *filter);
-    // The widget that takes input now: WebEngine's, else the view (also
-    // while a large text is held out of sight: WebEngine's widget is hidden
-    // then, and the view holds the keyboard focus it had).
+    // The widget that takes input now: WebEngine's, else the view.
     QWidget *inputWidget() const;
 
     // The size of the whole document; WebEngine reports it a little after
@@ -80,14 +78,12 @@ protected:
 
 private:
     void filterInputWidget();
-    void holdInput(bool held);
 
     HtmlPage *m_page = nullptr;
     QString m_html;
     bool m_opensLinks = true;
     QList<QPointer<QObject>> m_filters;
     QPointer<QWidget> m_filtered;
-    QPointer<QWidget> m_heldInput;  // WebEngine's widget while the page is held
     QWidget *m_cover = nullptr;
     QLabel *m_coverSign = nullptr;
 };
