@@ -426,7 +426,11 @@ TEST_F(TypedKeysKeptInTheEditor, KeysTypedWhileTheDocumentLoadsLandAfterItsEdits
     loaded.clear();
     editor.setContent(QStringLiteral("<p>the mail's text</p>"));
     ASSERT_TRUE(loaded.wait(testsupport::kHangLimitMs));
-    EXPECT_EQ(editor.getPlainText().trimmed(), QStringLiteral("early the mail's text"));
+    // The held keys are handed to the page by then; the page takes them in
+    // its own time, so the test waits for them instead of reading at once.
+    const QString early = QStringLiteral("early the mail's text");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor.getPlainText().trimmed() == early; }, testsupport::kHangLimitMs))
+        << editor.getPlainText().trimmed().toStdString();
 
     // A 5 MB text, wrapped into a quote below a signature while it loads.
     QStringList lines;
@@ -456,15 +460,20 @@ TEST_F(TypedKeysKeptInTheEditor, KeysTypedWhileTheDocumentLoadsLandAfterItsEdits
         EXPECT_TRUE(WebRunScript(editor.htmlPage(), script, &answer)) << script.toStdString();
         return answer;
     };
-    const QVariantList parts = read(QStringLiteral(
-        "(function () { var q = document.getElementById('quote'), s = document.getElementById('sign');"
-        " var r = document.createRange(); r.setStart(document.body, 0); r.setEndBefore(s);"
-        " return [r.toString(), window.scrollY,"
-        " (s.compareDocumentPosition(q) & Node.DOCUMENT_POSITION_FOLLOWING) !== 0]; })()")).toList();
+    const QString typed = QStringLiteral("Dear  Kim, thanks for the logs! More soon");
+    QVariantList parts;
+    const auto above = [&] { return parts.value(0).toString().replace(QChar(0xA0), QLatin1Char(' ')); };
+    const bool allIn = QTest::qWaitFor([&] {
+        parts = read(QStringLiteral(
+            "(function () { var q = document.getElementById('quote'), s = document.getElementById('sign');"
+            " var r = document.createRange(); r.setStart(document.body, 0); r.setEndBefore(s);"
+            " return [r.toString(), window.scrollY,"
+            " (s.compareDocumentPosition(q) & Node.DOCUMENT_POSITION_FOLLOWING) !== 0]; })()")).toList();
+        return above() == typed;
+    }, testsupport::kHangLimitMs);
     ASSERT_EQ(parts.size(), 3);
-    EXPECT_EQ(parts[0].toString().replace(QChar(0xA0), QLatin1Char(' ')),
-              QStringLiteral("Dear  Kim, thanks for the logs! More soon"))
-        << "every key, in order, above the signature";
+    EXPECT_TRUE(allIn);
+    EXPECT_EQ(above(), typed) << "every key, in order, above the signature";
     EXPECT_EQ(parts[1].toInt(), 0) << "no space scrolled the page";
     EXPECT_TRUE(parts[2].toBool()) << "the quote stays below the signature";
     // The quote holds the original, byte for byte after its header.
