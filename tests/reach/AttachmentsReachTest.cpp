@@ -187,10 +187,12 @@ TEST_P(AttachmentStripOfTheManager, OpenSaveForwardThenDeleteOffThenOpenMail)
     QApplication::sendEvent(deleteButton, &rest);
     ASSERT_TRUE(waitUntil([] { return QToolTip::isVisible(); }, 5000));
     EXPECT_EQ(QToolTip::text(), why);
-    shoot(manager, "attachment-strip");
+    // The tip goes by its own timer: it is drawn at once, before the wait
+    // that settles the manager's shot, and never looked at after it.
     for (QWidget *tip : QApplication::topLevelWidgets())
         if (tip->inherits("QTipLabel") && tip->isVisible())
-            shoot(tip, "attachment-strip-tooltip");
+            testsupport::saveShot(tip->grab().toImage(), shotName("attachment-strip-tooltip"));
+    shoot(manager, "attachment-strip");
     QToolTip::hideText();
     manager->close();
 }
