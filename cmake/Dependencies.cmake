@@ -25,6 +25,10 @@ target_include_directories(deps::rapidjson SYSTEM INTERFACE "${RAPIDJSON_INCLUDE
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET GLOBAL libzip)
 add_library(deps::zip ALIAS PkgConfig::LIBZIP)
 
+# The X server's connection library: the key events of the HTML views' waits
+# (basewidgets' HeldKeyText).
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET GLOBAL xcb)
+
 # log4cpp and libetpan: only the include dirs come from pkg-config. Their .pc
 # link flags make executables non-PIE (libetpan) or pull a static pthread stub
 # (log4cpp), so the shared libraries are linked directly.

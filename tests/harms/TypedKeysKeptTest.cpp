@@ -143,10 +143,7 @@ TEST_P(TypedKeysKept, InAReplyToASmallMailFromTheMomentTheWriterIsActive)
     EXPECT_NE(html.find("Shall we have lunch on Friday?", quote), std::string::npos) << html;
 }
 
-// Off until the fault it found is mended: with several heavy tests beside it,
-// keys typed while the 5 MB reply loaded were lost once (a Shift and a run of
-// words), so the held keys are not yet proven whole on a loaded machine.
-TEST_P(TypedKeysKept, DISABLED_InAReplyToA5MBTextWhileItLoadsAndTheQuoteIsTheOriginal)
+TEST_P(TypedKeysKept, InAReplyToA5MBTextWhileItLoadsAndTheQuoteIsTheOriginal)
 {
     ASSERT_NO_FATAL_FAILURE(startWithAccount("keylarge"));
     const largebody::Case &large = largebody::kCases[2];

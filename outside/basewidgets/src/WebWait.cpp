@@ -3,6 +3,8 @@
 
 #include "basewidgets/HtmlPage.h"
 
+#include "HeldKeyText.h"
+
 #include <QEventLoop>
 #include <QPageLayout>
 #include <QPointer>
@@ -63,6 +65,7 @@ bool waitFor(QWebEnginePage *page, T &out, const std::function<void(const std::f
         lost.setSingleShot(true);
         QObject::connect(&lost, &QTimer::timeout, &loop, &QEventLoop::quit);
         lost.start(kLostAnswerMs);
+        KeepHeldKeyText();
         loop.exec(QEventLoop::ExcludeUserInputEvents);
         answer->loop = nullptr;
         if (!answer->done) {

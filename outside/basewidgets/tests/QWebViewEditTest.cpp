@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QTcpServer>
 #include <QSignalSpy>
@@ -26,6 +27,7 @@
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
+#include <QAbstractNativeEventFilter>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -33,9 +35,7 @@
 #include <memory>
 
 // Last: Xlib's macros would shadow Qt's names.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+#include "testsupport/XKeyboard.h"
 
 namespace {
 
@@ -400,6 +400,58 @@ TEST_F(QWebViewEditTest, APictureKeyPastedThroughTheServerIsPastedOnce)
     const QString content = body();
     EXPECT_EQ(content.count(QStringLiteral("<img")), 1) << content.toStdString();
     EXPECT_TRUE(content.contains(QStringLiteral("file://"))) << "the editor's own picture file";
+}
+
+// Keys typed while a read waits for the page are held back by the wait and
+// reach their widget after it, with the text they were typed with: the
+// X server's keyboard-state events, which the wait lets through, do not
+// turn "Dear" into "dear" or "@" into "2".
+TEST_F(QWebViewEditTest, KeysHeldBackByAWaitKeepTheirShift)
+{
+    XKeyboard x;
+    ASSERT_TRUE(x.display()) << "no X server";
+    int opcode = 0, keyboardEvent = 0, error = 0;
+    ASSERT_TRUE(XQueryExtension(x.display(), "XKEYBOARD", &opcode, &keyboardEvent, &error));
+    QLineEdit field;
+    field.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&field, testsupport::kHangLimitMs));
+    field.activateWindow();
+    XSetInputFocus(x.display(), field.winId(), RevertToParent, CurrentTime);
+    XSync(x.display(), False);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &field; }, testsupport::kHangLimitMs));
+
+    // The wait ends once the state events of every Shift typed have come
+    // in it (two each): the page it waits on is taken away then.
+    const std::string typed = "Dear Logs, I @ home!";
+    const int shifts = 5;
+    auto *page = new QWebEnginePage;
+    page->setHtml(QStringLiteral("<p>a page</p>"));
+    ASSERT_TRUE(WebWaitForLoad(page));
+    struct StateEvents : QAbstractNativeEventFilter {
+        int kind = 0;
+        int seen = 0;
+        int enough = 0;
+        QWebEnginePage *page = nullptr;
+        bool nativeEventFilter(const QByteArray &, void *message, long *) override
+        {
+            const auto *bytes = static_cast<const unsigned char *>(message);
+            if ((bytes[0] & 0x7f) == kind && bytes[1] == 2 /* state */ && ++seen == enough)
+                QMetaObject::invokeMethod(qApp, [this] { delete page; }, Qt::QueuedConnection);
+            return false;
+        }
+    } states;
+    states.kind = keyboardEvent;
+    states.enough = 2 * shifts;
+    states.page = page;
+    qApp->installNativeEventFilter(&states);
+    x.type(typed);
+    XSync(x.display(), False);
+    EXPECT_FALSE(WebRunScript(page, QStringLiteral("for (var t = Date.now(); Date.now() - t < 600000;) {}")))
+        << "the wait ends with its page";
+    qApp->removeNativeEventFilter(&states);
+    EXPECT_GE(states.seen, states.enough);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field.text().size() >= int(typed.size()); }, testsupport::kHangLimitMs));
+    EXPECT_EQ(field.text().toStdString(), typed);
 }
 
 // Keys typed while a document loads wait for it and for the edits asked
