@@ -49,6 +49,10 @@ const HoldCase kHoldCases[] = {
     {"comment ending --!>", "<!-- a --!><!DOCTYPE html><p id=\"orvana-load-hold\">decoy paragraph</p>", false},
     {"its own display:block", "<!-- a --!><style>html{display:block !important}</style>"
                               "<p id=\"orvana-load-hold\">decoy paragraph</p>", false},
+    {"its own root style and a heavier rule",
+     "<!DOCTYPE html><html style=\"display:block !important\"><style>html:root:root:root:root:root:root:root:root:root"
+     ":root{display:block !important}</style><p id=\"orvana-load-hold\">decoy paragraph</p>",
+     false},
     {"hides itself", "<!--><style>html{display:none !important}</style><p id=\"orvana-load-hold\">decoy paragraph</p>",
      true},
 };
@@ -186,6 +190,7 @@ TEST_F(HoldOutOfReach, AReplyToEachLargeMailQuotesItAsItsSmallCopyAndItsDraftHol
                 EXPECT_TRUE(draft.contains(QLatin1String("the first words"))) << c.name;
                 EXPECT_FALSE(draft.contains(QLatin1String("display:none"))) << c.name;
                 EXPECT_FALSE(draft.contains(QLatin1String("visibility"))) << c.name;
+                EXPECT_FALSE(draft.contains(QLatin1String("data-orvana"))) << c.name;
                 EXPECT_EQ(draft.count(QLatin1String(kHoldDecoy)), 1) << c.name << ": the mail's own element is kept once";
             }
             writer.reset();

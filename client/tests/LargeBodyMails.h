@@ -87,7 +87,8 @@ inline QString wholeCheck(const QStringList &bodyLines)
 {
     return QStringLiteral(R"JS(
 (function (first, last, length) {
-  if (document.querySelector('style[id^="orvana-hold-"]')) return 'still held';
+  if (Array.prototype.some.call(document.documentElement.attributes,
+                                function (a) { return a.name.indexOf('data-orvana-hold-') === 0; })) return 'still held';
   if (getComputedStyle(document.documentElement).display === 'none') return 'hidden';
   var body = document.body;
   if (!body) return 'no body';

@@ -21,26 +21,100 @@ namespace {
 // parse and one layout take a few seconds.
 constexpr int kHeldBytes = 256 * 1024;
 
-// The hold is a style element of an id made anew for each text, so no mail
-// can name it (an element of the mail's own is never taken for it), whose
-// rule outweighs a mail's own display rule for the root; the reveal removes
-// it, so the document is the text's own again and nothing of the hold is
-// read back. (Hiding the page instead stalled texts of 5 MB in WebEngine.)
+// The hold is the root element's own style, display:none marked important:
+// no style sheet outweighs an element's own important style, whatever its
+// selector, so a mail's display rules cannot show the text early. The hold
+// comes as the first tag of the root; an HTML parser merges the attributes of
+// the mail's own root tags into it and drops those the root has already, so
+// the mail's own style for the root is carried in an attribute of the hold's
+// and put back by the reveal. Both attributes are named by an id made anew
+// for each text, so no mail can name them; the reveal removes them, so the
+// document is the text's own again and nothing of the hold is read back.
+// (Hiding the page instead stalled texts of 5 MB in WebEngine.)
 QByteArray holdId()
 {
-    return "orvana-hold-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+    return QByteArray::number(QRandomGenerator::global()->generate64(), 16);
 }
 
-QByteArray holdElement(const QByteArray &id)
+bool isTagEnd(char c)
 {
-    return "<style id=\"" + id + "\">:root:root:root:root:root:root:root:root{display:none !important}</style>";
+    return std::strchr(" \t\r\n\f/>", c) != nullptr && c != '\0';
+}
+
+// The style attribute the mail gives its root, as it stands in the text
+// (with its quotes): that of the first of its root tags that has one, read
+// as an HTML parser reads a tag's attributes; empty when none has. A style
+// attribute of no value gives "\"\"".
+QByteArray rootStyle(const QByteArray &html, int from)
+{
+    const int size = html.size();
+    const auto space = [&](int i) { return i < size && html[i] != '\0' && std::strchr(" \t\r\n\f", html[i]); };
+    int at = from;
+    for (;;) {
+        at = html.indexOf('<', at);
+        if (at < 0 || at + 5 >= size)
+            return QByteArray();
+        if (qstrnicmp(html.constData() + at + 1, "html", 4) != 0 || !isTagEnd(html[at + 5])) {
+            ++at;
+            continue;
+        }
+        at += 5;
+        // The tag's attributes, up to its end.
+        while (at < size) {
+            while (at < size && (space(at) || html[at] == '/'))
+                ++at;
+            if (at >= size || html[at] == '>')
+                break;
+            const int nameStart = at;
+            ++at;  // a name may begin with '='
+            while (at < size && !space(at) && html[at] != '/' && html[at] != '>' && html[at] != '=')
+                ++at;
+            const bool style = qstrnicmp(html.constData() + nameStart, at - nameStart, "style", 5) == 0;
+            while (space(at))
+                ++at;
+            QByteArray value = "\"\"";
+            if (at < size && html[at] == '=') {
+                ++at;
+                while (space(at))
+                    ++at;
+                const int valueStart = at;
+                if (at < size && (html[at] == '"' || html[at] == '\'')) {
+                    const int close = html.indexOf(html[at], at + 1);
+                    if (close < 0)
+                        return QByteArray();  // the rest of the text is the value: nothing shows
+                    at = close + 1;
+                } else {
+                    while (at < size && !space(at) && html[at] != '>')
+                        ++at;
+                }
+                if (at > valueStart)
+                    value = html.mid(valueStart, at - valueStart);
+            }
+            if (style)
+                return value;
+        }
+    }
+}
+
+QByteArray holdTag(const QByteArray &id, const QByteArray &mailStyle)
+{
+    QByteArray tag = "<html style=\"display:none !important\" data-orvana-hold-" + id;
+    if (!mailStyle.isEmpty())
+        tag += " data-orvana-style-" + id + "=" + mailStyle;
+    return tag + " >";
 }
 
 QString revealScript(const QByteArray &id)
 {
-    return QStringLiteral("(function () { var hold = document.getElementById('%1');"
-                          " if (hold) hold.remove();"
-                          " return document.documentElement ? document.documentElement.offsetHeight : 0; })()")
+    return QStringLiteral("(function () { var root = document.documentElement;"
+                          " if (!root) return 0;"
+                          " if (root.hasAttribute('data-orvana-hold-%1')) {"
+                          "  root.removeAttribute('data-orvana-hold-%1');"
+                          "  var own = root.getAttribute('data-orvana-style-%1');"
+                          "  root.removeAttribute('data-orvana-style-%1');"
+                          "  if (own === null) root.removeAttribute('style'); else root.setAttribute('style', own);"
+                          " }"
+                          " return root.offsetHeight; })()")
         .arg(QString::fromLatin1(id));
 }
 
@@ -137,8 +211,10 @@ void HtmlPage::showHtml(const QString &html)
     QByteArray bytes = html.toUtf8();
     const bool held = bytes.size() >= kHeldBytes;
     const QByteArray id = held ? holdId() : QByteArray();
-    if (held)
-        bytes.insert(holdPosition(bytes), holdElement(id));
+    if (held) {
+        const int at = holdPosition(bytes);
+        bytes.insert(at, holdTag(id, rootStyle(bytes, at)));
+    }
     const QUrl url = HtmlProfile::publish(bytes);
     if (held)
         m_holdIds.insert(url.toString(), id);

@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -281,9 +282,11 @@ TEST_F(HtmlViewTest, LargeTextsShowAsTheirOwnDocument)
     EXPECT_EQ(page->url(), page->contentUrl());
 }
 
-// The hold is of an id no text can know: a text that starts with a comment
-// an HTML parser ends early and holds an element of the old hold's id keeps
-// that element, and nothing of the hold stays once the text is shown.
+// No text can reach the hold: a large text stays out of sight until it has
+// all come whatever rules it gives its root (of any weight, its own style),
+// one that starts with a comment an HTML parser ends early keeps an element
+// of the old hold's id, and once shown the text has its root's own
+// attributes and nothing of the hold, as its small copy has.
 TEST_F(HtmlViewTest, TheHoldIsOutOfTheTextsReach)
 {
     QString lines;
@@ -293,19 +296,55 @@ TEST_F(HtmlViewTest, TheHoldIsOutOfTheTextsReach)
     view.resize(600, 400);
     view.show();
     HtmlPage *page = view.htmlPage();
-    for (const char *head : {"<!-->", "<!--->", "<!-- a --!>"}) {
-        QSignalSpy loaded(page, &HtmlPage::contentLoaded);
-        view.showHtml(QString::fromLatin1(head) +
-                      "<style>html{display:block !important}</style><p id=\"orvana-load-hold\">decoy</p>" + lines);
-        EXPECT_TRUE(page->isHolding()) << head;
-        ASSERT_TRUE(loaded.wait(testsupport::kHangLimitMs)) << head;
-        EXPECT_FALSE(page->isHolding()) << head;
-        EXPECT_EQ(script(view, "document.getElementById('orvana-load-hold').textContent + ' ' + "
-                               "document.querySelectorAll('style').length + ' ' + "
-                               "getComputedStyle(document.documentElement).display")
-                      .toString(),
-                  "decoy 1 block")
-            << head;
+    // What the root's display was once the parser had read the whole text,
+    // before the reveal.
+    QWebEngineScript atReady;
+    atReady.setInjectionPoint(QWebEngineScript::DocumentReady);
+    atReady.setWorldId(QWebEngineScript::ApplicationWorld);
+    atReady.setSourceCode(QStringLiteral("window.displayAtReady = document.documentElement ?"
+                                         " getComputedStyle(document.documentElement).display : 'no root';"));
+    page->scripts().insert(atReady);
+    const QString root = QStringLiteral("<html lang=\"x\" style='background-color: rgb(1, 2, 3)'>");
+    struct Case {
+        QString head;
+        QString attributes;  // the root's own once shown, in name order
+    };
+    const Case cases[] = {
+        {QStringLiteral("<!-->"), QString()},
+        {QStringLiteral("<!--->"), QString()},
+        {QStringLiteral("<!-- a --!>"), QString()},
+        // Rules of any weight for the root, and its own important style.
+        {QStringLiteral("<!DOCTYPE html>") + root +
+             QStringLiteral("<style>html:root:root:root:root:root:root:root:root:root:root:root:root[lang]"
+                            "{display:block !important}</style>"),
+         QStringLiteral("lang=x style=background-color: rgb(1, 2, 3)")},
+        {QStringLiteral("<html style=\"display:block !important\" id=r><style>#r{display:block !important}</style>"),
+         QStringLiteral("id=r style=display:block !important")},
+        // A root tag in the middle of the text adds what the first one lacks.
+        {QStringLiteral("<html id=r><p>x</p><html style=\"color: red\" id=s>"), QStringLiteral("id=r style=color: red")},
+    };
+    for (const Case &c : cases) {
+        for (const bool large : {true, false}) {
+            const QString label = c.head + (large ? " large" : " small");
+            QSignalSpy loaded(page, &HtmlPage::contentLoaded);
+            view.showHtml(c.head + "<style>html{display:block !important}</style><p id=\"orvana-load-hold\">decoy</p>" +
+                          (large ? lines : QStringLiteral("a line")));
+            EXPECT_EQ(page->isHolding(), large) << label.toStdString();
+            ASSERT_TRUE(loaded.wait(testsupport::kHangLimitMs)) << label.toStdString();
+            EXPECT_FALSE(page->isHolding()) << label.toStdString();
+            EXPECT_EQ(script(view, "window.displayAtReady").toString(), large ? "none" : "block") << label.toStdString();
+            EXPECT_EQ(script(view, "document.getElementById('orvana-load-hold').textContent + ' ' + "
+                                   "document.querySelectorAll('style').length + ' ' + "
+                                   "getComputedStyle(document.documentElement).display")
+                          .toString(),
+                      QStringLiteral("decoy %1 block").arg(c.head.contains(QStringLiteral("<style>")) ? 2 : 1))
+                << label.toStdString();
+            EXPECT_EQ(script(view, "Array.prototype.map.call(document.documentElement.attributes,"
+                                   " function (a) { return a.name + '=' + a.value; }).sort().join(' ')")
+                          .toString(),
+                      c.attributes)
+                << label.toStdString();
+        }
     }
     EXPECT_FALSE(HtmlPage::isHeld(QStringLiteral("<p>small</p>")));
     EXPECT_TRUE(HtmlPage::isHeld(lines));
