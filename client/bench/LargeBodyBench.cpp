@@ -5,9 +5,10 @@
 // writer answering it (the whole mail quoted). Each round takes a mail the
 // core has not read yet, so its store read and parse count too. Prints the
 // median, the fastest and the slowest round of each, and the machine's load.
-// A last case, one-block HTML of 5 MB with a leading comment and its own
-// display rule, takes the time of the plain one-block HTML when the hold that
-// keeps a large text out of sight while it loads is out of the mail's reach.
+// A last case, one-block HTML of 5 MB with a leading comment, a root rule of
+// great weight and its root's own important display style, takes the time of
+// the plain one-block HTML when the hold that keeps a large text out of sight
+// while it loads is out of the mail's reach.
 // Needs an X display (WebEngine does not render offscreen):
 //
 //   xvfb-run -a build/<type>/bin/large_body_bench [rounds]

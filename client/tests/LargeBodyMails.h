@@ -70,9 +70,14 @@ inline std::string message(const Case &c, QStringList *bodyLines = nullptr)
         m += body.join(QStringLiteral("\r\n")).toStdString();
     } else {
         m += "Content-Type: text/html; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n";
+        // Its own rules would show it while it loads: a root rule of great
+        // weight and the root's own important style.
         if (c.kind == Kind::OwnRuleHtml)
-            m += "<!-- a --!><style>html{display:block !important}</style>";
-        m += "<html><body><div style=\"color:#202020\">";
+            m += "<!-- a --!><style>html:root:root:root:root:root:root:root:root:root{display:block !important}</style>"
+                 "<html style=\"display:block !important\">";
+        else
+            m += "<html>";
+        m += "<body><div style=\"color:#202020\">";
         for (int i = 0; i < body.size(); ++i)
             m += (i ? "<br>\r\n" : "") + escaped(body[i]);
         m += "</div></body></html>";
