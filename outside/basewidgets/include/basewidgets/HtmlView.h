@@ -17,6 +17,8 @@
 #include <QSize>
 #include <QWebEngineView>
 
+class QMovie;
+
 class HtmlView : public QWebEngineView {
     Q_OBJECT
 public:
@@ -57,6 +59,9 @@ public:
     // of coverWidget). Nothing of the cover is in the document.
     void cover(const QString &sign = QString());
     void uncover();
+    // A turning picture above the sign, shown and run while a sign is;
+    // the view does not own it.
+    void setCoverPicture(QMovie *picture);
     bool isCovered() const;
     // The sign the cover shows ("" while uncovered).
     QString coverSign() const;
@@ -86,4 +91,5 @@ private:
     QPointer<QWidget> m_filtered;
     QWidget *m_cover = nullptr;
     QLabel *m_coverSign = nullptr;
+    QLabel *m_coverPicture = nullptr;
 };
