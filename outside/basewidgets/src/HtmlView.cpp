@@ -25,8 +25,10 @@ HtmlView::HtmlView(QWidget *parent) : QWebEngineView(parent)
     m_coverSign->setObjectName(QStringLiteral("htmlViewCoverSign"));
     m_coverSign->setAlignment(Qt::AlignCenter);
     m_coverSign->setWordWrap(true);
+    // Near the top: a view laid out to a long page's height reaches far
+    // below what its scroll area shows.
     auto *column = new QVBoxLayout(m_cover);
-    column->addStretch(1);
+    column->setContentsMargins(9, 16, 9, 9);
     column->addWidget(m_coverPicture);
     column->addWidget(m_coverSign);
     column->addStretch(1);
@@ -45,7 +47,13 @@ HtmlView::HtmlView(QWidget *parent) : QWebEngineView(parent)
             [this](const QSizeF &size) { emit contentsSizeChanged(size.toSize()); });
 }
 
-HtmlView::~HtmlView() = default;
+HtmlView::~HtmlView()
+{
+    // The page is deleted with the view's children, after this part of the
+    // view: what it reports meanwhile reaches no more of it.
+    if (m_page)
+        m_page->disconnect(this);
+}
 
 void HtmlView::showHtml(const QString &html)
 {
@@ -79,8 +87,8 @@ void HtmlView::cover(const QString &sign)
 {
     m_coverSign->setText(sign);
     m_coverSign->setVisible(!sign.isEmpty());
-    m_coverPicture->setVisible(!sign.isEmpty() && m_coverPicture->movie());
-    if (m_coverPicture->isVisibleTo(m_cover))
+    m_coverPicture->setVisible(m_coverPicture->movie());
+    if (m_coverPicture->movie())
         m_coverPicture->movie()->start();
     m_cover->setGeometry(rect());
     m_cover->raise();

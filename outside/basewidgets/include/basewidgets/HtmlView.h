@@ -59,9 +59,10 @@ public:
     // of coverWidget). Nothing of the cover is in the document.
     void cover(const QString &sign = QString());
     void uncover();
-    // A turning picture above the sign, shown and run while a sign is;
+    // A turning picture above the sign, shown and run while the cover is;
     // the view does not own it.
     void setCoverPicture(QMovie *picture);
+    QLabel *coverPictureLabel() const { return m_coverPicture; }
     bool isCovered() const;
     // The sign the cover shows ("" while uncovered).
     QString coverSign() const;
