@@ -485,10 +485,10 @@ TEST_F(TypedKeysKeptInTheEditor, KeysTypedWhileTheDocumentLoadsLandAfterItsEdits
         << editor.getPlainText().trimmed().toStdString();
 
     // A 5 MB text, wrapped into a quote below a signature while it loads.
-    QStringList lines;
-    for (int n = 0; lines.join(QStringLiteral("<br>")).size() < 5 * 1024 * 1024; ++n)
-        lines << QStringLiteral("line %1 of the original &amp; its &lt;text&gt;").arg(n);
-    const QString original = lines.join(QStringLiteral("<br>"));
+    QString original;
+    for (int n = 0; original.size() < 5 * 1024 * 1024; ++n)
+        original += (n ? QStringLiteral("<br>") : QString()) +
+                    QStringLiteral("line %1 of the original &amp; its &lt;text&gt;").arg(n);
     editor.setContent(original);
     editor.wrapContent(QStringLiteral("<blockquote id=quote><div>header</div></blockquote>"));
     editor.insertHtml(QStringLiteral("<div id=sign>the signature</div>"));
