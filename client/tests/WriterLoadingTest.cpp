@@ -245,7 +245,7 @@ TEST_F(TypedKeysKeptInTheWriter, KeysTypedWhileTheMailsTextIsOnItsWayGoAboveTheS
         return focus && (focus == editor || editor->isAncestorOf(focus));
     })) << "the keyboard is in the body while its text is on its way";
     EXPECT_TRUE(mailWriter->loadingSign()->isVisible());
-    auto *picture = mailWriter->loadingSign()->findChild<QLabel *>(QStringLiteral("m_loadingPicture"));
+    auto *picture = mailWriter->loadingSign()->findChild<QLabel *>(QStringLiteral("htmlViewCoverPicture"));
     ASSERT_TRUE(picture && picture->movie());
     EXPECT_TRUE(picture->isVisible() && picture->height() >= 40) << picture->height();
     EXPECT_FALSE(picture->movie()->currentPixmap().isNull()) << "the sign turns";

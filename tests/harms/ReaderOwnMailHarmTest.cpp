@@ -162,7 +162,7 @@ protected:
 TEST_P(ReaderShowsItsOwnMail, ClickingFromAShownMailNeverShowsItsBodyUnderTheNextMailsHeader)
 {
     ASSERT_NO_FATAL_FAILURE(startWithAccount("ownmail"));
-    const largebody::Case &large = largebody::kCases[1];  // plain text of 2.5 MB
+    const largebody::Case &large = largebody::kCases[2];  // plain text of 5 MB
     servers.addMessage(account, "INBOX", colouredMail(account, "Red first", "#ff0000", "FIRST MAIL TEXT"));
     servers.addMessage(account, "INBOX", colouredMail(account, "Blue second", "#0000ff", "SECOND MAIL TEXT"));
     servers.addMessage(account, "INBOX", largebody::message(large));

@@ -168,14 +168,10 @@ MailReader::MailReader(QWidget *parent) : QssWidget(parent)
 
     // The turning animation and the loading sign stand on the body's cover,
     // which hides the previous mail's page while this one's body is awaited.
-    m_loadingLabel = new QLabel(m_textBrowser->coverWidget());
-    m_loadingLabel->setFixedHeight(80);
-    m_textBrowser->coverSignLabel()->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    m_textBrowser->coverSignLabel()->setContentsMargins(0, 80, 0, 0);
-    m_loadingLabel->setAlignment(Qt::AlignCenter);
     m_loadingMovie = new QMovie(QStringLiteral(":/rs/mainframe/loading.gif"), QByteArray(), this);
     m_loadingMovie->setCacheMode(QMovie::CacheAll);
-    m_loadingLabel->setMovie(m_loadingMovie);
+    m_textBrowser->setCoverPicture(m_loadingMovie);
+    m_loadingLabel = m_textBrowser->coverPictureLabel();
 
     m_tipsLabel = new QLabel;
     m_tipsLabel->setObjectName(QStringLiteral("m_tipsLabel"));
@@ -468,8 +464,6 @@ void MailReader::loadBody()
     // server, or one large enough to be held while it loads) says so.
     const bool slow = m_pending != 0 || HtmlPage::isHeld(body);
     m_textBrowser->cover(slow ? tr("Loading the mail...") : QString());
-    m_loadingLabel->show();
-    m_loadingMovie->start();
     // A new page is laid out in a low view first, so that its height is its
     // own and not the previous mail's.
     m_textBrowser->setFixedHeight(100);
@@ -485,8 +479,6 @@ void MailReader::loadBody()
 
 void MailReader::endLoading()
 {
-    m_loadingLabel->hide();
-    m_loadingMovie->stop();
     m_textBrowser->uncover();
 }
 
@@ -562,7 +554,6 @@ void MailReader::resizeEvent(QResizeEvent *event)
     QssWidget::resizeEvent(event);
     for (QPushButton *button : {m_hideInfoButton, m_showInfoButton})
         button->move(width() - button->width() - 28, 0);
-    m_loadingLabel->resize(width() - 30, m_loadingLabel->height());
     adjustSizes();
     if (m_showInfoButton->isVisible())
         m_mailHeader->setHtml(buildCollapsedHeader());

@@ -34,7 +34,6 @@
 #include <QMouseEvent>
 #include <QMovie>
 #include <QPushButton>
-#include <QStackedLayout>
 #include <QTimer>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -249,31 +248,17 @@ void MailWriter::createParts()
     if (m_bodyEdit->htmlPage())
         m_bodyEdit->htmlPage()->scripts().insert(caretAboveSignatureScript());
 
-    // Over the body while it loads, in place of a blank or half-made page.
-    m_loadingSign = new QWidget;
-    m_loadingSign->setObjectName(QStringLiteral("m_loadingSign"));
-    m_loadingSign->setAttribute(Qt::WA_StyledBackground);
-    m_loadingSign->setFocusPolicy(Qt::NoFocus);
+    // The body's cover shows it while it loads, in place of a blank or
+    // half-made page: the editor keeps the keyboard beneath it.
     m_loadingMovie = new QMovie(QStringLiteral(":/rs/mainframe/loading.gif"), QByteArray(), this);
     m_loadingMovie->setCacheMode(QMovie::CacheAll);
     // Turns while the sign shows; restarted from the event loop, so a
     // picture that cannot be read cannot recurse.
     connect(m_loadingMovie, &QMovie::finished, this, [this] {
-        if (!m_loadingSign->isHidden() && m_loadingMovie->isValid())
+        if (m_bodyEdit->isCovered() && m_loadingMovie->isValid())
             QTimer::singleShot(0, m_loadingMovie, &QMovie::start);
     });
-    auto *picture = new QLabel;
-    picture->setObjectName(QStringLiteral("m_loadingPicture"));
-    picture->setAlignment(Qt::AlignCenter);
-    picture->setMovie(m_loadingMovie);
-    auto *text = new QLabel(tr("The mail is loading..."));
-    text->setObjectName(QStringLiteral("m_loadingText"));
-    text->setAlignment(Qt::AlignCenter);
-    auto *column = new QVBoxLayout(m_loadingSign);
-    column->addStretch(1);
-    column->addWidget(picture);
-    column->addWidget(text);
-    column->addStretch(3);
+    m_bodyEdit->setCoverPicture(m_loadingMovie);
 }
 
 void MailWriter::layOutParts()
@@ -320,16 +305,7 @@ void MailWriter::layOutParts()
     main->setContentsMargins(0, 10, 0, 0);
     main->setSpacing(10);
     main->addLayout(top);
-    // The loading sign lies over the editor, which keeps the keyboard
-    // beneath it.
-    auto *bodyArea = new QWidget;
-    auto *stack = new QStackedLayout(bodyArea);
-    stack->setStackingMode(QStackedLayout::StackAll);
-    stack->addWidget(m_bodyEdit);
-    stack->addWidget(m_loadingSign);
-    stack->setCurrentWidget(m_loadingSign);
-    m_loadingSign->hide();  // until a body loads
-    main->addWidget(bodyArea, 1);
+    main->addWidget(m_bodyEdit, 1);
 }
 
 void MailWriter::initTexts()
@@ -746,20 +722,22 @@ void MailWriter::bodyShown(bool ok)
     Messagebox::information(tr("tips"), bodyFailedText());
 }
 
+QWidget *MailWriter::loadingSign() const
+{
+    return m_bodyEdit->coverWidget();
+}
+
 void MailWriter::showLoadingSign()
 {
     // Until the body is there; a body that could not be loaded is told by a
     // message instead.
     const bool loading = !isBodyLoaded() && !m_bodyFailed;
-    if (loading != m_loadingSign->isHidden())
+    if (loading == m_bodyEdit->isCovered())
         return;
-    m_loadingSign->setVisible(loading);
-    if (loading) {
-        m_loadingSign->raise();
-        m_loadingMovie->start();
-    } else {
-        m_loadingMovie->stop();
-    }
+    if (loading)
+        m_bodyEdit->cover(tr("The mail is loading..."));
+    else
+        m_bodyEdit->uncover();
 }
 
 QString MailWriter::bodyFailedText()

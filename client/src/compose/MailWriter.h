@@ -53,7 +53,7 @@ public:
     // loads into the editor.
     bool isBodyLoaded() const { return m_bodyLoaded && !m_bodyShowing && !m_bodyFailed; }
     // The sign over the body while it loads.
-    QWidget *loadingSign() const { return m_loadingSign; }
+    QWidget *loadingSign() const;
     // How long the writer waits for that text before telling the user.
     static void setBodyWaitMs(int ms);
     // Asks whether a mail that may already have been delivered (its sending
@@ -203,6 +203,5 @@ private:
     bool m_bodyFailed = false;   // ... and its load failed
     bool m_bodyNotifyRegistered = false;
     QTimer *m_bodyWaitTimer = nullptr;
-    QWidget *m_loadingSign = nullptr;
     QMovie *m_loadingMovie = nullptr;
 };

@@ -7,6 +7,8 @@
 #include <QChildEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QMovie>
+#include <QVBoxLayout>
 
 HtmlView::HtmlView(QWidget *parent) : QWebEngineView(parent)
 {
@@ -15,10 +17,21 @@ HtmlView::HtmlView(QWidget *parent) : QWebEngineView(parent)
     m_cover->setAutoFillBackground(true);
     m_cover->setBackgroundRole(QPalette::Base);
     m_cover->hide();
+    m_coverPicture = new QLabel(m_cover);
+    m_coverPicture->setObjectName(QStringLiteral("htmlViewCoverPicture"));
+    m_coverPicture->setAlignment(Qt::AlignCenter);
+    m_coverPicture->hide();
     m_coverSign = new QLabel(m_cover);
     m_coverSign->setObjectName(QStringLiteral("htmlViewCoverSign"));
     m_coverSign->setAlignment(Qt::AlignCenter);
     m_coverSign->setWordWrap(true);
+    // Near the top: a view laid out to a long page's height reaches far
+    // below what its scroll area shows.
+    auto *column = new QVBoxLayout(m_cover);
+    column->setContentsMargins(9, 16, 9, 9);
+    column->addWidget(m_coverPicture);
+    column->addWidget(m_coverSign);
+    column->addStretch(1);
     if (!HtmlProfile::isAvailable()) {
         setAcceptDrops(false);
         return;
@@ -34,7 +47,13 @@ HtmlView::HtmlView(QWidget *parent) : QWebEngineView(parent)
             [this](const QSizeF &size) { emit contentsSizeChanged(size.toSize()); });
 }
 
-HtmlView::~HtmlView() = default;
+HtmlView::~HtmlView()
+{
+    // The page is deleted with the view's children, after this part of the
+    // view: what it reports meanwhile reaches no more of it.
+    if (m_page)
+        m_page->disconnect(this);
+}
 
 void HtmlView::showHtml(const QString &html)
 {
@@ -68,8 +87,10 @@ void HtmlView::cover(const QString &sign)
 {
     m_coverSign->setText(sign);
     m_coverSign->setVisible(!sign.isEmpty());
+    m_coverPicture->setVisible(m_coverPicture->movie());
+    if (m_coverPicture->movie())
+        m_coverPicture->movie()->start();
     m_cover->setGeometry(rect());
-    m_coverSign->setGeometry(m_cover->rect());
     m_cover->raise();
     m_cover->show();
 }
@@ -78,6 +99,13 @@ void HtmlView::uncover()
 {
     m_cover->hide();
     m_coverSign->clear();
+    if (m_coverPicture->movie())
+        m_coverPicture->movie()->stop();
+}
+
+void HtmlView::setCoverPicture(QMovie *picture)
+{
+    m_coverPicture->setMovie(picture);
 }
 
 bool HtmlView::isCovered() const
@@ -99,7 +127,6 @@ void HtmlView::resizeEvent(QResizeEvent *event)
 {
     QWebEngineView::resizeEvent(event);
     m_cover->setGeometry(rect());
-    m_coverSign->setGeometry(m_cover->rect());
 }
 
 void HtmlView::filterInputWidget()

@@ -201,6 +201,8 @@ public:
     std::vector<std::unique_ptr<QEvent>> heldInput;
     bool modified = false;
     bool caretPlaced = false;
+    // Held by the editor while it lives; answers of the page look at it.
+    std::shared_ptr<char> alive = std::make_shared<char>();
     QStringList pending;
     PicturePolicy policy;
     bool picturesNoted = false;
@@ -243,15 +245,16 @@ void QWebViewEdit::openInput(bool ok)
         emit contentLoaded(false);
         return;
     }
-    QPointer<QWebViewEdit> self(this);
+    // The page answers scripts still out when it is deleted, which is after
+    // this editor's own end: the answer then finds the editor's token gone.
+    const std::weak_ptr<char> alive = d->alive;
     const quint64 number = d->loadNumber;
     htmlPage()->runJavaScript(QString::fromLatin1(kInputFence), QWebEngineScript::ApplicationWorld,
-                              [self, number](const QVariant &) {
-                                  if (!self || self->d->loadNumber != number || self->d->inputOpen
-                                      || self->d->contentAwaited)
+                              [this, alive, number](const QVariant &) {
+                                  if (alive.expired() || d->loadNumber != number || d->inputOpen || d->contentAwaited)
                                       return;
-                                  self->giveHeldInput();
-                                  emit self->contentLoaded(true);
+                                  giveHeldInput();
+                                  emit contentLoaded(true);
                               });
 }
 
@@ -306,7 +309,14 @@ void QWebViewEdit::documentLoaded()
         runScript(script);
 }
 
-QWebViewEdit::~QWebViewEdit() = default;
+QWebViewEdit::~QWebViewEdit()
+{
+    // The page outlives this part of the view (it is deleted with the
+    // view's children): nothing it reports reaches the editor any more.
+    d->alive.reset();
+    if (htmlPage())
+        htmlPage()->disconnect(this);
+}
 
 void QWebViewEdit::setDefaultFontSource(FontSource source)
 {

@@ -365,14 +365,26 @@ TEST_F(HtmlViewTest, TheCoverLiesOverThePageWithItsSign)
     EXPECT_EQ(view.coverSign(), "Loading");
     EXPECT_EQ(view.coverWidget()->geometry(), view.rect());
     // WebEngine's own widget, put in with the first page, lies under it.
-    EXPECT_EQ(view.childAt(view.rect().center()), view.coverSignLabel());
+    EXPECT_EQ(view.childAt(view.coverSignLabel()->geometry().center()), view.coverSignLabel());
+    EXPECT_EQ(view.childAt(view.rect().center()), view.coverWidget());
     view.resize(500, 350);
     EXPECT_TRUE(QTest::qWaitFor([&] { return view.width() == 500; }, testsupport::kHangLimitMs));
     EXPECT_EQ(view.coverWidget()->geometry(), view.rect());
+    // The sign stands near the top, whole in a low view (the reader lays a
+    // new page out in one) and seen in a tall one of which a scroll area
+    // shows the top.
+    for (const int height : {100, 3000}) {
+        view.setFixedHeight(height);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view.height() == height; }, testsupport::kHangLimitMs));
+        const QRect sign = view.coverSignLabel()->geometry();
+        EXPECT_TRUE(view.coverSignLabel()->isVisible());
+        EXPECT_TRUE(QRect(0, 0, view.width(), 100).contains(sign)) << height << ": " << sign.y() << "+" << sign.height();
+        EXPECT_EQ(view.childAt(sign.center()), view.coverSignLabel()) << height;
+    }
     view.uncover();
     EXPECT_FALSE(view.isCovered());
     EXPECT_EQ(view.coverSign(), "");
-    EXPECT_NE(view.childAt(view.rect().center()), view.coverSignLabel());
+    EXPECT_NE(view.childAt(view.rect().center()), view.coverWidget());
 }
 
 // Texts handed one soon after the other, the next at a different moment of

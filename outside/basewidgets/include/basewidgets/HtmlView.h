@@ -17,6 +17,8 @@
 #include <QSize>
 #include <QWebEngineView>
 
+class QMovie;
+
 class HtmlView : public QWebEngineView {
     Q_OBJECT
 public:
@@ -57,6 +59,10 @@ public:
     // of coverWidget). Nothing of the cover is in the document.
     void cover(const QString &sign = QString());
     void uncover();
+    // A turning picture above the sign, shown and run while the cover is;
+    // the view does not own it.
+    void setCoverPicture(QMovie *picture);
+    QLabel *coverPictureLabel() const { return m_coverPicture; }
     bool isCovered() const;
     // The sign the cover shows ("" while uncovered).
     QString coverSign() const;
@@ -86,4 +92,5 @@ private:
     QPointer<QWidget> m_filtered;
     QWidget *m_cover = nullptr;
     QLabel *m_coverSign = nullptr;
+    QLabel *m_coverPicture = nullptr;
 };
