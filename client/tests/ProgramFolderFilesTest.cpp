@@ -6,7 +6,7 @@
 // program folder an earlier build left with mail in it opens with its mail.
 // The file choosers start in the home all the same.
 #include "BenchSupport.h"
-#include "ProgramProcess.h"
+#include "ProgramProcessSuite.h"
 #include "StoreCount.h"
 
 #include "kelvane/CCMIStorage.h"
@@ -15,8 +15,6 @@
 
 #include "basewidgets/FileChooser.h"
 
-
-#include "testsupport/Polling.h"
 #include "testsupport/TempDir.h"
 
 #include "testsupport/XKeyboard.h"
@@ -51,23 +49,19 @@ QString workingFolderOf(qint64 pid)
     return QFileInfo(QStringLiteral("/proc/%1/cwd").arg(pid)).symLinkTarget();
 }
 
-class ProgramFolderFiles : public ::testing::TestWithParam<const char *> {
+class ProgramFolderFiles : public ProgramProcessSuite<::testing::TestWithParam<const char *>> {
 protected:
-    static void SetUpTestSuite() { XvfbServer::start(); }
-    static void TearDownTestSuite() { XvfbServer::stop(); }
-
     void SetUp() override
     {
-        if (!XvfbServer::running())
-            GTEST_SKIP() << "Xvfb is not available";
         const QString root = QString::fromStdString(m_root.path());
         m_program = root + "/program folder";
         m_home = root + "/home";
         m_elsewhere = root + "/started from here";
         for (const QString &folder : {m_program, m_home, m_elsewhere})
             ASSERT_TRUE(QDir().mkpath(folder));
-        ASSERT_TRUE(InstallProgram(QStringLiteral(ORVANA_BIN_DIR "/") + GetParam(), m_program + "/" + GetParam()));
-        m_runs = std::make_unique<ProgramRuns>(m_program, ProgramPlaces{m_home, root + "/xdg", m_elsewhere});
+        if (!setUpPrograms(m_program, {QStringLiteral(ORVANA_BIN_DIR "/") + GetParam()},
+                           ProgramPlaces{m_home, root + "/xdg", m_elsewhere}, false))
+            return;
         // The edition logs in by itself on a computer it remembers (its
         // program folder lies on no removable disk: "0").
         ASSERT_TRUE(RememberComputer(root + "/xdg", "0"));
@@ -77,7 +71,7 @@ protected:
 
     void TearDown() override
     {
-        m_runs.reset();
+        ProgramProcessSuite::TearDown();
         m_keys.reset();
     }
 
@@ -88,17 +82,7 @@ protected:
     // login answered with Return, as a person would).
     QProcess *startToTheWindow()
     {
-        QProcess *run = m_runs->start(program());
-        const bool up = testsupport::pollUntil([&] {
-            if (log().contains("log module configure OK") || run->state() == QProcess::NotRunning)
-                return true;
-            if (program() == "OrvanaUDisk" && log().contains("StartUp: automatic login"))
-                m_keys->press(XK_Return);
-            QThread::msleep(300);
-            return false;
-        });
-        EXPECT_TRUE(up && run->state() == QProcess::Running) << log().toStdString();
-        return run;
+        return ProgramProcessSuite::startToTheWindow(program(), [this] { m_keys->press(XK_Return); });
     }
 
     // Both databases opened or created ("opened", "created") in the program
@@ -120,7 +104,6 @@ protected:
     QString m_program;
     QString m_home;
     QString m_elsewhere;
-    std::unique_ptr<ProgramRuns> m_runs;
     std::unique_ptr<XKeyboard> m_keys;
 };
 

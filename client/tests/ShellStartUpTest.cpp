@@ -1,7 +1,7 @@
 // The program as a process: each test runs copies of Orvana from a program
 // folder of its own, with private XDG folders, on an Xvfb display of the
 // suite's own, and reads what they did from the program log.
-#include "ProgramProcess.h"
+#include "ProgramProcessSuite.h"
 
 #include "shell/CrashReport.h"
 #include "shell/HandOverServer.h"
@@ -31,21 +31,12 @@
 
 namespace {
 
-class ShellStartUp : public ::testing::Test {
+class ShellStartUp : public ProgramProcessSuite<> {
 protected:
-    static void SetUpTestSuite() { XvfbServer::start(); }
-    static void TearDownTestSuite() { XvfbServer::stop(); }
-
     void SetUp() override
     {
-        if (!XvfbServer::running())
-            GTEST_SKIP() << "Xvfb is not available";
         m_folder = QString::fromStdString(m_dir.path());
-        m_program = m_folder + QStringLiteral("/Orvana");
-        ASSERT_TRUE(InstallProgram(QStringLiteral(ORVANA_PROGRAM), m_program));
-        QDir(m_folder).mkpath(QStringLiteral("config"));
-        m_runs = std::make_unique<ProgramRuns>(m_folder);
-        ASSERT_TRUE(SeedUnreachableAccount(m_folder));
+        setUpPrograms(m_folder, {QStringLiteral(ORVANA_PROGRAM)});
     }
 
     void seedLockPassword()
@@ -65,12 +56,7 @@ protected:
         return m_runs->waitForLog(QStringLiteral("Orvana"), text, times);
     }
 
-    QProcess *startFirst()
-    {
-        QProcess *first = start();
-        EXPECT_TRUE(waitForLog("log module configure OK")) << log().toStdString();
-        return first;
-    }
+    QProcess *startFirst() { return startToTheWindow(QStringLiteral("Orvana")); }
 
     // Runs a second start; its exit code, -2 when it hung.
     int runSecond(const QStringList &arguments)
@@ -83,8 +69,6 @@ protected:
 
     testsupport::TempDir m_dir;
     QString m_folder;
-    QString m_program;
-    std::unique_ptr<ProgramRuns> m_runs;
 };
 
 } // namespace

@@ -3,10 +3,8 @@
 // /dev/disk; ORVANA_TEST_DRIVE_ROOT) names a removable stick: when the stick
 // leaves the mount table, the program closes its open writer without a
 // question and ends with 0.
-#include "ProgramProcess.h"
+#include "ProgramProcessSuite.h"
 #include "UDiskFakeTree.h"
-
-#include "testsupport/Polling.h"
 
 #include <QFile>
 #include <QProcess>
@@ -19,20 +17,13 @@
 
 namespace {
 
-class UDiskEditionEndToEnd : public ::testing::Test {
+class UDiskEditionEndToEnd : public ProgramProcessSuite<> {
 protected:
-    static void SetUpTestSuite() { XvfbServer::start(); }
-    static void TearDownTestSuite() { XvfbServer::stop(); }
-
     void SetUp() override
     {
-        if (!XvfbServer::running())
-            GTEST_SKIP() << "Xvfb is not available";
         m_folder = QString::fromStdString(m_tree.stick);
-        const QString program = m_folder + "/OrvanaUDisk";
-        ASSERT_TRUE(InstallProgram(QStringLiteral(ORVANA_BIN_DIR) + "/OrvanaUDisk", program));
-        m_runs = std::make_unique<ProgramRuns>(m_folder);
-        ASSERT_TRUE(SeedUnreachableAccount(m_folder));
+        if (!setUpPrograms(m_folder, {QStringLiteral(ORVANA_BIN_DIR "/OrvanaUDisk")}))
+            return;
         // This computer is remembered for the stick, whose volume UUID
         // "ABCD-1234" gives the serial number 0xABCD1234.
         ASSERT_TRUE(RememberComputer(m_folder, "2882343476"));
@@ -42,27 +33,14 @@ protected:
 
     void TearDown() override
     {
-        m_runs.reset();
+        ProgramProcessSuite::TearDown();
         m_keys.reset();
     }
 
     QString log() const { return m_runs->log(QStringLiteral("OrvanaUDisk")); }
 
-    // Presses Return every so often (the automatic login) until the log shows `text`.
-    bool answerUntil(const QString &text)
-    {
-        return testsupport::pollUntil([&] {
-            if (log().contains(text))
-                return true;
-            m_keys->press(XK_Return);
-            QThread::msleep(300);
-            return false;
-        });
-    }
-
     FakeTree m_tree;
     QString m_folder;
-    std::unique_ptr<ProgramRuns> m_runs;
     std::unique_ptr<XKeyboard> m_keys;
 };
 
@@ -86,10 +64,11 @@ TEST_F(UDiskEditionEndToEnd, RemovingTheProgramsDiskEndsItWithZeroWhileAWriterIs
                        {"QTWEBENGINE_DISABLE_SANDBOX", geteuid() == 0 ? "1" : ""}};
     for (const auto &e : environment)
         qputenv(e.name, e.value);
-    QProcess *edition = m_runs->start(QStringLiteral("OrvanaUDisk"), {notes});
+    QProcess *edition =
+        startToTheWindow(QStringLiteral("OrvanaUDisk"), [this] { m_keys->press(XK_Return); }, {notes});
     for (const auto &e : environment)
         qunsetenv(e.name);
-    ASSERT_TRUE(answerUntil(QStringLiteral("log module configure OK"))) << log().toStdString();
+    ASSERT_EQ(edition->state(), QProcess::Running) << log().toStdString();
     ASSERT_TRUE(m_runs->waitForLog(QStringLiteral("OrvanaUDisk"), QStringLiteral("is no mail: a new mail carries it")))
         << log().toStdString();
     EXPECT_FALSE(edition->waitForFinished(1500)) << "it runs while its disk is there";

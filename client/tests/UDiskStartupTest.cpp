@@ -2,7 +2,7 @@
 // core (this test links the edition's own build of the start-up), the
 // program it puts on a disk, and the programs as processes on an Xvfb of
 // the suite's own, whose dialogs the test answers with key presses.
-#include "ProgramProcess.h"
+#include "ProgramProcessSuite.h"
 #include "ShellFakes.h"
 
 #include "UDiskExportFixture.h"
@@ -237,20 +237,13 @@ TEST_F(UDiskStartupInstall, TheDiskGetsTheEditionsProgramAndNotTheDesktops)
 
 namespace {
 
-class UDiskStartupProcess : public ::testing::Test {
+class UDiskStartupProcess : public ProgramProcessSuite<> {
 protected:
-    static void SetUpTestSuite() { XvfbServer::start(); }
-    static void TearDownTestSuite() { XvfbServer::stop(); }
-
     void SetUp() override
     {
-        if (!XvfbServer::running())
-            GTEST_SKIP() << "Xvfb is not available";
         m_folder = QString::fromStdString(m_dir.path());
-        for (const char *program : {"Orvana", "OrvanaUDisk"})
-            ASSERT_TRUE(InstallProgram(QStringLiteral(ORVANA_BIN_DIR) + "/" + program, m_folder + "/" + program));
-        m_runs = std::make_unique<ProgramRuns>(m_folder);
-        ASSERT_TRUE(SeedUnreachableAccount(m_folder));
+        if (!setUpPrograms(m_folder, {ORVANA_BIN_DIR "/Orvana", ORVANA_BIN_DIR "/OrvanaUDisk"}))
+            return;
         // This computer is remembered for the program folder's disk (none
         // removable here: the value "0").
         ASSERT_TRUE(RememberComputer(m_folder, "0"));
@@ -260,7 +253,7 @@ protected:
 
     void TearDown() override
     {
-        m_runs.reset();
+        ProgramProcessSuite::TearDown();
         m_keys.reset();
     }
 
@@ -278,31 +271,14 @@ protected:
     // the key only a while after its log line.
     bool answerUntil(const std::function<bool()> &done)
     {
-        return testsupport::pollUntil([&] {
-            if (done())
-                return true;
-            pressReturn();
-            QThread::msleep(300);
-            return false;
-        });
-    }
-    bool answerUntil(const char *program, const QString &text)
-    {
-        return answerUntil([&] { return log(program).contains(text); });
+        return ProgramProcessSuite::answerUntil(done, [this] { pressReturn(); });
     }
 
     // The edition started and taken through its automatic login.
-    QProcess *startEdition()
-    {
-        QProcess *first = start("OrvanaUDisk");
-        EXPECT_TRUE(waitForLog("OrvanaUDisk", "StartUp: automatic login")) << log("OrvanaUDisk").toStdString();
-        EXPECT_TRUE(answerUntil("OrvanaUDisk", "log module configure OK")) << log("OrvanaUDisk").toStdString();
-        return first;
-    }
+    QProcess *startEdition() { return startToTheWindow(QStringLiteral("OrvanaUDisk"), [this] { pressReturn(); }); }
 
     testsupport::TempDir m_dir;
     QString m_folder;
-    std::unique_ptr<ProgramRuns> m_runs;
     std::unique_ptr<XKeyboard> m_keys;
 };
 

@@ -266,7 +266,8 @@ TEST_F(Composer, AddressesReadBackByTheParser)
 {
     package.setFrom("\"张三\" <zhang@example.com>", "utf-8");
     package.setTo({"李四 <li@example.com>", "Smith, John <john@example.com>", "\"O'Neil \\\"Bob\\\"\" <bob@example.com>",
-                   "bare@example.com", "<only@example.com>", "", "\"Boss <boss@corp.example>\" <x@evil.example>"},
+                   "bare@example.com", "<only@example.com>", "", "\"Boss <boss@corp.example>\" <x@evil.example>",
+                   "J. Smith <j@example.com>"},
                   "utf-8");
     package.setCc({}, "utf-8");
     package.setBcc({"hidden@example.com"}, "utf-8");
@@ -289,8 +290,10 @@ TEST_F(Composer, AddressesReadBackByTheParser)
         got.emplace_back(a.name, a.address);
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"李四", "li@example.com"},     {"Smith, John", "john@example.com"}, {"O'Neil Bob", "bob@example.com"},
-        {"bare", "bare@example.com"}, {"only", "only@example.com"}, {"Boss <boss", "x@evil.example"}};
+        {"bare", "bare@example.com"}, {"only", "only@example.com"}, {"Boss <boss", "x@evil.example"},
+        {"J. Smith", "j@example.com"}};
     EXPECT_EQ(got, expected);
+    EXPECT_NE(message.find("\"J. Smith\""), std::string::npos) << "'.' is no atom's";
     ASSERT_EQ(bcc.size(), 1u);
     EXPECT_EQ(bcc.front().address, "hidden@example.com");
 }

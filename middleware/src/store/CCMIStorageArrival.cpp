@@ -90,7 +90,7 @@ void ArrivalStepReached(ArrivalStep step, size_t n)
 
 std::string CCMIStorage::formatAddressName(const stAddress &address, std::string &out)
 {
-    // A name that holds a bracket, a separator or a quote is written quoted,
+    // A name that holds a bracket, a separator, a quote or a '.' is written quoted,
     // so the stored "name<address>" and a list joined with ';' read back as
     // they were read (a '<' in a name names no address).
     out = address.address.empty() ? address.name

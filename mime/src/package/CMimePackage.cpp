@@ -174,22 +174,6 @@ std::string FoldAscii(const std::string &text, size_t column)
     return out;
 }
 
-bool NeedsQuoting(const std::string &phrase)
-{
-    return phrase.find_first_of("()<>[]:;@\\,.\"") != std::string::npos;
-}
-
-std::string Quoted(const std::string &text)
-{
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\')
-            out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
-
 // Characters on the last line of a folded header text.
 size_t LastLineLength(const std::string &text, size_t column)
 {
@@ -305,7 +289,7 @@ bool IsAttributeChar(unsigned char c)
 std::string NameParameter(const std::string &parameter, const std::string &name, bool extended)
 {
     if (!NeedsEncoding(name))
-        return parameter + "=" + Quoted(name);
+        return parameter + "=" + QuotedString(name);
     if (!extended)
         return parameter + "=\"" + EncodeWords(name, "utf-8", 1 + parameter.size() + 2, kFold) + "\"";
     // Segments of at most 60 characters that never split a character.
@@ -414,7 +398,7 @@ std::string CMimePackage::encodeAddress(const std::string &text, const std::stri
     if (NeedsEncoding(name))
         phrase = EncodeWords(name, charset, column, "\r\n ");
     else
-        phrase = NeedsQuoting(name) ? Quoted(name) : name;
+        phrase = QuotedDisplayName(name);
     const size_t used = LastLineLength(phrase, column);
     return phrase + (used + 1 + address.size() > kFoldAt ? "\r\n " : " ") + address;
 }

@@ -9,6 +9,10 @@ namespace {
 
 const size_t kNameBytes = 10239; // a decoded name or address is cut there
 
+// What a name written before "<address>" holds only inside quotes: the
+// specials of a mail header, '.' with them (a phrase of plain words has none).
+const char kNameSpecials[] = "()<>[]:;@\\,.\"";
+
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -88,6 +92,29 @@ size_t FindStructural(std::string_view text, char wanted, size_t from = 0)
             return at;
     }
     return std::string_view::npos;
+}
+
+// Calls visit(at, c, angle) for each structural character of `value` but
+// the angle brackets, which it follows itself (`angle`: inside "<...>"), in
+// order; stops as soon as visit returns false, and then returns false.
+template <typename Visit>
+bool ForEachStructural(std::string_view value, bool comments, Visit visit)
+{
+    Lexer lexer(value, comments);
+    bool angle = false;
+    for (size_t i = 0; i < value.size(); ++i) {
+        const size_t at = i;
+        if (!lexer.step(i))
+            continue;
+        const char c = value[at];
+        if (c == '<')
+            angle = true;
+        else if (c == '>')
+            angle = false;
+        else if (!visit(at, c, angle))
+            return false;
+    }
+    return true;
 }
 
 // The text of a phrase or a bare address as a person reads it: quoted strings
@@ -207,21 +234,12 @@ std::vector<std::string> SplitAddressList(std::string_view value, size_t maxPiec
     std::vector<std::string> pieces;
     if (maxPieces == 0)
         return pieces;
-    // The piece read so far is value[start, i): every character but a
+    // The piece read so far is value[start, at): every character but a
     // separator or a group's ':' belongs to it.
     size_t start = 0;
-    Lexer lexer(value);
-    bool angle = false, literal = false;
-    for (size_t i = 0; i < value.size(); ++i) {
-        const size_t at = i;
-        if (!lexer.step(i))
-            continue;
-        const char c = value[at];
-        if (c == '<') {
-            angle = true;
-        } else if (c == '>') {
-            angle = false;
-        } else if (c == '[' && !angle) {
+    bool literal = false;
+    const bool whole = ForEachStructural(value, true, [&](size_t at, char c, bool angle) {
+        if (c == '[' && !angle) {
             literal = true;
         } else if (c == ']') {
             literal = false;
@@ -230,12 +248,13 @@ std::vector<std::string> SplitAddressList(std::string_view value, size_t maxPiec
         } else if ((c == ',' || c == ';') && !angle) {
             PushPiece(pieces, value.substr(start, at - start));
             if (pieces.size() == maxPieces)
-                return pieces;
+                return false;
             start = at + 1;
             literal = false;
         }
-    }
-    if (start < value.size())
+        return true;
+    });
+    if (whole && start < value.size())
         PushPiece(pieces, value.substr(start));
     return pieces;
 }
@@ -251,25 +270,17 @@ std::vector<std::string> SplitAtSeparator(std::string_view value, char separator
             pieces.emplace_back(piece);
     };
     size_t start = 0;
-    Lexer lexer(value, false);
-    bool angle = false;
-    for (size_t i = 0; i < value.size(); ++i) {
-        const size_t at = i;
-        if (!lexer.step(i))
-            continue;
-        const char c = value[at];
-        if (c == '<') {
-            angle = true;
-        } else if (c == '>') {
-            angle = false;
-        } else if (c == separator && !angle) {
+    const bool whole = ForEachStructural(value, false, [&](size_t at, char c, bool angle) {
+        if (c == separator && !angle) {
             push(value.substr(start, at - start));
             if (pieces.size() == maxPieces)
-                return pieces;
+                return false;
             start = at + 1;
         }
-    }
-    push(value.substr(start));
+        return true;
+    });
+    if (whole)
+        push(value.substr(start));
     return pieces;
 }
 
@@ -349,22 +360,23 @@ std::string ShownName(const MailboxAddress &mailbox)
     return at == std::string::npos || at == 0 ? mailbox.address : mailbox.address.substr(0, at);
 }
 
-std::string QuotedDisplayName(const std::string &name)
+std::string QuotedString(const std::string &text)
 {
-    bool plain = !name.empty() && Trimmed(name).size() == name.size();
-    for (char c : name)
-        if (c == '"' || c == '\\' || c == '<' || c == '>' || c == '(' || c == ')' || c == ',' || c == ';'
-            || c == ':' || c == '@' || c == '[' || c == ']')
-            plain = false;
-    if (plain || name.empty())
-        return name;
     std::string quoted = "\"";
-    for (char c : name) {
+    for (char c : text) {
         if (c == '"' || c == '\\')
             quoted += '\\';
         quoted += c;
     }
     return quoted + '"';
+}
+
+std::string QuotedDisplayName(const std::string &name)
+{
+    if (name.empty())
+        return name;
+    const bool plain = Trimmed(name).size() == name.size() && name.find_first_of(kNameSpecials) == std::string::npos;
+    return plain ? name : QuotedString(name);
 }
 
 } // namespace textcodec

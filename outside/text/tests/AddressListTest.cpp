@@ -102,6 +102,9 @@ TEST(AddressListsReading, WrittenFormReadsBack)
         EXPECT_EQ(ReadMailbox(pieces[i]).address, all[i].second) << pieces[i];
     EXPECT_EQ(QuotedDisplayName("Ann Lee"), "Ann Lee");
     EXPECT_EQ(QuotedDisplayName("a \"b\" \\ c"), "\"a \\\"b\\\" \\\\ c\"");
+    // '.' stands in no atom: a header's phrase holds it only quoted.
+    EXPECT_EQ(QuotedDisplayName("J. Smith"), "\"J. Smith\"");
+    EXPECT_EQ(QuotedDisplayName(" Ann "), "\" Ann \"");
 }
 
 TEST(AddressListsReading, PiecesAsWrittenForTheWriter)

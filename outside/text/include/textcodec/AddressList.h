@@ -61,8 +61,12 @@ MailboxAddress ReadMailbox(std::string_view piece);
 // first '@' (all of it when it has none or starts with one).
 std::string ShownName(const MailboxAddress &mailbox);
 
-// A display name ready to stand before "<address>": as it is when it reads back
-// the same, else in quotes with '"' and '\' escaped.
+// `text` as a quoted string of a mail header: in quotes, '"' and '\' escaped.
+std::string QuotedString(const std::string &text);
+
+// A display name ready to stand before "<address>", in a header or in the
+// program's own "name<address>": as it is when it is plain words (no special
+// of a header, '.' included, and no blank at either end), else QuotedString.
 std::string QuotedDisplayName(const std::string &name);
 
 } // namespace textcodec
