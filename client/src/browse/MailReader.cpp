@@ -258,15 +258,6 @@ void MailReader::connectParts()
         const int id = mailId();
         IMail::instance()->SetStar(id, !IMail::instance()->isStar(id));
     });
-    // The animation keeps turning while the label shows; restarted from the
-    // event loop, so a picture that cannot be read cannot recurse.
-    connect(m_loadingMovie, &QMovie::stateChanged, this, [this](QMovie::MovieState state) {
-        if (state != QMovie::Running && m_loadingLabel->isVisible() && m_loadingMovie->isValid())
-            QTimer::singleShot(0, m_loadingMovie, [this] {
-                if (m_loadingLabel->isVisible() && m_loadingMovie->state() != QMovie::Running)
-                    m_loadingMovie->start();
-            });
-    });
     connect(MailListModel::instance(), &MailListModel::sigKeysChanged, this, &MailReader::updateKeys);
     connect(m_horizontalScrollBar, &QScrollBar::valueChanged, this, [this](int value) {
         if (HtmlPage *page = m_textBrowser->htmlPage())

@@ -252,12 +252,6 @@ void MailWriter::createParts()
     // half-made page: the editor keeps the keyboard beneath it.
     m_loadingMovie = new QMovie(QStringLiteral(":/rs/mainframe/loading.gif"), QByteArray(), this);
     m_loadingMovie->setCacheMode(QMovie::CacheAll);
-    // Turns while the sign shows; restarted from the event loop, so a
-    // picture that cannot be read cannot recurse.
-    connect(m_loadingMovie, &QMovie::finished, this, [this] {
-        if (m_bodyEdit->isCovered() && m_loadingMovie->isValid())
-            QTimer::singleShot(0, m_loadingMovie, &QMovie::start);
-    });
     m_bodyEdit->setCoverPicture(m_loadingMovie);
 }
 

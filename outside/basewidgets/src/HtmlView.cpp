@@ -8,6 +8,8 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QMovie>
+#include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 HtmlView::HtmlView(QWidget *parent) : QWebEngineView(parent)
@@ -106,6 +108,17 @@ void HtmlView::uncover()
 void HtmlView::setCoverPicture(QMovie *picture)
 {
     m_coverPicture->setMovie(picture);
+    if (!picture)
+        return;
+    // It keeps turning while the cover shows; started again from the event
+    // loop, so a picture that cannot be read cannot recurse.
+    connect(picture, &QMovie::finished, this, [this, picture] {
+        QPointer<HtmlView> self(this);
+        QTimer::singleShot(0, picture, [self, picture] {
+            if (self && self->isCovered() && picture->isValid() && picture->state() != QMovie::Running)
+                picture->start();
+        });
+    });
 }
 
 bool HtmlView::isCovered() const
