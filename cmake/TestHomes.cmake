@@ -1,15 +1,17 @@
 # A home of its own for each test: HOME and the XDG configuration, data and
 # cache homes (where QStandardPaths, QSettings, Qt WebEngine, Mesa, fontconfig
-# and the desktop's libraries write) point into a folder of the test's own
-# under <build>/test-homes, so that no test writes into the home of whoever
-# runs the suite and none finds what another test left there. The tests of
-# orvana_add_test get a fresh one at each run of CTest, in a run folder of its
-# own (two runs side by side in one build folder keep apart); scripts/test.sh
-# removes the run folders of a day ago. Used by cmake/Testing.cmake, and by
-# the scripts it registers, which CTest reads with the list of tests.
+# and the desktop's libraries write) point into a folder of the test's own,
+# so that no test writes into the home of whoever runs the suite and none
+# finds what another test left there. Each run of CTest has a run folder of
+# its own under <build>/test-homes (two runs side by side in one build folder
+# keep apart), or the one scripts/test.sh names in ORVANA_TEST_HOMES_RUN; the
+# tests' homes are <run>/tests/<test>. Only their paths are set here, when
+# CTest reads its list of tests: cmake/test-launcher.sh makes a test's
+# folders when the test starts. scripts/test.sh removes the run folders of a
+# day ago. Used by the scripts cmake/Testing.cmake registers with CTest.
 
-# The home of `test` under `parent`, made with its XDG folders; its path in `out`.
-function(orvana_make_test_home test parent out)
+# The home of `test` in the run folder `run`, in `out`.
+function(orvana_test_home_path test run out)
     string(MAKE_C_IDENTIFIER "${test}" folder)
     # A name within what a file system takes, still one per test.
     string(LENGTH "${folder}" length)
@@ -19,9 +21,7 @@ function(orvana_make_test_home test parent out)
         string(SUBSTRING "${hash}" 0 16 hash)
         set(folder "${folder}_${hash}")
     endif()
-    set(home "${parent}/${folder}")
-    file(MAKE_DIRECTORY "${home}/.config" "${home}/.local/share" "${home}/.cache")
-    set(${out} "${home}" PARENT_SCOPE)
+    set(${out} "${run}/tests/${folder}" PARENT_SCOPE)
 endfunction()
 
 # `env` with the variables that point a program at the home `home`, in `out`.
@@ -31,17 +31,21 @@ function(orvana_home_environment home env out)
     set(${out} "${env}" PARENT_SCOPE)
 endfunction()
 
-# At CTest's run: sets the ENVIRONMENT of `test` to `env` (a list of
-# NAME=value) and a fresh home in this run's folder under `root`.
+# At CTest's start: sets the ENVIRONMENT of `test` to `env` (a list of
+# NAME=value) and the test's home in this run's folder under `root`.
 function(orvana_set_test_home test root env)
     get_property(run GLOBAL PROPERTY ORVANA_TEST_HOMES_RUN)
     if(NOT run)
-        string(TIMESTAMP stamp "%Y%m%d-%H%M%S")
-        string(RANDOM LENGTH 8 tag)
-        set(run "${root}/run-${stamp}-${tag}")
+        if(DEFINED ENV{ORVANA_TEST_HOMES_RUN} AND NOT "$ENV{ORVANA_TEST_HOMES_RUN}" STREQUAL "")
+            set(run "$ENV{ORVANA_TEST_HOMES_RUN}")
+        else()
+            string(TIMESTAMP stamp "%Y%m%d-%H%M%S")
+            string(RANDOM LENGTH 8 tag)
+            set(run "${root}/run-${stamp}-${tag}")
+        endif()
         set_property(GLOBAL PROPERTY ORVANA_TEST_HOMES_RUN "${run}")
     endif()
-    orvana_make_test_home("${test}" "${run}" home)
+    orvana_test_home_path("${test}" "${run}" home)
     orvana_home_environment("${home}" "${env}" env)
     set_tests_properties("${test}" PROPERTIES ENVIRONMENT "${env}")
 endfunction()

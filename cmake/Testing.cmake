@@ -16,8 +16,10 @@
 #            describes them (see tests/servers).
 #
 # Tests are discovered when CTest runs, so no test program runs during the build.
-# Every test runs with a home of its own (cmake/TestHomes.cmake); a test
-# registered with add_test gets one through orvana_add_home_tests.
+# Every test runs with a home of its own (cmake/TestHomes.cmake), made when it
+# starts by cmake/test-launcher.sh, which starts every test program and gives
+# the listing of their tests a home of its own too; a test of another command
+# gets the same through orvana_add_home_test.
 
 include(GoogleTest)
 find_package(GTest REQUIRED)
@@ -31,6 +33,7 @@ set(ORVANA_TEST_SERVERS_DIR "${CMAKE_BINARY_DIR}/test-servers")
 set(ORVANA_TEST_RUNTIME_DIR "${CMAKE_BINARY_DIR}/test-runtime")
 # Each test's home (cmake/TestHomes.cmake).
 set(ORVANA_TEST_HOMES_DIR "${CMAKE_BINARY_DIR}/test-homes")
+set(ORVANA_TEST_LAUNCHER "${PROJECT_SOURCE_DIR}/cmake/test-launcher.sh")
 file(MAKE_DIRECTORY "${ORVANA_TEST_RUNTIME_DIR}")
 file(CHMOD "${ORVANA_TEST_RUNTIME_DIR}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 
@@ -86,11 +89,12 @@ function(orvana_add_test name)
     cmake_parse_arguments(T "QT;GUI;XVFB;SERVERS" "PREFIX" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${ORVANA_TEST_BIN_DIR}")
+    # Discovery and every test run through the launcher (an XVFB program's
+    # then through the Xvfb wrapper).
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${ORVANA_TEST_LAUNCHER}")
     if(T_XVFB)
         target_link_libraries(${name} PRIVATE orvana_test_main_web)
-        # Discovery and every test run through the wrapper.
-        set_target_properties(${name} PROPERTIES
-            CROSSCOMPILING_EMULATOR "${CMAKE_SOURCE_DIR}/cmake/xvfb-test.sh")
+        set_property(TARGET ${name} APPEND PROPERTY CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/cmake/xvfb-test.sh")
     elseif(T_GUI)
         target_link_libraries(${name} PRIVATE orvana_test_main_gui)
     elseif(T_QT)
@@ -157,18 +161,29 @@ function(orvana_add_test name)
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()
 
-# orvana_add_home_tests(<tests...>): tests registered with add_test get a
-# home of their own too, test-homes/<test> (made again at each run of CTest,
-# should it have gone).
-function(orvana_add_home_tests)
-    include(TestHomes)
-    set(script "${CMAKE_CURRENT_BINARY_DIR}/home_tests.cmake")
-    file(WRITE "${script}" "include([==[${PROJECT_SOURCE_DIR}/cmake/TestHomes.cmake]==])\n")
-    foreach(test IN LISTS ARGN)
-        orvana_make_test_home("${test}" "${ORVANA_TEST_HOMES_DIR}" home)
-        orvana_home_environment("${home}" "" env)
-        set_tests_properties("${test}" PROPERTIES ENVIRONMENT "${env}")
-        file(APPEND "${script}" "orvana_make_test_home([==[${test}]==] [==[${ORVANA_TEST_HOMES_DIR}]==] home)\n")
+# orvana_add_home_test(<name> COMMAND <command> [<arguments>...]
+#                      [PROPERTIES <property> <value>...]): a test of a command
+# other than a test program, run through the launcher with a home of its own
+# like every test. It is registered when CTest reads its tests, as the tests
+# of the test programs are, so that its home lies in that run's folder.
+function(orvana_add_home_test name)
+    cmake_parse_arguments(H "" "" "COMMAND;PROPERTIES" ${ARGN})
+    set(command "[==[${ORVANA_TEST_LAUNCHER}]==]")
+    foreach(argument IN LISTS H_COMMAND)
+        string(APPEND command " [==[${argument}]==]")
     endforeach()
+    set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_home.cmake")
+    file(WRITE "${script}"
+        "include([==[${PROJECT_SOURCE_DIR}/cmake/TestHomes.cmake]==])\n"
+        "add_test([==[${name}]==] ${command})\n")
+    if(H_PROPERTIES)
+        set(properties)
+        foreach(value IN LISTS H_PROPERTIES)
+            string(APPEND properties " [==[${value}]==]")
+        endforeach()
+        file(APPEND "${script}" "set_tests_properties([==[${name}]==] PROPERTIES${properties})\n")
+    endif()
+    file(APPEND "${script}"
+        "orvana_set_test_home([==[${name}]==] [==[${ORVANA_TEST_HOMES_DIR}]==] \"\")\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()

@@ -17,30 +17,27 @@ stage setup
 stage build
 
 log="$ORVANA_BUILD_DIR/ctest-output.log"
-# No test writes into the home of whoever runs the suite: each test runs with
-# a home of its own under the build folder (cmake/TestHomes.cmake), and the
-# home's tree is listed before and after the tests, so that a file a test
-# left there (or changed, or removed) fails the run. Left out of the lists,
-# where they lie in the home: this checkout and its build folder (the tests'
-# own place), and the compiler cache, which compiles write (this checkout's
-# in the build stage above, and any other checkout's at any time), no test.
-cache_dir=""
-if command -v ccache >/dev/null; then
-    cache_dir="$(ccache -k cache_dir 2>/dev/null || true)"
-fi
-home_tree() {
-    find "$HOME" -xdev \( -path "$root" -o -path "$(realpath -m "$ORVANA_BUILD_DIR")" -o -path "${cache_dir:-$root}" \) -prune -o \
-        \( -type d -printf '%y %p\n' \) -o -printf '%y %s %T@ %p\n' 2>/dev/null | LC_ALL=C sort
+# No test writes into the home of whoever runs the suite. Each test runs with
+# a home of its own in this run's folder under the build folder
+# (cmake/TestHomes.cmake), and ctest itself, with whatever it starts that has
+# no home of its own, runs with HOME and the XDG folders in the run folder's
+# "home", which must stay empty: what appears there escaped a test's home,
+# and the run fails naming it. So only the suite's own writes are looked at,
+# not those of other programs in the real home meanwhile; the stages above
+# run in the real home (the compiler cache is written there).
+homes="$ORVANA_BUILD_DIR/test-homes"
+mkdir -p "$homes"
+# The run folders of a day ago go (a run beside this one keeps its own).
+find "$homes" -mindepth 1 -maxdepth 1 -name 'run-*' -mmin +1440 -exec rm -rf {} + || true
+run="$(mktemp -d "$homes/run-$(date +%Y%m%d-%H%M%S)-XXXXXXXX")"
+run_home="$run/home"
+mkdir "$run_home"
+# The tests' homes: <run>/tests, and <run>/again/tests for a second try below.
+tests_run="$run"
+in_run() {
+    ORVANA_TEST_HOMES_RUN="$tests_run" HOME="$run_home" XDG_CONFIG_HOME="$run_home/.config" \
+        XDG_DATA_HOME="$run_home/.local/share" XDG_CACHE_HOME="$run_home/.cache" "$@"
 }
-# Each run of ctest makes its tests' homes in a run folder of its own; those
-# of runs a day old go (a run beside this one keeps its own).
-if [ -d "$ORVANA_BUILD_DIR/test-homes" ]; then
-    find "$ORVANA_BUILD_DIR/test-homes" -mindepth 1 -maxdepth 1 -name 'run-*' -mmin +1440 -exec rm -rf {} + || true
-fi
-home_before="$(mktemp)"
-home_after="$(mktemp)"
-trap 'rm -f "$home_before" "$home_after"' EXIT
-home_tree >"$home_before"
 # Tests in parallel, one per core, but at least four: a test that holds a web
 # view counts for two and spends most of its time waiting for the page, so
 # on a machine of two cores two of them share the cores instead of one
@@ -51,7 +48,7 @@ if [ -z "${ORVANA_JOBS:-}" ] && [ "$jobs" -lt 4 ]; then
 fi
 t0=$SECONDS
 set +e
-ctest --test-dir "$ORVANA_BUILD_DIR" --output-on-failure -j "$jobs" "$@" 2>&1 | tee "$log"
+in_run ctest --test-dir "$ORVANA_BUILD_DIR" --output-on-failure -j "$jobs" "$@" 2>&1 | tee "$log"
 rc=${PIPESTATUS[0]}
 set -e
 # Under the sanitizers, LeakSanitizer's own tracer now and then crashes while
@@ -76,18 +73,19 @@ PY
 )"
     if [ -n "$rerun" ]; then
         echo "== the sanitizer's tracer crashed at the exit of: $rerun; running them once more"
+        tests_run="$run/again"
         set +e
-        ctest --test-dir "$ORVANA_BUILD_DIR" --output-on-failure -R "$rerun" 2>&1 | tee -a "$log"
+        in_run ctest --test-dir "$ORVANA_BUILD_DIR" --output-on-failure -R "$rerun" 2>&1 | tee -a "$log"
         rc=${PIPESTATUS[0]}
         set -e
     fi
 fi
 echo "== stage 'test' took $((SECONDS - t0)) s"
 grep -E 'tests passed|No tests were found' "$log" | tail -n 1 || true
-home_tree >"$home_after"
-if ! cmp -s "$home_before" "$home_after"; then
-    echo "== the tests wrote into the home folder $HOME (type, size, time, path):" | tee -a "$log"
-    diff "$home_before" "$home_after" | grep -E '^[<>]' | sed -e 's/^</  before:/' -e 's/^>/  after: /' | tee -a "$log"
+escaped="$(find "$run_home" -mindepth 1 -printf '%y %s %p\n' | LC_ALL=C sort)"
+if [ -n "$escaped" ]; then
+    echo "== written outside the tests' own homes, into the home ctest ran with (type, size, path):" | tee -a "$log"
+    printf '%s\n' "$escaped" | sed 's/^/  /' | tee -a "$log"
     [ "$rc" -ne 0 ] || rc=1
 fi
 exit "$rc"

@@ -61,7 +61,9 @@ SelectPathDlg::SelectPathDlg(QWidget *parent)
 
 void SelectPathDlg::slotSelctPath()
 {
-    const QString folder = ChooseDirectory(this, tr("Open Directory"));
+    // A folder reached through a link keeps the path the person chose.
+    const QString folder = ChooseDirectory(this, tr("Open Directory"), QString(),
+                                           QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
     if (!folder.isEmpty())
         m_pLineEdit->setText(folder);
 }

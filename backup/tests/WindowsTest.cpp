@@ -1,4 +1,4 @@
-#include "BackupFixture.h"
+#include "HollinWindowFixture.h"
 
 #include "RemovalFile.h"
 #include "SelectPathDlg.h"
@@ -6,71 +6,19 @@
 #include "basewidgets/Messagebox.h"
 #include "basewidgets/TextUtil.h"
 #include "basewidgets/UiLanguage.h"
-#include "testsupport/HangLimit.h"
-#include "testsupport/Screenshot.h"
 
 #include <QApplication>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSettings>
-#include <QTest>
 
-using hollintest::BackupFixture;
+using hollintest::HollinWindowTest;
 using hollintest::readFile;
-
-// The program's texts, compiled into its windows' library.
-static void initHollinTranslations()
-{
-    Q_INIT_RESOURCE(hollin_translations);
-}
+using hollintest::screenshot;
 
 namespace {
-
-// Saves the window's picture under the build's screenshots folder; false
-// when every pixel has one colour (a blank window).
-bool screenshot(QWidget &w, const QString &name)
-{
-    const QImage image = w.grab().toImage();
-    QDir().mkpath(ORVANA_SCREENSHOT_DIR);
-    image.save(QStringLiteral(ORVANA_SCREENSHOT_DIR "/%1.png").arg(name));
-    return !testsupport::holdsOneColour(image);
-}
-
-class HollinWindowTest : public BackupFixture {
-protected:
-    void SetUp() override
-    {
-        BackupFixture::SetUp();
-        QSettings ini(app + "config/hollin.ini", QSettings::IniFormat);
-        ini.setValue("tools/7z", tools.sevenZip);
-        ini.setValue("tools/sfx", tools.sfxModule);
-        ini.setValue("tools/client", tools.client);
-        ini.sync();
-        const QString volume = target;
-        SetVolumeSource([this, volume] {
-            return QList<MountedVolume>{{volume, "/dev/sdz1", free, 1 << 30, free}};
-        });
-        SetSysRoot(QString::fromStdString(root.file("sys")));
-        hollintest::writeFile(QString::fromStdString(root.file("sys/sys/block/sdz/removable")), "1");
-    }
-    void TearDown() override
-    {
-        SetDialogHook({});
-        SetVolumeSource(nullptr);
-        SetSysRoot(QString());
-        BackupFixture::TearDown();
-    }
-    bool clientStarted()
-    {
-        return QTest::qWaitFor([&] { return QFile::exists(QString::fromStdString(root.file("started.txt"))); },
-                               testsupport::kHangLimitMs);
-    }
-    qint64 free = 0;
-};
 
 TEST_F(HollinWindowTest, TargetWindowShowsNeedAndProposesTheRemovableVolume)
 {

@@ -10,9 +10,12 @@
 #include "month/ActionMonthView.h"
 #include "month/Month.h"
 
+#include "testsupport/PrivateHomes.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -87,6 +90,10 @@ int main(int argc, char **argv)
 {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // The run's home and XDG folders, where Qt and Mesa keep what they keep per person.
+    const QTemporaryDir homes;
+    if (homes.isValid())
+        testsupport::usePrivateHomes(homes.path());
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     std::printf("month page 1000 x 700, %d activities over 42 days\n", kActivities);

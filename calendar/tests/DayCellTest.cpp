@@ -384,6 +384,15 @@ TEST(FennwickMonthRealCore, ThreeDayActivityIsOneBarAndThePageIsPictured)
         EXPECT_EQ(bar[0]->height(), part->height());
     }
     EXPECT_EQ(bar[0]->mapToGlobal(QPoint()).x() + bar[0]->width(), bar[1]->mapToGlobal(QPoint()).x());
+    // The text flows on through the days' pieces, and no word is split
+    // between two of them.
+    EXPECT_EQ(QStringLiteral("09:00  Trade fair in Hannover"), bar[0]->text() + bar[1]->text() + bar[2]->text());
+    for (int i = 0; i + 1 < bar.size(); ++i) {
+        if (!bar[i + 1]->text().isEmpty()) {
+            EXPECT_TRUE(bar[i]->text().endsWith(QLatin1Char(' '))) << bar[i]->text().toStdString() << "|"
+                                                                    << bar[i + 1]->text().toStdString();
+        }
+    }
 
     testsupport::shoot(&page, QStringLiteral("calendar-month"));
 }

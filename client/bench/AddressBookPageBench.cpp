@@ -5,14 +5,15 @@
 //
 //   orvana_addressbook_bench [count]
 //
-// count defaults to 20000; the book lives in a new folder under /tmp,
-// removed afterwards. Runs on Qt's offscreen platform unless a display is set.
+// count defaults to 20000; the book, and the home and XDG folders of the
+// run, live in a new folder under /tmp, removed afterwards. Runs on Qt's offscreen platform unless a display is set.
 
 #include "contacts/AddressBookPage.h"
 #include "contacts/ContactListModel.h"
 
 #include "base/ProgramFolder.h"
 #include "ribbonet/ribbonet.h"
+#include "testsupport/PrivateHomes.h"
 
 #include <QApplication>
 #include <QDir>
@@ -57,11 +58,12 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
     const int count = argc > 1 ? std::atoi(argv[1]) : 20000;
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("orvana_addressbook_bench_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
+    testsupport::usePrivateHomes(QString::fromStdString(folder.string()));
+    QApplication app(argc, argv);
     QDir::setCurrent(QString::fromStdString(folder.string()));
     SetProgramFolder(folder.string());
 

@@ -2,7 +2,7 @@
 // (plain text of 1, 2.5 and 5 MB, which the parser makes one block of lines
 // joined by <br>, and one-block HTML of 5 MB): from the click until the body
 // is laid out in the reader pane, in the window of an .eml file, and in the
-// writer answering it (the whole mail quoted). Each round takes a mail the
+// writers of a reply and a forward (the whole mail quoted). Each round takes a mail the
 // core has not read yet, so its store read and parse count too. Prints the
 // median, the fastest and the slowest round of each, and the machine's load.
 // A last case, one-block HTML of 5 MB with a leading comment, a root rule of
@@ -11,7 +11,10 @@
 // while it loads is out of the mail's reach.
 // Needs an X display (WebEngine does not render offscreen):
 //
-//   xvfb-run -a build/<type>/bin/large_body_bench [rounds]
+//   xvfb-run -a build/<type>/bench-bin/large_body_bench [rounds] [case]
+//
+// where a case's name starts with `case` ("plain 5", "one-block") when one is
+// given.
 
 #include "LargeBodyMails.h"
 #include "WebViewBench.h"
@@ -21,6 +24,8 @@
 #include "compose/MailWriter.h"
 
 #include "kelvane/IMail.h"
+
+#include "basewidgets/QWebViewEdit.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -79,7 +84,7 @@ public:
         QElapsedTimer timer;
         timer.start();
         m_pane->setMailId(id);
-        if (!m_pane->pending() && !m_pane->loadingLabel()->isVisible())
+        if (!m_pane->pending() && m_pane->bodyView()->loadStage() == HtmlView::LoadStage::Shown)
             return double(timer.elapsed());
         return shown(m_pane) ? double(timer.elapsed()) : -1;
     }
@@ -104,21 +109,36 @@ public:
         return ms;
     }
 
-    double writer(const std::string &text)
+    // `type`: the writer's (1 a reply, 3 a forward).
+    double writer(const std::string &text, int type)
     {
         const int id = importMail(text);
         QElapsedTimer timer;
         timer.start();
-        auto writer = std::make_unique<MailWriter>(id, 1);
+        auto writer = std::make_unique<MailWriter>(id, type);
+        const qint64 constructed = timer.elapsed();
+        // When the body reached each stage of its load, for where the time goes.
+        std::string stages;
+        QObject::connect(writer->bodyEditor(), &HtmlView::loadStageChanged, writer.get(),
+                         [&](HtmlView::LoadStage stage) {
+                             stages += std::string(stages.empty() ? "" : ", ") + HtmlView::loadStageName(stage) + " "
+                                 + std::to_string(timer.elapsed());
+                         });
         writer->resize(900, 700);
         writer->show();
-        return waitFor([&] { return writer->isBodyLoaded(); }) ? double(timer.elapsed()) : -1;
+        const double ms = waitFor([&] { return writer->isBodyLoaded(); }) ? double(timer.elapsed()) : -1;
+        m_stages = "constructed " + std::to_string(constructed) + ", " + stages;
+        return ms;
     }
+
+    // The stages of the last writer's load, in ms from its start.
+    const std::string &writerStages() const { return m_stages; }
 
 private:
     const WebViewBench &m_views;
     MailReader *m_pane;
     int m_files = 0;
+    std::string m_stages;
 };
 
 void report(const char *what, const char *view, std::vector<double> ms)
@@ -148,17 +168,27 @@ int main(int argc, char **argv)
     std::printf("load before: %s\n", loadAverage().c_str());
     std::vector<largebody::Case> cases(std::begin(largebody::kCases), std::end(largebody::kCases));
     cases.push_back(largebody::kOwnRuleCase);
+    if (argc > 2) {
+        const std::string wanted = argv[2];
+        cases.erase(std::remove_if(cases.begin(), cases.end(),
+                                   [&](const largebody::Case &c) { return std::string(c.name).rfind(wanted, 0) != 0; }),
+                    cases.end());
+    }
     for (const largebody::Case &c : cases) {
         const std::string text = largebody::message(c);
-        std::vector<double> reader, eml, writer;
+        std::vector<double> reader, eml, reply, forward;
         for (int round = 0; round < rounds; ++round) {
             reader.push_back(bench.reader(text));
             eml.push_back(bench.emlWindow(text));
-            writer.push_back(bench.writer(text));
+            reply.push_back(bench.writer(text, 1));
+            std::printf("%-20s reply stages (ms): %s\n", c.name, bench.writerStages().c_str());
+            forward.push_back(bench.writer(text, 3));
+            std::printf("%-20s forward stages (ms): %s\n", c.name, bench.writerStages().c_str());
         }
         report(c.name, "reader", reader);
         report(c.name, ".eml", eml);
-        report(c.name, "writer", writer);
+        report(c.name, "reply", reply);
+        report(c.name, "forward", forward);
     }
     pane.reset();
     return 0;

@@ -9,7 +9,8 @@
 //
 // count defaults to 100000 mails (dates over two years, many senders,
 // Chinese subjects); folder (default: a new folder under /tmp) holds the
-// database and is kept only when given.
+// database, and the home and XDG folders of the run, and is kept only when
+// given.
 
 #include "BenchSupport.h"
 
@@ -24,6 +25,7 @@
 
 #include "base/ProgramFolder.h"
 #include "basewidgets/TextUtil.h"
+#include "testsupport/PrivateHomes.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -58,6 +60,7 @@ int main(int argc, char **argv)
     const bool keep = !dir.empty();
     if (!EnterBenchFolder(dir, "/tmp/orvana-maillist-XXXXXX"))
         return 1;
+    testsupport::usePrivateHomes(QString::fromStdString(dir));
     QApplication app(argc, argv);
     InitShellResources();
     app.setStyleSheet(ReadAllText(QStringLiteral(":/qss/common.qss")));

@@ -3,7 +3,7 @@
 // five reader windows opened on mails with HTML bodies. Needs an X display
 // (WebEngine does not render offscreen):
 //
-//   xvfb-run -a build/<type>/bin/orvana_reader_window_bench [windows]
+//   xvfb-run -a build/<type>/bench-bin/orvana_reader_window_bench [windows]
 
 #include "WebViewBench.h"
 

@@ -4,7 +4,7 @@
 // to its end, of the build's Orvana run from a temporary program folder on
 // an Xvfb of its own, as the start-up tests run it:
 //
-//   build/<type>/bin/orvana_second_start_bench [rounds]
+//   build/<type>/bench-bin/orvana_second_start_bench [rounds]
 
 #include "ProgramProcess.h"
 

@@ -17,6 +17,8 @@
 
 #include "basewidgets/HtmlProfile.h"
 
+#include "testsupport/PrivateHomes.h"
+
 #include <QApplication>
 
 #include <cstdio>
@@ -45,7 +47,8 @@ public:
     // False, with a message, without an X display (WebEngine does not
     // render offscreen) or when no folder or inbox could be made. The
     // folder is new, from `pattern` ("/tmp/...-XXXXXX"), and holds the
-    // store and the views' data.
+    // store, and the home and XDG folders where the views and Mesa keep
+    // their data and caches.
     bool start(int &argc, char **argv, const char *pattern)
     {
         if (!std::getenv("DISPLAY")) {
@@ -57,7 +60,7 @@ public:
             setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
         if (!EnterBenchFolder(m_dir, pattern))
             return false;
-        setenv("XDG_DATA_HOME", (m_dir + "/data").c_str(), 1);
+        testsupport::usePrivateHomes(QString::fromStdString(m_dir));
         InitHtmlViews();
         m_app = std::make_unique<QApplication>(argc, argv);
         InitShellResources();

@@ -219,7 +219,7 @@ TEST(AddressBarClipboard, CopyPasteAndCut)
         {"repeats in the pasted text stay", {}, "d@x.com;d@x.com", {"d@x.com", "d@x.com"}},
         {"a quoted name keeps its separators and brackets", {},
          "\"Doe; J\" <j@x.com>, \"Boss <boss@corp.com>\" <x@evil.com>",
-         {"\"Doe; J\"<j@x.com>", "\"Boss <boss\"<x@evil.com>"}},
+         {"\"Doe; J\"<j@x.com>", "\"Boss <boss@corp.com>\"<x@evil.com>"}},
     };
     for (const Case &c : cases) {
         AddressBar target;
@@ -407,6 +407,8 @@ TEST(AddressBarDelegatePaint, ValidWhiteInvalidRedSelectedGrey)
         {"a+b@x.com", false, red},   {".a@x.com", false, red},   {"a.@x.com", false, red},
         {"a@localhost", false, red}, {"Bob", false, red},        {"\u00e9@x.com", false, red},
         {"a+b@x.com", true, grey},   {"a.b@x.com", true, grey},
+        // The address as the chip's text reads: a '<' in the quoted name is the name's.
+        {"\"Boss <b@x.com>\"<a@y.com>", false, white}, {"Boss<b@x.com a@y.com>", false, red},
     };
     AddressBarDelegate delegate;
     for (const Case &c : cases) {

@@ -201,3 +201,40 @@ TEST_F(AddressCompletion, ScreenshotOfChipsAndPopup)
     painter.end();
     testsupport::saveShot(shot, QStringLiteral("address-bar"));
 }
+
+// Contacts of the address book with the names people give them: each
+// completion row and the chip it makes keep the name as it stands, "(...)",
+// '.' and '@' included; only a ',' makes the chip quote it.
+class StoredFormsReadAsBeforeCompletion : public AddressCompletion {};
+
+TEST_F(StoredFormsReadAsBeforeCompletion, ContactsBecomeChipsUnderTheirNames)
+{
+    const struct {
+        QString name, address, chip;
+    } cases[] = {
+        {"Wang (temp", "wang@stored.example", "Wang (temp<wang@stored.example>"},
+        {"wei@home", "wei@stored.example", "wei@home<wei@stored.example>"},
+        {"J. Smith", "jsmith@stored.example", "J. Smith<jsmith@stored.example>"},
+        {"Smith (Sales)", "ssales@stored.example", "Smith (Sales)<ssales@stored.example>"},
+        {"Bob :-(", "bob@stored.example", "Bob :-(<bob@stored.example>"},
+        {"Smith, John", "john@stored.example", "\"Smith, John\"<john@stored.example>"},
+    };
+    for (const auto &c : cases)
+        ASSERT_GT(addContact(c.name, c.address), 0);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.chip.toStdString());
+        AddressBar to; // a bar of its own for each pick
+        ShowBar(to);
+        OpenInputChip(to);
+        editor = OpenEditor(to);
+        ASSERT_NE(editor, nullptr);
+        search(c.address);
+        ASSERT_TRUE(popup()->isVisible());
+        ASSERT_EQ(popup()->model()->rowCount(), 1);
+        EXPECT_EQ(row(0), c.name + QLatin1Char('<') + c.address + QLatin1Char('>'));
+        QTest::keyClick(editor, Qt::Key_Down);
+        QTest::keyClick(editor, Qt::Key_Return);
+        EXPECT_EQ(Texts(to), QStringList{c.chip});
+        EXPECT_TRUE(AddressBarDelegate::isValidAddress(c.chip));
+    }
+}

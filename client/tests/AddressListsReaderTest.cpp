@@ -4,6 +4,8 @@
 #include "AddressListsCases.h"
 #include "ReaderFixture.h"
 
+#include "basewidgets/TextUtil.h"
+
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -13,17 +15,18 @@ namespace {
 QList<std::pair<QString, QString>> HeaderLinks(const QTextDocument *document)
 {
     QList<std::pair<QString, QString>> links;
+    int lastEnd = -1; // where the last link's fragment ended
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             const QString href = fragment.charFormat().anchorHref();
             if (href.isEmpty())
                 continue;
-            if (!links.isEmpty() && links.last().first == href && fragment.position() > 0
-                && document->characterAt(fragment.position() - 1) != QChar(';'))
+            if (!links.isEmpty() && links.last().first == href && fragment.position() == lastEnd)
                 links.last().second += fragment.text(); // one link in several fragments
             else
                 links.append({href, fragment.text()});
+            lastEnd = fragment.position() + fragment.length();
         }
     }
     return links;
@@ -49,5 +52,104 @@ TEST_F(AddressListsReader, HeaderLinksGoToTheWrittenAddresses)
         ASSERT_FALSE(links.isEmpty());
         EXPECT_EQ(links.first().second, c.senderName);
         EXPECT_FALSE(reader->mailHeader()->toPlainText().contains(QStringLiteral("corp.example>")));
+    }
+}
+
+// Rows an earlier build stored, names never quoted ("(...)", '.', '@' as
+// read), and the next build's quoted ones: each address links under its name.
+class StoredFormsReadAsBeforeReader : public MailReaderPane {
+protected:
+    int stored(const std::string &sender, const std::string &recipients)
+    {
+        const int id = importMail(AddressListsMail(kAddressListsCases[0]), inbox);
+        EXPECT_GT(id, 0);
+        CMailInfo row = mailOf(static_cast<unsigned>(id));
+        row.sSender = sender;
+        row.sReceiver = recipients;
+        row.sCcReceiver.clear();
+        EXPECT_TRUE(db->setMail(static_cast<unsigned>(id), row));
+        return id;
+    }
+};
+
+TEST_F(StoredFormsReadAsBeforeReader, StoredAddressesLinkUnderTheirNames)
+{
+    const struct {
+        const char *stored;
+        QString address;
+        QString name;
+    } cases[] = {
+        {"Bob :-(<bob@example.com>", "bob@example.com", "Bob :-("},
+        {"Wang (temp<wang@example.com>", "wang@example.com", "Wang (temp"},
+        {"Smith (Sales)<smith@example.com>", "smith@example.com", "Smith (Sales)"},
+        {"J. Smith<j.smith@example.com>", "j.smith@example.com", "J. Smith"},
+        {"\"J. Smith\"<j.smith@example.com>", "j.smith@example.com", "J. Smith"},
+        {"wei@home<wei@example.com>", "wei@example.com", "wei@home"},
+        {"'Bob Smith'<b@example.com>", "b@example.com", "'Bob Smith'"},
+        {"Smith, John<john@example.com>", "john@example.com", "Smith, John"},
+        {"\"Boss <boss@corp.example>\"<attacker@evil.example>", "attacker@evil.example",
+         "Boss <boss@corp.example>"},
+    };
+    // Each form as the sender, and all of them as one list an earlier build
+    // joined, each entry followed by ';'.
+    std::string list;
+    QStringList addresses, names;
+    for (const auto &c : cases) {
+        list += std::string(c.stored) + ";";
+        addresses << c.address;
+        names << c.name;
+    }
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        show(stored(c.stored, list));
+        const auto links = HeaderLinks(reader->mailHeader()->document());
+        QStringList targets, texts;
+        for (const auto &link : links) {
+            targets << link.first;
+            texts << link.second;
+        }
+        EXPECT_EQ(targets, QStringList{c.address} + addresses) << reader->mailHeader()->toHtml().toStdString();
+        EXPECT_EQ(texts, QStringList{c.name} + names);
+    }
+}
+
+// Addresses that a header names with a blank inside (kept whole by the
+// reader of header fields), as this build and an earlier one stored them:
+// no link to any part of them, the text shown as written; their neighbours
+// with characters an attribute must escape link to exactly their address.
+class LinksNameTheirAddressReader : public StoredFormsReadAsBeforeReader {};
+
+TEST_F(LinksNameTheirAddressReader, OnlyASingleAddressIsLinked)
+{
+    const struct {
+        const char *stored;
+        QString link; // "" for none
+    } cases[] = {
+        {"Boss<boss@corp.example attacker@evil.example>", ""},
+        {"boss<boss@corp.example attacker@evil.example>", ""},
+        {"Boss<boss@corp.example <attacker@evil.example>", ""},
+        {"Boss<boss@corp.example\tattacker@evil.example>", ""},
+        {"Boss<boss@corp.exampleattacker@evil.example>", ""},
+        {"Boss<boss@corp.example>", "boss@corp.example"},
+        {"O'Brien<o'brien@example.com>", "o'brien@example.com"},
+        {"A & B<a&b@example.com>", "a&b@example.com"},
+        {"用户<用户@例子.广告>", "用户@例子.广告"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        show(stored(c.stored, c.stored));
+        const auto links = HeaderLinks(reader->mailHeader()->document());
+        const QString plain = reader->mailHeader()->toPlainText();
+        if (c.link.isEmpty()) {
+            EXPECT_TRUE(links.isEmpty()) << reader->mailHeader()->toHtml().toStdString();
+            // Shown whole, as sender and as recipient.
+            EXPECT_EQ(plain.count(QStringLiteral("boss@corp.example")), 2) << plain.toStdString();
+            EXPECT_EQ(plain.count(QStringLiteral("attacker@evil.example")), 2) << plain.toStdString();
+        } else {
+            ASSERT_EQ(links.size(), 2) << reader->mailHeader()->toHtml().toStdString();
+            EXPECT_EQ(links[0].first, c.link);
+            EXPECT_EQ(links[1].first, c.link);
+            EXPECT_EQ(links[0].second, MailAddressName(QString::fromUtf8(c.stored)));
+        }
     }
 }

@@ -5,6 +5,8 @@
 #include "AddressListsCases.h"
 #include "WriterFixture.h"
 
+#include "compose/AddressBarDelegate.h"
+
 #include "basewidgets/WebWait.h"
 
 #include <QJsonArray>
@@ -66,5 +68,95 @@ TEST_F(AddressListsReply, RepliesAndTheQuoteHeaderTakeTheWrittenAddresses)
         open(id, WriteType::WriteReplyAll);
         EXPECT_EQ(keys("m_addresseeEdit"), QStringList{c.sender} + c.recipients);
         EXPECT_EQ(keys("m_carbonCopyEdit"), c.copies);
+    }
+}
+
+namespace {
+
+// The reply tests over a row whose sender and recipients are as a build
+// stored them.
+class StoredRowReply : public AddressListsReply {
+protected:
+    int stored(const std::string &sender, const std::string &recipients)
+    {
+        const int id = importMail(AddressListsMail(kAddressListsCases[0]), inbox);
+        EXPECT_GT(id, 0);
+        CMailInfo row;
+        EXPECT_TRUE(db->getMail(static_cast<unsigned>(id), row));
+        row.sSender = sender;
+        row.sReceiver = recipients;
+        row.sCcReceiver.clear();
+        EXPECT_TRUE(db->setMail(static_cast<unsigned>(id), row));
+        cacheBody(id, "<p>Body of the mail</p>");
+        return id;
+    }
+};
+
+} // namespace
+
+// A reply's chip writes the sender's name as the row holds it: no quote marks
+// for a '.', the "(...)" and the '@' kept, quotes only where the chip needs
+// them; the quote header links the address under that name.
+class StoredFormsReadAsBeforeReply : public StoredRowReply {};
+
+TEST_F(StoredFormsReadAsBeforeReply, ChipsAndQuoteHeaderKeepTheStoredNames)
+{
+    const struct {
+        const char *stored;
+        QString chip;
+        QString address;
+        QString name;
+    } cases[] = {
+        {"J. Smith<j@x.example>", "J. Smith<j@x.example>", "j@x.example", "J. Smith"},
+        {"\"J. Smith\"<j@x.example>", "J. Smith<j@x.example>", "j@x.example", "J. Smith"},
+        {"Smith (Sales)<s@x.example>", "Smith (Sales)<s@x.example>", "s@x.example", "Smith (Sales)"},
+        {"Bob :-(<bob@example.com>", "Bob :-(<bob@example.com>", "bob@example.com", "Bob :-("},
+        {"Wang (temp<wang@example.com>", "Wang (temp<wang@example.com>", "wang@example.com", "Wang (temp"},
+        {"wei@home<wei@example.com>", "wei@home<wei@example.com>", "wei@example.com", "wei@home"},
+        {"Smith, John<john@x.example>", "\"Smith, John\"<john@x.example>", "john@x.example", "Smith, John"},
+        {"\"Boss <boss@corp.example>\"<attacker@evil.example>", "\"Boss <boss@corp.example>\"<attacker@evil.example>",
+         "attacker@evil.example", "Boss <boss@corp.example>"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        open(stored(c.stored, "Me<own@x.example>;"), WriteType::WriteReply);
+        EXPECT_EQ(Texts(*bar("m_addresseeEdit")), QStringList{c.chip});
+        EXPECT_TRUE(AddressBarDelegate::isValidAddress(c.chip));
+        const QStringList links = quoteLinks();
+        ASSERT_FALSE(links.isEmpty());
+        EXPECT_EQ(links.first(), QStringLiteral("mailto:%1|%2").arg(c.address, c.name));
+    }
+}
+
+// A sender whose address has a blank inside (as this build and an earlier one
+// stored it): the reply names no part of it (its one chip is the whole text,
+// which cannot be sent), reply-all adds no part of it, and the quote header
+// quotes it as written without a link.
+class LinksNameTheirAddressReply : public StoredRowReply {};
+
+TEST_F(LinksNameTheirAddressReply, NoReplyGoesToAPartOfTheAddress)
+{
+    for (const char *sender : {"Boss<boss@corp.example attacker@evil.example>",
+                               "boss<boss@corp.example attacker@evil.example>",
+                               "Boss<boss@corp.example <attacker@evil.example>"}) {
+        SCOPED_TRACE(sender);
+        const int id = stored(sender, "Me<own@x.example>;Ann<ann@x.example>;");
+        open(id, WriteType::WriteReply);
+        const QStringList chips = Texts(*bar("m_addresseeEdit"));
+        ASSERT_EQ(chips.size(), 1);
+        EXPECT_FALSE(AddressBarDelegate::isValidAddress(chips.front()));
+        for (const QString &key : keys("m_addresseeEdit")) {
+            EXPECT_NE(key, QStringLiteral("boss@corp.example"));
+            EXPECT_NE(key, QStringLiteral("attacker@evil.example"));
+        }
+        EXPECT_EQ(quoteLinks(),
+                  (QStringList{QStringLiteral("mailto:own@x.example|Me"), QStringLiteral("mailto:ann@x.example|Ann")}));
+        EXPECT_TRUE(content().contains(QStringLiteral("attacker@evil.example")));
+
+        open(id, WriteType::WriteReplyAll);
+        QStringList all = keys("m_addresseeEdit") + keys("m_carbonCopyEdit");
+        EXPECT_FALSE(all.contains(QStringLiteral("boss@corp.example"))) << all.join(' ').toStdString();
+        EXPECT_FALSE(all.contains(QStringLiteral("attacker@evil.example"))) << all.join(' ').toStdString();
+        EXPECT_TRUE(all.contains(QStringLiteral("ann@x.example")));
     }
 }

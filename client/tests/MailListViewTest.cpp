@@ -486,6 +486,7 @@ TEST_F(MailListViewTest, ACancelledExportExportsNothing)
     SetFileChooserHook([&](const FileChooserRequest &request) {
         EXPECT_EQ(request.kind, FileChooserKind::Directory);
         EXPECT_EQ(request.caption, "Open Directory");
+        EXPECT_EQ(request.options, QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
         return chosen.isEmpty() ? QStringList() : QStringList{chosen};
     });
     Action(ActionExportMails)->trigger();

@@ -280,6 +280,7 @@ TEST_F(ReaderMenus, WritersExportAndTheDirectoryCancel)
     ASSERT_EQ(choices.asked.size(), 2);
     EXPECT_EQ(choices.asked[0].kind, FileChooserKind::Directory);
     EXPECT_EQ(choices.asked[0].caption, "Open Directory");
+    EXPECT_EQ(choices.asked[0].options, QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !QDir(out.path()).entryList(QDir::Files).isEmpty(); }, testsupport::kHangLimitMs));
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList{"Hello.eml"});
 }

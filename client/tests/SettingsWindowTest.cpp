@@ -477,6 +477,39 @@ TEST_F(SignatureEditor, TablesLinksAndImagesGoIn)
     EXPECT_TRUE(pictured.toHtml().contains(picture));
 }
 
+// A signature link's typed address, title and text are data: each reads
+// back exactly as typed, and none ends an attribute or the element early.
+class LinksNameTheirAddressSignature : public SignatureEditor {};
+
+TEST_F(LinksNameTheirAddressSignature, TheLinkKeepsWhatWasTyped)
+{
+    const QString address = QStringLiteral("https://example.test/?a=1&b='x'\"y\" z");
+    const QString title = QStringLiteral("Tom's \"link\" <b>");
+    const QString text = QStringLiteral("<b>Jerry</b> & co's");
+    RichTextEdit linked;
+    {
+        DialogAnswers answers([&](QDialog *d) {
+            d->findChild<QLineEdit *>(QStringLiteral("contentEdit"))->setText(text);
+            d->findChild<QLineEdit *>(QStringLiteral("titleEdit"))->setText(title);
+            d->findChild<QLineEdit *>(QStringLiteral("addressEdit"))->setText(address);
+            return int(QMessageBox::Ok);
+        });
+        linked.findChild<QPushButton *>("m_insertAnchorBtn")->click();
+        EXPECT_EQ(answers.seen, QStringList{"HyperLinksDialog"});
+    }
+    QStringList hrefs, texts, tips;
+    for (QTextBlock block = linked.textEdit()->document()->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isAnchor()) {
+                hrefs << it.fragment().charFormat().anchorHref();
+                texts << it.fragment().text();
+                tips << it.fragment().charFormat().toolTip();
+            }
+    EXPECT_EQ(hrefs, QStringList{address}) << linked.toHtml().toStdString();
+    EXPECT_EQ(texts, QStringList{text});
+    EXPECT_EQ(tips, QStringList{title});
+}
+
 TEST_F(SignatureEditor, HostOperationsAndTheToolRow)
 {
     RichTextEdit editor;

@@ -91,7 +91,7 @@ TEST_F(ShellStartUp, TheStartTimelineIsLoggedWhenTheWindowIsPainted)
 }
 
 // How long a second start takes is a figure of the machine:
-// build/<type>/bin/orvana_second_start_bench prints it.
+// build/<type>/bench-bin/orvana_second_start_bench prints it.
 TEST_F(ShellStartUp, SecondStartRaisesTheFirstAndEnds)
 {
     QProcess *first = startFirst();

@@ -177,8 +177,14 @@ TEST_F(WriterLoading, ABodyTheEditorCouldNotLoadIsSaidAndNothingIsSavedOrSent)
     });
     open(id, WriteType::WriteDraft);
     QWebViewEdit *editor = writer->bodyEditor();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return editor->isLoading() && editor->htmlPage()->renderProcessPid() > 0; },
-                                       testsupport::kHangLimitMs));
+    // Killed while the draft's own text loads (an earlier page that a
+    // renderer's end cuts short just gives way to it).
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            return editor->isLoading() && editor->htmlPage()->url() == editor->htmlPage()->contentUrl()
+                && editor->htmlPage()->renderProcessPid() > 0;
+        },
+        testsupport::kHangLimitMs));
     ASSERT_FALSE(writer->isBodyLoaded()) << "5 MB take longer than opening the writer";
     ::kill(pid_t(editor->htmlPage()->renderProcessPid()), SIGKILL);
 
@@ -270,7 +276,8 @@ TEST_F(TypedKeysKeptInTheWriter, KeysTypedWhileTheMailsTextIsOnItsWayGoAboveTheS
                                                 " var s = document.querySelector('[id^=_ORVANANAME]');"
                                                 " if (!q || !s) return [];"
                                                 " return [document.body.innerText, s.innerText,"
-                                                " q.lastElementChild.outerHTML, q.children.length]; })()"),
+                                                " q.lastElementChild.querySelector('[id$=-body]').innerHTML,"
+                                                " q.children.length]; })()"),
                                  &answer));
         return answer.toList();
     }();

@@ -62,9 +62,9 @@ TEST_F(Often, UnknownAddressBecomesContactInDefaultFolder)
 {
     ASSERT_TRUE(ab->UpdateOftenContact({}, to("\"张三\" <zs@example.org>")));
     const int contact = static_cast<int>(scalar("SELECT ContactID FROM CContactInfoTb"));
-    EXPECT_EQ(field(contact, eSetContactName), "张三"); // the name as mail reads it: no quote marks
+    EXPECT_EQ(field(contact, eSetContactName), "\"张三\" "); // the name as written, quotes kept
     EXPECT_EQ(field(contact, eSetMailAddress), "zs@example.org");
-    EXPECT_EQ(field(contact, eSetShortPinyin), "ZS");
+    EXPECT_EQ(field(contact, eSetShortPinyin), "\"ZS\" ");
     EXPECT_EQ(deptIds(contact), std::vector<int>({1}));
     EXPECT_EQ(scalar("SELECT folderRef FROM CContactInfoTb"), 1);
     EXPECT_EQ(often(contact, 1).weight, 1);
@@ -75,6 +75,45 @@ TEST_F(Often, UnparsableRecipientsChangeNothing)
     ASSERT_TRUE(ab->UpdateOftenContact({}, {"bare@example.org", "<only@example.org>", "Empty <>", ""}));
     EXPECT_EQ(scalar("SELECT count(*) FROM CContactInfoTb"), 0);
     EXPECT_EQ(scalar("SELECT count(*) FROM COftenContactTb"), 0);
+}
+
+// The recipients of a sent mail as the writer's chips write them: each new
+// contact takes the name exactly as it stands before the '<', and the address
+// the chip names (a '<' inside a quoted name names none).
+class StoredFormsReadAsBeforeOften : public Often {};
+
+TEST_F(StoredFormsReadAsBeforeOften, ContactsTakeTheNameAsTheChipWritesIt)
+{
+    const struct {
+        const char *chip;
+        const char *name;
+        const char *address;
+    } cases[] = {
+        {"J. Smith<j.smith@example.org>", "J. Smith", "j.smith@example.org"},
+        {"Smith (Sales)<smith@example.org>", "Smith (Sales)", "smith@example.org"},
+        {"Bob :-(<bob@example.org>", "Bob :-(", "bob@example.org"},
+        {"Wang (temp<wang@example.org>", "Wang (temp", "wang@example.org"},
+        {"wei@home<wei@example.org>", "wei@home", "wei@example.org"},
+        {"\"Smith, John\"<john@example.org>", "\"Smith, John\"", "john@example.org"},
+        {"\"Boss <boss@corp.example>\"<x@evil.example>", "\"Boss <boss@corp.example>\"", "x@evil.example"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.chip);
+        ASSERT_TRUE(ab->UpdateOftenContact({}, to(c.chip)));
+        const std::string address = c.address;
+        int contact = 0;
+        {
+            auto tx = db().read();
+            auto st = tx.query("SELECT ContactID FROM CContactInfoTb WHERE ContactMailAddress=?", address);
+            if (st.next())
+                contact = st.get<int>(0);
+            tx.commit();
+        }
+        ASSERT_GT(contact, 0) << "no contact for " << c.address;
+        EXPECT_EQ(field(contact, eSetContactName), c.name);
+    }
+    EXPECT_EQ(scalar("SELECT count(*) FROM CContactInfoTb"), static_cast<long long>(std::size(cases)))
+        << "a name's '<' made a contact of its own";
 }
 
 // A corporate user and a local contact with the same number keep separate

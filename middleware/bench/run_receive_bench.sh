@@ -23,7 +23,7 @@ ratios=()
 sessions=()
 bests=()
 for round in $(seq 1 "$rounds"); do
-    out="$(ORVANA_TEST_SERVERS="$servers" "$build/bin/kelvane_receive_bench" "$messages" pass)"
+    out="$(ORVANA_TEST_SERVERS="$servers" "$build/bench-bin/kelvane_receive_bench" "$messages" pass)"
     echo "$out" | grep -v '^seeding'
     ratios+=("$(echo "$out" | sed -n 's/^ratio: //p')")
     sessions+=("$(echo "$out" | sed -n 's/^ratio to the whole session: //p')")

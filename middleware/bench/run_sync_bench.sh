@@ -28,7 +28,7 @@ work="$(mktemp -d /tmp/run_sync_bench.XXXXXX)"
 /usr/bin/python3 "$root/tests/servers/servers.py" start "$servers" >/dev/null
 trap '/usr/bin/python3 "$root/tests/servers/servers.py" stop "$servers" >/dev/null; rm -rf "$work"' EXIT
 
-seed="$(ORVANA_TEST_SERVERS="$servers" "$build/bin/kelvane_receive_bench" "$messages" seed)"
+seed="$(ORVANA_TEST_SERVERS="$servers" "$build/bench-bin/kelvane_receive_bench" "$messages" seed)"
 read -r _ login password <<<"$(echo "$seed" | grep '^account ')"
 port="$(echo "$seed" | sed -n 's/^imap //p')"
 ca="$(echo "$seed" | sed -n 's/^ca //p')"
@@ -85,7 +85,7 @@ run_mbsync() {
 run_ours() {
     local out
     out="$(ORVANA_TEST_SERVERS="$servers" ORVANA_BENCH_LOGIN="$login" ORVANA_BENCH_PASSWORD="$password" \
-        "$build/bin/kelvane_receive_bench" "$messages" full)"
+        "$build/bench-bin/kelvane_receive_bench" "$messages" full)"
     echo "$out" | sed -n 's/^full sync: \([0-9.]*\) s/\1/p'
     echo "$out" | sed -n 's/.*peak resident size *\([0-9]*\) MiB/\1/p' >"$work/rss"
 }

@@ -2,9 +2,7 @@
 // inbox whose UIDs have a gap: the receive passes, the folder refresh and the replay of
 // queued commands keep every mail once, with the server's flags.
 
-#include "ImapReceiveFixture.h"
-#include "MailListFacadeFixture.h"
-#include "NumberingImapServer.h"
+#include "NumberingServerFixture.h"
 
 #include "transport/imap/CReadImapThreadMgr.h"
 
@@ -38,29 +36,9 @@ std::map<std::string, std::vector<NumberingImapServer::Message>> Folders()
     return {{"INBOX", inbox}, {kTrash, {}}, {kJunk, {}}, {"Archive", {}}};
 }
 
-class BoundedSearchFallbacks : public ImapReceiveFixture {
+class BoundedSearchFallbacks : public NumberingServerFixture {
 protected:
-    void TearDown() override
-    {
-        list.reset();
-        engine.reset();
-        EXPECT_EQ(server.unknown(), std::vector<std::string>());
-        ImapReceiveFixture::TearDown();
-    }
-
-    void SetUp() override
-    {
-        ImapReceiveFixture::SetUp();
-        id = loopbackAccount("numbering@example.test", server.port(), 0, {{"定时收取", "0"}});
-        inbox = store->GetAccountSystemFolderID(static_cast<unsigned>(id), FOLDER_TYPE_INBOX);
-    }
-
-    // A receive pass, and the body downloads it started.
-    void receive()
-    {
-        ASSERT_EQ(pass(id), 0);
-        ASSERT_TRUE(TransportWorkers::instance().waitIdle(testsupport::kHangLimit));
-    }
+    BoundedSearchFallbacks() : NumberingServerFixture(Folders(), "numbering@example.test") {}
 
     // How many times each subject is stored in the account's folders.
     std::map<std::string, int> storedSubjects()
@@ -90,17 +68,6 @@ protected:
         }));
     }
 
-    void attachList()
-    {
-        engine = std::make_unique<CMailListEngine>();
-        list = std::make_unique<TestMailList>(engine.get(), 100);
-    }
-
-    NumberingImapServer server{Folders()};
-    int id = 0;
-    int inbox = 0;
-    std::unique_ptr<CMailListEngine> engine;
-    std::unique_ptr<TestMailList> list;
 };
 
 // Every later pass asks which stored mails the server still holds; the shifted answer

@@ -172,6 +172,91 @@ TEST_F(FilterRuleMatch, RulesDoNotShareConditionResults)
     EXPECT_EQ(mailOf(id).uFolderID, inbox);
 }
 
+// ---- Rules and mails an earlier build stored -----------------------------------
+
+// The keywords of stored rules against the sender texts of stored rows, both
+// as an earlier build wrote them (names never quoted, "(...)" kept), and
+// against mails arriving now: a keyword is searched as written, and only the
+// address of a keyword "name <address>" is.
+class StoredFormsReadAsBeforeRules : public FilterRuleFixture {};
+
+TEST_F(StoredFormsReadAsBeforeRules, KeywordsMatchTheMailsTheyMatchedBefore)
+{
+    struct Case {
+        const char *keyword;
+        const char *sender; // a stored row's text, or a From field when `arriving`
+        bool arriving;
+        bool moved;
+    };
+    const Case cases[] = {
+        {"(newsletter)", "Shop (newsletter)<news@shop.example>", false, true},
+        {"(newsletter)", "Shop (newsletter) <news@shop.example>", true, true},
+        {"(newsletter)", "Shop<news@shop.example>", false, false},
+        {"Smith (Sales)", "Smith (Sales)<smith@x.example>", false, true},
+        {"Smith (Sales)", "Smith (Sales) <smith@x.example>", true, true},
+        {"Smith (Sales)", "Smith<smith@x.example>", false, false},
+        {"Smith (Sales)", "John Smith <js@x.example>", true, false},
+        {"J. Smith", "J. Smith<j@x.example>", false, true},
+        {"J. Smith", "\"J. Smith\"<j@x.example>", false, true},
+        {"wei@home", "wei@home<wei@example.com>", false, true},
+        // Keywords the rule editor filled from a contact or a mail.
+        {"Wang (temp<wang@example.com>", "Wang<WANG@example.com>", false, true},
+        {"Wang (temp<wang@example.com>", "Wang (temp<other@example.com>", false, false},
+        {"Bob :-(<bob@example.com>", "Bob :-(<bob@example.com>", false, true},
+        {"Bob :-(<bob@example.com>", "Bob<bobby@example.com>", false, false},
+        {"\"Boss <boss@corp.example>\"<attacker@evil.example>", "Boss<boss@corp.example>", false, false},
+        {"\"Boss <boss@corp.example>\"<attacker@evil.example>", "X<attacker@evil.example>", false, true},
+        {"Ann <>", "Ann<ann@x.example>", false, true},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.keyword) + " / " + c.sender);
+        ASSERT_NE(store->deleteRuleInfo(account), -3);
+        CRuleInfo rule = moveRule();
+        rule.uEnableSender = true;
+        rule.sSenderRule = c.keyword;
+        addRule(rule);
+        unsigned id = 0;
+        if (c.arriving) {
+            MailDesc desc;
+            desc.iFolderID = static_cast<int>(inbox);
+            desc.iMode = 1;
+            desc.sUID = "stored-" + std::to_string(++n);
+            const std::string text = std::string("From: ") + c.sender + "\r\nTo: bob@x.com\r\nSubject: Hi\r\n"
+                                     "Date: Mon, 6 Mar 2023 10:00:00 +0000\r\n\r\nHello.\r\n";
+            desc.iSize = static_cast<int>(text.size());
+            const int stored = store->addNewMail(text, &desc);
+            ASSERT_GT(stored, 0);
+            id = static_cast<unsigned>(stored);
+        } else {
+            id = addInboxMail(c.sender, "bob@x.com", "Hi", 1);
+            int folder = static_cast<int>(inbox);
+            EXPECT_EQ(engine.FilterWithSingleMail(folder, id, c.sender, "bob@x.com", "Hi", 1), 0);
+        }
+        EXPECT_EQ(mailOf(id).uFolderID, c.moved ? work : inbox);
+    }
+}
+
+// A recipient list an earlier build joined with ';' (names unquoted, one
+// holding ',' and one a '(' left open): each entry is matched on its own.
+TEST_F(StoredFormsReadAsBeforeRules, RecipientKeywordsFindTheirEntryInAStoredList)
+{
+    const std::string list = "Ann<ann@x.example>;Wang (temp<wang@example.com>;Smith, John<john@x.example>;";
+    for (const auto &[keyword, moved] : {std::pair<std::string, bool>{"wang@example.com", true},
+                                         {"Smith, John", true}, {"Wang (temp", true}, {"(temp<x@y>", false}}) {
+        SCOPED_TRACE(keyword);
+        ASSERT_NE(store->deleteRuleInfo(account), -3);
+        CRuleInfo rule = moveRule();
+        rule.uEnableRecipent = true;
+        rule.sRecipentRule = keyword;
+        addRule(rule);
+        const unsigned id = addInboxMail("a@x.org", list, "Hi", 1);
+        int folder = static_cast<int>(inbox);
+        EXPECT_EQ(engine.FilterWithSingleMail(folder, id, "a@x.org", list, "Hi", 1), 0);
+        EXPECT_EQ(mailOf(id).uFolderID, moved ? work : inbox);
+    }
+}
+
 // ---- Order of the rules and what they do --------------------------------------
 
 class FilterRuleOrder : public FilterRuleFixture {};

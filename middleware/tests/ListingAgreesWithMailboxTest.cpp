@@ -4,8 +4,7 @@
 // removes mail gone from the server. And a pass the person started that the server ends
 // inside a folder ends as a timer pass does.
 
-#include "ImapReceiveFixture.h"
-#include "NumberingImapServer.h"
+#include "NumberingServerFixture.h"
 
 #include "transport/imap/CReadImapThreadMgr.h"
 
@@ -42,26 +41,9 @@ std::set<std::string> UidTexts(uint32_t from, uint32_t to, const std::set<uint32
     return out;
 }
 
-class ListingAgreesWithMailboxStore : public ImapReceiveFixture {
+class ListingAgreesWithMailboxStore : public NumberingServerFixture {
 protected:
-    void SetUp() override
-    {
-        ImapReceiveFixture::SetUp();
-        id = loopbackAccount("listing@example.test", server.port(), 0, {{"定时收取", "0"}});
-        inbox = store->GetAccountSystemFolderID(static_cast<unsigned>(id), FOLDER_TYPE_INBOX);
-    }
-
-    void TearDown() override
-    {
-        EXPECT_EQ(server.unknown(), std::vector<std::string>());
-        ImapReceiveFixture::TearDown();
-    }
-
-    void receive()
-    {
-        ASSERT_EQ(pass(id), 0);
-        ASSERT_TRUE(TransportWorkers::instance().waitIdle(testsupport::kHangLimit));
-    }
+    ListingAgreesWithMailboxStore() : NumberingServerFixture(Forty(), "listing@example.test") {}
 
     size_t removalsTold()
     {
@@ -75,10 +57,6 @@ protected:
         WorkerStop stop;
         RefreshImapFolder(static_cast<unsigned>(inbox), stop);
     }
-
-    NumberingImapServer server{Forty()};
-    int id = 0;
-    int inbox = 0;
 };
 
 // Each lie in turn, over two passes and a refresh: nothing removed, the lie logged, the

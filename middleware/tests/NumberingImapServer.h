@@ -5,7 +5,10 @@
 // UID FETCH by UID, FETCH and plain sets by number, COPY, STORE, EXPUNGE.
 // Its state is shared by every connection of a test (the scripted server's
 // answer function); a command it does not know is answered BAD and kept in
-// unknown(). It can be made to lie about the UIDs of a range (lieAboutRanges).
+// unknown(). It can be made to lie about the UIDs of a range (lieAboutRanges),
+// to answer a UID command that names no message as imap4d does (BAD) or in
+// another form (answerMissingUids), and to answer a command otherwise or drop
+// the connection at it (answerCommand).
 
 #include "testsupport/ScriptedServer.h"
 
@@ -91,6 +94,30 @@ public:
         m_listed = listed;
         m_repeat = repeat;
     }
+    // From now on a UID FETCH, STORE or COPY whose set names no message of
+    // the folder is answered `reply` ("{tag}" for the tag): "{tag} BAD ..."
+    // as imap4d answers it, a NO, untagged lines before an OK. Empty: an OK
+    // with nothing, as IMAP says (Dovecot, Cyrus).
+    void answerMissingUids(std::string reply)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_missing = std::move(reply);
+    }
+    // From now on every command that begins with `command` ("UID FETCH",
+    // "FETCH ") is answered `reply` whatever it names, or drops the
+    // connection (scripted::ScriptedServer::kDropConnection).
+    void answerCommand(const std::string &command, std::string reply)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_commands[command] = std::move(reply);
+    }
+    // Every command answered as IMAP says again.
+    void answerRightly()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_missing.clear();
+        m_commands.clear();
+    }
     std::vector<std::string> unknown() const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -164,6 +191,9 @@ private:
         std::vector<std::string> w = words(rest);
         const std::string command = w.empty() ? std::string() : upper(w[0]);
         const std::string ok = "{tag} OK done\r\n";
+        for (const auto &[begin, reply] : m_commands)
+            if (upper(rest).rfind(begin, 0) == 0)
+                return reply;
         if (command == "LOGIN" || command == "NOOP" || command == "CHECK")
             return ok;
         if (command == "CAPABILITY")
@@ -206,6 +236,9 @@ private:
         if (byUid)
             w.erase(w.begin());
         const std::string verb = w.empty() ? std::string() : upper(w[0]);
+        if (byUid && !m_missing.empty() && w.size() >= 2 && (verb == "FETCH" || verb == "STORE" || verb == "COPY")
+            && indexesOf(folder, w[1], true).empty())
+            return m_missing;
         if (verb == "SEARCH")
             return search(folder, std::vector<std::string>(w.begin() + 1, w.end()), byUid) + ok;
         if (verb == "FETCH" && w.size() >= 3)
@@ -350,5 +383,7 @@ private:
     std::vector<std::string> m_unknown;
     size_t m_listed = SIZE_MAX;
     size_t m_repeat = 1;
+    std::string m_missing;
+    std::map<std::string, std::string> m_commands;
     scripted::ScriptedServer m_server; // last: it answers from the members above
 };

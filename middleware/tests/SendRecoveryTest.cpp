@@ -9,6 +9,7 @@
 #include "transport/send/CSendMail.h"
 #include "testsupport/HangLimit.h"
 
+#include <QDirIterator>
 #include <QRegularExpression>
 
 #include <atomic>
@@ -285,4 +286,145 @@ TEST_F(SendMarkedLate, OnlyAMailWhoseLastByteWasHandedOverMayHaveBeenSent)
         EXPECT_EQ(IMail::instance()->mayHaveBeenSent(id), c.status == kSendSending);
         EXPECT_EQ(IMail::instance()->listFields({id}, true)[0].mayHaveBeenSent, c.status == kSendSending);
     }
+}
+
+namespace {
+
+// Every path below the MIME parser's work folder (the temp-image folder), relative to it.
+QStringList BelowWorkFolder()
+{
+    Parsed parser(createIMimeParse());
+    std::string work;
+    parser->getWorkPath(work);
+    const QDir folder(QString::fromStdString(work));
+    QStringList paths;
+    for (QDirIterator it(folder.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                         QDirIterator::Subdirectories);
+         it.hasNext();)
+        paths << folder.relativeFilePath(it.next());
+    paths.sort();
+    return paths;
+}
+
+QString OwnFolder(pid_t pid)
+{
+    return QStringLiteral("send-%1").arg(pid);
+}
+
+} // namespace
+
+class DraftPictureFolders : public SendFixture {
+protected:
+    // A draft of `me` to Ann, with the picture in its HTML or without, saved when `saved`
+    // (a saved draft's pictures are written out again when it is sent).
+    int draft(const Sender &me, bool picture, bool saved)
+    {
+        const std::string file =
+            writeFile("pic.png", std::string(reinterpret_cast<const char *>(kPicture), sizeof kPicture));
+        QString html = QStringLiteral("<p>a picture folder</p>");
+        if (picture)
+            html += "<img src=\"file://" + QString::fromStdString(file) + "\">";
+        const int id = newDraft(me, {"Ann <ann@example.test>"}, {}, {}, QStringLiteral("pictures"), html);
+        if (saved) {
+            std::string text = html.toStdString();
+            EXPECT_EQ(sender->saveDraft(static_cast<int>(me.id), id, text), 0);
+        }
+        return id;
+    }
+};
+
+// Saved and unsaved drafts with and without a picture, delivered or failed: once the sends
+// ended, the temp-image folder holds the process's own empty folder and its lock, nothing
+// of the drafts.
+TEST_F(DraftPictureFolders, SendsOfDraftsLeaveNothingInTheTempImageFolder)
+{
+    const Sender me = newSender(false);
+    const Sender unreachable = newSender(false, "closed");
+    services.accounts[static_cast<int>(unreachable.id)].iSendPort = closedPort();
+    const struct {
+        const char *name;
+        bool picture, saved, fails;
+    } cases[] = {
+        {"saved with a picture", true, true, false},
+        {"saved without a picture", false, true, false},
+        {"unsaved with a picture", true, false, false},
+        {"saved with a picture, failed", true, true, true},
+    };
+    std::vector<int> ids;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Sender &from = c.fails ? unreachable : me;
+        const int id = draft(from, c.picture, c.saved);
+        ASSERT_EQ(sender->send(static_cast<int>(from.id), id, QString(), 0), 0);
+        ids.push_back(id);
+    }
+    finish({ids[0], ids[1], ids[2], ids[3]});
+    EXPECT_EQ(sendStatus(ids[0]), kSendSent);
+    EXPECT_EQ(sendStatus(ids[3]), kSendFailed);
+    const std::vector<testservers::Delivery> sent = servers().deliveriesBy(me.login);
+    ASSERT_EQ(sent.size(), 3u);
+    // The picture was there when the message was built.
+    EXPECT_EQ(Read(sent[0].data, m_dir.file("read")).inlineParts.size(), 1u);
+
+    const QString own = OwnFolder(::getpid());
+    EXPECT_EQ(BelowWorkFolder(), QStringList({own, own + ".lock"}));
+}
+
+// What a process that was killed while sending left goes at the first send of the next
+// one, with the folders an earlier build left per draft; the folder of a process that
+// still runs stays.
+TEST_F(DraftPictureFolders, LeftoversOfProcessesThatAreGoneGoAtTheNextSend)
+{
+    const Sender me = newSender(false);
+    const int first = draft(me, true, true);
+    ASSERT_EQ(sender->send(static_cast<int>(me.id), first, QString(), 0), 0);
+    finish({first}); // this process runs on beside the children, its folder made
+    const QString own = OwnFolder(::getpid());
+    ASSERT_EQ(BelowWorkFolder(), QStringList({own, own + ".lock"}));
+
+    // Killed once the server took each mail: their pictures were still in use.
+    auto sendKilled = [&] {
+        const int id = draft(me, true, true);
+        runKilledInChild([&] {
+            CSendMail::setSendStepHook([](CSendMail::SendStep step) {
+                if (step == CSendMail::SendStep::Accepted)
+                    ::raise(SIGKILL);
+            });
+            sender->send(static_cast<int>(me.id), id, QString(), 0);
+            std::this_thread::sleep_for(testsupport::kHangLimit); // until the step's kill
+        });
+    };
+    // The folders of killed children: "send-<pid>" and the picture folders in them.
+    auto killedFolders = [&] {
+        QStringList folders;
+        for (const QString &path : BelowWorkFolder())
+            if (path != own && !path.startsWith(own + "/") && !path.startsWith("draft-12") && !path.endsWith(".lock"))
+                folders << path;
+        return folders;
+    };
+
+    ASSERT_NO_FATAL_FAILURE(sendKilled());
+    const QStringList gone = killedFolders();
+    ASSERT_EQ(gone.size(), 3) << gone.join(' ').toStdString(); // its folder, the send's, the picture
+    EXPECT_TRUE(gone[2].endsWith("/pic.png")) << gone[2].toStdString();
+    // A folder of a draft that an earlier build left.
+    Parsed parser(createIMimeParse());
+    std::string work;
+    parser->getWorkPath(work);
+    const QDir folder(QString::fromStdString(work));
+    ASSERT_TRUE(folder.mkpath("draft-12"));
+    QFile earlier(folder.filePath("draft-12/pic.png"));
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.close();
+
+    ASSERT_NO_FATAL_FAILURE(sendKilled());
+    const QStringList left = killedFolders();
+    ASSERT_EQ(left.size(), 3) << left.join(' ').toStdString();
+    EXPECT_NE(left[0], gone[0]) << "the second child's own";
+    const QStringList below = BelowWorkFolder();
+    EXPECT_FALSE(below.contains(gone[0])) << below.join(' ').toStdString();
+    EXPECT_FALSE(below.contains(gone[0] + ".lock"));
+    EXPECT_FALSE(below.contains("draft-12"));
+    EXPECT_TRUE(below.contains(own) && below.contains(own + ".lock")) << "this process's stays";
+    EXPECT_EQ(servers().deliveriesBy(me.login).size(), 3u);
 }

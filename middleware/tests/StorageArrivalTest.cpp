@@ -447,6 +447,10 @@ TEST_F(Arrival, TheParsedFieldsOfAMessage)
     EXPECT_EQ(store->formatAddressName(stAddress{"Boss <boss", "x@evil.example", "UTF-8"}, out),
               "\"Boss <boss\"<x@evil.example>");
     EXPECT_EQ(store->formatAddressName(stAddress{"Doe; J", "j@x", "UTF-8"}, out), "\"Doe; J\"<j@x>");
+    // Any other name is stored as it reads, as earlier builds stored it.
+    EXPECT_EQ(store->formatAddressName(stAddress{"J. Smith", "j@x", "UTF-8"}, out), "J. Smith<j@x>");
+    EXPECT_EQ(store->formatAddressName(stAddress{"Smith (Sales)", "s@x", "UTF-8"}, out), "Smith (Sales)<s@x>");
+    EXPECT_EQ(store->formatAddressName(stAddress{"Bob :-(", "b@x", "UTF-8"}, out), "Bob :-(<b@x>");
     EXPECT_EQ(store->MIMEString2DbString(stString{"a\xff", ""}), "a\xff");  // no charset: as it came
 }
 

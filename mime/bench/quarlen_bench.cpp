@@ -13,6 +13,9 @@
 
 #include "quarlen/IMimePackage.h"
 #include "quarlen/IMimeParse.h"
+#include "testsupport/PrivateHomes.h"
+
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -169,6 +172,11 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: %s <folder of .eml files> [rounds] | --hostile [case] [size factor]\n", argv[0]);
         return 2;
     }
+    // The parser's own work folder lies in the XDG data folder: the run's
+    // home and XDG folders are its own.
+    const QTemporaryDir homes;
+    if (homes.isValid())
+        testsupport::usePrivateHomes(homes.path());
     if (std::strcmp(argv[1], "--hostile") == 0) {
         char pattern[] = "/tmp/quarlen-bench-XXXXXX";
         if (!mkdtemp(pattern))

@@ -27,8 +27,8 @@ seconds() { sed -n 's/.* in \([0-9.]*\) s$/\1/p'; }
 ours=()
 theirs=()
 for run in $(seq 1 "$runs"); do
-    a="$("$build/bin/quarlen_bench" "$folder" "$rounds" | seconds)"
-    b="$("$build/bin/gmime_bench" "$folder" "$rounds" | seconds)"
+    a="$("$build/bench-bin/quarlen_bench" "$folder" "$rounds" | seconds)"
+    b="$("$build/bench-bin/gmime_bench" "$folder" "$rounds" | seconds)"
     ours+=("$a")
     theirs+=("$b")
     echo "run $run: quarlen $a s, GMime $b s"

@@ -267,7 +267,7 @@ TEST_F(Composer, AddressesReadBackByTheParser)
     package.setFrom("\"张三\" <zhang@example.com>", "utf-8");
     package.setTo({"李四 <li@example.com>", "Smith, John <john@example.com>", "\"O'Neil \\\"Bob\\\"\" <bob@example.com>",
                    "bare@example.com", "<only@example.com>", "", "\"Boss <boss@corp.example>\" <x@evil.example>",
-                   "J. Smith <j@example.com>"},
+                   "J. Smith <j@example.com>", "Smith (Sales)<smith@example.com>", "Wang (temp<wang@example.com>"},
                   "utf-8");
     package.setCc({}, "utf-8");
     package.setBcc({"hidden@example.com"}, "utf-8");
@@ -291,9 +291,15 @@ TEST_F(Composer, AddressesReadBackByTheParser)
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"李四", "li@example.com"},     {"Smith, John", "john@example.com"}, {"O'Neil Bob", "bob@example.com"},
         {"bare", "bare@example.com"}, {"only", "only@example.com"}, {"Boss <boss", "x@evil.example"},
-        {"J. Smith", "j@example.com"}};
+        {"J. Smith", "j@example.com"}, {"Smith (Sales)", "smith@example.com"}, {"Wang (temp", "wang@example.com"}};
     EXPECT_EQ(got, expected);
-    EXPECT_NE(message.find("\"J. Smith\""), std::string::npos) << "'.' is no atom's";
+    // The chips' names go out as written, quoted where a header needs it.
+    std::string unfolded = message;
+    for (size_t at = unfolded.find("\r\n "); at != std::string::npos; at = unfolded.find("\r\n ", at))
+        unfolded.erase(at, 2);
+    for (const char *quoted : {"\"J. Smith\" <j@example.com>", "\"Smith (Sales)\" <smith@example.com>",
+                               "\"Wang (temp\" <wang@example.com>"})
+        EXPECT_NE(unfolded.find(quoted), std::string::npos) << quoted << " in\n" << message;
     ASSERT_EQ(bcc.size(), 1u);
     EXPECT_EQ(bcc.front().address, "hidden@example.com");
 }

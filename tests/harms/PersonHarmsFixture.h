@@ -6,12 +6,14 @@
 
 #include "PersonReachFixture.h"
 
+#include "compose/MailWriterWindow.h"
 #include "quarlen/IMimeParse.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -93,6 +95,32 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(clickRow(folderTree(), MailFolderModel::instance()->folderIndex(folderId)));
         ASSERT_TRUE(waitUntil([&] { return IMailList::instance()->currentMailFolder() == folderId; }));
+    }
+
+    // The mail of `subject` selected and Reply pressed; the writer once it is
+    // the active window (null when it never is).
+    MailWriterWindow *pressReplyOn(const QString &subject)
+    {
+        const int id = shownMail(subject);
+        EXPECT_NE(id, 0) << "the mail is not listed";
+        clickMail(id);
+        click(toolButton("m_replyButton"));
+        MailWriterWindow *writer = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            return (writer = qobject_cast<MailWriterWindow *>(QApplication::activeWindow())) != nullptr;
+        })) << "the writer never became the active window";
+        return writer;
+    }
+
+    // Send pressed on a writer window; the HTML text of the one message
+    // the sink received.
+    std::string sendAndReadSent(QWidget *writer)
+    {
+        click(writer->findChild<QPushButton *>(QStringLiteral("m_sendBtn")));
+        std::vector<testservers::Delivery> sent;
+        EXPECT_TRUE(waitUntil([&] { return !(sent = servers.deliveriesBy(account)).empty(); })) << "nothing was sent";
+        EXPECT_EQ(sent.size(), 1u);
+        return sent.empty() ? std::string() : htmlOf(sent[0].data);
     }
 
     QString shotName(const char *step) const

@@ -8,6 +8,7 @@
 #include "PersonHarmsFixture.h"
 
 #include "LargeBodyMails.h"
+#include "WriterBodyScripts.h"
 
 #include "compose/MailWriter.h"
 #include "compose/MailWriterWindow.h"
@@ -40,19 +41,6 @@ QString textOf(QString html)
     return html;
 }
 
-// What the editor's body holds above the signature (without laying out the
-// whole text, which takes long for a large mail).
-const char *const kAboveSignature = R"JS(
-(function () {
-  var sign = document.querySelector('[id^=SIGNNAME]');
-  if (!sign || !document.body) return '';
-  var r = document.createRange();
-  r.setStart(document.body, 0);
-  r.setEndBefore(sign);
-  return r.toString();
-})()
-)JS";
-
 } // namespace
 
 class TypedKeysKept : public PersonHarms {
@@ -62,14 +50,7 @@ protected:
     // until the writer shows it above the signature; the writer.
     MailWriterWindow *replyTypingAtOnce(const QString &subject, const std::string &sentence)
     {
-        const int id = shownMail(subject);
-        EXPECT_NE(id, 0) << "the mail is not listed";
-        clickMail(id);
-        click(toolButton("m_replyButton"));
-        MailWriterWindow *writer = nullptr;
-        EXPECT_TRUE(waitUntil([&] {
-            return (writer = qobject_cast<MailWriterWindow *>(QApplication::activeWindow())) != nullptr;
-        })) << "the writer never became the active window";
+        MailWriterWindow *writer = pressReplyOn(subject);
         if (!writer)
             return nullptr;
         const bool loading = !writer->mailWriter()->isBodyLoaded();
@@ -91,8 +72,8 @@ protected:
         EXPECT_TRUE(waitUntil([&] {
             QVariant answer;
             if (!writer->mailWriter()->isBodyLoaded()
-                || !WebRunScript(writer->mailWriter()->bodyEditor()->htmlPage(), QString::fromLatin1(kAboveSignature),
-                                 &answer))
+                || !WebRunScript(writer->mailWriter()->bodyEditor()->htmlPage(),
+                                 QString::fromLatin1(writerbody::kAboveSignature), &answer))
                 return false;
             above = answer.toString().replace(QChar(0xA0), QLatin1Char(' '));
             return above.trimmed() == expected;
@@ -100,16 +81,6 @@ protected:
         std::cout << "the body took the keys after " << took.elapsed() << " ms" << std::endl;
         EXPECT_FALSE(writer->mailWriter()->loadingSign()->isVisible());
         return writer;
-    }
-
-    // Send pressed; the HTML text of the one message the sink received.
-    std::string send(MailWriterWindow *writer)
-    {
-        click(writer->findChild<QPushButton *>(QStringLiteral("m_sendBtn")));
-        std::vector<testservers::Delivery> sent;
-        EXPECT_TRUE(waitUntil([&] { return !(sent = servers.deliveriesBy(account)).empty(); })) << "nothing was sent";
-        EXPECT_EQ(sent.size(), 1u);
-        return sent.empty() ? std::string() : htmlOf(sent[0].data);
     }
 
     // The sentence stands once in the sent text, above the signature, which
@@ -137,7 +108,7 @@ TEST_P(TypedKeysKept, InAReplyToASmallMailFromTheMomentTheWriterIsActive)
     MailWriterWindow *writer = replyTypingAtOnce(QStringLiteral("Lunch on Friday"), sentence);
     ASSERT_TRUE(writer);
     shoot(writer, "typed-keys-small");
-    const std::string html = send(writer);
+    const std::string html = sendAndReadSent(writer);
     ASSERT_NO_FATAL_FAILURE(expectAboveTheSignature(html, sentence));
     const size_t quote = html.find("<blockquote");
     EXPECT_NE(html.find("Shall we have lunch on Friday?", quote), std::string::npos) << html;
@@ -157,7 +128,7 @@ TEST_P(TypedKeysKept, InAReplyToA5MBTextWhileItLoadsAndTheQuoteIsTheOriginal)
     MailWriterWindow *writer = replyTypingAtOnce(subject, sentence);
     ASSERT_TRUE(writer);
     shoot(writer, "typed-keys-5MB");
-    const std::string html = send(writer);
+    const std::string html = sendAndReadSent(writer);
     ASSERT_NO_FATAL_FAILURE(expectAboveTheSignature(html, sentence));
 
     // The quote: its header, then the original's text and nothing else.

@@ -255,8 +255,6 @@ TEST_P(UDiskCarriesTheMail, TheStickShowsTheSameMailsAndTheDesktopKeepsEveryMail
     const QString folder = QString::fromStdString(programFolder());
     const QString desktopStore = folder + "/tamsin.fdb";
     const QString stickStore = stick + "/NimboYonder/tamsin.fdb";
-    // A benchmark of the build beside the program, which is not part of it.
-    writeFile(folder + "/kelvane_store_bench", "not the program");
 
     account = servers.newAccount("carry", kPassword, true);
     ASSERT_NO_FATAL_FAILURE(startWithAccount("carry"));
@@ -277,10 +275,9 @@ TEST_P(UDiskCarriesTheMail, TheStickShowsTheSameMailsAndTheDesktopKeepsEveryMail
     QString status;
     ASSERT_NO_FATAL_FAILURE(exportUDisk(pages, status));
     ASSERT_EQ(status, UDiskDloadCopyFile::tr("install finish")) << boxTexts.join('|').toStdString();
-    // The stick carries both databases, and no benchmark.
+    // The stick carries both databases.
     EXPECT_TRUE(QFileInfo(stickStore).isFile());
     EXPECT_TRUE(QFileInfo(stick + "/NimboYonder/mailABDb.fdb").isFile());
-    EXPECT_FALSE(QFileInfo::exists(stick + "/NimboYonder/kelvane_store_bench"));
     EXPECT_EQ(count(stickStore, inInbox), kMails);
 
     program.finish();

@@ -670,7 +670,8 @@ void MailListView::createRule()
 
 void MailListView::exportMails()
 {
-    const QString directory = ChooseDirectory(this, tr("Open Directory"), QString());
+    const QString directory = ChooseDirectory(this, tr("Open Directory"), QString(),
+                                              QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
     // A cancelled chooser gives no directory: nothing is exported.
     if (directory.isEmpty())
         return;

@@ -67,9 +67,17 @@ int buttonWidth(const QPushButton *button)
     return std::max(GetStringWidth(button->text()), button->fontMetrics().horizontalAdvance(button->text())) + 13 + 16;
 }
 
+// The link of one address: its target the bare address, quoted and escaped
+// (unquoted, a blank ended it there); its text the display name. A text
+// whose address is no single one ("Boss<boss@corp.example attacker@evil.example>")
+// is shown as written and linked nowhere, so no card, "write mail" or copy
+// takes a part of it.
 QString addressLink(const QString &address)
 {
-    return QStringLiteral("<a href=%1>%2</a>").arg(HtmlEscaped(MailAddress(address)), HtmlEscaped(MailAddressName(address)));
+    const QString bare = MailAddress(address);
+    if (!IsSingleMailAddress(bare))
+        return HtmlEscaped(address.trimmed());
+    return QStringLiteral("<a href=\"%1\">%2</a>").arg(HtmlEscaped(bare), HtmlEscaped(MailAddressName(address)));
 }
 
 QStringList withoutEmpty(QStringList list)
@@ -269,7 +277,7 @@ void MailReader::connectParts()
     if (HtmlPage *page = m_textBrowser->htmlPage())
         connect(page, &HtmlPage::contentLoaded, this, &MailReader::onLoadFinished);
     connect(m_textBrowser, &HtmlView::contentsSizeChanged, this, [this] {
-        if (!m_ignoreLoad && !m_loadingLabel->isVisible())
+        if (!m_ignoreLoad && m_textBrowser->loadStage() == HtmlView::LoadStage::Shown)
             adjustSizes();
     });
     AddNotify(kNotifyMail, &MailReader::notifyCallback, this);
@@ -494,8 +502,7 @@ void MailReader::onLoadFinished(bool ok)
         return;
     if (!ok && !m_reloaded) {
         m_reloaded = true;
-        if (HtmlPage *page = m_textBrowser->htmlPage())
-            page->reloadContent();
+        m_textBrowser->reloadContent();
         return;
     }
     if (!ok) {

@@ -139,7 +139,8 @@ void MailReader::createContextMenu()
     m_contextMenu->addMenu(m_printMenu);
 #else
     connect(m_contextMenu->addAction(m_menuPrefix + tr("Export mail")), &QAction::triggered, this, [this] {
-        const QString directory = ChooseDirectory(this, tr("Open Directory"));
+        const QString directory = ChooseDirectory(this, tr("Open Directory"), QString(),
+                                                  QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
         // A cancelled chooser exports nothing (an empty folder meant "/").
         if (!directory.isEmpty())
             MailListModel::instance()->exportMail(mailId(), directory);

@@ -53,12 +53,9 @@ bool AddressBarDelegate::isValidAddress(const QString &text)
     // written without nested repeats so that a long bad address fails fast.
     static const QRegularExpression valid(QStringLiteral(
         "^[a-zA-Z0-9]+([\\._,\\-]+[a-zA-Z0-9]+)*@([-_a-zA-Z0-9]+\\.){1,63}[a-zA-Z0-9]+$"));
-    static const QRegularExpression bracketed(QStringLiteral("<(.*)>"));
-    QString address = text;
-    QRegularExpressionMatchIterator it = bracketed.globalMatch(text);
-    while (it.hasNext())
-        address = it.next().captured(1);
-    return valid.match(address).hasMatch();
+    // The address as the chip's text is read everywhere else (a '<' inside
+    // the quoted name "Boss <b@x>" is the name's).
+    return valid.match(MailAddress(text)).hasMatch();
 }
 
 void AddressBarDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

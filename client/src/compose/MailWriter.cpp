@@ -85,11 +85,14 @@ QPushButton *fieldButton(const char *name, const QString &text)
 // A source mail's address as a quote-header link that writes to it in any
 // reader: a mailto: URL (the address percent-encoded, so a "?" or "%" in it
 // stays part of the address), quoted; both texts escaped (they come from
-// outside).
+// outside). A text whose address is no single one is quoted as written,
+// without a link.
 QString writerAddressLink(const QString &text)
 {
-    const QString target =
-        QStringLiteral("mailto:") + QString::fromLatin1(QUrl::toPercentEncoding(MailAddress(text), "@+"));
+    const QString bare = MailAddress(text);
+    if (!IsSingleMailAddress(bare))
+        return HtmlEscaped(text.trimmed());
+    const QString target = QStringLiteral("mailto:") + QString::fromLatin1(QUrl::toPercentEncoding(bare, "@+"));
     return QStringLiteral("<a href=\"%1\">%2</a>").arg(HtmlEscaped(target), HtmlEscaped(MailAddressName(text)));
 }
 
@@ -583,10 +586,13 @@ QString MailWriter::quoteHtml(const QString &sender, const QDateTime &time, cons
         header += lineOpen + tr("ccipient") + QStringLiteral(": ") + copies + lineClose;
     header += lineOpen + tr("subject") + QStringLiteral(": ") + HtmlEscaped(subject) + lineClose;
     // The original goes inside, below the header: a citation as mail
-    // programs read one (type="cite"), set off by a bar on its left.
+    // programs read one (type="cite"), set off by a bar on its left. Its
+    // lines break as the reader breaks them: the editable body's own
+    // breaking (inside words, after white space) made the layout of a large
+    // quote take twice the reader's time.
     return QStringLiteral("<blockquote type=\"cite\" style=\"margin: 0px 0px 0px 0.5em; padding-left: 1em; "
-                          "border-left: 2px solid #B5C4DF;\"><div style=\"padding-bottom: 0.5em;\">%1</div>"
-                          "</blockquote>")
+                          "border-left: 2px solid #B5C4DF; overflow-wrap: normal; line-break: auto;\">"
+                          "<div style=\"padding-bottom: 0.5em;\">%1</div></blockquote>")
         .arg(header);
 }
 

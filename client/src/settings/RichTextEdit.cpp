@@ -699,8 +699,11 @@ void RichTextEdit::insertAnchor()
 {
     HyperLinksDialog dialog;
     if (dialog.exec() == QMessageBox::Ok) {
-        const QString html = QStringLiteral("<a href='%1' title = '%2' style='%4'>%3</a>")
-                                 .arg(dialog.getHyperLinksAddress(), dialog.getTitle(), dialog.getContent(),
+        // The typed address, title and text are data: escaped inside the
+        // quoted attributes and the element.
+        const QString html = QStringLiteral("<a href=\"%1\" title=\"%2\" style=\"%4\">%3</a>")
+                                 .arg(HtmlEscaped(dialog.getHyperLinksAddress()), HtmlEscaped(dialog.getTitle()),
+                                      HtmlEscaped(dialog.getContent()),
                                       QStringLiteral("font-family:Microsoft YaHei;font-size:12pt;"));
         m_textEdit->insertHtml(html);
     }

@@ -36,17 +36,19 @@ bool countRecipient(sqlstore::Transaction &tx, int id, OftenKind kind)
     return tx.exec(sql, id, kind, sqlstore::DateTime::current());
 }
 
-// "Name <address>": the name (as a mail header writes it, quotes and
-// comments read) and the address. False for a bare address, one with no name
+// "Name<address>" as the writer's chips write it: the name exactly as it
+// stands before the '<' (quotes and blanks kept) and the address. The '<' is
+// the first outside a quoted name, so a name holding one makes no contact of
+// an address never written to. False for a bare address, one with no name
 // before it, or an empty one.
 bool splitRecipient(const std::string &entry, std::string &name, std::string &address)
 {
-    const textcodec::MailboxAddress mailbox = textcodec::ReadMailbox(entry);
-    if (mailbox.name.empty() || mailbox.address.empty() || mailbox.address == mailbox.name
-        || entry.find('<') == std::string::npos)
+    const textcodec::NameAddress written = textcodec::ReadNameAddress(entry);
+    if (!written.bracketed || written.address.empty()
+        || written.written.find_first_not_of(" \t") == std::string::npos)
         return false;
-    address = mailbox.address;
-    name = CTrans::utf8string2localstring(mailbox.name);
+    address = written.address;
+    name = CTrans::utf8string2localstring(written.written);
     return true;
 }
 

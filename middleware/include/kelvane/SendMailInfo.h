@@ -4,7 +4,10 @@
 // a bare address. The queue and the worker hold copies of their own.
 
 #include <list>
+#include <memory>
 #include <string>
+
+class QTemporaryDir;
 
 struct Send_MailInfo_Tag {
     std::string sFrom;
@@ -24,4 +27,7 @@ struct Send_MailInfo_Tag {
     int iAccountID = 0;
     std::string sInReplyTo;             // a reply's In-Reply-To: the answered mail's Message-ID
     std::string sReferences;            // its References: the answered mail's, then its Message-ID
+    // The folder of the pictures sHtml links to, when they were written out
+    // from a saved draft: removed when the last copy of the record goes.
+    std::shared_ptr<const QTemporaryDir> pictures;
 };

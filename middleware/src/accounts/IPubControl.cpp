@@ -9,6 +9,7 @@
 #include "sorrelby/pubAccont.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -29,6 +30,10 @@ IPubControl *IPubControl::instance()
         auto *control = new IPubControl(true);
         control->start(kRefreshPeriodMs);
         madeInstance = control;
+        // The refresh stops before the static objects made before it go (the
+        // log's among them), also in a process that ends without the core's
+        // shutdown: a tick at exit ran on into a destroyed log.
+        std::atexit([] { stopRefresh(); });
     });
     return madeInstance;
 }

@@ -48,12 +48,25 @@ long ContainsIgnoreCase(const std::string &text, const std::string &pattern)
     return at == std::string::npos ? -1 : static_cast<long>(at);
 }
 
+std::string Trimmed(const std::string &text)
+{
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return std::string();
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
 // The part of a sender or recipient pattern that is searched for: the
-// address of "Name <address>" (read as a mail header writes it), else the
-// pattern itself up to a ">"; the display name when the brackets are empty.
+// address of "Name <address>" (the program's own form, as the rule editor
+// fills it from a mail or a contact), else the keyword as written up to a
+// ">"; the display name when the brackets are empty. A keyword is never read
+// as a mailbox: "(newsletter)" and "Smith (Sales)" are searched as they stand.
 std::string RuleAddress(const std::string &pattern)
 {
-    return textcodec::ReadMailbox(pattern).address;
+    const textcodec::NameAddress written = textcodec::ReadNameAddress(pattern);
+    if (!written.bracketed)
+        return pattern.substr(0, pattern.find('>'));
+    return written.address.empty() ? Trimmed(written.written) : written.address;
 }
 
 // Whether any address of the ";"-separated `addresses` contains the address

@@ -90,11 +90,11 @@ void ArrivalStepReached(ArrivalStep step, size_t n)
 
 std::string CCMIStorage::formatAddressName(const stAddress &address, std::string &out)
 {
-    // A name that holds a bracket, a separator, a quote or a '.' is written quoted,
+    // A name that holds a bracket, a separator or a quote is written quoted,
     // so the stored "name<address>" and a list joined with ';' read back as
-    // they were read (a '<' in a name names no address).
-    out = address.address.empty() ? address.name
-                                  : textcodec::QuotedDisplayName(address.name) + "<" + address.address + ">";
+    // they were read (a '<' in a name names no address); any other name is
+    // stored as it reads, "(...)", '.' and '@' included.
+    out = address.address.empty() ? address.name : textcodec::NameAddressText(address.name, address.address);
     return out;
 }
 

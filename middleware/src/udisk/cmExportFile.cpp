@@ -51,11 +51,6 @@ bool IsSkippedFolderName(const std::string &name)
     return name == "storage" || name == "log" || name == "plug-in";
 }
 
-bool IsSkippedFileName(const std::string &name)
-{
-    return hasSuffix(name, "_bench");
-}
-
 cmExportFile::cmExportFile(cmExportEvent *sink) : m_sink(sink) {}
 
 cmExportFile::~cmExportFile() = default;
@@ -118,10 +113,6 @@ bool cmExportFile::copydir(const std::string &source, const std::string &destina
         // A live database's companions are folded into its backup.
         if (hasSuffix(name, "-wal") || hasSuffix(name, "-shm") || hasSuffix(name, "-journal"))
             continue;
-        if (IsSkippedFileName(name)) {
-            UDISK_LINE("()：跳过拷贝%s文件", from.c_str());
-            continue;
-        }
         const udisk::PathKind there = udisk::KindOf(to);
         if (cover && there != udisk::PathKind::Missing) {
             UDISK_LINE("()：覆盖操作删除文件%s", to.c_str());
@@ -214,8 +205,7 @@ void cmExportFile::dirSize(int64_t &size, const std::string &path)
                 size = 0;
                 return;
             }
-            if (!IsSkippedFileName(name))
-                size += st.st_size;
+            size += st.st_size;
         }
         if (m_stopped) {
             size = 0;
@@ -244,8 +234,7 @@ void cmExportFile::dirFileSize(int &count, const std::string &path)
                 count = 0;
                 return;
             }
-            if (!IsSkippedFileName(name))
-                ++count;
+            ++count;
         }
     }
 }

@@ -56,7 +56,3 @@ protected:
 
 // Whether copydir and dirFileSize leave a sub-folder of that name out.
 bool IsSkippedFolderName(const std::string &name);
-
-// Files of the program folder that are not part of the program and so stay
-// off the disk: the build's benchmarks, named "<what>_bench".
-bool IsSkippedFileName(const std::string &name);

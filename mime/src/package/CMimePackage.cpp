@@ -196,7 +196,7 @@ uint64_t UniqueNumber()
 // The domain of the sender's address for a Message-ID, "@unknow" without one.
 std::string IdDomain(const std::string &sender)
 {
-    const std::string address = ReadMailbox(sender).address;
+    const std::string address = ReadNameAddress(sender).address;
     const std::string domain = MessageIdDomain(Trim(address));
     std::string clean = "@";
     for (size_t i = 1; i < domain.size(); ++i) {
@@ -388,10 +388,12 @@ std::string CMimePackage::encodeAddress(const std::string &text, const std::stri
     const std::string item = Trim(HeaderSafe(text));
     if (item.find('<') == std::string::npos)
         return item; // a bare address
-    // Read as a mailbox: a '<' inside a quoted name is part of the name.
-    const MailboxAddress mailbox = ReadMailbox(item);
-    const std::string &name = mailbox.name;
-    const std::string address = "<" + mailbox.address + ">";
+    // The program's own "name<address>" (a chip, the account's sender): a '<'
+    // inside a quoted name is part of the name, and the name goes out as the
+    // person wrote it, quoted as a header needs.
+    const NameAddress written = ReadNameAddress(item);
+    const std::string &name = written.name;
+    const std::string address = "<" + written.address + ">";
     if (name.empty())
         return address;
     std::string phrase;

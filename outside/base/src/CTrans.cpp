@@ -146,5 +146,10 @@ std::string CTrans::toLower(const std::string &text)
 
 std::string CTrans::GetRealEmailAddr(const std::string &address)
 {
-    return textcodec::ReadMailbox(address).address;
+    const std::string bare = textcodec::ReadNameAddress(address).address;
+    const char *marks = " \t\r\n\"'";
+    const size_t first = bare.find_first_not_of(marks);
+    if (first == std::string::npos)
+        return std::string();
+    return bare.substr(first, bare.find_last_not_of(marks) - first + 1);
 }

@@ -15,8 +15,10 @@ std::string userPart(const std::string &bare)
 
 QString EMailShowName(const QString &address)
 {
-    const textcodec::MailboxAddress mailbox = textcodec::ReadMailbox(address.toStdString());
-    return QString::fromStdString(mailbox.name.empty() ? userPart(mailbox.address) : mailbox.name);
+    const textcodec::NameAddress written = textcodec::ReadNameAddress(address.toStdString());
+    if (!written.name.empty())
+        return QString::fromStdString(written.name);
+    return QString::fromStdString(userPart(CTrans::GetRealEmailAddr(address.toStdString())));
 }
 
 std::string EMailServer(const std::string &address)

@@ -57,9 +57,15 @@ TEST(CTransTest, AddressHelpers)
         {"  plain@example.com ", "plain@example.com", "plain", "example.com", "plain"},
         {"<only@example.com>", "only@example.com", "only", "example.com", "only"},
         {"no-at-sign", "no-at-sign", "no-at-sign", "", "no-at-sign"},
-        // A '<' in a quoted name or a comment is the name's.
-        {"\"Boss <boss@corp.example>\" <x@evil.example>", "x@evil.example", "x", "evil.example", "Boss <boss"},
-        {"x@evil.example (Boss <boss@corp.example>)", "x@evil.example", "x", "evil.example", "Boss <boss"},
+        // A '<' in a quoted name is the name's; the name stands as written.
+        {"\"Boss <boss@corp.example>\" <x@evil.example>", "x@evil.example", "x", "evil.example",
+         "Boss <boss@corp.example>"},
+        {"Bob :-(<bob@example.com>", "bob@example.com", "bob", "example.com", "Bob :-("},
+        {"wei@home<wei@example.com>", "wei@example.com", "wei", "example.com", "wei@home"},
+        {"\"J. Smith\"<j@example.com>", "j@example.com", "j", "example.com", "J. Smith"},
+        // A forged address is kept whole, never cut to a part.
+        {"Boss<boss@corp.example attacker@evil.example>", "boss@corp.example attacker@evil.example",
+         "boss@corp.example attacker", "evil.example", "Boss"},
         {"", "", "", "", ""},
     };
     for (const auto &c : cases) {

@@ -3,9 +3,11 @@
 // fresh process (cold) and again (warm). Run it with run_editor_bench.sh.
 #include "basewidgets/HtmlProfile.h"
 #include "basewidgets/QWebViewEdit.h"
+#include "testsupport/PrivateHomes.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +31,10 @@ int main(int argc, char **argv)
     setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 0);
     if (geteuid() == 0)
         setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+    // The run's home and XDG folders, where WebEngine and Mesa keep their data and caches.
+    const QTemporaryDir homes;
+    if (homes.isValid())
+        testsupport::usePrivateHomes(homes.path());
     InitHtmlViews();
     QApplication app(argc, argv);
     if (!HtmlProfile::isAvailable()) {

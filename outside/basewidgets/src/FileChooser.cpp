@@ -19,17 +19,21 @@ QStringList ask(FileChooserRequest request)
         return chooserHook()(request);
     switch (request.kind) {
     case FileChooserKind::OpenFile: {
-        const QString file = QFileDialog::getOpenFileName(request.parent, request.caption, request.path, request.filter);
+        const QString file = QFileDialog::getOpenFileName(request.parent, request.caption, request.path, request.filter,
+                                                           nullptr, request.options);
         return file.isEmpty() ? QStringList() : QStringList{file};
     }
     case FileChooserKind::OpenFiles:
-        return QFileDialog::getOpenFileNames(request.parent, request.caption, request.path, request.filter);
+        return QFileDialog::getOpenFileNames(request.parent, request.caption, request.path, request.filter, nullptr,
+                                             request.options);
     case FileChooserKind::SaveFile: {
-        const QString file = QFileDialog::getSaveFileName(request.parent, request.caption, request.path, request.filter);
+        const QString file = QFileDialog::getSaveFileName(request.parent, request.caption, request.path, request.filter,
+                                                           nullptr, request.options);
         return file.isEmpty() ? QStringList() : QStringList{file};
     }
     case FileChooserKind::Directory: {
-        const QString folder = QFileDialog::getExistingDirectory(request.parent, request.caption, request.path);
+        const QString folder =
+            QFileDialog::getExistingDirectory(request.parent, request.caption, request.path, request.options);
         return folder.isEmpty() ? QStringList() : QStringList{folder};
     }
     }
@@ -52,22 +56,22 @@ QString ChooserStartPath(const QString &path)
 
 QString ChooseOpenFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
-    return first(ask({FileChooserKind::OpenFile, parent, caption, dir, filter}));
+    return first(ask({FileChooserKind::OpenFile, parent, caption, dir, filter, QFileDialog::Options()}));
 }
 
 QStringList ChooseOpenFileNames(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
-    return ask({FileChooserKind::OpenFiles, parent, caption, dir, filter});
+    return ask({FileChooserKind::OpenFiles, parent, caption, dir, filter, QFileDialog::Options()});
 }
 
 QString ChooseSaveFileName(QWidget *parent, const QString &caption, const QString &proposed, const QString &filter)
 {
-    return first(ask({FileChooserKind::SaveFile, parent, caption, proposed, filter}));
+    return first(ask({FileChooserKind::SaveFile, parent, caption, proposed, filter, QFileDialog::Options()}));
 }
 
-QString ChooseDirectory(QWidget *parent, const QString &caption, const QString &dir)
+QString ChooseDirectory(QWidget *parent, const QString &caption, const QString &dir, QFileDialog::Options options)
 {
-    return first(ask({FileChooserKind::Directory, parent, caption, dir, QString()}));
+    return first(ask({FileChooserKind::Directory, parent, caption, dir, QString(), options}));
 }
 
 void SetFileChooserHook(FileChooserHook h)

@@ -3,6 +3,8 @@
 
 #include "basewidgets/HtmlProfile.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QWidget>
@@ -10,6 +12,7 @@
 #include <QWebEngineSettings>
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -24,98 +27,107 @@ constexpr int kHeldBytes = 256 * 1024;
 // The hold is the root element's own style, display:none marked important:
 // no style sheet outweighs an element's own important style, whatever its
 // selector, so a mail's display rules cannot show the text early. The hold
-// comes as the first tag of the root; an HTML parser merges the attributes of
-// the mail's own root tags into it and drops those the root has already, so
-// the mail's own style for the root is carried in an attribute of the hold's
-// and put back by the reveal. Both attributes are named by an id made anew
-// for each text, so no mail can name them; the reveal removes them, so the
-// document is the text's own again and nothing of the hold is read back.
+// comes as the first tag of the root, with an attribute named by an id made
+// anew for each text (no mail can name it). An HTML parser merges the
+// attributes of the mail's own root tags into that root and drops those it
+// has already, so the mail's own style for the root is lost to the page;
+// the reveal asks the renderer's own parser for it, parsing the text alone
+// (as the page would have without the hold), and puts it back. Which tags a
+// parser makes depends on where they stand (a comment, an attribute, a
+// <textarea> or <style> text, a template, an <svg>, a CDATA section make
+// none), so no reading of the text here could tell it. The reveal removes
+// the hold's attribute: the root is then the one the parser built for the
+// text, and nothing of the hold is read back.
 // (Hiding the page instead stalled texts of 5 MB in WebEngine.)
 QByteArray holdId()
 {
     return QByteArray::number(QRandomGenerator::global()->generate64(), 16);
 }
 
-bool isTagEnd(char c)
+QByteArray holdTag(const QByteArray &id)
 {
-    return std::strchr(" \t\r\n\f/>", c) != nullptr && c != '\0';
+    return "<html style=\"display:none !important\" data-orvana-hold-" + id + " >";
 }
 
-// The style attribute the mail gives its root, as it stands in the text
-// (with its quotes): that of the first of its root tags that has one, read
-// as an HTML parser reads a tag's attributes; empty when none has. A style
-// attribute of no value gives "\"\"".
-QByteArray rootStyle(const QByteArray &html, int from)
+bool isTagSpace(QChar c)
 {
-    const int size = html.size();
-    const auto space = [&](int i) { return i < size && html[i] != '\0' && std::strchr(" \t\r\n\f", html[i]); };
-    int at = from;
-    for (;;) {
-        at = html.indexOf('<', at);
-        if (at < 0 || at + 5 >= size)
-            return QByteArray();
-        if (qstrnicmp(html.constData() + at + 1, "html", 4) != 0 || !isTagEnd(html[at + 5])) {
-            ++at;
-            continue;
-        }
-        at += 5;
-        // The tag's attributes, up to its end.
-        while (at < size) {
-            while (at < size && (space(at) || html[at] == '/'))
-                ++at;
-            if (at >= size || html[at] == '>')
-                break;
-            const int nameStart = at;
-            ++at;  // a name may begin with '='
-            while (at < size && !space(at) && html[at] != '/' && html[at] != '>' && html[at] != '=')
-                ++at;
-            const bool style = qstrnicmp(html.constData() + nameStart, at - nameStart, "style", 5) == 0;
-            while (space(at))
-                ++at;
-            QByteArray value = "\"\"";
-            if (at < size && html[at] == '=') {
-                ++at;
-                while (space(at))
-                    ++at;
-                const int valueStart = at;
-                if (at < size && (html[at] == '"' || html[at] == '\'')) {
-                    const int close = html.indexOf(html[at], at + 1);
-                    if (close < 0)
-                        return QByteArray();  // the rest of the text is the value: nothing shows
-                    at = close + 1;
-                } else {
-                    while (at < size && !space(at) && html[at] != '>')
-                        ++at;
-                }
-                if (at > valueStart)
-                    value = html.mid(valueStart, at - valueStart);
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\f')
+        || c == QLatin1Char('\r');
+}
+
+// Whether the text may give its root a style: one of its "<html" tags, read
+// as the tokenizer reads a tag's attributes, has a style. Only then is the
+// text parsed again at the reveal (a second parse of a large text costs
+// almost a second). A tag that stands where the parser makes none (in a
+// comment, a script, ...) counts too: that costs a parse, never a style.
+// Each "<html" is read to its own tag's end, which a text of many such
+// beginnings puts far away for each: past twice the text's length read, the
+// text is parsed again rather than read on.
+bool mayStyleItsRoot(const QString &html)
+{
+    const int end = html.size();
+    qint64 read = 0;
+    const QLatin1String open("<html");
+    for (int at = html.indexOf(open, 0, Qt::CaseInsensitive); at >= 0;
+         at = html.indexOf(open, at + 1, Qt::CaseInsensitive)) {
+        int i = at + open.size();
+        if (i < end && !isTagSpace(html[i]) && html[i] != QLatin1Char('/') && html[i] != QLatin1Char('>'))
+            continue;  // another tag's name
+        while (i < end && html[i] != QLatin1Char('>')) {
+            if (isTagSpace(html[i]) || html[i] == QLatin1Char('/')) {
+                ++i;
+                continue;
             }
-            if (style)
-                return value;
+            const int name = i++;  // a name may start with "="
+            while (i < end && !isTagSpace(html[i]) && html[i] != QLatin1Char('/') && html[i] != QLatin1Char('>')
+                   && html[i] != QLatin1Char('='))
+                ++i;
+            if (html.midRef(name, i - name).compare(QLatin1String("style"), Qt::CaseInsensitive) == 0)
+                return true;
+            while (i < end && isTagSpace(html[i]))
+                ++i;
+            if (i == end || html[i] != QLatin1Char('='))
+                continue;
+            ++i;
+            while (i < end && isTagSpace(html[i]))
+                ++i;
+            if (i < end && (html[i] == QLatin1Char('"') || html[i] == QLatin1Char('\''))) {
+                const int close = html.indexOf(html[i], i + 1);
+                i = close < 0 ? end : close + 1;
+            } else {
+                while (i < end && !isTagSpace(html[i]) && html[i] != QLatin1Char('>'))
+                    ++i;
+            }
         }
+        read += i - at;
+        if (read > 2 * qint64(end))
+            return true;
     }
+    return false;
 }
 
-QByteArray holdTag(const QByteArray &id, const QByteArray &mailStyle)
+// A text as a JavaScript string literal.
+QString jsLiteral(const QString &text)
 {
-    QByteArray tag = "<html style=\"display:none !important\" data-orvana-hold-" + id;
-    if (!mailStyle.isEmpty())
-        tag += " data-orvana-style-" + id + "=" + mailStyle;
-    return tag + " >";
+    const QByteArray json = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(json.mid(1, json.size() - 2));  // ["..."] -> "..."
 }
 
-QString revealScript(const QByteArray &id)
+// Lifts the hold of `id`: the root gets the style the parser gives it for
+// `source` alone (none when `source` is null: the text gives it none), then
+// the text is laid out once (offsetHeight).
+QString revealScript(const QByteArray &id, const QString &source)
 {
-    return QStringLiteral("(function () { var root = document.documentElement;"
+    return QStringLiteral("(function (source) { var root = document.documentElement;"
                           " if (!root) return 0;"
                           " if (root.hasAttribute('data-orvana-hold-%1')) {"
                           "  root.removeAttribute('data-orvana-hold-%1');"
-                          "  var own = root.getAttribute('data-orvana-style-%1');"
-                          "  root.removeAttribute('data-orvana-style-%1');"
+                          "  var own = source === null ? null :"
+                          "   new DOMParser().parseFromString(source, 'text/html').documentElement.getAttribute('style');"
                           "  if (own === null) root.removeAttribute('style'); else root.setAttribute('style', own);"
                           " }"
-                          " return root.offsetHeight; })()")
-        .arg(QString::fromLatin1(id));
+                          " return root.offsetHeight; })(%2)")
+        .arg(QString::fromLatin1(id), source.isNull() ? QStringLiteral("null") : jsLiteral(source));
 }
 
 // The end of a comment that starts at `at`, as an HTML parser ends it:
@@ -202,6 +214,8 @@ HtmlPage::HtmlPage(QObject *parent) : QWebEnginePage(HtmlProfile::profile(), par
 
 HtmlPage::~HtmlPage()
 {
+    // WebEngine may still report the load's end while it takes the page down.
+    disconnect(this, nullptr, this, nullptr);
     HtmlProfile::withdraw(m_own);
     HtmlProfile::withdraw(m_waiting);
 }
@@ -211,13 +225,11 @@ void HtmlPage::showHtml(const QString &html)
     QByteArray bytes = html.toUtf8();
     const bool held = bytes.size() >= kHeldBytes;
     const QByteArray id = held ? holdId() : QByteArray();
-    if (held) {
-        const int at = holdPosition(bytes);
-        bytes.insert(at, holdTag(id, rootStyle(bytes, at)));
-    }
+    if (held)
+        bytes.insert(holdPosition(bytes), holdTag(id));
     const QUrl url = HtmlProfile::publish(bytes);
     if (held)
-        m_holdIds.insert(url.toString(), id);
+        m_holds.insert(url.toString(), Hold{id, mayStyleItsRoot(html) ? html : QString()});
     if (!m_loading && !m_printing) {
         start(url, held);
         return;
@@ -282,8 +294,6 @@ void HtmlPage::reloadContent()
     m_started = false;
     ++m_loadNumber;
     load(m_own);
-    if (m_ownHeld)
-        hold();
 }
 
 void HtmlPage::start(const QUrl &url, bool held)
@@ -296,22 +306,8 @@ void HtmlPage::start(const QUrl &url, bool held)
     m_started = false;
     ++m_loadNumber;
     load(m_own);
-    if (held)
-        hold();
-    else
-        release();
-    m_holdIds.remove(previous.toString());
+    m_holds.remove(previous.toString());
     HtmlProfile::withdraw(previous);
-}
-
-void HtmlPage::hold()
-{
-    m_holding = true;
-}
-
-void HtmlPage::release()
-{
-    m_holding = false;
 }
 
 void HtmlPage::onLoadFinished(bool ok)
@@ -321,25 +317,56 @@ void HtmlPage::onLoadFinished(bool ok)
     // failed load) or of a jump within the page. What shows stays shown; a
     // listener that took it for the content's failure reloaded the text,
     // met the refresh again and ended with an empty page. The same holds
-    // while a loaded text is being laid out.
-    if (!m_loading || m_revealing)
+    // while a loaded text is being finished.
+    if (!m_loading || m_finishing)
         return;
     m_started = false;
-    // A held text that a newer one replaced is not worth its layout; one
-    // that failed is shown as far as it came.
-    if (m_ownHeld && m_waiting.isEmpty())
-        reveal(ok);
-    else
+    // A text that a newer one replaced is not worth finishing.
+    if (!m_waiting.isEmpty()) {
         endLoad(ok);
+        return;
+    }
+    // The newest text is read: its listeners' edits go in now, before it is
+    // laid out (a listener may hand a newer text meanwhile). The renderer
+    // runs scripts in the order they came: the answer to the one sent next
+    // comes once the edits are in.
+    m_finishing = true;
+    QPointer<HtmlPage> self(this);
+    emit contentParsed(ok);
+    if (!self)
+        return;
+    const quint64 number = m_loadNumber;
+    const std::weak_ptr<char> alive = m_alive;
+    runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld, [self, alive, number, ok](const QVariant &) {
+        if (alive.expired() || !self || !self->m_finishing || self->m_loadNumber != number)
+            return;
+        // A held text is laid out now; one that failed is shown as far as
+        // it came.
+        if (self->m_ownHeld && self->m_waiting.isEmpty()) {
+            emit self->contentEdited(ok);
+            if (!alive.expired() && self && self->m_finishing && self->m_loadNumber == number)
+                self->reveal(ok);
+        } else {
+            self->endLoad(ok);
+        }
+    });
+}
+
+QString HtmlPage::takeNewestHeldText()
+{
+    const auto hold = m_holds.find(contentUrl().toString());
+    return hold == m_holds.end() ? QString() : std::exchange(hold->source, QString());
 }
 
 void HtmlPage::reveal(bool ok)
 {
-    m_revealing = true;
     QPointer<HtmlPage> self(this);
     const quint64 number = m_loadNumber;
-    runJavaScript(revealScript(m_holdIds.value(m_own.toString())), QWebEngineScript::ApplicationWorld, [self, number, ok](const QVariant &) {
-        if (self && self->m_revealing && self->m_loadNumber == number)
+    const Hold hold = m_holds.value(m_own.toString());
+    const std::weak_ptr<char> alive = m_alive;
+    runJavaScript(revealScript(hold.id, hold.source), QWebEngineScript::ApplicationWorld,
+                  [self, alive, number, ok](const QVariant &) {
+        if (!alive.expired() && self && self->m_finishing && self->m_loadNumber == number)
             self->endLoad(ok);
     });
 }
@@ -348,14 +375,13 @@ void HtmlPage::endLoad(bool ok)
 {
     m_loading = false;
     m_started = false;
-    m_revealing = false;
+    m_finishing = false;
     if (!m_waiting.isEmpty()) {
         const QUrl next = m_waiting;
         m_waiting.clear();
         start(next, m_waitingHeld);
         return;
     }
-    release();
     emit contentLoaded(ok);
 }
 

@@ -47,6 +47,27 @@ HtmlView::HtmlView(QWidget *parent) : QWebEngineView(parent)
     });
     connect(m_page, &QWebEnginePage::contentsSizeChanged, this,
             [this](const QSizeF &size) { emit contentsSizeChanged(size.toSize()); });
+    // Connected before anyone else hears of the page's load: what they ask
+    // finds the stage the text has reached.
+    // While the owner awaits a text, an earlier one that ends counts for
+    // nothing.
+    connect(m_page, &HtmlPage::contentParsed, this, [this](bool ok) {
+        if (m_stage == LoadStage::Awaited)
+            return;
+        m_failed = !ok;
+        setLoadStage(LoadStage::Editing);
+        editText(ok);
+    });
+    connect(m_page, &HtmlPage::contentEdited, this, [this] {
+        if (m_stage == LoadStage::Editing)
+            setLoadStage(LoadStage::LayingOut);
+    });
+    connect(m_page, &HtmlPage::contentLoaded, this, [this](bool ok) {
+        if (m_stage == LoadStage::Awaited)
+            return;
+        m_failed = !ok;
+        openText(ok);
+    });
 }
 
 HtmlView::~HtmlView()
@@ -60,8 +81,59 @@ HtmlView::~HtmlView()
 void HtmlView::showHtml(const QString &html)
 {
     m_html = html;
+    if (!m_page)
+        return;
+    m_failed = false;
+    setLoadStage(LoadStage::Loading);
+    m_page->showHtml(html);
+}
+
+void HtmlView::awaitContent()
+{
     if (m_page)
-        m_page->showHtml(html);
+        setLoadStage(LoadStage::Awaited);
+}
+
+void HtmlView::reloadContent()
+{
+    if (!m_page || m_page->isLoading())
+        return;
+    setLoadStage(LoadStage::Loading);
+    m_page->reloadContent();
+}
+
+const char *HtmlView::loadStageName(LoadStage stage)
+{
+    switch (stage) {
+    case LoadStage::Awaited:
+        return "awaited";
+    case LoadStage::Loading:
+        return "loading";
+    case LoadStage::Editing:
+        return "editing";
+    case LoadStage::LayingOut:
+        return "laying out";
+    case LoadStage::Opening:
+        return "opening";
+    case LoadStage::Shown:
+        return "shown";
+    }
+    return "?";
+}
+
+void HtmlView::setLoadStage(LoadStage stage)
+{
+    if (stage == m_stage)
+        return;
+    m_stage = stage;
+    emit loadStageChanged(stage);
+}
+
+void HtmlView::editText(bool) {}
+
+void HtmlView::openText(bool)
+{
+    setLoadStage(LoadStage::Shown);
 }
 
 void HtmlView::installInputFilter(QObject *filter)
@@ -70,9 +142,9 @@ void HtmlView::installInputFilter(QObject *filter)
         return;
     m_filters << filter;
     installEventFilter(filter);
-    if (m_filtered)
-        m_filtered->installEventFilter(filter);
-    filterInputWidget();
+    for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (child != m_cover)
+            child->installEventFilter(filter);
 }
 
 QWidget *HtmlView::inputWidget() const
@@ -142,29 +214,26 @@ void HtmlView::resizeEvent(QResizeEvent *event)
     m_cover->setGeometry(rect());
 }
 
-void HtmlView::filterInputWidget()
-{
-    QWidget *input = m_page ? focusProxy() : nullptr;
-    if (!input || input == m_filtered)
-        return;
-    m_filtered = input;
-    for (const QPointer<QObject> &filter : m_filters)
-        if (filter)
-            input->installEventFilter(filter);
-}
-
 bool HtmlView::event(QEvent *event)
 {
-    const bool handled = QWebEngineView::event(event);
-    // WebEngine puts its input widget in when a page is first drawn and
-    // again after its renderer restarted.
-    if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished ||
-        event->type() == QEvent::LayoutRequest) {
-        filterInputWidget();
-        // WebEngine's widget, put in after the cover, would lie over it.
-        if (m_cover && event->type() == QEvent::ChildAdded)
-            m_cover->raise();
+    // WebEngine puts a new input widget in when a page is first drawn, when
+    // a load moves the page to another renderer and after its renderer
+    // restarted; that widget takes the keyboard as soon as it is the focus
+    // proxy, before it is shown. It is filtered the moment it joins the
+    // view: a key it got before the filters held none of them (the keys a
+    // person typed into a reply while its text loaded were lost so).
+    if (event->type() == QEvent::ChildAdded) {
+        QObject *child = static_cast<QChildEvent *>(event)->child();
+        if (child->isWidgetType() && child != m_cover) {
+            for (const QPointer<QObject> &filter : m_filters)
+                if (filter)
+                    child->installEventFilter(filter);
+        }
     }
+    const bool handled = QWebEngineView::event(event);
+    // WebEngine's widget, put in after the cover, would lie over it.
+    if (m_cover && event->type() == QEvent::ChildAdded)
+        m_cover->raise();
     return handled;
 }
 

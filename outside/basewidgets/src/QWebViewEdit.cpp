@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -30,6 +31,8 @@
 #include <QUuid>
 #include <QWebEngineScript>
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -84,6 +87,167 @@ const char *const kSerialise = R"JS(
   return '<!DOCTYPE html><html><head><meta charset="utf-8">' + (head ? head.innerHTML : '') +
          '</head><body' + attrs + '>' + (body ? body.innerHTML : '') + '</body></html>';
 })()
+)JS";
+
+// A reply's citation: the body's content moves into the first element of
+// `html`, and nothing of the original's own style reaches outside it. The
+// original comes in a frame of the program's own (contain: paint: nothing
+// inside paints outside its box, fixed and absolute boxes included), in two
+// boxes that stand for its root and body and take their presentation. Every
+// style sheet of the document is rewritten through the browser's own parse
+// so that its rules select only inside those boxes (`html`/`:root` and
+// `body` at a selector's start become the boxes, any other selector is put
+// below one of them); a rule whose rewritten selectors do not all begin with
+// a box, and every at-rule that acts on the whole page (@font-face,
+// @import, @page, @namespace), is dropped. The element's text is replaced,
+// since saving and sending read the text, not the browser's rules; linked
+// sheets and the page's colour scheme go. The boxes' ids are made anew for
+// each reply, so no mail can name them. While a large text is held out of
+// sight (its root bears the attribute of the hold's id `holdId`), the root's
+// style is the hold's (HtmlPage): the mail's own is read from `heldText` as
+// the parser reads it, and the reveal then leaves the root none.
+const char *const kCiteOriginal = R"JS(
+(function (html, id, holdId, heldText) {
+  var body = document.body, root = document.documentElement;
+  if (!body) return false;
+  var t = document.createElement('template'); t.innerHTML = html;
+  var wrap = t.content.firstElementChild; if (!wrap) return false;
+  var frame = document.createElement('div'), rootBox = document.createElement('div'),
+      bodyBox = document.createElement('div');
+  frame.style.contain = 'paint';
+  frame.style.overflowX = 'auto';
+  frame.style.overflowY = 'hidden';
+  rootBox.id = id + '-root';
+  bodyBox.id = id + '-body';
+  frame.appendChild(rootBox);
+  rootBox.appendChild(bodyBox);
+  wrap.appendChild(frame);
+
+  function colour(v) {
+    v = v.trim();
+    if (CSS.supports('color', v)) return v;
+    return /^[0-9a-f]{3,6}$/i.test(v) && CSS.supports('color', '#' + v) ? '#' + v : '';
+  }
+  // The element's attributes but those kept go; its presentation goes to
+  // the box (the old colour and picture attributes as the style they mean,
+  // below the element's own style, as they were).
+  function present(from, to, keep) {
+    var old = {};
+    Array.prototype.slice.call(from.attributes).forEach(function (a) {
+      var name = a.name.toLowerCase();
+      if (keep(name)) return;
+      from.removeAttribute(a.name);
+      if (name === 'style') to.style.cssText += ';' + a.value;
+      else if (['class', 'dir', 'lang', 'hidden'].indexOf(name) >= 0) to.setAttribute(name, a.value);
+      else old[name] = a.value;
+    });
+    var fill = function (property, value) {
+      if (value && !to.style.getPropertyValue(property)) to.style.setProperty(property, value);
+    };
+    if ('bgcolor' in old) fill('background-color', colour(old.bgcolor));
+    if ('text' in old) fill('color', colour(old.text));
+    if ('background' in old && old.background.trim()) {
+      try {
+        fill('background-image', 'url("' + new URL(old.background.trim(), document.baseURI).href
+             .replace(/["\\\n\r]/g, function (c) { return '\\' + c.charCodeAt(0).toString(16) + ' '; }) + '")');
+      } catch (e) {}
+    }
+  }
+  var held = !!holdId && root.hasAttribute('data-orvana-hold-' + holdId);
+  if (held && heldText !== null) {
+    var own = new DOMParser().parseFromString(heldText, 'text/html').documentElement.getAttribute('style');
+    if (own !== null) rootBox.style.cssText = own;
+  }
+  present(root, rootBox, function (name) { return name.indexOf('data-orvana-') === 0 || (held && name === 'style'); });
+  present(body, bodyBox, function (name) {
+    return name === 'contenteditable' || name === 'spellcheck' || name.indexOf('data-orvana-') === 0;
+  });
+  while (body.firstChild) bodyBox.appendChild(body.firstChild);
+  body.appendChild(wrap);
+
+  // Selectors of a list, split where a comma stands outside strings,
+  // brackets and escapes.
+  function items(list) {
+    var out = [], depth = 0, start = 0, quote = '';
+    for (var i = 0; i < list.length; ++i) {
+      var c = list[i];
+      if (c === '\\') { ++i; continue; }
+      if (quote) { if (c === quote) quote = ''; continue; }
+      if (c === '"' || c === "'") quote = c;
+      else if (c === '(' || c === '[') ++depth;
+      else if (c === ')' || c === ']') --depth;
+      else if (c === ',' && depth === 0) { out.push(list.slice(start, i).trim()); start = i + 1; }
+    }
+    out.push(list.slice(start).trim());
+    return out;
+  }
+  var rootSel = '#' + rootBox.id, bodySel = '#' + bodyBox.id, end = '(?![\\w\\-\\\\|\\u0080-\\uffff])';
+  function scope(item) {
+    var top = new RegExp('^(?:html|:root)' + end, 'i').exec(item);
+    if (top) {
+      var rest = item.slice(top[0].length), under = new RegExp('^(\\s*>\\s*|\\s+)body' + end, 'i').exec(rest);
+      return under ? rootSel + under[1] + bodySel + rest.slice(under[0].length) : rootSel + rest;
+    }
+    var own = new RegExp('^body' + end, 'i').exec(item);
+    if (own) return bodySel + item.slice(own[0].length);
+    // Below the body's box when it starts with an element type, so that a
+    // rule for div does not take the box for one; else below the root's,
+    // where the body's box matches a class or state of the body.
+    return (/^[a-z*|\\\u0080-\uffff-]/i.test(item) ? bodySel : rootSel) + ' ' + item;
+  }
+  function inside(item) {
+    return [rootSel, bodySel].some(function (box) {
+      return item.indexOf(box) === 0 && !/^[\w\-\\\u0080-\uffff]/.test(item.slice(box.length));
+    });
+  }
+  // Whether every rule of the list selects inside the boxes only.
+  function safe(rules) {
+    return Array.prototype.every.call(rules, function (rule) {
+      if (rule.type === CSSRule.STYLE_RULE) return items(rule.selectorText).every(inside);
+      if (rule.type === CSSRule.MEDIA_RULE || rule.type === CSSRule.SUPPORTS_RULE) return safe(rule.cssRules);
+      return rule.type === CSSRule.KEYFRAMES_RULE;
+    });
+  }
+  function rewrite(rules) {
+    var out = [];
+    Array.prototype.forEach.call(rules, function (rule) {
+      if (rule.type === CSSRule.STYLE_RULE) {
+        rule.selectorText = items(rule.selectorText).map(scope).join(', ');
+        if (safe([rule])) out.push(rule.cssText);
+      } else if (rule.type === CSSRule.MEDIA_RULE) {
+        out.push('@media ' + rule.media.mediaText + ' {\n' + rewrite(rule.cssRules) + '\n}');
+      } else if (rule.type === CSSRule.SUPPORTS_RULE) {
+        out.push('@supports ' + rule.conditionText + ' {\n' + rewrite(rule.cssRules) + '\n}');
+      } else if (rule.type === CSSRule.KEYFRAMES_RULE) {
+        out.push(rule.cssText);
+      }
+    });
+    return out.join('\n');
+  }
+  document.querySelectorAll('link').forEach(function (link) {
+    if (/stylesheet/i.test(link.getAttribute('rel') || '')) link.remove();
+  });
+  // A colour scheme the mail asks for (a dark ground where nothing else sets
+  // one) is the whole page's.
+  document.querySelectorAll('meta').forEach(function (meta) {
+    if (/^\s*color-scheme\s*$/i.test(meta.getAttribute('name') || '')) meta.remove();
+  });
+  document.querySelectorAll('style').forEach(function (style) {
+    try {
+      if (!style.sheet) throw 0;
+      style.textContent = rewrite(style.sheet.cssRules);
+      if (!style.sheet || !safe(style.sheet.cssRules)) throw 0;
+      if (!bodyBox.contains(style)) frame.insertBefore(style, rootBox);
+    } catch (e) {
+      style.remove();
+    }
+  });
+  // The body takes the focus it could not take while the mail's own style
+  // hid it (the focus keeps a caret already in it; the document's active
+  // element names the body even when nothing has the focus).
+  if (body.isContentEditable) body.focus();
+  return true;
+})(%1, %2, %3, %4)
 )JS";
 
 // Text nodes of the body, for marking and replacing words in the text only.
@@ -144,15 +308,91 @@ bool isPicture(const QString &path)
 
 // Answered once the renderer has run every script sent before it: the edits
 // asked while the document loaded are then in it. The body takes the focus
-// it could not take while a large document was held out of sight; a caret
-// the edits placed in it stays where it is.
-const char *const kInputFence = R"JS(
-(function () {
+// it could not take while a large document was held out of sight (a caret
+// the edits placed in it stays where it is), then the typing that waited
+// goes in as the page's own editing commands for those keys, in the same
+// task: the words show with the body, where keys handed over one by one
+// showed long after it on a large text.
+const char *const kOpenInput = R"JS(
+(function (typing) {
   var body = document.body;
-  if (body && body.isContentEditable && document.activeElement !== body) body.focus();
+  if (body && body.isContentEditable) body.focus();
+  typing.forEach(function (edit) { document.execCommand(edit[0], false, edit[1]); });
   return true;
-})()
+})(%1)
 )JS";
+
+// Shift, Control and their kin, pressed alone.
+bool isModifierKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The typing at the head of the waiting keys as the editing commands a page
+// runs for it (text, Enter, Backspace, Delete); its keys move from
+// `waiting` to `taken`. The keys from the first other one on (a shortcut,
+// an arrow, Tab, a composition under way) keep waiting, to be handed over
+// as they came.
+QJsonArray typingOf(std::vector<std::unique_ptr<QEvent>> &waiting, std::vector<std::unique_ptr<QEvent>> &taken)
+{
+    QJsonArray edits;
+    const auto add = [&edits](const char *command, const QString &text = QString()) {
+        if (text.size() && edits.size() && edits.last().toArray().at(0).toString() == QLatin1String("insertText")) {
+            const QString before = edits.last().toArray().at(1).toString();
+            edits.removeLast();
+            edits.append(QJsonArray{QStringLiteral("insertText"), before + text});
+            return;
+        }
+        edits.append(QJsonArray{QString::fromLatin1(command), text});
+    };
+    size_t count = 0;
+    for (; count < waiting.size(); ++count) {
+        const QEvent *event = waiting[count].get();
+        if (event->type() == QEvent::KeyRelease)
+            continue;
+        if (event->type() == QEvent::InputMethod) {
+            const auto *input = static_cast<const QInputMethodEvent *>(event);
+            if (!input->preeditString().isEmpty() || input->replacementLength() != 0)
+                break;
+            if (!input->commitString().isEmpty())
+                add("insertText", input->commitString());
+            continue;
+        }
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        if (isModifierKey(key->key()))
+            continue;
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            break;
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            add(key->modifiers() & Qt::ShiftModifier ? "insertLineBreak" : "insertParagraph");
+        else if (key->key() == Qt::Key_Backspace)
+            add("delete");
+        else if (key->key() == Qt::Key_Delete)
+            add("forwardDelete");
+        else if (!key->text().isEmpty() && key->text().at(0) >= QLatin1Char(' ') && key->text().at(0) != QChar(0x7f))
+            add("insertText", key->text());
+        else
+            break;
+    }
+    std::move(waiting.begin(), waiting.begin() + std::ptrdiff_t(count), std::back_inserter(taken));
+    waiting.erase(waiting.begin(), waiting.begin() + std::ptrdiff_t(count));
+    return edits;
+}
 
 // Whether a keyboard event changes the text. Text typed through an input
 // method (Chinese, for one) comes as its commit, not as key presses.
@@ -190,15 +430,12 @@ std::unique_ptr<QEvent> copyTyping(const QEvent *event)
 
 class QWebViewEdit::Private {
 public:
-    bool loaded = false;
-    bool loading = false;
-    // The document of the last setContent loaded, was laid out, holds the
-    // edits asked before and takes the keys.
-    bool inputOpen = false;
-    bool contentAwaited = false;  // keys wait for a document still to come
-    quint64 loadNumber = 0;
+    quint64 loadNumber = 0;  // of the last setContent, for answers that come late
     // Keys typed while the document could not take them, in order.
-    std::vector<std::unique_ptr<QEvent>> heldInput;
+    std::vector<std::unique_ptr<QEvent>> waitingKeys;
+    // Keys whose typing went to the page with the opening of its document;
+    // waiting again, ahead of the rest, if that document never opens.
+    std::vector<std::unique_ptr<QEvent>> typingSent;
     bool modified = false;
     bool caretPlaced = false;
     // Held by the editor while it lives; answers of the page look at it.
@@ -215,58 +452,67 @@ QWebViewEdit::QWebViewEdit(QWidget *parent) : HtmlView(parent), d(std::make_uniq
     setOpensLinks(false);
     installInputFilter(this);
     if (htmlPage()) {
-        connect(htmlPage(), &QWebEnginePage::loadFinished, this, &QWebViewEdit::documentLoaded);
-        // A small document's contentLoaded comes before the page's other
-        // listeners hear of its load: what its listeners ask finds it loaded.
-        connect(htmlPage(), &HtmlPage::contentLoaded, this, [this](bool ok) {
-            if (d->loading)
-                documentLoaded();
-            openInput(ok);
-        });
         // A renderer that ended before the document took the keys answers
-        // no more: what was held goes to the page that comes next.
+        // no more: the keys that waited go to the page that comes next.
         connect(htmlPage(), &QWebEnginePage::renderProcessTerminated, this, [this] {
-            if (!d->inputOpen && !d->loading && !d->contentAwaited) {
+            if (loadStage() == LoadStage::Opening) {
                 ++d->loadNumber;
-                giveHeldInput();
-                emit contentLoaded(false);
+                keepTypingWaiting();
+                openInput(false);
             }
         });
     }
     setContent(QString());
 }
 
-void QWebViewEdit::openInput(bool ok)
+void QWebViewEdit::openText(bool ok)
 {
-    if (d->contentAwaited)
-        return;
     if (!ok) {
-        giveHeldInput();
-        emit contentLoaded(false);
+        openInput(false);
         return;
     }
+    setLoadStage(LoadStage::Opening);
     // The page answers scripts still out when it is deleted, which is after
     // this editor's own end: the answer then finds the editor's token gone.
     const std::weak_ptr<char> alive = d->alive;
     const quint64 number = d->loadNumber;
-    htmlPage()->runJavaScript(QString::fromLatin1(kInputFence), QWebEngineScript::ApplicationWorld,
+    keepTypingWaiting();
+    const QByteArray typing = QJsonDocument(typingOf(d->waitingKeys, d->typingSent)).toJson(QJsonDocument::Compact);
+    htmlPage()->runJavaScript(QString::fromLatin1(kOpenInput).arg(QString::fromUtf8(typing)),
+                              QWebEngineScript::ApplicationWorld,
                               [this, alive, number](const QVariant &) {
-                                  if (alive.expired() || d->loadNumber != number || d->inputOpen || d->contentAwaited)
+                                  if (alive.expired() || d->loadNumber != number
+                                      || loadStage() != LoadStage::Opening)
                                       return;
-                                  giveHeldInput();
-                                  emit contentLoaded(true);
+                                  d->typingSent.clear();
+                                  openInput(true);
                               });
 }
 
-void QWebViewEdit::giveHeldInput()
+void QWebViewEdit::keepTypingWaiting()
 {
-    d->inputOpen = true;
+    if (d->typingSent.empty())
+        return;
+    std::move(d->waitingKeys.begin(), d->waitingKeys.end(), std::back_inserter(d->typingSent));
+    d->waitingKeys.swap(d->typingSent);
+    d->typingSent.clear();
+}
+
+void QWebViewEdit::openInput(bool ok)
+{
+    setLoadStage(LoadStage::Shown);
+    handOverKeys();
+    emit contentLoaded(ok);
+}
+
+void QWebViewEdit::handOverKeys()
+{
     // Sent as they came, to the widget that takes the keys now; a key that
-    // meets a new load on its way is held again, behind the ones before it.
-    std::vector<std::unique_ptr<QEvent>> held;
-    held.swap(d->heldInput);
+    // meets a new load on its way waits again, behind the ones before it.
+    std::vector<std::unique_ptr<QEvent>> keys;
+    keys.swap(d->waitingKeys);
     QPointer<QWebViewEdit> self(this);
-    for (const std::unique_ptr<QEvent> &event : held) {
+    for (const std::unique_ptr<QEvent> &event : keys) {
         if (!self)
             return;
         if (event->type() == QEvent::KeyPress) {
@@ -282,18 +528,8 @@ void QWebViewEdit::giveHeldInput()
     }
 }
 
-void QWebViewEdit::awaitContent()
+void QWebViewEdit::editText(bool)
 {
-    if (!htmlPage())
-        return;
-    d->contentAwaited = true;
-    d->inputOpen = false;
-}
-
-void QWebViewEdit::documentLoaded()
-{
-    d->loading = false;
-    d->loaded = true;
     runScript(QString::fromLatin1(kEditable));
     // No wait for an answer here: a wait inside WebEngine's load report
     // gets none until it runs out. The content's pictures are noted in the
@@ -341,11 +577,17 @@ void QWebViewEdit::allowPictures(const QString &html, const PicturePolicy &keep)
             HtmlProfile::allowFile(path);
 }
 
+// Whether the document of the last setContent is there to take edits.
+bool QWebViewEdit::hasDocument() const
+{
+    return loadStage() != LoadStage::Awaited && loadStage() != LoadStage::Loading;
+}
+
 void QWebViewEdit::runScript(const QString &script)
 {
     if (!htmlPage())
         return;
-    if (!d->loaded) {
+    if (!hasDocument()) {
         d->pending << script;
         return;
     }
@@ -356,10 +598,11 @@ bool QWebViewEdit::ask(const QString &script, QVariant *result)
 {
     if (!htmlPage())
         return false;
-    // A load that ended with blocked parts reports failure but has a document.
-    if (d->loading && !WebWaitForLoad(htmlPage()))
-        d->loading = false;
-    if (!d->loaded)
+    // A load that ended with blocked parts reports failure but has a
+    // document. While a document is awaited, the one that shows is read.
+    if (htmlPage()->isLoading())
+        WebWaitForContent(htmlPage());
+    if (loadStage() == LoadStage::Loading)
         return false;
     // The content's picture rule holds for whatever is read, however the
     // page's load reports came in.
@@ -405,22 +648,17 @@ void QWebViewEdit::refusePictures()
 
 void QWebViewEdit::setContent(const QString &html, const PicturePolicy &keepPicture)
 {
-    // One load at a time: the end of an earlier one must not be taken for
-    // the end of this one.
-    if (htmlPage() && d->loading)
-        WebWaitForLoad(htmlPage());
+    // The page ends an earlier load that is still under way without a word
+    // of it: what the stage says next is of this document.
     allowPictures(html, keepPicture);
-    d->loaded = false;
-    d->inputOpen = false;
-    d->contentAwaited = false;
     ++d->loadNumber;
+    keepTypingWaiting();
     d->pending.clear();
     d->caretPlaced = false;
     d->policy = keepPicture;
     d->picturesNoted = false;
     d->policyApplied = false;
     d->refused.clear();
-    d->loading = htmlPage() != nullptr;
     showHtml(html);
 }
 
@@ -459,14 +697,12 @@ void QWebViewEdit::wrapContent(const QString &html)
 {
     allowPictures(html);
     d->modified = true;
-    runScript(QStringLiteral("(function (html) {"
-                             " var body = document.body; if (!body) return false;"
-                             " var t = document.createElement('template'); t.innerHTML = html;"
-                             " var wrap = t.content.firstElementChild; if (!wrap) return false;"
-                             " while (body.firstChild) wrap.appendChild(body.firstChild);"
-                             " body.appendChild(wrap);"
-                             " return true; })(%1)")
-                  .arg(js(html)));
+    const QString id = QStringLiteral("orvana-quote-%1").arg(QRandomGenerator::global()->generate64(), 0, 16);
+    HtmlPage *page = htmlPage();
+    const QString heldText = page ? page->takeNewestHeldText() : QString();
+    runScript(QString::fromLatin1(kCiteOriginal)
+                  .arg(js(html), js(id), js(page ? QString::fromLatin1(page->newestHoldId()) : QString()),
+                       heldText.isNull() ? QStringLiteral("null") : js(heldText)));
 }
 
 QString QWebViewEdit::getContent(bool *ok)
@@ -562,7 +798,7 @@ bool QWebViewEdit::isModify() const
 
 bool QWebViewEdit::isLoading() const
 {
-    return htmlPage() && !d->inputOpen;
+    return htmlPage() && loadStage() != LoadStage::Shown;
 }
 
 void QWebViewEdit::slotSetDefaultFont()
@@ -622,7 +858,7 @@ void QWebViewEdit::pasteClipboard()
 
 bool QWebViewEdit::eventFilter(QObject *object, QEvent *event)
 {
-    if (!d->inputOpen && htmlPage()) {
+    if (loadStage() != LoadStage::Shown && htmlPage()) {
         if (event->type() == QEvent::ShortcutOverride) {
             // Not claimed while the document loads: the window's own keys
             // (save, send) still answer, and every other key comes as a
@@ -631,7 +867,7 @@ bool QWebViewEdit::eventFilter(QObject *object, QEvent *event)
             return true;
         }
         if (isTyping(event->type())) {
-            d->heldInput.push_back(copyTyping(event));
+            d->waitingKeys.push_back(copyTyping(event));
             if (changesText(event))
                 d->modified = true;
             event->accept();

@@ -67,6 +67,11 @@ QString MailAddress(const QString &address)
     return QString::fromStdString(CTrans::GetRealEmailAddr(address.toStdString()));
 }
 
+bool IsSingleMailAddress(const QString &address)
+{
+    return textcodec::IsSingleAddress(address.toStdString());
+}
+
 QString MailAddressName(const QString &address)
 {
     if (address.trimmed().isEmpty())
@@ -98,15 +103,16 @@ QString ChangeEmailToStandardAddress(const QString &text, bool bareAddress)
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return QString();
-    const textcodec::MailboxAddress mailbox = textcodec::ReadMailbox(trimmed.toStdString());
-    const QString address = QString::fromStdString(mailbox.address);
+    const QString address = MailAddress(trimmed);
     if (bareAddress)
         return address.toLower();
-    const QString name = QString::fromStdString(mailbox.name);
+    // The name as written, its quote marks dropped; quoted again only where
+    // the form needs it (a "(...)", '.' or '@' of a name stays as typed).
+    QString name = QString::fromStdString(textcodec::ReadNameAddress(trimmed.toStdString()).name);
+    name.remove(QLatin1Char('"'));
     if (name.isEmpty() || name == address)
         return address;
-    return QString::fromStdString(textcodec::QuotedDisplayName(mailbox.name)) + QLatin1Char('<') + address
-        + QLatin1Char('>');
+    return QString::fromStdString(textcodec::NameAddressText(name.toStdString(), address.toStdString()));
 }
 
 QStringList SplitAddressText(const QString &text, int most)

@@ -140,20 +140,25 @@ TEST(BaseWidgetsFileChooser, SaveAsReportsAFailedCopy)
 
 TEST(BaseWidgetsFileChooser, EachChooserHandsItsRequestToTheHook)
 {
-    ChooserAnswers answers({{"/x/a.eml", "/x/b.eml"}, {"/x/a.eml", "/x/b.eml"}, {"/x/out.csv"}, {"/x"}, {}});
+    ChooserAnswers answers({{"/x/a.eml", "/x/b.eml"}, {"/x/a.eml", "/x/b.eml"}, {"/x/out.csv"}, {"/x"}, {}, {"/x/link"}});
     QWidget parent;
     EXPECT_EQ(ChooseOpenFileNames(&parent, "Import", "/x", "mail (*.eml)"), (QStringList{"/x/a.eml", "/x/b.eml"}));
     EXPECT_EQ(ChooseOpenFileName(&parent, "One", "/x", "mail (*.eml)"), QStringLiteral("/x/a.eml"));
     EXPECT_EQ(ChooseSaveFileName(&parent, "Export", "/x/contacts.csv", "csv (*.csv)"), QStringLiteral("/x/out.csv"));
     EXPECT_EQ(ChooseDirectory(&parent, "Folder", "/x"), QStringLiteral("/x"));
     EXPECT_TRUE(ChooseDirectory(&parent, "Folder").isEmpty());
+    const QFileDialog::Options keepLinks = QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks;
+    EXPECT_EQ(ChooseDirectory(&parent, "Folder", "/x", keepLinks), QStringLiteral("/x/link"));
 
-    ASSERT_EQ(answers.asked.size(), 5);
+    ASSERT_EQ(answers.asked.size(), 6);
     const FileChooserKind kinds[] = {FileChooserKind::OpenFiles, FileChooserKind::OpenFile, FileChooserKind::SaveFile,
-                                     FileChooserKind::Directory, FileChooserKind::Directory};
-    for (int i = 0; i < 5; ++i) {
+                                     FileChooserKind::Directory, FileChooserKind::Directory, FileChooserKind::Directory};
+    // Qt's own choices where a caller names none: folders only for a folder.
+    const QFileDialog::Options options[] = {{}, {}, {}, QFileDialog::ShowDirsOnly, QFileDialog::ShowDirsOnly, keepLinks};
+    for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(answers.asked[i].kind, kinds[i]) << i;
         EXPECT_EQ(answers.asked[i].parent, &parent) << i;
+        EXPECT_EQ(answers.asked[i].options, options[i]) << i;
     }
     EXPECT_EQ(answers.asked[0].filter, QStringLiteral("mail (*.eml)"));
     EXPECT_EQ(answers.asked[2].path, QStringLiteral("/x/contacts.csv"));

@@ -322,6 +322,12 @@ TEST_F(HtmlViewTest, TheHoldIsOutOfTheTextsReach)
          QStringLiteral("id=r style=display:block !important")},
         // A root tag in the middle of the text adds what the first one lacks.
         {QStringLiteral("<html id=r><p>x</p><html style=\"color: red\" id=s>"), QStringLiteral("id=r style=color: red")},
+        // Root tags written in the tokenizer's other ways, with and without a style.
+        {QStringLiteral("<HTML\nLANG=x\fSTYLE=color:red>"), QStringLiteral("lang=x style=color:red")},
+        {QStringLiteral("<html title=\">\" style = \"color: red\">"), QStringLiteral("style=color: red title=>")},
+        {QStringLiteral("<html/style='color: red'/>"), QStringLiteral("style=color: red")},
+        {QStringLiteral("<html id=r style>"), QStringLiteral("id=r style=")},
+        {QStringLiteral("<html data-a='style' =style=b><div style=\"color: red\">"), QStringLiteral("=style=b data-a=style")},
     };
     for (const Case &c : cases) {
         for (const bool large : {true, false}) {
@@ -345,6 +351,17 @@ TEST_F(HtmlViewTest, TheHoldIsOutOfTheTextsReach)
                       c.attributes)
                 << label.toStdString();
         }
+    }
+    // A text of many root tag beginnings in a comment, each read on to the
+    // comment's end, is read in a time in step with its size.
+    {
+        QSignalSpy loaded(page, &HtmlPage::contentLoaded);
+        view.showHtml("<!--" + QStringLiteral("<html ").repeated(350000) + "--><p id=\"after\">after</p>" + lines);
+        ASSERT_TRUE(loaded.wait(testsupport::kHangLimitMs));
+        EXPECT_EQ(script(view, "document.getElementById('after').textContent + ' ' + "
+                               "document.documentElement.attributes.length")
+                      .toString(),
+                  QStringLiteral("after 0"));
     }
     EXPECT_FALSE(HtmlPage::isHeld(QStringLiteral("<p>small</p>")));
     EXPECT_TRUE(HtmlPage::isHeld(lines));
@@ -472,6 +489,48 @@ TEST_F(HtmlViewTest, WaitsEndWhenThePageGoes)
     ASSERT_GT(renderer, 0);
     QTimer::singleShot(100, [renderer] { ::kill(pid_t(renderer), SIGKILL); });
     EXPECT_FALSE(WebRunScript(other.htmlPage(), "1"));
+}
+
+// A view deleted in the middle of a load, while the page edits or reveals
+// its text: WebEngine answers the page's scripts still out from its own
+// destructor, and those answers report nothing more (and touch nothing of
+// the page or view that is gone).
+TEST_F(HtmlViewTest, AViewDeletedWhileItsTextIsFinishedReportsNothingMore)
+{
+    const QString small = QStringLiteral("<p>a short text</p>");
+    QString large;
+    for (int n = 0; large.size() < 600 * 1024; ++n)
+        large += QStringLiteral("<p>line %1 of a large text</p>").arg(n);
+    struct Case {
+        const char *name;
+        const QString *html;
+        HtmlView::LoadStage stage;
+    };
+    const Case cases[] = {{"small, editing", &small, HtmlView::LoadStage::Editing},
+                          {"large, editing", &large, HtmlView::LoadStage::Editing},
+                          {"large, laying out", &large, HtmlView::LoadStage::LayingOut}};
+    for (const Case &c : cases) {
+        auto *view = new HtmlView;
+        view->resize(400, 300);
+        view->show();
+        bool gone = false;
+        int late = 0;
+        QObject listener;
+        QObject::connect(view->htmlPage(), &HtmlPage::contentEdited, &listener, [&] { late += gone; });
+        QObject::connect(view->htmlPage(), &HtmlPage::contentLoaded, &listener, [&] { late += gone; });
+        QObject::connect(view, &HtmlView::loadStageChanged, &listener, [&, view](HtmlView::LoadStage stage) {
+            if (stage == c.stage)
+                QTimer::singleShot(0, &listener, [&, view] {
+                    gone = true;
+                    delete view;
+                });
+        });
+        QObject::connect(view, &QObject::destroyed, &listener, [&] { gone = true; });
+        view->showHtml(*c.html);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return gone; }, testsupport::kHangLimitMs)) << c.name;
+        QTest::qWait(50);
+        EXPECT_EQ(late, 0) << c.name;
+    }
 }
 
 // Runs `step` once, as soon as the page's print is out.

@@ -528,8 +528,50 @@ TEST_F(TypedKeysKeptInTheEditor, KeysTypedWhileTheDocumentLoadsLandAfterItsEdits
     EXPECT_EQ(above(), typed) << "every key, in order, above the signature";
     EXPECT_EQ(parts[1].toInt(), 0) << "no space scrolled the page";
     EXPECT_TRUE(parts[2].toBool()) << "the quote stays below the signature";
-    // The quote holds the original, byte for byte after its header.
-    const QString quote = read(QStringLiteral("document.getElementById('quote').innerHTML")).toString();
-    EXPECT_TRUE(quote == QStringLiteral("<div>header</div>") + original)
-        << "the quote changed: " << quote.left(200).toStdString();
+    // The quote holds the original, byte for byte after its header, in the
+    // box that stands for the original's body.
+    const QVariantList quote = read(QStringLiteral(
+        "(function () { var q = document.getElementById('quote');"
+        " return [q.firstElementChild.outerHTML, q.querySelector('[id$=-body]').innerHTML]; })()")).toList();
+    ASSERT_EQ(quote.size(), 2);
+    EXPECT_EQ(quote[0].toString(), QStringLiteral("<div>header</div>"));
+    EXPECT_TRUE(quote[1].toString() == original) << "the quote changed: " << quote[1].toString().left(200).toStdString();
+}
+
+// The typing that waited for a document goes in as typed when it opens:
+// text, Enter and Backspace as the page's own editing commands, and from the
+// first other key on (an arrow here) as keys, after them; a key typed with
+// Control is a key too.
+TEST_F(TypedKeysKeptInTheEditor, TypingThatWaitedGoesInAsTypedAndOtherKeysAfterIt)
+{
+    editor.getPlainText();
+    QSignalSpy loaded(&editor, &QWebViewEdit::contentLoaded);
+    editor.setContent(QStringLiteral("<div><br></div><div id=sign>the signature</div>"));
+    editor.inputWidget()->setFocus();
+    ASSERT_TRUE(editor.isLoading());
+    QTest::keyClicks(editor.inputWidget(), QStringLiteral("Dear  Kim,x"));
+    QTest::keyClick(editor.inputWidget(), Qt::Key_Backspace);
+    QTest::keyClick(editor.inputWidget(), Qt::Key_Return);
+    QTest::keyClicks(editor.inputWidget(), QStringLiteral("Line two"));
+    QTest::keyClick(editor.inputWidget(), Qt::Key_Left);
+    QTest::keyClick(editor.inputWidget(), Qt::Key_Left);
+    QTest::keyClicks(editor.inputWidget(), QStringLiteral("X"));
+    QTest::keyClick(editor.inputWidget(), Qt::Key_End);
+    QTest::keyClick(editor.inputWidget(), Qt::Key_A, Qt::ControlModifier);
+    ASSERT_TRUE(loaded.wait(testsupport::kHangLimitMs));
+    const QString typed = QStringLiteral("Dear  Kim,\nLine tXwo");
+    QString above;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            // The lines above the signature.
+            above = Script(editor, QStringLiteral("Array.from(document.body.children).slice(0, -1)"
+                                                  ".map(function (d) { return d.textContent; }).join('\\n')"))
+                        .toString()
+                        .replace(QChar(0xA0), QLatin1Char(' '));
+            return above == typed;
+        },
+        testsupport::kHangLimitMs))
+        << above.toStdString();
+    EXPECT_FALSE(Script(editor, QStringLiteral("window.getSelection().isCollapsed")).toBool())
+        << "Control+A came as a key, after the rest";
 }

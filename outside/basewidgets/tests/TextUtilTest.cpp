@@ -59,8 +59,13 @@ TEST(BaseWidgetsText, ChangeEmailToStandardAddressBothModes)
         {"<a@b>", "a@b", "a@b"},
         {"\"Doe, J\" <j@x>", "\"Doe, J\"<j@x>", "j@x"},
         {"\"Bob\" <bob@x>", "Bob<bob@x>", "bob@x"},
-        {"\"Boss <boss@corp>\" <x@evil>", "\"Boss <boss\"<x@evil>", "x@evil"},
-        {"\"a \\\"b\\\"\" (c) <q@x>", "a b<q@x>", "q@x"},
+        {"\"Boss <boss@corp>\" <x@evil>", "\"Boss <boss@corp>\"<x@evil>", "x@evil"},
+        {"\"a \\\"b\\\"\" (c) <q@x>", "a b (c)<q@x>", "q@x"},
+        // The name as the person or the address book wrote it.
+        {"\"J. Smith\" <j@x>", "J. Smith<j@x>", "j@x"},
+        {"Smith (Sales) <s@x>", "Smith (Sales)<s@x>", "s@x"},
+        {"Wang (temp<wang@example.com>", "Wang (temp<wang@example.com>", "wang@example.com"},
+        {"wei@home<wei@example.com>", "wei@home<wei@example.com>", "wei@example.com"},
         {"   ", "", ""},
         {"", "", ""},
     };

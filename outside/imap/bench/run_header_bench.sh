@@ -10,4 +10,4 @@ build="${ORVANA_BUILD_DIR:-$root/build/${type,,}}"
 servers="$build/test-servers"
 /usr/bin/python3 "$root/tests/servers/servers.py" start "$servers" >/dev/null
 trap '/usr/bin/python3 "$root/tests/servers/servers.py" stop "$servers" >/dev/null' EXIT
-ORVANA_TEST_SERVERS="$servers" "$build/bin/imap_header_bench" "${1:-10000}"
+ORVANA_TEST_SERVERS="$servers" "$build/bench-bin/imap_header_bench" "${1:-10000}"

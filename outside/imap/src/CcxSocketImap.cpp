@@ -468,6 +468,14 @@ struct CcxSocketImap::Impl {
     // AnswerBelied when it does not, with another code when the server could
     // not be asked.
     bool listingAgrees(uint64_t first, uint64_t last, std::vector<Listed> &listed, uint64_t held);
+    // Halves the message numbers 1..held for the first message whose UID is
+    // at least `uid`, one FETCH n (UID) a look (messages are numbered in the
+    // order of their UIDs): `found` becomes its UID, 0 when every message
+    // lies below. Each look's UID goes to `fits`; one it refuses, or a look
+    // whose message is not there, belies the answer to `what`
+    // (AnswerBelied). Another code when a look failed.
+    bool seekUid(uint64_t uid, uint64_t held, const std::string &what, const std::function<bool(uint64_t)> &fits,
+                 uint64_t &found);
     bool belied(const std::string &what, const std::string &why)
     {
         imapLog().warn("IMAP %s: the answer to %s is belied by the mailbox (%s); nothing is taken from it",
@@ -1227,22 +1235,31 @@ bool CcxSocketImap::Impl::listingAgrees(uint64_t first, uint64_t last, std::vect
         return true;
     }
     // Nothing listed: the messages below the range and those above it must
-    // meet. Halving the numbers 1..held finds where; each look is one
-    // message's UID.
-    uint64_t low = 1, high = held + 1; // every message below `low` is below the range, none from `high` on is in it
+    // meet, and every message looked at on the way lies outside the range.
+    uint64_t found = 0;
+    return seekUid(first, held, what, outside, found);
+}
+
+bool CcxSocketImap::Impl::seekUid(uint64_t uid, uint64_t held, const std::string &what,
+                                  const std::function<bool(uint64_t)> &fits, uint64_t &found)
+{
+    uint64_t low = 1, high = held + 1; // every message below `low` is below `uid`, none from `high` on is
+    found = 0;
     while (low < high) {
         const uint64_t middle = low + (high - low) / 2;
         std::map<uint64_t, uint64_t> uidOf;
         if (!uidsAt({middle}, uidOf))
             return false;
-        const auto found = uidOf.find(middle);
-        if (found == uidOf.end() || !outside(found->second))
+        const auto at = uidOf.find(middle);
+        if (at == uidOf.end() || !fits(at->second))
             return belied(what, "message " + std::to_string(middle) + " is "
-                                    + (found == uidOf.end() ? "not there" : "UID " + std::to_string(found->second)));
-        if (found->second < first)
+                                    + (at == uidOf.end() ? "not there" : "UID " + std::to_string(at->second)));
+        if (at->second < uid) {
             low = middle + 1;
-        else
+        } else {
             high = middle;
+            found = at->second;
+        }
     }
     return true;
 }
@@ -1535,9 +1552,27 @@ bool CcxSocketImap::HoldsMessage(uint64_t uid)
         return true;
     };
     const std::string n = std::to_string(uid);
-    if (!d->fetchPipelined({"UID FETCH " + n + " (UID)"}, {"UID FETCH " + n}, take, nullptr))
+    const std::string what = "UID FETCH " + n;
+    if (d->fetchPipelined({what + " (UID)"}, {what}, take, nullptr))
+        return held || d->fail(CcxImapNoSuchMessage, "no message with UID " + n);
+    if (d->error == CcxImapConnectionLost)
         return false;
-    return held || d->fail(CcxImapNoSuchMessage, "no message with UID " + n);
+    // Refused: GNU Mailutils' imap4d answers BAD for a UID it no longer
+    // holds, where others answer an empty OK; a refusal may as well have
+    // another reason. The numbering tells, which every server answers.
+    const int refusalCode = d->error;
+    const std::string refusal = d->errorText;
+    const uint64_t count = d->selectedCount();
+    if (!d->imap->imap_selection_info || !d->imap->imap_selection_info->sel_has_exists)
+        return d->fail(refusalCode, refusal);
+    uint64_t found = 0;
+    if (!d->seekUid(uid, count, what, [](uint64_t) { return true; }, found))
+        return false;
+    if (d->selectedCount() != count)
+        return d->belied(what, "the mailbox changed while it was looked at");
+    if (found == uid)
+        return d->succeed();
+    return d->fail(CcxImapNoSuchMessage, "no message with UID " + n + " (" + refusal + ")");
 }
 
 std::unique_ptr<CcxEmailBundle> CcxSocketImap::FetchSizes(const std::vector<uint64_t> &uids)

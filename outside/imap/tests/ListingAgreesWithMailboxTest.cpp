@@ -1,7 +1,8 @@
 // The engine's listing of a UID range (FetchFlags), the answer a caller may take a missing
 // UID from for a message gone: taken only when it agrees with the mailbox's count and
 // numbering, refused (AnswerBelied) with the session still in step otherwise, and never
-// kept beyond what the range and the mailbox can hold, whatever the server sends.
+// kept beyond what the range and the mailbox can hold, whatever the server sends. The same
+// for the check of one message (HoldsMessage), the answer a queued command is dropped on.
 
 #include "imap/CcxSocketImap.h"
 #include "testsupport/HangLimit.h"
@@ -166,6 +167,76 @@ TEST(ListingAgreesWithMailbox, AHugeListingIsRefusedWithoutHoldingIt)
         ASSERT_TRUE(text) << "the client died";
         EXPECT_EQ(text->rfind("11 ", 0), 0u) << *text;
         EXPECT_NE(text->find("/ in step"), std::string::npos) << *text;
+    }
+}
+
+// Whatever form the server's answer to UID FETCH n takes, the message counts as gone only
+// where the server showed it gone: an OK without it, or, after a refusal (imap4d answers BAD
+// for a UID it no longer holds), a numbering without it. A failure to tell is never gone.
+TEST(GoneMailCommandsCheck, AMessageIsGoneOnlyWhereTheServerShowsIt)
+{
+    const std::string bad = "{tag} BAD Failed to parse message set\r\n";
+    const auto refused = [](const std::string &command, const std::string &reply) {
+        return Step::on("{tag} " + command, reply);
+    };
+    // The mailbox holds UIDs 2, 4 and 6 (numbers 1 to 3) unless a case says otherwise.
+    const struct {
+        const char *name;
+        uint64_t exists, uid;
+        std::vector<Step> steps; // after the SELECT
+        int error;               // NoError: held
+        bool inStep;             // the session goes on (else the last step drops it)
+    } cases[] = {
+        {"the message listed", 3, 4, {Answer("UID FETCH 4 (UID)", UidAt(2, 4))}, CcxImapNoError, true},
+        {"an OK without it (Dovecot, Cyrus)", 3, 5, {Answer("UID FETCH 5 (UID)", "")}, CcxImapNoSuchMessage, true},
+        {"an untagged NO, an OK without it", 3, 5, {Answer("UID FETCH 5 (UID)", "* NO message expunged\r\n")},
+         CcxImapNoSuchMessage, true},
+        {"BAD (imap4d), the numbering lacks it", 3, 5,
+         {refused("UID FETCH 5 (UID)", bad), Answer("FETCH 2 (UID)", UidAt(2, 4)), Answer("FETCH 3 (UID)", UidAt(3, 6))},
+         CcxImapNoSuchMessage, true},
+        {"BAD, above every message", 3, 9,
+         {refused("UID FETCH 9 (UID)", bad), Answer("FETCH 2 (UID)", UidAt(2, 4)), Answer("FETCH 3 (UID)", UidAt(3, 6))},
+         CcxImapNoSuchMessage, true},
+        {"BAD, below every message", 3, 1,
+         {refused("UID FETCH 1 (UID)", bad), Answer("FETCH 2 (UID)", UidAt(2, 4)), Answer("FETCH 1 (UID)", UidAt(1, 2))},
+         CcxImapNoSuchMessage, true},
+        {"NO, the numbering lacks it", 3, 3,
+         {refused("UID FETCH 3 (UID)", "{tag} NO no such message\r\n"), Answer("FETCH 2 (UID)", UidAt(2, 4)),
+          Answer("FETCH 1 (UID)", UidAt(1, 2))},
+         CcxImapNoSuchMessage, true},
+        {"BAD, an empty mailbox", 0, 5, {refused("UID FETCH 5 (UID)", bad)}, CcxImapNoSuchMessage, true},
+        {"BAD, the numbering holds it", 3, 4,
+         {refused("UID FETCH 4 (UID)", bad), Answer("FETCH 2 (UID)", UidAt(2, 4)), Answer("FETCH 1 (UID)", UidAt(1, 2))},
+         CcxImapNoError, true},
+        {"NO for a passing failure, the looks refused too", 3, 4,
+         {refused("UID FETCH 4 (UID)", "{tag} NO [UNAVAILABLE] try later\r\n"),
+          refused("FETCH 2 (UID)", "{tag} NO [UNAVAILABLE] try later\r\n")},
+         CcxImapRefused, true},
+        {"BAD, a look without its message", 3, 5, {refused("UID FETCH 5 (UID)", bad), Answer("FETCH 2 (UID)", "")},
+         CcxImapAnswerBelied, true},
+        {"BAD, the mailbox changed while looked at", 3, 5,
+         {refused("UID FETCH 5 (UID)", bad), Answer("FETCH 2 (UID)", UidAt(2, 4) + "* 4 EXISTS\r\n"),
+          Answer("FETCH 3 (UID)", UidAt(3, 6))},
+         CcxImapAnswerBelied, true},
+        {"dropped at the check", 3, 5, {refused("UID FETCH 5 (UID)", "")}, CcxImapConnectionLost, false},
+        {"dropped at a look", 3, 5, {refused("UID FETCH 5 (UID)", bad), refused("FETCH 2 (UID)", "")},
+         CcxImapConnectionLost, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Step> steps = Script(c.exists, c.steps);
+        if (!c.inStep) {
+            steps.pop_back(); // the NOOP
+            steps.back().action = Step::ReplyThenClose;
+        }
+        ScriptedServer server(kListingGreeting, steps);
+        CcxSocketImap imap;
+        ASSERT_TRUE(OpenSelected(imap, server)) << imap.lastErrorText();
+        EXPECT_EQ(imap.HoldsMessage(c.uid), c.error == CcxImapNoError) << imap.lastErrorText();
+        EXPECT_EQ(imap.GetError(), c.error) << imap.lastErrorText();
+        if (c.inStep) {
+            EXPECT_TRUE(imap.Noop()) << imap.lastErrorText();
+        }
     }
 }
 

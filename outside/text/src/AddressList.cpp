@@ -13,6 +13,10 @@ const size_t kNameBytes = 10239; // a decoded name or address is cut there
 // specials of a mail header, '.' with them (a phrase of plain words has none).
 const char kNameSpecials[] = "()<>[]:;@\\,.\"";
 
+// What a name of the program's own "name<address>" holds only inside quotes:
+// what ReadNameAddress and the list splitters take for structure.
+const char kWrittenSpecials[] = ",;<>\"";
+
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -28,67 +32,114 @@ std::string_view Trimmed(std::string_view text)
     return text.substr(first, last - first);
 }
 
-// Walks a header text and tells which characters are structure: those outside
-// quoted strings, comments and encoded words. A backslash inside a quoted
-// string or a comment takes the next character with it; comments nest (a
-// counter, so any depth costs nothing); an unclosed quote or comment runs to
-// the end of the text. An encoded word is whole as the decoder reads it, so
-// nothing that ends up in a decoded name is ever taken for structure.
+// How a text is read, which decides what of it is structure.
+enum class Reading {
+    Header,  // a header field: quoted strings, comments and encoded words
+    Written, // the program's own "name<address>": quoted strings and comments
+    Joined,  // a list the program joined with one separator: quoted strings only
+};
+
+// Walks a text and tells what each character is: structure (outside quoted
+// strings, comments and encoded words), a quote mark that opens or closes a
+// quoted string, a character a backslash escapes (inside a quoted string or a
+// comment), or text. Comments nest (a counter, so any depth costs nothing).
+// An encoded word is whole as the decoder reads it, so nothing that ends up
+// in a decoded name is ever taken for structure.
+//
+// A comment left open at the end is none: its '(' and every later one are
+// text ("Bob :-(<bob@example.com>" names bob@example.com). A quoted string left
+// open is text too, but in a header field, where it runs to the end so that
+// no address inside a name is ever taken. Finding them costs up to three
+// passes over the text before the walk.
 class Lexer {
 public:
-    // Without `comments`, parentheses are text (a list the program joined,
-    // whose names are quoted where they hold one).
-    explicit Lexer(std::string_view text, bool comments = true) : m_text(text), m_words(text), m_comments(comments) {}
-    // Steps over m_text[i] (and over what a backslash escapes or an encoded
-    // word holds, by moving i); true when m_text[i] is structure. The quote
-    // and parentheses that open and close a quoted string or a comment are not.
-    bool step(size_t &i)
+    enum Kind { Structure, QuoteMark, Escaped, Text };
+
+    Lexer(std::string_view text, Reading reading) : m_text(text), m_words(text), m_reading(reading)
+    {
+        // Each kind is given up once at most, from where it was left open:
+        // three passes are all there can be.
+        for (int pass = 0; pass < 3; ++pass) {
+            for (size_t i = 0; i < m_text.size(); ++i)
+                step(i);
+            if (m_comment > 0 && m_commentsFrom == std::string_view::npos)
+                m_commentsFrom = m_opened;
+            else if (m_quoted && m_reading != Reading::Header && m_quotesFrom == std::string_view::npos)
+                m_quotesFrom = m_opened;
+            else
+                break;
+            m_quoted = false;
+            m_comment = 0;
+            m_words = EncodedWordScanner(m_text);
+        }
+        m_quoted = false;
+        m_comment = 0;
+        m_words = EncodedWordScanner(m_text);
+    }
+
+    // What m_text[i] is. A backslash moves i to the character it escapes
+    // (Escaped), an encoded word to its last character (Text).
+    Kind step(size_t &i)
     {
         const char c = m_text[i];
         if (m_quoted || m_comment > 0) {
-            if (c == '\\' && i + 1 < m_text.size())
+            if (c == '\\' && i + 1 < m_text.size()) {
                 ++i;
-            else if (m_quoted && c == '"')
+                return Escaped;
+            }
+            if (m_quoted) {
+                if (c != '"')
+                    return Text;
                 m_quoted = false;
-            else if (!m_quoted && c == '(')
+                return QuoteMark;
+            }
+            if (c == '(')
                 ++m_comment;
-            else if (!m_quoted && c == ')')
+            else if (c == ')')
                 --m_comment;
-            return false;
+            return Text;
         }
-        if (c == '"') {
+        if (c == '"' && i < m_quotesFrom) {
             m_quoted = true;
-            return false;
+            m_opened = i;
+            return QuoteMark;
         }
-        if (c == '(' && m_comments) {
+        if (c == '(' && m_reading != Reading::Joined && i < m_commentsFrom) {
             m_comment = 1;
-            return false;
+            m_opened = i;
+            return Text;
         }
-        if (c == '=') {
+        if (c == '=' && m_reading == Reading::Header) {
             const size_t end = m_words.wordEnd(i);
             if (end != std::string_view::npos) {
                 i = end - 1;
-                return false;
+                return Text;
             }
         }
-        return true;
+        return Structure;
     }
+
+    // Inside a quoted string (after the step that opened it).
+    bool quoted() const { return m_quoted; }
 
 private:
     std::string_view m_text;
     EncodedWordScanner m_words;
-    bool m_comments;
+    Reading m_reading;
+    size_t m_commentsFrom = std::string_view::npos; // from here '(' is text
+    size_t m_quotesFrom = std::string_view::npos;   // from here '"' is text
     bool m_quoted = false;
     size_t m_comment = 0;
+    size_t m_opened = 0; // where the quoted string or outermost comment open now began
 };
 
 // Position of the first structural `wanted` in text[from, end), npos when none.
-size_t FindStructural(std::string_view text, char wanted, size_t from = 0)
+size_t FindStructural(std::string_view text, char wanted, Reading reading, size_t from = 0)
 {
-    Lexer lexer(text);
+    Lexer lexer(text, reading);
     for (size_t i = from; i < text.size(); ++i) {
         const size_t at = i;
-        if (lexer.step(i) && text[at] == wanted)
+        if (lexer.step(i) == Lexer::Structure && text[at] == wanted)
             return at;
     }
     return std::string_view::npos;
@@ -98,13 +149,13 @@ size_t FindStructural(std::string_view text, char wanted, size_t from = 0)
 // the angle brackets, which it follows itself (`angle`: inside "<...>"), in
 // order; stops as soon as visit returns false, and then returns false.
 template <typename Visit>
-bool ForEachStructural(std::string_view value, bool comments, Visit visit)
+bool ForEachStructural(std::string_view value, Reading reading, Visit visit)
 {
-    Lexer lexer(value, comments);
+    Lexer lexer(value, reading);
     bool angle = false;
     for (size_t i = 0; i < value.size(); ++i) {
         const size_t at = i;
-        if (!lexer.step(i))
+        if (lexer.step(i) != Lexer::Structure)
             continue;
         const char c = value[at];
         if (c == '<')
@@ -117,11 +168,38 @@ bool ForEachStructural(std::string_view value, bool comments, Visit visit)
     return true;
 }
 
-// The text of a phrase or a bare address as a person reads it: quoted strings
-// without their quotes and escapes, comments left out. The text of the last
-// comment goes to `lastComment`, unless nothing stands before it (a comment in
-// front of an address names nobody) when `onlyTrailing`.
-std::string WithoutComments(std::string_view text, bool keepQuotes, std::string &lastComment, bool onlyTrailing)
+// A display name as written before "<address>": quoted strings without their
+// quote marks, comments kept as they stand (a person reads "Smith (Sales)"),
+// encoded words whole for the decoder. A header's quoted string reads every
+// escape; the program's own form only "\\" and "\"" (an earlier build
+// quoted names without escaping a backslash).
+std::string PhraseText(std::string_view text, Reading reading)
+{
+    Lexer lexer(text, reading);
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const size_t at = i;
+        switch (lexer.step(i)) {
+        case Lexer::QuoteMark:
+            break;
+        case Lexer::Escaped:
+            if (!lexer.quoted() || (reading != Reading::Header && text[i] != '"' && text[i] != '\\'))
+                out += '\\';
+            out += text[i];
+            break;
+        default:
+            out.append(text.substr(at, i + 1 - at));
+        }
+    }
+    return out;
+}
+
+// A bare address or an angle address of a header without its comments
+// (quoted strings as written). The text of the last comment goes to
+// `lastComment`, unless nothing stands before it (a comment in front of an
+// address names nobody) when `onlyTrailing`; a comment left open runs to the
+// end here ("user@host (Full Name").
+std::string WithoutComments(std::string_view text, std::string &lastComment, bool onlyTrailing)
 {
     std::string out, comment;
     size_t depth = 0;
@@ -151,17 +229,13 @@ std::string WithoutComments(std::string_view text, bool keepQuotes, std::string 
         } else if (quoted) {
             if (c == '\\' && i + 1 < text.size()) {
                 out += text[++i];
-            } else if (c == '"') {
-                quoted = false;
-                if (keepQuotes)
-                    out += c;
             } else {
+                quoted = c != '"';
                 out += c;
             }
         } else if (c == '"') {
             quoted = true;
-            if (keepQuotes)
-                out += c;
+            out += c;
         } else if (c == '(') {
             depth = 1;
         } else if (const size_t end = c == '=' ? words.wordEnd(i) : std::string_view::npos;
@@ -238,7 +312,7 @@ std::vector<std::string> SplitAddressList(std::string_view value, size_t maxPiec
     // separator or a group's ':' belongs to it.
     size_t start = 0;
     bool literal = false;
-    const bool whole = ForEachStructural(value, true, [&](size_t at, char c, bool angle) {
+    const bool whole = ForEachStructural(value, Reading::Header, [&](size_t at, char c, bool angle) {
         if (c == '[' && !angle) {
             literal = true;
         } else if (c == ']') {
@@ -270,7 +344,7 @@ std::vector<std::string> SplitAtSeparator(std::string_view value, char separator
             pieces.emplace_back(piece);
     };
     size_t start = 0;
-    const bool whole = ForEachStructural(value, false, [&](size_t at, char c, bool angle) {
+    const bool whole = ForEachStructural(value, Reading::Joined, [&](size_t at, char c, bool angle) {
         if (c == separator && !angle) {
             push(value.substr(start, at - start));
             if (pieces.size() == maxPieces)
@@ -290,16 +364,16 @@ MailboxAddress ReadMailbox(std::string_view piece)
     std::string g(Trimmed(piece));
     if (g.empty())
         return out;
-    size_t lt = FindStructural(g, '<');
+    size_t lt = FindStructural(g, '<', Reading::Header);
     bool decoded = false;
-    if (lt == std::string::npos && FindStructural(g, '>') == std::string::npos && IsEncodedWordsOnly(g)) {
+    if (lt == std::string::npos && FindStructural(g, '>', Reading::Header) == std::string::npos && IsEncodedWordsOnly(g)) {
         // Read again once, as decoded; a decoded text is never decoded again.
         const std::string text = DecodeMimeHeader(g, kNameBytes);
         if (!text.empty()) {
             g = std::string(Trimmed(ToLocalCodePage(text, "UTF-8")));
             decoded = true;
         }
-        lt = FindStructural(g, '<');
+        lt = FindStructural(g, '<', Reading::Header);
     }
     const auto read = [decoded](std::string_view text) {
         return decoded ? std::string(Trimmed(text)) : DecodeOrConvert(text);
@@ -310,24 +384,20 @@ MailboxAddress ReadMailbox(std::string_view piece)
         // A bare address; the old form "user@host (Full Name)" names its owner
         // in the comment after it.
         std::string comment;
-        const size_t gt = FindStructural(g, '>');
-        const std::string bare = WithoutComments(std::string_view(g).substr(0, gt), true, comment, true);
+        const size_t gt = FindStructural(g, '>', Reading::Header);
+        const std::string bare = WithoutComments(std::string_view(g).substr(0, gt), comment, true);
         address = read(bare);
         if (!comment.empty())
             name = read(comment);
     } else {
-        const size_t close = FindStructural(g, '>', lt + 1);
+        const size_t close = FindStructural(g, '>', Reading::Header, lt + 1);
         if (close != std::string::npos)
             address = g.substr(lt + 1, close - lt - 1);
         else if (g.size() >= lt + 2)
             address = g.substr(lt + 1, g.size() - lt - 2);
-        std::string comment;
-        std::string phrase = WithoutComments(std::string_view(g).substr(0, lt), false, comment, false);
-        if (Trimmed(phrase).empty())
-            phrase = comment; // "(Ann) <a@x>": the comment is all the name there is
-        name = read(phrase);
+        name = read(PhraseText(std::string_view(g).substr(0, lt), Reading::Header));
         std::string none;
-        address = WithoutComments(address, true, none, false);
+        address = WithoutComments(address, none, false);
     }
     name = CleanName(name);
     address = CleanAddress(address);
@@ -377,6 +447,50 @@ std::string QuotedDisplayName(const std::string &name)
         return name;
     const bool plain = Trimmed(name).size() == name.size() && name.find_first_of(kNameSpecials) == std::string::npos;
     return plain ? name : QuotedString(name);
+}
+
+NameAddress ReadNameAddress(std::string_view text)
+{
+    NameAddress out;
+    const size_t lt = FindStructural(text, '<', Reading::Written);
+    if (lt == std::string_view::npos) {
+        out.address = std::string(Trimmed(text));
+        return out;
+    }
+    out.bracketed = true;
+    out.written = std::string(text.substr(0, lt));
+    out.name = std::string(Trimmed(PhraseText(out.written, Reading::Written)));
+    const size_t gt = text.find('>', lt + 1);
+    out.address = std::string(Trimmed(text.substr(lt + 1, gt == std::string_view::npos ? gt : gt - lt - 1)));
+    return out;
+}
+
+std::string NameAddressText(const std::string &name, const std::string &address)
+{
+    const bool quoted = name.find_first_of(kWrittenSpecials) != std::string::npos;
+    return (quoted ? QuotedString(name) : name) + "<" + address + ">";
+}
+
+bool IsSingleAddress(std::string_view address)
+{
+    bool quoted = false;
+    int ats = 0;
+    for (size_t i = 0; i < address.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(address[i]);
+        if (c < 0x20 || c == 0x7f)
+            return false;
+        if (quoted) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                quoted = false;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ' ' || c == '<' || c == '>' || c == ',' || c == ';' || (c == '@' && ++ats > 1)) {
+            return false;
+        }
+    }
+    return !address.empty() && !quoted;
 }
 
 } // namespace textcodec

@@ -39,8 +39,16 @@ const AddressCase kAddressCases[] = {
     {"an escaped quote does not end the name",
      "\"a\\\"<evil@x.example>, \\\"\" <real@y.example>", {{"a<evil", "real@y.example"}}},
     {"a semicolon and a colon in a quoted name", "\"Re: a; b\" <r@x.example>", {{"Re: a; b", "r@x.example"}}},
-    {"a comment before the angle address is no name and no address",
-     "Ann (my <friend@x.example>, really) <ann@x.example>", {{"Ann", "ann@x.example"}}},
+    {"a comment before the angle address is text of the name, and no address",
+     "Ann (my <friend@x.example>, really) <ann@x.example>", {{"Ann (my <friend", "ann@x.example"}}},
+    {"a name keeps its comment as written", "Smith (Sales) <smith@x.example>, (Ann) <ann@x.example>",
+     {{"Smith (Sales)", "smith@x.example"}, {"(Ann)", "ann@x.example"}}},
+    {"a '(' left open is text of the name", "Bob 8-(<bob@example.com>, Wang (temp <wang@x.example>",
+     {{"Bob 8-(", "bob@example.com"}, {"Wang (temp", "wang@x.example"}}},
+    {"(where a ':' ends a group's name, as in every header)", "Bob :-(<bob@example.com>",
+     {{"-(", "bob@example.com"}}},
+    {"a '(' left open after a bare address names its owner", "bob@x.example (Bob, ann@x.example",
+     {{"Bob", "bob@x.example"}, {"", "ann@x.example"}}},
     {"a name in the comment after a bare address", "ann@x.example (Ann <boss@corp.example>)",
      {{"Ann <boss", "ann@x.example"}}},
     {"nested comments and an escaped parenthesis", "ann@x.example (a (b \\) (c)) d), (x, y) bob@x.example",
@@ -76,30 +84,34 @@ TEST(AddressListsReading, HeaderValuesGiveTheirMailboxes)
         EXPECT_EQ(ReadList(c.value), c.expected) << c.what << ": " << c.value;
 }
 
-// The program writes "name<address>" with QuotedDisplayName and joins entries
-// with ';' (the store, the writer's chips): every row reads back the same.
+// The program writes "name<address>" with NameAddressText and joins entries
+// with ';' (the store, the writer's chips): every row reads back the same,
+// and a header writes each name so that a parser reads it back.
 TEST(AddressListsReading, WrittenFormReadsBack)
 {
     std::string joined;
     Entries all;
     for (const AddressCase &c : kAddressCases) {
         for (const MailboxAddress &m : ParseAddressList(c.value)) {
-            // (A name that reads as an encoded word is decoded when read again.)
-            if (m.name.empty() || m.name.find("=?") != std::string::npos)
+            if (m.name.empty())
                 continue;
-            const std::string written = QuotedDisplayName(m.name) + "<" + m.address + ">";
-            const MailboxAddress back = ReadMailbox(written);
+            const std::string written = NameAddressText(m.name, m.address);
+            const NameAddress back = ReadNameAddress(written);
             EXPECT_EQ(back.name, m.name) << written;
             EXPECT_EQ(back.address, m.address) << written;
             joined += written + ";";
             all.emplace_back(m.name, m.address);
+            if (m.name.find("=?") == std::string::npos) { // (a name that reads as an encoded word is decoded)
+                const MailboxAddress header = ReadMailbox(QuotedDisplayName(m.name) + " <" + m.address + ">");
+                EXPECT_EQ(header.address, m.address) << m.name;
+            }
         }
     }
     const std::vector<std::string> pieces = SplitAtSeparator(joined, ';', true);
     ASSERT_EQ(pieces.size(), all.size() + 1); // the trailing ';' gives a last, empty piece
     EXPECT_EQ(pieces.back(), "");
     for (size_t i = 0; i < all.size(); ++i)
-        EXPECT_EQ(ReadMailbox(pieces[i]).address, all[i].second) << pieces[i];
+        EXPECT_EQ(ReadNameAddress(pieces[i]).address, all[i].second) << pieces[i];
     EXPECT_EQ(QuotedDisplayName("Ann Lee"), "Ann Lee");
     EXPECT_EQ(QuotedDisplayName("a \"b\" \\ c"), "\"a \\\"b\\\" \\\\ c\"");
     // '.' stands in no atom: a header's phrase holds it only quoted.
@@ -129,8 +141,13 @@ TEST(AddressListsReading, BoundsOnHostileInput)
     const std::string deep = "ann@x.example " + std::string(500000, '(') + "x" + std::string(500000, ')');
     ASSERT_EQ(ReadList(deep).size(), 1u);
     EXPECT_EQ(ReadList(deep)[0].second, "ann@x.example");
+    // The '(' left open are text: the ',' after them splits.
     const std::string unclosed = "ann@x.example " + std::string(500000, '(') + ", b@x.example";
-    EXPECT_EQ(ReadList(unclosed).size(), 1u);
+    ASSERT_EQ(ReadList(unclosed).size(), 2u);
+    EXPECT_EQ(ReadList(unclosed)[0].second, "ann@x.example");
+    EXPECT_EQ(ReadList(unclosed)[1].second, "b@x.example");
+    const std::string openNames = std::string(300000, '(') + "\"" + std::string(300000, '(') + "<a@x>";
+    EXPECT_EQ(ReadNameAddress(openNames).address, "a@x");
 
     const std::string longName = "\"" + std::string(3000000, '<') + "\" <real@x.example>";
     ASSERT_EQ(ReadList(longName).size(), 1u);

@@ -295,6 +295,8 @@ void ScriptedServer::play(int fd, size_t index)
         }
         if (m_answer) {
             std::string reply = m_answer(index, line);
+            if (reply == kDropConnection)
+                return;
             replaceTag(reply, line.substr(0, line.find(' ')));
             channel.send(reply);
             continue;

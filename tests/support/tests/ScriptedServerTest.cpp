@@ -104,4 +104,26 @@ TEST(ScriptedServer, ConversationsArePlayedOnePerConnection)
     EXPECT_EQ(server.received(1).front(), "USER joe");
 }
 
+// A server answering by function may drop a connection mid-session and serve
+// the next one as before.
+TEST(ScriptedServer, AnAnswerMayDropTheConnection)
+{
+    ScriptedServer server("* OK ready\r\n", [](size_t, const std::string &line) {
+        return line.find(" DROP") != std::string::npos ? ScriptedServer::kDropConnection
+                                                       : std::string("{tag} OK done\r\n");
+    });
+    {
+        Client first(server.port());
+        EXPECT_EQ(first.line(), "* OK ready");
+        first.send("a1 NOOP");
+        EXPECT_EQ(first.line(), "a1 OK done");
+        first.send("a2 DROP");
+        EXPECT_EQ(first.line(), "<closed>");
+    }
+    Client second(server.port());
+    EXPECT_EQ(second.line(), "* OK ready");
+    second.send("b1 NOOP");
+    EXPECT_EQ(second.line(), "b1 OK done");
+}
+
 } // namespace

@@ -91,10 +91,13 @@ public:
     }
     void left(const char *what, const CImapCommand &command, const CcxSocketImap &imap)
     {
+        left(what, command, imap.lastErrorText());
+    }
+    void left(const char *what, const CImapCommand &command, const std::string &why)
+    {
         ++m_left;
         KelvaneLog().warn("IMAP replay, account %u: the %s of UID %s in folder %u failed and stays queued: %s",
-                          m_accountId, what, command.sMailUid.c_str(), command.uSrcFolderID,
-                          imap.lastErrorText().c_str());
+                          m_accountId, what, command.sMailUid.c_str(), command.uSrcFolderID, why.c_str());
     }
 
 private:
@@ -116,8 +119,9 @@ private:
     int m_left = 0;
 };
 
-// Whether the selected folder holds the mail with that UID, asked by UID FETCH: some servers
-// read a UID search as message numbers and find nothing for a UID above the count.
+// Whether the selected folder holds the mail with that UID, asked by UID FETCH (some servers
+// read a UID search as message numbers and find nothing for a UID above the count), and by
+// message number where the server refuses that fetch: Gone only when the server showed it.
 enum class Presence { Held, Gone, Unknown };
 Presence MailPresence(CcxSocketImap &imap, uint64_t uid)
 {
@@ -197,13 +201,30 @@ int ReplayImapFlagCommands(const MailAccount &account, CCMIStorage *store)
     CcxSocketImap *imap = session.get();
     if (!imap)
         return session.refused() ? 4 : 0;
+    ReplayProblems problems(accountId);
     for (const auto &[commands, flag] : {std::make_pair(&starred, "FLAGGED"), std::make_pair(&seen, "SEEN")}) {
+        const char *what = commands == &seen ? "read mark" : "star";
         for (const CImapCommand &command : *commands) {
             const uint64_t uid = ParseServerUid(command.sMailUid);
-            if (!uid || !SelectFolder(*imap, store, command.uSrcFolderID))
+            if (!uid)
                 continue;
-            if (imap->SetFlag(uid, flag, command.iStatus ? 1 : 0))
+            if (!SelectFolder(*imap, store, command.uSrcFolderID)) {
+                problems.left(what, command, *imap);
+                continue;
+            }
+            if (imap->SetFlag(uid, flag, command.iStatus ? 1 : 0)) {
                 store->deleteImapCommand(command.uCommandID);
+                continue;
+            }
+            // Some servers refuse a change of a mail they no longer hold
+            // (imap4d answers BAD) where others answer OK.
+            const std::string why = imap->lastErrorText();
+            if (MailPresence(*imap, uid) == Presence::Gone) {
+                store->deleteImapCommand(command.uCommandID);
+                problems.dropped(what, command);
+            } else {
+                problems.left(what, command, why);
+            }
         }
     }
     return 0;

@@ -8,6 +8,7 @@
 #include "store/CMailTextCache.h"
 #include "transport/MailListCalls.h"
 #include "transport/send/CSendMail.h"
+#include "transport/send/DraftPictureFolders.h"
 #include "transport/send/SendServices.h"
 
 #include "base/CTrans.h"
@@ -19,8 +20,8 @@
 #include "textcodec/ImapUtf7.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <log4cpp/Category.hh>
 
@@ -106,19 +107,17 @@ std::string HeaderField(const std::string &message, const std::string &name)
 }
 
 // The HTML of a draft's built message, its inline pictures written under their own names
-// into the draft's own folder below the parser's work folder (emptied first, so no picture
-// of an earlier send renames them), from where the send packs them again.
-std::string ComposedHtml(const std::string &message, int mailId)
+// into a new folder of their own (`pictures`), from where the send packs them again.
+std::string ComposedHtml(const std::string &message, int mailId, std::shared_ptr<const QTemporaryDir> &pictures)
 {
     std::unique_ptr<IMimeParse, ParserFree> parser(createIMimeParse());
     if (!parser)
         return std::string();
     std::string work;
     parser->getWorkPath(work);
-    QDir folder(QString::fromStdString(work + "draft-" + std::to_string(mailId)));
-    folder.removeRecursively();
-    if (QDir().mkpath(folder.path()))
-        parser->setWorkPath(folder.path().toStdString());
+    pictures = NewDraftPictureFolder(work, mailId);
+    if (pictures)
+        parser->setWorkPath(pictures->path().toStdString());
     parser->loadText(message);
     stString part;
     parser->getHtmlText(part, true);
@@ -428,7 +427,7 @@ void IMailSender::makeSendMailInfo(int id, Send_MailInfo_Tag &record)
         // A saved reply keeps what it answers in its own message.
         record.sInReplyTo = HeaderField(record.sHtml, "In-Reply-To");
         record.sReferences = HeaderField(record.sHtml, "References");
-        record.sHtml = ComposedHtml(record.sHtml, id);
+        record.sHtml = ComposedHtml(record.sHtml, id, record.pictures);
     }
     {
         std::lock_guard<std::mutex> lock(m_repliesMutex);

@@ -36,7 +36,8 @@ public:
     static std::vector<std::string> StringSplit(const std::string &text, const std::string &separator);
     // ASCII letters only; other bytes are kept.
     static std::string toLower(const std::string &text);
-    // The bare address of "Name <user@host>" or of a bare address, trimmed; a
-    // '<' inside a quoted name or a comment is part of the name.
+    // The bare address of the program's "Name<user@host>" or of a bare address,
+    // trimmed of blanks and quote marks (textcodec::ReadNameAddress: a '<'
+    // inside a quoted name or a closed comment is part of the name).
     static std::string GetRealEmailAddr(const std::string &address);
 };

@@ -4,8 +4,8 @@
 #include <QString>
 #include <string>
 
-// "Name <user@host>" -> "Name" (read as a mail header writes it: quoted
-// names, comments); without a name the user part of the address.
+// "Name <user@host>" -> "Name" (the program's own form: the name as written,
+// without the quotes around it); without a name the user part of the address.
 QString EMailShowName(const QString &address);
 // The domain: the text after the last "@" of the bare address, "" without "@".
 std::string EMailServer(const std::string &address);

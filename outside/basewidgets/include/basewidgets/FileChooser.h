@@ -13,6 +13,7 @@
 //   const QStringList files = ChooseOpenFileNames(this, tr("Import"), QString(), "mail (*.eml)");
 //   if (files.isEmpty()) return;   // cancelled
 
+#include <QFileDialog>
 #include <QString>
 #include <QStringList>
 
@@ -34,6 +35,7 @@ struct FileChooserRequest {
     QString caption;
     QString path;    // the folder to start in, or the proposed file for SaveFile (a full path)
     QString filter;  // Qt's filter syntax, e.g. "mail (*.eml)"; empty for Directory
+    QFileDialog::Options options; // what the dialog is asked to show and do
 };
 
 // Where a chooser asked with `path` starts: the home folder for an empty
@@ -47,7 +49,11 @@ QStringList ChooseOpenFileNames(QWidget *parent, const QString &caption, const Q
                                 const QString &filter = QString());
 QString ChooseSaveFileName(QWidget *parent, const QString &caption, const QString &proposed = QString(),
                            const QString &filter = QString());
-QString ChooseDirectory(QWidget *parent, const QString &caption, const QString &dir = QString());
+// A folder chooser shows folders only unless `options` says otherwise; a
+// window that wants the path of a linked folder as chosen, not the folder it
+// links to, adds QFileDialog::DontResolveSymlinks.
+QString ChooseDirectory(QWidget *parent, const QString &caption, const QString &dir = QString(),
+                        QFileDialog::Options options = QFileDialog::ShowDirsOnly);
 
 // Test seam: the hook answers every chooser with the paths it returns (an
 // empty list is a cancel; the choosers of one path take the first). An empty

@@ -10,6 +10,8 @@
 #include <QUrl>
 #include <QWebEnginePage>
 
+#include <memory>
+
 class HtmlPage : public QWebEnginePage {
     Q_OBJECT
 public:
@@ -36,8 +38,17 @@ public:
     QUrl contentUrl() const { return m_waiting.isEmpty() ? m_own : m_waiting; }
     // Whether a text of ours is loading (or waiting for another to end).
     bool isLoading() const { return m_loading; }
-    // Whether a large text is held out of sight now.
-    bool isHolding() const { return m_holding; }
+    // Whether the newest text is a large one held out of sight while it
+    // loads (or waits for an earlier load to end).
+    bool isHolding() const { return m_loading && (m_waiting.isEmpty() ? m_ownHeld : m_waitingHeld); }
+    // The id of the hold of the newest text handed to showHtml, empty when
+    // that text is not held: the program's own scripts that edit a held
+    // document tell the hold's attributes from the text's own by it.
+    QByteArray newestHoldId() const { return m_holds.value(contentUrl().toString()).id; }
+    // The newest held text when it may give its root a style of its own
+    // (else null), taken: the reveal then leaves the root with no style, the
+    // taker having put the text's own style for its root where it belongs.
+    QString takeNewestHeldText();
 
     // Printing (WebPrint and WebPrintToPdf in WebWait.h call these).
     // WebEngine drops a print when a load of its page starts during it, and
@@ -55,6 +66,13 @@ public:
 signals:
     // A link of the content was clicked (also one meant for a new window).
     void linkClicked(const QUrl &url);
+    // The newest text has been read whole (`ok` false: its load failed, and
+    // the document holds what came). What its listeners ask of the page now
+    // (an editor's edits) runs before the text is laid out: a held text is
+    // still out of sight. contentLoaded follows.
+    void contentParsed(bool ok);
+    // A held text has taken those edits and is laid out now.
+    void contentEdited(bool ok);
     // The newest text finished loading (a held one: and was laid out). Loads
     // of texts that a newer one replaced end without it, and so do the
     // refused navigations of the content (a meta refresh); loadFinished
@@ -70,8 +88,6 @@ protected:
 private:
     void start(const QUrl &url, bool held);
     void onLoadFinished(bool ok);
-    void hold();
-    void release();
     void reveal(bool ok);
     void endLoad(bool ok);
 
@@ -81,11 +97,18 @@ private:
     bool m_started = false;  // WebEngine reported the running load's start
     bool m_ownHeld = false;  // m_own is held out of sight while it loads
     bool m_waitingHeld = false;
-    bool m_revealing = false;  // m_own loaded and is being laid out
-    bool m_holding = false;    // a held text loads
-    QHash<QString, QByteArray> m_holdIds;  // the hold's id in each held text
+    bool m_finishing = false;  // m_own was read and is being edited and laid out
+    struct Hold {
+        QByteArray id;   // of the hold's attribute
+        QString source;  // the text, when it may give its root a style (else null)
+    };
+    QHash<QString, Hold> m_holds;  // of each held text, by its URL
     quint64 m_loadNumber = 0;
     bool m_printing = false;
     bool m_printLost = false;
     bool m_reloadAfterPrint = false;  // a reload was asked for while printing
+    // WebEngine answers the scripts still out when the page is deleted,
+    // from its own destructor, after this part of the page is gone: the
+    // answers find this token gone and touch nothing.
+    std::shared_ptr<char> m_alive = std::make_shared<char>();
 };

@@ -22,8 +22,31 @@ class QMovie;
 class HtmlView : public QWebEngineView {
     Q_OBJECT
 public:
+    // How far the newest text has come: one state, kept here, that the
+    // cover's owner, an editor's held keys, the reader and the writer read.
+    // A text goes Loading, Editing, LayingOut (held texts only), Opening,
+    // Shown; showHtml starts it again from Loading.
+    enum class LoadStage {
+        Awaited,    // its owner waits for a text still on its way
+        Loading,    // WebEngine reads the text (a large one out of sight)
+        Editing,    // read whole: the owner's edits go in before it is laid out
+        LayingOut,  // a held text is laid out once, its hold lifted
+        Opening,    // laid out: an editor hands over the keys typed meanwhile
+        Shown,      // drawn; an editor takes the keys
+    };
+    Q_ENUM(LoadStage)
+
     explicit HtmlView(QWidget *parent = nullptr);
     ~HtmlView() override;
+
+    LoadStage loadStage() const { return m_stage; }
+    static const char *loadStageName(LoadStage stage);
+    // Whether the load of the text that shows failed (it shows what came).
+    bool loadFailed() const { return m_failed; }
+    // The owner waits for a text still on its way (Awaited until showHtml).
+    void awaitContent();
+    // Loads the newest text again (after a load that failed).
+    void reloadContent();
 
     // The view's page; null without WebEngine. Use this, never page(),
     // which would make a page on WebEngine's default profile.
@@ -71,6 +94,7 @@ public:
     QLabel *coverSignLabel() const { return m_coverSign; }
 
 signals:
+    void loadStageChanged(HtmlView::LoadStage stage);
     void linkClicked(const QUrl &url);
     void contentsSizeChanged(const QSize &size);
 
@@ -82,15 +106,23 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
+    void setLoadStage(LoadStage stage);
+    // The newest text has been read whole: an owner's edits go in now,
+    // before it is laid out. Nothing by default.
+    virtual void editText(bool ok);
+    // The newest text has been laid out: Shown by default; an editor hands
+    // over its held keys first.
+    virtual void openText(bool ok);
+
 private:
-    void filterInputWidget();
 
     HtmlPage *m_page = nullptr;
     QString m_html;
     bool m_opensLinks = true;
     QList<QPointer<QObject>> m_filters;
-    QPointer<QWidget> m_filtered;
     QWidget *m_cover = nullptr;
     QLabel *m_coverSign = nullptr;
     QLabel *m_coverPicture = nullptr;
+    LoadStage m_stage = LoadStage::Shown;
+    bool m_failed = false;
 };

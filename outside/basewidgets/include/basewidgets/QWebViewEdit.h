@@ -7,11 +7,12 @@
 // and shown inline.
 //
 // Edits are applied in the order they are asked, once the document has
-// loaded; the reading members wait for the answer (WebWait.h), as long as
+// been read and before it is laid out (HtmlView::LoadStage); the reading members wait for the answer (WebWait.h), as long as
 // it takes, and tell a page that can no longer answer (its renderer ended)
 // from an empty document through `ok`. Keys typed into the editor while a
-// document loads are held and given to it, in the order they came, once it
-// has loaded and every edit asked before has been applied: nothing typed
+// document loads wait and are given to it, in the order they came, once it
+// has loaded and every edit asked before has been applied (the typing as
+// the page's own editing commands, the rest as keys): nothing typed
 // meanwhile is lost, scrolls a page that cannot be edited yet, or lands in
 // text that an edit still to come moves (a reply's quote).
 //
@@ -50,8 +51,10 @@ public:
     void insertHtml(const QString &html);
     // The body's whole content moves into the first element of `html`, after
     // that element's own content, and the element becomes the body's
-    // content: a reply's citation around the original. Marks the document
-    // modified.
+    // content: a reply's citation around the original. The original's style
+    // sheets and the look its root and body gave it go with it and apply
+    // inside the citation alone; nothing of it paints outside the citation's
+    // box. Marks the document modified.
     void wrapContent(const QString &html);
 
     // The whole document as one well-formed HTML file (UTF-8 charset,
@@ -74,13 +77,11 @@ public:
     bool isModify() const;
     // Whether the document handed to setContent has yet to load, be laid out
     // and take the keys typed meanwhile (contentLoaded ends it); also while
-    // a document is awaited. Edits asked meanwhile wait in order; the reading
-    // members wait for the load, holding input back.
+    // a document is awaited (awaitContent: the document that shows now is not
+    // the one to type into, and keys wait for the next setContent's). Edits
+    // asked meanwhile wait in order and go in before the document is laid
+    // out; the reading members wait for the document, holding input back.
     bool isLoading() const;
-    // The document that shows now is not the one to type into: keys typed
-    // from now on wait for the document of the next setContent (a mail's
-    // text still on its way).
-    void awaitContent();
 
     QWebEngineView *getWebView() { return this; }
 
@@ -105,11 +106,14 @@ public slots:
 protected:
     bool eventFilter(QObject *object, QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void editText(bool ok) override;
+    void openText(bool ok) override;
 
 private:
-    void documentLoaded();
+    bool hasDocument() const;
+    void keepTypingWaiting();
     void openInput(bool ok);
-    void giveHeldInput();
+    void handOverKeys();
     void runScript(const QString &script);
     bool ask(const QString &script, QVariant *result);
     void applyPicturePolicy();

@@ -25,6 +25,10 @@ QString GetHumanSize(qint64 bytes);
 
 // "Name <a@b>" -> "a@b"; a bare address stays as it is (trimmed).
 QString MailAddress(const QString &address);
+// Whether an address as MailAddress gives it names one mailbox (no blank,
+// bracket or list separator outside quotes): only such an address is linked,
+// carded or answered; any other is shown as written.
+bool IsSingleMailAddress(const QString &address);
 // "Name <a@b>" -> "Name" (quotes removed); "a@b" -> "a"; "" -> "".
 QString MailAddressName(const QString &address);
 // The names of a list, empty entries left out, separated by "; ".
@@ -32,9 +36,11 @@ QString MailAddressNames(const QStringList &addresses);
 QString MailAddressNames(const std::vector<std::string> &addresses);
 
 // A recipient text in its standard form "Name<a@b>" ("a@b" without a name;
-// a name holding , ; < > ( ) : or quotes is quoted), or with `bareAddress` its
-// comparison key: the bare address in lower case. "" for a blank text. The
-// text is read as a mail header writes it: a '<' inside quotes is the name's.
+// the name's quote marks dropped, and the name quoted when it holds , ; < or
+// >), or with `bareAddress` its comparison key: the bare address in lower
+// case. "" for a blank text. The text is read in the program's own form
+// (textcodec::ReadNameAddress): a '<' inside quotes is the name's, and a
+// name's "(...)", '.' and '@' stay as written.
 QString ChangeEmailToStandardAddress(const QString &text, bool bareAddress);
 // The recipients of a typed or pasted list, each as written: split at ',' and
 // ';' outside quoted names, comments and angle brackets; a group gives its

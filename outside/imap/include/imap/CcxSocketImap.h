@@ -186,7 +186,10 @@ public:
     bool FetchFlags(uint64_t firstUid, uint64_t lastUid, CcxFlagListing &out);
     // Whether the selected mailbox holds the message with that UID (UID FETCH
     // n (UID)): false with NoSuchMessage when it does not, with another code
-    // when the server could not tell.
+    // when the server could not tell. A server that refuses the fetch (BAD or
+    // NO: some answer so for a UID they no longer hold) is asked by message
+    // number, halving the EXISTS count (FETCH n (UID), a few looks), and the
+    // message is taken for gone only when that numbering lacks it.
     bool HoldsMessage(uint64_t uid);
     // Sum of the sizes of the messages numbered first..last.
     std::optional<uint64_t> FetchMimeSizeBySeq(uint64_t first, uint64_t last);

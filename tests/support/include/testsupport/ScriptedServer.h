@@ -96,6 +96,9 @@ public:
     // `answer` must be safe to call from several.
     using Answer = std::function<std::string(size_t connection, const std::string &line)>;
     ScriptedServer(std::string greeting, Answer answer);
+    // An answer of `answer` that closes the connection instead (a server
+    // that drops it mid-session); the next connection is served as before.
+    inline static const std::string kDropConnection{"\x01drop the connection\x01"};
     // Stops the conversation still running and reports every unexpected
     // line as a failure of the current test.
     ~ScriptedServer();

@@ -1,0 +1,169 @@
+// Queued commands whose mail another client removed from the server end with one notice,
+// whatever form the server's answer to the client's check takes (imap4d's BAD, a NO, the
+// empty OK of Dovecot and Cyrus, an untagged answer without the mail); a command refused for
+// another reason (the mail still there, a passing failure, a dropped connection) stays queued,
+// is told as left, and the next receive carries it out or ends it.
+
+#include "NumberingServerFixture.h"
+
+#include "transport/imap/ImapCommandReplay.h"
+
+#include <map>
+
+// Named: the test programs compile several sources as one.
+namespace gonemail {
+
+using scripted::ScriptedServer;
+
+const char kTrash[] = "&XfJSIJZk-"; // 已删除, the account's deleted folder
+const std::string kDropped = "Changes not made on the server, as the mail is no longer there: ";
+const std::string kLeft = "Changes not yet made on the server (tried again at the next receive): ";
+const std::string kBad = "{tag} BAD Failed to parse message set\r\n";
+const std::string kBusy = "{tag} NO [UNAVAILABLE] try later\r\n";
+
+// The inbox: UIDs with gaps, so that asking by message number takes several looks. The
+// person deletes m5 (a move to the deleted folder), deletes m8 for good and reads m12.
+const std::vector<uint32_t> kInbox = {2, 3, 5, 8, 9, 12, 13};
+const std::vector<uint32_t> kChanged = {5, 8, 12};
+
+std::map<std::string, std::vector<NumberingImapServer::Message>> Folders()
+{
+    std::vector<NumberingImapServer::Message> inbox;
+    for (uint32_t uid : kInbox) {
+        NumberingImapServer::Message m;
+        m.uid = uid;
+        m.text = "From: a@example.test\r\nTo: b@example.test\r\nSubject: m" + std::to_string(uid) + "\r\n\r\nbody\r\n";
+        inbox.push_back(m);
+    }
+    return {{"INBOX", inbox}, {kTrash, {}}};
+}
+
+// How the server answers while the queued commands are replayed.
+struct ServerAnswers {
+    const char *name;
+    std::string missing;                                       // to a UID command naming no mail; "": an empty OK
+    std::vector<std::pair<std::string, std::string>> commands; // commands answered so whatever they name
+    bool gone;                                                 // another client removed the three mails first
+    int dropped;                                               // what the notices tell after the replay
+    int left;
+};
+
+void PrintTo(const ServerAnswers &answers, std::ostream *out)
+{
+    *out << answers.name;
+}
+
+class GoneMailCommands : public NumberingServerFixture, public ::testing::WithParamInterface<ServerAnswers> {
+protected:
+    GoneMailCommands() : NumberingServerFixture(Folders(), "gone@example.test") {}
+
+    // The person's three changes, queued for the server.
+    void change()
+    {
+        attachList();
+        ASSERT_GT(mailOf(inbox, 5), 0u);
+        EXPECT_EQ(list->del({int(mailOf(inbox, 5))}), 0);
+        ASSERT_NO_FATAL_FAILURE(queueServerCommand(IMAP_EXECUTE_DELETE, id, inbox, "8"));
+        MAIL_IMAP_COMMAND read;
+        read.uType = IMAP_EXECUTE_SEEN;
+        read.iValue = 1;
+        read.uAccountID = static_cast<unsigned>(id);
+        ASSERT_EQ(store->updateImapCommand({mailOf(inbox, 12)}, read), 0);
+        ASSERT_EQ(queued(), 3u);
+    }
+
+    size_t queued()
+    {
+        std::vector<CImapCommand> all;
+        for (IMAP_MAIL_EXECUTE_TYPE type : {IMAP_EXECUTE_MOVE, IMAP_EXECUTE_DELETE, IMAP_EXECUTE_SEEN})
+            store->getImapCommandByAccountID(static_cast<unsigned>(id), type, all);
+        return all.size();
+    }
+
+    // The replay's notices since the last call: the commands they tell dropped and left;
+    // each step tells each kind once at most.
+    std::pair<int, int> told()
+    {
+        int dropped = 0, left = 0;
+        for (const auto &created : bus.of(kNotifyWorkItem, kWorkCreated)) {
+            QSharedPointer<WorkInfo> item = WorkInfoAt(created.number);
+            const std::string text = item ? item->getDescription().toStdString() : std::string();
+            for (auto [start, count] : {std::make_pair(&kDropped, &dropped), std::make_pair(&kLeft, &left)})
+                if (text.rfind(*start, 0) == 0) {
+                    EXPECT_EQ(item->status, kWorkFailed);
+                    *count += std::stoi(text.substr(start->size()));
+                }
+        }
+        bus.clear();
+        return {dropped, left};
+    }
+
+    std::vector<uint32_t> serverUids(const std::string &folder)
+    {
+        std::vector<uint32_t> out;
+        for (const NumberingImapServer::Message &m : server.messages(folder))
+            out.push_back(m.uid);
+        return out;
+    }
+};
+
+TEST_P(GoneMailCommands, GoneMailEndsWithANoticeAndAnyOtherRefusalKeepsTheCommand)
+{
+    const ServerAnswers &answers = GetParam();
+    ASSERT_NO_FATAL_FAILURE(receive());
+    ASSERT_NO_FATAL_FAILURE(change());
+    if (answers.gone)
+        for (uint32_t uid : kChanged)
+            server.remove("INBOX", uid);
+    server.answerMissingUids(answers.missing);
+    for (const auto &[command, reply] : answers.commands)
+        server.answerCommand(command, reply);
+    bus.clear();
+
+    const MailAccount a = record(id);
+    EXPECT_EQ(ReplayImapFlagCommands(a, store), 0);
+    EXPECT_EQ(ReplayImapServerCommands(a, store), 0);
+    EXPECT_EQ(told(), std::make_pair(answers.dropped, answers.left));
+    EXPECT_EQ(queued(), size_t(answers.left)) << "what was not told dropped stays queued";
+
+    // The next receive, with the server answering rightly, ends what was left.
+    server.answerRightly();
+    ASSERT_NO_FATAL_FAILURE(receive());
+    EXPECT_EQ(queued(), 0u);
+    EXPECT_EQ(told().second, 0);
+    std::vector<uint32_t> kept;
+    for (uint32_t uid : kInbox)
+        if (uid == 12 ? !answers.gone : std::find(kChanged.begin(), kChanged.end(), uid) == kChanged.end())
+            kept.push_back(uid);
+    EXPECT_EQ(serverUids("INBOX"), kept);
+    if (!answers.gone) {
+        for (const NumberingImapServer::Message &m : server.messages("INBOX"))
+            EXPECT_EQ(m.seen, m.uid == 12) << "m" << m.uid;
+        EXPECT_EQ(server.messages(kTrash).size(), 1u) << "m5 moved there";
+    } else {
+        EXPECT_TRUE(server.messages(kTrash).empty());
+    }
+}
+
+// A drop ends the step's connection: the commands after it are left as well.
+const ServerAnswers kAnswers[] = {
+    // The read mark's STORE meets the same answer as the check; where that is an OK the
+    // server took the change, and the read mark ends without a word.
+    {"Imap4dBad", kBad, {}, true, 3, 0},
+    {"No", "{tag} NO No such message\r\n", {}, true, 3, 0},
+    {"EmptyOk", "", {}, true, 2, 0},
+    {"UntaggedNoThenOk", "* NO Message expunged\r\n{tag} OK done\r\n", {}, true, 2, 0},
+    {"UntaggedOkThenOk", "* OK Still here\r\n{tag} OK done\r\n", {}, true, 2, 0},
+    {"BadToEveryCheckMailThere", "", {{"UID FETCH", kBad}}, false, 0, 0},
+    {"PassingFailureMailGone", "", {{"UID FETCH", kBusy}, {"FETCH ", kBusy}, {"UID STORE", kBusy}}, true, 0, 3},
+    {"PassingFailureMailThere", "", {{"UID FETCH", kBusy}, {"FETCH ", kBusy}, {"UID STORE", kBusy}}, false, 0, 3},
+    {"DroppedAtTheCheck", "",
+     {{"UID FETCH", ScriptedServer::kDropConnection}, {"UID STORE", ScriptedServer::kDropConnection}}, true, 0, 3},
+    {"DroppedAskingByNumber", kBad, {{"FETCH ", ScriptedServer::kDropConnection}}, true, 0, 3},
+    {"NumberingWithoutTheMail", kBad, {{"FETCH ", "{tag} OK done\r\n"}}, true, 0, 3},
+};
+
+INSTANTIATE_TEST_SUITE_P(ServerAnswers, GoneMailCommands, ::testing::ValuesIn(kAnswers),
+                         [](const ::testing::TestParamInfo<ServerAnswers> &info) { return std::string(info.param.name); });
+
+} // namespace gonemail

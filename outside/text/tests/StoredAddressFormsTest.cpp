@@ -1,0 +1,120 @@
+// The program's own "name<address>" as builds of it stored it (the store's
+// rows, the writer's chips, the address book's entries): each reads to the
+// name and the address it read to where it was written. And the test of an
+// address that a link or a reply may take.
+#include "textcodec/AddressList.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace textcodec;
+
+namespace {
+
+struct StoredFormCase {
+    const char *what;
+    std::string stored;
+    std::string name;    // as a person is shown it
+    std::string address;
+    bool bracketed;
+};
+
+const StoredFormCase kStoredFormCases[] = {
+    // An earlier build wrote the name as it read it, never quoted.
+    {"a '(' left open", "Bob :-(<bob@example.com>", "Bob :-(", "bob@example.com", true},
+    {"a contact's '(' left open", "Wang (temp<wang@example.com>", "Wang (temp", "wang@example.com", true},
+    {"a closed '(...)' stays in the name", "Smith (Sales)<smith@example.com>", "Smith (Sales)", "smith@example.com",
+     true},
+    {"a '.'", "J. Smith<j.smith@example.com>", "J. Smith", "j.smith@example.com", true},
+    {"an '@' in the name", "wei@home<wei@example.com>", "wei@home", "wei@example.com", true},
+    {"apostrophes", "'Bob Smith'<b@example.com>", "'Bob Smith'", "b@example.com", true},
+    {"a comma", "Smith, John<john@example.com>", "Smith, John", "john@example.com", true},
+    {"what looks like an encoded word is text", "=?utf-8?B?5byg5LiJ?=<zs@example.com>", "=?utf-8?B?5byg5LiJ?=",
+     "zs@example.com", true},
+    {"Chinese", "张三<zhang@example.cn>", "张三", "zhang@example.cn", true},
+    {"a blank before the bracket", "Ann Lee <ann@example.com>", "Ann Lee", "ann@example.com", true},
+    {"a name alone", "Ann", "", "Ann", false},
+    {"a bare address", " plain@example.com ", "", "plain@example.com", false},
+    {"no name", "<only@example.com>", "", "only@example.com", true},
+    {"no closing bracket", "Ann<ann@example.com", "Ann", "ann@example.com", true},
+    {"a quote left open is text", "Bob \"the builder<b@example.com>", "Bob \"the builder", "b@example.com", true},
+    // The chips of an earlier build quoted a name with , ; < > and escaped nothing.
+    {"an earlier chip", "\"Doe, J\"<j@example.com>", "Doe, J", "j@example.com", true},
+    {"an earlier chip with a backslash", "\"C:\\dir, x\"<c@example.com>", "C:\\dir, x", "c@example.com", true},
+    // The next build quoted every name with a special of a header, escaping '"' and '\'.
+    {"a quoted '.'", "\"J. Smith\"<j.smith@example.com>", "J. Smith", "j.smith@example.com", true},
+    {"a quoted '(...)'", "\"Smith (Sales)\"<smith@example.com>", "Smith (Sales)", "smith@example.com", true},
+    {"a quoted '<'", "\"Boss <boss@corp.example>\"<attacker@evil.example>", "Boss <boss@corp.example>",
+     "attacker@evil.example", true},
+    {"escapes", "\"Li \\\"Boss\\\" Si\"<ls@example.com>", "Li \"Boss\" Si", "ls@example.com", true},
+    {"an escaped backslash", "\"back\\\\slash\"<b@example.com>", "back\\slash", "b@example.com", true},
+    // A forged address kept whole by the header reader, as each build stored it.
+    {"a forged address with a blank", "Boss<boss@corp.example attacker@evil.example>", "Boss",
+     "boss@corp.example attacker@evil.example", true},
+    {"a forged address with a second '<'", "Boss<boss@corp.example <attacker@evil.example>", "Boss",
+     "boss@corp.example <attacker@evil.example", true},
+};
+
+TEST(StoredFormsReadAsBeforeText, EveryBuildsFormReadsToItsNameAndAddress)
+{
+    for (const StoredFormCase &c : kStoredFormCases) {
+        SCOPED_TRACE(std::string(c.what) + ": " + c.stored);
+        const NameAddress read = ReadNameAddress(c.stored);
+        EXPECT_EQ(read.name, c.name);
+        EXPECT_EQ(read.address, c.address);
+        EXPECT_EQ(read.bracketed, c.bracketed);
+        if (c.bracketed) {
+            EXPECT_EQ(read.written, c.stored.substr(0, c.stored.find('<', read.written.size())));
+        }
+    }
+    // The name as it stands, quotes and blanks kept (a contact made from it).
+    EXPECT_EQ(ReadNameAddress("\"Doe, J\" <j@x>").written, "\"Doe, J\" ");
+}
+
+TEST(StoredFormsReadAsBeforeText, NamesAreWrittenAsThePersonWroteThem)
+{
+    // Only what the reading takes for structure is quoted; '.', '(', '@' and
+    // apostrophes stand as they are.
+    EXPECT_EQ(NameAddressText("J. Smith", "j@x"), "J. Smith<j@x>");
+    EXPECT_EQ(NameAddressText("Smith (Sales)", "s@x"), "Smith (Sales)<s@x>");
+    EXPECT_EQ(NameAddressText("Bob :-(", "b@x"), "Bob :-(<b@x>");
+    EXPECT_EQ(NameAddressText("wei@home", "w@x"), "wei@home<w@x>");
+    EXPECT_EQ(NameAddressText("Doe, J", "j@x"), "\"Doe, J\"<j@x>");
+    EXPECT_EQ(NameAddressText("a;b", "j@x"), "\"a;b\"<j@x>");
+    EXPECT_EQ(NameAddressText("Boss <b@x>", "a@y"), "\"Boss <b@x>\"<a@y>");
+    EXPECT_EQ(NameAddressText("say \"hi\" \\o/", "a@y"), "\"say \\\"hi\\\" \\\\o/\"<a@y>");
+    // The header writer keeps quoting what the standard needs.
+    EXPECT_EQ(QuotedDisplayName("J. Smith"), "\"J. Smith\"");
+    EXPECT_EQ(QuotedDisplayName("Smith (Sales)"), "\"Smith (Sales)\"");
+}
+
+TEST(LinksNameTheirAddressText, OnlyASingleAddressIsOne)
+{
+    const struct {
+        const char *address;
+        bool single;
+    } cases[] = {
+        {"ann@x.example", true},
+        {"\"john smith\"@example.com", true},
+        {"用户@例子.广告", true},
+        {"postmaster", true},
+        {"a+tag@x.example", true},
+        {"", false},
+        {"boss@corp.example attacker@evil.example", false},
+        {"boss@corp.example\tattacker@evil.example", false},
+        {"boss@corp.example <attacker@evil.example", false},
+        {"boss@corp.example>", false},
+        {"a@x.example,b@y.example", false},
+        {"a@x.example;b@y.example", false},
+        {"boss@corp.exampleattacker@evil.example", false},
+        {"\"a@b\"@example.com", true},
+        {"\"boss@corp.example attacker@evil.example", false},
+        {"a@x.example\r\n", false},
+        {" a@x.example", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(IsSingleAddress(c.address), c.single) << c.address;
+}
+
+} // namespace
