@@ -20,6 +20,8 @@
 
 #include "testsupport/XKeyboard.h"
 
+#include <iostream>
+
 namespace personharms {
 
 using testsupport::waitUntil;
@@ -74,18 +76,47 @@ protected:
     void clickRow(QAbstractItemView *view, const QModelIndex &index)
     {
         ASSERT_TRUE(index.isValid());
+        // A row the model holds but the view has not laid out yet has no
+        // place on the screen (see clickMail).
+        ASSERT_TRUE(waitUntil([&] { return view->visualRect(index).isValid(); })) << "the view never laid the row out";
         view->scrollTo(index);
         QApplication::processEvents();
+        click(view->viewport(), rowPoint(view, index));
+    }
+    // Where a person clicks a row: on its text, past the toggles at its left.
+    static QPoint rowPoint(QAbstractItemView *view, const QModelIndex &index)
+    {
         const QRect rect = view->visualRect(index);
-        click(view->viewport(), QPoint(qMin(rect.left() + 60, view->viewport()->width() - 20), rect.center().y()));
+        return QPoint(qMin(rect.left() + 60, view->viewport()->width() - 20), rect.center().y());
     }
 
-    // The shown list's row of mail `id` clicked.
+    // The shown list's row of mail `id` clicked. Mail that comes in while
+    // the pointer is on its way moves the rows under it: the click then
+    // chooses another mail, and the person, seeing that, clicks the mail's
+    // new row (never the same place twice, which would be a double click).
     void clickMail(int id)
     {
-        const QModelIndex index = MailListModel::instance()->indexOfId(id, 0);
-        ASSERT_TRUE(index.isValid()) << "mail " << id << " is not listed";
-        ASSERT_NO_FATAL_FAILURE(clickRow(listView(), index));
+        QPoint clicked;
+        for (int tries = 0; tries < 5; ++tries) {
+            QModelIndex index;
+            // The view lays the row out once it has heard of the mail.
+            ASSERT_TRUE(waitUntil([&] {
+                index = MailListModel::instance()->indexOfId(id, 0);
+                return index.isValid() && listView()->visualRect(index).isValid();
+            })) << "mail " << id << " is not listed";
+            listView()->scrollTo(index);
+            QApplication::processEvents();
+            const QPoint at = rowPoint(listView(), index);
+            if (at == clicked)
+                break;
+            ASSERT_NO_FATAL_FAILURE(click(listView()->viewport(), at));
+            clicked = at;
+            const QSet<int> &chosen = listView()->selectedIds();
+            if (chosen.contains(id) || chosen.isEmpty())
+                break;
+            std::cout << "the click on mail " << id << " chose mail " << *chosen.constBegin()
+                      << ": the list moved under the pointer; clicking again" << std::endl;
+        }
         ASSERT_TRUE(waitUntil([&] { return listView()->selectedIds().contains(id); })) << "mail " << id;
     }
 

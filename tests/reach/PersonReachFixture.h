@@ -113,6 +113,11 @@ inline QStringList standInSticks(const QString &root, const QStringList &names)
 // Clicks a row of a list or tree view on its text, as a person would.
 inline void clickRow(QAbstractItemView *view, const QModelIndex &index, Qt::MouseButton button = Qt::LeftButton)
 {
+    // A row the model holds but the view has not laid out yet (a mail that
+    // has just come in, before the list heard of it) has no place on the
+    // screen: a click computed from it would land on another row.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return view->visualRect(index).isValid(); }))
+        << "the view never laid the row out";
     view->scrollTo(index);
     QApplication::processEvents();
     const QRect rect = view->visualRect(index);
