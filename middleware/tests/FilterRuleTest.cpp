@@ -207,6 +207,7 @@ TEST_F(StoredFormsReadAsBeforeRules, KeywordsMatchTheMailsTheyMatchedBefore)
         {"\"Boss <boss@corp.example>\"<attacker@evil.example>", "Boss<boss@corp.example>", false, false},
         {"\"Boss <boss@corp.example>\"<attacker@evil.example>", "X<attacker@evil.example>", false, true},
         {"Ann <>", "Ann<ann@x.example>", false, true},
+        {"\"J. Smith\" <>", "J. Smith<j@x.example>", false, true},
     };
     int n = 0;
     for (const Case &c : cases) {

@@ -48,14 +48,6 @@ long ContainsIgnoreCase(const std::string &text, const std::string &pattern)
     return at == std::string::npos ? -1 : static_cast<long>(at);
 }
 
-std::string Trimmed(const std::string &text)
-{
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return std::string();
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 // The part of a sender or recipient pattern that is searched for: the
 // address of "Name <address>" (the program's own form, as the rule editor
 // fills it from a mail or a contact), else the keyword as written up to a
@@ -66,7 +58,7 @@ std::string RuleAddress(const std::string &pattern)
     const textcodec::NameAddress written = textcodec::ReadNameAddress(pattern);
     if (!written.bracketed)
         return pattern.substr(0, pattern.find('>'));
-    return written.address.empty() ? Trimmed(written.written) : written.address;
+    return written.address.empty() ? written.name : written.address;
 }
 
 // Whether any address of the ";"-separated `addresses` contains the address
