@@ -405,14 +405,15 @@ private:
 
     void finish(int status, int code)
     {
+        // The text first: who sees the new status reads its text.
+        Describe(m_work, code, -1, -1);
         if (m_work) {
-            m_work->status = status;
             if (status != kWorkRunning) {
                 m_work->total = 0;
                 m_work->done = 0;
             }
+            m_work->status = status;
         }
-        Describe(m_work, code, -1, -1);
         PostWork(kWorkChanged, m_workId);
     }
 
@@ -795,10 +796,10 @@ OldMailAccountSync::Turn OldMailAccountSync::removeEntry(int folderId)
 int OldMailAccountSync::endWith(Session &session, int status, int code, int result)
 {
     m_running = false;
-    session.work->status = status;
+    Describe(session.work, code, -1, -1);
     session.work->total = 0;
     session.work->done = 0;
-    Describe(session.work, code, -1, -1);
+    session.work->status = status;
     PostWork(kWorkChanged, session.workId);
     session.bodies.clearFlag(m_accountId);
     return result;

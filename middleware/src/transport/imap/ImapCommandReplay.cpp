@@ -109,8 +109,8 @@ private:
         QSharedPointer<WorkInfo> item = WorkInfoAt(id);
         if (!item)
             return;
-        item->status = kWorkFailed;
         SetWorkDescription(item, code, count, -1);
+        item->status = kWorkFailed;
         ExecNotify(kNotifyWorkItem, kWorkCreated, &id);
     }
 

@@ -39,8 +39,9 @@ public:
     {
         if (!m_item)
             return;
-        m_item->status = status;
+        // The text first: who sees the new status reads its text.
         SetWorkDescription(m_item, code, -1, -1);
+        m_item->status = status;
     }
     void setStatus(int status)
     {
