@@ -7,6 +7,7 @@
 #include "compose/AddressBar.h"
 #include "compose/AddressLineEdit.h"
 
+#include "basewidgets/TextUtil.h"
 #include "basewidgets/WidgetUtil.h"
 #include "testsupport/EventLoop.h"
 
@@ -231,10 +232,47 @@ TEST_F(StoredFormsReadAsBeforeCompletion, ContactsBecomeChipsUnderTheirNames)
         search(c.address);
         ASSERT_TRUE(popup()->isVisible());
         ASSERT_EQ(popup()->model()->rowCount(), 1);
-        EXPECT_EQ(row(0), c.name + QLatin1Char('<') + c.address + QLatin1Char('>'));
+        EXPECT_EQ(row(0), c.chip);
         QTest::keyClick(editor, Qt::Key_Down);
         QTest::keyClick(editor, Qt::Key_Return);
         EXPECT_EQ(Texts(to), QStringList{c.chip});
         EXPECT_TRUE(AddressBarDelegate::isValidAddress(c.chip));
+    }
+}
+
+// Contacts whose names carry a '<' or a '>': the completion row and the chip
+// it makes go to the contact's own address, never to one the name holds.
+class NamesWithBracketsCompletion : public AddressCompletion {};
+
+TEST_F(NamesWithBracketsCompletion, ChipsGoToTheContactsOwnAddress)
+{
+    const struct {
+        QString name, address;
+    } cases[] = {
+        {"Boss <b@x.example>", "boss-own@brackets.example"},
+        {QString::fromUtf8("张三 <zhang"), "zhang-own@brackets.example"},
+        {"Boss<b@x.example>", "bossnb-own@brackets.example"},
+        {"x> <y", "xy-own@brackets.example"},
+    };
+    for (const auto &c : cases)
+        ASSERT_GT(addContact(c.name, c.address), 0);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        AddressBar to;
+        ShowBar(to);
+        OpenInputChip(to);
+        editor = OpenEditor(to);
+        ASSERT_NE(editor, nullptr);
+        search(c.address);
+        ASSERT_TRUE(popup()->isVisible());
+        ASSERT_EQ(popup()->model()->rowCount(), 1);
+        EXPECT_EQ(MailAddress(row(0)), c.address);
+        QTest::keyClick(editor, Qt::Key_Down);
+        QTest::keyClick(editor, Qt::Key_Return);
+        const QStringList chips = Texts(to);
+        ASSERT_EQ(chips.size(), 1);
+        EXPECT_EQ(AddressBar::recipientKey(chips.front()), c.address);
+        EXPECT_EQ(MailAddressName(chips.front()), c.name);
+        EXPECT_TRUE(AddressBarDelegate::isValidAddress(chips.front()));
     }
 }

@@ -153,3 +153,43 @@ TEST_F(LinksNameTheirAddressReader, OnlyASingleAddressIsLinked)
         }
     }
 }
+
+// Rows whose names carry a '<', as the first builds stored them from an
+// encoded name (unquoted) and later ones quoted: each links to the mail's own
+// address under its name; a forged address after such a name links nowhere.
+class NamesWithBracketsReader : public StoredFormsReadAsBeforeReader {};
+
+TEST_F(NamesWithBracketsReader, SendersAndRecipientsLinkToTheirOwnAddress)
+{
+    const struct {
+        const char *stored;
+        QString link; // "" for none
+        QString name;
+    } cases[] = {
+        {"张三 <zhang<a@x.example>", "a@x.example", QString::fromUtf8("张三 <zhang")},
+        {"Boss <b@x.example><own@x.example>", "own@x.example", "Boss <b@x.example>"},
+        {"Boss<b@x.example><own@x.example>", "own@x.example", "Boss<b@x.example>"},
+        {"\"张三 <zhang\"<a@x.example>", "a@x.example", QString::fromUtf8("张三 <zhang")},
+        {"\"Boss <b@x.example>\"<own@x.example>", "own@x.example", "Boss <b@x.example>"},
+        {"张三 <zhang<boss@corp.example <attacker@evil.example>", "", QString()},
+        {"Boss<boss@corp.example<attacker@evil.example>", "", QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        show(stored(c.stored, std::string(c.stored) + ";Ann<ann@x.example>;"));
+        const auto links = HeaderLinks(reader->mailHeader()->document());
+        QStringList targets, texts;
+        for (const auto &link : links) {
+            targets << link.first;
+            texts << link.second;
+        }
+        if (c.link.isEmpty()) {
+            EXPECT_EQ(targets, QStringList{"ann@x.example"}) << reader->mailHeader()->toHtml().toStdString();
+            EXPECT_EQ(reader->mailHeader()->toPlainText().count(QStringLiteral("attacker@evil.example")), 2);
+        } else {
+            EXPECT_EQ(targets, (QStringList{c.link, c.link, "ann@x.example"}))
+                << reader->mailHeader()->toHtml().toStdString();
+            EXPECT_EQ(texts, (QStringList{c.name, c.name, "Ann"}));
+        }
+    }
+}

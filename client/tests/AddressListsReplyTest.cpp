@@ -7,6 +7,7 @@
 
 #include "compose/AddressBarDelegate.h"
 
+#include "basewidgets/TextUtil.h"
 #include "basewidgets/WebWait.h"
 
 #include <QJsonArray>
@@ -158,5 +159,36 @@ TEST_F(LinksNameTheirAddressReply, NoReplyGoesToAPartOfTheAddress)
         EXPECT_FALSE(all.contains(QStringLiteral("boss@corp.example"))) << all.join(' ').toStdString();
         EXPECT_FALSE(all.contains(QStringLiteral("attacker@evil.example"))) << all.join(' ').toStdString();
         EXPECT_TRUE(all.contains(QStringLiteral("ann@x.example")));
+    }
+}
+
+// A reply to a row whose sender's name carries a '<' (the first builds'
+// unquoted form and the later quoted one): its chip goes to the mail's own
+// address under that name, and the quote header links it there.
+class NamesWithBracketsReply : public StoredRowReply {};
+
+TEST_F(NamesWithBracketsReply, TheChipAndTheQuoteHeaderGoToTheMailsOwnAddress)
+{
+    const struct {
+        const char *stored;
+        QString address;
+        QString name;
+    } cases[] = {
+        {"张三 <zhang<a@x.example>", "a@x.example", QString::fromUtf8("张三 <zhang")},
+        {"Boss <b@x.example><own@x.example>", "own@x.example", "Boss <b@x.example>"},
+        {"Boss<b@x.example><own@x.example>", "own@x.example", "Boss<b@x.example>"},
+        {"\"张三 <zhang\"<a@x.example>", "a@x.example", QString::fromUtf8("张三 <zhang")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        open(stored(c.stored, "Me<me@x.example>;"), WriteType::WriteReply);
+        const QStringList chips = Texts(*bar("m_addresseeEdit"));
+        ASSERT_EQ(chips.size(), 1);
+        EXPECT_EQ(chips.front(), NameAddressText(c.name, c.address));
+        EXPECT_TRUE(AddressBarDelegate::isValidAddress(chips.front()));
+        EXPECT_EQ(keys("m_addresseeEdit"), QStringList{c.address});
+        const QStringList links = quoteLinks();
+        ASSERT_FALSE(links.isEmpty());
+        EXPECT_EQ(links.first(), QStringLiteral("mailto:%1|%2").arg(c.address, c.name));
     }
 }

@@ -8,6 +8,7 @@
 #include "kelvane/IContactInfo.h"
 
 #include "addressbook/WSelectContactDialog.h"
+#include "basewidgets/TextUtil.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -108,4 +109,26 @@ TEST(RuleContactPick, ACancelledPickOnlyEndsTheTextWithASemicolon)
     DialogAnswers answers([](QDialog *) { return int(QDialog::Rejected); });
     editor.senderPickButton()->click();
     EXPECT_EQ(editor.senderEdit()->text(), "abc;");
+}
+
+// Contacts whose names carry a '<', a '>' or a ';': each entry of the rule
+// editor is read back to the contact's own address and whole name, and the
+// entries split where the editor joined them.
+TEST(NamesWithBracketsRules, AContactsEntryNamesItsOwnAddress)
+{
+    RecordingServices services;
+    const QStringList names{QStringLiteral("Boss <b@x.example>"), QString::fromUtf8("张三 <zhang"),
+                            QStringLiteral("Smith; John"), QStringLiteral("x> <y")};
+    const QStringList addresses{"own@rule.example", "a@rule.example", "john@rule.example", "z@rule.example"};
+    QList<int> ids;
+    for (int i = 0; i < names.size(); ++i)
+        ids << contact(names[i], addresses[i]);
+    ADRuleNewDialog editor;
+    pickWith(editor, editor.senderPickButton(), ids);
+    const QStringList entries = SplitAddressText(editor.senderEdit()->text(), 100);
+    ASSERT_EQ(entries.size(), names.size()) << editor.senderEdit()->text().toStdString();
+    for (int i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(MailAddress(entries[i]), addresses[i]) << entries[i].toStdString();
+        EXPECT_EQ(MailAddressName(entries[i]), names[i]) << entries[i].toStdString();
+    }
 }

@@ -10,6 +10,7 @@
 #include "compose/MailWriterToolBar.h"
 
 #include "addressbook/WSelectContactDialog.h"
+#include "basewidgets/TextUtil.h"
 
 #include <QPushButton>
 #include <QSignalSpy>
@@ -170,4 +171,34 @@ TEST_F(WriterRecipients, MassSingleModeMovesRecipientsAndDecidesSending)
     to->addAddressList({QStringLiteral("z@x.example")});
     writer->slotSendLetter();
     EXPECT_EQ(answers.seen, QStringList{"Messagebox"}) << "an empty mass field refuses sending";
+}
+
+// Contacts whose names carry a '<', picked into the writer (through the
+// picker, and added by id as the address book's "write to" does): each chip
+// goes to the contact's own address under its whole name.
+class NamesWithBracketsRecipients : public WriterRecipients {};
+
+TEST_F(NamesWithBracketsRecipients, PickedContactsGoToTheirOwnAddress)
+{
+    const int boss = contact(QStringLiteral("Boss <b@x.example>"), QStringLiteral("own@pick.example"));
+    const int zhang = contact(QString::fromUtf8("张三 <zhang"), QStringLiteral("a@pick.example"));
+    const int angle = contact(QStringLiteral("x> <y"), QStringLiteral("z@pick.example"));
+    const QStringList names{QStringLiteral("Boss <b@x.example>"), QString::fromUtf8("张三 <zhang"),
+                            QStringLiteral("x> <y")};
+    const QStringList keys{"own@pick.example", "a@pick.example", "z@pick.example"};
+    const auto expectChips = [&](const char *name) {
+        const QStringList chips = Texts(*bar(name));
+        ASSERT_EQ(chips.size(), keys.size()) << chips.join('|').toStdString();
+        for (int i = 0; i < chips.size(); ++i) {
+            EXPECT_EQ(AddressBar::recipientKey(chips[i]), keys[i]) << chips[i].toStdString();
+            EXPECT_EQ(MailAddressName(chips[i]), names[i]) << chips[i].toStdString();
+        }
+    };
+    pick([&](WSelectContactDialog *p) {
+        for (int id : {boss, zhang, angle})
+            p->selectContact(id, 1);
+    });
+    expectChips("m_carbonCopyEdit");
+    writer->addRecipientContacts({boss, zhang, angle});
+    expectChips("m_addresseeEdit");
 }

@@ -15,8 +15,8 @@ class AddressBarDelegate : public QItemDelegate {
 public:
     explicit AddressBarDelegate(QObject *parent = nullptr);
 
-    // Whether the address of a chip text is well formed: the part between the
-    // last "<" ">" pair, or the whole text without one.
+    // Whether the address of a chip text (as MailAddress reads it) is well
+    // formed.
     static bool isValidAddress(const QString &text);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;

@@ -33,6 +33,6 @@ QVariant AddressListModel::data(const QModelIndex &index, int role) const
     const QString name = contacts->getContactName(id, kind).trimmed();
     const QString address = contacts->getEmail1(id, kind).trimmed();
     if (!name.isEmpty())
-        return name + tr("<") + address + tr(">");
+        return NameAddressText(name, address);
     return ChangeEmailToStandardAddress(address, false);
 }

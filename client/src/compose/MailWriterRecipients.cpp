@@ -51,16 +51,15 @@ QStringList MailWriter::chipTexts(const AddressBar *bar, bool withEmpty) const
 void MailWriter::addNameAndAddress(const QString &name, const QString &address)
 {
     const QString key = AddressBar::recipientKey(address);
-    const QString standard = ChangeEmailToStandardAddress(address, false);
     QString shownName = name;
     if (shownName.trimmed().isEmpty()) {
-        // The name part of "Name<address>"; a bare address has none (taking
-        // "everything" there would show the address as its own name).
-        const int at = standard.indexOf(key);
-        shownName = at > 0 ? standard.left(at - 1) : QString();
+        // The name of "Name<address>"; a bare address has none (its user
+        // part would show the address as its own name).
+        const QString standard = ChangeEmailToStandardAddress(address, false);
+        shownName = standard == MailAddress(address) ? QString() : MailAddressName(standard);
     }
     removeRecipient(m_recipientsCache, key);
-    m_recipientsCache << shownName + tr("<") + key + tr(">");
+    m_recipientsCache << NameAddressText(shownName, key);
 }
 
 void MailWriter::addRecipientAddress(const QString &address)

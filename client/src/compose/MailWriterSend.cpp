@@ -359,7 +359,7 @@ void MailWriter::slotSendLetter()
     QString name = m_addresserTextLabel->property("name").toString();
     if (name.isEmpty())
         name = address.section(QLatin1Char('@'), 0, 0);
-    const QString from = name + tr("<") + address + tr(">");
+    const QString from = NameAddressText(name, address);
     const int account = m_addresserTextLabel->property("accountId").toInt();
 
     QList<QString> to;

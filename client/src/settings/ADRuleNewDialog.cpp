@@ -408,7 +408,7 @@ void ADRuleNewDialog::addPicked(int id)
     unsigned int contactId = unsigned(id);
     const e_Contact_Type type = contacts->getContactType(contactId);
     if (type == eContact || type == eCorporateUser) {
-        m_contactEntries << contacts->getContactName(id, 0) + tr("<") + contacts->getEmail1(id, 0) + tr(">");
+        m_contactEntries << NameAddressText(contacts->getContactName(id, 0), contacts->getEmail1(id, 0));
         m_visitedContactIds << id;
     } else if (type == eContactGroup) {
         expandGroup(id);

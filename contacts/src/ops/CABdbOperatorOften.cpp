@@ -38,8 +38,8 @@ bool countRecipient(sqlstore::Transaction &tx, int id, OftenKind kind)
 
 // "Name<address>" as the writer's chips write it: the name exactly as it
 // stands before the '<' (quotes and blanks kept) and the address. The '<' is
-// the first outside a quoted name, so a name holding one makes no contact of
-// an address never written to. False for a bare address, one with no name
+// the one textcodec::ReadNameAddress takes, so a name holding one makes no
+// contact of an address never written to. False for a bare address, one with no name
 // before it, or an empty one.
 bool splitRecipient(const std::string &entry, std::string &name, std::string &address)
 {

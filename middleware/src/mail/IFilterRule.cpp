@@ -62,10 +62,11 @@ std::string RuleAddress(const std::string &pattern)
 }
 
 // Whether any address of the ";"-separated `addresses` contains the address
-// part of any ";"-separated pattern.
+// part of any ";"-separated pattern (the rule editor joins its entries as the
+// store joins a list: a ';' inside a quoted name is the name's).
 bool AddressCondition(const std::string &addresses, const std::string &patterns)
 {
-    const std::vector<std::string> wanted = CTrans::StringSplit(patterns, ";");
+    const std::vector<std::string> wanted = textcodec::SplitAtSeparator(patterns, ';', true);
     for (const std::string &address : textcodec::SplitAtSeparator(addresses, ';', true))
         for (const std::string &pattern : wanted)
             if (!pattern.empty() && ContainsIgnoreCase(address, RuleAddress(pattern)) >= 0)

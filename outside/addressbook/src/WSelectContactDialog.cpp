@@ -21,7 +21,7 @@ SelectContactProvider &provider()
 
 QString shownText(const QString &name, const QString &address)
 {
-    return name.trimmed().isEmpty() ? address : name.trimmed() + QLatin1Char('<') + address + QLatin1Char('>');
+    return name.trimmed().isEmpty() ? address : NameAddressText(name.trimmed(), address);
 }
 
 // A field's list: Delete removes its selected items.

@@ -2,6 +2,8 @@
 // ends with 1 when accepted.
 #include "addressbook/WSelectContactDialog.h"
 
+#include "basewidgets/TextUtil.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -102,4 +104,33 @@ TEST(SelectContactDialog, OkEndsWithOneAndMassModeShowsOneField)
     const QDir dir(QStringLiteral(ORVANA_SCREENSHOT_DIR));
     ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
     EXPECT_TRUE(shot.save(dir.filePath(QStringLiteral("select-contacts.png"))));
+}
+
+// A contact whose name carries a '<': its entry and what the picker hands
+// back are addressed to the contact's own address, the name kept whole.
+TEST(NamesWithBracketsPicker, AnEntryIsAddressedToTheContactsOwnAddress)
+{
+    const QList<SelectContactRow> all = {
+        {21, QStringLiteral("Boss <b@x.example>"), QStringLiteral("own@x.example"), false},
+        {22, QString::fromUtf8("张三 <zhang"), QStringLiteral("a@x.example"), false},
+        {23, QStringLiteral("x> <y"), QStringLiteral("z@x.example"), false},
+    };
+    SetSelectContactProvider([all](const QString &) { return all; });
+    WSelectContactDialog dialog;
+    auto *entries = dialog.findChild<QListWidget *>(QStringLiteral("m_contactList"));
+    ASSERT_NE(entries, nullptr);
+    ASSERT_EQ(entries->count(), all.size());
+    for (int i = 0; i < all.size(); ++i) {
+        SCOPED_TRACE(all[i].name.toStdString());
+        EXPECT_EQ(MailAddress(entries->item(i)->text()), all[i].address);
+        EXPECT_EQ(MailAddressName(entries->item(i)->text()), all[i].name);
+        ASSERT_TRUE(dialog.selectContact(all[i].id, 0));
+    }
+    const QList<QListWidgetItem *> picked = dialog.getSelectContactItems(0);
+    ASSERT_EQ(picked.size(), all.size());
+    for (int i = 0; i < all.size(); ++i) {
+        EXPECT_EQ(picked[i]->data(257).toString(), all[i].name);
+        EXPECT_EQ(MailAddress(picked[i]->data(260).toString()), all[i].address);
+    }
+    SetSelectContactProvider(SelectContactProvider());
 }

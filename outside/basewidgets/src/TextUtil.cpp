@@ -112,6 +112,11 @@ QString ChangeEmailToStandardAddress(const QString &text, bool bareAddress)
     name.remove(QLatin1Char('"'));
     if (name.isEmpty() || name == address)
         return address;
+    return NameAddressText(name, address);
+}
+
+QString NameAddressText(const QString &name, const QString &address)
+{
     return QString::fromStdString(textcodec::NameAddressText(name.toStdString(), address.toStdString()));
 }
 

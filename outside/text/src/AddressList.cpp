@@ -449,10 +449,42 @@ std::string QuotedDisplayName(const std::string &name)
     return plain ? name : QuotedString(name);
 }
 
+// The '<' that opens the address of the program's own "name<address>". The
+// writers put it straight after a trimmed (or quoted) name and close the
+// address at the end of the text, and so it stands where the text has more
+// than one '<' outside quotes and comments: the first one that follows no
+// blank and whose '<...>' ends the text. The first builds wrote a name as
+// decoded, unquoted, so "张三 <zhang<a@x.example>" names a@x.example, while an
+// address that a header forged with a second '<' stays whole
+// ("Boss<boss@corp.example <attacker@evil.example>"), as it was read when
+// stored. Where none stands so, the first '<' does.
+size_t AddressBracket(std::string_view text)
+{
+    const size_t end = text.find_last_not_of(" \t\r\n");
+    if (end == std::string_view::npos)
+        return end;
+    // A '<' after `after` meets no '>' before the one that ends the text.
+    const size_t after = text[end] == '>' ? (end == 0 ? std::string_view::npos : text.rfind('>', end - 1))
+                                          : text.rfind('>');
+    size_t first = std::string_view::npos, ending = std::string_view::npos, count = 0;
+    Lexer lexer(text, Reading::Written);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const size_t at = i;
+        if (lexer.step(i) != Lexer::Structure || text[at] != '<')
+            continue;
+        if (count++ == 0)
+            first = at;
+        if (ending == std::string_view::npos && (at == 0 || !IsBlank(text[at - 1]))
+            && (after == std::string_view::npos || at > after))
+            ending = at;
+    }
+    return count > 1 && ending != std::string_view::npos ? ending : first;
+}
+
 NameAddress ReadNameAddress(std::string_view text)
 {
     NameAddress out;
-    const size_t lt = FindStructural(text, '<', Reading::Written);
+    const size_t lt = AddressBracket(text);
     if (lt == std::string_view::npos) {
         out.address = std::string(Trimmed(text));
         return out;

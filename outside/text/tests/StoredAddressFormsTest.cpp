@@ -89,6 +89,48 @@ TEST(StoredFormsReadAsBeforeText, NamesAreWrittenAsThePersonWroteThem)
     EXPECT_EQ(QuotedDisplayName("Smith (Sales)"), "\"Smith (Sales)\"");
 }
 
+// Names that carry a '<', in the form of each build that stored them: the
+// first builds wrote the name as decoded from an encoded word, unquoted,
+// straight before "<address>"; later builds quote it. Each reads to the
+// address the build meant, and a forged address stays whole.
+TEST(NamesWithBracketsText, EachBuildsRowReadsToItsOwnAddress)
+{
+    const StoredFormCase cases[] = {
+        {"an encoded name with a '<'", "张三 <zhang<a@x.example>", "张三 <zhang", "a@x.example", true},
+        {"a whole address as the name", "Boss <b@x.example><own@x.example>", "Boss <b@x.example>", "own@x.example",
+         true},
+        {"no blank in the name", "Boss<b@x.example><own@x.example>", "Boss<b@x.example>", "own@x.example", true},
+        {"two brackets in the name", "a <b> <c<d@x.example>", "a <b> <c", "d@x.example", true},
+        {"a '>' in the name", "x> <y<z@x.example>", "x> <y", "z@x.example", true},
+        {"without the closing bracket", "张三 <zhang<a@x.example", "张三 <zhang", "a@x.example", true},
+        {"blanks after it", "张三 <zhang<a@x.example>  ", "张三 <zhang", "a@x.example", true},
+        {"a later build's quotes", "\"张三 <zhang\"<a@x.example>", "张三 <zhang", "a@x.example", true},
+        {"a quoted whole address", "\"Boss <b@x.example>\"<own@x.example>", "Boss <b@x.example>", "own@x.example",
+         true},
+        {"a '<' in a closed comment", "Li (a<b)<li@x.example>", "Li (a<b)", "li@x.example", true},
+        // A forged address the header reader kept whole stays whole: no part
+        // of it is ever taken for the sender.
+        {"a forged second address", "Boss<boss@corp.example<attacker@evil.example>", "Boss",
+         "boss@corp.example<attacker@evil.example", true},
+        {"a forged address after a bracketed name", "张三 <zhang<boss@corp.example <attacker@evil.example>",
+         "张三 <zhang", "boss@corp.example <attacker@evil.example", true},
+        {"brackets only", "<<a@x.example>", "", "<a@x.example", true},
+    };
+    for (const StoredFormCase &c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ": " + c.stored);
+        const NameAddress read = ReadNameAddress(c.stored);
+        EXPECT_EQ(read.name, c.name);
+        EXPECT_EQ(read.address, c.address);
+        EXPECT_EQ(read.bracketed, c.bracketed);
+    }
+    // What the program writes now reads back, whatever '<' and '>' the name holds.
+    for (const std::string name : {"Boss <b@x.example>", "张三 <zhang", "<", "a<b>c", "x> <y", "\"<q@x>\" <r@y>"}) {
+        const NameAddress read = ReadNameAddress(NameAddressText(name, "own@x.example"));
+        EXPECT_EQ(read.name, name);
+        EXPECT_EQ(read.address, "own@x.example") << name;
+    }
+}
+
 TEST(LinksNameTheirAddressText, OnlyASingleAddressIsOne)
 {
     const struct {

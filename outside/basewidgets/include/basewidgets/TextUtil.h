@@ -42,6 +42,10 @@ QString MailAddressNames(const std::vector<std::string> &addresses);
 // (textcodec::ReadNameAddress): a '<' inside quotes is the name's, and a
 // name's "(...)", '.' and '@' stay as written.
 QString ChangeEmailToStandardAddress(const QString &text, bool bareAddress);
+// "name<address>" as the program writes it wherever it keeps or shows one
+// (textcodec::NameAddressText): the name as it is, quoted only when it holds
+// , ; < > or ", so that "Boss <b@x>" stays a name and names no address.
+QString NameAddressText(const QString &name, const QString &address);
 // The recipients of a typed or pasted list, each as written: split at ',' and
 // ';' outside quoted names, comments and angle brackets; a group gives its
 // members. At most `most` of them.

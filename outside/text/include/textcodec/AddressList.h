@@ -68,11 +68,14 @@ MailboxAddress ReadMailbox(std::string_view piece);
 std::string ShownName(const MailboxAddress &mailbox);
 
 // One recipient in the program's own form "name<address>", read as the
-// program and its earlier builds wrote it: the address is inside the first
-// '<' that stands outside a quoted name and a closed "(...)", up to the next
-// '>' (without one, to the end). Unlike a header field, a quote or a '(' left
-// open is text, and the name keeps its "(...)", its '@' and its apostrophes;
-// nothing is decoded.
+// program and its earlier builds wrote it: the address is inside a '<' that
+// stands outside a quoted name and a closed "(...)", up to the next '>'
+// (without one, to the end). That '<' is the only one, or else the first that
+// follows no blank and whose "<...>" ends the text (the first builds wrote a
+// name with a '<' unquoted: "张三 <zhang<a@x.example>" is a@x.example), or
+// else the first. Unlike a header field, a quote or a '(' left open is text,
+// and the name keeps its "(...)", its '@' and its apostrophes; nothing is
+// decoded.
 struct NameAddress {
     std::string written;    // the text before that '<' as it stands ("" without one)
     std::string name;       // that text trimmed, its quoted strings without quote marks
