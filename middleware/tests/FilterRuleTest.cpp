@@ -258,6 +258,41 @@ TEST_F(StoredFormsReadAsBeforeRules, RecipientKeywordsFindTheirEntryInAStoredLis
     }
 }
 
+// Keywords the rule editor wrote for contacts and mails whose names carry a
+// '<' or a ';' (names quoted, entries joined with ';'), and a stored row's
+// text taken as a keyword: each is searched by its own address.
+class NamesWithBracketsRules : public FilterRuleFixture {};
+
+TEST_F(NamesWithBracketsRules, EachKeywordFindsItsOwnAddress)
+{
+    const std::string contacts = "\"Boss <b@x.example>\"<own@x.example>;\"Smith; John\"<john@x.example>;";
+    const struct {
+        std::string keyword;
+        const char *sender;
+        bool moved;
+    } cases[] = {
+        {contacts, "Boss<own@x.example>", true},
+        {contacts, "Smith<john@x.example>", true},
+        {contacts, "Boss<b@x.example>", false},
+        {contacts, "John<john@y.example>", false},
+        {contacts, "\"Smith; Jo\"<jo@z.example>", false},
+        {"张三 <zhang<a@x.example>", "Zhang<a@x.example>", true},
+        {"张三 <zhang<a@x.example>", "Zhang<zhang@x.example>", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.keyword + " / " + c.sender);
+        ASSERT_NE(store->deleteRuleInfo(account), -3);
+        CRuleInfo rule = moveRule();
+        rule.uEnableSender = true;
+        rule.sSenderRule = c.keyword;
+        addRule(rule);
+        const unsigned id = addInboxMail(c.sender, "bob@x.com", "Hi", 1);
+        int folder = static_cast<int>(inbox);
+        EXPECT_EQ(engine.FilterWithSingleMail(folder, id, c.sender, "bob@x.com", "Hi", 1), 0);
+        EXPECT_EQ(mailOf(id).uFolderID, c.moved ? work : inbox);
+    }
+}
+
 // ---- Order of the rules and what they do --------------------------------------
 
 class FilterRuleOrder : public FilterRuleFixture {};
