@@ -384,14 +384,20 @@ TEST(FennwickMonthRealCore, ThreeDayActivityIsOneBarAndThePageIsPictured)
         EXPECT_EQ(bar[0]->height(), part->height());
     }
     EXPECT_EQ(bar[0]->mapToGlobal(QPoint()).x() + bar[0]->width(), bar[1]->mapToGlobal(QPoint()).x());
-    // The text flows on through the days' pieces, and no word is split
-    // between two of them.
-    EXPECT_EQ(QStringLiteral("09:00  Trade fair in Hannover"), bar[0]->text() + bar[1]->text() + bar[2]->text());
-    for (int i = 0; i + 1 < bar.size(); ++i) {
-        if (!bar[i + 1]->text().isEmpty()) {
-            EXPECT_TRUE(bar[i]->text().endsWith(QLatin1Char(' '))) << bar[i]->text().toStdString() << "|"
-                                                                    << bar[i + 1]->text().toStdString();
-        }
+    // The text flows on through the days' pieces as one line: each piece
+    // before the last is full (the first 10 pixels narrower than its
+    // button), cut by characters, a word's inside too.
+    const QString full = QStringLiteral("09:00  Trade fair in Hannover");
+    EXPECT_EQ(full, bar[0]->text() + bar[1]->text() + bar[2]->text());
+    const QFontMetrics fm(GetCommonFont());
+    int shown = 0;
+    for (int i = 0; i + 1 < bar.size() && !bar[i + 1]->text().isEmpty(); ++i) {
+        const QString piece = bar[i]->text();
+        const int room = bar[i]->width() - (i == 0 ? 10 : 0);
+        shown += piece.size();
+        EXPECT_LE(fm.horizontalAdvance(piece), room) << piece.toStdString();
+        EXPECT_GT(fm.horizontalAdvance(piece + full.at(shown)), room) << piece.toStdString() << "|"
+                                                                       << bar[i + 1]->text().toStdString();
     }
 
     testsupport::shoot(&page, QStringLiteral("calendar-month"));

@@ -146,3 +146,93 @@ TEST_F(ReplyQuote, TypingInANewMailLandsAboveTheSignature)
     EXPECT_LT(html.indexOf(QStringLiteral("First")), sign) << html.toStdString();
     EXPECT_LT(html.indexOf(QStringLiteral("Second")), sign) << html.toStdString();
 }
+
+namespace {
+
+// A mail whose body gives its link colours and an id that its own rules
+// name; one rule of its own colours a link, and one hides whatever bears the
+// id of the signature's separator.
+const char kOwnBody[] =
+    "<html><head><style>#letter p.own { color: rgb(1, 2, 3); } a.styled { color: rgb(7, 8, 9); }"
+    " #letter > p.first { margin-left: 17px; }</style></head>"
+    "<body id=\"letter\" link=\"#00aa00\" vlink=\"#aa0000\" alink=\"#0000aa\">"
+    "<p class=\"first own\">Original</p>"
+    "<p><a class=\"plain\" href=\"https://x.example/plain\">plain</a>"
+    " <a class=\"styled\" href=\"https://x.example/styled\">styled</a></p></body></html>";
+
+class QuotedBodyAttributes : public ReplyQuote {
+protected:
+    // How the quote and the text outside it are drawn, as JSON.
+    QJsonObject look()
+    {
+        return ask(QStringLiteral(R"JS(
+(function () {
+  var q = document.querySelector('blockquote[type=cite]');
+  var own = document.createElement('a');
+  own.href = 'https://y.example/typed'; own.textContent = 'typed';
+  document.body.insertBefore(own, document.body.firstChild);
+  function colour(e) { return e ? getComputedStyle(e).color : ''; }
+  var answer = {
+    plain: colour(q && q.querySelector('a.plain')),
+    styled: colour(q && q.querySelector('a.styled')),
+    own: colour(q && q.querySelector('p.own')),
+    indent: q && q.querySelector('p.first') ? getComputedStyle(q.querySelector('p.first')).marginLeft : '',
+    typed: colour(own),
+    named: document.querySelectorAll('[id=letter]').length
+  };
+  own.remove();
+  return JSON.stringify(answer);
+})())JS"));
+    }
+
+    void expectOwnLook(const char *where)
+    {
+        const QJsonObject page = look();
+        EXPECT_EQ(page.value("plain").toString(), "rgb(0, 170, 0)") << where << ": the body's link colour";
+        EXPECT_EQ(page.value("styled").toString(), "rgb(7, 8, 9)") << where << ": the mail's own rule wins over it";
+        EXPECT_EQ(page.value("own").toString(), "rgb(1, 2, 3)") << where << ": a rule naming the body's id";
+        EXPECT_EQ(page.value("indent").toString(), "17px") << where << ": a child of the body by its id";
+        EXPECT_NE(page.value("typed").toString(), "rgb(0, 170, 0)") << where << ": a link outside the quote";
+        EXPECT_EQ(page.value("named").toInt(), 0) << where << ": the id itself is nowhere";
+    }
+};
+
+} // namespace
+
+TEST_F(QuotedBodyAttributes, LinkColoursAndTheBodysIdKeepTheirLookInsideTheQuote)
+{
+    const int id = importMail(sourceMail(false), inbox);
+    cacheBody(id, kOwnBody);
+    open(id, 1);
+    expectOwnLook("the reply");
+
+    // The saved text read again by the browser's parser, as a draft.
+    const QString saved = content();
+    EXPECT_FALSE(saved.contains(QStringLiteral("id=\"letter\""))) << saved.toStdString();
+    const int draft = importMail(sourceMail(false), drafts);
+    cacheBody(draft, saved.toUtf8());
+    open(draft, 5);
+    expectOwnLook("the draft");
+}
+
+// A body whose id is one the program gives its own elements: the mail's rule
+// for that id reaches only the mail's own box.
+TEST_F(QuotedBodyAttributes, ABodyIdNamesNothingOutsideTheQuote)
+{
+    const int id = importMail(sourceMail(false), inbox);
+    cacheBody(id, "<html><head><style>#probe-own { display: none; }</style></head>"
+                  "<body id=\"probe-own\"><p>Original</p></body></html>");
+    open(id, 1);
+    const QJsonObject page = ask(QStringLiteral(R"JS(
+(function () {
+  var probe = document.createElement('div');
+  probe.id = 'probe-own'; probe.textContent = 'the program\'s own';
+  document.body.insertBefore(probe, document.body.firstChild);
+  var q = document.querySelector('blockquote[type=cite] p');
+  var answer = { outside: probe.getClientRects().length, inside: q ? q.getClientRects().length : -1 };
+  probe.remove();
+  return JSON.stringify(answer);
+})())JS"));
+    EXPECT_GT(page.value("outside").toInt(), 0);
+    EXPECT_EQ(page.value("inside").toInt(), 0) << "the mail's rule still hides its own body";
+}

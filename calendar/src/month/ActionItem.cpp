@@ -15,23 +15,6 @@
 #include <QEvent>
 #include <QPointer>
 
-namespace {
-
-// How much of `text` the piece of one day shows in `width`: what fits,
-// ended after the last blank when that would cut a word, so a word is not
-// split across two days' pieces ("Han" | "nover"). Text without blanks
-// (Chinese) is cut where it stops fitting.
-int pieceLength(const QFontMetrics &metrics, int width, const QString &text)
-{
-    const int fits = CharCountForShow(metrics, width, text);
-    if (fits <= 0 || fits >= text.size() || text.at(fits).isSpace() || text.at(fits - 1).isSpace())
-        return fits;
-    const int blank = text.left(fits).lastIndexOf(QLatin1Char(' '));
-    return blank > 0 ? blank + 1 : fits;
-}
-
-} // namespace
-
 ActionItem::ActionItem(QWidget *parent)
     : QPushButton(parent)
 {
@@ -101,14 +84,16 @@ QString ActionItem::sliceText(const QDate &start, const QDate &day, bool last) c
         return QString();
     const QFontMetrics fm(GetCommonFont());
     const int w = width();
+    // The text runs on through the days' pieces as one line, cut where a
+    // piece is full, inside a word too.
     QString text = m_fullText;
-    const int first = pieceLength(fm, w - 10, text);
+    const int first = CharCountForShow(fm, w - 10, text);
     if (days == 0)
         return text.left(first);
     text.remove(0, first);
     for (qint64 k = 1; k < days && !text.isEmpty(); ++k)
-        text.remove(0, pieceLength(fm, w, text));
-    return last ? text : text.left(pieceLength(fm, w, text));
+        text.remove(0, CharCountForShow(fm, w, text));
+    return last ? text : text.left(CharCountForShow(fm, w, text));
 }
 
 void ActionItem::resizeEvent(QResizeEvent *event)

@@ -159,6 +159,8 @@ const char *const kCiteOriginal = R"JS(
     if (own !== null) rootBox.style.cssText = own;
   }
   present(root, rootBox, function (name) { return name.indexOf('data-orvana-') === 0 || (held && name === 'style'); });
+  var bodyId = body.getAttribute('id'), links = [body.getAttribute('link'), body.getAttribute('vlink'),
+                                                  body.getAttribute('alink')];
   present(body, bodyBox, function (name) {
     return name === 'contenteditable' || name === 'spellcheck' || name.indexOf('data-orvana-') === 0;
   });
@@ -232,6 +234,21 @@ const char *const kCiteOriginal = R"JS(
   document.querySelectorAll('meta').forEach(function (meta) {
     if (/^\s*color-scheme\s*$/i.test(meta.getAttribute('name') || '')) meta.remove();
   });
+  // The body's id names its box in the mail's rules. The id itself is not
+  // copied: the box keeps the id no mail can know, and nothing else takes
+  // one the mail chose.
+  if (bodyId) {
+    var named = new RegExp('#' + CSS.escape(bodyId).replace(/[.*+?^${}()|[\]\\]/g, '\\$&') + end, 'g');
+    var rename = function (rules) {
+      Array.prototype.forEach.call(rules, function (rule) {
+        if (rule.type === CSSRule.STYLE_RULE) rule.selectorText = rule.selectorText.replace(named, bodySel);
+        else if (rule.cssRules) rename(rule.cssRules);
+      });
+    };
+    document.querySelectorAll('style').forEach(function (style) {
+      try { rename(style.sheet.cssRules); } catch (e) {}
+    });
+  }
   document.querySelectorAll('style').forEach(function (style) {
     try {
       if (!style.sheet) throw 0;
@@ -242,6 +259,19 @@ const char *const kCiteOriginal = R"JS(
       style.remove();
     }
   });
+  // The body's link colours, as its link, vlink and alink give them: below
+  // every rule of the mail (their selector names no id), above the browser's.
+  var box = '[id="' + bodyBox.id + '"] ', linkRules = [];
+  [[':link'], [':visited'], [':link:active', ':visited:active']].forEach(function (states, i) {
+    var v = colour(links[i] || '');
+    if (v && /^[#\w\s(),.%]+$/.test(v))
+      linkRules.push(states.map(function (s) { return box + s; }).join(', ') + ' { color: ' + v + '; }');
+  });
+  if (linkRules.length) {
+    var linkStyle = document.createElement('style');
+    linkStyle.textContent = linkRules.join('\n');
+    frame.insertBefore(linkStyle, rootBox);
+  }
   // The body takes the focus it could not take while the mail's own style
   // hid it (the focus keeps a caret already in it; the document's active
   // element names the body even when nothing has the focus).
