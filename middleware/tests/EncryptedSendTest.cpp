@@ -190,7 +190,7 @@ TEST_F(EncryptedSend, StopDuringPackingCancelsTheSend)
     const int id = encryptedDraft(me, {"a@example.test"}, "stopped");
     work.onEvent = [&](const WorkRecorder::Event &e) {
         if (e.mailId == id && e.text == "Encrypting email, please wait...") {
-            WorkInfoAt(e.workId)->status = 3;
+            EXPECT_TRUE(CSendMail::cancelWork(e.workId));
             IMailSender::instance()->stopCurrentSend(e.workId);
         }
     };

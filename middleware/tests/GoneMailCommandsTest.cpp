@@ -2,7 +2,9 @@
 // whatever form the server's answer to the client's check takes (imap4d's BAD, a NO, the
 // empty OK of Dovecot and Cyrus, an untagged answer without the mail); a command refused for
 // another reason (the mail still there, a passing failure, a dropped connection) stays queued,
-// is told as left, and the next receive carries it out or ends it.
+// is told as left, and the next receive carries it out or ends it. Where the server refuses
+// the check, the mail is looked up by number; another client's expunge or append told during
+// those looks makes them start again, so a mail still there is never taken for gone.
 
 #include "NumberingServerFixture.h"
 
@@ -46,6 +48,8 @@ struct ServerAnswers {
     bool gone;                                                 // another client removed the three mails first
     int dropped;                                               // what the notices tell after the replay
     int left;
+    // Another client's change at the third look by number of the first two checks.
+    NumberingImapServer::OtherClient meanwhile = NumberingImapServer::OtherClient::Nothing;
 };
 
 void PrintTo(const ServerAnswers &answers, std::ostream *out)
@@ -118,6 +122,7 @@ TEST_P(GoneMailCommands, GoneMailEndsWithANoticeAndAnyOtherRefusalKeepsTheComman
     server.answerMissingUids(answers.missing);
     for (const auto &[command, reply] : answers.commands)
         server.answerCommand(command, reply);
+    server.changeDuringLookups(answers.meanwhile, 3, 2);
     bus.clear();
 
     const MailAccount a = record(id);
@@ -131,10 +136,17 @@ TEST_P(GoneMailCommands, GoneMailEndsWithANoticeAndAnyOtherRefusalKeepsTheComman
     ASSERT_NO_FATAL_FAILURE(receive());
     EXPECT_EQ(queued(), 0u);
     EXPECT_EQ(told().second, 0);
+    const auto [othersExpunged, othersAppended] = server.otherClientsChanges();
+    EXPECT_EQ(othersExpunged.size(), answers.meanwhile == NumberingImapServer::OtherClient::Nothing
+                                             || answers.meanwhile == NumberingImapServer::OtherClient::Append
+                                         ? 0u
+                                         : 2u);
     std::vector<uint32_t> kept;
     for (uint32_t uid : kInbox)
         if (uid == 12 ? !answers.gone : std::find(kChanged.begin(), kChanged.end(), uid) == kChanged.end())
-            kept.push_back(uid);
+            if (std::find(othersExpunged.begin(), othersExpunged.end(), uid) == othersExpunged.end())
+                kept.push_back(uid);
+    kept.insert(kept.end(), othersAppended.begin(), othersAppended.end());
     EXPECT_EQ(serverUids("INBOX"), kept);
     if (!answers.gone) {
         for (const NumberingImapServer::Message &m : server.messages("INBOX"))
@@ -161,6 +173,14 @@ const ServerAnswers kAnswers[] = {
      {{"UID FETCH", ScriptedServer::kDropConnection}, {"UID STORE", ScriptedServer::kDropConnection}}, true, 0, 3},
     {"DroppedAskingByNumber", kBad, {{"FETCH ", ScriptedServer::kDropConnection}}, true, 0, 3},
     {"NumberingWithoutTheMail", kBad, {{"FETCH ", "{tag} OK done\r\n"}}, true, 0, 3},
+    // The mails are there, every check is refused, and another client changes the inbox while
+    // the move's and the delete's mails are looked up by number: the looks are made again and
+    // the commands carried out. An expunge and an append together leave the count as it was.
+    {"ExpungeAndAppendDuringTheLookup", "", {{"UID FETCH", kBad}}, false, 0, 0,
+     NumberingImapServer::OtherClient::ExpungeAndAppend},
+    {"ExpungeDuringTheLookup", "", {{"UID FETCH", kBad}}, false, 0, 0, NumberingImapServer::OtherClient::Expunge},
+    {"AppendDuringTheLookup", "", {{"UID FETCH", kBad}}, false, 0, 0, NumberingImapServer::OtherClient::Append},
+    {"VanishedDuringTheLookup", "", {{"UID FETCH", kBad}}, false, 0, 0, NumberingImapServer::OtherClient::Vanished},
 };
 
 INSTANTIATE_TEST_SUITE_P(ServerAnswers, GoneMailCommands, ::testing::ValuesIn(kAnswers),

@@ -7,8 +7,9 @@
 // answer function); a command it does not know is answered BAD and kept in
 // unknown(). It can be made to lie about the UIDs of a range (lieAboutRanges),
 // to answer a UID command that names no message as imap4d does (BAD) or in
-// another form (answerMissingUids), and to answer a command otherwise or drop
-// the connection at it (answerCommand).
+// another form (answerMissingUids), to answer a command otherwise or drop
+// the connection at it (answerCommand), and to let another client change a
+// folder while this one looks a message up by number (changeDuringLookups).
 
 #include "testsupport/ScriptedServer.h"
 
@@ -22,6 +23,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 class NumberingImapServer {
@@ -111,12 +113,34 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         m_commands[command] = std::move(reply);
     }
-    // Every command answered as IMAP says again.
+    // What another client does to the selected folder, and how the answer
+    // tells it: an expunge of the folder's first message (EXPUNGE, or VANISHED
+    // as a server with QRESYNC tells it), an append (EXISTS), or both, which
+    // leave the count as it was.
+    enum class OtherClient { Nothing, ExpungeAndAppend, Expunge, Append, Vanished };
+    // From now on, `times` times at most, another client makes `change` at
+    // the `look`-th "FETCH n (UID)" after a UID FETCH (a check of one message
+    // by number), told before that look's answer.
+    void changeDuringLookups(OtherClient change, size_t look, size_t times)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_change = change;
+        m_changeAtLook = look;
+        m_changesLeft = times;
+    }
+    // The UIDs the other client expunged and appended, in order.
+    std::pair<std::vector<uint32_t>, std::vector<uint32_t>> otherClientsChanges() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return {m_othersExpunged, m_othersAppended};
+    }
+    // Every command answered as IMAP says again, and no other client.
     void answerRightly()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_missing.clear();
         m_commands.clear();
+        m_change = OtherClient::Nothing;
     }
     std::vector<std::string> unknown() const
     {
@@ -191,6 +215,8 @@ private:
         std::vector<std::string> w = words(rest);
         const std::string command = w.empty() ? std::string() : upper(w[0]);
         const std::string ok = "{tag} OK done\r\n";
+        if (upper(rest).rfind("UID FETCH", 0) == 0)
+            m_looks = 0;
         for (const auto &[begin, reply] : m_commands)
             if (upper(rest).rfind(begin, 0) == 0)
                 return reply;
@@ -241,8 +267,10 @@ private:
             return m_missing;
         if (verb == "SEARCH")
             return search(folder, std::vector<std::string>(w.begin() + 1, w.end()), byUid) + ok;
-        if (verb == "FETCH" && w.size() >= 3)
-            return fetch(folder, w[1], upper(rest.substr(rest.find('(') + 1)), byUid) + ok;
+        if (verb == "FETCH" && w.size() >= 3) {
+            const std::string told = byUid ? std::string() : lookedAt(folder, w[1]);
+            return told + fetch(folder, w[1], upper(rest.substr(rest.find('(') + 1)), byUid) + ok;
+        }
         if (verb == "STORE" && w.size() >= 4 && byUid)
             return store(folder, w[1], upper(w[2]), upper(rest.substr(rest.find('(')))) + ok;
         if (verb == "COPY" && w.size() >= 3 && byUid)
@@ -250,6 +278,34 @@ private:
         if (verb == "EXPUNGE" && !byUid)
             return expunge(folder) + ok;
         return unknown(line);
+    }
+
+    // A FETCH by number: at the chosen look of a check of one message, the
+    // other client's change and the untagged answers that tell it.
+    std::string lookedAt(Folder &folder, const std::string &set)
+    {
+        if (set.find_first_not_of("0123456789") != std::string::npos)
+            return std::string();
+        if (++m_looks != m_changeAtLook || m_change == OtherClient::Nothing || m_changesLeft == 0)
+            return std::string();
+        --m_changesLeft;
+        std::string told;
+        const bool expunge = m_change != OtherClient::Append;
+        if (expunge && !folder.messages.empty()) {
+            const uint32_t uid = folder.messages.front().uid;
+            folder.messages.erase(folder.messages.begin());
+            m_othersExpunged.push_back(uid);
+            told += m_change == OtherClient::Vanished ? "* VANISHED " + std::to_string(uid) + "\r\n" : "* 1 EXPUNGE\r\n";
+        }
+        if (m_change == OtherClient::ExpungeAndAppend || m_change == OtherClient::Append) {
+            Message m;
+            m.uid = folder.next++;
+            m.text = "From: c@example.test\r\nTo: b@example.test\r\nSubject: another client's\r\n\r\nbody\r\n";
+            folder.messages.push_back(m);
+            m_othersAppended.push_back(m.uid);
+            told += "* " + std::to_string(folder.messages.size()) + " EXISTS\r\n";
+        }
+        return told;
     }
 
     std::string unknown(const std::string &line)
@@ -385,5 +441,10 @@ private:
     size_t m_repeat = 1;
     std::string m_missing;
     std::map<std::string, std::string> m_commands;
+    OtherClient m_change = OtherClient::Nothing;
+    size_t m_changeAtLook = 0;
+    size_t m_changesLeft = 0;
+    size_t m_looks = 0; // FETCH n (UID) since the last UID FETCH
+    std::vector<uint32_t> m_othersExpunged, m_othersAppended;
     scripted::ScriptedServer m_server; // last: it answers from the members above
 };

@@ -24,6 +24,7 @@
 #include <functional>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 // The receiver as a test makes it: the process's receiver while it lives,
 // its manager started by start(), today's date from `clock` (0: the system's).
@@ -99,10 +100,8 @@ private:
         const int code = e.code;
         if (e.type == kNotifyWorkItem) {
             e.number = *static_cast<int *>(data);
-            if (QSharedPointer<WorkInfo> item = WorkInfoAt(e.number)) {
-                e.description = item->getDescription();
-                e.status = item->status;
-            }
+            if (QSharedPointer<WorkInfo> item = WorkInfoAt(e.number))
+                std::tie(e.description, e.status) = item->textAndStatus();
         } else if (e.type == kNotifyStored && code == kAccountMailStored) {
             e.number = *static_cast<int *>(data);
         } else if (e.type == kNotifySync && code == kSyncChanged) {

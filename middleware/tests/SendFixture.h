@@ -9,6 +9,7 @@
 #include "kelvane/IMailList.h"
 #include "kelvane/IMailSender.h"
 #include "kelvane/NotifyCodes.h"
+#include "transport/send/CSendMail.h"
 #include "transport/send/SendServices.h"
 
 #include "base/Notify.h"
@@ -32,6 +33,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 
 class FakeSendServices : public SendServices {
@@ -171,8 +173,8 @@ private:
         auto *self = static_cast<WorkRecorder *>(context);
         const int id = data ? *static_cast<int *>(data) : -1;
         QSharedPointer<WorkInfo> item = WorkInfoAt(id);
-        Event e{code, id, item ? item->mailId : -1, item ? item->getDescription() : QString(),
-                item ? item->status.load() : -1};
+        const std::pair<QString, int> state = item ? item->textAndStatus() : std::make_pair(QString(), -1);
+        Event e{code, id, item ? item->mailId : -1, state.first, state.second};
         {
             std::lock_guard<std::mutex> lock(self->m_mutex);
             self->events.push_back(e);

@@ -285,7 +285,7 @@ TEST_F(SendEngine, StopAndShutdownAbortTheRunningTransfer)
     ASSERT_EQ(sender->send(static_cast<int>(me.id), id, QString(), 0), 0);
     const int item = worksOf(id).back();
     waitLookups(1);
-    WorkInfoAt(item)->status = 3;
+    ASSERT_TRUE(CSendMail::cancelWork(item));
     sender->stopCurrentSend(item);
     finish({id});
     EXPECT_EQ(sendStatus(id), 2);

@@ -124,15 +124,15 @@ TEST_F(WorkFacade, JobPostsAreRepostedForTheTaskListAfterARecount)
     EXPECT_EQ(work.failNumber(), fail);
     EXPECT_EQ(work.cancelNumber(), cancel);
 
-    WorkInfoAt(id)->status = 3;
+    WorkInfoAt(id)->setTextAndStatus("cancelled", kWorkCancelled);
     EXPECT_EQ(work.cancelNumber(), cancel);  // counted at the next post only
     post(kWorkChanged, id);
     EXPECT_EQ(work.cancelNumber(), cancel + 1);
-    WorkInfoAt(id)->status = 2;
+    WorkInfoAt(id)->setTextAndStatus("failed", kWorkFailed);
     post(kWorkChanged, id);
     EXPECT_EQ(work.cancelNumber(), cancel);
     EXPECT_EQ(work.failNumber(), fail + 1);
-    WorkInfoAt(id)->status = 0;
+    WorkInfoAt(id)->setTextAndStatus("done", kWorkDone);
     post(kWorkChanged, id);
     EXPECT_EQ(work.successNumber(), success + 1);
     post(12, id);  // other codes post nothing
@@ -186,7 +186,7 @@ TEST_F(WorkFacade, StopReachesEachKindOfItemItsOwnWay)
     const int sendLoud = NewWorkInfo(imapInbox, "byte", 1, 41);
     const int sendSilent = NewWorkInfo(imapInbox, "byte", 1, 42);
     const int sendDone = NewWorkInfo(imapInbox, "byte", 1, 43);
-    WorkInfoAt(sendDone)->status = 0;
+    WorkInfoAt(sendDone)->setTextAndStatus("sent", kWorkDone);
     const int imapItem = NewWorkInfo(imapInbox, "byte", 0, 0);
     const int popItem = NewWorkInfo(popInbox, "byte", 0, 0);
 

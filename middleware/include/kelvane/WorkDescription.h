@@ -13,3 +13,6 @@
 // codes that name an account, a folder or "mail a of b"); codes without a
 // text clear it. A null item is left alone.
 KELVANE_EXPORT void SetWorkDescription(QSharedPointer<WorkInfo> item, int code, int a, int b);
+// The same with the item's new status, set together with the text
+// (WorkInfo::setTextAndStatus).
+KELVANE_EXPORT void SetWorkDescription(QSharedPointer<WorkInfo> item, int code, int a, int b, int status);

@@ -46,9 +46,7 @@ int EmlImportThread(std::unique_ptr<EmlImportJob> job)
 
     unsigned account = 0;
     if (store->getAccountId(static_cast<unsigned>(job->folderId), account) != 0) {
-        SetWorkDescription(item, kWorkTextCheckImported, -1, -1);
-        if (item)
-            item->status = kWorkFailed;
+        SetWorkDescription(item, kWorkTextCheckImported, -1, -1, kWorkFailed);
         post();
         return -1;
     }
@@ -86,9 +84,8 @@ int EmlImportThread(std::unique_ptr<EmlImportJob> job)
         upload.iValue = 1;
         store->updateImapCommand(stored, upload);
     }
-    SetWorkDescription(item, result == 0 ? kWorkTextDone : kWorkTextCheckImported, -1, -1);
-    if (item)
-        item->status = result == 0 ? 0 : 2;
+    SetWorkDescription(item, result == 0 ? kWorkTextDone : kWorkTextCheckImported, -1, -1,
+                       result == 0 ? kWorkDone : kWorkFailed);
     post();
     IMailList *list = IMailList::instance();
     list->setCurrentMailFolder(list->currentMailFolder());

@@ -119,10 +119,8 @@ private:
 
     void end(int status, const QString &description)
     {
-        if (m_item) {
-            m_item->setDescription(description);
-            m_item->status = status;
-        }
+        if (m_item)
+            m_item->setTextAndStatus(description, status);
         int id = m_job->workId;
         ExecNotify(kNotifyWorkItem, kWorkChanged, &id);
     }

@@ -331,10 +331,8 @@ int IMailFolder::startFolderOperation(int operation, int folderId, const QString
     const KeyedWorkers::Start started = m_thdFolOpr.start(static_cast<int>(account), [&] {
         static const char *const running[] = {"", "Create Folder Now", "Delete Folder Now", "Rename Folder Now"};
         workId = NewWorkInfo(static_cast<int>(account), FolderText::tr("package"), 0, 0);
-        if (QSharedPointer<WorkInfo> item = WorkInfoAt(workId)) {
-            item->status = kWorkRunning;
-            item->setDescription(FolderText::tr(running[operation]));
-        }
+        if (QSharedPointer<WorkInfo> item = WorkInfoAt(workId))
+            item->setTextAndStatus(FolderText::tr(running[operation]), kWorkRunning);
         postWork(kWorkCreated, workId);
         auto job = std::make_shared<std::unique_ptr<FolderOperation>>(std::make_unique<FolderOperation>());
         FolderOperation &op = **job;
@@ -346,10 +344,8 @@ int IMailFolder::startFolderOperation(int operation, int folderId, const QString
         return std::function<void()>([job] { FolderOperationThread(std::move(*job)); });
     });
     if (started == KeyedWorkers::Start::NoThread) {
-        if (QSharedPointer<WorkInfo> item = WorkInfoAt(workId)) {
-            item->setDescription(FolderText::tr("Resource Out"));
-            item->status = kWorkFailed;
-        }
+        if (QSharedPointer<WorkInfo> item = WorkInfoAt(workId))
+            item->setTextAndStatus(FolderText::tr("Resource Out"), kWorkFailed);
         postWork(kWorkChanged, workId);
     }
     return 0;
@@ -430,11 +426,9 @@ void IMailFolder::import(const QStringList &paths, int folderId)
                               : folderId;
         workId = NewWorkInfo(owner, FolderText::tr("package"), 0, 0);
         QSharedPointer<WorkInfo> item = WorkInfoAt(workId);
-        if (item) {
-            item->status = kWorkRunning;
+        if (item)
             item->total = paths.size();
-        }
-        SetWorkDescription(item, kWorkTextImportingMails, -1, -1);
+        SetWorkDescription(item, kWorkTextImportingMails, -1, -1, kWorkRunning);
         postWork(kWorkCreated, workId);
         auto job = std::make_shared<std::unique_ptr<EmlImportJob>>(std::make_unique<EmlImportJob>());
         (*job)->files = paths;
@@ -444,9 +438,7 @@ void IMailFolder::import(const QStringList &paths, int folderId)
     });
     if (started == KeyedWorkers::Start::NoThread) {
         QSharedPointer<WorkInfo> item = WorkInfoAt(workId);
-        SetWorkDescription(item, kWorkTextCheckImported, -1, -1);
-        if (item)
-            item->status = kWorkFailed;
+        SetWorkDescription(item, kWorkTextCheckImported, -1, -1, kWorkFailed);
         postWork(kWorkChanged, workId);
     }
 }

@@ -7,6 +7,7 @@
 #include "kelvane/IMailSender.h"
 #include "kelvane/NotifyCodes.h"
 #include "transport/pop3/IPOPReceiver.h"
+#include "transport/send/CSendMail.h"
 
 #include "base/Notify.h"
 
@@ -121,8 +122,7 @@ void IWork::stop(int index, bool silent)
             IPOPReceiver::instance()->cancel(accountId, index);
         return;
     }
-    int running = 1;
-    if (!item->status.compare_exchange_strong(running, 3))
+    if (!CSendMail::cancelWork(index))
         return;
     if (!silent)
         IMailSender::instance()->stopCurrentSend(index);

@@ -165,11 +165,7 @@ void IMailReceiver::startNumbering(const MailAccount &account, int descriptionCo
             return;
         workId = NewWorkInfo(account.iID, QObject::tr("package"), 0, 0);
         QSharedPointer<WorkInfo> work = WorkInfoAt(workId);
-        if (work) {
-            work->status = kWorkRunning;
-            int second = -1;
-            SetWorkDescription(work, descriptionCode, first, second);
-        }
+        SetWorkDescription(work, descriptionCode, first, -1, kWorkRunning);
         thread = new CImapNumberControl(account, workId,
                                         [this](const MailAccount &numbered) { startCountThread({numbered}); });
         m_numberingThreads.insert(account.iID, thread);

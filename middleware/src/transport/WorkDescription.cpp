@@ -71,3 +71,10 @@ void SetWorkDescription(QSharedPointer<WorkInfo> item, int code, int a, int b)
         return;
     item->setDescription(workDescription(code, a, b));
 }
+
+void SetWorkDescription(QSharedPointer<WorkInfo> item, int code, int a, int b, int status)
+{
+    if (!item)
+        return;
+    item->setTextAndStatus(workDescription(code, a, b), status);
+}

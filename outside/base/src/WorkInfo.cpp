@@ -37,6 +37,30 @@ void WorkInfo::setDescription(const QString &text)
     m_description = text;
 }
 
+void WorkInfo::setTextAndStatus(const QString &text, int newStatus)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // The text first: a reader of the status alone reads the text after it.
+    m_description = text;
+    status.m_value = newStatus;
+}
+
+bool WorkInfo::setTextAndStatusFrom(int from, const QString &text, int newStatus)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (status.m_value != from)
+        return false;
+    m_description = text;
+    status.m_value = newStatus;
+    return true;
+}
+
+std::pair<QString, int> WorkInfo::textAndStatus() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return {m_description, status.m_value.load()};
+}
+
 int NewWorkInfo(int folderId, const QString &unit, int kind, int mailId)
 {
     auto &r = registry();

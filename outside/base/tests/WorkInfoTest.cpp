@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <iterator>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 TEST(WorkInfoTest, ItemsAreNumberedInCreationOrderAndKeepTheirFields)
@@ -69,4 +73,43 @@ TEST(WorkInfoTest, ConcurrentCreationGivesDistinctIds)
     EXPECT_EQ(all.size(), 1000u);
     for (int id : all)
         EXPECT_EQ(WorkInfoAt(id)->done, 1);
+}
+
+// An item's text and status are set together: a reader of both, on another thread, only
+// ever meets a pair as it was set, whatever the writer does meanwhile; a change asked only
+// from one status leaves an item in another as it was.
+TEST(TaskItemTextAndStatus, AReaderMeetsOnlyThePairsSetTogether)
+{
+    const int id = NewWorkInfo(3, QStringLiteral("package"), 0, 0);
+    const QSharedPointer<WorkInfo> item = WorkInfoAt(id);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->textAndStatus(), std::make_pair(QString(), 1));
+    const std::pair<QString, int> states[] = {{QStringLiteral("running"), 1},
+                                              {QStringLiteral("failed"), 2},
+                                              {QStringLiteral("cancelled"), 3},
+                                              {QStringLiteral("done"), 0}};
+    std::atomic<bool> writing{true};
+    std::set<std::pair<QString, int>> met;
+    std::thread reader([&] {
+        while (writing)
+            met.insert(item->textAndStatus());
+    });
+    for (int round = 0; round < 20000; ++round) {
+        const auto &[text, status] = states[round % 4];
+        item->setTextAndStatus(text, status);
+    }
+    writing = false;
+    reader.join();
+    met.erase(std::make_pair(QString(), 1));
+    for (const auto &pair : met)
+        EXPECT_NE(std::find(std::begin(states), std::end(states), pair), std::end(states))
+            << pair.first.toStdString() << " with " << pair.second;
+
+    item->setTextAndStatus(QStringLiteral("running"), 1);
+    EXPECT_TRUE(item->setTextAndStatusFrom(1, QStringLiteral("cancelled"), 3));
+    EXPECT_EQ(item->textAndStatus(), std::make_pair(QStringLiteral("cancelled"), 3));
+    EXPECT_FALSE(item->setTextAndStatusFrom(1, QStringLiteral("stopped"), 3));
+    EXPECT_EQ(item->textAndStatus(), std::make_pair(QStringLiteral("cancelled"), 3));
+    EXPECT_EQ(item->status, 3);
+    EXPECT_EQ(item->getDescription(), QStringLiteral("cancelled"));
 }

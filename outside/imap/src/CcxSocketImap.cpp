@@ -32,6 +32,10 @@ constexpr uint64_t kMaxLineBytes = 16ull << 20;
 // Longest mailbox name and most mailboxes taken from a listing.
 constexpr size_t kMaxMailboxName = 1024;
 constexpr size_t kMaxMailboxes = 20000;
+// Halvings by message number made for one message before a mailbox that
+// keeps changing under them is given up (the message is then not taken for gone).
+constexpr int kNumberingRounds = 3;
+
 // Most expunged UIDs taken from one VANISHED answer (its ranges are expanded).
 constexpr size_t kMaxVanished = 1000000;
 
@@ -288,9 +292,10 @@ struct CcxSocketImap::Impl {
     enum class Answer { Ok, Refused, Lost };
     // Reads until one of the commands sent with `tags` and not yet `done`
     // completes (`which`: a server may complete pipelined commands in any
-    // order), handing each untagged response other than EXISTS, EXPUNGE and
-    // BYE to `untagged`, which says whether it could be read. `whats` name
-    // the commands in errors.
+    // order), handing each untagged response other than EXISTS, EXPUNGE,
+    // VANISHED and BYE to `untagged`, which says whether it could be read;
+    // those three keep the EXISTS count and are counted in numberingNews.
+    // `whats` name the commands in errors.
     template <typename F>
     Answer readAnswer(imapwire::ResponseReader &reader, const std::vector<std::string> &tags,
                       const std::vector<bool> &done, const std::vector<std::string> &whats, size_t &which,
@@ -482,6 +487,11 @@ struct CcxSocketImap::Impl {
                        mailnet::describe(endpoint).c_str(), what.c_str(), why.c_str());
         return fail(CcxImapAnswerBelied, "the answer to " + what + " is belied by the mailbox: " + why);
     }
+    // How many EXISTS, EXPUNGE and VANISHED answers the engine's own reads
+    // have met: a message number read before one of them may name another
+    // message after it, even where the count came back to what it was (an
+    // expunge and an append reported together).
+    uint64_t numberingNews = 0;
     uint64_t selectedCount() const
     {
         const mailimap_selection_info *selection = imap ? imap->imap_selection_info : nullptr;
@@ -553,15 +563,29 @@ CcxSocketImap::Impl::Answer CcxSocketImap::Impl::readAnswer(imapwire::ResponseRe
         case imapwire::Response::Continuation:
             return unreadable();
         case imapwire::Response::Exists:
+            ++numberingNews;
             if (imap->imap_selection_info) {
                 imap->imap_selection_info->sel_exists = static_cast<uint32_t>(std::min<uint64_t>(r.number, UINT32_MAX));
                 imap->imap_selection_info->sel_has_exists = 1;
             }
             break;
         case imapwire::Response::Expunge:
+            ++numberingNews;
             if (imap->imap_selection_info && imap->imap_selection_info->sel_exists > 0)
                 --imap->imap_selection_info->sel_exists;
             break;
+        case imapwire::Response::Vanished: {
+            // QRESYNC's form of EXPUNGE: by UID, so each counts once.
+            bool earlier = false;
+            uint64_t gone = 0;
+            if (!imapwire::parseVanished(r.rest, earlier, gone))
+                return unreadable();
+            ++numberingNews;
+            if (!earlier && imap->imap_selection_info)
+                imap->imap_selection_info->sel_exists -=
+                    static_cast<uint32_t>(std::min<uint64_t>(gone, imap->imap_selection_info->sel_exists));
+            break;
+        }
         default:
             if (!untagged(r))
                 return unreadable();
@@ -1518,9 +1542,11 @@ bool CcxSocketImap::FetchFlags(uint64_t firstUid, uint64_t lastUid, CcxFlagListi
     if (firstUid < 1 || lastUid < firstUid || lastUid > UINT32_MAX)
         return d->fail(CcxImapBadArgument, "not a valid UID range");
     const uint64_t held = d->selectedCount();
-    // Messages expunged or added meanwhile renumber the mailbox: looked at anew next time.
+    const uint64_t news = d->numberingNews;
+    // Messages expunged or added meanwhile renumber the mailbox, even where
+    // the count comes back to what it was: looked at anew next time.
     const auto unchanged = [&] {
-        return d->selectedCount() == held
+        return (d->selectedCount() == held && d->numberingNews == news)
                || d->belied("UID FETCH " + uidRange(firstUid, lastUid), "the mailbox changed while it was listed");
     };
     std::vector<Impl::Listed> listed;
@@ -1562,17 +1588,29 @@ bool CcxSocketImap::HoldsMessage(uint64_t uid)
     // another reason. The numbering tells, which every server answers.
     const int refusalCode = d->error;
     const std::string refusal = d->errorText;
-    const uint64_t count = d->selectedCount();
     if (!d->imap->imap_selection_info || !d->imap->imap_selection_info->sel_has_exists)
         return d->fail(refusalCode, refusal);
-    uint64_t found = 0;
-    if (!d->seekUid(uid, count, what, [](uint64_t) { return true; }, found))
-        return false;
-    if (d->selectedCount() != count)
-        return d->belied(what, "the mailbox changed while it was looked at");
-    if (found == uid)
-        return d->succeed();
-    return d->fail(CcxImapNoSuchMessage, "no message with UID " + n + " (" + refusal + ")");
+    // Each look reads one number, so the looks agree only where the numbering
+    // held still between the first and the last: an EXISTS, EXPUNGE or
+    // VANISHED met meanwhile (another client's expunge and append reported
+    // together leave the count as it was) makes the looks start again, a few
+    // times at most. A message is gone only by a halving that ran undisturbed.
+    for (int round = 0; round < kNumberingRounds; ++round) {
+        const uint64_t news = d->numberingNews;
+        uint64_t found = 0;
+        const bool sought = d->seekUid(uid, d->selectedCount(), what, [](uint64_t) { return true; }, found);
+        if (d->numberingNews != news) {
+            if (sought || d->error == CcxImapAnswerBelied)
+                continue;
+            return false;
+        }
+        if (!sought)
+            return false;
+        if (found == uid)
+            return d->succeed();
+        return d->fail(CcxImapNoSuchMessage, "no message with UID " + n + " (" + refusal + ")");
+    }
+    return d->belied(what, "the mailbox changed each time it was looked at");
 }
 
 std::unique_ptr<CcxEmailBundle> CcxSocketImap::FetchSizes(const std::vector<uint64_t> &uids)

@@ -331,6 +331,8 @@ bool parseResponse(std::string_view response, Response &out)
             out.kind = Response::Search;
         else if (equalsNoCase(what, "BYE"))
             out.kind = Response::Bye;
+        else if (equalsNoCase(what, "VANISHED"))
+            out.kind = Response::Vanished;
         out.rest = c.rest();
         return true;
     }
@@ -386,6 +388,31 @@ bool parseFetch(std::string_view items, FetchedItems &out)
         if (c.take(')'))
             return c.atEnd();
         if (!c.take(' '))
+            return false;
+    }
+}
+
+bool parseVanished(std::string_view rest, bool &earlier, uint64_t &count)
+{
+    Cursor c(rest);
+    earlier = false;
+    count = 0;
+    if (c.take('(')) {
+        if (!equalsNoCase(c.word(), "EARLIER") || !c.take(')') || !c.take(' '))
+            return false;
+        earlier = true;
+    }
+    for (;;) {
+        uint64_t first = 0, last = 0;
+        if (!c.number(first) || first == 0 || first > UINT32_MAX)
+            return false;
+        last = first;
+        if (c.take(':') && (!c.number(last) || last == 0 || last > UINT32_MAX))
+            return false;
+        count += (first > last ? first - last : last - first) + 1;
+        if (c.atEnd())
+            return true;
+        if (!c.take(','))
             return false;
     }
 }

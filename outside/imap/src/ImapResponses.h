@@ -56,6 +56,7 @@ struct Response {
         Search,       // rest: the numbers
         Exists,       // number
         Expunge,      // number
+        Vanished,     // rest: "(EARLIER) " or nothing, then the UID set
         Bye,          // rest: the text
         Continuation, // "+ ..."
         Other,        // any other untagged response
@@ -85,6 +86,11 @@ struct FetchedItems {
 // Reads a FETCH response's attribute list ("(UID 1 FLAGS () ...)");
 // attributes not asked for are passed over. False when it cannot be read.
 bool parseFetch(std::string_view items, FetchedItems &out);
+
+// Reads a VANISHED response's rest: whether it is EARLIER (expunges before
+// now, which leave the numbering as it is) and how many UIDs its set names
+// (counted, not expanded). False when it cannot be read.
+bool parseVanished(std::string_view rest, bool &earlier, uint64_t &count);
 
 // Appends the numbers of a SEARCH response to `out` (a CONDSTORE
 // "(MODSEQ n)" after them is passed over). False when it cannot be read.

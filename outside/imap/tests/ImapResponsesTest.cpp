@@ -186,6 +186,8 @@ TEST(ImapResponses, ResponsesAreToldApart)
         {"* SEARCH 1 5 9", Response::Search, 0, "1 5 9", "", ""},
         {"* SEARCH", Response::Search, 0, "", "", ""},
         {"* BYE shutting down", Response::Bye, 0, "shutting down", "", ""},
+        {"* VANISHED 4:6,9", Response::Vanished, 0, "4:6,9", "", ""},
+        {"* vanished (EARLIER) 3", Response::Vanished, 0, "(EARLIER) 3", "", ""},
         {"* OK [UIDVALIDITY 7] ok", Response::Other, 0, "[UIDVALIDITY 7] ok", "", ""},
         {"+ go on", Response::Continuation, 0, "", "", ""},
         {"12 OK done", Response::Tagged, 0, "done", "OK", ""},
@@ -218,6 +220,37 @@ TEST(ImapResponses, SearchNumbers)
         SCOPED_TRACE(bad);
         std::vector<uint64_t> ignored;
         EXPECT_FALSE(imapwire::parseSearch(bad, ignored));
+    }
+}
+
+// A VANISHED answer tells how many messages went (its set counted, ranges
+// either way round, never expanded) and whether it speaks of earlier ones.
+TEST(ImapResponses, VanishedCounts)
+{
+    const struct {
+        const char *rest;
+        bool earlier;
+        uint64_t count;
+    } cases[] = {
+        {"7", false, 1},
+        {"4:6,9", false, 4},
+        {"6:4", false, 3},
+        {"(EARLIER) 1:4294967295", true, 4294967295u},
+        {"(earlier) 2,3", true, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rest);
+        bool earlier = !c.earlier;
+        uint64_t count = 0;
+        ASSERT_TRUE(imapwire::parseVanished(c.rest, earlier, count));
+        EXPECT_EQ(earlier, c.earlier);
+        EXPECT_EQ(count, c.count);
+    }
+    for (const char *bad : {"", "0", "4294967296", "1,", "1:", "(LATER) 1", "(EARLIER)", "2 3", "1:*"}) {
+        SCOPED_TRACE(bad);
+        bool earlier = false;
+        uint64_t count = 0;
+        EXPECT_FALSE(imapwire::parseVanished(bad, earlier, count));
     }
 }
 

@@ -150,9 +150,7 @@ int ExportMailThread(std::unique_ptr<MailExportTask> task)
     CCMIStorage *store = CCMIStorage::getInstance();
     if (!store) {
         leaveRegistry(task->directory);
-        if (item)
-            item->status = kWorkFailed;
-        SetWorkDescription(item, kWorkTextCheckExported, -1, -1);
+        SetWorkDescription(item, kWorkTextCheckExported, -1, -1, kWorkFailed);
         postExportWork(kWorkChanged, task->workId);
         return -1;
     }
@@ -190,15 +188,10 @@ int ExportMailThread(std::unique_ptr<MailExportTask> task)
         ::close(dirFd);
 
     leaveRegistry(task->directory);
-    if (allWritten) {
-        if (item)
-            item->status = kWorkDone;
-        SetWorkDescription(item, kWorkTextDone, -1, -1);
-    } else {
-        if (item)
-            item->status = kWorkFailed;
-        SetWorkDescription(item, kWorkTextCheckExported, -1, -1);
-    }
+    if (allWritten)
+        SetWorkDescription(item, kWorkTextDone, -1, -1, kWorkDone);
+    else
+        SetWorkDescription(item, kWorkTextCheckExported, -1, -1, kWorkFailed);
     postExportWork(kWorkChanged, task->workId);
     return allWritten ? 0 : -1;
 }
@@ -245,18 +238,14 @@ bool start(int accountId, const QVector<int> &mailIds, const QString &directory)
         task->mailIds = mailIds;
         task->directory = directory;
         task->workId = workId;
-        if (item)
-            item->status = kWorkRunning;
-        SetWorkDescription(item, kWorkTextExporting, -1, -1);
+        SetWorkDescription(item, kWorkTextExporting, -1, -1, kWorkRunning);
         postExportWork(kWorkCreated, workId);
         try {
             r.running.emplace(directory, std::thread(ExportMailThread, std::move(task)));
             started = true;
         } catch (const std::system_error &e) {
             KelvaneLog().warn("mail export: cannot start the worker: %s", e.what());
-            if (item)
-                item->status = kWorkFailed;
-            SetWorkDescription(item, kWorkTextCheckExported, -1, -1);
+            SetWorkDescription(item, kWorkTextCheckExported, -1, -1, kWorkFailed);
             postExportWork(kWorkChanged, workId);
         }
     }

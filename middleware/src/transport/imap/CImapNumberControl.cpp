@@ -118,11 +118,7 @@ CImapNumberControl::Attempt CImapNumberControl::attempt()
     data.count = static_cast<int>(total);
     ExecNotify(kNotifyUnsync, kUnsyncCountChanged, &data);
     QSharedPointer<WorkInfo> work = WorkInfoAt(m_workId);
-    if (work) {
-        work->status = kWorkDone;
-        int code = 1, first = -1, second = -1;
-        SetWorkDescription(work, code, first, second);
-    }
+    SetWorkDescription(work, kWorkTextNone, -1, -1, kWorkDone);
     int workId = m_workId;
     ExecNotify(kNotifyWorkItem, kWorkChanged, &workId);
     imap.Logout();

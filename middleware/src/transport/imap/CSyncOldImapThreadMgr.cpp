@@ -175,12 +175,9 @@ public:
     {
         m_workId = NewWorkInfo(m_folderId, QObject::tr("package"), 0, 0);
         m_work = WorkInfoAt(m_workId);
-        if (m_work) {
-            m_work->status = kWorkRunning;
-            if (m_number > 0)
-                m_work->total = m_number;
-        }
-        Describe(m_work, kWorkTextReceivingFolder, -1, m_folderId);
+        if (m_work && m_number > 0)
+            m_work->total = m_number;
+        SetWorkDescription(m_work, kWorkTextReceivingFolder, -1, m_folderId, kWorkRunning);
         PostWork(kWorkCreated, m_workId);
         return m_workId;
     }
@@ -405,15 +402,11 @@ private:
 
     void finish(int status, int code)
     {
-        // The text first: who sees the new status reads its text.
-        Describe(m_work, code, -1, -1);
-        if (m_work) {
-            if (status != kWorkRunning) {
-                m_work->total = 0;
-                m_work->done = 0;
-            }
-            m_work->status = status;
+        if (m_work && status != kWorkRunning) {
+            m_work->total = 0;
+            m_work->done = 0;
         }
+        SetWorkDescription(m_work, code, -1, -1, status);
         PostWork(kWorkChanged, m_workId);
     }
 
@@ -505,12 +498,9 @@ void OldMailAccountSync::start(int rootId, int count)
     const int workId = NewWorkInfo(rootId, QObject::tr("package"), 0, 0);
     m_workId = workId;
     QSharedPointer<WorkInfo> work = WorkInfoAt(workId);
-    if (work) {
-        work->status = kWorkRunning;
-        if (count > 0)
-            work->total = count;
-    }
-    Describe(work, 3, rootId, -1);
+    if (work && count > 0)
+        work->total = count;
+    SetWorkDescription(work, kWorkTextSyncing, rootId, -1, kWorkRunning);
     PostWork(kWorkCreated, workId);
     m_stop = std::make_unique<WorkerStop>();
     m_running = true;
@@ -526,9 +516,7 @@ void OldMailAccountSync::fail(int code)
 {
     m_running = false;
     QSharedPointer<WorkInfo> work = WorkInfoAt(m_workId);
-    if (work)
-        work->status = kWorkFailed;
-    Describe(work, code, -1, -1);
+    SetWorkDescription(work, code, -1, -1, kWorkFailed);
     PostWork(kWorkChanged, m_workId);
 }
 
@@ -796,10 +784,9 @@ OldMailAccountSync::Turn OldMailAccountSync::removeEntry(int folderId)
 int OldMailAccountSync::endWith(Session &session, int status, int code, int result)
 {
     m_running = false;
-    Describe(session.work, code, -1, -1);
     session.work->total = 0;
     session.work->done = 0;
-    session.work->status = status;
+    SetWorkDescription(session.work, code, -1, -1, status);
     PostWork(kWorkChanged, session.workId);
     session.bodies.clearFlag(m_accountId);
     return result;

@@ -109,8 +109,7 @@ private:
         QSharedPointer<WorkInfo> item = WorkInfoAt(id);
         if (!item)
             return;
-        SetWorkDescription(item, code, count, -1);
-        item->status = kWorkFailed;
+        SetWorkDescription(item, code, count, -1, kWorkFailed);
         ExecNotify(kNotifyWorkItem, kWorkCreated, &id);
     }
 

@@ -37,16 +37,7 @@ public:
 
     void set(int status, int code)
     {
-        if (!m_item)
-            return;
-        // The text first: who sees the new status reads its text.
-        SetWorkDescription(m_item, code, -1, -1);
-        m_item->status = status;
-    }
-    void setStatus(int status)
-    {
-        if (m_item)
-            m_item->status = status;
+        SetWorkDescription(m_item, code, -1, -1, status);
     }
     void created() { post(kWorkCreated); }
     void postChange() { post(m_changeCode); }

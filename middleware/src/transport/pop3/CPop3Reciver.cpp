@@ -61,8 +61,7 @@ struct Pop3Text {
 
 void setItem(const QSharedPointer<WorkInfo> &item, int status, const QString &description)
 {
-    item->status = status;
-    item->setDescription(description);
+    item->setTextAndStatus(description, status);
 }
 
 // An int32 of a receive report; 0 when the library handed none.
@@ -107,21 +106,21 @@ void CPop3Reciver::Email_excption_callback(int workId, int code, const std::stri
     const QSharedPointer<WorkInfo> item = WorkInfoAt(workId);
     if (m_bNotify && item) {
         switch (code) {
-        case LNK_ERROR: setItem(item, 2, Pop3Text::tr("The server closed the connection")); break;
-        case VERITIFY_URL: setItem(item, 2, Pop3Text::tr("Wrong server address")); break;
-        case VERITIFY_USC: setItem(item, 2, Pop3Text::tr("The server address does not match the mail address")); break;
+        case LNK_ERROR: setItem(item, kWorkFailed, Pop3Text::tr("The server closed the connection")); break;
+        case VERITIFY_URL: setItem(item, kWorkFailed, Pop3Text::tr("Wrong server address")); break;
+        case VERITIFY_USC: setItem(item, kWorkFailed, Pop3Text::tr("The server address does not match the mail address")); break;
         case VERITIFY_USCA: {
             LoginFailData data;
             data.accountId = m_accountId;
             data.code = kLoginWrongPassword;
             data.text = ShownLoginText(LoginRefusedText());
             ExecNotify(kNotifyLogin, kLoginRejected, &data);
-            setItem(item, 2, data.text);
+            setItem(item, kWorkFailed, data.text);
             break;
         }
-        case LOGOUT_FAILD: setItem(item, 2, Pop3Text::tr("Logging out failed: please check the network connection")); break;
-        case REVC_FAILD_TOTAL: setItem(item, 2, Pop3Text::tr("Reading the list of mails failed")); break;
-        case CANCEL_OK: setItem(item, 0, Pop3Text::tr("Cancelled")); break;
+        case LOGOUT_FAILD: setItem(item, kWorkFailed, Pop3Text::tr("Logging out failed: please check the network connection")); break;
+        case REVC_FAILD_TOTAL: setItem(item, kWorkFailed, Pop3Text::tr("Reading the list of mails failed")); break;
+        case CANCEL_OK: setItem(item, kWorkDone, Pop3Text::tr("Cancelled")); break;
         default: break; // logged only
         }
     }
@@ -135,7 +134,7 @@ void CPop3Reciver::Email_proccess_callback(int workId, int total, int done, int6
     if (const QSharedPointer<WorkInfo> item = WorkInfoAt(workId)) {
         item->done = done;
         item->total = total;
-        setItem(item, 1, Pop3Text::tr("Receiving mail, please wait..."));
+        setItem(item, kWorkRunning, Pop3Text::tr("Receiving mail, please wait..."));
     }
     postWorkChanged(workId);
     postUnsyncCount(m_accountId, workId, -1);
@@ -157,7 +156,7 @@ long CPop3Reciver::Email_receive_callback(int workId, int type, void *data, long
                 if (const QSharedPointer<WorkInfo> item = WorkInfoAt(workId)) {
                     item->done = 0;
                     item->total = 0;
-                    setItem(item, 1, Pop3Text::tr("The list of mails is read"));
+                    setItem(item, kWorkRunning, Pop3Text::tr("The list of mails is read"));
                 }
                 postWorkChanged(workId);
             }
@@ -168,13 +167,14 @@ long CPop3Reciver::Email_receive_callback(int workId, int type, void *data, long
             if (const QSharedPointer<WorkInfo> item = WorkInfoAt(workId)) {
                 item->done = 0;
                 item->total = 0;
-                item->status = kWorkRunning;
+                QString text = item->getDescription(); // another phase keeps the text it had
                 switch (readInt(data)) {
-                case 0: item->setDescription(Pop3Text::tr("Downloading the list of mails, please wait...")); break;
-                case 1: item->setDescription(Pop3Text::tr("Reading the list of mails, please wait...")); break;
-                case 2: item->setDescription(Pop3Text::tr("Receiving mail, please wait...")); break;
+                case 0: text = Pop3Text::tr("Downloading the list of mails, please wait..."); break;
+                case 1: text = Pop3Text::tr("Reading the list of mails, please wait..."); break;
+                case 2: text = Pop3Text::tr("Receiving mail, please wait..."); break;
                 default: break;
                 }
+                setItem(item, kWorkRunning, text);
             }
             postWorkChanged(workId);
         }
@@ -234,11 +234,10 @@ void CPop3Reciver::onDone(int workId, int remaining, long received)
         postUnsyncCount(m_accountId, workId, remaining);
         return;
     }
-    if (const QSharedPointer<WorkInfo> item = WorkInfoAt(workId)) {
-        item->status = kWorkDone;
-        item->setDescription(remaining < 1 ? Pop3Text::tr("Mail received")
-                                           : Pop3Text::tr("Mail received, %1 not received yet").arg(remaining));
-    }
+    if (const QSharedPointer<WorkInfo> item = WorkInfoAt(workId))
+        setItem(item, kWorkDone,
+                remaining < 1 ? Pop3Text::tr("Mail received")
+                              : Pop3Text::tr("Mail received, %1 not received yet").arg(remaining));
     postUnsyncCount(m_accountId, workId, remaining);
     postWorkChanged(workId);
     int account = m_accountId;

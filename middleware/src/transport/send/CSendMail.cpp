@@ -67,24 +67,24 @@ bool CSendMail::isCancelled(int workId)
     return !item || item->status == kWorkCancelled;
 }
 
+bool CSendMail::cancelWork(int workId)
+{
+    QSharedPointer<WorkInfo> item = WorkInfoAt(workId);
+    return item && item->setTextAndStatusFrom(kWorkRunning, SendText::tr("You canceled the task."), kWorkCancelled);
+}
+
 void CSendMail::report(int workId, const QString &text, int status, int code)
 {
     QSharedPointer<WorkInfo> item = WorkInfoAt(workId);
-    if (item) {
-        item->setDescription(text);
-        item->status = status;
-    }
+    if (item)
+        item->setTextAndStatus(text, status);
     int id = workId;
     ExecNotify(kNotifyWorkItem, code, &id);
 }
 
 void CSendMail::reportCode(int workId, int descriptionCode, int a, int b, int status, int code)
 {
-    QSharedPointer<WorkInfo> item = WorkInfoAt(workId);
-    if (item) {
-        SetWorkDescription(item, descriptionCode, a, b);
-        item->status = status;
-    }
+    SetWorkDescription(WorkInfoAt(workId), descriptionCode, a, b, status);
     int id = workId;
     ExecNotify(kNotifyWorkItem, code, &id);
 }

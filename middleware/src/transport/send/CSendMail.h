@@ -107,6 +107,9 @@ public:
 
     // The work item is gone or cancelled (status 3).
     static bool isCancelled(int workId);
+    // A running item becomes cancelled, with the text of a cancel, in one
+    // step; false when there is no such item or it is not running.
+    static bool cancelWork(int workId);
     // Sets the item's text and status and posts (9, code).
     static void report(int workId, const QString &text, int status, int code);
     // The same with a text of SetWorkDescription.

@@ -8,6 +8,25 @@
 
 #include <atomic>
 #include <mutex>
+#include <utility>
+
+// A work item's status as every reader sees it (0 finished, 1 running, 2
+// failed, 3 cancelled). Only its item writes it, together with the item's
+// text (WorkInfo::setTextAndStatus), so no reader meets a status beside the
+// text of another state.
+class WorkStatus {
+public:
+    operator int() const { return m_value.load(); }
+    int load() const { return m_value.load(); }
+
+    WorkStatus(const WorkStatus &) = delete;
+    WorkStatus &operator=(const WorkStatus &) = delete;
+
+private:
+    friend class WorkInfo;
+    explicit WorkStatus(int value) : m_value(value) {}
+    std::atomic<int> m_value;
+};
 
 class WorkInfo {
 public:
@@ -22,11 +41,19 @@ public:
     QString unit;             // unit of total/done ("byte" counts bytes)
     std::atomic<int> total{0};
     std::atomic<int> done{0};
-    std::atomic<int> status{1};        // 0 finished, 1 running, 2 failed, 3 cancelled
+    WorkStatus status{1};              // 0 finished, 1 running, 2 failed, 3 cancelled: read here, set below
     std::atomic<int> accountId{-1};    // -1 until the work facade derives it
 
     QString getDescription() const;
+    // A new text in the state the item is in (progress while it runs).
     void setDescription(const QString &text);
+    // The one writer of the status: the text and the status change at once,
+    // and a reader of both (textAndStatus) sees them as they were set.
+    void setTextAndStatus(const QString &text, int status);
+    // The same only while the item's status is `from` (a stop asked of a
+    // running item); false, with nothing changed, when it is not.
+    bool setTextAndStatusFrom(int from, const QString &text, int status);
+    std::pair<QString, int> textAndStatus() const;
 
     // Asks the job to end; the job polls isStop().
     void stop() { m_stop = true; }
