@@ -8,7 +8,10 @@
 # tests' homes are <run>/tests/<test>. Only their paths are set here, when
 # CTest reads its list of tests: cmake/test-launcher.sh makes a test's
 # folders when the test starts. scripts/test.sh removes the run folders of a
-# day ago. Used by the scripts cmake/Testing.cmake registers with CTest.
+# day ago. The run's loopback mail servers are its own too: an instance in a
+# folder of the build's test-servers folder named after the run's folder
+# (orvana_test_servers_folder, tests/servers/README.md). Used by the scripts
+# cmake/Testing.cmake registers with CTest.
 
 # The home of `test` in the run folder `run`, in `out`.
 function(orvana_test_home_path test run out)
