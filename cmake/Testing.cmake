@@ -13,7 +13,7 @@
 #            about 200 MB per program, so CTest runs fewer of them at once.
 #   SERVERS  needs the loopback Dovecot and SMTP sink (the "servers" fixture,
 #            label "servers"); ORVANA_TEST_SERVERS names the folder that
-#            describes them (see tests/servers).
+#            describes them, the run's own instance (see tests/servers).
 #
 # Tests are discovered when CTest runs, so no test program runs during the build.
 # Every test runs with a home of its own (cmake/TestHomes.cmake), made when it
@@ -144,9 +144,10 @@ function(orvana_add_test name)
         set(processors 1)
     endif()
     set(env QT_QPA_PLATFORM=${platform} XDG_RUNTIME_DIR=${ORVANA_TEST_RUNTIME_DIR}
-        ORVANA_TEST_SERVERS=${ORVANA_TEST_SERVERS_DIR}
         LSAN_OPTIONS=${lsan_options})
     set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
+    # ORVANA_TEST_SERVERS names the servers' instance of the run (one per run
+    # of CTest, see orvana_test_servers_folder).
     file(WRITE "${script}"
         "include([==[${PROJECT_SOURCE_DIR}/cmake/TestHomes.cmake]==])\n"
         "if(${name}_TESTS)\n"
@@ -154,8 +155,11 @@ function(orvana_add_test name)
         "    LABELS [==[${labels}]==]\n"
         "    PROCESSORS ${processors}\n"
         "    TIMEOUT ${ORVANA_TEST_HANG_SECONDS})\n"
+        "  orvana_test_servers_folder([==[${ORVANA_TEST_SERVERS_DIR}]==] [==[${ORVANA_TEST_HOMES_DIR}]==] servers)\n"
+        "  set(env [==[${env}]==])\n"
+        "  list(APPEND env \"ORVANA_TEST_SERVERS=\${servers}\")\n"
         "  foreach(test IN LISTS ${name}_TESTS)\n"
-        "    orvana_set_test_home(\"\${test}\" [==[${ORVANA_TEST_HOMES_DIR}]==] [==[${env}]==])\n"
+        "    orvana_set_test_home(\"\${test}\" [==[${ORVANA_TEST_HOMES_DIR}]==] \"\${env}\")\n"
         "  endforeach()\n"
         "endif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
@@ -165,16 +169,22 @@ endfunction()
 #                      [PROPERTIES <property> <value>...]): a test of a command
 # other than a test program, run through the launcher with a home of its own
 # like every test. It is registered when CTest reads its tests, as the tests
-# of the test programs are, so that its home lies in that run's folder.
+# of the test programs are, so that its home lies in that run's folder; an
+# argument "@ORVANA_TEST_SERVERS@" stands for the run's servers' instance.
 function(orvana_add_home_test name)
     cmake_parse_arguments(H "" "" "COMMAND;PROPERTIES" ${ARGN})
     set(command "[==[${ORVANA_TEST_LAUNCHER}]==]")
     foreach(argument IN LISTS H_COMMAND)
-        string(APPEND command " [==[${argument}]==]")
+        if(argument STREQUAL "@ORVANA_TEST_SERVERS@")
+            string(APPEND command " \"\${servers}\"")
+        else()
+            string(APPEND command " [==[${argument}]==]")
+        endif()
     endforeach()
     set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_home.cmake")
     file(WRITE "${script}"
         "include([==[${PROJECT_SOURCE_DIR}/cmake/TestHomes.cmake]==])\n"
+        "orvana_test_servers_folder([==[${ORVANA_TEST_SERVERS_DIR}]==] [==[${ORVANA_TEST_HOMES_DIR}]==] servers)\n"
         "add_test([==[${name}]==] ${command})\n")
     if(H_PROPERTIES)
         set(properties)

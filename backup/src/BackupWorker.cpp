@@ -56,6 +56,34 @@ QString writeSelfExtractor(const QString &sfxModule, const QString &archive, con
     return QString();
 }
 
+// The work folder of one backup: made at its start and removed with what it
+// holds at its end, whatever the outcome, and "backup" above it too when this
+// backup made it and nothing else is in it.
+class WorkFolder {
+public:
+    explicit WorkFolder(const QString &programFolder)
+        : m_path(joined(programFolder, QLatin1String(kWorkFolder))), m_parent(QFileInfo(m_path).path()),
+          m_madeParent(!QFileInfo::exists(m_parent))
+    {
+        QDir().mkpath(m_path);
+    }
+    ~WorkFolder()
+    {
+        QDir(m_path).removeRecursively();
+        if (m_madeParent)
+            QDir().rmdir(m_parent);  // only when empty
+    }
+    WorkFolder(const WorkFolder &) = delete;
+    WorkFolder &operator=(const WorkFolder &) = delete;
+
+    const QString &path() const { return m_path; }
+
+private:
+    QString m_path;
+    QString m_parent;
+    bool m_madeParent;
+};
+
 } // namespace
 
 BackupTools BackupTools::fromConfig(const QString &programFolder)
@@ -117,9 +145,9 @@ BackupResult runBackupWorker(const BackupTools &tools, const QString &programFol
                              const std::atomic_bool &cancel)
 {
     BackupResult r;
-    const QString work = joined(programFolder, QLatin1String(kWorkFolder));
-    const QString archive = joined(work, QStringLiteral("app.7z"));
-    const QString result = joined(work, QLatin1String(kBackupFileName));
+    const WorkFolder work(programFolder);
+    const QString archive = joined(work.path(), QStringLiteral("app.7z"));
+    const QString result = joined(work.path(), QLatin1String(kBackupFileName));
     const QString finalFile = joined(target, QLatin1String(kBackupFileName));
     auto fail = [&](const QString &error) {
         QFile::remove(archive);
@@ -129,7 +157,6 @@ BackupResult runBackupWorker(const BackupTools &tools, const QString &programFol
         return r;
     };
 
-    QDir().mkpath(work);
     QFile::remove(archive);  // left by an earlier run
     QFile::remove(result);
     notify(r.percent, 5);

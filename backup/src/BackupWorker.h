@@ -6,7 +6,8 @@
 // 5, then one step of 80 / (number of sub-folders) per packed sub-folder, 90
 // after the files at the top, 100 when the backup file is in place.
 //
-// "log" and "update" are not packed, nor the work folder. A tool that fails,
+// "log" and "update" are not packed, nor the work folder, which goes when the
+// backup ends, whatever its outcome. A tool that fails,
 // a missing self-extractor or a target that cannot be written stops the
 // backup: partial files are removed, an older backup file in the target stays
 // whole, and the failure is reported instead of 100.

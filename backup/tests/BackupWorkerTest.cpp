@@ -88,6 +88,43 @@ TEST_F(HollinWorkerTest, FailuresStopCleanAndKeepTheOlderBackup)
     }
 }
 
+class NothingLeftBehindBackup : public BackupFixture {};
+
+// Whatever a backup's outcome, its work folder goes; "backup" above it goes too
+// when the backup made it, and stays with what it holds when it was there.
+TEST_F(NothingLeftBehindBackup, NoWorkFolderRemainsAfterABackup)
+{
+    struct Case {
+        const char *what;
+        std::function<void()> arrange;
+        bool ok;
+    };
+    const std::vector<Case> cases = {
+        {"packed", [] {}, true},
+        {"7z fails", [&] { fake7z(2); }, false},
+        {"no self-extractor", [&] { QFile::remove(tools.sfxModule); }, false},
+        {"the target cannot be written", [&] { QDir(target).removeRecursively(); }, false},
+    };
+    for (const Case &c : cases) {
+        for (const bool hadBackupFolder : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (hadBackupFolder ? ", a backup folder there" : ", none"));
+            TearDown();
+            SetUp();
+            if (hadBackupFolder)
+                writeFile(app + "backup/work/app.7z", "left by an earlier run");
+            else
+                ASSERT_TRUE(QDir(app + "backup").removeRecursively());
+            c.arrange();
+            EXPECT_EQ(runBackupWorker(tools, app, target, cancel).ok, c.ok);
+            EXPECT_FALSE(QFileInfo::exists(app + "backup/work"));
+            EXPECT_EQ(QFileInfo::exists(app + "backup"), hadBackupFolder);
+            if (hadBackupFolder) {
+                EXPECT_EQ(readFile(app + "backup/tools/file.bin"), QByteArray(100, 'x'));
+            }
+        }
+    }
+}
+
 TEST_F(HollinWorkerTest, CancelKillsTheRunningTool)
 {
     // A tool that would never end by itself: only a kill ends it.

@@ -315,3 +315,64 @@ TEST_F(MailWriterWindowKeys, DroppedFilesAndAFolder)
     EXPECT_TRUE(told[1].contains(QStringLiteral("https://example.com/report.pdf"))) << told[1].toStdString();
     EXPECT_TRUE(told[1].contains(home.filePath("gone.txt"))) << told[1].toStdString();
 }
+
+namespace {
+
+using NothingLeftBehindWriterRecords = MailWriterWindowTest;
+
+} // namespace
+
+// A new mail's window gives back the record it asked for when it closes, however it closes
+// (discarded, saved, sent, or with every writer at the program's end), once, and by the id it
+// was given, though a save made the window's mail id the draft's; a writer of a stored mail
+// gives back nothing.
+TEST_F(NothingLeftBehindWriterRecords, ANewMailsWindowGivesBackItsRecord)
+{
+    const struct {
+        const char *name;
+        std::function<void(MailWriterWindow *)> close;
+    } cases[] = {
+        {"discarded",
+         [](MailWriterWindow *window) {
+             DialogAnswers discard([](QDialog *) { return int(QMessageBox::Discard); });
+             window->close();
+         }},
+        {"saved",
+         [](MailWriterWindow *window) {
+             DialogAnswers save([](QDialog *) { return int(QMessageBox::Save); });
+             window->close();
+         }},
+        {"sent",
+         [](MailWriterWindow *window) {
+             CConfigMgr::instance()->set(QStringLiteral("NoRemindAgain"), QStringLiteral("true"));
+             window->mailWriter()->findChild<CustomTextEdit *>(QStringLiteral("m_subjectEdit"))->setPlainText("S");
+             window->slotSendEmail();
+         }},
+        {"every writer closed", [](MailWriterWindow *) { MailWriterWindow::closeAll(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        sender.calls.clear();
+        MailWriterWindow *window = MailWriterWindow::createWindow();
+        const int own = window->mailId();
+        window->show();
+        edit(window);
+        c.close(window);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(MailWriterWindow::windows().contains(window));
+        EXPECT_EQ(sender.calls.filter(QStringLiteral("dropUnused(")),
+                  QStringList{QStringLiteral("dropUnused(%1,)").arg(own)});
+    }
+
+    sender.calls.clear();
+    const int source = importMail("From: Sam <sam@x.example>\r\nTo: own@x.example\r\nSubject: Hi\r\n\r\nx\r\n", inbox);
+    cacheBody(source, "<p>x</p>");
+    DialogAnswers discard([](QDialog *) { return int(QMessageBox::Discard); });
+    for (const int type : {1, 5}) {
+        MailWriterWindow *window = MailWriterWindow::findOrCreateWindow(source, type);
+        window->show();
+        window->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(sender.calls.filter(QStringLiteral("dropUnused(")).isEmpty());
+}

@@ -40,6 +40,7 @@ public:
         calls << QStringLiteral("New");
         return nextId++;
     }
+    int dropUnused(int id) override { return log("dropUnused", id, QString()); }
     int setSender(int id, const QString &s) override { return log("setSender", id, s); }
     int setSubject(int id, const QString &s) override { return log("setSubject", id, s); }
     int setRecipients(int id, const QList<QString> &l) override { return log("setRecipients", id, l.join('|')); }

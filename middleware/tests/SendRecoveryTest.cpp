@@ -428,3 +428,67 @@ TEST_F(DraftPictureFolders, LeftoversOfProcessesThatAreGoneGoAtTheNextSend)
     EXPECT_TRUE(below.contains(own) && below.contains(own + ".lock")) << "this process's stays";
     EXPECT_EQ(servers().deliveriesBy(me.login).size(), 3u);
 }
+
+namespace {
+
+class NothingLeftBehindSends : public DraftPictureFolders {
+protected:
+    // What the reader does to show a mail: the stored message parsed with its pictures
+    // written into the work folder, its HTML kept for showing.
+    void show(int id)
+    {
+        std::string text;
+        ASSERT_EQ(store->readMailContent(static_cast<unsigned>(id), text), 0);
+        Parsed parser(createIMimeParse());
+        parser->loadText(text);
+        stString html;
+        parser->getHtmlText(html, true);
+        CMailTextCache::instance()->put(id, QString::fromStdString(html.charset), QByteArray::fromStdString(html.text));
+    }
+    // The reader's send of the draft it shows: the shown HTML set as the draft's text, then sent.
+    void sendShown(const Sender &from, int id)
+    {
+        QByteArray html;
+        QString charset;
+        ASSERT_EQ(IMail::instance()->htmlText(id, html, charset), 0);
+        ASSERT_TRUE(html.contains("file://")) << "the shown draft names its picture's file";
+        sender->setHtmlText(id, QString::fromUtf8(html));
+        ASSERT_EQ(sender->continueSend(static_cast<int>(from.id), id, false), 0);
+    }
+};
+
+} // namespace
+
+// A saved draft with a picture, shown by the reader and sent from there (delivered, or failed
+// at the server): the picture the reader wrote out went with the send, the message carried it,
+// and the text kept for showing no longer names the file. A picture of the person's own that a
+// sent HTML names stays where it is.
+TEST_F(NothingLeftBehindSends, AShownDraftsPicturesGoWithItsSend)
+{
+    const Sender me = newSender(false);
+    const Sender unreachable = newSender(false, "closed");
+    services.accounts[static_cast<int>(unreachable.id)].iSendPort = closedPort();
+    const int delivered = draft(me, true, true);
+    const int failed = draft(unreachable, true, true);
+    ASSERT_NO_FATAL_FAILURE(show(delivered));
+    ASSERT_NO_FATAL_FAILURE(show(failed));
+    const QString own = OwnFolder(::getpid());
+    ASSERT_GT(BelowWorkFolder().size(), 2) << "the reader wrote the pictures out";
+    ASSERT_NO_FATAL_FAILURE(sendShown(me, delivered));
+    ASSERT_NO_FATAL_FAILURE(sendShown(unreachable, failed));
+    const int persons = draft(me, true, false);
+    ASSERT_EQ(sender->send(static_cast<int>(me.id), persons, QString(), 0), 0);
+    finish({delivered, failed, persons});
+    EXPECT_EQ(sendStatus(delivered), kSendSent);
+    EXPECT_EQ(sendStatus(failed), kSendFailed);
+
+    const std::vector<testservers::Delivery> sent = servers().deliveriesBy(me.login);
+    ASSERT_EQ(sent.size(), 2u);
+    for (size_t i = 0; i < sent.size(); ++i)
+        EXPECT_EQ(Read(sent[i].data, m_dir.file("read" + std::to_string(i))).inlineParts.size(), 1u) << i;
+    EXPECT_EQ(BelowWorkFolder(), QStringList({own, own + ".lock"}));
+    CMailTextCache::Slot slot;
+    EXPECT_FALSE(CMailTextCache::instance()->get(delivered, slot));
+    EXPECT_FALSE(CMailTextCache::instance()->get(failed, slot));
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(m_dir.file("pic.png"))).isFile()) << "the person's own picture";
+}

@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <fstream>
+#include <functional>
 
 class StorageMails : public OneAccountStorage {
 protected:
@@ -410,4 +411,63 @@ TEST_F(StorageMails, AccountListsAndTotals)
     headersOnly.clear();
     EXPECT_TRUE(store->getOnlyDownLoadHead(9999, headersOnly));
     EXPECT_TRUE(headersOnly.empty());
+}
+
+namespace {
+
+class NothingLeftBehindRecords : public StorageMails {};
+
+} // namespace
+
+// The record a new mail's writer asks for goes again while it is empty; one that holds
+// anything at all stays, and so does every stored mail. At the core's start every empty
+// record in no folder goes (earlier builds left one per writer).
+TEST_F(NothingLeftBehindRecords, OnlyEmptyRecordsAreRemoved)
+{
+    const std::string file = m_dir.file("notes.txt");
+    std::ofstream(file) << "notes";
+    const struct {
+        const char *name;
+        std::function<void(unsigned)> fill; // null: left as made
+    } cases[] = {
+        {"as made", nullptr},
+        {"a subject", [&](unsigned id) { store->setSubject(id, "s"); }},
+        {"a sender", [&](unsigned id) { store->setSender(id, "a@x.com"); }},
+        {"a recipient", [&](unsigned id) { store->setRecipients(id, {"b@x.com"}); }},
+        {"a copy's recipient", [&](unsigned id) { store->setCcRecipients(id, {"b@x.com"}); }},
+        {"a hidden copy's recipient", [&](unsigned id) { store->setBccRecipients(id, {"b@x.com"}); }},
+        {"a text", [&](unsigned id) { store->writeMailContent(id, "<p>x</p>"); }},
+        {"an attachment", [&](unsigned id) { store->addAttachment2Mail(id, QString::fromStdString(file)); }},
+        {"a send state", [&](unsigned id) { store->SetMailSendStatus(id, 2); }},
+        {"a folder", [&](unsigned id) { store->Save_Draft_Of_Send(account, id, FOLDER_TYPE_DRAFTS); }},
+        {"deleted for good", [&](unsigned id) { store->completeDeleteMail(id); }},
+    };
+    std::vector<unsigned> kept;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int made = store->aEmptyMail();
+        ASSERT_GT(made, 0);
+        const unsigned id = static_cast<unsigned>(made);
+        if (c.fill)
+            c.fill(id);
+        EXPECT_EQ(store->deleteEmptyMail(id), !c.fill);
+        EXPECT_EQ(db->getMail(id, scratch), static_cast<bool>(c.fill));
+        if (c.fill)
+            kept.push_back(id);
+    }
+    EXPECT_FALSE(store->deleteEmptyMail(storeMail(inbox)));
+    EXPECT_FALSE(store->deleteEmptyMail(999999)) << "no such mail";
+
+    // The start's sweep: four empty records beside the kept ones and the stored mails.
+    const unsigned stored = storeMail(inbox);
+    std::vector<unsigned> empty;
+    for (int i = 0; i < 4; ++i)
+        empty.push_back(static_cast<unsigned>(store->aEmptyMail()));
+    EXPECT_EQ(store->deleteEmptyMails(), 4);
+    for (const unsigned id : empty)
+        EXPECT_FALSE(db->getMail(id, scratch)) << id;
+    for (const unsigned id : kept)
+        EXPECT_TRUE(db->getMail(id, scratch)) << id;
+    EXPECT_TRUE(db->getMail(stored, scratch));
+    EXPECT_EQ(store->deleteEmptyMails(), 0);
 }

@@ -1,20 +1,32 @@
 #!/usr/bin/python3
 """Starts and stops the loopback mail servers the tests talk to.
 
-    servers.py start DIR    Dovecot (IMAP, IMAPS, POP3, POP3S) and the SMTP sink
+    servers.py start DIR [--owner PID|parent]
+                            Dovecot (IMAP, IMAPS, POP3, POP3S) and the SMTP sink
                             (SMTP with STARTTLS, SMTPS) on 127.0.0.1, on free ports
     servers.py stop DIR     stops them; never fails when nothing runs
     servers.py remove DIR   stops them and removes what of DIR lives outside it
                             (users, mailboxes and run folder moved to /tmp)
 
-DIR holds everything of one build's servers: configuration, certificate, users,
-mailboxes, received mail, logs, and "servers.json", the descriptor the tests read
-(written last, so its presence means the servers are up). Several builds may run
-their servers at the same time; each uses its own DIR and its own ports.
+DIR holds everything of one instance of the servers: configuration, certificate,
+users, mailboxes, received mail, logs, and "servers.json", the descriptor the tests
+read (written last, so its presence means the servers are up). Several instances
+may run at the same time, each with its own DIR and its own ports; start, stop and
+remove touch the processes of their own DIR only.
+
+An instance started with --owner belongs to that process ("parent": the one that
+ran this script, such as CTest): its DIR records it in "owner.json". Instances
+live side by side as the folders of one parent folder (one per run of CTest in
+the build's test-servers folder), and a start ends the instances there whose
+owner is gone, however it ended, and removes their folders; an instance whose
+owner lives is left alone, as is one without an owner (a start without --owner
+cleans up nothing beside its own DIR).
 
 Runs with Debian's /usr/bin/python3 (it has python3-aiosmtpd).
 """
 
+import argparse
+import fcntl
 import hashlib
 import json
 import os
@@ -53,6 +65,7 @@ class Layout:
         self.tag = "orvana-" + hashlib.sha1(self.root.encode()).hexdigest()[:10]
         self.descriptor = os.path.join(self.root, "servers.json")
         self.pids = os.path.join(self.root, "pids.json")
+        self.owner = os.path.join(self.root, "owner.json")
         self.conf = os.path.join(self.root, "dovecot.conf")
         self.tls = os.path.join(self.root, "tls")
         self.cert = os.path.join(self.tls, "cert.pem")
@@ -127,6 +140,18 @@ def ours(layout, pid):
 def living(pid):
     st = proc_stat(pid)
     return st is not None and st[0] != "Z"
+
+
+def process_record(pid):
+    """What names one process for as long as it lives: its number and start time
+    (a number is used again once its process is gone)."""
+    st = proc_stat(pid)
+    return {"pid": pid, "start": st[2] if st else 0}
+
+
+def alive(record):
+    st = proc_stat(record["pid"])
+    return st is not None and st[0] != "Z" and st[2] == record["start"]
 
 
 def stop_processes(layout):
@@ -410,10 +435,54 @@ def write_json(path, data):
     os.rename(tmp, path)
 
 
-def start(layout):
+def owner_gone(layout):
+    """True when the instance in layout.root belongs to a process that is gone;
+    False for one whose owner lives and for one without an owner."""
+    try:
+        with open(layout.owner) as f:
+            record = json.load(f)
+        return not alive({"pid": int(record["pid"]), "start": int(record["start"])})
+    except FileNotFoundError:
+        return False
+    except (OSError, ValueError, KeyError, TypeError):
+        return True  # a record cut short by a crash: nothing can own it
+
+
+def end_orphans(layout):
+    """Ends the instances beside layout.root whose owner is gone and removes
+    them, under a lock of their parent folder, so that two starts side by side
+    do not clean up one instance together."""
+    parent = os.path.dirname(layout.root)
+    ended = 0
+    with open(os.path.join(parent, ".instances.lock"), "a") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        for name in sorted(os.listdir(parent)):
+            path = os.path.join(parent, name)
+            if path == layout.root or not os.path.isdir(path) or os.path.islink(path):
+                continue
+            other = Layout(path)
+            if not os.path.exists(other.owner) or not owner_gone(other):
+                continue
+            ended += stop_processes(other)
+            remove(other.run)
+            shared = os.path.dirname(other.users)
+            if shared != other.root:
+                remove(shared)
+            remove(other.root)
+            log("removed the instance %s, whose owner is gone" % name)
+    return ended
+
+
+def start(layout, owner=None):
     t0 = time.monotonic()
     os.makedirs(layout.root, exist_ok=True)
     remove(layout.descriptor)
+    remove(layout.owner)
+    if owner is not None:
+        write_json(layout.owner, owner)
+        orphans = end_orphans(layout)
+        if orphans:
+            log("ended %d process(es) of instances whose owner is gone" % orphans)
     stopped = stop_processes(layout)
     if stopped:
         log("ended %d stale process(es) of an earlier run" % stopped)
@@ -496,14 +565,37 @@ def remove(path):
             pass
 
 
+def owner_record(text):
+    try:
+        pid = os.getppid() if text == "parent" else int(text)
+    except ValueError:
+        raise RuntimeError("--owner takes a process number or \"parent\", not %r" % text)
+    record = process_record(pid)
+    if not record["start"]:
+        raise RuntimeError("no process %d owns the servers" % pid)
+    return record
+
+
 def main(argv):
     actions = {"start": start, "stop": stop, "remove": remove_outside}
-    if len(argv) != 3 or argv[1] not in actions:
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument("action", choices=sorted(actions))
+    parser.add_argument("dir")
+    parser.add_argument("--owner")
+    try:
+        args = parser.parse_args(argv[1:])
+    except SystemExit:
         sys.stderr.write(__doc__)
         return 2
-    layout = Layout(argv[2])
+    if args.owner is not None and args.action != "start":
+        sys.stderr.write(__doc__)
+        return 2
+    layout = Layout(args.dir)
     try:
-        actions[argv[1]](layout)
+        if args.action == "start":
+            start(layout, owner_record(args.owner) if args.owner is not None else None)
+        else:
+            actions[args.action](layout)
     except (RuntimeError, OSError, subprocess.CalledProcessError) as e:
         detail = e.stderr.decode(errors="replace") if isinstance(e, subprocess.CalledProcessError) and e.stderr else ""
         sys.stderr.write("servers: %s failed: %s\n%s" % (argv[1], e, detail))

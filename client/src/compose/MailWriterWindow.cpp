@@ -186,7 +186,7 @@ int MailWriterWindow::closeAllCalls()
 }
 
 MailWriterWindow::MailWriterWindow(int writeType, QWidget *parent)
-    : StretchWidget(parent), m_mailId(WriterSender::instance()->New()), m_writeType(writeType)
+    : StretchWidget(parent), m_mailId(WriterSender::instance()->New()), m_ownRecord(m_mailId), m_writeType(writeType)
 {
     init();
 }
@@ -422,6 +422,12 @@ void MailWriterWindow::closeEvent(QCloseEvent *event)
     const bool registered = registry().removeAll(this) > 0;
     event->accept();
     m_writer->stopAutoSave();
+    // Discarded, saved or sent: nothing was put into the window's own record
+    // (the core keeps one that holds anything).
+    if (m_ownRecord > 0) {
+        WriterSender::instance()->dropUnused(m_ownRecord);
+        m_ownRecord = 0;
+    }
     if (registered)
         deleteLater();
 }

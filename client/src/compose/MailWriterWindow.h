@@ -79,6 +79,10 @@ private:
     MailWriterToolBar *m_toolBar = nullptr;
     MailWriter *m_writer = nullptr;
     int m_mailId = 0;
+    // The record a new mail's window asked for: its numbers name the
+    // signature's elements, and its saves and its send use records of their
+    // own, so it goes again, empty, when the window closes.
+    int m_ownRecord = 0;
     int m_writeType = 0;
     bool m_closeWithoutPrompt = false;
     bool m_focusPlaced = false;

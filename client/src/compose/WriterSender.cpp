@@ -26,6 +26,7 @@ void WriterSender::install(WriterSender *sender)
 }
 
 int WriterSender::New() { return core()->New(); }
+int WriterSender::dropUnused(int id) { return core()->dropUnused(id); }
 int WriterSender::setSender(int id, const QString &sender) { return core()->setSender(id, sender); }
 int WriterSender::setSubject(int id, const QString &subject) { return core()->setSubject(id, subject); }
 int WriterSender::setRecipients(int id, const QList<QString> &to) { return core()->setRecipients(id, to); }

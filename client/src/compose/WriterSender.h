@@ -19,6 +19,8 @@ public:
     static void install(WriterSender *sender);
 
     virtual int New();
+    // Removes the record New gave while nothing was put in it; 0 removed.
+    virtual int dropUnused(int id);
     virtual int setSender(int id, const QString &sender);
     virtual int setSubject(int id, const QString &subject);
     virtual int setRecipients(int id, const QList<QString> &to);

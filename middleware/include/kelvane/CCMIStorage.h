@@ -249,6 +249,14 @@ public:
     bool deleteMail(unsigned mailId);
     // Hides the mail from every list for good; its row stays.
     bool completeDeleteMail(unsigned mailId);
+    // Removes the mail while it is still the empty record aEmptyMail made: no
+    // folder, account, address, subject, server UID, attachment, send state
+    // or text. True when it was removed; a mail that holds anything stays.
+    bool deleteEmptyMail(unsigned mailId);
+    // deleteEmptyMail for every mail in no folder: records that writers asked
+    // for and never filled (earlier builds left one per new-mail writer). The
+    // number removed. Called at the core's start, when no writer holds one.
+    int deleteEmptyMails();
     // Puts the mail into the account's folder of that type; the id, -1.
     int Save_Draft_Of_Send(unsigned accountId, unsigned mailId, FOLDER_TYPE type);
 

@@ -43,6 +43,9 @@ public:
 
     // ---- Draft setters (the store's results) --------------------------
     int New();
+    // Removes the record `id` that New gave while nothing was put in it (a
+    // new mail's writer closed without using it); 0 removed, -1 kept.
+    int dropUnused(int id);
     int setGroupSingleSend(int id, bool on);
     int setEncryptedSend(int id, bool on);
     int setEncryptedPwd(int id, const QString &password);

@@ -2,9 +2,11 @@
 // the library is loaded.
 
 #include "kelvane/KelvaneEnv.h"
+#include "util/CoreUtil.h"
 
 #include "accounts/CoreCallbackTable.h"
 #include "accounts/IPubControl.h"
+#include "kelvane/CCMIStorage.h"
 #include "kelvane/CTagMail.h"
 #include "kelvane/IMailReceiver.h"
 #include "kelvane/IMailSender.h"
@@ -22,6 +24,7 @@
 #include "ribbonet/CExportClass.h"
 
 #include <QDebug>
+#include <log4cpp/Category.hh>
 
 #include <chrono>
 #include <string>
@@ -56,6 +59,9 @@ extern "C" int StartupKelvaneEnv()
     mailAgent::GetInstance()->ImapRegisterCB(ImapAgentCallback);
     StartBodyFetchThread();
     CSendMail::finishDeliveredSends();
+    // Records new-mail writers of earlier builds asked for and left empty.
+    if (const int empty = CCMIStorage::getInstance()->deleteEmptyMails())
+        KelvaneLog().info("removed %d empty mail records that writers left", empty);
     CDBMailList::StartListIndexBuild();
     return 0;
 }

@@ -506,6 +506,41 @@ bool CCMIStorage::completeDeleteMail(unsigned mailId)
     return m_pDb->setMail(mailId, MAIL_FIELD_COMPLETE_DELETE, 2u);
 }
 
+bool CCMIStorage::deleteEmptyMail(unsigned mailId)
+{
+    CMailInfo mail;
+    if (!m_pDb->getMail(mailId, mail))
+        return false;
+    const bool empty = mail.uFolderID == 0 && mail.uLastFolderID == 0 && mail.uAccountFolderID == 0
+        && mail.sSubject.empty() && mail.sSender.empty() && mail.sReceiver.empty() && mail.sCcReceiver.empty()
+        && mail.sBccReceiver.empty() && mail.sMailUid.empty() && mail.sAttachName.empty() && !mail.uHaveAttach
+        && mail.iSendStatus == 0 && mail.iMailType == 0 && mail.iDelFalg == 0;
+    if (!empty)
+        return false;
+    // (No rows and a failed read look alike here; the record's own
+    // attachment fields above already said it has none.)
+    std::list<CAttachmentInfo> attachments;
+    m_pDb->getAttachsInMail(mailId, attachments);
+    if (!attachments.empty())
+        return false;
+    std::string text;
+    readMailContent(mailId, text);
+    if (!text.empty())
+        return false;
+    return deleteMail(mailId);
+}
+
+int CCMIStorage::deleteEmptyMails()
+{
+    std::vector<int> ids;
+    getMailsInFolder(0, ids);
+    int removed = 0;
+    for (const int id : ids)
+        if (id > 0 && deleteEmptyMail(static_cast<unsigned>(id)))
+            ++removed;
+    return removed;
+}
+
 int CCMIStorage::Save_Draft_Of_Send(unsigned accountId, unsigned mailId, FOLDER_TYPE type)
 {
     CMailInfo mail;

@@ -24,6 +24,16 @@ void CMailTextCache::put(int mailId, const QString &charset, const QByteArray &h
     std::swap(m_slots[slotOf(mailId)], fresh);
 }
 
+void CMailTextCache::forget(int mailId)
+{
+    Slot empty;
+    empty.mailId = mailId == 0 ? -1 : 0; // never the mail's own id
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Slot &slot = m_slots[slotOf(mailId)];
+    if (slot.mailId == mailId)
+        std::swap(slot, empty);
+}
+
 bool CMailTextCache::get(int mailId, Slot &out) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);

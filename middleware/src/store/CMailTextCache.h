@@ -38,6 +38,9 @@ public:
     // True with the slot copied into `out` when it holds the mail; `out` is
     // untouched otherwise.
     bool get(int mailId, Slot &out) const;
+    // Empties the mail's slot when it holds the mail (its text names files
+    // that are gone): the next read parses the stored mail again.
+    void forget(int mailId);
 
 protected:
     CMailTextCache() = default;

@@ -17,14 +17,19 @@
 #include "quarlen/IMimePackage.h"
 #include "quarlen/IMimeParse.h"
 #include "quarlen/MimeRecords.h"
+#include "textcodec/ByteCodecs.h"
 #include "textcodec/ImapUtf7.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <log4cpp/Category.hh>
 
+#include <algorithm>
+#include <map>
 #include <vector>
 
 namespace {
@@ -124,6 +129,105 @@ std::string ComposedHtml(const std::string &message, int mailId, std::shared_ptr
     return part.text;
 }
 
+// A file URL of an absolute path that any HTML attribute holds as written.
+std::string FileUrlOf(const QString &path)
+{
+    std::string url = "file://";
+    for (const unsigned char c : path.toUtf8()) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == '-'
+            || c == '_' || c == '.' || c == '~') {
+            url += static_cast<char>(c);
+        } else {
+            url += '%';
+            url += textcodec::HexDigit(c >> 4);
+            url += textcodec::HexDigit(c & 0x0F);
+        }
+    }
+    return url;
+}
+
+// The local path a file URL names (host empty or "localhost"), or "".
+QString LocalFileOf(const std::string &value)
+{
+    const std::string url = QByteArray::fromStdString(value).replace("&amp;", "&").toStdString();
+    if (url.size() < 5 || QString::fromStdString(url.substr(0, 5)).compare(QLatin1String("file:"), Qt::CaseInsensitive))
+        return QString();
+    std::string rest = url.substr(5);
+    if (rest.compare(0, 2, "//") == 0) {
+        rest = rest.substr(2);
+        const size_t slash = rest.find('/');
+        const QString host = QString::fromStdString(rest.substr(0, slash));
+        if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
+            return QString();
+        rest = slash == std::string::npos ? std::string() : rest.substr(slash);
+    }
+    const std::string path = textcodec::PercentDecode(rest.substr(0, rest.find_first_of("?#")));
+    if (path.empty() || path[0] != '/' || path.find('\0') != std::string::npos)
+        return QString();
+    return QString::fromStdString(path);
+}
+
+// The HTML a send packs, its pictures taken out of the parser's work folder. The reader and
+// the writer show a mail's pictures from files they write there, and a draft shown (or opened)
+// and then sent hands the send that HTML: each such picture moves into a new folder of the
+// send's own (`pictures`), which goes with its record when the send ends, so the send leaves
+// none of them behind. Only files directly in the work folder move, never a file of the
+// person's that the HTML names.
+std::string TakeWorkFolderPictures(const std::string &html, int mailId,
+                                   std::shared_ptr<const QTemporaryDir> &pictures, bool &moved)
+{
+    moved = false;
+    std::unique_ptr<IMimeParse, ParserFree> parser(createIMimeParse());
+    if (!parser)
+        return html;
+    std::string workPath;
+    parser->getWorkPath(workPath);
+    if (workPath.empty())
+        return html;
+    const QString work = QDir::cleanPath(QString::fromStdString(workPath));
+    static const char kEnd[] = "\"'()<> \t\r\n\\";
+    std::map<QString, std::string> taken; // a picture's path in the work folder, its new URL
+    std::string out;
+    size_t copied = 0;
+    std::string lower(html.size(), '\0');
+    std::transform(html.begin(), html.end(), lower.begin(), [](unsigned char c) {
+        return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    });
+    for (size_t pos = 0; (pos = lower.find("file:", pos)) != std::string::npos;) {
+        size_t end = html.find_first_of(kEnd, pos);
+        if (end == std::string::npos)
+            end = html.size();
+        const size_t quote = html.find("&quot;", pos);
+        if (quote < end)
+            end = quote;
+        const QString path = LocalFileOf(html.substr(pos, end - pos));
+        const size_t start = pos;
+        pos = end;
+        if (path.isEmpty())
+            continue;
+        auto found = taken.find(path);
+        if (found == taken.end()) {
+            const QFileInfo file(path);
+            if (!file.isFile() || QDir::cleanPath(file.absolutePath()) != work)
+                continue;
+            if (!pictures && !(pictures = NewDraftPictureFolder(workPath, mailId)))
+                return html;
+            const QString destination = pictures->filePath(file.fileName());
+            if (!QFile::rename(path, destination))
+                continue;
+            moved = true;
+            found = taken.emplace(path, FileUrlOf(destination)).first;
+        }
+        out.append(html, copied, start - copied);
+        out += found->second;
+        copied = end;
+    }
+    if (copied == 0)
+        return html;
+    out.append(html, copied, std::string::npos);
+    return out;
+}
+
 } // namespace
 
 IMailSender *IMailSender::m_pInstance = nullptr;
@@ -158,6 +262,11 @@ CSendMail *IMailSender::engine()
 int IMailSender::New()
 {
     return Store()->aEmptyMail();
+}
+
+int IMailSender::dropUnused(int id)
+{
+    return id > 0 && Store()->deleteEmptyMail(static_cast<unsigned>(id)) ? 0 : -1;
 }
 
 int IMailSender::setGroupSingleSend(int id, bool on)
@@ -345,6 +454,13 @@ int IMailSender::send(int account, int id, const QString &password, int)
 {
     Send_MailInfo_Tag record;
     makeSendMailInfo(id, record);
+    if (!record.pictures) {
+        bool moved = false;
+        record.sHtml = TakeWorkFolderPictures(record.sHtml, id, record.pictures, moved);
+        // The text kept for showing the mail names them where they were.
+        if (moved)
+            CMailTextCache::instance()->forget(id);
+    }
     record.iAccountID = account;
     record.sEncryptPwd = Utf8(password);
     engine()->createWork(account, record);
