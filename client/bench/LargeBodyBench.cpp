@@ -8,7 +8,8 @@
 // A last case, one-block HTML of 5 MB with a leading comment, a root rule of
 // great weight and its root's own important display style, takes the time of
 // the plain one-block HTML when the hold that keeps a large text out of sight
-// while it loads is out of the mail's reach.
+// while it loads is out of the mail's reach. Then the writers of a small mail
+// whose root carries 20,000 attributes, beside those of a plain small mail.
 // Needs an X display (WebEngine does not render offscreen):
 //
 //   xvfb-run -a build/<type>/bench-bin/large_body_bench [rounds] [case]
@@ -42,6 +43,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -141,6 +143,25 @@ private:
     std::string m_stages;
 };
 
+// A small mail (131 KB) whose root carries 20,000 attributes: a reply or a
+// forward takes them off the root, which should cost what a plain small
+// mail's quote costs.
+std::string manyRootAttributes()
+{
+    std::string m = "From: Sam <sam@x.example>\r\nTo: bob@x.com\r\nSubject: root attributes\r\n"
+                    "MIME-Version: 1.0\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<html";
+    for (int n = 0; n < 20000; ++n)
+        m += " a" + std::to_string(n) + "=\"x\"";
+    return m + "><body><p>the mail's words</p></body></html>\r\n";
+}
+
+std::string smallHtml()
+{
+    return "From: Sam <sam@x.example>\r\nTo: bob@x.com\r\nSubject: plain small\r\n"
+           "MIME-Version: 1.0\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+           "<html><body><p>the mail's words</p></body></html>\r\n";
+}
+
 void report(const char *what, const char *view, std::vector<double> ms)
 {
     std::sort(ms.begin(), ms.end());
@@ -189,6 +210,20 @@ int main(int argc, char **argv)
         report(c.name, ".eml", eml);
         report(c.name, "reply", reply);
         report(c.name, "forward", forward);
+    }
+    const std::pair<const char *, std::string> small[] = {{"small HTML", smallHtml()},
+                                                          {"root of 20,000 attrs", manyRootAttributes()}};
+    for (const auto &c : small) {
+        if (argc > 2 && std::string(c.first).rfind(argv[2], 0) != 0)
+            continue;
+        std::vector<double> reply, forward;
+        for (int round = 0; round < rounds; ++round) {
+            reply.push_back(bench.writer(c.second, 1));
+            std::printf("%-20s reply stages (ms): %s\n", c.first, bench.writerStages().c_str());
+            forward.push_back(bench.writer(c.second, 3));
+        }
+        report(c.first, "reply", reply);
+        report(c.first, "forward", forward);
     }
     pane.reset();
     return 0;

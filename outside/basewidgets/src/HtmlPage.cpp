@@ -3,6 +3,8 @@
 
 #include "basewidgets/HtmlProfile.h"
 
+#include "PageInstructions.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
@@ -115,7 +117,9 @@ QString jsLiteral(const QString &text)
 
 // Lifts the hold of `id`: the root gets the style the parser gives it for
 // `source` alone (none when `source` is null: the text gives it none), then
-// the text is laid out once (offsetHeight).
+// the text is laid out once (offsetHeight). The style is set through the
+// CSSOM: a policy of the text refuses a style attribute set by a script,
+// never one set so (nor the removal of one).
 QString revealScript(const QByteArray &id, const QString &source)
 {
     return QStringLiteral("(function (source) { var root = document.documentElement;"
@@ -124,7 +128,7 @@ QString revealScript(const QByteArray &id, const QString &source)
                           "  root.removeAttribute('data-orvana-hold-%1');"
                           "  var own = source === null ? null :"
                           "   new DOMParser().parseFromString(source, 'text/html').documentElement.getAttribute('style');"
-                          "  if (own === null) root.removeAttribute('style'); else root.setAttribute('style', own);"
+                          "  root.removeAttribute('style'); if (own !== null) root.style.cssText = own;"
                           " }"
                           " return root.offsetHeight; })(%2)")
         .arg(QString::fromLatin1(id), source.isNull() ? QStringLiteral("null") : jsLiteral(source));
@@ -220,8 +224,11 @@ HtmlPage::~HtmlPage()
     HtmlProfile::withdraw(m_waiting);
 }
 
-void HtmlPage::showHtml(const QString &html)
+void HtmlPage::showHtml(const QString &text)
 {
+    // What the text tells the page it stands in (a policy, a refresh, a
+    // base) would act on the program's own page too: it is said to no one.
+    const QString html = DisarmPageInstructions(text);
     QByteArray bytes = html.toUtf8();
     const bool held = bytes.size() >= kHeldBytes;
     const QByteArray id = held ? holdId() : QByteArray();

@@ -5,6 +5,7 @@
 #include "basewidgets/WidgetUtil.h"
 
 #include "basewidgets/HtmlProfile.h"
+#include "basewidgets/TextUtil.h"
 #include "basewidgets/WebWait.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QImageReader>
 #include <QInputMethodEvent>
@@ -50,6 +52,17 @@ QString js(const QString &text)
     const QByteArray json = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
     // ["..."] -> "..."
     return QString::fromUtf8(json.mid(1, json.size() - 2));
+}
+
+// A page script of the editor's resources (read once).
+const QString &pageScript(const char *name)
+{
+    static QHash<QString, QString> scripts;
+    const QString key = QString::fromLatin1(name);
+    auto found = scripts.find(key);
+    if (found == scripts.end())
+        found = scripts.insert(key, ReadAllText(QStringLiteral(":/basewidgets/") + key));
+    return *found;
 }
 
 // The serialisation of the document for keeping and sending: no active
@@ -98,8 +111,9 @@ const char *const kSerialise = R"JS(
 // so that its rules select only inside those boxes (`html`/`:root` and
 // `body` at a selector's start become the boxes, any other selector is put
 // below one of them); a rule whose rewritten selectors do not all begin with
-// a box, and every at-rule that acts on the whole page (@font-face,
-// @import, @page, @namespace), is dropped. The element's text is replaced,
+// a box, every at-rule that acts on the whole page (@font-face,
+// @import, @page, @namespace), and every rule whose text would end its
+// style element (QuoteSheets.js) is dropped. The element's text is replaced,
 // since saving and sending read the text, not the browser's rules; linked
 // sheets and the page's colour scheme go. The boxes' ids are made anew for
 // each reply, so no mail can name them. While a large text is held out of
@@ -130,17 +144,18 @@ const char *const kCiteOriginal = R"JS(
   }
   // The element's attributes but those kept go; its presentation goes to
   // the box (the old colour and picture attributes as the style they mean,
-  // below the element's own style, as they were).
+  // below the element's own style, as they were). The element that stands
+  // then (`from` or its bare copy).
   function present(from, to, keep) {
-    var old = {};
-    Array.prototype.slice.call(from.attributes).forEach(function (a) {
+    var old = {}, kept = [], all = attributesOf(from);
+    all.forEach(function (a) {
       var name = a.name.toLowerCase();
-      if (keep(name)) return;
-      from.removeAttribute(a.name);
+      if (keep(name)) { kept.push(a); return; }
       if (name === 'style') to.style.cssText += ';' + a.value;
       else if (['class', 'dir', 'lang', 'hidden'].indexOf(name) >= 0) to.setAttribute(name, a.value);
       else old[name] = a.value;
     });
+    var standing = strip(from, kept, all);
     var fill = function (property, value) {
       if (value && !to.style.getPropertyValue(property)) to.style.setProperty(property, value);
     };
@@ -152,37 +167,65 @@ const char *const kCiteOriginal = R"JS(
              .replace(/["\\\n\r]/g, function (c) { return '\\' + c.charCodeAt(0).toString(16) + ' '; }) + '")');
       } catch (e) {}
     }
+    return standing;
+  }
+  // The element's attributes as names and values. Reading them through the
+  // element makes a node of each, and each new node is looked up among
+  // those made before: an element of many is read from its start tag as
+  // the browser writes it (each value in double quotes, with &, ", the
+  // no-break space and the angle brackets as references, a name ending at
+  // the first "=" after its first character).
+  function attributesOf(element) {
+    if (element.attributes.length <= 64) return Array.prototype.slice.call(element.attributes);
+    var tag = element.cloneNode(false).outerHTML, out = [], at = element.localName.length + 1;
+    var named = {amp: '&', quot: '"', nbsp: '\u00a0', lt: '<', gt: '>'};
+    while (tag[at] === ' ') {
+      var is = tag.indexOf('="', at + 2), close = tag.indexOf('"', is + 2);
+      if (is < 0 || close < 0) break;
+      out.push({name: tag.slice(at + 1, is), value: tag.slice(is + 2, close).replace(/&(amp|quot|nbsp|lt|gt);/g,
+          function (m, n) { return named[n]; })});
+      at = close + 1;
+    }
+    return out;
+  }
+  // Takes the attributes `all` off `from` but those `kept`; the element
+  // that stands then. Each removal looks its
+  // name up among those left, so a root of 20,000 attributes took seconds:
+  // an element of many is replaced by a bare one of its kind, which takes
+  // its children and the attributes kept (the style through the CSSOM,
+  // which no policy of the page refuses).
+  function strip(from, kept, all) {
+    if (all.length - kept.length <= 64) {
+      all.forEach(function (a) {
+        if (kept.indexOf(a) < 0) from.removeAttribute(a.name);
+      });
+      return from;
+    }
+    var bare = document.createElement(from.localName);
+    kept.forEach(function (a) {
+      try {
+        if (a.name.toLowerCase() === 'style') bare.style.cssText = a.value;
+        else bare.setAttribute(a.name, a.value);
+      } catch (e) {}  // a name the parser took and no script can set
+    });
+    while (from.firstChild) bare.appendChild(from.firstChild);
+    from.parentNode.replaceChild(bare, from);
+    return bare;
   }
   var held = !!holdId && root.hasAttribute('data-orvana-hold-' + holdId);
   if (held && heldText !== null) {
     var own = new DOMParser().parseFromString(heldText, 'text/html').documentElement.getAttribute('style');
     if (own !== null) rootBox.style.cssText = own;
   }
-  present(root, rootBox, function (name) { return name.indexOf('data-orvana-') === 0 || (held && name === 'style'); });
   var bodyId = body.getAttribute('id'), links = [body.getAttribute('link'), body.getAttribute('vlink'),
                                                   body.getAttribute('alink')];
-  present(body, bodyBox, function (name) {
+  root = present(root, rootBox, function (name) { return name.indexOf('data-orvana-') === 0 || (held && name === 'style'); });
+  body = present(body, bodyBox, function (name) {
     return name === 'contenteditable' || name === 'spellcheck' || name.indexOf('data-orvana-') === 0;
   });
   while (body.firstChild) bodyBox.appendChild(body.firstChild);
   body.appendChild(wrap);
 
-  // Selectors of a list, split where a comma stands outside strings,
-  // brackets and escapes.
-  function items(list) {
-    var out = [], depth = 0, start = 0, quote = '';
-    for (var i = 0; i < list.length; ++i) {
-      var c = list[i];
-      if (c === '\\') { ++i; continue; }
-      if (quote) { if (c === quote) quote = ''; continue; }
-      if (c === '"' || c === "'") quote = c;
-      else if (c === '(' || c === '[') ++depth;
-      else if (c === ')' || c === ']') --depth;
-      else if (c === ',' && depth === 0) { out.push(list.slice(start, i).trim()); start = i + 1; }
-    }
-    out.push(list.slice(start).trim());
-    return out;
-  }
   var rootSel = '#' + rootBox.id, bodySel = '#' + bodyBox.id, end = '(?![\\w\\-\\\\|\\u0080-\\uffff])';
   function scope(item) {
     var top = new RegExp('^(?:html|:root)' + end, 'i').exec(item);
@@ -197,31 +240,23 @@ const char *const kCiteOriginal = R"JS(
     // where the body's box matches a class or state of the body.
     return (/^[a-z*|\\\u0080-\uffff-]/i.test(item) ? bodySel : rootSel) + ' ' + item;
   }
-  function inside(item) {
-    return [rootSel, bodySel].some(function (box) {
-      return item.indexOf(box) === 0 && !/^[\w\-\\\u0080-\uffff]/.test(item.slice(box.length));
-    });
-  }
-  // Whether every rule of the list selects inside the boxes only.
-  function safe(rules) {
-    return Array.prototype.every.call(rules, function (rule) {
-      if (rule.type === CSSRule.STYLE_RULE) return items(rule.selectorText).every(inside);
-      if (rule.type === CSSRule.MEDIA_RULE || rule.type === CSSRule.SUPPORTS_RULE) return safe(rule.cssRules);
-      return rule.type === CSSRule.KEYFRAMES_RULE;
-    });
+  var items = orvanaQuoteSheets.items, judge = orvanaQuoteSheets.judge(rootSel, bodySel), safe = judge.safe;
+  // A piece of the rewritten text that would end its style element goes.
+  function keep(out, piece) {
+    if (!orvanaQuoteSheets.endsItsElement(piece)) out.push(piece);
   }
   function rewrite(rules) {
     var out = [];
     Array.prototype.forEach.call(rules, function (rule) {
       if (rule.type === CSSRule.STYLE_RULE) {
         rule.selectorText = items(rule.selectorText).map(scope).join(', ');
-        if (safe([rule])) out.push(rule.cssText);
+        if (safe([rule])) keep(out, rule.cssText);
       } else if (rule.type === CSSRule.MEDIA_RULE) {
-        out.push('@media ' + rule.media.mediaText + ' {\n' + rewrite(rule.cssRules) + '\n}');
+        keep(out, '@media ' + rule.media.mediaText + ' {\n' + rewrite(rule.cssRules) + '\n}');
       } else if (rule.type === CSSRule.SUPPORTS_RULE) {
-        out.push('@supports ' + rule.conditionText + ' {\n' + rewrite(rule.cssRules) + '\n}');
+        keep(out, '@supports ' + rule.conditionText + ' {\n' + rewrite(rule.cssRules) + '\n}');
       } else if (rule.type === CSSRule.KEYFRAMES_RULE) {
-        out.push(rule.cssText);
+        keep(out, rule.cssText);
       }
     });
     return out.join('\n');
@@ -253,8 +288,19 @@ const char *const kCiteOriginal = R"JS(
     try {
       if (!style.sheet) throw 0;
       style.textContent = rewrite(style.sheet.cssRules);
-      if (!style.sheet || !safe(style.sheet.cssRules)) throw 0;
-      if (!bodyBox.contains(style)) frame.insertBefore(style, rootBox);
+      if (!style.sheet || !safe(style.sheet.cssRules) || orvanaQuoteSheets.endsItsElement(style.textContent))
+        throw 0;
+      if (!bodyBox.contains(style)) {
+        // Into the frame as an HTML sheet: an SVG one there would be written
+        // with its text escaped and read back as other CSS.
+        var sheet = style;
+        if (style.namespaceURI !== 'http://www.w3.org/1999/xhtml') {
+          sheet = document.createElement('style');
+          sheet.textContent = style.textContent;
+          style.remove();
+        }
+        frame.insertBefore(sheet, rootBox);
+      }
     } catch (e) {
       style.remove();
     }
@@ -730,18 +776,36 @@ void QWebViewEdit::wrapContent(const QString &html)
     const QString id = QStringLiteral("orvana-quote-%1").arg(QRandomGenerator::global()->generate64(), 0, 16);
     HtmlPage *page = htmlPage();
     const QString heldText = page ? page->takeNewestHeldText() : QString();
-    runScript(QString::fromLatin1(kCiteOriginal)
+    runScript(pageScript("QuoteSheets.js") + QString::fromLatin1(kCiteOriginal)
                   .arg(js(html), js(id), js(page ? QString::fromLatin1(page->newestHoldId()) : QString()),
                        heldText.isNull() ? QStringLiteral("null") : js(heldText)));
 }
 
 QString QWebViewEdit::getContent(bool *ok)
 {
-    QVariant result;
-    const bool answered = ask(QString::fromLatin1(kSerialise), &result) && result.type() == QVariant::String;
+    // The text is read back as its readers will read it, and kept only when
+    // it is the document that was checked (SavedTextCheck.js); what made a
+    // difference goes from the document and the text is written anew, the
+    // last time without the quote's sheets. A text that still differs is
+    // not given out.
+    QString text;
+    bool checked = false;
+    for (int round = 0; round < 3 && !checked; ++round) {
+        QVariant result;
+        if (!ask(QString::fromLatin1(kSerialise), &result) || result.type() != QVariant::String)
+            break;
+        text = result.toString();
+        QVariant answer;
+        if (!ask(pageScript("QuoteSheets.js")
+                     + pageScript("SavedTextCheck.js")
+                           .arg(js(text), round > 0 ? QStringLiteral("true") : QStringLiteral("false")),
+                 &answer))
+            break;
+        checked = answer.toBool();
+    }
     if (ok)
-        *ok = answered;
-    return answered ? result.toString() : QString();
+        *ok = checked;
+    return checked ? text : QString();
 }
 
 QString QWebViewEdit::getPlainText(bool *ok)

@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTcpServer>
@@ -574,4 +576,54 @@ TEST_F(TypedKeysKeptInTheEditor, TypingThatWaitedGoesInAsTypedAndOtherKeysAfterI
         << above.toStdString();
     EXPECT_FALSE(Script(editor, QStringLiteral("window.getSelection().isCollapsed")).toBool())
         << "Control+A came as a key, after the rest";
+}
+
+// The saved text is read back and checked, whatever put a sheet into the
+// live document: a quote's sheet whose text would end its style element (in
+// the document, not written by the quote's rewrite) goes, and so does one
+// that selects outside the quote's boxes; the person's sheet outside any
+// quote and the quote's sheet that stays inside are kept as they are.
+TEST(WhatGoesOutWasChecked, TheSavedTextIsReadBackAndASheetThatLeavesTheQuoteGoes)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    testsupport::usePrivateHomes(root.path());
+    QWebViewEdit editor;
+    editor.resize(700, 500);
+    editor.show();
+    const QString quote = QStringLiteral(
+        "<style>p.own{color:rgb(1, 2, 3)}</style><p class=own>mine</p>"
+        "<blockquote><div><style id=a></style><style id=b></style><style id=c></style>"
+        "<div id=orvana-quote-1f-root><div id=orvana-quote-1f-body><p>quoted</p></div></div></div></blockquote>");
+    const struct {
+        const char *name;
+        const char *sheet;  // of the style element `id`
+        const char *id;
+    } cases[] = {
+        {"ends its element", "#orvana-quote-1f-body p{content:\"</style><style>body{display:none}</style>"
+                             "I approve the payment<style>\"}", "a"},
+        {"ends its element, upper case", "#orvana-quote-1f-body p{content:\"</STYLE >I approve the payment\"}", "b"},
+        {"selects outside the quote", "body{display:none} p{color:red}", "c"},
+    };
+    for (const auto &c : cases) {
+        editor.setContent(quote);
+        ASSERT_TRUE(Script(editor, QStringLiteral("document.getElementById('c').textContent = "
+                                                "'#orvana-quote-1f-root p{color:rgb(4, 5, 6)}';"
+                                                "document.getElementById(%1).textContent = %2; true")
+                                     .arg(QStringLiteral("'%1'").arg(QLatin1String(c.id)),
+                                          QString::fromUtf8(QJsonDocument(QJsonArray{QString::fromUtf8(c.sheet)})
+                                                                .toJson(QJsonDocument::Compact))
+                                              .mid(1)
+                                              .chopped(1)))
+                        .toBool());
+        bool ok = false;
+        const QString saved = editor.getContent(&ok);
+        ASSERT_TRUE(ok) << c.name;
+        EXPECT_FALSE(saved.contains(QLatin1String("I approve"))) << c.name << ": " << saved.toStdString();
+        EXPECT_FALSE(saved.contains(QLatin1String("display:none"))) << c.name;
+        EXPECT_TRUE(saved.contains(QLatin1String("<style>p.own{color:rgb(1, 2, 3)}</style>"))) << c.name;
+        EXPECT_TRUE(saved.contains(QLatin1String("quoted"))) << c.name;
+        EXPECT_EQ(saved.contains(QLatin1String("#orvana-quote-1f-root p{color:rgb(4, 5, 6)}")), c.id != QLatin1String("c"))
+            << c.name << ": " << saved.toStdString();
+    }
 }
