@@ -117,9 +117,10 @@ QString jsLiteral(const QString &text)
 
 // Lifts the hold of `id`: the root gets the style the parser gives it for
 // `source` alone (none when `source` is null: the text gives it none), then
-// the text is laid out once (offsetHeight). The style is set through the
-// CSSOM: a policy of the text refuses a style attribute set by a script,
-// never one set so (nor the removal of one).
+// the text is laid out once (offsetHeight). A policy of the text that
+// refuses a style attribute set by a script (should one reach the page)
+// never refuses the CSSOM: the style goes in so when the attribute did not
+// take.
 QString revealScript(const QByteArray &id, const QString &source)
 {
     return QStringLiteral("(function (source) { var root = document.documentElement;"
@@ -128,7 +129,8 @@ QString revealScript(const QByteArray &id, const QString &source)
                           "  root.removeAttribute('data-orvana-hold-%1');"
                           "  var own = source === null ? null :"
                           "   new DOMParser().parseFromString(source, 'text/html').documentElement.getAttribute('style');"
-                          "  root.removeAttribute('style'); if (own !== null) root.style.cssText = own;"
+                          "  if (own === null) root.removeAttribute('style'); else root.setAttribute('style', own);"
+                          "  if (own && own.trim() && !root.style.cssText) root.style.cssText = own;"
                           " }"
                           " return root.offsetHeight; })(%2)")
         .arg(QString::fromLatin1(id), source.isNull() ? QStringLiteral("null") : jsLiteral(source));
