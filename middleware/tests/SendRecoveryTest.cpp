@@ -473,7 +473,10 @@ TEST_F(NothingLeftBehindSends, AShownDraftsPicturesGoWithItsSend)
     ASSERT_NO_FATAL_FAILURE(show(delivered));
     ASSERT_NO_FATAL_FAILURE(show(failed));
     const QString own = OwnFolder(::getpid());
-    ASSERT_GT(BelowWorkFolder().size(), 2) << "the reader wrote the pictures out";
+    // The reader wrote each draft's picture out; the second under a name of its own
+    // ("_Orvana@<id>_pic.png"), the first having taken "pic.png".
+    const QStringList shown = BelowWorkFolder();
+    ASSERT_EQ(shown.filter(QRegularExpression("^(_Orvana@[0-9]+_)?pic\\.png$")).size(), 2) << shown.join(' ').toStdString();
     ASSERT_NO_FATAL_FAILURE(sendShown(me, delivered));
     ASSERT_NO_FATAL_FAILURE(sendShown(unreachable, failed));
     const int persons = draft(me, true, false);
