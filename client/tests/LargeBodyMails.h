@@ -14,7 +14,8 @@ namespace largebody {
 
 // OwnRuleHtml: one-block HTML that starts with a comment an HTML parser ends
 // at "--!>" and sets its own display (the hold must not depend on the text).
-enum class Kind { Plain, OneBlockHtml, OwnRuleHtml };
+// ManyBlockHtml: each line a paragraph of its own.
+enum class Kind { Plain, OneBlockHtml, OwnRuleHtml, ManyBlockHtml };
 
 struct Case {
     const char *name;
@@ -77,10 +78,17 @@ inline std::string message(const Case &c, QStringList *bodyLines = nullptr)
                  "<html style=\"display:block !important\">";
         else
             m += "<html>";
-        m += "<body><div style=\"color:#202020\">";
-        for (int i = 0; i < body.size(); ++i)
-            m += (i ? "<br>\r\n" : "") + escaped(body[i]);
-        m += "</div></body></html>";
+        if (c.kind == Kind::ManyBlockHtml) {
+            m += "<body>";
+            for (const QString &line : body)
+                m += "<p style=\"margin:0\">" + escaped(line) + "</p>\r\n";
+            m += "</body></html>";
+        } else {
+            m += "<body><div style=\"color:#202020\">";
+            for (int i = 0; i < body.size(); ++i)
+                m += (i ? "<br>\r\n" : "") + escaped(body[i]);
+            m += "</div></body></html>";
+        }
     }
     return m + "\r\n";
 }

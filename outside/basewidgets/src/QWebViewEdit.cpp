@@ -12,6 +12,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -53,10 +54,11 @@ QString js(const QString &text)
 }
 
 // The serialisation of the document for keeping and sending: no active
-// content, no event handlers, no script URLs, the program's find marks
-// undone, one UTF-8 charset.
+// content, no event handlers, no script URLs, the program's find marks and
+// the parts of a long text undone (`partMark`, textpartsundone.js), one
+// UTF-8 charset.
 const char *const kSerialise = R"JS(
-(function () {
+(function (partMark) {
   var root = document.documentElement.cloneNode(true);
   root.querySelectorAll('script,iframe,frame,frameset,object,embed,applet,base,meta,noscript,portal')
       .forEach(function (e) { e.remove(); });
@@ -75,6 +77,7 @@ const char *const kSerialise = R"JS(
     while (s.firstChild) parent.insertBefore(s.firstChild, s);
     parent.removeChild(s);
   });
+  orvanaUndoParts(root, partMark);
   var body = root.querySelector('body');
   var head = root.querySelector('head');
   var attrs = '';
@@ -86,7 +89,7 @@ const char *const kSerialise = R"JS(
   }
   return '<!DOCTYPE html><html><head><meta charset="utf-8">' + (head ? head.innerHTML : '') +
          '</head><body' + attrs + '>' + (body ? body.innerHTML : '') + '</body></html>';
-})()
+})(%1)
 )JS";
 
 // A reply's citation: the body's content moves into the first element of
@@ -452,6 +455,10 @@ QWebViewEdit::QWebViewEdit(QWidget *parent) : HtmlView(parent), d(std::make_uniq
     setOpensLinks(false);
     installInputFilter(this);
     if (htmlPage()) {
+        // A long text (a reply's quote of a large mail) costs about a
+        // screen's layout before the keys typed meanwhile show; the parts go
+        // when the document is read for keeping and sending (getContent).
+        htmlPage()->setLaysOutInParts(true);
         // A renderer that ended before the document took the keys answers
         // no more: the keys that waited go to the page that comes next.
         connect(htmlPage(), &QWebEnginePage::renderProcessTerminated, this, [this] {
@@ -500,9 +507,8 @@ void QWebViewEdit::keepTypingWaiting()
 
 void QWebViewEdit::openInput(bool ok)
 {
-    setLoadStage(LoadStage::Shown);
+    showText(ok);
     handOverKeys();
-    emit contentLoaded(ok);
 }
 
 void QWebViewEdit::handOverKeys()
@@ -707,8 +713,14 @@ void QWebViewEdit::wrapContent(const QString &html)
 
 QString QWebViewEdit::getContent(bool *ok)
 {
+    static const QString undoParts = [] {
+        QFile file(QStringLiteral(":/basewidgets/textpartsundone.js"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }();
     QVariant result;
-    const bool answered = ask(QString::fromLatin1(kSerialise), &result) && result.type() == QVariant::String;
+    const QString mark = htmlPage() ? htmlPage()->newestPartMark() : QString();
+    const bool answered = ask(undoParts + QString::fromLatin1(kSerialise).arg(js(mark)), &result)
+        && result.type() == QVariant::String;
     if (ok)
         *ok = answered;
     return answered ? result.toString() : QString();

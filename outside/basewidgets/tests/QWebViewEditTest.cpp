@@ -6,6 +6,7 @@
 #include "basewidgets/HtmlProfile.h"
 #include "basewidgets/QWebViewEdit.h"
 #include "basewidgets/WebWait.h"
+#include "ShownSpy.h"
 #include "testsupport/EventLoop.h"
 #include "testsupport/HangLimit.h"
 #include "testsupport/PrivateHomes.h"
@@ -465,7 +466,7 @@ using TypedKeysKeptInTheEditor = QWebViewEditTest;
 TEST_F(TypedKeysKeptInTheEditor, KeysTypedWhileTheDocumentLoadsLandAfterItsEditsInOrder)
 {
     editor.getPlainText();
-    QSignalSpy loaded(&editor, &QWebViewEdit::contentLoaded);
+    ShownSpy loaded(&editor);
     // A document awaited: keys wait for it, not for the one that shows.
     editor.setContent(QStringLiteral("<p>the old text</p>"));
     ASSERT_TRUE(loaded.wait(testsupport::kHangLimitMs));
@@ -503,7 +504,7 @@ TEST_F(TypedKeysKeptInTheEditor, KeysTypedWhileTheDocumentLoadsLandAfterItsEdits
     EXPECT_TRUE(editor.isModify()) << "held keys are a change of the user's";
     ASSERT_TRUE(loaded.wait(testsupport::kHangLimitMs));
     EXPECT_EQ(loaded.count(), 1);
-    EXPECT_TRUE(loaded.at(0).at(0).toBool());
+    EXPECT_TRUE(loaded.firstOk());
     EXPECT_FALSE(editor.isLoading());
 
     // Read without laying out the whole body's text.
@@ -545,7 +546,7 @@ TEST_F(TypedKeysKeptInTheEditor, KeysTypedWhileTheDocumentLoadsLandAfterItsEdits
 TEST_F(TypedKeysKeptInTheEditor, TypingThatWaitedGoesInAsTypedAndOtherKeysAfterIt)
 {
     editor.getPlainText();
-    QSignalSpy loaded(&editor, &QWebViewEdit::contentLoaded);
+    ShownSpy loaded(&editor);
     editor.setContent(QStringLiteral("<div><br></div><div id=sign>the signature</div>"));
     editor.inputWidget()->setFocus();
     ASSERT_TRUE(editor.isLoading());

@@ -16,7 +16,7 @@
 // meanwhile is lost, scrolls a page that cannot be edited yet, or lands in
 // text that an edit still to come moves (a reply's quote).
 //
-//   editor.setContent(body);           // contentLoaded once it takes keys
+//   editor.setContent(body);           // loadStage() Shown once it takes keys
 //   editor.insertHtml(quote);           // at the caret
 //   bool ok = false;
 //   const QString html = editor.getContent(&ok);
@@ -76,7 +76,7 @@ public:
     void setModify(bool modified);
     bool isModify() const;
     // Whether the document handed to setContent has yet to load, be laid out
-    // and take the keys typed meanwhile (contentLoaded ends it); also while
+    // and take the keys typed meanwhile (LoadStage::Shown ends it); also while
     // a document is awaited (awaitContent: the document that shows now is not
     // the one to type into, and keys wait for the next setContent's). Edits
     // asked meanwhile wait in order and go in before the document is laid
@@ -95,10 +95,6 @@ public:
 
 signals:
     void sigAddAttachmentList(QStringList &fileNames);
-    // The document handed to setContent last has loaded, can be drawn, holds
-    // the edits asked before, and has been given the keys typed meanwhile;
-    // `ok` false when its load failed.
-    void contentLoaded(bool ok);
 
 public slots:
     void slotSetDefaultFont();
