@@ -26,10 +26,11 @@
 // a large text out of sight while it loads is out of the mail's reach.
 // Needs an X display (WebEngine does not render offscreen):
 //
-//   xvfb-run -a build/<type>/bench-bin/large_body_bench [rounds] [case]
+//   xvfb-run -a build/<type>/bench-bin/large_body_bench [rounds] [case] [whole]
 //
 // where a case's name starts with `case` ("plain 5", "many-block") when one
-// is given.
+// is given ("" for all), and "whole" has the views lay a large text out
+// whole, not part by part, for the figures beside each other.
 
 #include "LargeBodyMails.h"
 #include "WebViewBench.h"
@@ -215,8 +216,11 @@ public:
         QElapsedTimer clock;
         clock.start();
         DrawWatch watch(clock);
-        watch.watch(m_pane->bodyView());
         m_pane->setMailId(id);
+        // Watched from the new text on: what the pane showed before counts
+        // for nothing.
+        laidOutWhole(m_pane->bodyView());
+        watch.watch(m_pane->bodyView());
         Round round;
         if (waitFor([&] { return watch.firstScreen() >= 0; }))
             round.firstScreen = double(watch.firstScreen());
@@ -238,6 +242,7 @@ public:
         MailReaderWindow *window = id > 0 ? MailReaderWindow::showMail(id) : nullptr;
         if (!window)
             return round;
+        laidOutWhole(window->reader()->bodyView());
         watch.watch(window->reader()->bodyView());
         window->setFilePath(path);
         if (waitFor([&] { return watch.firstScreen() >= 0; }))
@@ -257,6 +262,7 @@ public:
         auto writer = std::make_unique<MailWriter>(id, type);
         const qint64 constructed = clock.elapsed();
         QWebViewEdit *editor = writer->bodyEditor();
+        laidOutWhole(editor);
         watch.watch(editor);
         // When the body reached each stage of its load, for where the time goes.
         std::string stages;
@@ -304,7 +310,20 @@ public:
         return round;
     }
 
+    // Times the views laying a large text out whole, as they did before
+    // they laid it out part by part.
+    void setLaysOutWhole(bool whole) { m_whole = whole; }
+
 private:
+    // Before the text is laid out: the parts are made when its hold is
+    // lifted, after it has been read.
+    void laidOutWhole(HtmlView *view) const
+    {
+        if (m_whole && view->htmlPage())
+            view->htmlPage()->setLaysOutInParts(false);
+    }
+
+    bool m_whole = false;
     const WebViewBench &m_views;
     MailReader *m_pane;
     int m_files = 0;
@@ -343,9 +362,12 @@ int main(int argc, char **argv)
     pane->resize(900, 700);
     pane->show();
     Bench bench(views, pane.get());
+    const bool whole = argc > 3 && std::string(argv[3]) == "whole";
+    bench.setLaysOutWhole(whole);
+    std::printf("large texts laid out %s\n", whole ? "whole" : "part by part");
     std::printf("load before: %s\n", loadAverage().c_str());
     std::vector<largebody::Case> cases(std::begin(kBenchCases), std::end(kBenchCases));
-    if (argc > 2) {
+    if (argc > 2 && argv[2][0]) {
         const std::string wanted = argv[2];
         cases.erase(std::remove_if(cases.begin(), cases.end(),
                                    [&](const largebody::Case &c) { return std::string(c.name).rfind(wanted, 0) != 0; }),

@@ -96,10 +96,17 @@ inline std::string message(const Case &c, QStringList *bodyLines = nullptr)
 // A script for a page that shows the body: whether the whole of it is laid
 // out ("whole"), else what is wrong. The text must be the body's, with its
 // first and last lines drawn (a box of their own, the last below the first).
+// A long text is laid out part by part as it comes near the screen: its
+// parts are laid out for the check, and left to come again after it.
 inline QString wholeCheck(const QStringList &bodyLines)
 {
     return QStringLiteral(R"JS(
 (function (first, last, length) {
+  var parts = Array.prototype.filter.call(document.querySelectorAll('div'),
+                                          function (d) { return d.style.contentVisibility === 'auto'; });
+  parts.forEach(function (p) { p.style.contentVisibility = 'visible'; });
+  try { return check(); } finally { parts.forEach(function (p) { p.style.contentVisibility = 'auto'; }); }
+  function check() {
   if (Array.prototype.some.call(document.documentElement.attributes,
                                 function (a) { return a.name.indexOf('data-orvana-hold-') === 0; })) return 'still held';
   if (getComputedStyle(document.documentElement).display === 'none') return 'hidden';
@@ -119,6 +126,7 @@ inline QString wholeCheck(const QStringList &bodyLines)
   if (b.top - a.top < length / 200) return 'lines laid over each other: ' + (b.top - a.top);
   if (to + last.length - from < length) return 'text cut: ' + (to + last.length - from) + ' of ' + length;
   return 'whole';
+  }
 })(%1, %2, %3)
 )JS")
         .arg(QStringLiteral("'%1'").arg(firstLine()), QStringLiteral("'%1'").arg(lastLine()))

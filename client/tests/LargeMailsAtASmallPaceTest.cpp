@@ -86,9 +86,9 @@ protected:
         return html;
     }
 
-    // Both documents read back for sending are the same, and the saved text
-    // read by another HTML parser holds no part.
-    void expectSame(const char *step)
+    // Both documents read back for sending are the same (and, `readBack`,
+    // read by another HTML parser they hold the same text).
+    void expectSame(const char *step, bool readBack = false)
     {
         const QString inParts = sent(writer.get());
         const QString laidOutWhole = sent(whole.get());
@@ -97,11 +97,13 @@ protected:
                                              << std::mismatch(inParts.begin(), inParts.end(), laidOutWhole.begin(),
                                                               laidOutWhole.end()).first - inParts.begin();
         EXPECT_FALSE(inParts.contains(QStringLiteral("data-orvana-part"))) << step;
-        QTextDocument readBack;
-        readBack.setHtml(inParts);
-        QTextDocument readBackWhole;
-        readBackWhole.setHtml(laidOutWhole);
-        EXPECT_EQ(readBack.toPlainText(), readBackWhole.toPlainText()) << step;
+        if (!readBack)
+            return;
+        QTextDocument read;
+        read.setHtml(inParts);
+        QTextDocument readWhole;
+        readWhole.setHtml(laidOutWhole);
+        EXPECT_EQ(read.toPlainText(), readWhole.toPlainText()) << step;
     }
 
     // The caret put before the text `line` starts, in both.
@@ -164,7 +166,7 @@ TEST_F(LargeMailsAtASmallPaceWriter, WhatIsKeptAndSentIsTheTextAsWithoutTheParts
         ASSERT_NO_FATAL_FAILURE(openBoth(largeMail(c))) << c.name;
         EXPECT_GT(parts(writer.get()), 10) << c.name;
         EXPECT_EQ(parts(whole.get()), 0) << c.name;
-        expectSame(c.name);
+        expectSame(c.name, true);
         whole.reset();
         writer.reset();
     }

@@ -530,10 +530,17 @@ TEST_F(TypedKeysKeptInTheEditor, KeysTypedWhileTheDocumentLoadsLandAfterItsEdits
     EXPECT_EQ(parts[1].toInt(), 0) << "no space scrolled the page";
     EXPECT_TRUE(parts[2].toBool()) << "the quote stays below the signature";
     // The quote holds the original, byte for byte after its header, in the
-    // box that stands for the original's body.
+    // box that stands for the original's body (the parts it is laid out in
+    // taken out).
     const QVariantList quote = read(QStringLiteral(
         "(function () { var q = document.getElementById('quote');"
-        " return [q.firstElementChild.outerHTML, q.querySelector('[id$=-body]').innerHTML]; })()")).toList();
+        " var b = q.querySelector('[id$=-body]').cloneNode(true);"
+        " Array.prototype.slice.call(b.querySelectorAll('div')).forEach(function (d) {"
+        "  if (!Array.prototype.some.call(d.attributes, function (a) { return a.name.indexOf('data-orvana-part-') === 0; }))"
+        "   return;"
+        "  while (d.firstChild) d.parentNode.insertBefore(d.firstChild, d);"
+        "  d.remove(); });"
+        " return [q.firstElementChild.outerHTML, b.innerHTML]; })()")).toList();
     ASSERT_EQ(quote.size(), 2);
     EXPECT_EQ(quote[0].toString(), QStringLiteral("<div>header</div>"));
     EXPECT_TRUE(quote[1].toString() == original) << "the quote changed: " << quote[1].toString().left(200).toStdString();
