@@ -455,10 +455,6 @@ QWebViewEdit::QWebViewEdit(QWidget *parent) : HtmlView(parent), d(std::make_uniq
     setOpensLinks(false);
     installInputFilter(this);
     if (htmlPage()) {
-        // A long text (a reply's quote of a large mail) costs about a
-        // screen's layout before the keys typed meanwhile show; the parts go
-        // when the document is read for keeping and sending (getContent).
-        htmlPage()->setLaysOutInParts(true);
         // A renderer that ended before the document took the keys answers
         // no more: the keys that waited go to the page that comes next.
         connect(htmlPage(), &QWebEnginePage::renderProcessTerminated, this, [this] {

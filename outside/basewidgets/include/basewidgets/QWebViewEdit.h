@@ -59,7 +59,9 @@ public:
 
     // The whole document as one well-formed HTML file (UTF-8 charset,
     // attribute values in double quotes) without scripts, frames, plugins,
-    // base or refresh elements, event handlers or javascript: URLs.
+    // base or refresh elements, event handlers or javascript: URLs, and
+    // without the parts a long text is laid out in when its page is told to
+    // (HtmlPage::setLaysOutInParts; the editor's is not by default).
     QString getContent(bool *ok = nullptr);
     QString getPlainText(bool *ok = nullptr);
     // Marks (HighlightAllOccurrences) or selects the next occurrence of
