@@ -1,21 +1,38 @@
-// How long a person waits for a mail whose body is one large block of text
-// (plain text of 1, 2.5 and 5 MB, which the parser makes one block of lines
-// joined by <br>, and one-block HTML of 5 MB): from the click until the body
-// is laid out in the reader pane, in the window of an .eml file, and in the
-// writers of a reply and a forward (the whole mail quoted). Each round takes a mail the
-// core has not read yet, so its store read and parse count too. Prints the
-// median, the fastest and the slowest round of each, and the machine's load.
-// A last case, one-block HTML of 5 MB with a leading comment, a root rule of
-// great weight and its root's own important display style, takes the time of
-// the plain one-block HTML when the hold that keeps a large text out of sight
-// while it loads is out of the mail's reach. Then the writers of a small mail
-// whose root carries 20,000 attributes, beside those of a plain small mail.
+// How long a person waits for a mail with a large body, and whether the
+// views keep drawing meanwhile: plain text (the parser makes it one block of
+// lines joined by <br>), one-block HTML and many-block HTML (a paragraph for
+// each line), each of 1, 2.5 and 5 MB, from the click until the first screen
+// of the body is drawn in the reader pane, in the window of an .eml file,
+// and in the writers of a reply and a forward (the whole mail quoted). Each
+// round takes a mail the core has not read yet, so its store read and parse
+// count too.
+//
+// The first screen: the view's load stage is Shown (its cover lifted) and
+// WebEngine's widget in the view has painted after that. While the writers
+// open, a key is typed every 150 ms until 3 s after their first screen; the
+// longest stop of drawing is the larger of two stalls from the click on:
+// the longest time the page's renderer took to answer a script of nothing
+// sent every 50 ms (it draws the page, the caret and the typed text on the
+// thread that answers, so while it lays a text out it neither answers nor
+// draws), and the longest time between two ticks of a 10 ms timer on the GUI
+// thread (the cover and the rest of the window are drawn there). The paints
+// of WebEngine's widget in the view are counted too. Whether every typed word
+// reached the body, in order and above the quote, is said.
+//
+// Prints, per case and view, the median, fastest and slowest round and the
+// machine's load. A last case, one-block HTML of 5 MB with a leading
+// comment, a root rule of great weight and its root's own important display
+// style, takes the time of the plain one-block HTML when the hold that keeps
+// a large text out of sight while it loads is out of the mail's reach.
+// Then the writers of a small mail whose root carries 20,000 attributes,
+// beside those of a plain small mail.
 // Needs an X display (WebEngine does not render offscreen):
 //
-//   xvfb-run -a build/<type>/bench-bin/large_body_bench [rounds] [case]
+//   xvfb-run -a build/<type>/bench-bin/large_body_bench [rounds] [case] [whole]
 //
-// where a case's name starts with `case` ("plain 5", "one-block") when one is
-// given.
+// where a case's name starts with `case` ("plain 5", "many-block") when one
+// is given ("" for all), and "whole" has the views lay a large text out
+// whole, not part by part, for the figures beside each other.
 
 #include "LargeBodyMails.h"
 #include "WebViewBench.h"
@@ -32,7 +49,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
-#include <QSignalSpy>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QWebEngineScript>
 
 #include <algorithm>
 #include <cstdio>
@@ -49,6 +69,21 @@
 namespace {
 
 constexpr int kWaitMs = 10 * 60 * 1000;
+constexpr int kKeyEveryMs = 150;
+constexpr int kTypeAfterShownMs = 3000;
+
+const largebody::Case kBenchCases[] = {
+    {"plain 1 MB", largebody::Kind::Plain, largebody::kMiB},
+    {"plain 2.5 MB", largebody::Kind::Plain, 5 * largebody::kMiB / 2},
+    {"plain 5 MB", largebody::Kind::Plain, 5 * largebody::kMiB},
+    {"one-block HTML 1 MB", largebody::Kind::OneBlockHtml, largebody::kMiB},
+    {"one-block HTML 2.5 MB", largebody::Kind::OneBlockHtml, 5 * largebody::kMiB / 2},
+    {"one-block HTML 5 MB", largebody::Kind::OneBlockHtml, 5 * largebody::kMiB},
+    {"many-block HTML 1 MB", largebody::Kind::ManyBlockHtml, largebody::kMiB},
+    {"many-block HTML 2.5 MB", largebody::Kind::ManyBlockHtml, 5 * largebody::kMiB / 2},
+    {"many-block HTML 5 MB", largebody::Kind::ManyBlockHtml, 5 * largebody::kMiB},
+    largebody::kOwnRuleCase,
+};
 
 std::string loadAverage()
 {
@@ -67,11 +102,110 @@ bool waitFor(const std::function<bool()> &done)
     return done();
 }
 
-bool shown(MailReader *reader)
-{
-    QSignalSpy spy(reader, &MailReader::sigBodyShown);
-    return waitFor([&] { return !spy.isEmpty(); });
-}
+// Watches one view from its click on: when it showed its text, when
+// WebEngine's widget in it painted, and how long the GUI thread stood still.
+class DrawWatch : public QObject {
+public:
+    explicit DrawWatch(const QElapsedTimer &clock) : m_clock(clock)
+    {
+        qApp->installEventFilter(this);
+        m_tick.setInterval(10);
+        QObject::connect(&m_tick, &QTimer::timeout, this, [this] { tick(); });
+        m_lastTick = m_clock.elapsed();
+        m_tick.start();
+    }
+    ~DrawWatch() override { qApp->removeEventFilter(this); }
+
+    void watch(HtmlView *view)
+    {
+        m_view = view;
+        // The renderer's stalls: a script of nothing at a time, answered
+        // when its thread is free.
+        QObject::connect(&m_ping, &QTimer::timeout, this, [this] {
+            if (m_pingSent >= 0 || !m_view || !m_view->htmlPage())
+                return;
+            m_pingSent = m_clock.elapsed();
+            const std::weak_ptr<char> alive = m_alive;
+            m_view->htmlPage()->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld,
+                                              [this, alive](const QVariant &) {
+                                                  if (alive.expired() || m_pingSent < 0)
+                                                      return;
+                                                  m_longestPing = std::max(m_longestPing, m_clock.elapsed() - m_pingSent);
+                                                  m_pingSent = -1;
+                                              });
+        });
+        m_ping.start(50);
+        if (view->loadStage() == HtmlView::LoadStage::Shown)
+            m_shown = m_clock.elapsed();
+        QObject::connect(view, &HtmlView::loadStageChanged, this, [this](HtmlView::LoadStage stage) {
+            if (stage == HtmlView::LoadStage::Shown && m_shown < 0)
+                m_shown = m_clock.elapsed();
+        });
+    }
+    // Ms from the click to the first screen; -1 before it.
+    qint64 firstScreen() const { return m_firstScreen; }
+    qint64 shown() const { return m_shown; }
+    // Longest time the renderer took to answer.
+    qint64 longestRendererStall() const { return m_longestPing; }
+    qint64 longestTickGap() const { return m_longestTickGap; }
+    int frames() const { return m_frames; }
+    void stop()
+    {
+        m_tick.stop();
+        m_ping.stop();
+        // One still out counts until now.
+        if (m_pingSent >= 0)
+            m_longestPing = std::max(m_longestPing, m_clock.elapsed() - m_pingSent);
+        m_alive.reset();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if ((event->type() == QEvent::Paint || event->type() == QEvent::UpdateRequest) && m_view
+            && watched->isWidgetType() && m_shown >= 0) {
+            auto *widget = static_cast<QWidget *>(watched);
+            QWidget *cover = m_view->coverWidget();
+            if (widget != m_view && m_view->isAncestorOf(widget) && widget != cover && !cover->isAncestorOf(widget))
+                frame();
+        }
+        return false;
+    }
+
+private:
+    void frame()
+    {
+        if (m_firstScreen < 0)
+            m_firstScreen = m_clock.elapsed();
+        ++m_frames;
+    }
+    void tick()
+    {
+        const qint64 now = m_clock.elapsed();
+        m_longestTickGap = std::max(m_longestTickGap, now - m_lastTick);
+        m_lastTick = now;
+    }
+
+    const QElapsedTimer &m_clock;
+    QPointer<HtmlView> m_view;
+    QTimer m_tick;
+    qint64 m_shown = -1;
+    qint64 m_firstScreen = -1;
+    QTimer m_ping;
+    qint64 m_pingSent = -1;
+    qint64 m_longestPing = 0;
+    std::shared_ptr<char> m_alive = std::make_shared<char>();
+    qint64 m_lastTick = 0;
+    qint64 m_longestTickGap = 0;
+    int m_frames = 0;
+};
+
+// What one view did in one round.
+struct Round {
+    double firstScreen = -1;  // ms from the click
+    double drawingStop = -1;  // writers: the longest stop of drawing, ms
+    std::string note;
+};
 
 class Bench {
 public:
@@ -79,68 +213,123 @@ public:
 
     int importMail(const std::string &text) { return m_views.importMail(text); }
 
-    // Milliseconds until the body shows; -1 when it never did.
-    double reader(const std::string &text)
+    Round reader(const std::string &text)
     {
         const int id = importMail(text);
-        QElapsedTimer timer;
-        timer.start();
+        QElapsedTimer clock;
+        clock.start();
+        DrawWatch watch(clock);
         m_pane->setMailId(id);
-        if (!m_pane->pending() && m_pane->bodyView()->loadStage() == HtmlView::LoadStage::Shown)
-            return double(timer.elapsed());
-        return shown(m_pane) ? double(timer.elapsed()) : -1;
+        // Watched from the new text on: what the pane showed before counts
+        // for nothing.
+        laidOutWhole(m_pane->bodyView());
+        watch.watch(m_pane->bodyView());
+        Round round;
+        if (waitFor([&] { return watch.firstScreen() >= 0; }))
+            round.firstScreen = double(watch.firstScreen());
+        return round;
     }
 
-    double emlWindow(const std::string &text)
+    Round emlWindow(const std::string &text)
     {
         const QString path = QString::fromStdString(m_views.folder()) + QStringLiteral("/mail-%1.eml").arg(++m_files);
         QFile file(path);
+        Round round;
         if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size()))
-            return -1;
+            return round;
         file.close();
-        QElapsedTimer timer;
-        timer.start();
+        QElapsedTimer clock;
+        clock.start();
+        DrawWatch watch(clock);
         const int id = IMail::instance()->openEmlFile(path);
         MailReaderWindow *window = id > 0 ? MailReaderWindow::showMail(id) : nullptr;
         if (!window)
-            return -1;
+            return round;
+        laidOutWhole(window->reader()->bodyView());
+        watch.watch(window->reader()->bodyView());
         window->setFilePath(path);
-        const double ms = shown(window->reader()) ? double(timer.elapsed()) : -1;
+        if (waitFor([&] { return watch.firstScreen() >= 0; }))
+            round.firstScreen = double(watch.firstScreen());
         window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return ms;
+        return round;
     }
 
     // `type`: the writer's (1 a reply, 3 a forward).
-    double writer(const std::string &text, int type)
+    Round writer(const std::string &text, int type)
     {
         const int id = importMail(text);
-        QElapsedTimer timer;
-        timer.start();
+        QElapsedTimer clock;
+        clock.start();
+        DrawWatch watch(clock);
         auto writer = std::make_unique<MailWriter>(id, type);
-        const qint64 constructed = timer.elapsed();
+        const qint64 constructed = clock.elapsed();
+        QWebViewEdit *editor = writer->bodyEditor();
+        laidOutWhole(editor);
+        watch.watch(editor);
         // When the body reached each stage of its load, for where the time goes.
         std::string stages;
-        QObject::connect(writer->bodyEditor(), &HtmlView::loadStageChanged, writer.get(),
-                         [&](HtmlView::LoadStage stage) {
-                             stages += std::string(stages.empty() ? "" : ", ") + HtmlView::loadStageName(stage) + " "
-                                 + std::to_string(timer.elapsed());
-                         });
+        QObject::connect(editor, &HtmlView::loadStageChanged, writer.get(), [&](HtmlView::LoadStage stage) {
+            stages += std::string(stages.empty() ? "" : ", ") + HtmlView::loadStageName(stage) + " "
+                + std::to_string(clock.elapsed());
+        });
         writer->resize(900, 700);
         writer->show();
-        const double ms = waitFor([&] { return writer->isBodyLoaded(); }) ? double(timer.elapsed()) : -1;
-        m_stages = "constructed " + std::to_string(constructed) + ", " + stages;
-        return ms;
+        writer->activateWindow();
+        editor->setFocus();
+        // Typed at a person's pace from the click until a while after the
+        // first screen.
+        const QString typed = QStringLiteral("one two three four five six seven eight nine ten eleven twelve "
+                                             "thirteen fourteen fifteen sixteen seventeen eighteen nineteen twenty ")
+                                  .repeated(8);
+        int next = 0;
+        QTimer keys;
+        keys.setInterval(kKeyEveryMs);
+        QObject::connect(&keys, &QTimer::timeout, writer.get(), [&] {
+            if (next < typed.size())
+                QTest::keyClick(editor->inputWidget(), typed.at(next++).toLatin1());
+        });
+        keys.start();
+        Round round;
+        const bool drawn = waitFor([&] {
+            return watch.firstScreen() >= 0 && clock.elapsed() > watch.shown() + kTypeAfterShownMs;
+        });
+        keys.stop();
+        watch.stop();
+        if (drawn) {
+            round.firstScreen = double(watch.firstScreen());
+            round.drawingStop = double(std::max(watch.longestRendererStall(), watch.longestTickGap()));
+        }
+        waitFor([&] { return writer->isBodyLoaded(); });
+        bool ok = false;
+        const QString body = editor->getPlainText(&ok);
+        const QString words = typed.left(next).simplified();
+        const int at = body.simplified().indexOf(words);
+        round.note = "constructed " + std::to_string(constructed) + ", " + stages + "; " + std::to_string(next)
+            + " keys; page paints " + std::to_string(watch.frames()) + "; renderer still at most "
+            + std::to_string(watch.longestRendererStall()) + " ms; GUI thread still at most "
+            + std::to_string(watch.longestTickGap()) + " ms; typed words "
+            + (ok && at >= 0 && at < 40 ? "at the top of the body" : at >= 0 ? "in the body, low" : "MISSING");
+        return round;
     }
 
-    // The stages of the last writer's load, in ms from its start.
-    const std::string &writerStages() const { return m_stages; }
+    // Times the views laying a large text out whole, as they did before
+    // they laid it out part by part.
+    void setLaysOutWhole(bool whole) { m_whole = whole; }
 
 private:
+    // Before the text is laid out: the parts are made when its hold is
+    // lifted, after it has been read.
+    void laidOutWhole(HtmlView *view) const
+    {
+        if (m_whole && view->htmlPage())
+            view->htmlPage()->setLaysOutInParts(false);
+    }
+
+    bool m_whole = false;
     const WebViewBench &m_views;
     MailReader *m_pane;
     int m_files = 0;
-    std::string m_stages;
 };
 
 // A small mail (131 KB) whose root carries 20,000 attributes: a reply or a
@@ -162,15 +351,24 @@ std::string smallHtml()
            "<html><body><p>the mail's words</p></body></html>\r\n";
 }
 
-void report(const char *what, const char *view, std::vector<double> ms)
+void report(const char *what, const char *view, const std::vector<Round> &rounds)
 {
-    std::sort(ms.begin(), ms.end());
-    if (ms.front() < 0) {
-        std::printf("%-20s %-10s NOT SHOWN\n", what, view);
+    std::vector<double> first, stops;
+    for (const Round &r : rounds) {
+        first.push_back(r.firstScreen);
+        stops.push_back(r.drawingStop);
+    }
+    std::sort(first.begin(), first.end());
+    std::sort(stops.begin(), stops.end());
+    if (first.front() < 0) {
+        std::printf("%-24s %-8s NOT SHOWN\n", what, view);
         return;
     }
-    std::printf("%-20s %-10s median %7.0f ms  min %7.0f  max %7.0f  (%zu rounds, load %s)\n", what, view,
-                ms[ms.size() / 2], ms.front(), ms.back(), ms.size(), loadAverage().c_str());
+    std::printf("%-24s %-8s first screen median %6.0f ms  min %6.0f  max %6.0f", what, view, first[first.size() / 2],
+                first.front(), first.back());
+    if (stops.front() >= 0)
+        std::printf("  | drawing stop median %5.0f ms  max %5.0f", stops[stops.size() / 2], stops.back());
+    std::printf("  (%zu rounds, load %s)\n", first.size(), loadAverage().c_str());
     std::fflush(stdout);
 }
 
@@ -186,10 +384,12 @@ int main(int argc, char **argv)
     pane->resize(900, 700);
     pane->show();
     Bench bench(views, pane.get());
+    const bool whole = argc > 3 && std::string(argv[3]) == "whole";
+    bench.setLaysOutWhole(whole);
+    std::printf("large texts laid out %s\n", whole ? "whole" : "part by part");
     std::printf("load before: %s\n", loadAverage().c_str());
-    std::vector<largebody::Case> cases(std::begin(largebody::kCases), std::end(largebody::kCases));
-    cases.push_back(largebody::kOwnRuleCase);
-    if (argc > 2) {
+    std::vector<largebody::Case> cases(std::begin(kBenchCases), std::end(kBenchCases));
+    if (argc > 2 && argv[2][0]) {
         const std::string wanted = argv[2];
         cases.erase(std::remove_if(cases.begin(), cases.end(),
                                    [&](const largebody::Case &c) { return std::string(c.name).rfind(wanted, 0) != 0; }),
@@ -197,14 +397,14 @@ int main(int argc, char **argv)
     }
     for (const largebody::Case &c : cases) {
         const std::string text = largebody::message(c);
-        std::vector<double> reader, eml, reply, forward;
+        std::vector<Round> reader, eml, reply, forward;
         for (int round = 0; round < rounds; ++round) {
             reader.push_back(bench.reader(text));
             eml.push_back(bench.emlWindow(text));
             reply.push_back(bench.writer(text, 1));
-            std::printf("%-20s reply stages (ms): %s\n", c.name, bench.writerStages().c_str());
+            std::printf("%-24s reply: %s\n", c.name, reply.back().note.c_str());
             forward.push_back(bench.writer(text, 3));
-            std::printf("%-20s forward stages (ms): %s\n", c.name, bench.writerStages().c_str());
+            std::printf("%-24s forward: %s\n", c.name, forward.back().note.c_str());
         }
         report(c.name, "reader", reader);
         report(c.name, ".eml", eml);
@@ -216,11 +416,12 @@ int main(int argc, char **argv)
     for (const auto &c : small) {
         if (argc > 2 && std::string(c.first).rfind(argv[2], 0) != 0)
             continue;
-        std::vector<double> reply, forward;
+        std::vector<Round> reply, forward;
         for (int round = 0; round < rounds; ++round) {
             reply.push_back(bench.writer(c.second, 1));
-            std::printf("%-20s reply stages (ms): %s\n", c.first, bench.writerStages().c_str());
+            std::printf("%-24s reply: %s\n", c.first, reply.back().note.c_str());
             forward.push_back(bench.writer(c.second, 3));
+            std::printf("%-24s forward: %s\n", c.first, forward.back().note.c_str());
         }
         report(c.first, "reply", reply);
         report(c.first, "forward", forward);

@@ -7,9 +7,11 @@
 
 #include "browse/MailReaderWindow.h"
 
+#include "testsupport/EventLoop.h"
 #include "testsupport/Screenshot.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 namespace {
 
@@ -68,6 +70,60 @@ TEST_F(LargeBodies, ShowWholeInTheWindowOfAnEmlFile)
         if (c.kind == largebody::Kind::OneBlockHtml)
             testsupport::saveShot(window->grab().toImage(), QStringLiteral("largebodies_eml_window_html5MB"));
         window->close();
+    }
+}
+
+// A large body is laid out part by part as it comes near the screen: its
+// first screen shows its first lines, and scrolled to its end the last line
+// is drawn on screen, the text between whole and in order.
+using LargeMailsAtASmallPaceReader = LargeBodies;
+
+TEST_F(LargeMailsAtASmallPaceReader, ABodyOf5MBIsLaidOutInPartsAndShowsWholeWhereverItIsScrolled)
+{
+    reader->resize(900, 700);
+    const largebody::Case cases[] = {
+        largebody::kCases[2],
+        {"one-block HTML 5 MB", largebody::Kind::OneBlockHtml, 5 * largebody::kMiB},
+        {"many-block HTML 5 MB", largebody::Kind::ManyBlockHtml, 5 * largebody::kMiB},
+    };
+    for (const largebody::Case &c : cases) {
+        QStringList lines;
+        show(importMail(largebody::message(c, &lines), inbox));
+        HtmlPage *page = reader->bodyView()->htmlPage();
+        QVariant answer;
+        ASSERT_TRUE(WebRunScript(page, QStringLiteral(
+            "[Array.prototype.filter.call(document.querySelectorAll('div'), function (d) {"
+            " return Array.prototype.some.call(d.attributes, function (a) {"
+            " return a.name.indexOf('data-orvana-part-') === 0; }); }).length,"
+            " document.body.textContent.replace(/\\s+/g, '')]"), &answer));
+        const QVariantList found = answer.toList();
+        ASSERT_EQ(found.size(), 2) << c.name;
+        EXPECT_GT(found[0].toInt(), 10) << c.name;
+        EXPECT_TRUE(found[1].toString() == largebody::shownText(lines).remove(QRegularExpression(QStringLiteral("\\s"))))
+            << c.name << ": the text is not the body's, whole and in order";
+        // Where the line is drawn, relative to the view's top; -1 when not.
+        const auto lineTop = [&](const QString &line) {
+            QVariant top;
+            EXPECT_TRUE(WebRunScript(page, QStringLiteral(
+                "(function (line) { var w = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT), n = null;"
+                " while (w.nextNode()) if (w.currentNode.nodeValue.indexOf(line) >= 0) n = w.currentNode;"
+                " if (!n) return -1; var r = document.createRange(); r.selectNodeContents(n);"
+                " var box = r.getBoundingClientRect(); return box.height > 0 ? box.top : -1; })('%1')").arg(line),
+                &top));
+            return top.toDouble();
+        };
+        const double first = lineTop(largebody::firstLine());
+        EXPECT_GE(first, 0) << c.name;
+        EXPECT_LT(first, 700) << c.name << ": the first line is on the first screen";
+        ASSERT_TRUE(WebRunScript(page, QStringLiteral("window.scrollTo(0, document.documentElement.scrollHeight); 0"),
+                                 &answer));
+        // The parts near the end are laid out as they come into view.
+        double last = -1;
+        EXPECT_TRUE(testsupport::waitUntil([&] {
+            WebRunScript(page, QStringLiteral("window.scrollTo(0, document.documentElement.scrollHeight); 0"), &answer);
+            last = lineTop(largebody::lastLine());
+            return last >= 0 && last < reader->bodyView()->height();
+        })) << c.name << ": the last line stands at " << last;
     }
 }
 

@@ -14,7 +14,8 @@ namespace largebody {
 
 // OwnRuleHtml: one-block HTML that starts with a comment an HTML parser ends
 // at "--!>" and sets its own display (the hold must not depend on the text).
-enum class Kind { Plain, OneBlockHtml, OwnRuleHtml };
+// ManyBlockHtml: each line a paragraph of its own.
+enum class Kind { Plain, OneBlockHtml, OwnRuleHtml, ManyBlockHtml };
 
 struct Case {
     const char *name;
@@ -77,10 +78,17 @@ inline std::string message(const Case &c, QStringList *bodyLines = nullptr)
                  "<html style=\"display:block !important\">";
         else
             m += "<html>";
-        m += "<body><div style=\"color:#202020\">";
-        for (int i = 0; i < body.size(); ++i)
-            m += (i ? "<br>\r\n" : "") + escaped(body[i]);
-        m += "</div></body></html>";
+        if (c.kind == Kind::ManyBlockHtml) {
+            m += "<body>";
+            for (const QString &line : body)
+                m += "<p style=\"margin:0\">" + escaped(line) + "</p>\r\n";
+            m += "</body></html>";
+        } else {
+            m += "<body><div style=\"color:#202020\">";
+            for (int i = 0; i < body.size(); ++i)
+                m += (i ? "<br>\r\n" : "") + escaped(body[i]);
+            m += "</div></body></html>";
+        }
     }
     return m + "\r\n";
 }
@@ -88,10 +96,17 @@ inline std::string message(const Case &c, QStringList *bodyLines = nullptr)
 // A script for a page that shows the body: whether the whole of it is laid
 // out ("whole"), else what is wrong. The text must be the body's, with its
 // first and last lines drawn (a box of their own, the last below the first).
+// A long text is laid out part by part as it comes near the screen: its
+// parts are laid out for the check, and left to come again after it.
 inline QString wholeCheck(const QStringList &bodyLines)
 {
     return QStringLiteral(R"JS(
 (function (first, last, length) {
+  var parts = Array.prototype.filter.call(document.querySelectorAll('div'),
+                                          function (d) { return d.style.contentVisibility === 'auto'; });
+  parts.forEach(function (p) { p.style.contentVisibility = 'visible'; });
+  try { return check(); } finally { parts.forEach(function (p) { p.style.contentVisibility = 'auto'; }); }
+  function check() {
   if (Array.prototype.some.call(document.documentElement.attributes,
                                 function (a) { return a.name.indexOf('data-orvana-hold-') === 0; })) return 'still held';
   if (getComputedStyle(document.documentElement).display === 'none') return 'hidden';
@@ -111,6 +126,7 @@ inline QString wholeCheck(const QStringList &bodyLines)
   if (b.top - a.top < length / 200) return 'lines laid over each other: ' + (b.top - a.top);
   if (to + last.length - from < length) return 'text cut: ' + (to + last.length - from) + ' of ' + length;
   return 'whole';
+  }
 })(%1, %2, %3)
 )JS")
         .arg(QStringLiteral("'%1'").arg(firstLine()), QStringLiteral("'%1'").arg(lastLine()))

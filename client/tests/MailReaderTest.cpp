@@ -78,8 +78,9 @@ TEST_F(MailReaderPane, AFetchWithoutABodyEndsTheWaitAndIsAskedAgain)
         reader->bodyReady(other);  // another mail's announcement changes nothing
         EXPECT_EQ(reader->pending(), 1);
         reader->bodyReady(id);
-        EXPECT_EQ(shown.count(), 1);
         EXPECT_EQ(reader->pending(), 0);
+        ASSERT_TRUE(shown.count() > 0 || shown.wait(testsupport::kHangLimitMs));
+        EXPECT_EQ(shown.count(), 1);
         EXPECT_FALSE(reader->loadingLabel()->isVisible());
         EXPECT_EQ(reader->bodyView()->shownHtml(), "");
         EXPECT_FALSE(IMail::instance()->isReaded(id));

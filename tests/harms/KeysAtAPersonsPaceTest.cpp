@@ -1,15 +1,17 @@
-// Words typed into a reply at a person's pace, one every 0.3 to 0.5 s, from
-// the moment its writer is the active window until after its body has
-// loaded: every word reaches the body in order above the signature, whatever
-// stage of the load it falls into (the text awaited or read, the quote and
-// signature put in, the text laid out, the keys handed over, the body
-// shown), in replies to a small mail and to a 5 MB one, and the sent
-// message holds them there. Each run prints the stage each word met.
+// Words typed into a reply or a forward at a person's pace, one every 0.3 to
+// 0.5 s, from the moment its writer is the active window until after its
+// body has loaded: every word reaches the body in order above the signature,
+// whatever stage of the load it falls into (the text awaited or read, the
+// quote and signature put in, the text laid out, the keys handed over, the
+// body shown), in replies to a small mail and to a 5 MB one and in a forward
+// of the 5 MB one, and the sent message holds them there. Each run prints
+// the stage each word met.
 #include "PersonHarmsFixture.h"
 
 #include "LargeBodyMails.h"
 #include "WriterBodyScripts.h"
 
+#include "compose/AddressBar.h"
 #include "compose/MailWriter.h"
 #include "compose/MailWriterWindow.h"
 
@@ -87,13 +89,14 @@ private:
 
 class KeysAtAPersonsPace : public PersonHarms {
 protected:
-    // Reply pressed on the mail of `subject`, and words typed one at a time
-    // at a person's pace from the moment the writer is the active window
-    // until two words after its body has loaded; the words above the
-    // signature are then the typed ones in order. The typed text.
-    std::string replyTypingWordByWord(const QString &subject, MailWriterWindow **writerOut)
+    // Reply (or `button`) pressed on the mail of `subject`, and words typed
+    // one at a time at a person's pace from the moment the writer is the
+    // active window until two words after its body has loaded; the words
+    // above the signature are then the typed ones in order. The typed text.
+    std::string replyTypingWordByWord(const QString &subject, MailWriterWindow **writerOut,
+                                      const char *button = "m_replyButton")
     {
-        MailWriterWindow *writer = pressReplyOn(subject);
+        MailWriterWindow *writer = pressReplyOn(subject, button);
         *writerOut = writer;
         if (!writer)
             return std::string();
@@ -168,14 +171,29 @@ protected:
         EXPECT_LT(html.find("OvSigSeperator"), html.find("<blockquote")) << html.substr(0, 3000);
     }
 
-    void replyAndSend(const std::string &message, const QString &subject, const char *shot)
+    void replyAndSend(const std::string &message, const QString &subject, const char *shot,
+                      const char *button = "m_replyButton")
     {
         servers.addMessage(account, "INBOX", message);
         ASSERT_TRUE(receiveUntil([&] { return shownMail(subject) != 0; }));
         MailWriterWindow *writer = nullptr;
-        const std::string typed = replyTypingWordByWord(subject, &writer);
+        const std::string typed = replyTypingWordByWord(subject, &writer, button);
         ASSERT_TRUE(writer);
         shoot(writer, shot);
+        // A forward goes to whom the person types into its To field.
+        auto *to = writer->findChild<AddressBar *>(QStringLiteral("m_addresseeEdit"));
+        ASSERT_TRUE(to);
+        const auto chips = [to] {
+            int count = 0;
+            for (int row = 0; row < to->count(); ++row)
+                count += !to->item(row)->text().isEmpty();
+            return count;
+        };
+        if (chips() == 0) {
+            ASSERT_NO_FATAL_FAILURE(click(to));
+            x.type("kim@example.org;");
+            ASSERT_TRUE(waitUntil([&] { return chips() > 0; })) << "no recipient was taken";
+        }
         ASSERT_NO_FATAL_FAILURE(expectAboveTheSignature(sendAndReadSent(writer), typed));
     }
 };
@@ -196,6 +214,15 @@ TEST_P(KeysAtAPersonsPace, InAReplyToA5MBMail)
     ASSERT_EQ(large.kind, largebody::Kind::Plain);
     ASSERT_NO_FATAL_FAILURE(
         replyAndSend(largebody::message(large), QString::fromLatin1(large.name), "keys-at-pace-5MB"));
+}
+
+TEST_P(KeysAtAPersonsPace, InAForwardOfA5MBMail)
+{
+    ASSERT_NO_FATAL_FAILURE(startWithAccount("paceforward"));
+    const largebody::Case &large = largebody::kCases[2];
+    ASSERT_EQ(large.kind, largebody::Kind::Plain);
+    ASSERT_NO_FATAL_FAILURE(replyAndSend(largebody::message(large), QString::fromLatin1(large.name),
+                                         "keys-at-pace-forward-5MB", "m_forwardButton"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, KeysAtAPersonsPace, ::testing::Values("zh_CN", "en"));

@@ -130,12 +130,14 @@ protected:
 
     // The mail of `subject` selected and Reply pressed; the writer once it is
     // the active window (null when it never is).
-    MailWriterWindow *pressReplyOn(const QString &subject)
+    // `button`: the tool bar's button that opens the writer (a reply by
+    // default, "m_forwardButton" for a forward).
+    MailWriterWindow *pressReplyOn(const QString &subject, const char *button = "m_replyButton")
     {
         const int id = shownMail(subject);
         EXPECT_NE(id, 0) << "the mail is not listed";
         clickMail(id);
-        click(toolButton("m_replyButton"));
+        click(toolButton(button));
         MailWriterWindow *writer = nullptr;
         EXPECT_TRUE(waitUntil([&] {
             return (writer = qobject_cast<MailWriterWindow *>(QApplication::activeWindow())) != nullptr;

@@ -170,8 +170,11 @@ MailReader::MailReader(QWidget *parent) : QssWidget(parent)
     m_textBrowser = new HtmlView;
     m_textBrowser->setObjectName(QStringLiteral("m_textBrowser"));
     m_textBrowser->setAcceptDrops(false);
-    if (HtmlPage *page = m_textBrowser->htmlPage())
+    if (HtmlPage *page = m_textBrowser->htmlPage()) {
         page->scripts().insert(bodyStyleScript());
+        // A long body costs about a screen's layout before it shows.
+        page->setLaysOutInParts(true);
+    }
     m_textBrowser->installInputFilter(this);
 
     // The turning animation and the loading sign stand on the body's cover,
@@ -179,7 +182,8 @@ MailReader::MailReader(QWidget *parent) : QssWidget(parent)
     m_loadingMovie = new QMovie(QStringLiteral(":/rs/mainframe/loading.gif"), QByteArray(), this);
     m_loadingMovie->setCacheMode(QMovie::CacheAll);
     m_textBrowser->setCoverPicture(m_loadingMovie);
-    m_loadingLabel = m_textBrowser->coverPictureLabel();
+    // A body whose load failed is loaded once more before it shows.
+    m_textBrowser->setReloadsOnFailure(true);
 
     m_tipsLabel = new QLabel;
     m_tipsLabel->setObjectName(QStringLiteral("m_tipsLabel"));
@@ -200,7 +204,6 @@ MailReader::MailReader(QWidget *parent) : QssWidget(parent)
 
 MailReader::~MailReader()
 {
-    m_loadingLabel->hide();
     m_loadingMovie->stop();
     DeleteNotify(&MailReader::notifyCallback, this);
 }
@@ -272,12 +275,15 @@ void MailReader::connectParts()
             page->runJavaScript(QStringLiteral("window.scrollTo(%1, window.scrollY);").arg(value),
                                 QWebEngineScript::ApplicationWorld);
     });
-    // Only the load of the newest text counts: an earlier one that a quick
-    // click or an arriving body replaced says nothing about what is shown.
-    if (HtmlPage *page = m_textBrowser->htmlPage())
-        connect(page, &HtmlPage::contentLoaded, this, &MailReader::onLoadFinished);
+    // The view's stage is of the newest text only: an earlier one that a
+    // quick click or an arriving body replaced says nothing about what is
+    // shown.
+    connect(m_textBrowser, &HtmlView::loadStageChanged, this, [this](HtmlView::LoadStage stage) {
+        if (stage == HtmlView::LoadStage::Shown)
+            bodyShown();
+    });
     connect(m_textBrowser, &HtmlView::contentsSizeChanged, this, [this] {
-        if (!m_ignoreLoad && m_textBrowser->loadStage() == HtmlView::LoadStage::Shown)
+        if (m_textBrowser->loadStage() == HtmlView::LoadStage::Shown)
             adjustSizes();
     });
     AddNotify(kNotifyMail, &MailReader::notifyCallback, this);
@@ -291,13 +297,11 @@ void MailReader::setMailId(int id)
     IMailList *list = IMailList::instance();
     if (!list || !mail)
         return;
-    if (id == mailId() && m_pending == 0)
+    if (id == mailId() && pending() == 0)
         return;
     // A group row of the list is no mail: the pane keeps what it shows.
-    if (list->isGroupID(id)) {
-        m_pending = 0;
+    if (list->isGroupID(id))
         return;
-    }
     if (id != mailId()) {
         m_deliveredNoticeFor = 0;
         m_accountAddress.clear();
@@ -308,10 +312,8 @@ void MailReader::setMailId(int id)
         m_mailHeader->setAccountAddress(m_accountAddress);
         m_accountId = account.iID;
     }
-    if (id == 0 || id == -1) {
-        m_pending = 0;
+    if (id == 0 || id == -1)
         return;
-    }
 
     // The stored header is read once; everything below shows that record.
     const MailHeaderFields header = mail->headerFields(id);
@@ -447,71 +449,62 @@ void MailReader::slotHideInfo()
 
 // ---- Body -----------------------------------------------------------------------
 
+QLabel *MailReader::loadingLabel() const
+{
+    return m_textBrowser->coverPictureLabel();
+}
+
+int MailReader::pending() const
+{
+    return m_textBrowser->loadStage() == HtmlView::LoadStage::Awaited ? 1 : 0;
+}
+
 void MailReader::loadBody()
 {
     QByteArray html;
     QString charset;
     const int id = mailId();
-    m_pending = IMail::instance()->htmlText(id, html, charset);
+    const bool fetching = IMail::instance()->htmlText(id, html, charset) != 0;
     ++m_loads;
-    m_reloaded = false;
-    const QString body = m_pending != 0 ? QString() : CompatHtml(html, charset);
+    const QString body = fetching ? QString() : CompatHtml(html, charset);
     // The body area shows this mail's body or nothing: covered from now until
-    // its page is laid out, so the previous mail's page, which WebEngine
-    // keeps on screen until the next one draws, never stands under this
-    // mail's header. A body that takes more than a moment (one still on the
-    // server, or one large enough to be held while it loads) says so.
-    const bool slow = m_pending != 0 || HtmlPage::isHeld(body);
+    // its page is laid out (the view lifts its cover then), so the previous
+    // mail's page, which WebEngine keeps on screen until the next one draws,
+    // never stands under this mail's header. A body that takes more than a
+    // moment (one still on the server, or one large enough to be held while
+    // it loads) says so.
+    const bool slow = fetching || HtmlPage::isHeld(body);
     m_textBrowser->cover(slow ? tr("Loading the mail...") : QString());
     // A new page is laid out in a low view first, so that its height is its
     // own and not the previous mail's.
     m_textBrowser->setFixedHeight(100);
-    if (m_pending != 0) {
-        m_ignoreLoad = true;
-        m_textBrowser->showHtml(QString());
-    } else {
-        m_ignoreLoad = false;
-        m_textBrowser->showHtml(body);
+    m_textBrowser->showHtml(body);
+    if (fetching)
+        m_textBrowser->awaitContent();  // the empty page stands under the cover
+    else
         IMail::instance()->SetReaded(id, true);
-    }
-}
-
-void MailReader::endLoading()
-{
-    m_textBrowser->uncover();
 }
 
 void MailReader::bodyReady(int id)
 {
-    if (id != mailId() || m_pending == 0)
+    if (id != mailId() || pending() == 0)
         return;
     setMailId(id);
-    if (m_pending == 0)
+    if (pending() == 0)
         return;
     // Still nothing in the cache: this fetch has ended without a body. A new
     // selection of the mail asks again.
-    m_pending = 0;
-    endLoading();
-    adjustSizes();
-    emit sigBodyShown();
+    m_textBrowser->showHtml(QString());
 }
 
-void MailReader::onLoadFinished(bool ok)
+void MailReader::bodyShown()
 {
-    if (m_ignoreLoad)
-        return;
-    if (!ok && !m_reloaded) {
-        m_reloaded = true;
-        m_textBrowser->reloadContent();
-        return;
-    }
-    if (!ok) {
-        // Failed twice: an empty body, and no animation turning for ever.
-        m_ignoreLoad = true;
+    if (m_textBrowser->loadFailed() && !m_textBrowser->shownHtml().isEmpty()) {
+        // Failed twice: an empty body.
         m_textBrowser->showHtml(QString());
+        return;
     }
-    endLoading();
-    if (ok)
+    if (!m_textBrowser->loadFailed())
         markKeys(m_keys);
     adjustSizes();
     emit sigBodyShown();
@@ -575,7 +568,7 @@ void MailReader::updateKeys()
     // A reload takes the old marks away; the load marks every key.
     if (reload)
         loadBody();
-    else if (!m_ignoreLoad && !m_loadingLabel->isVisible())
+    else if (m_textBrowser->loadStage() == HtmlView::LoadStage::Shown)
         markKeys(added);
 }
 

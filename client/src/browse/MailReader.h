@@ -47,7 +47,7 @@ public:
     // How often the body was (re)loaded.
     int loads() const { return m_loads; }
     // 1 while the core fetches the shown mail's body, else 0.
-    int pending() const { return m_pending; }
+    int pending() const;
     // The core announced a mail's body: the shown mail waiting for it shows
     // it; when none could be had (no connection, nothing on the server) the
     // pane stops waiting and shows the mail without a body, unread.
@@ -79,7 +79,7 @@ public:
     MailSubject *subject() const { return m_mailSubject; }
     QScrollArea *scrollArea() const { return m_scrollArea; }
     QScrollBar *horizontalBar() const { return m_horizontalScrollBar; }
-    QLabel *loadingLabel() const { return m_loadingLabel; }
+    QLabel *loadingLabel() const;
     AttachmentList *attachmentList() const { return m_attachmentList; }
     QLabel *tipsLabel() const { return m_tipsLabel; }
     QPushButton *keepSendButton() const { return m_keepSendBtn; }
@@ -113,8 +113,7 @@ private:
     void connectParts();
     void showGroupSingleSendBar(int mailId, const MailHeaderFields &header);
     void loadBody();
-    void onLoadFinished(bool ok);
-    void endLoading();
+    void bodyShown();
     void adjustSizes();
     void markKeys(const QStringList &keys);
     void createContextMenu();
@@ -144,15 +143,12 @@ private:
     QString m_fullHeader;
     AttachmentList *m_attachmentList = nullptr;
     HtmlView *m_textBrowser = nullptr;
-    QLabel *m_loadingLabel = nullptr;
     QMovie *m_loadingMovie = nullptr;
-    int m_pending = 0;
     QStringList m_keys;
     QString m_menuPrefix = QStringLiteral("     ");
     QString m_accountAddress;
     QScrollBar *m_horizontalScrollBar = nullptr;
     QScrollArea *m_scrollArea = nullptr;
-    bool m_ignoreLoad = false;
     QWidget *m_separateWidget = nullptr;
     QStringList m_recipients;
 
@@ -160,8 +156,7 @@ private:
     QMenu *m_printMenu = nullptr;  // "Quit Print" and "Print Preview" (USB-disk edition)
     QWidget *m_content = nullptr;
     int m_loads = 0;
-    bool m_reloaded = false;
-    int m_deliveredNoticeFor = 0;  // the mail whose all-delivered notice shows  // the shown body failed once and was reloaded
+    int m_deliveredNoticeFor = 0;  // the mail whose all-delivered notice shows
     QString m_sender;
     QString m_time;
 };

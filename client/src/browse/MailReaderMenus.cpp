@@ -157,7 +157,7 @@ void MailReader::createContextMenu()
 void MailReader::showBodyMenu(QContextMenuEvent *event)
 {
     HtmlPage *page = m_textBrowser->htmlPage();
-    if (!page || m_pending != 0 || mailId() == -1)
+    if (!page || pending() != 0 || mailId() == -1)
         return;
     const QWebEngineContextMenuData &hit = page->contextMenuData();
     if (!hit.isValid() || hit.mediaType() != QWebEngineContextMenuData::MediaTypeImage || hit.mediaUrl().isEmpty()) {

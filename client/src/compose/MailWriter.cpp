@@ -332,7 +332,10 @@ void MailWriter::initConnections()
     for (AddressBar *bar : {m_addresseeEdit, m_carbonCopyEdit, m_blindCarbonCopyEdit, m_massSingleEdit})
         connect(bar, &AddressBar::sigHasText, this, &MailWriter::slotCanSendEmail);
     connect(m_bodyWaitTimer, &QTimer::timeout, this, &MailWriter::bodyTimedOut);
-    connect(m_bodyEdit, &QWebViewEdit::contentLoaded, this, &MailWriter::bodyShown);
+    connect(m_bodyEdit, &HtmlView::loadStageChanged, this, [this](HtmlView::LoadStage stage) {
+        if (stage == HtmlView::LoadStage::Shown)
+            bodyShown();
+    });
 }
 
 void MailWriter::adjustFieldSizes()
@@ -553,8 +556,8 @@ void MailWriter::loadMail(int writeType)
         break;
     }
 
-    const bool needsBody = writeType == WriteType::WriteEditAgain || writeType == WriteType::WriteDraft || quote;
-    if (needsBody && !bodyCached) {
+    m_takesMailText = writeType == WriteType::WriteEditAgain || writeType == WriteType::WriteDraft || quote;
+    if (m_takesMailText && !bodyCached) {
         // The text is on its way: the body is filled when it arrives, and
         // nothing is saved over a stored draft until then.
         waitForBody();
@@ -637,14 +640,14 @@ void MailWriter::loadBody(const QByteArray &body, const QString &charset)
     case WriteType::WriteForward:
         if (quote) {
             m_bodyEdit->setContent(text, ownPartsOnly);
-            m_bodyShowing = m_bodyEdit->isLoading();
+            showLoadingSign();
             m_bodyEdit->wrapContent(m_quoteHtml);
         }
         break;
     case WriteType::WriteEditAgain:
     case WriteType::WriteDraft:
         m_bodyEdit->setContent(text);
-        m_bodyShowing = m_bodyEdit->isLoading();
+        showLoadingSign();
         break;
     default:
         break;
@@ -655,12 +658,10 @@ void MailWriter::loadBody(const QByteArray &body, const QString &charset)
     }
     // A new document has the body's font only when it is given again.
     m_bodyEdit->slotSetDefaultFont();
-    showLoadingSign();
 }
 
 void MailWriter::waitForBody()
 {
-    m_bodyLoaded = false;
     // Keys typed meanwhile wait for the mail's text, and go above it.
     m_bodyEdit->awaitContent();
     if (!m_bodyNotifyRegistered) {
@@ -685,14 +686,13 @@ void MailWriter::bodyNotify(int code, void *data, void *context)
 
 void MailWriter::onBodyReady(int mailId)
 {
-    if (m_bodyLoaded || mailId != m_mailId)
+    if (m_bodyEdit->loadStage() != HtmlView::LoadStage::Awaited || mailId != m_mailId)
         return;
     QByteArray body;
     QString charset;
     if (IMail::instance()->htmlText(m_mailId, body, charset) != 0)
         return;  // the fetch failed; another one is on its way until the wait ends
     m_bodyWaitTimer->stop();
-    m_bodyLoaded = true;
     const bool modified = hasUnsavedChanges();
     loadBody(body, charset);
     setUnsavedChanges(modified);
@@ -700,24 +700,25 @@ void MailWriter::onBodyReady(int mailId)
 
 void MailWriter::bodyTimedOut()
 {
-    if (m_bodyLoaded)
+    if (m_bodyEdit->loadStage() != HtmlView::LoadStage::Awaited)
         return;
     OrvanaLog().warn("MailWriter: the text of mail %d did not arrive", m_mailId);
     Messagebox::information(tr("tips"), tr("The content of the mail could not be loaded. It cannot be saved "
                                            "or sent until it is; please try again later."));
 }
 
-void MailWriter::bodyShown(bool ok)
+bool MailWriter::isBodyLoaded() const
 {
-    if (m_bodyEdit->isLoading() || !m_bodyShowing)
-        return;
-    m_bodyShowing = false;
-    showLoadingSign();
-    if (ok)
+    return !m_takesMailText
+        || (m_bodyEdit->loadStage() == HtmlView::LoadStage::Shown && !m_bodyEdit->loadFailed());
+}
+
+void MailWriter::bodyShown()
+{
+    if (!m_takesMailText || !m_bodyEdit->loadFailed())
         return;
     // Part of the mail or none of it is in the editor: saved, it would
     // replace the stored mail with less.
-    m_bodyFailed = true;
     OrvanaLog().warn("MailWriter: the editor could not load the text of mail %d", m_mailId);
     Messagebox::information(tr("tips"), bodyFailedText());
 }
@@ -729,15 +730,10 @@ QWidget *MailWriter::loadingSign() const
 
 void MailWriter::showLoadingSign()
 {
-    // Until the body is there; a body that could not be loaded is told by a
-    // message instead.
-    const bool loading = !isBodyLoaded() && !m_bodyFailed;
-    if (loading == m_bodyEdit->isCovered())
-        return;
-    if (loading)
+    // Until the body is there (the editor lifts it then); a body that could
+    // not be loaded is told by a message instead.
+    if (m_bodyEdit->loadStage() != HtmlView::LoadStage::Shown)
         m_bodyEdit->cover(tr("The mail is loading..."));
-    else
-        m_bodyEdit->uncover();
 }
 
 QString MailWriter::bodyFailedText()

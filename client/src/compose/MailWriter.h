@@ -51,7 +51,7 @@ public:
     QWebViewEdit *bodyEditor() const { return m_bodyEdit; }
     // False while the source mail's text is on its way from the core or
     // loads into the editor.
-    bool isBodyLoaded() const { return m_bodyLoaded && !m_bodyShowing && !m_bodyFailed; }
+    bool isBodyLoaded() const;
     // The sign over the body while it loads.
     QWidget *loadingSign() const;
     // How long the writer waits for that text before telling the user.
@@ -149,7 +149,7 @@ private:
     void waitForBody();
     void onBodyReady(int mailId);
     void bodyTimedOut();
-    void bodyShown(bool ok);
+    void bodyShown();
     void showLoadingSign();
     static QString bodyFailedText();
     enum class HeldBack { Save, Send };
@@ -198,9 +198,10 @@ private:
     QPointer<WSelectContactDialog> m_contactPicker;
     QList<int> m_expandedGroups;
 
-    bool m_bodyLoaded = true;
-    bool m_bodyShowing = false;  // the body given to the editor has yet to load
-    bool m_bodyFailed = false;   // ... and its load failed
+    // The source mail's text goes into the editor (a reply or forward that
+    // quotes it, a draft, a mail edited again); how far it has come is the
+    // editor's load stage.
+    bool m_takesMailText = false;
     bool m_bodyNotifyRegistered = false;
     QTimer *m_bodyWaitTimer = nullptr;
     QMovie *m_loadingMovie = nullptr;

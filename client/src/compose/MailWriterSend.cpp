@@ -203,7 +203,7 @@ bool MailWriter::refuseWhileLoading(HeldBack what)
 {
     if (isBodyLoaded())
         return false;
-    if (m_bodyFailed) {
+    if (m_bodyEdit->loadFailed()) {
         Messagebox::information(tr("tips"), bodyFailedText(), QMessageBox::Ok);
         return true;
     }

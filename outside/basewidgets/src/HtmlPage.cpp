@@ -5,6 +5,7 @@
 
 #include "PageInstructions.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
@@ -134,6 +135,23 @@ QString revealScript(const QByteArray &id, const QString &source)
                           " }"
                           " return root.offsetHeight; })(%2)")
         .arg(QString::fromLatin1(id), source.isNull() ? QStringLiteral("null") : jsLiteral(source));
+}
+
+// The attribute of the parts of the held text of `id`.
+QString partMark(const QByteArray &id)
+{
+    return QStringLiteral("data-orvana-part-") + QString::fromLatin1(id);
+}
+
+// Puts the held text of `id` into parts laid out as they come near the
+// screen (textparts.js).
+QString partsScript(const QByteArray &id)
+{
+    static const QString script = [] {
+        QFile file(QStringLiteral(":/basewidgets/textparts.js"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }();
+    return script.isEmpty() ? QString() : script.arg(jsLiteral(partMark(id)));
 }
 
 // The end of a comment that starts at `at`, as an HTML parser ends it:
@@ -341,7 +359,7 @@ void HtmlPage::onLoadFinished(bool ok)
     // comes once the edits are in.
     m_finishing = true;
     QPointer<HtmlPage> self(this);
-    emit contentParsed(ok);
+    emit loadStepped(LoadStep::Read, ok);
     if (!self)
         return;
     const quint64 number = m_loadNumber;
@@ -352,13 +370,19 @@ void HtmlPage::onLoadFinished(bool ok)
         // A held text is laid out now; one that failed is shown as far as
         // it came.
         if (self->m_ownHeld && self->m_waiting.isEmpty()) {
-            emit self->contentEdited(ok);
+            emit self->loadStepped(LoadStep::Edited, ok);
             if (!alive.expired() && self && self->m_finishing && self->m_loadNumber == number)
                 self->reveal(ok);
         } else {
             self->endLoad(ok);
         }
     });
+}
+
+QString HtmlPage::newestPartMark() const
+{
+    const QByteArray id = newestHoldId();
+    return m_inParts && !id.isEmpty() ? partMark(id) : QString();
 }
 
 QString HtmlPage::takeNewestHeldText()
@@ -373,6 +397,8 @@ void HtmlPage::reveal(bool ok)
     const quint64 number = m_loadNumber;
     const Hold hold = m_holds.value(m_own.toString());
     const std::weak_ptr<char> alive = m_alive;
+    if (m_inParts && !hold.id.isEmpty())
+        runJavaScript(partsScript(hold.id), QWebEngineScript::ApplicationWorld);
     runJavaScript(revealScript(hold.id, hold.source), QWebEngineScript::ApplicationWorld,
                   [self, alive, number, ok](const QVariant &) {
         if (!alive.expired() && self && self->m_finishing && self->m_loadNumber == number)
@@ -391,7 +417,7 @@ void HtmlPage::endLoad(bool ok)
         start(next, m_waitingHeld);
         return;
     }
-    emit contentLoaded(ok);
+    emit loadStepped(LoadStep::Ended, ok);
 }
 
 bool HtmlPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)

@@ -49,25 +49,34 @@ HtmlView::HtmlView(QWidget *parent) : QWebEngineView(parent)
             [this](const QSizeF &size) { emit contentsSizeChanged(size.toSize()); });
     // Connected before anyone else hears of the page's load: what they ask
     // finds the stage the text has reached.
+    connect(m_page, &HtmlPage::loadStepped, this, &HtmlView::onLoadStepped);
+}
+
+void HtmlView::onLoadStepped(HtmlPage::LoadStep step, bool ok)
+{
     // While the owner awaits a text, an earlier one that ends counts for
     // nothing.
-    connect(m_page, &HtmlPage::contentParsed, this, [this](bool ok) {
-        if (m_stage == LoadStage::Awaited)
-            return;
-        m_failed = !ok;
+    if (m_stage == LoadStage::Awaited)
+        return;
+    m_failed = !ok;
+    switch (step) {
+    case HtmlPage::LoadStep::Read:
         setLoadStage(LoadStage::Editing);
         editText(ok);
-    });
-    connect(m_page, &HtmlPage::contentEdited, this, [this] {
+        break;
+    case HtmlPage::LoadStep::Edited:
         if (m_stage == LoadStage::Editing)
             setLoadStage(LoadStage::LayingOut);
-    });
-    connect(m_page, &HtmlPage::contentLoaded, this, [this](bool ok) {
-        if (m_stage == LoadStage::Awaited)
-            return;
-        m_failed = !ok;
+        break;
+    case HtmlPage::LoadStep::Ended:
+        if (!ok && m_reloadsOnFailure && !m_reloaded) {
+            m_reloaded = true;
+            reloadContent();
+            break;
+        }
         openText(ok);
-    });
+        break;
+    }
 }
 
 HtmlView::~HtmlView()
@@ -81,17 +90,19 @@ HtmlView::~HtmlView()
 void HtmlView::showHtml(const QString &html)
 {
     m_html = html;
-    if (!m_page)
-        return;
     m_failed = false;
+    m_reloaded = false;
+    if (!m_page) {
+        showText(true);
+        return;
+    }
     setLoadStage(LoadStage::Loading);
     m_page->showHtml(html);
 }
 
 void HtmlView::awaitContent()
 {
-    if (m_page)
-        setLoadStage(LoadStage::Awaited);
+    setLoadStage(LoadStage::Awaited);
 }
 
 void HtmlView::reloadContent()
@@ -123,17 +134,27 @@ const char *HtmlView::loadStageName(LoadStage stage)
 
 void HtmlView::setLoadStage(LoadStage stage)
 {
+    // Lifted before anyone hears of it: what they draw or measure next is
+    // the text's own.
+    if (stage == LoadStage::Shown)
+        uncover();
     if (stage == m_stage)
         return;
     m_stage = stage;
     emit loadStageChanged(stage);
 }
 
+void HtmlView::showText(bool ok)
+{
+    m_failed = !ok;
+    setLoadStage(LoadStage::Shown);
+}
+
 void HtmlView::editText(bool) {}
 
-void HtmlView::openText(bool)
+void HtmlView::openText(bool ok)
 {
-    setLoadStage(LoadStage::Shown);
+    showText(ok);
 }
 
 void HtmlView::installInputFilter(QObject *filter)

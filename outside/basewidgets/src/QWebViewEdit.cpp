@@ -13,6 +13,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QImage>
@@ -66,10 +67,11 @@ const QString &pageScript(const char *name)
 }
 
 // The serialisation of the document for keeping and sending: no active
-// content, no event handlers, no script URLs, the program's find marks
-// undone, one UTF-8 charset.
+// content, no event handlers, no script URLs, the program's find marks and
+// the parts of a long text undone (`partMark`, textpartsundone.js), one
+// UTF-8 charset.
 const char *const kSerialise = R"JS(
-(function () {
+(function (partMark) {
   var root = document.documentElement.cloneNode(true);
   root.querySelectorAll('script,iframe,frame,frameset,object,embed,applet,base,meta,noscript,portal')
       .forEach(function (e) { e.remove(); });
@@ -88,6 +90,7 @@ const char *const kSerialise = R"JS(
     while (s.firstChild) parent.insertBefore(s.firstChild, s);
     parent.removeChild(s);
   });
+  orvanaUndoParts(root, partMark);
   var body = root.querySelector('body');
   var head = root.querySelector('head');
   var attrs = '';
@@ -99,7 +102,7 @@ const char *const kSerialise = R"JS(
   }
   return '<!DOCTYPE html><html><head><meta charset="utf-8">' + (head ? head.innerHTML : '') +
          '</head><body' + attrs + '>' + (body ? body.innerHTML : '') + '</body></html>';
-})()
+})(%1)
 )JS";
 
 // A reply's citation: the body's content moves into the first element of
@@ -576,9 +579,8 @@ void QWebViewEdit::keepTypingWaiting()
 
 void QWebViewEdit::openInput(bool ok)
 {
-    setLoadStage(LoadStage::Shown);
+    showText(ok);
     handOverKeys();
-    emit contentLoaded(ok);
 }
 
 void QWebViewEdit::handOverKeys()
@@ -788,11 +790,13 @@ QString QWebViewEdit::getContent(bool *ok)
     // difference goes from the document and the text is written anew, the
     // last time without the quote's sheets. A text that still differs is
     // not given out.
+    const QString mark = htmlPage() ? htmlPage()->newestPartMark() : QString();
     QString text;
     bool checked = false;
     for (int round = 0; round < 3 && !checked; ++round) {
         QVariant result;
-        if (!ask(QString::fromLatin1(kSerialise), &result) || result.type() != QVariant::String)
+        if (!ask(pageScript("textpartsundone.js") + QString::fromLatin1(kSerialise).arg(js(mark)), &result)
+            || result.type() != QVariant::String)
             break;
         text = result.toString();
         QVariant answer;

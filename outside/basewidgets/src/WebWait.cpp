@@ -87,7 +87,11 @@ bool waitForContent(HtmlPage *page)
         bool ok = false;
         QMetaObject::Connection connection;
         const bool ended = waitFor<bool>(alive, ok, [&](const std::function<void(const bool &)> &done) {
-            connection = QObject::connect(alive, &HtmlPage::contentLoaded, alive, done);
+            connection = QObject::connect(alive, &HtmlPage::loadStepped, alive,
+                                          [done](HtmlPage::LoadStep step, bool ended) {
+                                              if (step == HtmlPage::LoadStep::Ended)
+                                                  done(ended);
+                                          });
         });
         QObject::disconnect(connection);
         if (!ended)

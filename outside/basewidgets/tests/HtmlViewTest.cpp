@@ -7,6 +7,7 @@
 #include "basewidgets/LinkPolicy.h"
 #include "basewidgets/Messagebox.h"
 #include "basewidgets/WebWait.h"
+#include "ShownSpy.h"
 #include "testsupport/HangLimit.h"
 #include "testsupport/PrivateHomes.h"
 
@@ -253,7 +254,7 @@ TEST_F(HtmlViewTest, LargeTextsShowAsTheirOwnDocument)
         {"a doctype after the start", "<p>x</p><!DOCTYPE html><body>", "BackCompat"},
     };
     for (const Case &c : cases) {
-        QSignalSpy loaded(page, &HtmlPage::contentLoaded);
+        ShownSpy loaded(&view);
         view.showHtml(c.prefix + "<p id=\"block\">" + lines + "last</p></body></html>");
         ASSERT_TRUE(loaded.wait(testsupport::kHangLimitMs)) << c.name;
         EXPECT_EQ(script(view, "document.compatMode").toString(), c.mode) << c.name;
@@ -266,7 +267,7 @@ TEST_F(HtmlViewTest, LargeTextsShowAsTheirOwnDocument)
             << c.name;
     }
 
-    QSignalSpy loaded(page, &HtmlPage::contentLoaded);
+    ShownSpy loaded(&view);
     bool handed = false;
     QObject::connect(page, &QWebEnginePage::loadFinished, &view, [&] {
         if (!handed)
@@ -332,7 +333,7 @@ TEST_F(HtmlViewTest, TheHoldIsOutOfTheTextsReach)
     for (const Case &c : cases) {
         for (const bool large : {true, false}) {
             const QString label = c.head + (large ? " large" : " small");
-            QSignalSpy loaded(page, &HtmlPage::contentLoaded);
+            ShownSpy loaded(&view);
             view.showHtml(c.head + "<style>html{display:block !important}</style><p id=\"orvana-load-hold\">decoy</p>" +
                           (large ? lines : QStringLiteral("a line")));
             EXPECT_EQ(page->isHolding(), large) << label.toStdString();
@@ -355,7 +356,7 @@ TEST_F(HtmlViewTest, TheHoldIsOutOfTheTextsReach)
     // A text of many root tag beginnings in a comment, each read on to the
     // comment's end, is read in a time in step with its size.
     {
-        QSignalSpy loaded(page, &HtmlPage::contentLoaded);
+        ShownSpy loaded(&view);
         view.showHtml("<!--" + QStringLiteral("<html ").repeated(350000) + "--><p id=\"after\">after</p>" + lines);
         ASSERT_TRUE(loaded.wait(testsupport::kHangLimitMs));
         EXPECT_EQ(script(view, "document.getElementById('after').textContent + ' ' + "
@@ -368,16 +369,18 @@ TEST_F(HtmlViewTest, TheHoldIsOutOfTheTextsReach)
     EXPECT_TRUE(HtmlPage::isHeld(QString(100 * 1024, QChar(0x4e2d))));  // 300 KB of UTF-8
 }
 
-// The cover keeps the page out of sight with its sign until it is lifted.
-TEST_F(HtmlViewTest, TheCoverLiesOverThePageWithItsSign)
+// The cover keeps the page out of sight with its sign until the view shows
+// its newest text.
+TEST_F(HtmlViewTest, TheCoverLiesOverThePageWithItsSignUntilTheTextShows)
 {
     HtmlView view;
     view.resize(400, 300);
     view.show();
-    QSignalSpy loaded(view.htmlPage(), &HtmlPage::contentLoaded);
-    view.cover(QStringLiteral("Loading"));
+    ShownSpy loaded(&view);
     view.showHtml("<p>x</p>");
     ASSERT_TRUE(loaded.wait(testsupport::kHangLimitMs));
+    view.awaitContent();
+    view.cover(QStringLiteral("Loading"));
     EXPECT_TRUE(view.isCovered());
     EXPECT_EQ(view.coverSign(), "Loading");
     EXPECT_EQ(view.coverWidget()->geometry(), view.rect());
@@ -398,7 +401,10 @@ TEST_F(HtmlViewTest, TheCoverLiesOverThePageWithItsSign)
         EXPECT_TRUE(QRect(0, 0, view.width(), 100).contains(sign)) << height << ": " << sign.y() << "+" << sign.height();
         EXPECT_EQ(view.childAt(sign.center()), view.coverSignLabel()) << height;
     }
-    view.uncover();
+    // It stays while the next text loads, and goes when that one shows.
+    view.showHtml("<p>y</p>");
+    EXPECT_TRUE(view.isCovered());
+    ASSERT_TRUE(loaded.wait(testsupport::kHangLimitMs));
     EXPECT_FALSE(view.isCovered());
     EXPECT_EQ(view.coverSign(), "");
     EXPECT_NE(view.childAt(view.rect().center()), view.coverWidget());
@@ -413,7 +419,7 @@ TEST_F(HtmlViewTest, TheNewestOfCloseTextsStays)
     view.resize(400, 300);
     view.show();
     HtmlPage *page = view.htmlPage();
-    QSignalSpy loaded(page, &HtmlPage::contentLoaded);
+    ShownSpy loaded(&view);
     for (int round = 0; round < 12; ++round) {
         const QString newest = QStringLiteral("round %1").arg(round);
         view.showHtml(QStringLiteral("<p>the one before</p>"));
@@ -425,7 +431,7 @@ TEST_F(HtmlViewTest, TheNewestOfCloseTextsStays)
         ASSERT_TRUE(loaded.wait(testsupport::kHangLimitMs)) << round;
         QTest::qWait(100);
         EXPECT_EQ(loaded.count(), 1) << round;
-        EXPECT_TRUE(loaded.front().front().toBool()) << round;
+        EXPECT_TRUE(loaded.firstOk()) << round;
         EXPECT_EQ(script(view, "document.body.textContent").toString(), newest);
         EXPECT_EQ(page->url(), page->contentUrl());
         EXPECT_TRUE(HtmlProfile::published(replaced).isNull()) << round;
@@ -446,7 +452,7 @@ TEST_F(HtmlViewTest, ATextReplacedWhileItLoadsIsStopped)
                          + "</table>";
     QSignalSpy started(page, &QWebEnginePage::loadStarted);
     QSignalSpy finished(page, &QWebEnginePage::loadFinished);
-    QSignalSpy loaded(page, &HtmlPage::contentLoaded);
+    ShownSpy loaded(&view);
     for (int round = 0; round < 8; ++round) {
         const QString newest = QStringLiteral("round %1").arg(round);
         started.clear();
@@ -459,7 +465,7 @@ TEST_F(HtmlViewTest, ATextReplacedWhileItLoadsIsStopped)
         ASSERT_TRUE(loaded.count() > 0 || loaded.wait(testsupport::kHangLimitMs)) << round;
         QTest::qWait(50);
         EXPECT_EQ(loaded.count(), 1) << round;
-        EXPECT_TRUE(loaded.front().front().toBool()) << round;
+        EXPECT_TRUE(loaded.firstOk()) << round;
         ASSERT_FALSE(finished.isEmpty()) << round;
         EXPECT_FALSE(finished.front().front().toBool()) << round << ": the slow text was not stopped";
         EXPECT_EQ(script(view, "document.body.textContent").toString(), newest) << round;
@@ -516,8 +522,10 @@ TEST_F(HtmlViewTest, AViewDeletedWhileItsTextIsFinishedReportsNothingMore)
         bool gone = false;
         int late = 0;
         QObject listener;
-        QObject::connect(view->htmlPage(), &HtmlPage::contentEdited, &listener, [&] { late += gone; });
-        QObject::connect(view->htmlPage(), &HtmlPage::contentLoaded, &listener, [&] { late += gone; });
+        QObject::connect(view->htmlPage(), &HtmlPage::loadStepped, &listener, [&](HtmlPage::LoadStep step) {
+            if (step != HtmlPage::LoadStep::Read)
+                late += gone;
+        });
         QObject::connect(view, &HtmlView::loadStageChanged, &listener, [&, view](HtmlView::LoadStage stage) {
             if (stage == c.stage)
                 QTimer::singleShot(0, &listener, [&, view] {

@@ -6,6 +6,7 @@
 #include "basewidgets/HtmlProfile.h"
 #include "basewidgets/QWebViewEdit.h"
 #include "basewidgets/WebWait.h"
+#include "ShownSpy.h"
 #include "testsupport/EventLoop.h"
 #include "testsupport/HangLimit.h"
 #include "testsupport/PrivateHomes.h"
@@ -467,7 +468,7 @@ using TypedKeysKeptInTheEditor = QWebViewEditTest;
 TEST_F(TypedKeysKeptInTheEditor, KeysTypedWhileTheDocumentLoadsLandAfterItsEditsInOrder)
 {
     editor.getPlainText();
-    QSignalSpy loaded(&editor, &QWebViewEdit::contentLoaded);
+    ShownSpy loaded(&editor);
     // A document awaited: keys wait for it, not for the one that shows.
     editor.setContent(QStringLiteral("<p>the old text</p>"));
     ASSERT_TRUE(loaded.wait(testsupport::kHangLimitMs));
@@ -505,7 +506,7 @@ TEST_F(TypedKeysKeptInTheEditor, KeysTypedWhileTheDocumentLoadsLandAfterItsEdits
     EXPECT_TRUE(editor.isModify()) << "held keys are a change of the user's";
     ASSERT_TRUE(loaded.wait(testsupport::kHangLimitMs));
     EXPECT_EQ(loaded.count(), 1);
-    EXPECT_TRUE(loaded.at(0).at(0).toBool());
+    EXPECT_TRUE(loaded.firstOk());
     EXPECT_FALSE(editor.isLoading());
 
     // Read without laying out the whole body's text.
@@ -531,10 +532,17 @@ TEST_F(TypedKeysKeptInTheEditor, KeysTypedWhileTheDocumentLoadsLandAfterItsEdits
     EXPECT_EQ(parts[1].toInt(), 0) << "no space scrolled the page";
     EXPECT_TRUE(parts[2].toBool()) << "the quote stays below the signature";
     // The quote holds the original, byte for byte after its header, in the
-    // box that stands for the original's body.
+    // box that stands for the original's body (the parts it is laid out in
+    // taken out).
     const QVariantList quote = read(QStringLiteral(
         "(function () { var q = document.getElementById('quote');"
-        " return [q.firstElementChild.outerHTML, q.querySelector('[id$=-body]').innerHTML]; })()")).toList();
+        " var b = q.querySelector('[id$=-body]').cloneNode(true);"
+        " Array.prototype.slice.call(b.querySelectorAll('div')).forEach(function (d) {"
+        "  if (!Array.prototype.some.call(d.attributes, function (a) { return a.name.indexOf('data-orvana-part-') === 0; }))"
+        "   return;"
+        "  while (d.firstChild) d.parentNode.insertBefore(d.firstChild, d);"
+        "  d.remove(); });"
+        " return [q.firstElementChild.outerHTML, b.innerHTML]; })()")).toList();
     ASSERT_EQ(quote.size(), 2);
     EXPECT_EQ(quote[0].toString(), QStringLiteral("<div>header</div>"));
     EXPECT_TRUE(quote[1].toString() == original) << "the quote changed: " << quote[1].toString().left(200).toStdString();
@@ -547,7 +555,7 @@ TEST_F(TypedKeysKeptInTheEditor, KeysTypedWhileTheDocumentLoadsLandAfterItsEdits
 TEST_F(TypedKeysKeptInTheEditor, TypingThatWaitedGoesInAsTypedAndOtherKeysAfterIt)
 {
     editor.getPlainText();
-    QSignalSpy loaded(&editor, &QWebViewEdit::contentLoaded);
+    ShownSpy loaded(&editor);
     editor.setContent(QStringLiteral("<div><br></div><div id=sign>the signature</div>"));
     editor.inputWidget()->setFocus();
     ASSERT_TRUE(editor.isLoading());

@@ -22,7 +22,7 @@ public:
     // Shows `html` (any size) through the layer's scheme; an empty text
     // shows an empty page. A large text is held out of sight while it loads
     // and laid out once it has all come (kHeldBytes in the source says why);
-    // its contentLoaded comes when it can be drawn, and the document is then
+    // its load ends (LoadStep::Ended) when it can be drawn, and the document is then
     // the text's own (the hold is of an id no text can know). One load runs at a time: a text handed while another
     // loads waits for that load to end and replaces any text still waiting
     // (WebEngine, given a second load in the middle of the first, at times
@@ -50,6 +50,16 @@ public:
     // taker having put the text's own style for its root where it belongs.
     QString takeNewestHeldText();
 
+    // A large text held out of sight is put into parts before it is laid
+    // out, each styled and laid out only when it comes near the screen (off
+    // by default; see textparts.js): its first screen then costs about one
+    // screen's layout, whatever its size.
+    void setLaysOutInParts(bool parts) { m_inParts = parts; }
+    // The attribute that marks the parts of the newest text, empty when it
+    // is not put into parts: the program's own readers of the document take
+    // the parts out by it (textpartsundone.js).
+    QString newestPartMark() const;
+
     // Printing (WebPrint and WebPrintToPdf in WebWait.h call these).
     // WebEngine drops a print when a load of its page starts during it, and
     // one asked for while a load runs, and after that never prints that
@@ -63,21 +73,25 @@ public:
     // False once WebEngine lost a print of this page.
     bool canPrint() const { return !m_printLost; }
 
+    // How far a load of the newest text has come, reported to the page's
+    // view only (HtmlView turns it into its one load stage, which everyone
+    // else reads). Loads of texts that a newer one replaced report nothing
+    // after their start, and nor do the refused navigations of the content
+    // (a meta refresh); loadFinished still reports every load.
+    enum class LoadStep {
+        Read,    // read whole (`ok` false: its load failed, the document holds
+                 // what came): what is asked of the page now (an editor's
+                 // edits) runs before the text is laid out, a held text still
+                 // out of sight
+        Edited,  // a held text has taken those edits and is laid out now
+        Ended,   // no text of ours loads any more: the newest can be drawn
+    };
+    Q_ENUM(LoadStep)
+
 signals:
     // A link of the content was clicked (also one meant for a new window).
     void linkClicked(const QUrl &url);
-    // The newest text has been read whole (`ok` false: its load failed, and
-    // the document holds what came). What its listeners ask of the page now
-    // (an editor's edits) runs before the text is laid out: a held text is
-    // still out of sight. contentLoaded follows.
-    void contentParsed(bool ok);
-    // A held text has taken those edits and is laid out now.
-    void contentEdited(bool ok);
-    // The newest text finished loading (a held one: and was laid out). Loads
-    // of texts that a newer one replaced end without it, and so do the
-    // refused navigations of the content (a meta refresh); loadFinished
-    // still reports every load.
-    void contentLoaded(bool ok);
+    void loadStepped(HtmlPage::LoadStep step, bool ok);
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
@@ -104,6 +118,7 @@ private:
     };
     QHash<QString, Hold> m_holds;  // of each held text, by its URL
     quint64 m_loadNumber = 0;
+    bool m_inParts = false;
     bool m_printing = false;
     bool m_printLost = false;
     bool m_reloadAfterPrint = false;  // a reload was asked for while printing

@@ -22,8 +22,9 @@ class QMovie;
 class HtmlView : public QWebEngineView {
     Q_OBJECT
 public:
-    // How far the newest text has come: one state, kept here, that the
-    // cover's owner, an editor's held keys, the reader and the writer read.
+    // How far the newest text has come: one state, kept here and announced
+    // by loadStageChanged alone, that the cover, an editor's held keys, the
+    // reader and the writer read.
     // A text goes Loading, Editing, LayingOut (held texts only), Opening,
     // Shown; showHtml starts it again from Loading.
     enum class LoadStage {
@@ -47,6 +48,9 @@ public:
     void awaitContent();
     // Loads the newest text again (after a load that failed).
     void reloadContent();
+    // A text whose load failed is loaded once more before it is shown (off
+    // by default: an editor's edits went into the first try).
+    void setReloadsOnFailure(bool reload) { m_reloadsOnFailure = reload; }
 
     // The view's page; null without WebEngine. Use this, never page(),
     // which would make a page on WebEngine's default profile.
@@ -79,9 +83,10 @@ public:
     // (WebEngine shows the old page until the new one draws) cannot pass for
     // the text being loaded. Its sign, a text in its middle, says what is
     // awaited ("" for none); its owner may put further signs on it (children
-    // of coverWidget). Nothing of the cover is in the document.
+    // of coverWidget). Nothing of the cover is in the document. The view
+    // lifts it when its newest text is shown (LoadStage::Shown); a cover put
+    // on while nothing loads stays until the next text is shown.
     void cover(const QString &sign = QString());
-    void uncover();
     // A turning picture above the sign, shown and run while the cover is;
     // the view does not own it.
     void setCoverPicture(QMovie *picture);
@@ -107,6 +112,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
     void setLoadStage(LoadStage stage);
+    // The newest text is shown (`ok` false: its load failed, it shows what
+    // came): the stage becomes Shown and the cover is lifted.
+    void showText(bool ok);
     // The newest text has been read whole: an owner's edits go in now,
     // before it is laid out. Nothing by default.
     virtual void editText(bool ok);
@@ -115,6 +123,8 @@ protected:
     virtual void openText(bool ok);
 
 private:
+    void onLoadStepped(HtmlPage::LoadStep step, bool ok);
+    void uncover();
 
     HtmlPage *m_page = nullptr;
     QString m_html;
@@ -125,4 +135,6 @@ private:
     QLabel *m_coverPicture = nullptr;
     LoadStage m_stage = LoadStage::Shown;
     bool m_failed = false;
+    bool m_reloadsOnFailure = false;
+    bool m_reloaded = false;  // the newest text failed once and was loaded again
 };

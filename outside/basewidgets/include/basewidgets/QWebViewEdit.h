@@ -16,7 +16,7 @@
 // meanwhile is lost, scrolls a page that cannot be edited yet, or lands in
 // text that an edit still to come moves (a reply's quote).
 //
-//   editor.setContent(body);           // contentLoaded once it takes keys
+//   editor.setContent(body);           // loadStage() Shown once it takes keys
 //   editor.insertHtml(quote);           // at the caret
 //   bool ok = false;
 //   const QString html = editor.getContent(&ok);
@@ -59,7 +59,9 @@ public:
 
     // The whole document as one well-formed HTML file (UTF-8 charset,
     // attribute values in double quotes) without scripts, frames, plugins,
-    // base or refresh elements, event handlers or javascript: URLs.
+    // base or refresh elements, event handlers or javascript: URLs, and
+    // without the parts a long text is laid out in when its page is told to
+    // (HtmlPage::setLaysOutInParts; the editor's is not by default).
     QString getContent(bool *ok = nullptr);
     QString getPlainText(bool *ok = nullptr);
     // Marks (HighlightAllOccurrences) or selects the next occurrence of
@@ -76,7 +78,7 @@ public:
     void setModify(bool modified);
     bool isModify() const;
     // Whether the document handed to setContent has yet to load, be laid out
-    // and take the keys typed meanwhile (contentLoaded ends it); also while
+    // and take the keys typed meanwhile (LoadStage::Shown ends it); also while
     // a document is awaited (awaitContent: the document that shows now is not
     // the one to type into, and keys wait for the next setContent's). Edits
     // asked meanwhile wait in order and go in before the document is laid
@@ -95,10 +97,6 @@ public:
 
 signals:
     void sigAddAttachmentList(QStringList &fileNames);
-    // The document handed to setContent last has loaded, can be drawn, holds
-    // the edits asked before, and has been given the keys typed meanwhile;
-    // `ok` false when its load failed.
-    void contentLoaded(bool ok);
 
 public slots:
     void slotSetDefaultFont();
