@@ -59,7 +59,9 @@ var orvanaQuoteSheets = (function () {
         var m = /^(orvana-quote-[0-9a-f]+)-root$/.exec(child.id || '');
         if (!m) continue;
         for (var inner = child.firstElementChild; inner; inner = inner.nextElementSibling)
-          if (inner.id === m[1] + '-body') boxes.push('#' + child.id, '#' + inner.id);
+          // The body's box also as an attribute selector: the quote's link
+          // colours name it so, to stay below every rule of the mail.
+          if (inner.id === m[1] + '-body') boxes.push('#' + child.id, '#' + inner.id, '[id="' + inner.id + '"]');
       }
     }
     return boxes.length ? judge.apply(null, boxes) : null;
