@@ -3,6 +3,7 @@
 // too, where the store keeps its database), so no test leaves a store, a
 // configuration or accounts behind, and none finds one of an earlier run.
 #include "base/ProgramFolder.h"
+#include "kelvane/IMail.h"
 
 #include "testsupport/TempDir.h"
 
@@ -28,6 +29,9 @@ public:
     }
     void TearDown() override
     {
+        // A body fetch a reader started may still run; it ends before its
+        // store's folder goes, as the program's end stops it.
+        IMail::stopBodyThreads();
         SetProgramFolder(std::string());
         ASSERT_EQ(chdir(m_oldCwd.c_str()), 0);
         // The store stays open until the process ends; its folder goes with

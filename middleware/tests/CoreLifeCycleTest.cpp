@@ -4,6 +4,7 @@
 
 #include "accounts/CoreCallbackTable.h"
 #include "accounts/IPubControl.h"
+#include "kelvane/IMail.h"
 #include "kelvane/KelvaneEnv.h"
 #include "transport/imap/CSyncOldImapThreadMgr.h"
 #include "transport/imap/ImapPass.h"
@@ -71,13 +72,26 @@ TEST_F(CoreLifeCycle, ShutdownStopsPassesDownloadsAndWorkersThatWaitOnTheServer)
     MailAccount account;
     ASSERT_EQ(manager->Get(id, account), 0);
     StartImapBodyDownload(account, {1, 2});                   // a body worker
-    ASSERT_TRUE(testsupport::pollUntil([&] { return server.connections() >= 4; })) << "with the numbering: " << server.connections();
+    MailDesc desc;
+    desc.iKind = 2;
+    desc.iFolderID = inbox;
+    desc.iMode = 2;
+    desc.sUID = "3";
+    const int read = store->addNewMail("Subject: s3\r\n\r\n", &desc);
+    QByteArray html;
+    QString charset;
+    ASSERT_EQ(IMail::instance()->Text(read, html, charset), 1); // the fetch of a body the reader asked for
+    ASSERT_TRUE(testsupport::pollUntil([&] { return server.connections() >= 5; })) << "with the numbering: " << server.connections();
+    bus.clear();
 
     int result = -1;
     EXPECT_TRUE(testsupport::endsUnaided([&] { result = ShutdownKelvaneEnv(); }, [&] { server.hangUp(); }))
         << "the shutdown waited on the server";
     EXPECT_EQ(result, 0);
     EXPECT_EQ(TransportWorkers::instance().running(), 0);
+    const auto ready = bus.of(kNotifyMail, kMailBodyReady);
+    ASSERT_EQ(ready.size(), 1u) << "the reader's fetch ended before the shutdown did";
+    EXPECT_EQ(ready[0].number, read);
 }
 
 } // namespace

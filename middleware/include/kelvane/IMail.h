@@ -72,6 +72,9 @@ class KELVANE_EXPORT IMail {
 public:
     // Made on the first call; never freed.
     static IMail *instance();
+    // The core's end: stops the body threads that Text started and waits for
+    // them; later calls of Text start none. Nothing when no facade was made.
+    static void stopBodyThreads();
 
     // True when id > 0.
     bool IsMailID(int id);

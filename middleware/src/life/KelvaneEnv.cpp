@@ -8,6 +8,7 @@
 #include "accounts/IPubControl.h"
 #include "kelvane/CCMIStorage.h"
 #include "kelvane/CTagMail.h"
+#include "kelvane/IMail.h"
 #include "kelvane/IMailReceiver.h"
 #include "kelvane/IMailSender.h"
 #include "mail/imaillist/CDBMailList.h"
@@ -73,7 +74,7 @@ extern "C" int ShutdownKelvaneEnv()
     // passes, numbering, downloads, POP3 jobs and the send worker (its
     // transfer aborted, queued mails left as drafts) are stopped and waited
     // for, then the body workers (bounded; a worker stuck in the network is
-    // aborted).
+    // aborted), and the fetches of the bodies the reader asked for.
     receiver->stopWorkers();
     IPubControl::stopRefresh();
     IPOPReceiver::shutdownInstance();
@@ -81,6 +82,7 @@ extern "C" int ShutdownKelvaneEnv()
     OldMailBodyRegistry::accountLevel().clearAll();
     OldMailBodyRegistry::perFolder().clearAll();
     TransportWorkers::instance().stopAll(kWorkerStopLimit);
+    IMail::stopBodyThreads();
     receiver->unSyncOldConfigDetach();
     RekeyAgent();
     mailAgent::GetInstance()->UnInit();

@@ -91,13 +91,27 @@ bool WriteAllParts(const std::string &text, std::vector<SavedPart> &saved)
 
 IMail *IMail::m_pInstance = nullptr;
 
+namespace {
+std::mutex g_creation;
+}
+
 IMail *IMail::instance()
 {
-    static std::mutex creation;
-    std::lock_guard<std::mutex> lock(creation);
+    std::lock_guard<std::mutex> lock(g_creation);
     if (!m_pInstance)
         m_pInstance = new IMail(std::make_unique<CReadMailThreadMgr>());
     return m_pInstance;
+}
+
+void IMail::stopBodyThreads()
+{
+    IMail *mail = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_creation);
+        mail = m_pInstance;
+    }
+    if (mail)
+        mail->m_readMgr->stopAll();
 }
 
 IMail::IMail(std::unique_ptr<CReadMailThreadMgr> readMgr) : m_readMgr(std::move(readMgr)) {}

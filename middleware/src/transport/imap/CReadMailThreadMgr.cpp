@@ -113,6 +113,11 @@ void FetchMailBody(unsigned mailId, WorkerStop &stop)
 
 CReadMailThreadMgr::~CReadMailThreadMgr()
 {
+    stopAll();
+}
+
+void CReadMailThreadMgr::stopAll()
+{
     m_workers.stopAll();
 }
 

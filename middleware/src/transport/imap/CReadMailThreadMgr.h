@@ -23,6 +23,9 @@ public:
     virtual int selectMail(unsigned mailId);
     // After a cache hit: forgets the finished workers, the mail's among them.
     virtual void releaseFinished(unsigned mailId);
+    // Stops every fetch and waits for them (a fetch in the network is
+    // aborted); later selects start none.
+    void stopAll();
 
     unsigned currentMail() const { return m_currentMail; }
     // The mail's worker, null when it has none (tests).
