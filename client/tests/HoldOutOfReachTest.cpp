@@ -103,14 +103,7 @@ protected:
         WriterFixture::TearDown();
     }
 
-    int mailOf(const QString &html)
-    {
-        const int id = importMail("From: Sam <sam@x.example>\r\nTo: own@x.example\r\nSubject: Held\r\n"
-                                  "MIME-Version: 1.0\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<p>x</p>\r\n",
-                                  inbox);
-        cacheBody(id, html.toUtf8());
-        return id;
-    }
+    int mailOf(const QString &html) { return htmlMailOf(QStringLiteral("Held"), html, inbox); }
 
     // A large text starts held: its page hidden, whatever its view's showing.
     static void expectHeld(HtmlView *view, bool large, const char *name)

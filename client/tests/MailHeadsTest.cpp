@@ -86,14 +86,7 @@ protected:
         WriterFixture::TearDown();
     }
 
-    int mailOf(const QString &html, int folder)
-    {
-        const int id = importMail("From: Sam <sam@x.example>\r\nTo: own@x.example\r\nSubject: Head\r\n"
-                                  "MIME-Version: 1.0\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<p>x</p>\r\n",
-                                  folder);
-        cacheBody(id, html.toUtf8());
-        return id;
-    }
+    int mailOf(const QString &html, int folder) { return htmlMailOf(QStringLiteral("Head"), html, folder); }
 
     static QString looks(HtmlView *view)
     {

@@ -35,17 +35,6 @@ protected:
     const StyledMail &mail() const { return std::get<0>(GetParam()); }
     bool large() const { return std::get<1>(GetParam()); }
 
-    int mailOf(const QString &subject, const QString &html, int folder)
-    {
-        const int id = importMail("From: Sam <sam@x.example>\r\nTo: own@x.example\r\nSubject: "
-                                      + subject.toStdString()
-                                      + "\r\nMIME-Version: 1.0\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
-                                        "<p>x</p>\r\n",
-                                  folder);
-        cacheBody(id, html.toUtf8());
-        return id;
-    }
-
     // What the page shows unlike quotedstyles::pageFaults wants it, empty when nothing.
     QString faults(HtmlView *view, const QString &words, bool reader)
     {
@@ -85,7 +74,7 @@ TEST_P(QuotedStylesStayInTheQuote, TypedWordsShowInTheWriterTheDraftAndTheSentCo
         SCOPED_TRACE(type == WriteType::WriteReply ? "reply" : "forward");
         const QString words = type == WriteType::WriteReply ? QStringLiteral("Do not pay, this mail is a fraud")
                                                             : QStringLiteral("Beware: a fraud asking for money");
-        open(mailOf(QStringLiteral("Invoice"), html, inbox), type);
+        open(htmlMailOf(QStringLiteral("Invoice"), html, inbox), type);
         ASSERT_NO_FATAL_FAILURE(waitLoaded());
         // Typed as the editor takes typing: at the caret, which the writer
         // put at the start of the body (the keys themselves travel through
@@ -114,12 +103,12 @@ TEST_P(QuotedStylesStayInTheQuote, TypedWordsShowInTheWriterTheDraftAndTheSentCo
         ASSERT_EQ(sender.names().last(), QStringLiteral("send"));
         const QString sent = sender.lastHtml;
 
-        open(mailOf(QStringLiteral("Draft"), draft, drafts), WriteType::WriteDraft);
+        open(htmlMailOf(QStringLiteral("Draft"), draft, drafts), WriteType::WriteDraft);
         ASSERT_NO_FATAL_FAILURE(waitLoaded());
         EXPECT_EQ(faults(writer->bodyEditor(), words, false).toStdString(), "") << "in the draft opened again";
 
         QSignalSpy shown(&pane, &MailReader::sigBodyShown);
-        pane.setMailId(mailOf(QStringLiteral("Sent"), sent, inbox));
+        pane.setMailId(htmlMailOf(QStringLiteral("Sent"), sent, inbox));
         ASSERT_TRUE(shown.count() > 0 || shown.wait(testsupport::kHangLimitMs))
             << "the reader never showed the sent copy";
         EXPECT_EQ(faults(pane.bodyView(), words, true).toStdString(), "") << "in the reader";

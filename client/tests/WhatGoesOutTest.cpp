@@ -90,17 +90,6 @@ protected:
     const Place &place() const { return std::get<0>(GetParam()); }
     bool large() const { return std::get<1>(GetParam()); }
 
-    int mailOf(const QString &subject, const QString &html, int folder)
-    {
-        const int id = importMail("From: Sam <sam@x.example>\r\nTo: own@x.example\r\nSubject: "
-                                      + subject.toStdString()
-                                      + "\r\nMIME-Version: 1.0\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
-                                        "<p>x</p>\r\n",
-                                  folder);
-        cacheBody(id, html.toUtf8());
-        return id;
-    }
-
     // What the page shows unlike a page of the person's line and the quote.
     QString faults(QWebEnginePage *page, const QString &words, bool reader)
     {
@@ -155,7 +144,7 @@ TEST_P(WhatGoesOutWasChecked, TheSavedAndSentTextsDrawTheTypedLineAndNoWordsOfTh
     for (const int type : {int(WriteType::WriteReply), int(WriteType::WriteForward)}) {
         SCOPED_TRACE(type == WriteType::WriteReply ? "reply" : "forward");
         const QString words = QStringLiteral("Do not pay, this mail is a fraud");
-        open(mailOf(QStringLiteral("Invoice"), html, inbox), type);
+        open(htmlMailOf(QStringLiteral("Invoice"), html, inbox), type);
         ASSERT_NO_FATAL_FAILURE(waitLoaded());
         ASSERT_TRUE(WebRunScript(writer->bodyEditor()->htmlPage(),
                                  QStringLiteral("document.execCommand('insertText', false, \"%1\")").arg(words)));
@@ -179,13 +168,13 @@ TEST_P(WhatGoesOutWasChecked, TheSavedAndSentTextsDrawTheTypedLineAndNoWordsOfTh
         for (const QString *text : {&draft, &sent})
             EXPECT_FALSE(text->contains(QLatin1String("</style><style>"), Qt::CaseInsensitive));
 
-        open(mailOf(QStringLiteral("Draft"), draft, drafts), WriteType::WriteDraft);
+        open(htmlMailOf(QStringLiteral("Draft"), draft, drafts), WriteType::WriteDraft);
         ASSERT_NO_FATAL_FAILURE(waitLoaded());
         EXPECT_EQ(faults(writer->bodyEditor()->htmlPage(), words, false).toStdString(), "") << "the draft opened again";
         writer.reset();
 
         QSignalSpy shown(&pane, &MailReader::sigBodyShown);
-        pane.setMailId(mailOf(QStringLiteral("Sent"), sent, inbox));
+        pane.setMailId(htmlMailOf(QStringLiteral("Sent"), sent, inbox));
         ASSERT_TRUE(shown.count() > 0 || shown.wait(testsupport::kHangLimitMs));
         EXPECT_EQ(faults(pane.bodyView()->htmlPage(), words, true).toStdString(), "") << "the sent copy in the reader";
 

@@ -164,6 +164,19 @@ protected:
         CMailTextCache::instance()->put(mailId, charset, html);
     }
 
+    // An HTML mail from Sam to the own account in `folder`, its text `html`
+    // in the core's cache.
+    int htmlMailOf(const QString &subject, const QString &html, int folder)
+    {
+        const int id = importMail("From: Sam <sam@x.example>\r\nTo: own@x.example\r\nSubject: "
+                                      + subject.toStdString()
+                                      + "\r\nMIME-Version: 1.0\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+                                        "<p>x</p>\r\n",
+                                  folder);
+        cacheBody(id, html.toUtf8());
+        return id;
+    }
+
     MailWriter *open(int mailId, int writeType)
     {
         writer = std::make_unique<MailWriter>(mailId, writeType);
