@@ -280,7 +280,7 @@ std::string TakeWorkFolderPictures(const std::string &html, const std::string &w
 // Takes out of the work folder what the send of `record` uses from there: its attachment
 // files (copies the reader wrote out for a forward or for a draft opened again) and the
 // pictures its HTML names. They move into the send's own folder, which goes with the record
-// when the send ends. True when anything moved.
+// when the send ends. True when a picture moved (the HTML names it elsewhere now).
 bool TakeWorkFolderFiles(Send_MailInfo_Tag &record)
 {
     std::unique_ptr<IMimeParse, ParserFree> parser(createIMimeParse());
@@ -309,23 +309,25 @@ bool TakeWorkFolderFiles(Send_MailInfo_Tag &record)
         taken.emplace(path, destination);
         attachment = destination.toStdString();
     }
+    const size_t attachments = taken.size();
     record.sHtml = TakeWorkFolderPictures(record.sHtml, workPath, record.iMailID, record.pictures, taken);
-    return !taken.empty();
+    return taken.size() > attachments;
 }
 
 // Removes from the work folder the pictures the reader wrote for earlier showings of a mail
 // whose content ids were `ids` and that its send no longer names (taken out of the draft).
 // The reader names such a picture after its content id and its own name when the plain name
 // is taken ("_Orvana@12_pic.png" for <Orvana@12>): only names that begin so are the mail's.
-void RemoveShownPictures(const std::set<std::string> &ids)
+// True when any went.
+bool RemoveShownPictures(const std::set<std::string> &ids)
 {
     std::unique_ptr<IMimeParse, ParserFree> parser(createIMimeParse());
     if (ids.empty() || !parser)
-        return;
+        return false;
     std::string workPath;
     parser->getWorkPath(workPath);
     if (workPath.empty())
-        return;
+        return false;
     std::vector<std::string> prefixes;
     for (const std::string &id : ids) {
         // Only an id in angle brackets ends in a character of its own in the name.
@@ -337,14 +339,16 @@ void RemoveShownPictures(const std::set<std::string> &ids)
             prefixes.push_back(prefix);
     }
     const QDir work(QString::fromStdString(workPath));
+    bool removed = false;
     for (const QString &name : work.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         const std::string file = name.toStdString();
         for (const std::string &prefix : prefixes)
             if (file.size() > prefix.size() && file.compare(0, prefix.size(), prefix) == 0) {
-                QFile::remove(work.filePath(name));
+                removed = QFile::remove(work.filePath(name)) || removed;
                 break;
             }
     }
+    return removed;
 }
 
 } // namespace
@@ -588,11 +592,11 @@ int IMailSender::send(int account, int id, const QString &password, int)
         SaveAsDraftMail(account, id, message);
         Store()->SetMailSendStatus(static_cast<unsigned>(id), kSendUnsent);
         // The draft now holds its pictures and attachments in its own message: the files
-        // it took them from leave the work folder with the send. The text kept for showing
-        // the mail names them where they were.
-        TakeWorkFolderFiles(record);
-        RemoveShownPictures(takePictureIds(id));
-        CMailTextCache::instance()->forget(id);
+        // it took them from leave the work folder with the send. A text kept for showing
+        // the mail that names pictures there is forgotten.
+        const bool moved = TakeWorkFolderFiles(record);
+        if (RemoveShownPictures(takePictureIds(id)) || moved)
+            CMailTextCache::instance()->forget(id);
     } else {
         // The draft keeps its content, in the drafts folder, where a send
         // that fails leaves it; its HTML names its pictures where they are.
