@@ -376,3 +376,70 @@ TEST_F(NothingLeftBehindWriterRecords, ANewMailsWindowGivesBackItsRecord)
     }
     EXPECT_TRUE(sender.calls.filter(QStringLiteral("dropUnused(")).isEmpty());
 }
+
+namespace {
+
+// A mail with one attachment, "notes.txt", that the writer gets as a copy written out by the core.
+const char kWithAttachment[] =
+    "From: Sam <sam@x.example>\r\nTo: own@x.example\r\nSubject: Notes\r\nMIME-Version: 1.0\r\n"
+    "Content-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n"
+    "--b1\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<p>the notes</p>\r\n"
+    "--b1\r\nContent-Type: text/plain; name=\"notes.txt\"\r\n"
+    "Content-Disposition: attachment; filename=\"notes.txt\"\r\n\r\nsome notes\r\n"
+    "--b1--\r\n";
+
+} // namespace
+
+// The copies of a mail's attachments written out for a forward or for a draft opened again go
+// when the window closes, discarded or saved (a saved draft holds them in its message); one
+// still attached to a mail that went to the send stays for that send. The stored mail is left
+// as it was.
+TEST_F(NothingLeftBehindWriterRecords, AttachmentCopiesGoWhenTheWindowCloses)
+{
+    const struct {
+        const char *name;
+        int type;
+        int answer; // to the question before closing; 0: sent
+    } cases[] = {
+        {"forward discarded", WriteType::WriteForward, QMessageBox::Discard},
+        {"draft discarded", WriteType::WriteDraft, QMessageBox::Discard},
+        {"draft saved and closed", WriteType::WriteDraft, QMessageBox::Save},
+        {"forward sent", WriteType::WriteForward, 0},
+    };
+    CConfigMgr::instance()->set(QStringLiteral("NoRemindAgain"), QStringLiteral("true"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int source = importMail(kWithAttachment, c.type == WriteType::WriteDraft ? drafts : inbox);
+        cacheBody(source, "<p>the notes</p>");
+        std::string stored;
+        ASSERT_EQ(store->readMailContent(static_cast<unsigned>(source), stored), 0);
+        QList<QString> rows;
+        IMail::instance()->Attachment(source, rows, nullptr);
+
+        MailWriterWindow *window = MailWriterWindow::findOrCreateWindow(source, c.type);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->mailWriter()->isBodyLoaded(); }, testsupport::kHangLimitMs));
+        const QStringList copies = window->attachments();
+        ASSERT_EQ(copies.size(), 1);
+        ASSERT_EQ(QFileInfo(copies[0]).absolutePath(), QFileInfo(workFolder).absoluteFilePath());
+        ASSERT_TRUE(QFileInfo(copies[0]).isFile());
+        edit(window);
+        if (c.answer == 0) {
+            window->slotSendEmail();
+        } else {
+            DialogAnswers answer([&c](QDialog *) { return c.answer; });
+            window->close();
+        }
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(MailWriterWindow::windows().contains(window));
+        EXPECT_EQ(QFileInfo(copies[0]).isFile(), c.answer == 0);
+
+        std::string after;
+        ASSERT_EQ(store->readMailContent(static_cast<unsigned>(source), after), 0);
+        EXPECT_EQ(after, stored);
+        QList<QString> rowsAfter;
+        IMail::instance()->Attachment(source, rowsAfter, nullptr);
+        EXPECT_EQ(rowsAfter, rows);
+        QFile::remove(copies[0]);
+    }
+}

@@ -11,6 +11,7 @@
 
 #include <QDirIterator>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <atomic>
 #include <csignal>
@@ -494,4 +495,204 @@ TEST_F(NothingLeftBehindSends, AShownDraftsPicturesGoWithItsSend)
     EXPECT_FALSE(CMailTextCache::instance()->get(delivered, slot));
     EXPECT_FALSE(CMailTextCache::instance()->get(failed, slot));
     EXPECT_TRUE(QFileInfo(QString::fromStdString(m_dir.file("pic.png"))).isFile()) << "the person's own picture";
+}
+
+namespace {
+
+// A received mail with a picture in its text and an attachment, as the store keeps it.
+std::string ReceivedMessage()
+{
+    const QByteArray picture =
+        QByteArray(reinterpret_cast<const char *>(kPicture), sizeof kPicture).toBase64();
+    return "From: Bob <bob@example.test>\r\nTo: me@example.test\r\nSubject: original\r\n"
+           "Message-ID: <original@example.test>\r\nMIME-Version: 1.0\r\n"
+           "Content-Type: multipart/mixed; boundary=\"m\"\r\n\r\n"
+           "--m\r\nContent-Type: multipart/related; boundary=\"r\"\r\n\r\n"
+           "--r\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+           "<p>original</p><img src=\"cid:shot@example.test\">\r\n"
+           "--r\r\nContent-Type: image/png; name=\"shot.png\"\r\nContent-ID: <shot@example.test>\r\n"
+           "Content-Transfer-Encoding: base64\r\n\r\n"
+           + picture.toStdString()
+           + "\r\n--r--\r\n"
+             "--m\r\nContent-Type: text/plain; name=\"report.txt\"\r\n"
+             "Content-Disposition: attachment; filename=\"report.txt\"\r\n\r\nreport bytes\r\n"
+             "--m--\r\n";
+}
+
+// The paths the file URLs of an HTML text name.
+QStringList FilesNamedBy(const QString &html)
+{
+    QStringList files;
+    static const QRegularExpression url(QStringLiteral("file://[^\"'> ]+"));
+    for (auto it = url.globalMatch(html); it.hasNext();)
+        files << QUrl(it.next().captured()).toLocalFile();
+    return files;
+}
+
+} // namespace
+
+// What the writer copied into the work folder for a mail (the attachments of a forward, of a
+// draft opened again) and what the reader wrote there for the draft's showings go once its
+// send has its message: delivered, failed at the server, or sent again from the drafts
+// folder. Files of the person's and of other mails stay; a message that cannot be built
+// leaves its draft naming its pictures where they are.
+TEST_F(NothingLeftBehindSends, WhatTheWriterCopiedGoesWithItsSend)
+{
+    const Sender me = newSender(false);
+    const Sender unreachable = newSender(false, "closed");
+    services.accounts[static_cast<int>(unreachable.id)].iSendPort = closedPort();
+    const std::string png(reinterpret_cast<const char *>(kPicture), sizeof kPicture);
+    const std::string picture = writeFile("pic.png", png);
+    const std::string own = writeFile("own.txt", "a file of the person's\n");
+    std::string workPath;
+    Parsed(createIMimeParse())->getWorkPath(workPath);
+    const QDir work(QString::fromStdString(workPath));
+    ASSERT_TRUE(work.mkpath("."));
+    // Another mail's picture, shown before: the drafts' own pictures get names after their ids.
+    {
+        QFile other(work.filePath("pic.png"));
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write(png.data(), static_cast<qint64>(png.size()));
+    }
+    const QString ownFolder = OwnFolder(::getpid());
+    const auto workFiles = [&] {
+        QStringList files = BelowWorkFolder();
+        files.removeAll(ownFolder);
+        files.removeAll(ownFolder + ".lock");
+        return files;
+    };
+    const QString pictureHtml = "<p>a draft</p><img src=\"file://" + QString::fromStdString(picture) + "\">";
+    const auto savedDraft = [&](const Sender &from, const QStringList &attachments) {
+        const int id = newDraft(from, {"Ann <ann@example.test>"}, {}, {}, QStringLiteral("kept"), pictureHtml,
+                                attachments);
+        std::string text = pictureHtml.toStdString();
+        EXPECT_EQ(sender->saveDraft(static_cast<int>(from.id), id, text), 0);
+        return id;
+    };
+    const auto shownHtml = [](int id) {
+        QByteArray html;
+        QString charset;
+        EXPECT_EQ(IMail::instance()->htmlText(id, html, charset), 0);
+        return QString::fromUtf8(html);
+    };
+    // The writer's send: its attachments and its text set, then the send.
+    const auto sendFromWriter = [&](const Sender &from, int id, const QList<QString> &attachments,
+                                    const QString &html) {
+        sender->deleteAllAttachment(id);
+        for (const QString &path : attachments)
+            sender->addAttachment(id, path);
+        sender->setHtmlText(id, html);
+        ASSERT_EQ(sender->send(static_cast<int>(from.id), id, QString(), 0), 0);
+    };
+
+    enum Kind { Forward, Reopened, PictureRemoved, NotBuilt };
+    const struct {
+        const char *name;
+        Kind kind;
+        bool failsAtServer;
+        size_t pictures, attachments; // in the delivered mail
+    } cases[] = {
+        {"forward with the original's attachment", Forward, false, 0, 1},
+        {"draft opened again with a copied and an own attachment", Reopened, false, 1, 2},
+        {"the same, failed at the server, sent again from the drafts", Reopened, true, 1, 2},
+        {"picture taken out of a shown draft, saved, sent", PictureRemoved, false, 0, 0},
+        {"message that cannot be built", NotBuilt, false, 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Sender &from = c.failsAtServer ? unreachable : me;
+        const size_t deliveredBefore = servers().deliveriesBy(me.login).size();
+        QStringList before; // the work folder before anything of the mail was written there
+        QString html;
+        int id = 0;
+        switch (c.kind) {
+        case Forward: {
+            const unsigned original = storeMail(systemFolder(me.id, FOLDER_TYPE_INBOX), "", "original");
+            ASSERT_EQ(store->writeMailContent(original, ReceivedMessage()), 0);
+            store->addAttachment2Mail(original, QStringLiteral("report.txt"));
+            ASSERT_NO_FATAL_FAILURE(show(static_cast<int>(original)));
+            before = workFiles();
+            QList<QString> paths, copies;
+            IMail::instance()->GetAttachment(static_cast<int>(original), paths, &copies);
+            ASSERT_EQ(copies.size(), 1);
+            ASSERT_EQ(paths, copies);
+            id = newDraft(from, {"Ann <ann@example.test>"});
+            ASSERT_NO_FATAL_FAILURE(sendFromWriter(from, id, paths, QStringLiteral("<p>forwarded</p>")));
+            break;
+        }
+        case Reopened: {
+            // One attachment's file went after the save: the writer gets a copy of its part.
+            const std::string gone = writeFile("gone.txt", "a file removed since\n");
+            id = savedDraft(from, {QString::fromStdString(own), QString::fromStdString(gone)});
+            ASSERT_TRUE(QFile::remove(QString::fromStdString(gone)));
+            before = workFiles();
+            ASSERT_NO_FATAL_FAILURE(show(id));
+            QList<QString> paths, copies;
+            IMail::instance()->GetAttachment(id, paths, &copies);
+            ASSERT_EQ(paths.size(), 2);
+            EXPECT_EQ(paths[0], QString::fromStdString(own));
+            ASSERT_EQ(copies, QList<QString>{paths[1]});
+            EXPECT_EQ(QFileInfo(copies[0]).absolutePath(), work.absolutePath());
+            ASSERT_NO_FATAL_FAILURE(sendFromWriter(from, id, paths, shownHtml(id)));
+            break;
+        }
+        case PictureRemoved: {
+            id = savedDraft(from, {});
+            before = workFiles();
+            ASSERT_NO_FATAL_FAILURE(show(id));
+            const QStringList shown = workFiles();
+            ASSERT_EQ(shown.size(), before.size() + 1) << shown.join(' ').toStdString();
+            ASSERT_TRUE(shown.filter(QRegularExpression("^_.+_pic\\.png$")).size() == 1) << shown.join(' ').toStdString();
+            // The person takes the picture out; the timer saves the draft before the send.
+            std::string text = "<p>a draft without its picture</p>";
+            ASSERT_EQ(sender->saveDraft(static_cast<int>(from.id), id, text), 0);
+            ASSERT_NO_FATAL_FAILURE(sendFromWriter(from, id, {}, QString::fromStdString(text)));
+            break;
+        }
+        case NotBuilt: {
+            const std::string lost = writeFile("lost.txt", "a file that goes before the send\n");
+            id = savedDraft(from, {QString::fromStdString(lost)});
+            before = workFiles();
+            ASSERT_NO_FATAL_FAILURE(show(id));
+            html = shownHtml(id);
+            ASSERT_EQ(FilesNamedBy(html).size(), 1);
+            ASSERT_TRUE(QFile::remove(QString::fromStdString(lost)));
+            ASSERT_NO_FATAL_FAILURE(sendFromWriter(from, id, {QString::fromStdString(lost)}, html));
+            break;
+        }
+        }
+        finish({id});
+        if (c.failsAtServer) {
+            ASSERT_EQ(sendStatus(id), kSendFailed);
+            EXPECT_EQ(workFiles().join(' ').toStdString(), before.join(' ').toStdString());
+            // The draft kept holds what it was sent with; sent again, it finds its parts there.
+            std::string kept;
+            ASSERT_EQ(store->readMailContent(static_cast<unsigned>(id), kept), 0);
+            EXPECT_EQ(Read(kept, m_dir.file("kept" + std::to_string(id))).attachments.size(), c.attachments);
+            ASSERT_EQ(sender->continueSend(static_cast<int>(me.id), id, false), 0);
+            finish({id});
+        }
+        EXPECT_TRUE(QFileInfo(QString::fromStdString(own)).isFile()) << "the person's own file";
+        EXPECT_TRUE(QFileInfo(work.filePath("pic.png")).isFile()) << "another mail's picture";
+        const std::vector<testservers::Delivery> sent = servers().deliveriesBy(me.login);
+        if (c.kind == NotBuilt) {
+            EXPECT_EQ(sendStatus(id), kSendFailed);
+            EXPECT_EQ(sent.size(), deliveredBefore);
+            // The draft still shows its picture from where its text names it.
+            std::string kept;
+            ASSERT_EQ(store->readMailContent(static_cast<unsigned>(id), kept), 0);
+            EXPECT_EQ(QString::fromStdString(kept), html);
+            for (const QString &file : FilesNamedBy(html))
+                EXPECT_TRUE(QFileInfo(file).isFile()) << file.toStdString();
+            continue;
+        }
+        EXPECT_EQ(sendStatus(id), kSendSent);
+        EXPECT_EQ(workFiles().join(' ').toStdString(), before.join(' ').toStdString());
+        ASSERT_EQ(sent.size(), deliveredBefore + 1);
+        const Delivered got = Read(sent.back().data, m_dir.file("read" + std::to_string(id)));
+        EXPECT_EQ(got.inlineParts.size(), c.pictures);
+        EXPECT_EQ(got.attachments.size(), c.attachments);
+        for (const auto &attachment : got.attachments)
+            EXPECT_GT(std::get<1>(attachment), 0) << std::get<0>(attachment);
+    }
 }

@@ -519,7 +519,7 @@ void MailWriter::loadMail(int writeType)
 
     auto attachSource = [&] {
         QList<QString> paths;
-        mail->GetAttachment(m_mailId, paths);
+        mail->GetAttachment(m_mailId, paths, &m_copiedAttachments);
         QStringList files(paths.begin(), paths.end());
         if (!files.isEmpty())
             slotAddAttachmentList(files);

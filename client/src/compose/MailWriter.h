@@ -98,6 +98,10 @@ public:
 
     // The draft id a save or send uses now.
     int draftIdForSave();
+    // Removes the copies of the source mail's attachments that the core wrote
+    // out for this writer; a copy still attached to a mail it sent stays for
+    // that send. The window calls it when it closes.
+    void releaseCopiedAttachments();
 
 signals:
     void sigClose();
@@ -188,6 +192,8 @@ private:
     bool m_draftSaved;
     int m_savedDraftId;
     int m_freshDraftId = 0;
+    QStringList m_copiedAttachments; // written out for this writer by the core
+    bool m_sentAway = false;         // a send took the mail
     QTimer *m_autoSaveTimer;
     QString m_signatureHtml;
     bool m_toEmpty;

@@ -20,6 +20,7 @@
 #include "basewidgets/WidgetUtil.h"
 #include "mailcheck/SensitiveWord.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidgetItem>
@@ -132,6 +133,19 @@ void MailWriter::slotAddAttachmentList(QStringList &fileNames)
     if (!missing.isEmpty())
         Messagebox::information(tr("tips"), tr("%1 can't be found,can't as enclosure.").arg(missing.join(QStringLiteral(", "))),
                                 QMessageBox::Ok);
+}
+
+void MailWriter::releaseCopiedAttachments()
+{
+    // A send that built its message took the copies it attaches along; where it could not
+    // build one, its draft names them, and they stay.
+    QSet<QString> sending;
+    for (int row = 0; m_sentAway && row < m_enclosureEdit->count(); ++row)
+        sending.insert(m_enclosureEdit->item(row)->data(AttachmentRole::Path).toString());
+    for (const QString &copy : qAsConst(m_copiedAttachments))
+        if (!sending.contains(copy))
+            QFile::remove(copy);
+    m_copiedAttachments.clear();
 }
 
 // ---- modified state and auto-save -----------------------------------------------
@@ -416,6 +430,7 @@ void MailWriter::slotSendLetter()
         Messagebox::warning(tr("tips"), tr("The mail could not be sent, please try again."), QMessageBox::Ok);
         return;
     }
+    m_sentAway = true;
     emit sigClose();
 }
 

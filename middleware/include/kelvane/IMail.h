@@ -141,7 +141,9 @@ public:
     QString GetAttachment(int id, int index);
     // The files to attach when forwarding: a composed mail's local files
     // that still exist; otherwise every attachment written by the parser.
-    void GetAttachment(int id, QList<QString> &paths);
+    // `copies`, when given, gets the paths of those written out for this
+    // call: the caller removes them when it is done with them.
+    void GetAttachment(int id, QList<QString> &paths, QList<QString> *copies = nullptr);
     // Writes every attachment part of the stored message into the work
     // folder and appends the paths written; the outcome of the last part.
     bool GetAttachListFromMime(int id, std::vector<std::string> &paths);

@@ -29,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 class CSendMail;
@@ -82,7 +83,12 @@ public:
     // unless it is a group single send, queues its server copy.
     int saveDraft(int account, int id, std::string &html);
     // Queues the draft for sending: 0 queued, -1 not (no such account, or
-    // the worker cannot start). The last argument is not used.
+    // the worker cannot start). The last argument is not used. Once its
+    // message is built, what it uses from the MIME work folder (pictures its
+    // HTML names, attachment copies written out for the writer) moves into a
+    // folder of the send's own that goes when the send ends, and pictures
+    // that showings of the draft wrote there go; a draft whose message cannot
+    // be built keeps them where its HTML names them.
     int send(int account, int id, const QString &password, int unused);
     // Sends a stored mail again (its stored password when encrypted).
     int continueSend(int account, int id, bool encrypted);
@@ -140,4 +146,10 @@ private:
     // In-Reply-To and References they carry. GUI thread and send worker.
     std::mutex m_repliesMutex;
     std::map<int, std::pair<std::string, std::string>> m_replies;
+    // The content ids of the pictures each draft's built messages held while they could be
+    // shown, until its send: the reader names its files after them.
+    void rememberPictureIds(int id);
+    std::set<std::string> takePictureIds(int id);
+    std::mutex m_pictureIdsMutex;
+    std::map<int, std::set<std::string>> m_pictureIds;
 };

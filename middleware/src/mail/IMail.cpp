@@ -16,6 +16,7 @@
 #include "textcodec/AddressList.h"
 #include "textcodec/TextHelpers.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -487,7 +488,7 @@ bool IMail::GetAttachListFromMime(int id, std::vector<std::string> &paths)
     return result;
 }
 
-void IMail::GetAttachment(int id, QList<QString> &paths)
+void IMail::GetAttachment(int id, QList<QString> &paths, QList<QString> *copies)
 {
     std::list<CAttachmentInfo> rows;
     if (store()->getAttachmentByUid(static_cast<unsigned>(id), rows) != 0)
@@ -529,7 +530,14 @@ void IMail::GetAttachment(int id, QList<QString> &paths)
             continue;
         used[pick] = true;
         paths.append(CTrans::StdString2QString(saved[pick].path));
+        if (copies)
+            copies->append(paths.back());
     }
+    // A part written for no row (its row names a file of the person's that is there) is
+    // nobody's copy: it goes again.
+    for (size_t i = 0; i < saved.size(); ++i)
+        if (!used[i] && !paths.contains(CTrans::StdString2QString(saved[i].path)))
+            QFile::remove(CTrans::StdString2QString(saved[i].path));
 }
 
 // ---- .eml files ---------------------------------------------------------------

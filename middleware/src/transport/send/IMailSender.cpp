@@ -19,6 +19,7 @@
 #include "quarlen/MimeRecords.h"
 #include "textcodec/ByteCodecs.h"
 #include "textcodec/ImapUtf7.h"
+#include "textcodec/TextHelpers.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -30,6 +31,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace {
@@ -111,9 +113,20 @@ std::string HeaderField(const std::string &message, const std::string &name)
     return first == std::string::npos ? std::string() : value.substr(first, last - first + 1);
 }
 
+// The folder inside a send's own folder that takes its attachments, apart from its
+// pictures; "" when it cannot be made.
+QString AttachmentFolderOf(const QTemporaryDir &folder)
+{
+    const QString path = folder.filePath(QStringLiteral("attachments"));
+    return QDir().mkpath(path) ? path : QString();
+}
+
 // The HTML of a draft's built message, its inline pictures written under their own names
-// into a new folder of their own (`pictures`), from where the send packs them again.
-std::string ComposedHtml(const std::string &message, int mailId, std::shared_ptr<const QTemporaryDir> &pictures)
+// into a new folder of their own (`pictures`), from where the send packs them again. An
+// attachment whose file is gone (a copy written out for the writer and removed since) is
+// written there again from the message's part of its name.
+std::string ComposedHtml(const std::string &message, int mailId, std::shared_ptr<const QTemporaryDir> &pictures,
+                         std::list<std::string> &attachments)
 {
     std::unique_ptr<IMimeParse, ParserFree> parser(createIMimeParse());
     if (!parser)
@@ -126,7 +139,46 @@ std::string ComposedHtml(const std::string &message, int mailId, std::shared_ptr
     parser->loadText(message);
     stString part;
     parser->getHtmlText(part, true);
+    if (!pictures)
+        return part.text;
+    std::list<stMimePart> parts;
+    QString into;
+    for (std::string &attachment : attachments) {
+        if (QFileInfo(QString::fromStdString(attachment)).isFile())
+            continue;
+        if (parts.empty())
+            parser->getAttachments(parts);
+        const std::string name = textcodec::SafeFileName(attachment.substr(attachment.find_last_of('/') + 1), "attachment");
+        const auto found = std::find_if(parts.begin(), parts.end(), [&](const stMimePart &p) { return p.name == name; });
+        if (found == parts.end() || (into.isEmpty() && (into = AttachmentFolderOf(*pictures)).isEmpty()))
+            continue;
+        const std::string path = (into + QLatin1Char('/')).toStdString() + name;
+        bool saved = false;
+        parser->saveAttachment(*found, stString{path, found->charset}, saved);
+        if (saved)
+            attachment = path;
+        parts.erase(found); // two rows of one name take two parts
+    }
     return part.text;
+}
+
+// The content ids of the inline pictures of a draft's built message; none for the HTML the
+// writer set.
+std::set<std::string> PictureIdsOf(const std::string &content)
+{
+    std::set<std::string> ids;
+    if (!IsBuiltMessage(content))
+        return ids;
+    std::unique_ptr<IMimeParse, ParserFree> parser(createIMimeParse());
+    if (!parser)
+        return ids;
+    parser->loadText(content);
+    std::list<stMimePart> parts;
+    parser->getInlineParts(parts);
+    for (const stMimePart &part : parts)
+        if (!part.contentId.empty())
+            ids.insert(part.contentId);
+    return ids;
 }
 
 // A file URL of an absolute path that any HTML attribute holds as written.
@@ -167,26 +219,25 @@ QString LocalFileOf(const std::string &value)
     return QString::fromStdString(path);
 }
 
+// True when `path` is a file directly in the work folder `work`: what the reader or the
+// writer wrote out there, never a file of the person's elsewhere.
+bool InWorkFolder(const QString &path, const QString &work)
+{
+    const QFileInfo file(path);
+    return file.isFile() && QDir::cleanPath(file.absolutePath()) == work;
+}
+
 // The HTML a send packs, its pictures taken out of the parser's work folder. The reader and
 // the writer show a mail's pictures from files they write there, and a draft shown (or opened)
-// and then sent hands the send that HTML: each such picture moves into a new folder of the
-// send's own (`pictures`), which goes with its record when the send ends, so the send leaves
-// none of them behind. Only files directly in the work folder move, never a file of the
-// person's that the HTML names.
-std::string TakeWorkFolderPictures(const std::string &html, int mailId,
-                                   std::shared_ptr<const QTemporaryDir> &pictures, bool &moved)
+// and then sent hands the send that HTML: each such picture moves into the send's own folder
+// (`pictures`), which goes with its record when the send ends, so the send leaves none of them
+// behind. `taken` holds what moved already (a path in the work folder, its new path).
+std::string TakeWorkFolderPictures(const std::string &html, const std::string &workPath, int mailId,
+                                   std::shared_ptr<const QTemporaryDir> &pictures,
+                                   std::map<QString, QString> &taken)
 {
-    moved = false;
-    std::unique_ptr<IMimeParse, ParserFree> parser(createIMimeParse());
-    if (!parser)
-        return html;
-    std::string workPath;
-    parser->getWorkPath(workPath);
-    if (workPath.empty())
-        return html;
     const QString work = QDir::cleanPath(QString::fromStdString(workPath));
     static const char kEnd[] = "\"'()<> \t\r\n\\";
-    std::map<QString, std::string> taken; // a picture's path in the work folder, its new URL
     std::string out;
     size_t copied = 0;
     std::string lower(html.size(), '\0');
@@ -207,25 +258,97 @@ std::string TakeWorkFolderPictures(const std::string &html, int mailId,
             continue;
         auto found = taken.find(path);
         if (found == taken.end()) {
-            const QFileInfo file(path);
-            if (!file.isFile() || QDir::cleanPath(file.absolutePath()) != work)
+            if (!InWorkFolder(path, work))
                 continue;
             if (!pictures && !(pictures = NewDraftPictureFolder(workPath, mailId)))
                 return html;
-            const QString destination = pictures->filePath(file.fileName());
+            const QString destination = pictures->filePath(QFileInfo(path).fileName());
             if (!QFile::rename(path, destination))
                 continue;
-            moved = true;
-            found = taken.emplace(path, FileUrlOf(destination)).first;
+            found = taken.emplace(path, destination).first;
         }
         out.append(html, copied, start - copied);
-        out += found->second;
+        out += FileUrlOf(found->second);
         copied = end;
     }
     if (copied == 0)
         return html;
     out.append(html, copied, std::string::npos);
     return out;
+}
+
+// Takes out of the work folder what the send of `record` uses from there: its attachment
+// files (copies the reader wrote out for a forward or for a draft opened again) and the
+// pictures its HTML names. They move into the send's own folder, which goes with the record
+// when the send ends. True when a picture moved (the HTML names it elsewhere now).
+bool TakeWorkFolderFiles(Send_MailInfo_Tag &record)
+{
+    std::unique_ptr<IMimeParse, ParserFree> parser(createIMimeParse());
+    if (!parser)
+        return false;
+    std::string workPath;
+    parser->getWorkPath(workPath);
+    if (workPath.empty())
+        return false;
+    const QString work = QDir::cleanPath(QString::fromStdString(workPath));
+    std::map<QString, QString> taken;
+    QString into;
+    for (std::string &attachment : record.vecAttach) {
+        const QString path = QString::fromStdString(attachment);
+        if (!InWorkFolder(path, work))
+            continue;
+        if (into.isEmpty()) {
+            if (!record.pictures && !(record.pictures = NewDraftPictureFolder(workPath, record.iMailID)))
+                return false;
+            if ((into = AttachmentFolderOf(*record.pictures)).isEmpty())
+                break;
+        }
+        const QString destination = into + QLatin1Char('/') + QFileInfo(path).fileName();
+        if (!QFile::rename(path, destination))
+            continue;
+        taken.emplace(path, destination);
+        attachment = destination.toStdString();
+    }
+    const size_t attachments = taken.size();
+    record.sHtml = TakeWorkFolderPictures(record.sHtml, workPath, record.iMailID, record.pictures, taken);
+    return taken.size() > attachments;
+}
+
+// Removes from the work folder the pictures the reader wrote for earlier showings of a mail
+// whose content ids were `ids` and that its send no longer names (taken out of the draft).
+// The reader names such a picture after its content id and its own name when the plain name
+// is taken ("_Orvana@12_pic.png" for <Orvana@12>): only names that begin so are the mail's.
+// True when any went.
+bool RemoveShownPictures(const std::set<std::string> &ids)
+{
+    std::unique_ptr<IMimeParse, ParserFree> parser(createIMimeParse());
+    if (ids.empty() || !parser)
+        return false;
+    std::string workPath;
+    parser->getWorkPath(workPath);
+    if (workPath.empty())
+        return false;
+    std::vector<std::string> prefixes;
+    for (const std::string &id : ids) {
+        // Only an id in angle brackets ends in a character of its own in the name.
+        const size_t last = id.find_last_not_of(" \t\r\n");
+        if (last == std::string::npos || id[last] != '>')
+            continue;
+        const std::string prefix = textcodec::SafeFileName(id.substr(0, last + 1), std::string());
+        if (prefix.size() > 2 && prefix.back() == '_')
+            prefixes.push_back(prefix);
+    }
+    const QDir work(QString::fromStdString(workPath));
+    bool removed = false;
+    for (const QString &name : work.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const std::string file = name.toStdString();
+        for (const std::string &prefix : prefixes)
+            if (file.size() > prefix.size() && file.compare(0, prefix.size(), prefix) == 0) {
+                removed = QFile::remove(work.filePath(name)) || removed;
+                break;
+            }
+    }
+    return removed;
 }
 
 } // namespace
@@ -336,6 +459,7 @@ int IMailSender::renameAttachment(int id, const QString &oldName, const QString 
 
 int IMailSender::setHtmlText(int id, const QString &html)
 {
+    rememberPictureIds(id);
     const std::string text = Utf8(html);
     SetTextBuffer(static_cast<unsigned>(id), text);
     return Store()->writeMailContent(static_cast<unsigned>(id), text);
@@ -420,6 +544,7 @@ int IMailSender::saveDraft(int account, int id, std::string &html)
 {
     CCMIStorage *store = Store();
     const unsigned mail = static_cast<unsigned>(id);
+    rememberPictureIds(id);
     SetTextBuffer(mail, html);
     MoveToDrafts(account, id);
     Send_MailInfo_Tag record;
@@ -452,15 +577,9 @@ int IMailSender::saveDraft(int account, int id, std::string &html)
 
 int IMailSender::send(int account, int id, const QString &password, int)
 {
+    rememberPictureIds(id);
     Send_MailInfo_Tag record;
     makeSendMailInfo(id, record);
-    if (!record.pictures) {
-        bool moved = false;
-        record.sHtml = TakeWorkFolderPictures(record.sHtml, id, record.pictures, moved);
-        // The text kept for showing the mail names them where they were.
-        if (moved)
-            CMailTextCache::instance()->forget(id);
-    }
     record.iAccountID = account;
     record.sEncryptPwd = Utf8(password);
     engine()->createWork(account, record);
@@ -472,13 +591,41 @@ int IMailSender::send(int account, int id, const QString &password, int)
     if (MakeMailPackage(id, record, message, pcFlag, false)) {
         SaveAsDraftMail(account, id, message);
         Store()->SetMailSendStatus(static_cast<unsigned>(id), kSendUnsent);
+        // The draft now holds its pictures and attachments in its own message: the files
+        // it took them from leave the work folder with the send. A text kept for showing
+        // the mail that names pictures there is forgotten.
+        const bool moved = TakeWorkFolderFiles(record);
+        if (RemoveShownPictures(takePictureIds(id)) || moved)
+            CMailTextCache::instance()->forget(id);
     } else {
         // The draft keeps its content, in the drafts folder, where a send
-        // that fails leaves it.
+        // that fails leaves it; its HTML names its pictures where they are.
         MoveToDrafts(account, id);
     }
     Store()->setSize(static_cast<unsigned>(id), static_cast<unsigned>(message.size()));
     return SendMail(info, record) ? 0 : -1;
+}
+
+void IMailSender::rememberPictureIds(int id)
+{
+    std::string content;
+    Store()->readMailContent(static_cast<unsigned>(id), content);
+    std::set<std::string> ids = PictureIdsOf(content);
+    if (ids.empty())
+        return;
+    std::lock_guard<std::mutex> lock(m_pictureIdsMutex);
+    m_pictureIds[id].merge(ids);
+}
+
+std::set<std::string> IMailSender::takePictureIds(int id)
+{
+    std::lock_guard<std::mutex> lock(m_pictureIdsMutex);
+    const auto found = m_pictureIds.find(id);
+    if (found == m_pictureIds.end())
+        return {};
+    std::set<std::string> ids = std::move(found->second);
+    m_pictureIds.erase(found);
+    return ids;
 }
 
 int IMailSender::continueSend(int account, int id, bool encrypted)
@@ -538,12 +685,13 @@ void IMailSender::makeSendMailInfo(int id, Send_MailInfo_Tag &record)
     store->getSubject(mail, record.sSubject);
     // Sending a saved draft sends what was composed: the HTML of its stored message (its
     // inline pictures written out again to be packed), never the stored message as the HTML.
+    store->getAttachmentName(mail, record.vecAttach);
     store->readMailContent(mail, record.sHtml);
     if (IsBuiltMessage(record.sHtml)) {
         // A saved reply keeps what it answers in its own message.
         record.sInReplyTo = HeaderField(record.sHtml, "In-Reply-To");
         record.sReferences = HeaderField(record.sHtml, "References");
-        record.sHtml = ComposedHtml(record.sHtml, id, record.pictures);
+        record.sHtml = ComposedHtml(record.sHtml, id, record.pictures, record.vecAttach);
     }
     {
         std::lock_guard<std::mutex> lock(m_repliesMutex);
@@ -553,7 +701,6 @@ void IMailSender::makeSendMailInfo(int id, Send_MailInfo_Tag &record)
             record.sReferences = reply->second.second;
         }
     }
-    store->getAttachmentName(mail, record.vecAttach);
     record.bGroupSingle = store->isGroupSingleSend(mail);
     record.bEncrypt = store->isEncryptedSend(mail);
     store->getEncryptedPwd(mail, record.sEncryptPwd);
