@@ -36,7 +36,8 @@ constexpr int kHeldBytes = 256 * 1024;
 // attributes of the mail's own root tags into that root and drops those it
 // has already, so the mail's own style for the root is lost to the page;
 // the reveal asks the renderer's own parser for it, parsing the text alone
-// (as the page would have without the hold), and puts it back. Which tags a
+// (as the page would have without the hold; only as far as rootStyleReach
+// says), and puts it back. Which tags a
 // parser makes depends on where they stand (a comment, an attribute, a
 // <textarea> or <style> text, a template, an <svg>, a CDATA section make
 // none), so no reading of the text here could tell it. The reveal removes
