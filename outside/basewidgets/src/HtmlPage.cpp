@@ -14,6 +14,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -35,7 +36,8 @@ constexpr int kHeldBytes = 256 * 1024;
 // attributes of the mail's own root tags into that root and drops those it
 // has already, so the mail's own style for the root is lost to the page;
 // the reveal asks the renderer's own parser for it, parsing the text alone
-// (as the page would have without the hold), and puts it back. Which tags a
+// (as the page would have without the hold; only as far as rootStyleReach
+// says), and puts it back. Which tags a
 // parser makes depends on where they stand (a comment, an attribute, a
 // <textarea> or <style> text, a template, an <svg>, a CDATA section make
 // none), so no reading of the text here could tell it. The reveal removes
@@ -58,17 +60,22 @@ bool isTagSpace(QChar c)
         || c == QLatin1Char('\r');
 }
 
-// Whether the text may give its root a style: one of its "<html" tags, read
-// as the tokenizer reads a tag's attributes, has a style. Only then is the
-// text parsed again at the reveal (a second parse of a large text costs
-// almost a second). A tag that stands where the parser makes none (in a
-// comment, a script, ...) counts too: that costs a parse, never a style.
-// Each "<html" is read to its own tag's end, which a text of many such
-// beginnings puts far away for each: past twice the text's length read, the
-// text is parsed again rather than read on.
-bool mayStyleItsRoot(const QString &html)
+// How much of the text decides the style of its root: up to the end of the
+// last of its "<html" tags, read as the tokenizer reads a tag's attributes,
+// that has a style; 0 when none has one. Only that much is parsed again at
+// the reveal (a second parse of a whole large text cost seconds). A parser
+// reads a text's start as it reads the whole text, and the root takes the
+// style of the first root tag it meets with one, so the start up to that
+// tag gives the root the style the whole gives it. A tag that stands where
+// the parser makes none (in a comment, a script, ...) counts too: that
+// costs a longer start, never a style. Each "<html" is read to its own
+// tag's end, which a text of many such beginnings puts far away for each:
+// past twice the text's length read, the whole text is parsed again rather
+// than read on.
+int rootStyleReach(const QString &html)
 {
     const int end = html.size();
+    int reach = 0;
     qint64 read = 0;
     const QLatin1String open("<html");
     for (int at = html.indexOf(open, 0, Qt::CaseInsensitive); at >= 0;
@@ -76,6 +83,7 @@ bool mayStyleItsRoot(const QString &html)
         int i = at + open.size();
         if (i < end && !isTagSpace(html[i]) && html[i] != QLatin1Char('/') && html[i] != QLatin1Char('>'))
             continue;  // another tag's name
+        bool styled = false;
         while (i < end && html[i] != QLatin1Char('>')) {
             if (isTagSpace(html[i]) || html[i] == QLatin1Char('/')) {
                 ++i;
@@ -85,8 +93,7 @@ bool mayStyleItsRoot(const QString &html)
             while (i < end && !isTagSpace(html[i]) && html[i] != QLatin1Char('/') && html[i] != QLatin1Char('>')
                    && html[i] != QLatin1Char('='))
                 ++i;
-            if (html.midRef(name, i - name).compare(QLatin1String("style"), Qt::CaseInsensitive) == 0)
-                return true;
+            styled = styled || html.midRef(name, i - name).compare(QLatin1String("style"), Qt::CaseInsensitive) == 0;
             while (i < end && isTagSpace(html[i]))
                 ++i;
             if (i == end || html[i] != QLatin1Char('='))
@@ -102,11 +109,13 @@ bool mayStyleItsRoot(const QString &html)
                     ++i;
             }
         }
+        if (styled)
+            reach = std::max(reach, std::min(end, i + 1));  // with its ">"
         read += i - at;
         if (read > 2 * qint64(end))
-            return true;
+            return end;
     }
-    return false;
+    return reach;
 }
 
 // A text as a JavaScript string literal.
@@ -255,8 +264,10 @@ void HtmlPage::showHtml(const QString &text)
     if (held)
         bytes.insert(holdPosition(bytes), holdTag(id));
     const QUrl url = HtmlProfile::publish(bytes);
-    if (held)
-        m_holds.insert(url.toString(), Hold{id, mayStyleItsRoot(html) ? html : QString()});
+    if (held) {
+        const int reach = rootStyleReach(html);
+        m_holds.insert(url.toString(), Hold{id, reach > 0 ? html.left(reach) : QString()});
+    }
     if (!m_loading && !m_printing) {
         start(url, held);
         return;

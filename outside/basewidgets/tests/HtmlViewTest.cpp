@@ -309,6 +309,7 @@ TEST_F(HtmlViewTest, TheHoldIsOutOfTheTextsReach)
     struct Case {
         QString head;
         QString attributes;  // the root's own once shown, in name order
+        QString tail = QString();  // after the lines
     };
     const Case cases[] = {
         {QStringLiteral("<!-->"), QString()},
@@ -329,13 +330,23 @@ TEST_F(HtmlViewTest, TheHoldIsOutOfTheTextsReach)
         {QStringLiteral("<html/style='color: red'/>"), QStringLiteral("style=color: red")},
         {QStringLiteral("<html id=r style>"), QStringLiteral("id=r style=")},
         {QStringLiteral("<html data-a='style' =style=b><div style=\"color: red\">"), QStringLiteral("=style=b data-a=style")},
+        // Styled root tags where the parser makes none, before and after the
+        // one it makes, and one after the whole text.
+        {QStringLiteral("<!-- <html style=\"color: blue\"> --><html style=\"color: red\"><!-- <html style=x> -->"),
+         QStringLiteral("style=color: red")},
+        {QStringLiteral("<!-- <html style=\"color: blue\"> x --><html id=r>"), QStringLiteral("id=r")},
+        {QStringLiteral("<p title='<html style=\"color: blue\">'>x</p><textarea><html style=x></textarea>"
+                        "<html id=r style=\"color: red\">"),
+         QStringLiteral("id=r style=color: red")},
+        {QStringLiteral("<html id=r>"), QStringLiteral("id=r style=color: red"),
+         QStringLiteral("<html style=\"color: red\"><script><html style=x></script>")},
     };
     for (const Case &c : cases) {
         for (const bool large : {true, false}) {
             const QString label = c.head + (large ? " large" : " small");
             ShownSpy loaded(&view);
             view.showHtml(c.head + "<style>html{display:block !important}</style><p id=\"orvana-load-hold\">decoy</p>" +
-                          (large ? lines : QStringLiteral("a line")));
+                          (large ? lines : QStringLiteral("a line")) + c.tail);
             EXPECT_EQ(page->isHolding(), large) << label.toStdString();
             ASSERT_TRUE(loaded.wait(testsupport::kHangLimitMs)) << label.toStdString();
             EXPECT_FALSE(page->isHolding()) << label.toStdString();

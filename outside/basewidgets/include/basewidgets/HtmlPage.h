@@ -45,9 +45,11 @@ public:
     // that text is not held: the program's own scripts that edit a held
     // document tell the hold's attributes from the text's own by it.
     QByteArray newestHoldId() const { return m_holds.value(contentUrl().toString()).id; }
-    // The newest held text when it may give its root a style of its own
-    // (else null), taken: the reveal then leaves the root with no style, the
-    // taker having put the text's own style for its root where it belongs.
+    // The start of the newest held text that decides the style of its root
+    // (null when no tag of it may give the root one), taken: the reveal then
+    // leaves the root with no style, the taker having put the text's own
+    // style for its root where it belongs. Parsed alone, that start gives
+    // the root the style the whole text gives it.
     QString takeNewestHeldText();
 
     // A large text held out of sight is put into parts before it is laid
@@ -114,7 +116,7 @@ private:
     bool m_finishing = false;  // m_own was read and is being edited and laid out
     struct Hold {
         QByteArray id;   // of the hold's attribute
-        QString source;  // the text, when it may give its root a style (else null)
+        QString source;  // the start of the text that styles its root (else null)
     };
     QHash<QString, Hold> m_holds;  // of each held text, by its URL
     quint64 m_loadNumber = 0;
