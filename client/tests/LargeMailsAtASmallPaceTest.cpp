@@ -9,7 +9,6 @@
 
 #include "basewidgets/HtmlPage.h"
 #include "basewidgets/WebWait.h"
-#include "quarlen/IMimeParse.h"
 #include "testsupport/EventLoop.h"
 #include "testsupport/HangLimit.h"
 
@@ -46,15 +45,7 @@ protected:
 
     int largeMail(const largebody::Case &c)
     {
-        const std::string text = largebody::message(c);
-        const int id = importMail(text, inbox);
-        IMimeParse *parser = createIMimeParse();
-        stString html;
-        parser->loadText(text);
-        parser->getHtmlText(html, true);
-        destroyIMimeParse(parser);
-        cacheBody(id, QByteArray::fromStdString(html.text), QString::fromStdString(html.charset));
-        return id;
+        return parsedMailOf(largebody::message(c), inbox);
     }
 
     // The reply in parts (`writer`) and the same reply laid out whole.

@@ -17,6 +17,7 @@
 
 #include "kelvane/CConfigMgr.h"
 #include "store/CMailTextCache.h"
+#include "quarlen/IMimeParse.h"
 
 #include "basewidgets/HtmlProfile.h"
 #include "basewidgets/QWebViewEdit.h"
@@ -174,6 +175,19 @@ protected:
                                         "<p>x</p>\r\n",
                                   folder);
         cacheBody(id, html.toUtf8());
+        return id;
+    }
+
+    // The message `text` in `folder`, its text in the core's cache as the
+    // body thread leaves it (the parser's HTML).
+    int parsedMailOf(const std::string &text, int folder)
+    {
+        const int id = importMail(text, folder);
+        std::unique_ptr<IMimeParse, void (*)(IMimeParse *)> parser(createIMimeParse(), destroyIMimeParse);
+        stString html;
+        parser->loadText(text);
+        parser->getHtmlText(html, true);
+        cacheBody(id, QByteArray::fromStdString(html.text), QString::fromStdString(html.charset));
         return id;
     }
 

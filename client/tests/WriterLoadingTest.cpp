@@ -9,7 +9,6 @@
 
 #include "basewidgets/Messagebox.h"
 #include "basewidgets/WebWait.h"
-#include "quarlen/IMimeParse.h"
 #include "kelvane/NotifyCodes.h"
 #include "base/Notify.h"
 #include "testsupport/EventLoop.h"
@@ -41,15 +40,7 @@ protected:
     // body thread leaves it (the parser's HTML).
     int largeMail(const largebody::Case &c, QStringList *lines)
     {
-        const std::string text = largebody::message(c, lines);
-        const int id = importMail(text, inbox);
-        IMimeParse *parser = createIMimeParse();
-        stString html;
-        parser->loadText(text);
-        parser->getHtmlText(html, true);
-        destroyIMimeParse(parser);
-        cacheBody(id, QByteArray::fromStdString(html.text), QString::fromStdString(html.charset));
-        return id;
+        return parsedMailOf(largebody::message(c, lines), inbox);
     }
 
     QString whole(const QStringList &lines)
