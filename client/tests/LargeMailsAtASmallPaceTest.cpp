@@ -13,9 +13,15 @@
 #include "testsupport/HangLimit.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
 
 #include <cstdio>
 
@@ -111,6 +117,8 @@ protected:
     }
 
     std::unique_ptr<MailWriter> whole;
+    QTemporaryDir m_drawn;
+    int m_pages = 0;
 };
 
 // A step of editing, done alike in both replies: the caret or a selection
@@ -196,9 +204,58 @@ protected:
             << (w->bodyEditor()->htmlPage()->newestPartMark().isEmpty() ? "laid out whole" : "in parts");
     }
 
+    // The lines a web view of its own, with nothing of the program's, draws
+    // of `html`, read from where its texts and line breaks stand (a line
+    // break that ends a block draws no line, which neither a reader of the
+    // markup nor innerText knows).
+    QString drawnText(const QString &html)
+    {
+        const QString path = m_drawn.filePath(QStringLiteral("page-%1.html").arg(++m_pages));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(html.toUtf8()) < 0)
+            return QStringLiteral("not written");
+        file.close();
+        QWebEngineProfile profile;  // off the record: nothing written
+        QWebEnginePage page(&profile);
+        QWebEngineView view;
+        view.setPage(&page);
+        view.resize(900, 700);
+        view.show();
+        QSignalSpy loaded(&view, &QWebEngineView::loadFinished);
+        view.load(QUrl::fromLocalFile(path));
+        QVariant text;
+        if (!loaded.wait(testsupport::kHangLimitMs)
+            || !WebRunScript(&page, QStringLiteral(R"JS(
+(function () {
+  var walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT | NodeFilter.SHOW_ELEMENT, null);
+  var range = document.createRange(), lines = [], bottom = -Infinity, node;
+  while ((node = walker.nextNode())) {
+    var rects, text = '';
+    if (node.nodeType === 3) {
+      if (!node.nodeValue.trim()) continue;
+      range.selectNodeContents(node);
+      rects = range.getClientRects();
+      text = node.nodeValue;
+    } else if (node.nodeName === 'BR') {
+      rects = node.getClientRects();
+    } else {
+      continue;
+    }
+    if (rects.length === 0) continue;
+    if (rects[0].top >= bottom - 2) lines.push(text); else lines[lines.length - 1] += text;
+    bottom = rects[rects.length - 1].bottom;
+  }
+  return lines.join('
+');
+})()
+)JS"), &text))
+            return QStringLiteral("the plain view never loaded");
+        return text.toString();
+    }
+
     // `step` done in both replies, timed, then what each keeps compared:
-    // the same document (`sameMarkup`), or the same text read by another
-    // parser. Enter inside a line splits the block around the caret, which
+    // the same document (`sameMarkup`), or the same text drawn by a web view
+    // of its own. Enter inside a line splits the block around the caret, which
     // in the parts is the part, laid out whole the quote's box: a line
     // break in the one, two boxes in the other. A selection across a part's
     // edge deleted joins the line after it to the one before it in a span
@@ -221,11 +278,7 @@ protected:
             expectSame(name, false);
             return;
         }
-        QTextDocument read;
-        read.setHtml(sent(writer.get()));
-        QTextDocument readWhole;
-        readWhole.setHtml(sent(whole.get()));
-        const QString text = read.toPlainText(), textWhole = readWhole.toPlainText();
+        const QString text = drawnText(sent(writer.get())), textWhole = drawnText(sent(whole.get()));
         const auto at = std::mismatch(text.begin(), text.end(), textWhole.begin(), textWhole.end()).first - text.begin();
         EXPECT_TRUE(text == textWhole) << name << ": the text differs at " << at << ", in parts\n"
                                        << text.mid(std::max(0, int(at) - 100), 200).toStdString()
@@ -251,12 +304,11 @@ protected:
     }
 };
 
-// Enter inside a line of the parts splits the part around the caret, whose
-// new half is not laid out yet when the editor decides the spaces at the
-// cut: the space before the caret stays at the end of the first half and is
-// written again at the start of the second ("log \u00a0line"), where the
-// text laid out whole keeps it once. Seen on a plain 1 MB reply.
-TEST_P(EditingWorksAsInTheTextLaidOutWhole, DISABLED_EnterInsideALine)
+// Enter inside a line of the parts splits the part around the caret; both
+// halves must be laid out when the editor decides the spaces at the cut, or
+// the space before the caret is written at the start of the second half
+// again ("log \u00a0line").
+TEST_P(EditingWorksAsInTheTextLaidOutWhole, EnterInsideALine)
 {
     const int at = edgeLine(parts(writer.get()) / 2, true) - 20;
     both("Enter inside a line", [&](MailWriter *w) {
@@ -267,10 +319,11 @@ TEST_P(EditingWorksAsInTheTextLaidOutWhole, DISABLED_EnterInsideALine)
     }, false);
 }
 
-// The caret in a part out of sight (not laid out): Home and Backspace take
-// the whole part's hundred lines with the line break, where the text laid
-// out whole loses the line break alone. Seen on a plain 1 MB reply.
-TEST_P(EditingWorksAsInTheTextLaidOutWhole, DISABLED_BackspaceAtTheStartOfALineOutOfSight)
+// The caret placed in a part out of sight: Home and Backspace take the line
+// break alone, as in the text laid out whole, not the part before with its
+// hundred lines (what the engine does where that part is not laid out). The
+// line joined across the parts' edge stands in a span of the font's size.
+TEST_P(EditingWorksAsInTheTextLaidOutWhole, BackspaceAtTheStartOfALineOutOfSight)
 {
     const int startOfPart = edgeLine(parts(writer.get()) / 2 + 2, false);
     const auto key = [](Qt::Key k) { return [k](QWidget *in) { QTest::keyClick(in, k); }; };
@@ -278,12 +331,12 @@ TEST_P(EditingWorksAsInTheTextLaidOutWhole, DISABLED_BackspaceAtTheStartOfALineO
         ASSERT_TRUE(select(w, line(startOfPart), 0));
         type(w, key(Qt::Key_Home), 0);
         type(w, key(Qt::Key_Backspace), 1);
-    });
+    }, false);
 }
 
-// The page's find does not find a line in a part out of sight. Seen on a
-// plain 1 MB reply.
-TEST_P(EditingWorksAsInTheTextLaidOutWhole, DISABLED_FoundInAPartOutOfSightAndTypedOver)
+// The page's find reads only what is laid out: a line in a part out of sight
+// is found, selected and typed over.
+TEST_P(EditingWorksAsInTheTextLaidOutWhole, FoundInAPartOutOfSightAndTypedOver)
 {
     const int endOfPart = edgeLine(parts(writer.get()) / 2, true);
     both("found and typed over", [&](MailWriter *w) {
@@ -291,6 +344,37 @@ TEST_P(EditingWorksAsInTheTextLaidOutWhole, DISABLED_FoundInAPartOutOfSightAndTy
         ASSERT_TRUE(w->bodyEditor()->findText(line(endOfPart + 50)));
         EXPECT_EQ(run(w, QStringLiteral("window.getSelection().toString()")).toString(), line(endOfPart + 50));
         type(w, [](QWidget *in) { QTest::keyClicks(in, QStringLiteral("found")); }, 5);
+    });
+}
+
+// Enter where a part ends and where the next begins, typed after, then all
+// of it undone: the same text, and at last the same document.
+TEST_P(EditingWorksAsInTheTextLaidOutWhole, EnterAtThePartsEdgesAndUndone)
+{
+    const int end = edgeLine(parts(writer.get()) / 2 + 1, true);
+    ASSERT_GT(end, 0);
+    const QString before[2] = {sent(writer.get()), sent(whole.get())};
+    const auto key = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        return [k, m](QWidget *in) { QTest::keyClick(in, k, m); };
+    };
+    both("Enter at a part's last line's end", [&](MailWriter *w) {
+        ASSERT_TRUE(select(w, line(end), -1));
+        type(w, key(Qt::Key_Return), 1);
+        type(w, [](QWidget *in) { QTest::keyClicks(in, QStringLiteral("end")); }, 3);
+    }, false);
+    both("Enter at the next part's first line's start", [&](MailWriter *w) {
+        ASSERT_TRUE(select(w, line(end + 1), 0));
+        type(w, key(Qt::Key_Home), 0);
+        type(w, key(Qt::Key_Return), 1);
+        type(w, [](QWidget *in) { QTest::keyClicks(in, QStringLiteral("start")); }, 5);
+    }, false);
+    // Undone step by step until the text is as before (the engine may take
+    // a line break and the word typed after it as one step).
+    both("both undone", [&](MailWriter *w) {
+        const QString &original = before[w == writer.get() ? 0 : 1];
+        for (int i = 0; i < 6 && sent(w) != original; ++i)
+            type(w, key(Qt::Key_Z, Qt::ControlModifier), 1);
+        EXPECT_EQ(sent(w), original);
     });
 }
 

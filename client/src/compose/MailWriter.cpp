@@ -14,6 +14,7 @@
 #include "kelvane/NotifyCodes.h"
 
 #include "base/Notify.h"
+#include "basewidgets/HtmlPage.h"
 #include "basewidgets/HtmlProfile.h"
 #include "basewidgets/Messagebox.h"
 #include "basewidgets/QWebViewEdit.h"
@@ -248,8 +249,12 @@ void MailWriter::createParts()
     m_bodyEdit = new QWebViewEdit;
     m_bodyEdit->setObjectName(QStringLiteral("m_bodyEdit"));
     m_bodyEdit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    if (m_bodyEdit->htmlPage())
-        m_bodyEdit->htmlPage()->scripts().insert(caretAboveSignatureScript());
+    if (HtmlPage *page = m_bodyEdit->htmlPage()) {
+        page->scripts().insert(caretAboveSignatureScript());
+        // A long quoted text costs about a screen's layout before it shows;
+        // what is kept and sent is the text without the parts.
+        page->setLaysOutInParts(true);
+    }
 
     // The body's cover shows it while it loads, in place of a blank or
     // half-made page: the editor keeps the keyboard beneath it.

@@ -62,5 +62,37 @@
         visit(child, depth + 1);
   }
   visit(body, 0);
+  if (made > 0) layOutWhereEdited();
   return made;
+
+  // The editing engine's commands and the page's caret moves act on the
+  // layout: a part not laid out is to them one block without lines (Backspace
+  // at a line's start would take the whole part before it, Enter would split
+  // the line around a box with no lines). So the part that holds either end
+  // of the selection, and the parts beside it, are laid out before a key or an
+  // edit acts on them, and stay laid out.
+  function layOutWhereEdited() {
+    function partOf(node) {
+      var element = node && (node.nodeType === 1 ? node : node.parentElement);
+      return element && element.closest ? element.closest('[' + mark + ']') : null;
+    }
+    function layOut(part) {
+      if (part && part.hasAttribute(mark) && part.style.contentVisibility !== 'visible')
+        part.style.contentVisibility = 'visible';
+    }
+    function near() {
+      var selection = document.getSelection();
+      if (!selection || selection.rangeCount === 0) return;
+      [selection.anchorNode, selection.focusNode].forEach(function (node) {
+        var part = partOf(node);
+        if (!part) return;
+        layOut(part.previousElementSibling);
+        layOut(part);
+        layOut(part.nextElementSibling);
+      });
+    }
+    document.addEventListener('selectionchange', near, true);
+    document.addEventListener('keydown', near, true);
+    document.addEventListener('beforeinput', near, true);
+  }
 })(%1)

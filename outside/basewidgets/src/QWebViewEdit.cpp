@@ -604,7 +604,11 @@ bool QWebViewEdit::findText(const QString &text, int flags)
         return false;
     QVariant result;
     if (!(flags & HighlightAllOccurrences)) {
-        ask(QStringLiteral("window.find(%1, false, false, true)").arg(js(text)), &result);
+        const QString mark = htmlPage() ? htmlPage()->newestPartMark() : QString();
+        const QString layOut = mark.isEmpty() ? QString()
+                                              : pageScript("textpartsfind.js")
+                                                    + QStringLiteral("orvanaLayOutFound(%1, %2);").arg(js(mark), js(text));
+        ask(layOut + QStringLiteral("window.find(%1, false, false, true)").arg(js(text)), &result);
         return result.toBool();
     }
     const QString mark = QString::fromLatin1(kTextNodes) + QStringLiteral(R"JS(

@@ -61,7 +61,7 @@ public:
     // attribute values in double quotes) without scripts, frames, plugins,
     // base or refresh elements, event handlers or javascript: URLs, and
     // without the parts a long text is laid out in when its page is told to
-    // (HtmlPage::setLaysOutInParts; the editor's is not by default).
+    // (HtmlPage::setLaysOutInParts).
     QString getContent(bool *ok = nullptr);
     QString getPlainText(bool *ok = nullptr);
     // Marks (HighlightAllOccurrences) or selects the next occurrence of
