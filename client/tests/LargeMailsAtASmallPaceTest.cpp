@@ -213,7 +213,10 @@ protected:
         const QString path = m_drawn.filePath(QStringLiteral("page-%1.html").arg(++m_pages));
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(html.toUtf8()) < 0)
-            return QStringLiteral("not written");
+        {
+            ADD_FAILURE() << "the page was not written";
+            return QString();
+        }
         file.close();
         QWebEngineProfile profile;  // off the record: nothing written
         QWebEnginePage page(&profile);
@@ -245,11 +248,11 @@ protected:
     if (rects[0].top >= bottom - 2) lines.push(text); else lines[lines.length - 1] += text;
     bottom = rects[rects.length - 1].bottom;
   }
-  return lines.join('
-');
+  return lines.join('\n');
 })()
 )JS"), &text))
-            return QStringLiteral("the plain view never loaded");
+            ADD_FAILURE() << "the plain view did not draw the page";
+        EXPECT_GT(text.toString().size(), html.size() / 4) << "the plain view drew less than the text";
         return text.toString();
     }
 
