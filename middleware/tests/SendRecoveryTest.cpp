@@ -6,7 +6,9 @@
 
 #include "kelvane/IMail.h"
 #include "store/CMailTextCache.h"
+#include "transport/imap/CReadMailThreadMgr.h"
 #include "transport/send/CSendMail.h"
+#include "util/WorkerStop.h"
 #include "testsupport/HangLimit.h"
 
 #include <QDirIterator>
@@ -434,17 +436,14 @@ namespace {
 
 class NothingLeftBehindSends : public DraftPictureFolders {
 protected:
-    // What the reader does to show a mail: the stored message parsed with its pictures
-    // written into the work folder, its HTML kept for showing.
+    // The reader shows a mail: its body thread parses the stored message, writes its pictures
+    // into the work folder and keeps its HTML for showing.
     void show(int id)
     {
-        std::string text;
-        ASSERT_EQ(store->readMailContent(static_cast<unsigned>(id), text), 0);
-        Parsed parser(createIMimeParse());
-        parser->loadText(text);
-        stString html;
-        parser->getHtmlText(html, true);
-        CMailTextCache::instance()->put(id, QString::fromStdString(html.charset), QByteArray::fromStdString(html.text));
+        WorkerStop stop;
+        FetchMailBody(static_cast<unsigned>(id), stop);
+        CMailTextCache::Slot slot;
+        ASSERT_TRUE(CMailTextCache::instance()->get(id, slot));
     }
     // The reader's send of the draft it shows: the shown HTML set as the draft's text, then sent.
     void sendShown(const Sender &from, int id)
@@ -694,5 +693,84 @@ TEST_F(NothingLeftBehindSends, WhatTheWriterCopiedGoesWithItsSend)
         EXPECT_EQ(got.attachments.size(), c.attachments);
         for (const auto &attachment : got.attachments)
             EXPECT_GT(std::get<1>(attachment), 0) << std::get<0>(attachment);
+    }
+}
+
+namespace {
+
+// A received mail whose picture is marked inline under its file name, as many mailers send
+// one: each showing writes it under that name, over a file of the name that is there.
+std::string ReceivedWithInlinePicture(const std::string &name)
+{
+    const QByteArray picture =
+        QByteArray(reinterpret_cast<const char *>(kPicture), sizeof kPicture).toBase64();
+    return "From: Bob <bob@example.test>\r\nTo: me@example.test\r\nSubject: inline\r\n"
+           "Message-ID: <inline@example.test>\r\nMIME-Version: 1.0\r\n"
+           "Content-Type: multipart/related; boundary=\"r\"\r\n\r\n"
+           "--r\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+           "<p>inline</p><img src=\"cid:inline@example.test\">\r\n"
+           "--r\r\nContent-Type: image/png; name=\""
+           + name + "\"\r\nContent-Disposition: inline; filename=\"" + name
+           + "\"\r\nContent-ID: <inline@example.test>\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+           + picture.toStdString() + "\r\n--r--\r\n";
+}
+
+} // namespace
+
+// A saved draft whose picture the reader wrote under its plain name (it was free), the picture
+// then taken out of the draft before the send: the file goes with the send, though its name
+// does not say whose it is. Where another mail's showing wrote the same name since, the file
+// shows that mail's picture and stays.
+TEST_F(NothingLeftBehindSends, APictureShownUnderItsPlainNameGoesWithItsSend)
+{
+    const Sender me = newSender(false);
+    std::string workPath;
+    Parsed(createIMimeParse())->getWorkPath(workPath);
+    const QDir work(QString::fromStdString(workPath));
+    ASSERT_TRUE(work.mkpath("."));
+    const QString ownFolder = OwnFolder(::getpid());
+    const auto workFiles = [&] {
+        QStringList files = BelowWorkFolder();
+        files.removeAll(ownFolder);
+        files.removeAll(ownFolder + ".lock");
+        return files;
+    };
+    const struct {
+        const char *name;
+        bool otherShowing; // another mail shown after the draft, its picture of the same name
+    } cases[] = {
+        {"the plain name was free", false},
+        {"another mail's showing wrote the same name", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList before = workFiles();
+        ASSERT_FALSE(before.contains("pic.png")) << before.join(' ').toStdString();
+        const int id = draft(me, true, true);
+        ASSERT_NO_FATAL_FAILURE(show(id));
+        ASSERT_EQ(workFiles(), QStringList(before) << "pic.png") << "the reader took the plain name";
+        QStringList after = before;
+        if (c.otherShowing) {
+            const unsigned other = storeMail(systemFolder(me.id, FOLDER_TYPE_INBOX), "", "inline");
+            ASSERT_EQ(store->writeMailContent(other, ReceivedWithInlinePicture("pic.png")), 0);
+            ASSERT_NO_FATAL_FAILURE(show(static_cast<int>(other)));
+            ASSERT_EQ(workFiles(), QStringList(before) << "pic.png") << "written over the draft's";
+            after << "pic.png";
+        }
+        // The person takes the picture out; the timer saves the draft, the writer sends it.
+        std::string text = "<p>a draft without its picture</p>";
+        ASSERT_EQ(sender->saveDraft(static_cast<int>(me.id), id, text), 0);
+        sender->setHtmlText(id, QString::fromStdString(text));
+        const size_t deliveredBefore = servers().deliveriesBy(me.login).size();
+        ASSERT_EQ(sender->send(static_cast<int>(me.id), id, QString(), 0), 0);
+        finish({id});
+        EXPECT_EQ(sendStatus(id), kSendSent);
+        const std::vector<testservers::Delivery> sent = servers().deliveriesBy(me.login);
+        ASSERT_EQ(sent.size(), deliveredBefore + 1);
+        EXPECT_TRUE(Read(sent.back().data, m_dir.file("read" + std::to_string(id))).inlineParts.empty());
+        EXPECT_EQ(workFiles().join(' ').toStdString(), after.join(' ').toStdString());
+        EXPECT_TRUE(QFileInfo(QString::fromStdString(m_dir.file("pic.png"))).isFile()) << "the person's own picture";
+        // The next row starts from an empty name.
+        QFile::remove(work.filePath("pic.png"));
     }
 }

@@ -87,8 +87,9 @@ public:
     // message is built, what it uses from the MIME work folder (pictures its
     // HTML names, attachment copies written out for the writer) moves into a
     // folder of the send's own that goes when the send ends, and pictures
-    // that showings of the draft wrote there go; a draft whose message cannot
-    // be built keeps them where its HTML names them.
+    // that showings of the draft wrote there go (not one that a showing of
+    // another mail wrote too); a draft whose message cannot be built keeps
+    // them where its HTML names them.
     int send(int account, int id, const QString &password, int unused);
     // Sends a stored mail again (its stored password when encrypted).
     int continueSend(int account, int id, bool encrypted);

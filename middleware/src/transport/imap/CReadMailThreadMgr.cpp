@@ -8,6 +8,7 @@
 #include "kelvane/MailAccount.h"
 #include "kelvane/NotifyCodes.h"
 #include "store/CMailTextCache.h"
+#include "store/MailWorkFiles.h"
 #include "transport/imap/ImapHeaderSync.h"
 #include "transport/TransportWorkers.h"
 #include "util/WorkerStop.h"
@@ -18,7 +19,11 @@
 #include "imap/CcxWinSocketImap.h"
 #include "quarlen/IMimeParse.h"
 
+#include <QFileInfo>
+
 #include <log4cpp/Category.hh>
+
+#include <list>
 
 namespace {
 
@@ -58,6 +63,23 @@ bool FetchAndStore(CcxSocketImap &imap, CCMIStorage *store, unsigned mailId, uns
     if (store->writeMailContent(mailId, text) == 0)
         store->SaveImapBody(mailId, text);
     return true;
+}
+
+// Records for the mail the pictures the parser wrote into its work folder to show it, each
+// under the name its part was given: a send of the mail asks for them (MailWorkFiles).
+void RecordShownPictures(IMimeParse &parser, unsigned mailId)
+{
+    std::string work;
+    parser.getWorkPath(work);
+    if (work.empty())
+        return;
+    std::list<stMimePart> parts;
+    parser.getInlineParts(parts);
+    for (const stMimePart &part : parts) {
+        const std::string path = work + part.name;
+        if (!part.name.empty() && QFileInfo(QString::fromStdString(path)).isFile())
+            MailWorkFiles::instance().add(static_cast<int>(mailId), path);
+    }
 }
 
 void PostBodyReady(unsigned mailId)
@@ -104,6 +126,7 @@ void FetchMailBody(unsigned mailId, WorkerStop &stop)
     if (parser) {
         parser->loadText(text);
         parser->getHtmlText(html, true);
+        RecordShownPictures(*parser, mailId);
         destroyIMimeParse(parser);
     }
     CMailTextCache::instance()->put(static_cast<int>(mailId), CTrans::StdString2QString(html.charset),

@@ -6,6 +6,7 @@
 #include "kelvane/AccountMgr.h"
 #include "kelvane/CCMIStorage.h"
 #include "store/CMailTextCache.h"
+#include "store/MailWorkFiles.h"
 #include "transport/MailListCalls.h"
 #include "transport/send/CSendMail.h"
 #include "transport/send/DraftPictureFolders.h"
@@ -227,19 +228,18 @@ bool InWorkFolder(const QString &path, const QString &work)
     return file.isFile() && QDir::cleanPath(file.absolutePath()) == work;
 }
 
-// The HTML a send packs, its pictures taken out of the parser's work folder. The reader and
-// the writer show a mail's pictures from files they write there, and a draft shown (or opened)
-// and then sent hands the send that HTML: each such picture moves into the send's own folder
-// (`pictures`), which goes with its record when the send ends, so the send leaves none of them
-// behind. `taken` holds what moved already (a path in the work folder, its new path).
-std::string TakeWorkFolderPictures(const std::string &html, const std::string &workPath, int mailId,
-                                   std::shared_ptr<const QTemporaryDir> &pictures,
-                                   std::map<QString, QString> &taken)
+// A file URL in an HTML text: where it stands and the local path it names.
+struct FileUrlAt {
+    size_t start, end;
+    QString path;
+};
+
+// The file URLs of local paths in an HTML text, in order. A URL ends where an attribute value
+// or CSS url() ends, or at "&quot;".
+std::vector<FileUrlAt> FileUrlsOf(const std::string &html)
 {
-    const QString work = QDir::cleanPath(QString::fromStdString(workPath));
     static const char kEnd[] = "\"'()<> \t\r\n\\";
-    std::string out;
-    size_t copied = 0;
+    std::vector<FileUrlAt> urls;
     std::string lower(html.size(), '\0');
     std::transform(html.begin(), html.end(), lower.begin(), [](unsigned char c) {
         return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
@@ -251,25 +251,41 @@ std::string TakeWorkFolderPictures(const std::string &html, const std::string &w
         const size_t quote = html.find("&quot;", pos);
         if (quote < end)
             end = quote;
-        const QString path = LocalFileOf(html.substr(pos, end - pos));
-        const size_t start = pos;
+        QString path = LocalFileOf(html.substr(pos, end - pos));
+        if (!path.isEmpty())
+            urls.push_back({pos, end, std::move(path)});
         pos = end;
-        if (path.isEmpty())
-            continue;
-        auto found = taken.find(path);
+    }
+    return urls;
+}
+
+// The HTML a send packs, its pictures taken out of the parser's work folder. The reader and
+// the writer show a mail's pictures from files they write there, and a draft shown (or opened)
+// and then sent hands the send that HTML: each such picture moves into the send's own folder
+// (`pictures`), which goes with its record when the send ends, so the send leaves none of them
+// behind. `taken` holds what moved already (a path in the work folder, its new path).
+std::string TakeWorkFolderPictures(const std::string &html, const std::string &workPath, int mailId,
+                                   std::shared_ptr<const QTemporaryDir> &pictures,
+                                   std::map<QString, QString> &taken)
+{
+    const QString work = QDir::cleanPath(QString::fromStdString(workPath));
+    std::string out;
+    size_t copied = 0;
+    for (const FileUrlAt &url : FileUrlsOf(html)) {
+        auto found = taken.find(url.path);
         if (found == taken.end()) {
-            if (!InWorkFolder(path, work))
+            if (!InWorkFolder(url.path, work))
                 continue;
             if (!pictures && !(pictures = NewDraftPictureFolder(workPath, mailId)))
                 return html;
-            const QString destination = pictures->filePath(QFileInfo(path).fileName());
-            if (!QFile::rename(path, destination))
+            const QString destination = pictures->filePath(QFileInfo(url.path).fileName());
+            if (!QFile::rename(url.path, destination))
                 continue;
-            found = taken.emplace(path, destination).first;
+            found = taken.emplace(url.path, destination).first;
         }
-        out.append(html, copied, start - copied);
+        out.append(html, copied, url.start - copied);
         out += FileUrlOf(found->second);
-        copied = end;
+        copied = url.end;
     }
     if (copied == 0)
         return html;
@@ -314,20 +330,28 @@ bool TakeWorkFolderFiles(Send_MailInfo_Tag &record)
     return taken.size() > attachments;
 }
 
-// Removes from the work folder the pictures the reader wrote for earlier showings of a mail
-// whose content ids were `ids` and that its send no longer names (taken out of the draft).
-// The reader names such a picture after its content id and its own name when the plain name
-// is taken ("_Orvana@12_pic.png" for <Orvana@12>): only names that begin so are the mail's.
-// True when any went.
-bool RemoveShownPictures(const std::set<std::string> &ids)
+// Removes from the work folder the pictures the reader wrote for earlier showings of the mail
+// `record` sends that its send no longer uses (taken out of the draft). Whose a file there is
+// the name alone cannot say: the reader takes a picture's plain name ("pic.png") when it is
+// free, and names it after its content id and its own name when not ("_Orvana@12_pic.png"
+// for <Orvana@12>, from the ids the draft's messages held, `ids`). So what goes is what the
+// reader recorded for this mail, and the files whose names begin with one of its ids; never
+// one the sent HTML or an attachment names, nor one a showing of another mail recorded too
+// (it shows that mail's picture). The mail's record is dropped. True when any went.
+bool RemoveShownPictures(const Send_MailInfo_Tag &record, const std::set<std::string> &ids)
 {
+    const std::set<std::string> shown = MailWorkFiles::instance().take(record.iMailID);
     std::unique_ptr<IMimeParse, ParserFree> parser(createIMimeParse());
-    if (ids.empty() || !parser)
+    if ((ids.empty() && shown.empty()) || !parser)
         return false;
     std::string workPath;
     parser->getWorkPath(workPath);
     if (workPath.empty())
         return false;
+    const QString work = QDir::cleanPath(QString::fromStdString(workPath));
+    std::set<QString> candidates;
+    for (const std::string &path : shown)
+        candidates.insert(QDir::cleanPath(QString::fromStdString(path)));
     std::vector<std::string> prefixes;
     for (const std::string &id : ids) {
         // Only an id in angle brackets ends in a character of its own in the name.
@@ -338,16 +362,24 @@ bool RemoveShownPictures(const std::set<std::string> &ids)
         if (prefix.size() > 2 && prefix.back() == '_')
             prefixes.push_back(prefix);
     }
-    const QDir work(QString::fromStdString(workPath));
+    const QDir folder(work);
+    if (!prefixes.empty())
+        for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            const std::string file = name.toStdString();
+            for (const std::string &prefix : prefixes)
+                if (file.size() > prefix.size() && file.compare(0, prefix.size(), prefix) == 0) {
+                    candidates.insert(QDir::cleanPath(folder.filePath(name)));
+                    break;
+                }
+        }
+    for (const FileUrlAt &url : FileUrlsOf(record.sHtml))
+        candidates.erase(QDir::cleanPath(url.path));
+    for (const std::string &attachment : record.vecAttach)
+        candidates.erase(QDir::cleanPath(QString::fromStdString(attachment)));
     bool removed = false;
-    for (const QString &name : work.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        const std::string file = name.toStdString();
-        for (const std::string &prefix : prefixes)
-            if (file.size() > prefix.size() && file.compare(0, prefix.size(), prefix) == 0) {
-                removed = QFile::remove(work.filePath(name)) || removed;
-                break;
-            }
-    }
+    for (const QString &path : candidates)
+        if (InWorkFolder(path, work) && !MailWorkFiles::instance().recorded(path.toStdString()))
+            removed = QFile::remove(path) || removed;
     return removed;
 }
 
@@ -595,7 +627,7 @@ int IMailSender::send(int account, int id, const QString &password, int)
         // it took them from leave the work folder with the send. A text kept for showing
         // the mail that names pictures there is forgotten.
         const bool moved = TakeWorkFolderFiles(record);
-        if (RemoveShownPictures(takePictureIds(id)) || moved)
+        if (RemoveShownPictures(record, takePictureIds(id)) || moved)
             CMailTextCache::instance()->forget(id);
     } else {
         // The draft keeps its content, in the drafts folder, where a send
