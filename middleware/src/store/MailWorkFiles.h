@@ -1,7 +1,7 @@
 #pragma once
 // Which files in the MIME parser's work folder the core wrote for which mail
-// in this run: the pictures a showing of the mail wrote out (the body fetch)
-// and the attachment copies the mail facade wrote for it. A send of a draft
+// in this run: the pictures a showing of the mail wrote out (the body
+// fetch; the mail facade's attachment copies are not recorded). A send of a draft
 // asks for the draft's files, to remove those its message no longer uses;
 // the name alone cannot say whose a file is, since a picture takes its plain
 // name ("pic.png") whenever that is free. A path recorded for two mails (one
