@@ -12,6 +12,7 @@
 #include "testsupport/EventLoop.h"
 #include "testsupport/HangLimit.h"
 
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
@@ -415,6 +416,19 @@ TEST_P(EditingWorksAsInTheTextLaidOutWhole, WhatIsKeptAfterEachStepIsTheSame)
         undo(w);
         undo(w);
     });
+    // What is copied of a selection over parts out of sight is the text laid
+    // out whole gives.
+    QString copied[2];
+    both("all selected and copied", [&](MailWriter *w) {
+        type(w, key(Qt::Key_A, Qt::ControlModifier), 0);
+        QApplication::clipboard()->clear();
+        type(w, key(Qt::Key_C, Qt::ControlModifier), 0);
+        ASSERT_TRUE(testsupport::waitUntil([] { return !QApplication::clipboard()->text().isEmpty(); }));
+        copied[w == writer.get() ? 0 : 1] = QApplication::clipboard()->text();
+    });
+    EXPECT_GT(copied[0].size(), 500000);
+    EXPECT_TRUE(copied[0] == copied[1]) << "copied in parts " << copied[0].size() << " characters, laid out whole "
+                                        << copied[1].size();
     both("all selected and deleted", [&](MailWriter *w) {
         type(w, key(Qt::Key_A, Qt::ControlModifier), 0);
         type(w, key(Qt::Key_Delete), 1);

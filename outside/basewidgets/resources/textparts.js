@@ -29,8 +29,13 @@
     var lines = 0;
     nodes.forEach(function (n) {
       if (n.nodeType !== 1) return;
-      if (n.nodeName === 'BR' || blocks[n.nodeName] === 1)
-        lines += Math.max(1, n.nodeName === 'BR' ? 1 : n.getElementsByTagName('br').length + 1);
+      // A block of text alone is a line; only a block with elements is
+      // searched for line breaks (a list per block costs on a text of
+      // many thousand paragraphs).
+      if (n.nodeName === 'BR')
+        ++lines;
+      else if (blocks[n.nodeName] === 1)
+        lines += n.firstElementChild ? n.getElementsByTagName('br').length + 1 : 1;
     });
     return Math.max(1, lines) * LINE;
   }
