@@ -448,6 +448,101 @@ INSTANTIATE_TEST_SUITE_P(LargeMailsAtASmallPaceWriter, EditingWorksAsInTheTextLa
                              return name.toStdString();
                          });
 
+// A 5 MB reply, whose text laid out whole would take minutes for some steps,
+// edited as a small one: each step's effect read from the lines of what is
+// kept.
+class LargeMailsAtASmallPaceWriterOf5MB : public EditingAlike {
+protected:
+    // The lines of what is kept, read from its markup (a view of its own
+    // drawing 5 MB takes too long): a line break or a block's edge ends a
+    // line, empty lines and blanks left out, so that the spaces an edit
+    // leaves at a cut ("log&nbsp;") do not count.
+    static QString linesOf(QString html)
+    {
+        html.replace(QRegularExpression(QStringLiteral("<(br|/?(div|p|blockquote))\\b[^>]*>"),
+                                        QRegularExpression::CaseInsensitiveOption),
+                     QStringLiteral("\n"));
+        html.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+        html.remove(QStringLiteral("&nbsp;"));
+        html.remove(QRegularExpression(QStringLiteral("[ \u00a0\r]")));
+        html.replace(QRegularExpression(QStringLiteral("\n\n+")), QStringLiteral("\n"));
+        return html;
+    }
+};
+
+TEST_F(LargeMailsAtASmallPaceWriterOf5MB, CaretSelectionFindEnterDeleteAndUndoWorkAsInASmallOne)
+{
+    open(largeMail(largebody::kCases[2]), WriteType::WriteReply);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return writer->isBodyLoaded(); }, 4 * testsupport::kHangLimitMs));
+    MailWriter *w = writer.get();
+    const int count = parts(w);
+    ASSERT_GT(count, 100);
+    countEdits(w);
+    const QString original = sent(w);
+    const int originalLines = linesOf(original).count(QLatin1Char('\n'));
+    const auto keys = [](const QString &text) { return [text](QWidget *in) { QTest::keyClicks(in, text); }; };
+    const auto key = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        return [k, m](QWidget *in) { QTest::keyClick(in, k, m); };
+    };
+    QElapsedTimer timer;
+    const auto done = [&](const char *step) {
+        std::printf("[ step     ] %-44s %6.2f s\n", step, timer.nsecsElapsed() / 1e9);
+        std::fflush(stdout);
+        timer.start();
+    };
+    timer.start();
+
+    // Found near the end from the first line, and typed over.
+    const int far = edgeLine(count - 3, true);
+    ASSERT_GT(far, 0);
+    ASSERT_TRUE(select(w, line(1), 0));
+    ASSERT_TRUE(w->bodyEditor()->findText(line(far)));
+    EXPECT_EQ(run(w, QStringLiteral("window.getSelection().toString()")).toString(), line(far));
+    type(w, keys(QStringLiteral("found")), 5);
+    done("found near the end and typed over");
+
+    // Enter inside a line of a part in the middle, typed after.
+    const int middle = edgeLine(count / 2, true) - 20;
+    ASSERT_TRUE(select(w, line(middle), 4));
+    type(w, key(Qt::Key_Return), 1);
+    type(w, keys(QStringLiteral("Enter")), 5);
+    done("Enter inside a line");
+
+    // Backspace at the start of a part's first line joins it to the line before.
+    const int start = edgeLine(count / 2 + 5, false);
+    ASSERT_TRUE(select(w, line(start), 0));
+    type(w, key(Qt::Key_Home), 0);
+    type(w, key(Qt::Key_Backspace), 1);
+    done("Backspace at the start of a part");
+
+    const QString edited = sent(w);
+    const QString drawn = linesOf(edited);
+    const QString digits = QStringLiteral("0123456789");
+    EXPECT_TRUE(drawn.contains(QStringLiteral("\n第%1行found").arg(far))) << "the found line typed over";
+    EXPECT_TRUE(drawn.contains(QStringLiteral("\n第%1行log\nEnterline%1:").arg(middle))) << "the line cut by Enter";
+    EXPECT_TRUE(drawn.contains(QStringLiteral("%1第%2行logline%2:").arg(digits).arg(start)))
+        << "the line joined by Backspace";
+    EXPECT_EQ(drawn.count(QLatin1Char('\n')), originalLines) << "one line made, one joined";
+    done("read back");
+
+    // All selected and deleted, typed into, the emptying undone.
+    type(w, key(Qt::Key_A, Qt::ControlModifier), 0);
+    type(w, key(Qt::Key_Delete), 1);
+    EXPECT_FALSE(sent(w).contains(QStringLiteral("log line"))) << "all deleted";
+    type(w, keys(QStringLiteral("anew")), 4);
+    EXPECT_TRUE(sent(w).contains(QStringLiteral("anew")));
+    for (int i = 0; i < 4 && sent(w) != edited; ++i)
+        type(w, key(Qt::Key_Z, Qt::ControlModifier), 1);
+    EXPECT_TRUE(sent(w) == edited) << "the emptying undone";
+    done("all deleted, typed into and undone");
+
+    // Every edit undone: the text as it came.
+    for (int i = 0; i < 10 && sent(w) != original; ++i)
+        type(w, key(Qt::Key_Z, Qt::ControlModifier), 1);
+    EXPECT_TRUE(sent(w) == original) << "every edit undone";
+    done("every edit undone");
+}
+
 TEST_F(LargeMailsAtASmallPaceWriter, WhatIsKeptAndSentIsTheTextAsWithoutTheParts)
 {
     const largebody::Case cases[] = {
