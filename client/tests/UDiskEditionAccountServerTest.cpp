@@ -70,7 +70,6 @@ TEST_F(UDiskEditionAccountServer, ThePlainPortsLogInAfterStartTlsToCheckReceiveA
 {
     const testservers::Account who = servers.newAccount("udisk-plain", {}, true);
     const QString address = QString::fromStdString(who.login);
-    servers.addMessage(who, "INBOX", "From: a@example.test\r\nSubject: waiting on the server\r\n\r\nbody\r\n");
 
     NewAccountDlg dialog;
     dialog.addressEdit()->setText(kUDiskEdition ? address.section('@', 0, 0) : address);
@@ -95,9 +94,12 @@ TEST_F(UDiskEditionAccountServer, ThePlainPortsLogInAfterStartTlsToCheckReceiveA
     EXPECT_EQ(made.iSendPort, servers.smtpPort());
 
     // Receiving, once the receiver has numbered the new account's mail on
-    // the server (its first login of its own).
+    // the server (its first login of its own): a mail that arrives after
+    // that is new mail (one there before it is older mail, fetched only on
+    // request).
     IMailReceiver *receiver = IMailReceiver::instance();
     ASSERT_TRUE(waitUntil([&] { return receiver->unSyncOldNumber(made.iID) >= 0; }));
+    servers.addMessage(who, "INBOX", "From: a@example.test\r\nSubject: waiting on the server\r\n\r\nbody\r\n");
     ASSERT_EQ(receiver->syncAccount(made.iID, -1), 0);
     EXPECT_TRUE(waitUntil([&] { return mailWithSubject(made.iID, "waiting on the server") != 0; }));
     EXPECT_TRUE(servers.loggedInOverTls(who, "imap")) << "the check's and the receive's logins";

@@ -161,6 +161,30 @@ TEST_F(FolderRefresh, HighestUidAnsweredAgainOnlyTakesItsFlags)
     EXPECT_EQ(stored[0].mail.mailId, m9);
 }
 
+TEST_F(FolderRefresh, AnEmptyFolderTakesNoOlderMailForNew)
+{
+    // The inbox opened once the account is numbered, before any of its
+    // older mail is downloaded: the server answers the search above the
+    // number with the newest older mail, which stays the older-mail
+    // download's. Only what came after the number is new.
+    const testservers::Account who = servers.newAccount("opened");
+    const int id = accountWithInbox(who, 3, 3);
+    const int inbox = store->GetAccountSystemFolderID(static_cast<unsigned>(id), FOLDER_TYPE_INBOX);
+    ASSERT_GT(inbox, 0);
+    store->SetImapNumControl(static_cast<unsigned>(inbox), 3);
+    refresh(inbox);
+    EXPECT_TRUE(uids(inbox).empty());
+    EXPECT_TRUE(bus.of(kNotifyStored, kStoredUnreadMail).empty()) << "older mail told as new";
+    EXPECT_TRUE(bus.of(kNotifySync, kSyncChanged).empty());
+
+    servers.addMessage(who, "INBOX", message("m4"));
+    refresh(inbox);
+    EXPECT_EQ(uids(inbox), (std::set<std::string>{"4"}));
+    const auto told = bus.of(kNotifyStored, kStoredUnreadMail);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].mail.mailId, mailOf(inbox, 4));
+}
+
 TEST_F(FolderRefresh, VanishedMailsGoEachWithOneNoticeAndReload)
 {
     const testservers::Account who = servers.newAccount("vanish");

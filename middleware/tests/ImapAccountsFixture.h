@@ -50,6 +50,8 @@ private:
                 e.mail.mailId = static_cast<unsigned>(sync.mails.front().second);
             }
         }
+        else if (e.type == kNotifyStored && (code == kStoredMail || code == kStoredUnreadMail))
+            e.mail = *static_cast<NotifyFolderMail *>(data);
         else if (e.type == kNotifyUnsync && code == kUnsyncCountChanged)
             e.count = *static_cast<UnsyncCountData *>(data);
         else if (e.type == kNotifyLogin && code == kLoginRejected)

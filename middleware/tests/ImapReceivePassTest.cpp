@@ -73,6 +73,41 @@ TEST_F(ImapReceivePass, SearchesAboveTheAccountNumberThenAboveTheNewestStored)
     EXPECT_EQ(uids(inbox), (std::set<std::string>{"3", "4", "5"}));
 }
 
+// A server reads a search above its highest UID as that UID (RFC 3501), so
+// a folder with nothing new answers its newest mail. In a folder numbered at
+// that mail with none stored it is older mail: not received, not told as new,
+// while a new mail after it is. A folder the server had no mail in when the
+// account was numbered takes its first mail as new, although its UID lies
+// below the account's number, which the pass searches above.
+TEST_F(ImapReceivePass, TheNewestOlderMailAnsweredAboveTheNumberIsNotNewMail)
+{
+    const testservers::Account who = servers.newAccount("numbered");
+    // Numbered as the account's numbering leaves it: the inbox and the
+    // account at the inbox's newest mail.
+    const int id = accountWithInbox(who, 3, 3);
+    const int inbox = store->GetAccountSystemFolderID(static_cast<unsigned>(id), FOLDER_TYPE_INBOX);
+    ASSERT_GT(inbox, 0);
+    store->SetImapNumControl(static_cast<unsigned>(inbox), 3);
+    servers.addMessage(who, "Later", message("l1"));
+
+    ASSERT_EQ(pass(id), 0);
+    EXPECT_TRUE(uids(inbox).empty()) << "older mail is the older-mail download's";
+    const int later = folder(who, "/Later");
+    EXPECT_EQ(uids(later), (std::set<std::string>{"1"})) << "the first mail of a folder made since is new";
+    auto told = bus.of(kNotifyStored, kStoredUnreadMail);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].mail.folderId, unsigned(later));
+
+    servers.addMessage(who, "INBOX", message("m4"));
+    bus.clear();
+    ASSERT_EQ(pass(id), 0);
+    EXPECT_EQ(uids(inbox), (std::set<std::string>{"4"}));
+    told = bus.of(kNotifyStored, kStoredUnreadMail);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].mail.mailId, mailOf(inbox, 4));
+    EXPECT_EQ(bus.of(kNotifyStored, kAccountMailStored).size(), 1u);
+}
+
 TEST_F(ImapReceivePass, MailGoneFromTheServerIsDeletedOnlyInItsFolder)
 {
     const testservers::Account who = servers.newAccount("gone");

@@ -235,11 +235,15 @@ TEST_F(OldMailSync, AccountDownloadPrefersTheShownFolderStopsAndStartsAgain)
         for (int i = 1; i <= 30; ++i)
             servers.addMessage(who, name, message(std::string(name) + std::to_string(i)));
     const int id = addServerAccount(who, {}, 30);
-    receiver = std::make_unique<TestReceiver>();
-    // The pass maps the folders (and, asking above 30, stores each folder's 30).
+    // The pass maps the folders and, asking above the account's 30, stores
+    // each folder's 30: no folder has a number of its own yet. The receiver
+    // numbers the account after it (the folders at 30, so a pass before that
+    // would take each 30 for older mail) and has counted the inbox before
+    // the counts below are set.
     ASSERT_EQ(pass(id), 0);
     const int inbox = inboxOf(id), a = folder(who, "/A"), b = folder(who, "/B");
     ASSERT_GT(b, 0);
+    ASSERT_NO_FATAL_FAILURE(receiverWithCountedInbox(inbox, 29));
     for (int f : {inbox, a, b})
         postCount(id, f, 29);
     std::vector<unsigned> all;

@@ -129,6 +129,7 @@ void RefreshImapFolder(unsigned folderId, WorkerStop &stop)
         if (!found)
             return;
         std::vector<uint64_t> uids = found->getMessageSet();
+        DropOlderMail(store, folderId, local, uids);
         for (IMAP_MAIL_EXECUTE_TYPE type : {IMAP_EXECUTE_REPLACE, IMAP_EXECUTE_MOVE})
             RemoveFirstEqual(uids, QueuedCommandUids(store, accountId, type, folderId, false));
         StoreNewHeaders(imap, folderId, uids, stop);
@@ -158,6 +159,7 @@ void RefreshImapFolder(unsigned folderId, WorkerStop &stop)
     }
 
     std::vector<uint64_t> uids = found->getMessageSet();
+    DropOlderMail(store, folderId, local, uids);
     for (IMAP_MAIL_EXECUTE_TYPE type : {IMAP_EXECUTE_MOVE, IMAP_EXECUTE_DELETE, IMAP_EXECUTE_REPLACE})
         RemoveFirstEqual(uids, QueuedCommandUids(store, accountId, type, folderId, false));
     StoreNewHeaders(imap, folderId, uids, stop);

@@ -61,6 +61,21 @@ std::vector<uint64_t> QueuedCommandUids(CCMIStorage *store, unsigned accountId, 
     return uids;
 }
 
+void DropOlderMail(CCMIStorage *store, unsigned folderId, const std::vector<uint32_t> &local,
+                   std::vector<uint64_t> &uids)
+{
+    uint64_t lowestNew = 0;
+    unsigned number = 0;
+    if (!local.empty())
+        lowestNew = uint64_t(local.back()) + 1;
+    else if (store->GetImapNumControl(folderId, number) == 0)
+        lowestNew = uint64_t(number) + 1;
+    const auto older = [&](uint64_t uid) {
+        return uid < lowestNew && !std::binary_search(local.begin(), local.end(), static_cast<uint32_t>(uid));
+    };
+    uids.erase(std::remove_if(uids.begin(), uids.end(), older), uids.end());
+}
+
 void PostSyncChange(int operation, unsigned folderId, unsigned mailId)
 {
     SyncChangeData change;

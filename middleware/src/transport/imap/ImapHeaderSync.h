@@ -57,6 +57,20 @@ void RemoveFirstEqual(std::vector<T> &uids, const std::vector<uint64_t> &drop)
             }
 }
 
+// Takes out of `uids`, a server's answer to the search for a folder's new
+// mail ("UID n:*"), the older mail it names. A server reads a range above
+// its highest UID as that UID (RFC 3501), so a folder with nothing new
+// answers with its newest mail. New mail lies above the folder's newest
+// stored mail (`local`, ascending) or, with none stored, above the number the
+// folder was given when its account was numbered; a UID below that which the
+// folder does not hold is older mail, the older-mail download's, and is
+// never stored (nor announced) as new. A UID the folder holds stays: storing
+// it again only takes its state. A folder with no stored mail and no number
+// of its own keeps every UID: it was empty when the account was numbered, or
+// made since, so all its mail is new (whatever number the search started at).
+void DropOlderMail(CCMIStorage *store, unsigned folderId, const std::vector<uint32_t> &local,
+                   std::vector<uint64_t> &uids);
+
 // One header stored by StoreServerHeaders or StoreServerMessages.
 struct StoredHeader {
     unsigned mailId = 0;

@@ -310,6 +310,7 @@ bool NewMailUids(Pass &pass, CcxSocketImap &imap, unsigned folder, std::vector<u
     if (!found)
         return false;
     uids = found->getMessageSet();
+    DropOlderMail(pass.store, folder, local, uids);
     if (!AddUnfinishedRange(imap, pass.store, folder, local, uids, rangeKept))
         return false;
     if (!uids.empty()) {
