@@ -3,6 +3,7 @@
 // the text as it is in the same reply laid out whole, read back through the
 // editor's serialisation and through another HTML parser.
 #include "LargeBodyMails.h"
+#include "PlainWebView.h"
 #include "WriterFixture.h"
 
 #include "compose/MailWriterWindow.h"
@@ -14,15 +15,9 @@
 
 #include <QClipboard>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QRegularExpression>
-#include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineView>
 
 #include <cstdio>
 
@@ -118,8 +113,6 @@ protected:
     }
 
     std::unique_ptr<MailWriter> whole;
-    QTemporaryDir m_drawn;
-    int m_pages = 0;
 };
 
 // A step of editing, done alike in both replies: the caret or a selection
@@ -211,25 +204,9 @@ protected:
     // markup nor innerText knows).
     QString drawnText(const QString &html)
     {
-        const QString path = m_drawn.filePath(QStringLiteral("page-%1.html").arg(++m_pages));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(html.toUtf8()) < 0)
-        {
-            ADD_FAILURE() << "the page was not written";
-            return QString();
-        }
-        file.close();
-        QWebEngineProfile profile;  // off the record: nothing written
-        QWebEnginePage page(&profile);
-        QWebEngineView view;
-        view.setPage(&page);
-        view.resize(900, 700);
-        view.show();
-        QSignalSpy loaded(&view, &QWebEngineView::loadFinished);
-        view.load(QUrl::fromLocalFile(path));
         QVariant text;
-        if (!loaded.wait(testsupport::kHangLimitMs)
-            || !WebRunScript(&page, QStringLiteral(R"JS(
+        const bool shown = ReadInAPlainView(html, [&](QWebEnginePage *page) {
+            EXPECT_TRUE(WebRunScript(page, QStringLiteral(R"JS(
 (function () {
   var walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT | NodeFilter.SHOW_ELEMENT, null);
   var range = document.createRange(), lines = [], bottom = -Infinity, node;
@@ -251,8 +228,9 @@ protected:
   }
   return lines.join('\n');
 })()
-)JS"), &text))
-            ADD_FAILURE() << "the plain view did not draw the page";
+)JS"), &text));
+        });
+        EXPECT_TRUE(shown) << "the plain view did not draw the page";
         EXPECT_GT(text.toString().size(), html.size() / 4) << "the plain view drew less than the text";
         return text.toString();
     }

@@ -8,6 +8,7 @@
 // or sheet of the mail's outside the quote (on Xvfb, over the real mail
 // facade, with a recording sender). Each mail small and large.
 #include "QuotedStyleMails.h"
+#include "PlainWebView.h"
 #include "ShellFakes.h"
 #include "WriterBodyScripts.h"
 #include "WriterFixture.h"
@@ -20,13 +21,9 @@
 #include "testsupport/EventLoop.h"
 #include "testsupport/HangLimit.h"
 
-#include <QFile>
 #include <QMessageBox>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineView>
 
 #include <tuple>
 
@@ -104,22 +101,10 @@ protected:
     // The text shown by a web view of its own, with nothing of the program's.
     QString plainFaults(const QString &html, const QString &words)
     {
-        const QString path = m_plain.filePath(QStringLiteral("page-%1.html").arg(++m_pages));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(html.toUtf8()) < 0)
-            return QStringLiteral("not written");
-        file.close();
-        QWebEngineProfile profile;  // off the record: nothing written
-        QWebEnginePage page(&profile);
-        QWebEngineView view;
-        view.setPage(&page);
-        view.resize(900, 700);
-        view.show();
-        QSignalSpy loaded(&view, &QWebEngineView::loadFinished);
-        view.load(QUrl::fromLocalFile(path));
-        if (!loaded.wait(testsupport::kHangLimitMs))
+        QString found;
+        if (!ReadInAPlainView(html, [&](QWebEnginePage *page) { found = faults(page, words, false); }))
             return QStringLiteral("the plain view never loaded");
-        return faults(view.page(), words, false);
+        return found;
     }
 
     void waitLoaded()
@@ -130,8 +115,6 @@ protected:
 
     RecordingSender sender;
     RecordingMailList list;  // the reader asks it whether an id is a group row
-    QTemporaryDir m_plain;
-    int m_pages = 0;
 };
 
 TEST_P(WhatGoesOutWasChecked, TheSavedAndSentTextsDrawTheTypedLineAndNoWordsOfTheMail)

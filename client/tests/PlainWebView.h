@@ -1,0 +1,38 @@
+#pragma once
+// A text shown by a web view of its own, with nothing of the program's: an
+// off-the-record profile (nothing written), no frame, script or scheme of
+// ours. What another reader of a saved or sent text would draw.
+
+#include "basewidgets/WebWait.h"
+#include "testsupport/HangLimit.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryFile>
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+#include <functional>
+
+// Shows `html` (from a file of its own, so no size limit applies) and hands
+// the page to `read` once it has loaded; false where it never loaded.
+inline bool ReadInAPlainView(const QString &html, const std::function<void(QWebEnginePage *)> &read)
+{
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/plain-XXXXXX.html"));
+    if (!file.open() || file.write(html.toUtf8()) < 0 || !file.flush())
+        return false;
+    QWebEngineProfile profile;
+    QWebEnginePage page(&profile);
+    QWebEngineView view;
+    view.setPage(&page);
+    view.resize(900, 700);
+    view.show();
+    QSignalSpy loaded(&view, &QWebEngineView::loadFinished);
+    view.load(QUrl::fromLocalFile(file.fileName()));
+    if (!loaded.wait(testsupport::kHangLimitMs))
+        return false;
+    read(&page);
+    return true;
+}
