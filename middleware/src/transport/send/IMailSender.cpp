@@ -293,17 +293,24 @@ std::string TakeWorkFolderPictures(const std::string &html, const std::string &w
     return out;
 }
 
+// The MIME parser's work folder, where the reader writes a mail's pictures and the mail
+// facade its attachment copies; empty where no parser answers.
+std::string ParserWorkPath()
+{
+    std::unique_ptr<IMimeParse, ParserFree> parser(createIMimeParse());
+    std::string workPath;
+    if (parser)
+        parser->getWorkPath(workPath);
+    return workPath;
+}
+
 // Takes out of the work folder what the send of `record` uses from there: its attachment
 // files (copies the reader wrote out for a forward or for a draft opened again) and the
 // pictures its HTML names. They move into the send's own folder, which goes with the record
 // when the send ends. True when a picture moved (the HTML names it elsewhere now).
 bool TakeWorkFolderFiles(Send_MailInfo_Tag &record)
 {
-    std::unique_ptr<IMimeParse, ParserFree> parser(createIMimeParse());
-    if (!parser)
-        return false;
-    std::string workPath;
-    parser->getWorkPath(workPath);
+    const std::string workPath = ParserWorkPath();
     if (workPath.empty())
         return false;
     const QString work = QDir::cleanPath(QString::fromStdString(workPath));
@@ -341,11 +348,9 @@ bool TakeWorkFolderFiles(Send_MailInfo_Tag &record)
 bool RemoveShownPictures(const Send_MailInfo_Tag &record, const std::set<std::string> &ids)
 {
     const std::set<std::string> shown = MailWorkFiles::instance().take(record.iMailID);
-    std::unique_ptr<IMimeParse, ParserFree> parser(createIMimeParse());
-    if ((ids.empty() && shown.empty()) || !parser)
+    if (ids.empty() && shown.empty())
         return false;
-    std::string workPath;
-    parser->getWorkPath(workPath);
+    const std::string workPath = ParserWorkPath();
     if (workPath.empty())
         return false;
     const QString work = QDir::cleanPath(QString::fromStdString(workPath));
