@@ -360,6 +360,46 @@ TEST_P(EditingWorksAsInTheTextLaidOutWhole, EnterAtThePartsEdgesAndUndone)
     });
 }
 
+// The caret moved by the arrow keys over parts' edges, and to the text's
+// end and start, then typed at, and a selection to the text's end: where
+// they land is where they land in the text laid out whole.
+TEST_P(EditingWorksAsInTheTextLaidOutWhole, TheCaretMovesOverThePartsEdgesAsInTheTextLaidOutWhole)
+{
+    const int end = edgeLine(parts(writer.get()) / 2 + 3, true);
+    ASSERT_GT(end, 0);
+    const auto keys = [](const QString &text) { return [text](QWidget *in) { QTest::keyClicks(in, text); }; };
+    const auto key = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier, int times = 1) {
+        return [k, m, times](QWidget *in) {
+            for (int i = 0; i < times; ++i)
+                QTest::keyClick(in, k, m);
+        };
+    };
+    both("down over a part's edge", [&](MailWriter *w) {
+        ASSERT_TRUE(select(w, line(end - 1), 0));
+        type(w, key(Qt::Key_Down, Qt::NoModifier, 3), 0);
+        type(w, keys(QStringLiteral("down")), 4);
+    });
+    both("up over a part's edge", [&](MailWriter *w) {
+        ASSERT_TRUE(select(w, line(end + 2), 0));
+        type(w, key(Qt::Key_Up, Qt::NoModifier, 4), 0);
+        type(w, keys(QStringLiteral("up")), 2);
+    });
+    both("to the text's end", [&](MailWriter *w) {
+        type(w, key(Qt::Key_End, Qt::ControlModifier), 0);
+        type(w, keys(QStringLiteral("last")), 4);
+    });
+    both("to the text's start", [&](MailWriter *w) {
+        type(w, key(Qt::Key_Home, Qt::ControlModifier), 0);
+        type(w, keys(QStringLiteral("first")), 5);
+    });
+    both("from a line to the text's end deleted", [&](MailWriter *w) {
+        ASSERT_TRUE(select(w, line(end - 150), 0));
+        type(w, key(Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier), 0);
+        type(w, key(Qt::Key_Delete), 1);
+    }, false);
+    both("the deletion undone", [&](MailWriter *w) { type(w, key(Qt::Key_Z, Qt::ControlModifier), 1); });
+}
+
 TEST_P(EditingWorksAsInTheTextLaidOutWhole, WhatIsKeptAfterEachStepIsTheSame)
 {
     // Lines at the edges of parts in the middle of the text.

@@ -96,8 +96,20 @@
         layOut(part.nextElementSibling);
       });
     }
+    // A key that takes the caret to the text's start or end (Ctrl+Home,
+    // Ctrl+End) lands it in the first or last part.
+    function edge(event) {
+      near();
+      if (!(event.ctrlKey || event.metaKey) || (event.key !== 'Home' && event.key !== 'End')) return;
+      var parts = document.querySelectorAll('[' + mark + ']');
+      if (parts.length === 0) return;
+      var part = parts[event.key === 'Home' ? 0 : parts.length - 1];
+      layOut(part.previousElementSibling);
+      layOut(part);
+      layOut(part.nextElementSibling);
+    }
     document.addEventListener('selectionchange', near, true);
-    document.addEventListener('keydown', near, true);
+    document.addEventListener('keydown', edge, true);
     document.addEventListener('beforeinput', near, true);
   }
 })(%1)
