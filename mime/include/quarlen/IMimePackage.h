@@ -31,6 +31,9 @@ public:
     // Pictures the HTML shows from local files ("file:///..." or an absolute
     // path) become inline parts and their references "cid:" links.
     virtual void setHtmlText(const std::string &html, const std::string &charset, const std::string &encoding) = 0;
+    // The local files the HTML of the last setHtmlText shows as pictures that
+    // are no picture file that can be read, so stay links: in order, once each.
+    virtual void getUnreadPictures(std::list<std::string> &paths) = 0;
     // Paths (UTF-8) of the files to attach; replaces an earlier list.
     virtual void setAttachments(const std::list<std::string> &paths) = 0;
     // Assembles the message text from what was set.

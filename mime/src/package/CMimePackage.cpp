@@ -14,6 +14,7 @@
 
 #include <log4cpp/Category.hh>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <random>
@@ -495,6 +496,7 @@ void CMimePackage::setPlainText(const std::string &text, const std::string &char
 void CMimePackage::setHtmlText(const std::string &html, const std::string &charset, const std::string &encoding)
 {
     m_inlineImages.clear();
+    m_unreadPictures.clear();
     const std::string cs = CleanCharset(charset);
     m_html = Body{collectInlineImages(html, cs), cs, encoding, true};
 }
@@ -556,9 +558,15 @@ std::string CMimePackage::collectInlineImages(const std::string &html, const std
         if (valueStart == std::string::npos || valueEnd <= valueStart)
             continue;
         pos = valueEnd;
-        const std::string id = addInlineImage(LocalPicturePath(html.substr(valueStart, valueEnd - valueStart)), charset);
-        if (id.empty())
-            continue; // web pictures and missing files stay links
+        const std::string path = LocalPicturePath(html.substr(valueStart, valueEnd - valueStart));
+        const std::string id = addInlineImage(path, charset);
+        if (id.empty()) {
+            // Web pictures and missing files stay links; the caller hears of the files.
+            if (!path.empty()
+                && std::find(m_unreadPictures.begin(), m_unreadPictures.end(), path) == m_unreadPictures.end())
+                m_unreadPictures.push_back(path);
+            continue;
+        }
         out.append(html, copied, valueStart - copied);
         out += "cid:" + id;
         copied = valueEnd;
@@ -598,6 +606,11 @@ std::string CMimePackage::textPart(const char *subtype, const Body &body) const
     // body decodes to exactly the text given.
     part += kLineEnd;
     return part;
+}
+
+void CMimePackage::getUnreadPictures(std::list<std::string> &paths)
+{
+    paths = m_unreadPictures;
 }
 
 void CMimePackage::setAttachments(const std::list<std::string> &paths)

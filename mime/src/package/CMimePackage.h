@@ -27,6 +27,7 @@ public:
     void setBcc(const std::list<std::string> &addresses, const std::string &charset) override;
     void setPlainText(const std::string &text, const std::string &charset, const std::string &encoding) override;
     void setHtmlText(const std::string &html, const std::string &charset, const std::string &encoding) override;
+    void getUnreadPictures(std::list<std::string> &paths) override;
     void setAttachments(const std::list<std::string> &paths) override;
     void build() override;
     void writeMessage(std::string &message, std::string path) override;
@@ -67,6 +68,7 @@ private:
 
     std::list<std::string> m_attachments;
     std::list<stMimePart> m_inlineImages;
+    std::list<std::string> m_unreadPictures;
     std::vector<Header> m_headers;
     Body m_plain;
     Body m_html;
