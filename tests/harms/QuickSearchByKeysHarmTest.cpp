@@ -68,6 +68,32 @@ TEST_P(QuickSearchByKeys, TypingOverASelectionReplacesTheSearchAndBackspaceEndsI
                                + " Dec 2026 09:00:00 +0000\r\n\r\nHello.\r\n");
     ASSERT_TRUE(receiveUntil([&] { return IMailList::instance()->totalMailNumber() == 4; }));
 
+    // A search; a click on the folder shown changes no folder and keeps it.
+    // Another folder clicked: the box is emptied and the folder shows all
+    // its mails; back in the inbox, all four. The clicks come first: the
+    // refresh a folder click starts is not stopped by the core's shutdown
+    // and must have ended before the window closes.
+    ASSERT_NO_FATAL_FAILURE(click(box()));
+    ASSERT_TRUE(waitUntil([&] { return box()->hasFocus(); }));
+    typeAtPace("adds");
+    pressAtPace(XK_Return);
+    EXPECT_EQ(boxText(all("adds")), all("adds"));
+    EXPECT_EQ(shown(2), 2);
+    const int inbox = IMailFolder::Instance()->inboxID(accountId());
+    ASSERT_NO_FATAL_FAILURE(openFolder(inbox));
+    testsupport::spin(300);
+    EXPECT_EQ(box()->text(), all("adds"));
+    EXPECT_EQ(IMailList::instance()->totalMailNumber(), 2);
+    const int sent = IMailFolder::Instance()->GetAccountSystemFolderID(static_cast<unsigned>(accountId()),
+                                                                      FOLDER_TYPE_SENT);
+    ASSERT_GT(sent, 0);
+    ASSERT_NO_FATAL_FAILURE(openFolder(sent));
+    EXPECT_EQ(boxText(QString()), QString());
+    EXPECT_EQ(shown(0), 0);
+    ASSERT_NO_FATAL_FAILURE(openFolder(inbox));
+    EXPECT_EQ(boxText(QString()), QString());
+    EXPECT_EQ(shown(4), 4);
+
     ASSERT_NO_FATAL_FAILURE(click(box()));
     ASSERT_TRUE(waitUntil([&] { return box()->hasFocus(); }));
     typeAtPace("Style hides");
@@ -96,28 +122,6 @@ TEST_P(QuickSearchByKeys, TypingOverASelectionReplacesTheSearchAndBackspaceEndsI
     // Backspace, more often than there are characters: nothing is left and
     // the search ends.
     pressAtPace(XK_BackSpace, 70);
-    EXPECT_EQ(boxText(QString()), QString());
-    EXPECT_EQ(shown(4), 4);
-
-    // A search; a click on the folder shown changes no folder and keeps it.
-    // Another folder clicked: the box is emptied and the folder shows all
-    // its mails; back in the inbox, all four.
-    typeAtPace("adds");
-    pressAtPace(XK_Return);
-    EXPECT_EQ(boxText(all("adds")), all("adds"));
-    EXPECT_EQ(shown(2), 2);
-    const int inbox = IMailFolder::Instance()->inboxID(accountId());
-    ASSERT_NO_FATAL_FAILURE(openFolder(inbox));
-    testsupport::spin(300);
-    EXPECT_EQ(box()->text(), all("adds"));
-    EXPECT_EQ(IMailList::instance()->totalMailNumber(), 2);
-    const int sent = IMailFolder::Instance()->GetAccountSystemFolderID(static_cast<unsigned>(accountId()),
-                                                                      FOLDER_TYPE_SENT);
-    ASSERT_GT(sent, 0);
-    ASSERT_NO_FATAL_FAILURE(openFolder(sent));
-    EXPECT_EQ(boxText(QString()), QString());
-    EXPECT_EQ(shown(0), 0);
-    ASSERT_NO_FATAL_FAILURE(openFolder(inbox));
     EXPECT_EQ(boxText(QString()), QString());
     EXPECT_EQ(shown(4), 4);
 }
