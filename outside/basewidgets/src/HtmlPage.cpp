@@ -13,6 +13,7 @@
 #include <QRandomGenerator>
 #include <QWidget>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 
 #include <algorithm>
@@ -180,6 +181,17 @@ private:
 HtmlPage::HtmlPage(QObject *parent) : QWebEnginePage(HtmlProfile::profile(), parent)
 {
     settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    // What a selection gives out by the clipboard or a drag, and what a paste
+    // brings in, in every document the page shows (CopiedText.js).
+    QWebEngineScript copied;
+    copied.setName(QStringLiteral("CopiedText"));
+    copied.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    copied.setWorldId(QWebEngineScript::ApplicationWorld);
+    copied.setRunsOnSubFrames(false);
+    QFile file(QStringLiteral(":/basewidgets/CopiedText.js"));
+    if (file.open(QIODevice::ReadOnly))
+        copied.setSourceCode(QString::fromUtf8(file.readAll()));
+    scripts().insert(copied);
     // Connected first, so that the next text is under way before anyone
     // else hears of the load that ended.
     connect(this, &QWebEnginePage::loadFinished, this, &HtmlPage::onLoadFinished);
