@@ -18,6 +18,8 @@
 #include "basewidgets/QWebViewEdit.h"
 #include "basewidgets/WebWait.h"
 
+#include "testsupport/ShownLines.h"
+
 #include <QClipboard>
 #include <QDir>
 #include <QMimeData>
@@ -50,10 +52,7 @@ const char *const kLineStart = R"JS(
 )JS";
 
 // What a reader of the sent text finds in it: the number of blockquotes,
-// the ids given more than once, and the lines of the quote, each ended by a
-// line break or a block's edge (as the text is drawn; read from the
-// document's tree, since laying a 5 MB text out whole takes minutes on a
-// busy machine).
+// the ids given more than once, and the lines the first quote shows.
 const char *const kSentQuote = R"JS(
 (function () {
   var seen = {}, twice = [];
@@ -61,26 +60,8 @@ const char *const kSentQuote = R"JS(
     if (seen[e.id]) twice.push(e.id);
     seen[e.id] = true;
   });
-  var quotes = document.getElementsByTagName('blockquote'), lines = [], line = '';
-  var blocks = /^(ADDRESS|ARTICLE|BLOCKQUOTE|CENTER|DD|DIV|DL|DT|FORM|H[1-6]|HR|LI|OL|P|PRE|SECTION|TABLE|TR|UL)$/;
-  function end(always) {
-    var text = line.replace(/[ \t\r\n\f]+/g, ' ').trim();
-    if (text || always) lines.push(text.replace(/\u00a0/g, ' '));
-    line = '';
-  }
-  function walk(node) {
-    for (var child = node.firstChild; child; child = child.nextSibling) {
-      if (child.nodeType === 3) { line += child.nodeValue; continue; }
-      if (child.nodeType !== 1) continue;
-      if (child.nodeName === 'BR') { end(true); continue; }
-      var block = blocks.test(child.nodeName);
-      if (block) end(false);
-      walk(child);
-      if (block) end(false);
-    }
-  }
-  if (quotes.length) { walk(quotes[0]); end(false); }
-  return {quotes: quotes.length, twice: twice, lines: lines};
+  var quotes = document.getElementsByTagName('blockquote');
+  return {quotes: quotes.length, twice: twice, lines: quotes.length ? orvanaShownLines(quotes[0]) : []};
 })()
 )JS";
 
@@ -96,7 +77,9 @@ QVariantMap readSent(const QString &html)
     QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
     page.load(QUrl::fromLocalFile(file.fileName()));
     QVariant answer;
-    if (!loaded.wait(testsupport::kHangLimitMs) || !WebRunScript(&page, QString::fromLatin1(kSentQuote), &answer))
+    if (!loaded.wait(testsupport::kHangLimitMs)
+        || !WebRunScript(&page, QString::fromLatin1(testsupport::kShownLines) + QString::fromLatin1(kSentQuote),
+                         &answer))
         return {};
     return answer.toMap();
 }

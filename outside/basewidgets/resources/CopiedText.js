@@ -178,6 +178,14 @@ function orvanaAsLines(root) {
   return blocks.length > 0;
 }
 
+// Whether `html` ends with the end of a line: a line break or a block.
+function orvanaEndsALine(html) {
+  var body = html && new DOMParser().parseFromString(html, 'text/html').body;
+  var last = body && body.lastChild;
+  while (last && last.nodeType !== 1 && !(last.nodeType === 3 && last.nodeValue.trim())) last = last.previousSibling;
+  return !!last && last.nodeType === 1 && (last.nodeName === 'BR' || !orvanaInlineNames.test(last.localName));
+}
+
 // The HTML a paste inserts, or null where the engine's own paste of it
 // joins no lines and brings nothing of the program's.
 function orvanaPastedHtml(transfer) {
@@ -240,6 +248,8 @@ function orvanaOnPaste(event) {
   var text = event.clipboardData.getData('text/plain');
   if (text && orvanaSelectionInQuote(selection)) {
     event.preventDefault();
+    // Blocks end their last line, though their text may not.
+    if (!/\n$/.test(text) && orvanaEndsALine(event.clipboardData.getData('text/html'))) text += '\n';
     orvanaTypeLines(selection, text);
     return;
   }
