@@ -263,6 +263,56 @@ TEST_F(PicturesWhileNamed, APictureStaysWhileNamedSends)
     }
 }
 
+// A mail whose picture is the background of its text (a table's attribute, a cell's style): a
+// reply quoting it carries the picture as a part and names no file; once the shown file is gone,
+// a saved reply takes the picture again from its stored message and a new mail naming it is
+// refused with the picture's name.
+TEST_F(PicturesWhileNamed, APictureStaysWhileNamedAsABackground)
+{
+    const unsigned id = storeMail(systemFolder(me.id, FOLDER_TYPE_INBOX), "", "background");
+    ASSERT_EQ(store->writeMailContent(
+                  id, "From: Bob <bob@example.test>\r\nTo: me@example.test\r\nSubject: background\r\n"
+                      "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=\"r\"\r\n\r\n"
+                      "--r\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+                      "<table background=\"cid:bg@example.test\"><tr><td style=\"background-image:"
+                      "url(cid:bg@example.test)\">on blue</td></tr></table>\r\n"
+                      "--r\r\nContent-Type: image/png; name=\"bg.png\"\r\nContent-ID: <bg@example.test>\r\n"
+                      "Content-Transfer-Encoding: base64\r\n\r\n"
+                      + QByteArray::fromStdString(kBluePng).toBase64().toStdString() + "\r\n--r--\r\n"),
+              0);
+    const QString shown = show(static_cast<int>(id));
+    const QStringList files = FilesNamedBy(shown);
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_EQ(files[0], files[1]);
+    const int first = savedReply(me, static_cast<int>(id)), second = savedReply(me, static_cast<int>(id));
+    ASSERT_EQ(sendOpened(me, first), 0);
+
+    ASSERT_TRUE(QFile::remove(files[0]));
+    ASSERT_EQ(sendOpened(me, second), 0) << "the saved reply's stored message holds the picture";
+    const int fresh = newDraft(me, {"Bob <bob@example.test>"}, {}, {}, "new");
+    sender->setHtmlText(fresh, "<p>new</p>" + shown);
+    QString refusal;
+    EXPECT_EQ(sender->send(static_cast<int>(me.id), fresh, QString(), 0, &refusal), -1);
+    EXPECT_TRUE(refusal.contains(QLatin1String("\"bg.png\""))) << refusal.toStdString();
+    finish({first, second});
+
+    const std::vector<testservers::Delivery> sent = servers().deliveriesBy(me.login);
+    ASSERT_EQ(sent.size(), 2u);
+    for (const testservers::Delivery &message : sent) {
+        EXPECT_EQ(QString::fromStdString(message.data).indexOf(QLatin1String("file:"), 0, Qt::CaseInsensitive), -1)
+            << message.data;
+        Parsed parsed(Parse(message.data));
+        std::list<stMimePart> parts;
+        parsed->getInlineParts(parts);
+        ASSERT_EQ(parts.size(), 1u);
+        EXPECT_EQ(QByteArray::fromBase64(QByteArray::fromStdString(parts.front().content)).toStdString(), kBluePng);
+        stString html;
+        parsed->getHtmlText(html, false);
+        const std::string cid = "cid:" + parts.front().contentId.substr(1, parts.front().contentId.size() - 2);
+        EXPECT_EQ(QString::fromStdString(html.text).count(QString::fromStdString(cid)), 2) << html.text;
+    }
+}
+
 // A picture whose file is gone and that the draft's stored message does not hold either: the
 // send stops with a sentence naming it, nothing is sent, and the draft keeps what it held.
 TEST_F(PicturesWhileNamed, APictureStaysWhileNamedRefusals)

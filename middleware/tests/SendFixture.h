@@ -399,7 +399,7 @@ using Parsed = std::unique_ptr<IMimeParse, ParserFree>;
 inline QStringList FilesNamedBy(const QString &html)
 {
     QStringList files;
-    static const QRegularExpression url(QStringLiteral("file://[^\"'> ]+"));
+    static const QRegularExpression url(QStringLiteral("file://[^\"'<>() ]+"));
     for (auto it = url.globalMatch(html); it.hasNext();)
         files << QUrl(it.next().captured()).toLocalFile();
     return files;

@@ -25,6 +25,7 @@
 #include "testsupport/LoopbackPort.h"
 
 #include <QBuffer>
+#include <QClipboard>
 #include <QDirIterator>
 #include <QGuiApplication>
 #include <QImage>
@@ -127,7 +128,7 @@ QStringList FilesInTempImage()
 QStringList FilesNamedBy(const QString &html)
 {
     QStringList files;
-    static const QRegularExpression url(QStringLiteral("file://[^\"'> ]+"));
+    static const QRegularExpression url(QStringLiteral("file://[^\"'<>() ]+"));
     for (auto it = url.globalMatch(html); it.hasNext();)
         files << QDir::cleanPath(QUrl(it.next().captured()).toLocalFile());
     return files;
@@ -652,6 +653,68 @@ TEST_P(APictureStaysWhileNamedFirstRun, UpToItsEnd)
     replyKept("Kept over the end", kRedPicture);
     endAndExpectNothingLeft();
 }
+
+// A picture the send cannot find stops it, with a sentence naming the picture in the window's
+// language: a new mail with a pasted picture whose file went before Send. Nothing is sent and
+// the writer stays with the mail.
+class APictureStaysWhileNamedRefusal : public PersonHarms {};
+
+TEST_P(APictureStaysWhileNamedRefusal, ASendWhosePictureIsGoneStopsAndSaysWhich)
+{
+    ASSERT_NO_FATAL_FAILURE(startWithAccount("refusal"));
+    ASSERT_NO_FATAL_FAILURE(clickTool("m_writeMailButton"));
+    MailWriterWindow *writer = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        return (writer = personreach::shownTopLevel<MailWriterWindow>()) && writer->mailWriter()->isBodyLoaded();
+    }));
+    auto *to = writer->findChild<AddressBar *>(QStringLiteral("m_addresseeEdit"));
+    ASSERT_TRUE(to);
+    ASSERT_NO_FATAL_FAILURE(click(to));
+    type("kim@example.org;");
+    ASSERT_TRUE(waitUntil([&] { return to->count() > 0 && !to->item(0)->text().isEmpty(); }));
+    ASSERT_NO_FATAL_FAILURE(typeInto(writer->findChild<QWidget *>(QStringLiteral("m_subjectEdit")), "A picture"));
+
+    // A picture copied elsewhere, pasted into the text.
+    QImage copied(kWidth, kHeight, QImage::Format_RGB32);
+    copied.fill(kRedPicture);
+    QApplication::clipboard()->setImage(copied);
+    QWebViewEdit *editor = writer->mailWriter()->bodyEditor();
+    ASSERT_NO_FATAL_FAILURE(click(editor));
+    x.press(XK_v, true);
+    QString source;
+    ASSERT_TRUE(waitUntil([&] {
+        QVariant answer;
+        WebRunScript(editor->htmlPage(), QStringLiteral("document.images.length ? document.images[0].src : ''"), &answer);
+        return !(source = answer.toString()).isEmpty();
+    })) << "the picture was not pasted";
+    const QString file = QUrl(source).toLocalFile();
+    ASSERT_TRUE(QFile::remove(file)) << file.toStdString();
+
+    QString said;
+    handlers[QStringLiteral("Messagebox")] = [&](QDialog *box) {
+        said = static_cast<Messagebox *>(box)->text();
+        shoot(box, "refusal");
+        box->done(QMessageBox::Ok);
+    };
+    click(writer->findChild<QPushButton *>(QStringLiteral("m_sendBtn")));
+    ASSERT_TRUE(waitUntil([&] { return !said.isEmpty(); })) << "the send said nothing";
+    EXPECT_EQ(said, QCoreApplication::translate("IMailSender",
+                                                "The mail was not sent: the picture \"%1\" in it cannot be found. "
+                                                "Insert the picture again or take it out, then send the mail again.")
+                        .arg(QFileInfo(file).fileName()));
+    if (QLatin1String(GetParam()) == QLatin1String("zh_CN")) {
+        EXPECT_TRUE(said.contains(QStringLiteral("邮件未发送"))) << said.toStdString();
+    }
+    EXPECT_EQ(personreach::shownTopLevel<MailWriterWindow>(), writer) << "the writer stays with the mail";
+    // Refused before anything was queued: no send of the mail began.
+    EXPECT_NE(CCMIStorage::getInstance()->sendStatus(static_cast<unsigned>(writer->mailWriter()->mailId())), kSendSending);
+    EXPECT_TRUE(servers.deliveriesBy(account).empty());
+    handlers[QStringLiteral("Messagebox")] = [](QDialog *box) { box->done(QMessageBox::Discard); };
+    writer->close();
+    handlers.erase(QStringLiteral("Messagebox"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, APictureStaysWhileNamedRefusal, ::testing::Values("zh_CN", "en"));
 
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(APictureStaysWhileNamedFirstRun);
 INSTANTIATE_TEST_SUITE_P(FirstRun, APictureStaysWhileNamedFirstRun, ::testing::ValuesIn(FirstRunRoads()));

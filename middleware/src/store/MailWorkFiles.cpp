@@ -7,7 +7,7 @@
 #include "util/CoreUtil.h"
 
 #include "quarlen/IMimeParse.h"
-#include "textcodec/ByteCodecs.h"
+#include "textcodec/FileUrls.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -23,40 +23,6 @@
 #include <unistd.h>
 
 namespace {
-
-// ---- File URLs ---------------------------------------------------------------------------
-
-bool IsFileScheme(std::string_view text, size_t at)
-{
-    static const char kScheme[] = "file:";
-    for (size_t i = 0; i < 5; ++i) {
-        const char c = text[at + i];
-        if ((c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c) != kScheme[i])
-            return false;
-    }
-    return true;
-}
-
-// The local path a file URL names (host empty or "localhost"), or "".
-QString LocalFileOf(std::string_view value)
-{
-    const std::string url = QByteArray(value.data(), static_cast<int>(value.size())).replace("&amp;", "&").toStdString();
-    if (url.size() < 5 || !IsFileScheme(url, 0))
-        return QString();
-    std::string rest = url.substr(5);
-    if (rest.compare(0, 2, "//") == 0) {
-        rest = rest.substr(2);
-        const size_t slash = rest.find('/');
-        const QString host = QString::fromStdString(rest.substr(0, slash));
-        if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
-            return QString();
-        rest = slash == std::string::npos ? std::string() : rest.substr(slash);
-    }
-    const std::string path = textcodec::PercentDecode(rest.substr(0, rest.find_first_of("?#")));
-    if (path.empty() || path[0] != '/' || path.find('\0') != std::string::npos)
-        return QString();
-    return QString::fromStdString(path);
-}
 
 // ---- The run's folder --------------------------------------------------------------------
 
@@ -136,46 +102,6 @@ QString ShowingFolderOf(const QString &run, int mailId)
 }
 
 } // namespace
-
-// ---- File URLs ---------------------------------------------------------------------------
-
-std::vector<FileUrlAt> FileUrlsOf(std::string_view html)
-{
-    static const char kEnd[] = "\"'()<> \t\r\n\\";
-    std::vector<FileUrlAt> urls;
-    for (size_t colon = html.find(':', 4); colon != std::string_view::npos; colon = html.find(':', colon + 1)) {
-        const size_t pos = colon - 4;
-        if (!IsFileScheme(html, pos))
-            continue;
-        size_t end = html.find_first_of(kEnd, pos);
-        if (end == std::string_view::npos)
-            end = html.size();
-        const size_t quote = html.substr(0, end).find("&quot;", pos);
-        if (quote != std::string_view::npos)
-            end = quote;
-        QString path = LocalFileOf(html.substr(pos, end - pos));
-        if (!path.isEmpty())
-            urls.push_back({pos, end, std::move(path)});
-        colon = end - 1;
-    }
-    return urls;
-}
-
-std::string FileUrlOf(const QString &path)
-{
-    std::string url = "file://";
-    for (const unsigned char c : path.toUtf8()) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == '-'
-            || c == '_' || c == '.' || c == '~') {
-            url += static_cast<char>(c);
-        } else {
-            url += '%';
-            url += textcodec::HexDigit(c >> 4);
-            url += textcodec::HexDigit(c & 0x0F);
-        }
-    }
-    return url;
-}
 
 // ---- The run's folder --------------------------------------------------------------------
 
@@ -318,8 +244,8 @@ void MailWorkFiles::namedIn(std::string_view html, std::set<QString> &named) con
     if (!m_run || !m_run->valid())
         return;
     const QString below = m_run->path() + QLatin1Char('/');
-    for (const FileUrlAt &url : FileUrlsOf(html)) {
-        const QString path = QDir::cleanPath(url.path);
+    for (const textcodec::FileUrlAt &url : textcodec::FileUrlsIn(html)) {
+        const QString path = QDir::cleanPath(QString::fromStdString(url.path));
         if (path.startsWith(below))
             named.insert(path);
     }

@@ -35,20 +35,6 @@
 
 class QTemporaryDir;
 
-// A file URL in an HTML text: where it stands and the local path it names.
-struct FileUrlAt {
-    size_t start, end;
-    QString path;
-};
-
-// The file URLs of local paths (host empty or "localhost") in an HTML text,
-// in order, "file:" in any letter case. A URL ends where an attribute value
-// or CSS url() ends, or at "&quot;".
-std::vector<FileUrlAt> FileUrlsOf(std::string_view html);
-
-// A file URL of an absolute path that any HTML attribute holds as written.
-std::string FileUrlOf(const QString &path);
-
 class MailWorkFiles {
 public:
     // Made on the first call; lives as long as the process.

@@ -18,6 +18,7 @@
 #include "quarlen/IMimeParse.h"
 #include "quarlen/MimeRecords.h"
 #include "textcodec/ByteCodecs.h"
+#include "textcodec/FileUrls.h"
 #include "textcodec/ImapUtf7.h"
 #include "textcodec/TextHelpers.h"
 
@@ -133,12 +134,12 @@ std::string RenameFileUrls(const std::string &html, const std::map<QString, QStr
 {
     std::string out;
     size_t copied = 0;
-    for (const FileUrlAt &url : FileUrlsOf(html)) {
-        const auto found = renamed.find(QDir::cleanPath(url.path));
+    for (const textcodec::FileUrlAt &url : textcodec::FileUrlsIn(html)) {
+        const auto found = renamed.find(QDir::cleanPath(QString::fromStdString(url.path)));
         if (found == renamed.end())
             continue;
         out.append(html, copied, url.start - copied);
-        out += FileUrlOf(found->second);
+        out += textcodec::FileUrlOfPath(found->second.toStdString());
         copied = url.end;
     }
     if (copied == 0)
@@ -232,8 +233,8 @@ bool CopyWorkFilesAlong(Send_MailInfo_Tag &record)
     };
     for (std::string &attachment : record.vecAttach)
         attachment = carried(QString::fromStdString(attachment)).toStdString();
-    for (const FileUrlAt &url : FileUrlsOf(record.sHtml))
-        carried(url.path);
+    for (const textcodec::FileUrlAt &url : textcodec::FileUrlsIn(record.sHtml))
+        carried(QString::fromStdString(url.path));
     if (failed)
         return false;
     record.sHtml = RenameFileUrls(record.sHtml, copies);
@@ -765,6 +766,9 @@ bool IMailSender::MakeMailPackage(int id, const Send_MailInfo_Tag &record, std::
         package->setBcc(record.vecBcc, "utf-8");
     package->setSubject(record.sSubject, "utf-8");
     package->setAttachments(record.vecAttach);
+    // What the reader wrote there for a mail goes as parts wherever the mail's text names it,
+    // and no other address of a file of this computer goes out.
+    package->setLocalFiles(MailWorkFiles::workFolder().toStdString(), forWire);
     package->setHtmlText(record.sHtml, "utf-8", "quoted-printable");
     // A picture the composer cannot read would stay a link to a file of this computer.
     if (forWire || missing) {
