@@ -12,6 +12,7 @@
 #include <QRandomGenerator>
 #include <QWidget>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 
 #include <algorithm>
@@ -140,7 +141,10 @@ private:
 HtmlPage::HtmlPage(QObject *parent) : QWebEnginePage(HtmlProfile::profile(), parent)
 {
     settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
-    AddPageScripts(this, {QStringLiteral(":/basewidgets/HeldText.js"), QStringLiteral(":/basewidgets/textparts.js")});
+    // What a selection gives out by the clipboard or a drag, and what a paste
+    // brings in, in every document the page shows (CopiedText.js).
+    AddPageScripts(this, {QStringLiteral(":/basewidgets/HeldText.js"), QStringLiteral(":/basewidgets/textparts.js"),
+                          QStringLiteral(":/basewidgets/CopiedText.js")});
     // Connected first, so that the next text is under way before anyone
     // else hears of the load that ended.
     connect(this, &QWebEnginePage::loadFinished, this, &HtmlPage::onLoadFinished);
