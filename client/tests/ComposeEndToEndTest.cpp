@@ -3,21 +3,10 @@
 // sink and kept on Dovecot; a draft saved, closed and opened again; a send
 // the server refuses. What arrives is read back with the MIME library and
 // compared with what was put in, byte for byte.
-#include "ImapReceiveFixture.h"
-#include "WriterFixture.h"
-
-#include "compose/MailWriterWindow.h"
-
-#include "kelvane/IMailSender.h"
-#include "kelvane/KelvaneEnv.h"
-#include "transport/imap/CReadMailThreadMgr.h"
+#include "SinkWriterFixture.h"
 
 #include "basewidgets/HtmlView.h"
 #include "basewidgets/WebWait.h"
-#include "quarlen/IMimeParse.h"
-#include "testsupport/HangLimit.h"
-#include "testsupport/EventLoop.h"
-#include "testsupport/Polling.h"
 
 #include <QBuffer>
 #include <QPointer>
@@ -30,31 +19,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// The mail facade with its real body threads: a draft opened again is read
-// from the store and parsed as the program does it.
-class CoreMail : public IMail {
-public:
-    CoreMail() : IMail(std::make_unique<CReadMailThreadMgr>()), m_previous(m_pInstance) { m_pInstance = this; }
-    ~CoreMail() override { m_pInstance = m_previous; }
-
-private:
-    IMail *m_previous;
-};
-
-// The send facade of this test (its worker ends with the test).
-class CoreSender : public IMailSender {
-public:
-    CoreSender() : m_previous(m_pInstance) { m_pInstance = this; }
-    ~CoreSender() override
-    {
-        shutdown();
-        m_pInstance = m_previous;
-    }
-
-private:
-    IMailSender *m_previous;
-};
 
 QByteArray ReadFile(const QString &path)
 {
@@ -86,66 +50,24 @@ bool ShowsColour(const QImage &image, const QColor &colour)
     return false;
 }
 
-struct ParserFree {
-    void operator()(IMimeParse *parser) const { destroyIMimeParse(parser); }
-};
-
-class ComposeEndToEnd : public ImapReceiveFixture {
+class ComposeEndToEnd : public SinkWriterFixture {
 protected:
     static constexpr const char *kSubject = "季度报告：请在周五之前审阅";
     static constexpr const char *kBodyText = "各位好，附件是本季度的报告。Quarterly report attached.";
 
     void SetUp() override
     {
-        ImapReceiveFixture::SetUp();
-        dataHome = std::make_unique<WriterDataHome>(m_dir.path());
+        SinkWriterFixture::SetUp();
         makeFiles();
     }
 
-    void TearDown() override
-    {
-        MailWriterWindow::closeAll();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (started) {
-            EXPECT_EQ(ShutdownKelvaneEnv(), 0);
-        }
-        sender.reset();
-        mail.reset();
-        cache.reset();
-        dataHome.reset();
-        ImapReceiveFixture::TearDown();
-    }
-
-    // The account on Dovecot (IMAPS) and the sink (SMTPS), whose mailbox has
-    // its Sent and Drafts folders, and the core started over it. A wrong
-    // password is refused by both servers.
+    // The core over the account (SinkWriterFixture), the account's signature
+    // holding the picture.
     void startCore(const std::string &password = {})
     {
-        who = servers.newAccount("compose", {}, true);
-        servers.createFolder(who, "Sent");
-        servers.createFolder(who, "Drafts");
-        account = addAccount(who.address, "IMAP",
-                             {{"密码", password.empty() ? who.password : password},
-                              {"发件人姓名", "张三"},
-                              {"收件服务器", servers.host()},
-                              {"收件端口", std::to_string(servers.imapsPort())},
-                              {"收件SSL", "1"},
-                              {"发件服务器", servers.host()},
-                              {"发件端口", std::to_string(servers.smtpsPort())},
-                              {"发件SSL", "1"},
-                              {"定时收取", "0"}});
-        // Numbered as the account's first start numbers it: nothing older to fetch.
-        store->SetImapNumControl(static_cast<unsigned>(account), 0);
-        writeKelvaneConf({{account, 0}});
-        start();
-        cache = std::make_unique<TestTextCache>();
-        mail = std::make_unique<CoreMail>();
-        sender = std::make_unique<CoreSender>();
-        ASSERT_EQ(StartupKelvaneEnv(), 0);
-        started = true;
-        inbox = store->GetAccountSystemFolderID(static_cast<unsigned>(account), FOLDER_TYPE_INBOX);
-        // No timed saves in between; the account's signature holds the picture.
-        CConfigMgr::instance()->set(CConfigMgr::SET_AUTO_SAVE_DRAFT, QStringLiteral("false"));
+        SinkWriterFixture::startCore(password);
+        if (HasFatalFailure())
+            return;
         CConfigMgr::instance()->set(CConfigMgr::SET_SIGN_ENABLED, QStringLiteral("true"));
         CConfigMgr::instance()->setUserSign(account, QStringLiteral("名片"), CConfigMgr::SET_NEW_MAIL_SIGN);
         CConfigMgr::instance()->modifySign(QStringLiteral("名片"),
@@ -170,21 +92,6 @@ protected:
         QFile file(attachmentPath);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
-    }
-
-    // One receive pass the user asked for, to its end.
-    void receivePass()
-    {
-        bus.clear();
-        ASSERT_EQ(receiver->syncAccount(inbox, -1), 0);
-        QSharedPointer<WorkInfo> work;
-        testsupport::pollUntil([&] {
-            work = lastWork();
-            return work && work->status != kWorkRunning;
-        });
-        ASSERT_TRUE(work) << "no receive pass started";
-        ASSERT_EQ(work->status.load(), kWorkDone) << work->getDescription().toStdString();
-        ASSERT_TRUE(TransportWorkers::instance().waitIdle(testsupport::kHangLimit));
     }
 
     static AddressBar *bar(MailWriterWindow *window, const char *name)
@@ -251,36 +158,6 @@ protected:
         EXPECT_EQ(ReadFile(window->attachments().front()), ReadFile(attachmentPath));
     }
 
-    // Every mail of the account's folder, local ones (no server UID) too.
-    std::vector<CMailInfo> mailsOf(FOLDER_TYPE type)
-    {
-        std::vector<int> ids;
-        store->getMailsInFolder(static_cast<unsigned>(store->GetAccountSystemFolderID(static_cast<unsigned>(account), type)),
-                                ids);
-        std::vector<CMailInfo> out(ids.size());
-        for (size_t i = 0; i < ids.size(); ++i)
-            store->getMail(static_cast<unsigned>(ids[i]), out[i]);
-        return out;
-    }
-
-    // The first stored mail of the folder whose send status is `status`.
-    CMailInfo waitForStatus(FOLDER_TYPE type, int status)
-    {
-        CMailInfo found;
-        const bool came = testsupport::waitUntil([&] {
-            for (const CMailInfo &m : mailsOf(type))
-                if (m.iSendStatus == status) {
-                    found = m;
-                    return true;
-                }
-            QTest::qWait(20);  // between two looks
-            return false;
-        });
-        if (!came)
-            ADD_FAILURE() << "no mail of send status " << status;
-        return found;
-    }
-
     // The decoded bytes of a part of the parsed message.
     QByteArray partBytes(IMimeParse *parser, const stMimePart &part, const char *name)
     {
@@ -291,16 +168,8 @@ protected:
         return ReadFile(QString::fromStdString(path));
     }
 
-    std::unique_ptr<WriterDataHome> dataHome;
-    std::unique_ptr<TestTextCache> cache;
-    std::unique_ptr<CoreMail> mail;
-    std::unique_ptr<CoreSender> sender;
-    testservers::Account who;
     QString picturePath;
     QString attachmentPath;
-    int account = 0;
-    int inbox = 0;
-    bool started = false;
 };
 
 } // namespace

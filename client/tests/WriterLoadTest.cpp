@@ -198,6 +198,19 @@ TEST_F(WriterLoad, ABodyThatArrivesLateIsFilledInAndOneThatNeverComesIsTold)
     EXPECT_TRUE(testsupport::waitUntil([&] { return writer->isBodyLoaded(); }));
     EXPECT_TRUE(content().contains(QStringLiteral("Late body")));
 
+    // A text fetched at once is announced before the writer has looked
+    // again; the writer listens before it asks.
+    const int quick = importMail(kSource, drafts);
+    mail->readMgr->onFetch = [](unsigned fetched) {
+        cacheBody(int(fetched), "<p>Quick body</p>");
+        int announced = int(fetched);
+        ExecNotify(kNotifyMail, kMailBodyReady, &announced);
+    };
+    open(quick, 5);
+    mail->readMgr->onFetch = nullptr;
+    EXPECT_TRUE(testsupport::waitUntil([&] { return writer->isBodyLoaded(); })) << "the text announced at once is taken";
+    EXPECT_TRUE(content().contains(QStringLiteral("Quick body")));
+
     const int other = importMail(kSource, drafts);
     MailWriter::setBodyWaitMs(200);
     DialogAnswers answers([](QDialog *) { return int(QMessageBox::Ok); });

@@ -170,14 +170,6 @@
         <source>;</source>
         <translation>;</translation>
     </message>
-    <message>
-        <source>&lt;</source>
-        <translation>&lt;</translation>
-    </message>
-    <message>
-        <source>&gt;</source>
-        <translation>&gt;</translation>
-    </message>
 </context>
 <context>
     <name>AboutDialog</name>
@@ -317,17 +309,6 @@
     <message>
         <source>SelectAll</source>
         <translation>全选</translation>
-    </message>
-</context>
-<context>
-    <name>AddressListModel</name>
-    <message>
-        <source>&lt;</source>
-        <translation>&lt;</translation>
-    </message>
-    <message>
-        <source>&gt;</source>
-        <translation>&gt;</translation>
     </message>
 </context>
 <context>
@@ -1564,14 +1545,6 @@
         <translation>转发:</translation>
     </message>
     <message>
-        <source>&lt;</source>
-        <translation>&lt;</translation>
-    </message>
-    <message>
-        <source>&gt;</source>
-        <translation>&gt;</translation>
-    </message>
-    <message>
         <source>tips</source>
         <translation>提示</translation>
     </message>
@@ -1662,6 +1635,34 @@
     <message>
         <source>The mail is loading...</source>
         <translation>邮件正在加载…</translation>
+    </message>
+    <message>
+        <source>Your mail is kept as plain text: other mail programs would have read its layout otherwise than it shows here.</source>
+        <translation>你的邮件已按纯文本保存：其他邮件程序会把它的版式读成与这里所显示的不同的样子。</translation>
+    </message>
+    <message>
+        <source>The quoted mail is kept as plain text: other mail programs would have read its layout otherwise than it shows here.</source>
+        <translation>被引用的邮件已按纯文本保留：其他邮件程序会把它的版式读成与这里所显示的不同的样子。</translation>
+    </message>
+    <message>
+        <source>markup that other mail programs would read as something else</source>
+        <translation>其他邮件程序会读成别的内容的标记</translation>
+    </message>
+    <message>
+        <source>parts that show nothing (templates, frames, old elements)</source>
+        <translation>不显示任何内容的部分（模板、框架、旧式元素）</translation>
+    </message>
+    <message>
+        <source>style rules that would reach outside the quote</source>
+        <translation>会作用到引用之外的样式规则</translation>
+    </message>
+    <message>
+        <source>So that every mail program shows your mail as you see it here, this was left out of the quoted mail: %1.</source>
+        <translation>为使每个邮件程序都像这里一样显示你的邮件，被引用的邮件中以下内容已省去：%1。</translation>
+    </message>
+    <message>
+        <source>; </source>
+        <translation>；</translation>
     </message>
 </context>
 <context>

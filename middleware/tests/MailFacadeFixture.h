@@ -17,6 +17,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -36,8 +37,16 @@ public:
         return CReadMailThreadMgr::selectMail(mailId);
     }
     void releaseFinished(unsigned mailId) override { released.push_back(mailId); }
-    // No body thread runs in the facade's tests.
-    void startThread(unsigned) override {}
+    // No body thread runs in the facade's tests; `onFetch`, where set, does
+    // at once what a body thread would (a fetch that ends before selectMail
+    // returns).
+    void startThread(unsigned mailId) override
+    {
+        if (onFetch)
+            onFetch(mailId);
+    }
+
+    std::function<void(unsigned)> onFetch;
 
     std::vector<unsigned> selected;
     std::vector<unsigned> fetches;

@@ -194,6 +194,10 @@ void MailWriter::createParts()
     m_massSingleLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_subjectLabel = caption("m_subjectLabel", tr("Subject :"));
     m_enclosureLabel = caption("m_enclosureLabel", tr("Enclosure :"));
+    m_leftOutNote = new QLabel;
+    m_leftOutNote->setObjectName(QStringLiteral("m_leftOutNote"));
+    m_leftOutNote->setWordWrap(true);
+    m_leftOutNote->hide();
     m_addresseeEdit = new AddressBar;
     m_addresseeEdit->setObjectName(QStringLiteral("m_addresseeEdit"));
     m_carbonCopyEdit = new AddressBar;
@@ -272,6 +276,10 @@ void MailWriter::layOutParts()
     main->setContentsMargins(0, 10, 0, 0);
     main->setSpacing(10);
     main->addLayout(top);
+    auto *noteLine = new QHBoxLayout;
+    noteLine->setContentsMargins(10, 0, 20, 0);
+    noteLine->addWidget(m_leftOutNote);
+    main->addLayout(noteLine);
     main->addWidget(m_bodyEdit, 1);
 }
 
@@ -302,10 +310,40 @@ void MailWriter::initConnections()
     for (AddressBar *bar : {m_addresseeEdit, m_carbonCopyEdit, m_blindCarbonCopyEdit, m_massSingleEdit})
         connect(bar, &AddressBar::sigHasText, this, &MailWriter::slotCanSendEmail);
     connect(m_bodyWaitTimer, &QTimer::timeout, this, &MailWriter::bodyTimedOut);
+    connect(m_bodyEdit, &QWebViewEdit::leftOutChanged, this, &MailWriter::showLeftOut);
     connect(m_bodyEdit, &HtmlView::loadStageChanged, this, [this](HtmlView::LoadStage stage) {
         if (stage == HtmlView::LoadStage::Shown)
             bodyShown();
     });
+}
+
+QString MailWriter::leftOutSentence(const QStringList &kinds)
+{
+    if (kinds.contains(QLatin1String("text")))
+        return tr("Your mail is kept as plain text: other mail programs would have read its layout otherwise "
+                  "than it shows here.");
+    if (kinds.contains(QLatin1String("plain")))
+        return tr("The quoted mail is kept as plain text: other mail programs would have read its layout "
+                  "otherwise than it shows here.");
+    QStringList parts;
+    if (kinds.contains(QLatin1String("shapes")))
+        parts << tr("markup that other mail programs would read as something else");
+    if (kinds.contains(QLatin1String("hidden")))
+        parts << tr("parts that show nothing (templates, frames, old elements)");
+    if (kinds.contains(QLatin1String("sheets")))
+        parts << tr("style rules that would reach outside the quote");
+    if (parts.isEmpty())
+        return QString();
+    return tr("So that every mail program shows your mail as you see it here, this was left out of the quoted "
+              "mail: %1.")
+        .arg(parts.join(tr("; ")));
+}
+
+void MailWriter::showLeftOut()
+{
+    const QString sentence = leftOutSentence(m_bodyEdit->leftOut());
+    m_leftOutNote->setText(sentence);
+    m_leftOutNote->setVisible(!sentence.isEmpty());
 }
 
 void MailWriter::adjustFieldSizes()
@@ -477,6 +515,9 @@ void MailWriter::loadMail(int writeType)
     const QDateTime time = mail->Time(m_mailId);
     QByteArray body;
     QString charset;
+    // Listening before asking: a text fetched at once is announced on the
+    // core's thread, maybe before this returns, and would be missed.
+    listenForBody();
     const bool bodyCached = mail->htmlText(m_mailId, body, charset) == 0;
 
     m_quoteHtml = quoteHtml(sender, time, to, cc, subject);
@@ -636,12 +677,17 @@ void MailWriter::waitForBody()
 {
     // Keys typed meanwhile wait for the mail's text, and go above it.
     m_bodyEdit->awaitContent();
-    if (!m_bodyNotifyRegistered) {
-        AddNotify(kNotifyMail, &MailWriter::bodyNotify, this);
-        m_bodyNotifyRegistered = true;
-    }
+    listenForBody();
     m_bodyWaitTimer->start(g_bodyWaitMs);
     showLoadingSign();
+}
+
+void MailWriter::listenForBody()
+{
+    if (m_bodyNotifyRegistered)
+        return;
+    AddNotify(kNotifyMail, &MailWriter::bodyNotify, this);
+    m_bodyNotifyRegistered = true;
 }
 
 void MailWriter::bodyNotify(int code, void *data, void *context)

@@ -50,6 +50,11 @@ public:
     int writeType() const { return m_writeType; }
     QString subjectText() const;
     QWebViewEdit *bodyEditor() const { return m_bodyEdit; }
+    // The sentence that tells a person what of the quoted mail (or, with
+    // "text", of the whole text) was left out so that every mail program
+    // reads the mail as the writer shows it (QWebViewEdit::leftOut's kinds);
+    // empty for none.
+    static QString leftOutSentence(const QStringList &kinds);
     // False while the source mail's text is on its way from the core or
     // loads into the editor.
     bool isBodyLoaded() const;
@@ -153,6 +158,7 @@ private:
                                const QString &own);
     void loadBody(const QByteArray &body, const QString &charset);
     void waitForBody();
+    void listenForBody();
     void onBodyReady(int mailId);
     void bodyTimedOut();
     void bodyShown();
@@ -163,6 +169,7 @@ private:
     // was not done and answers true. False once the body is there.
     bool refuseWhileLoading(HeldBack what);
     int saveMail(bool byHand);
+    void showLeftOut();
     static void bodyNotify(int code, void *data, void *context);
 
     QList<QString> m_recipientsCache;
@@ -181,6 +188,7 @@ private:
     QLabel *m_massSingleLabel;
     QLabel *m_subjectLabel;
     QLabel *m_enclosureLabel;
+    QLabel *m_leftOutNote = nullptr;  // what of the quoted mail was left out, and why
     AddressBar *m_addresseeEdit;
     AddressBar *m_carbonCopyEdit;
     CustomTextEdit *m_subjectEdit;

@@ -384,11 +384,16 @@ void MailWriter::slotSendLetter()
         return;
 
     bool ok = false;
+    const QStringList leftOut = m_bodyEdit->leftOut();
     const QString body = m_bodyEdit->getContent(&ok);
     if (!ok) {
         Messagebox::warning(tr("tips"), tr("The mail could not be sent, please try again."), QMessageBox::Ok);
         return;
     }
+    // What the writing out had to leave out now is told before the mail
+    // goes; the note above the text shows it after a save.
+    if (m_bodyEdit->leftOut() != leftOut)
+        Messagebox::information(tr("tips"), leftOutSentence(m_bodyEdit->leftOut()));
     const QString enclosure = tr("Enclosure");
     if ((body.contains(enclosure, Qt::CaseInsensitive) || subject.contains(enclosure, Qt::CaseInsensitive))
         && m_enclosureEdit->count() == 0) {

@@ -15,7 +15,9 @@
 // each reply, so no mail can name them. While a large text is held out of
 // sight (its root bears the attribute of the hold's id `holdId`), the root's
 // style is the hold's (HtmlPage): the mail's own is read from `heldText` as
-// the parser reads it, and the reveal then leaves the root none.
+// the parser reads it, and the reveal then leaves the root none. Then the
+// quote is rewritten as the saved text will be read (ReadAlike.js). Answers
+// what was left out that a person could miss (ReadAlike.js's `told`).
 function orvanaCiteOriginal(html, id, holdId, heldText) {
   var body = document.body, root = document.documentElement;
   if (!body) return false;
@@ -185,17 +187,17 @@ function orvanaCiteOriginal(html, id, holdId, heldText) {
       style.textContent = rewrite(style.sheet.cssRules);
       if (!style.sheet || !safe(style.sheet.cssRules) || orvanaQuoteSheets.endsItsElement(style.textContent))
         throw 0;
-      if (!bodyBox.contains(style)) {
-        // Into the frame as an HTML sheet: an SVG one there would be written
-        // with its text escaped and read back as other CSS.
-        var sheet = style;
-        if (style.namespaceURI !== 'http://www.w3.org/1999/xhtml') {
-          sheet = document.createElement('style');
-          sheet.textContent = style.textContent;
-          style.remove();
-        }
-        frame.insertBefore(sheet, rootBox);
+      // Into the frame, in the order they came, as HTML sheets: where a
+      // sheet stood in the mail decides nothing of what it selects, and
+      // there no parser state decides how its text is read (an SVG sheet
+      // would be written with its text escaped and read back as other CSS).
+      var sheet = style;
+      if (style.namespaceURI !== 'http://www.w3.org/1999/xhtml') {
+        sheet = document.createElement('style');
+        sheet.textContent = style.textContent;
+        style.remove();
       }
+      frame.insertBefore(sheet, rootBox);
     } catch (e) {
       style.remove();
     }
@@ -213,9 +215,19 @@ function orvanaCiteOriginal(html, id, holdId, heldText) {
     linkStyle.textContent = linkRules.join('\n');
     frame.insertBefore(linkStyle, rootBox);
   }
+  // The quote as the saved text will be read (ReadAlike.js); the head keeps
+  // nothing that shows nothing or that a reader with scripts reads as text.
+  var told = {};
+  orvanaReadAlike(bodyBox, told);
+  if (document.head) {
+    document.head.querySelectorAll('template, noscript').forEach(function (e) {
+      if (e.localName === 'template') told.hidden = true;
+      e.remove();
+    });
+  }
   // The body takes the focus it could not take while the mail's own style
   // hid it (the focus keeps a caret already in it; the document's active
   // element names the body even when nothing has the focus).
   if (body.isContentEditable) body.focus();
-  return true;
+  return Object.keys(told);
 }

@@ -190,12 +190,14 @@ public:
     struct Call {
         const char *function;
         QJsonArray arguments;
+        std::function<void(const QVariant &)> answer;
     };
     std::vector<Call> pending;
     PicturePolicy policy;
     bool picturesNoted = false;
     bool policyApplied = false;
     QStringList refused;
+    QStringList leftOut;
 };
 
 QWebViewEdit::QWebViewEdit(QWidget *parent) : HtmlView(parent), d(std::make_unique<Private>())
@@ -204,6 +206,7 @@ QWebViewEdit::QWebViewEdit(QWidget *parent) : HtmlView(parent), d(std::make_uniq
     installInputFilter(this);
     AddPageScripts(htmlPage(), {QStringLiteral(":/basewidgets/EditorPage.js"),
                                 QStringLiteral(":/basewidgets/QuoteSheets.js"),
+                                QStringLiteral(":/basewidgets/ReadAlike.js"),
                                 QStringLiteral(":/basewidgets/CiteOriginal.js"),
                                 QStringLiteral(":/basewidgets/textpartsundone.js"),
                                 QStringLiteral(":/basewidgets/textpartsfind.js"),
@@ -308,7 +311,7 @@ void QWebViewEdit::editText(bool)
     const std::vector<Private::Call> calls = std::move(d->pending);
     d->pending.clear();
     for (const Private::Call &waiting : calls)
-        call(waiting.function, waiting.arguments);
+        call(waiting.function, waiting.arguments, waiting.answer);
 }
 
 QWebViewEdit::~QWebViewEdit()
@@ -354,15 +357,34 @@ void QWebViewEdit::call(const char *function)
     call(function, QJsonArray());
 }
 
-void QWebViewEdit::call(const char *function, const QJsonArray &arguments)
+void QWebViewEdit::call(const char *function, const QJsonArray &arguments,
+                        const std::function<void(const QVariant &)> &answer)
 {
     if (!htmlPage())
         return;
     if (!hasDocument()) {
-        d->pending.push_back({function, arguments});
+        d->pending.push_back({function, arguments, answer});
         return;
     }
-    CallPageFunction(htmlPage(), function, arguments);
+    CallPageFunction(htmlPage(), function, arguments, answer);
+}
+
+void QWebViewEdit::noteLeftOut(const QVariant &kinds)
+{
+    bool grew = false;
+    for (const QString &kind : kinds.toStringList()) {
+        if (!d->leftOut.contains(kind)) {
+            d->leftOut << kind;
+            grew = true;
+        }
+    }
+    if (grew)
+        emit leftOutChanged();
+}
+
+QStringList QWebViewEdit::leftOut() const
+{
+    return d->leftOut;
 }
 
 bool QWebViewEdit::ask(const char *function, const QJsonArray &arguments, QVariant *result)
@@ -425,6 +447,10 @@ void QWebViewEdit::setContent(const QString &html, const PicturePolicy &keepPict
     d->picturesNoted = false;
     d->policyApplied = false;
     d->refused.clear();
+    const bool hadLeftOut = !d->leftOut.isEmpty();
+    d->leftOut.clear();
+    if (hadLeftOut)
+        emit leftOutChanged();
     showHtml(html);
 }
 
@@ -450,35 +476,36 @@ void QWebViewEdit::wrapContent(const QString &html)
     const QString id = QStringLiteral("orvana-quote-%1").arg(QRandomGenerator::global()->generate64(), 0, 16);
     HtmlPage *page = htmlPage();
     const QString heldText = page ? page->takeNewestHeldText() : QString();
-    // The quote's frame, its boxes and its sheets' rewrite: CiteOriginal.js.
-    call("orvanaCiteOriginal", {html, id, page ? QString::fromLatin1(page->newestHoldId()) : QString(),
-                                heldText.isNull() ? QJsonValue() : QJsonValue(heldText)});
+    // The quote's frame, its boxes, its sheets' rewrite and the quote as the
+    // saved text will be read: CiteOriginal.js. It answers what it left out.
+    const std::weak_ptr<char> alive = d->alive;
+    const quint64 number = d->loadNumber;
+    call("orvanaCiteOriginal",
+         {html, id, page ? QString::fromLatin1(page->newestHoldId()) : QString(),
+          heldText.isNull() ? QJsonValue() : QJsonValue(heldText)},
+         [this, alive, number](const QVariant &leftOut) {
+             if (!alive.expired() && d->loadNumber == number)
+                 noteLeftOut(leftOut);
+         });
 }
 
 QString QWebViewEdit::getContent(bool *ok)
 {
-    // The text is read back as its readers will read it, and kept only when
-    // it is the document that was checked (SavedTextCheck.js); what made a
-    // difference goes from the document and the text is written anew, the
-    // last time without the quote's sheets. A text that still differs is
-    // not given out.
+    // Written, read back as its readers will read it, compared and, where
+    // the two part, the document mended and the text written again, all in
+    // the page (orvanaSavedText, SavedTextCheck.js): what is given out reads
+    // back as the document that was checked. What the mending left out is
+    // told (leftOut). A text that still differs is not given out.
     const QString mark = htmlPage() ? htmlPage()->newestPartMark() : QString();
-    QString text;
-    bool checked = false;
-    for (int round = 0; round < 3 && !checked; ++round) {
-        QVariant result;
-        if (!ask("orvanaWriteSavedText", {mark}, &result)
-            || result.type() != QVariant::String)
-            break;
-        text = result.toString();
-        QVariant answer;
-        if (!ask("orvanaCheckSavedText", {text, round > 0}, &answer))
-            break;
-        checked = answer.toBool();
-    }
+    QVariant answer;
+    const bool answered = ask("orvanaSavedText", {mark}, &answer);
+    const QVariantMap result = answer.toMap();
+    const bool passed = answered && result.value(QStringLiteral("passed")).toBool();
+    if (answered)
+        noteLeftOut(result.value(QStringLiteral("leftOut")));
     if (ok)
-        *ok = checked;
-    return checked ? text : QString();
+        *ok = passed;
+    return passed ? result.value(QStringLiteral("text")).toString() : QString();
 }
 
 QString QWebViewEdit::getPlainText(bool *ok)

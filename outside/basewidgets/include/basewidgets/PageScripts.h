@@ -11,8 +11,8 @@
 //   AddPageCall(page, "orvanaStyleReaderBody", {css});    // in every document, once read
 //   CallPageFunction(page, "orvanaInsertHtml", {html, true});
 //   CallPageFunction(page, "orvanaReveal", {id, source}, [](const QVariant &height) { ... });
-//   QVariant text;
-//   if (WebCallPageFunction(page, "orvanaWriteSavedText", {mark}, &text)) ...   // waits (WebWait.h)
+//   QVariant answer;
+//   if (WebCallPageFunction(page, "orvanaSavedText", {mark}, &answer)) ...   // waits (WebWait.h)
 //
 // A function is called in the document that shows when the call reaches the
 // renderer; a document made later knows it too.

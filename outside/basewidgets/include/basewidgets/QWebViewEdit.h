@@ -26,6 +26,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
@@ -64,6 +65,12 @@ public:
     // base or refresh elements, event handlers or javascript: URLs, and
     // without the parts a long text is laid out in when its page is told to
     // (HtmlPage::setLaysOutInParts).
+    // What is given out is read back by the renderer's HTML parser, as every
+    // reader of the standard reads it, as the document that was checked: the
+    // same tree (so the same text when written again), with every sheet of a
+    // quote selecting inside the quote. Where the document would be read
+    // otherwise, it is mended first, at worst a quote kept as plain text
+    // (leftOut tells what went).
     QString getContent(bool *ok = nullptr);
     QString getPlainText(bool *ok = nullptr);
     // Marks (HighlightAllOccurrences) or selects the next occurrence of
@@ -76,6 +83,14 @@ public:
     // content (none matching: nothing changes). Applied in order with the
     // other edits, without waiting for an answer.
     void setElementContent(const QString &selector, const QString &html);
+
+    // What of the text taken in was left out so that every reader reads what
+    // goes out as it shows here, since the last setContent: "shapes"
+    // (markup another reader reads as something else), "hidden" (parts that
+    // show nothing: templates, frames, old elements), "sheets" (a quote's
+    // style rules), "plain" (a quote kept as plain text), "text" (the whole
+    // text kept as plain text). Changes are announced by leftOutChanged.
+    QStringList leftOut() const;
 
     void setModify(bool modified);
     bool isModify() const;
@@ -99,6 +114,7 @@ public:
 
 signals:
     void sigAddAttachmentList(QStringList &fileNames);
+    void leftOutChanged();
 
 public slots:
     void slotSetDefaultFont();
@@ -117,7 +133,9 @@ private:
     // Calls a page function of the editor's scripts (PageScripts.h) once
     // the document can take it; ask waits for its answer.
     void call(const char *function);
-    void call(const char *function, const QJsonArray &arguments);
+    void call(const char *function, const QJsonArray &arguments,
+              const std::function<void(const QVariant &)> &answer = nullptr);
+    void noteLeftOut(const QVariant &kinds);
     bool ask(const char *function, const QJsonArray &arguments, QVariant *result);
     void applyPicturePolicy();
     void refusePictures();

@@ -1,0 +1,138 @@
+#pragma once
+// A text the writer saved or sent, read as readers of the HTML standard read
+// it: by the renderer's own parser (DOMParser, SavedTextReading.js) and by a
+// second parser of the standard (Debian's html5lib, standard_tree.py, run by
+// /usr/bin/python3), each with scripts off and, for small texts, on (a
+// reader that runs scripts reads a noscript's content as text), and shown
+// by a web view of its own (PlainWebView.h).
+
+#include "PlainWebView.h"
+#include "QuotedStyleMails.h"
+
+#include "basewidgets/PageScripts.h"
+#include "basewidgets/WebWait.h"
+#include "quarlen/IMimeParse.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QString>
+
+#include <memory>
+#include <string>
+
+namespace savedtext {
+
+inline QString testFile(const char *name)
+{
+    return QStringLiteral(ORVANA_CLIENT_TESTS_DIR "/") + QLatin1String(name);
+}
+
+// The HTML text of a message (a stored draft, what the sink received).
+inline QString htmlOf(const std::string &message)
+{
+    std::unique_ptr<IMimeParse, void (*)(IMimeParse *)> parser(createIMimeParse(), destroyIMimeParse);
+    parser->loadText(message);
+    stString html;
+    parser->getHtmlText(html, false);
+    return QString::fromStdString(html.text);
+}
+
+// The tests' page functions (SavedTextReading.js), to run before a call.
+inline QString testScripts()
+{
+    QFile script(testFile("SavedTextReading.js"));
+    return script.open(QIODevice::ReadOnly) ? QString::fromUtf8(script.readAll()) : QString();
+}
+
+// Where two trees of standard_tree.py's form part: a path of child numbers
+// and what each side has there; empty where they are the same.
+inline QString treeDifference(const QJsonValue &a, const QJsonValue &b, const QString &path = QStringLiteral("root"))
+{
+    if (a == b)
+        return QString();
+    const QJsonArray x = a.toArray(), y = b.toArray();
+    if (x.size() == 5 && y.size() == 5 && x[0] == y[0] && x[1] == y[1] && x[2] == y[2] && x[3] == y[3]) {
+        const QJsonArray xs = x[4].toArray(), ys = y[4].toArray();
+        for (int i = 0; i < std::min(xs.size(), ys.size()); ++i)
+            if (xs[i] != ys[i])
+                return treeDifference(xs[i], ys[i], path + QLatin1Char('/') + x[2].toString() + QLatin1Char('[')
+                                                        + QString::number(i) + QLatin1Char(']'));
+        return path + QStringLiteral(": %1 children against %2").arg(xs.size()).arg(ys.size());
+    }
+    const auto shortText = [](const QJsonValue &v) {
+        return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact)).left(160);
+    };
+    return path + QStringLiteral(": ") + shortText(a) + QStringLiteral(" against ") + shortText(b);
+}
+
+// html5lib's tree of `html`; null where the helper failed.
+inline QJsonValue standardTree(const QString &html, bool scripting, QString *error)
+{
+    QProcess python;
+    QStringList arguments{testFile("standard_tree.py")};
+    if (scripting)
+        arguments << QStringLiteral("--scripting");
+    python.start(QStringLiteral("/usr/bin/python3"), arguments);
+    if (!python.waitForStarted()) {
+        *error = QStringLiteral("/usr/bin/python3 did not start");
+        return QJsonValue();
+    }
+    python.write(html.toUtf8());
+    python.closeWriteChannel();
+    if (!python.waitForFinished(testsupport::kHangLimitMs) || python.exitCode() != 0) {
+        *error = QStringLiteral("html5lib's reading failed: ") + QString::fromUtf8(python.readAllStandardError());
+        return QJsonValue();
+    }
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+}
+
+// What the readers of `html` find unlike a saved or sent reply to a mail,
+// whose person typed `words`, one line each: empty when nothing. Looked at:
+// the renderer's parser writes the text again as it is; html5lib reads the
+// same tree (with scripts on too, for `withScripts`); in that tree nothing
+// of the mail stands outside the quote, no element carries a handler, every
+// sheet selects inside its quote (SavedTextReading.js); a web view of its
+// own draws the typed line, uncovered, in the editor's face, and nothing
+// of the mail's styles outside the quote (quotedstyles::pageFaults).
+inline QString readingFaults(const QString &html, const QString &words, bool withScripts)
+{
+    const QString functions = testScripts();
+    if (functions.isEmpty())
+        return QStringLiteral("no SavedTextReading.js");
+    QStringList faults;
+    QString tree;
+    const bool shown = ReadInAPlainView(html, [&](QWebEnginePage *page) {
+        QVariant answer;
+        if (!WebRunScript(page, quotedstyles::pageFaults(words, false, false), &answer))
+            faults << QStringLiteral("the plain view did not answer");
+        else if (!answer.toString().isEmpty())
+            faults << QStringLiteral("shown: ") + answer.toString();
+        QVariant reading;
+        if (!WebRunScript(page, functions + PageFunctionCall("orvanaTestReading", {html, words}), &reading)) {
+            faults << QStringLiteral("the reading did not answer");
+            return;
+        }
+        const QVariantMap map = reading.toMap();
+        if (!map.value(QStringLiteral("faults")).toString().isEmpty())
+            faults << map.value(QStringLiteral("faults")).toString();
+        tree = map.value(QStringLiteral("tree")).toString();
+    });
+    if (!shown)
+        return QStringLiteral("the plain view never loaded");
+    const QJsonValue own = QJsonDocument::fromJson(tree.toUtf8()).array();
+    for (const bool scripting : {false, true}) {
+        if (scripting && !withScripts)
+            continue;
+        QString error;
+        const QJsonValue standard = standardTree(html, scripting, &error);
+        if (!error.isEmpty())
+            faults << error;
+        else if (const QString differ = treeDifference(own, standard); !differ.isEmpty())
+            faults << QStringLiteral("html5lib%1 reads another tree: ").arg(scripting ? " with scripts" : "") + differ;
+    }
+    return faults.join(QLatin1Char('\n'));
+}
+
+} // namespace savedtext
