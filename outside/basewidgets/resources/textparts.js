@@ -12,7 +12,7 @@
 // element). Each part bears the attribute `mark`, which no text can know, so
 // that the program's readers of the document can take the parts out again.
 // Answers the number of parts made.
-(function (mark) {
+function orvanaLayOutInParts(mark) {
   var body = document.body;
   if (!body || !('contentVisibility' in body.style)) return 0;
   var RUN = 200;          // children of a part, about
@@ -112,4 +112,4 @@
     document.addEventListener('keydown', edge, true);
     document.addEventListener('beforeinput', near, true);
   }
-})(%1)
+}

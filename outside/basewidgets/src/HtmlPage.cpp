@@ -2,13 +2,12 @@
 #include "basewidgets/HtmlPage.h"
 
 #include "basewidgets/HtmlProfile.h"
+#include "basewidgets/PageScripts.h"
 
 #include "PageInstructions.h"
 #include "TagReader.h"
 
-#include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QWidget>
@@ -88,49 +87,10 @@ int rootStyleReach(const QString &html)
     return reach;
 }
 
-// A text as a JavaScript string literal.
-QString jsLiteral(const QString &text)
-{
-    const QByteArray json = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(json.mid(1, json.size() - 2));  // ["..."] -> "..."
-}
-
-// Lifts the hold of `id`: the root gets the style the parser gives it for
-// `source` alone (none when `source` is null: the text gives it none), then
-// the text is laid out once (offsetHeight). A policy of the text that
-// refuses a style attribute set by a script (should one reach the page)
-// never refuses the CSSOM: the style goes in so when the attribute did not
-// take.
-QString revealScript(const QByteArray &id, const QString &source)
-{
-    return QStringLiteral("(function (source) { var root = document.documentElement;"
-                          " if (!root) return 0;"
-                          " if (root.hasAttribute('data-orvana-hold-%1')) {"
-                          "  root.removeAttribute('data-orvana-hold-%1');"
-                          "  var own = source === null ? null :"
-                          "   new DOMParser().parseFromString(source, 'text/html').documentElement.getAttribute('style');"
-                          "  if (own === null) root.removeAttribute('style'); else root.setAttribute('style', own);"
-                          "  if (own && own.trim() && !root.style.cssText) root.style.cssText = own;"
-                          " }"
-                          " return root.offsetHeight; })(%2)")
-        .arg(QString::fromLatin1(id), source.isNull() ? QStringLiteral("null") : jsLiteral(source));
-}
-
 // The attribute of the parts of the held text of `id`.
 QString partMark(const QByteArray &id)
 {
     return QStringLiteral("data-orvana-part-") + QString::fromLatin1(id);
-}
-
-// Puts the held text of `id` into parts laid out as they come near the
-// screen (textparts.js).
-QString partsScript(const QByteArray &id)
-{
-    static const QString script = [] {
-        QFile file(QStringLiteral(":/basewidgets/textparts.js"));
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }();
-    return script.isEmpty() ? QString() : script.arg(jsLiteral(partMark(id)));
 }
 
 // Where the hold goes: after a leading doctype, with what the parser lets
@@ -183,15 +143,8 @@ HtmlPage::HtmlPage(QObject *parent) : QWebEnginePage(HtmlProfile::profile(), par
     settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
     // What a selection gives out by the clipboard or a drag, and what a paste
     // brings in, in every document the page shows (CopiedText.js).
-    QWebEngineScript copied;
-    copied.setName(QStringLiteral("CopiedText"));
-    copied.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    copied.setWorldId(QWebEngineScript::ApplicationWorld);
-    copied.setRunsOnSubFrames(false);
-    QFile file(QStringLiteral(":/basewidgets/CopiedText.js"));
-    if (file.open(QIODevice::ReadOnly))
-        copied.setSourceCode(QString::fromUtf8(file.readAll()));
-    scripts().insert(copied);
+    AddPageScripts(this, {QStringLiteral(":/basewidgets/HeldText.js"), QStringLiteral(":/basewidgets/textparts.js"),
+                          QStringLiteral(":/basewidgets/CopiedText.js")});
     // Connected first, so that the next text is under way before anyone
     // else hears of the load that ended.
     connect(this, &QWebEnginePage::loadFinished, this, &HtmlPage::onLoadFinished);
@@ -367,13 +320,16 @@ void HtmlPage::reveal(bool ok)
     const quint64 number = m_loadNumber;
     const Hold hold = m_holds.value(m_own.toString());
     const std::weak_ptr<char> alive = m_alive;
+    // Into parts first (textparts.js), then the hold lifted and the text laid
+    // out once (HeldText.js).
     if (m_inParts && !hold.id.isEmpty())
-        runJavaScript(partsScript(hold.id), QWebEngineScript::ApplicationWorld);
-    runJavaScript(revealScript(hold.id, hold.source), QWebEngineScript::ApplicationWorld,
-                  [self, alive, number, ok](const QVariant &) {
-        if (!alive.expired() && self && self->m_finishing && self->m_loadNumber == number)
-            self->endLoad(ok);
-    });
+        CallPageFunction(this, "orvanaLayOutInParts", {partMark(hold.id)});
+    CallPageFunction(this, "orvanaReveal",
+                     {QString::fromLatin1(hold.id), hold.source.isNull() ? QJsonValue() : QJsonValue(hold.source)},
+                     [self, alive, number, ok](const QVariant &) {
+                         if (!alive.expired() && self && self->m_finishing && self->m_loadNumber == number)
+                             self->endLoad(ok);
+                     });
 }
 
 void HtmlPage::endLoad(bool ok)

@@ -2,10 +2,12 @@
 #include "basewidgets/WebWait.h"
 
 #include "basewidgets/HtmlPage.h"
+#include "basewidgets/PageScripts.h"
 
 #include "HeldKeyText.h"
 
 #include <QEventLoop>
+#include <QJsonArray>
 #include <QPageLayout>
 #include <QPointer>
 #include <QPrinter>
@@ -122,6 +124,17 @@ bool WebRunScript(QWebEnginePage *page, const QString &script, QVariant *result)
     QVariant value;
     const bool ok = waitFor<QVariant>(page, value, [&](const std::function<void(const QVariant &)> &done) {
         page->runJavaScript(script, QWebEngineScript::ApplicationWorld, done);
+    });
+    if (ok && result)
+        *result = value;
+    return ok;
+}
+
+bool WebCallPageFunction(QWebEnginePage *page, const char *function, const QJsonArray &arguments, QVariant *result)
+{
+    QVariant value;
+    const bool ok = waitFor<QVariant>(page, value, [&](const std::function<void(const QVariant &)> &done) {
+        CallPageFunction(page, function, arguments, done);
     });
     if (ok && result)
         *result = value;
