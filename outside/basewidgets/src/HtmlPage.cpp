@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QTimer>
 #include <QWidget>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
@@ -153,15 +154,20 @@ QString partMark(const QByteArray &id)
 }
 
 // Puts the held text of `id` into parts laid out as they come near the
-// screen (textparts.js).
+// screen (textparts.js); answers the number of parts.
 QString partsScript(const QByteArray &id)
 {
     static const QString script = [] {
         QFile file(QStringLiteral(":/basewidgets/textparts.js"));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }();
-    return script.isEmpty() ? QString() : script.arg(jsLiteral(partMark(id)));
+    return script.isEmpty() ? QString()
+                            : script + QStringLiteral("\norvanaMakeParts(%1);").arg(jsLiteral(partMark(id)));
 }
+
+// How long one step of settling the parts may keep the renderer from
+// drawing and answering keys, in ms.
+constexpr int kSettleStepMs = 25;
 
 // The end of a comment that starts at `at`, as an HTML parser ends it:
 // "<!-->" and "<!--->" end at once, else the first "-->" or "--!>"; -1
@@ -330,6 +336,7 @@ void HtmlPage::reloadContent()
         return;
     m_loading = true;
     m_started = false;
+    m_parts = false;
     ++m_loadNumber;
     load(m_own);
 }
@@ -337,6 +344,7 @@ void HtmlPage::reloadContent()
 void HtmlPage::start(const QUrl &url, bool held)
 {
     m_reloadAfterPrint = false;
+    m_parts = false;
     const QUrl previous = m_own;
     m_own = url;
     m_ownHeld = held;
@@ -408,8 +416,14 @@ void HtmlPage::reveal(bool ok)
     const quint64 number = m_loadNumber;
     const Hold hold = m_holds.value(m_own.toString());
     const std::weak_ptr<char> alive = m_alive;
+    m_parts = false;
+    m_settled = false;
     if (m_inParts && !hold.id.isEmpty())
-        runJavaScript(partsScript(hold.id), QWebEngineScript::ApplicationWorld);
+        runJavaScript(partsScript(hold.id), QWebEngineScript::ApplicationWorld,
+                      [self, alive, number](const QVariant &count) {
+                          if (!alive.expired() && self && self->m_loadNumber == number)
+                              self->m_parts = count.toInt() > 0;
+                      });
     runJavaScript(revealScript(hold.id, hold.source), QWebEngineScript::ApplicationWorld,
                   [self, alive, number, ok](const QVariant &) {
         if (!alive.expired() && self && self->m_finishing && self->m_loadNumber == number)
@@ -429,6 +443,42 @@ void HtmlPage::endLoad(bool ok)
         return;
     }
     emit loadStepped(LoadStep::Ended, ok);
+    settleParts();
+}
+
+void HtmlPage::settleParts()
+{
+    if (!m_parts || m_settling || m_loading)
+        return;
+    m_settling = true;
+    settleStep();
+}
+
+void HtmlPage::settleStep()
+{
+    QPointer<HtmlPage> self(this);
+    const quint64 number = m_loadNumber;
+    const std::weak_ptr<char> alive = m_alive;
+    runJavaScript(QStringLiteral("window.orvanaPartsSettle ? orvanaPartsSettle(%1) : 0").arg(kSettleStepMs),
+                  QWebEngineScript::ApplicationWorld, [self, alive, number](const QVariant &left) {
+        if (alive.expired() || !self)
+            return;
+        if (self->m_loadNumber != number || self->m_loading) {
+            self->m_settling = false;
+            return;
+        }
+        if (left.toInt() > 0) {
+            // From the event loop: the renderer draws and takes keys between steps.
+            QTimer::singleShot(0, self, [self, alive] {
+                if (!alive.expired() && self)
+                    self->settleStep();
+            });
+            return;
+        }
+        self->m_settling = false;
+        self->m_settled = true;
+        emit self->settled();
+    });
 }
 
 bool HtmlPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)

@@ -592,7 +592,11 @@ QString QWebViewEdit::getContent(bool *ok)
 QString QWebViewEdit::getPlainText(bool *ok)
 {
     QVariant result;
-    const bool answered = ask(QStringLiteral("document.body ? document.body.innerText : ''"), &result);
+    // A text in parts is read as laid out whole (innerText reads only what is
+    // laid out).
+    const bool answered = ask(QStringLiteral("window.orvanaPartsText ? orvanaPartsText()"
+                                             " : document.body ? document.body.innerText : ''"),
+                              &result);
     if (ok)
         *ok = answered;
     return answered ? result.toString() : QString();

@@ -1,0 +1,461 @@
+#pragma once
+// A large text laid out in parts is the document laid out whole, only
+// sooner: the mails that show where parts could change it, and what the
+// tests compare of two views of one mail (one in parts, one laid out whole):
+// the elements the mail's rules select, the page's size, the pixels drawn.
+// Each mail is large enough to be held and cut (over 256 KB) and small
+// enough to be laid out whole in a test's time.
+
+#include "LargeBodyMails.h"
+
+#include "basewidgets/HtmlView.h"
+#include "basewidgets/WebWait.h"
+
+#include "testsupport/EventLoop.h"
+#include "testsupport/HangLimit.h"
+#include "testsupport/Screenshot.h"
+
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <utility>
+
+namespace samemail {
+
+struct Mail {
+    const char *name;
+    std::string text;   // the whole message
+    QStringList marks;  // what stands at the start of each line of its text, in order
+    bool ownRules;      // the mail carries its own style sheet
+};
+
+inline std::string header(const char *subject, const char *type)
+{
+    return std::string("From: Logs <logs@example.com>\r\nTo: bob@x.com\r\nSubject: ") + subject +
+           "\r\nDate: Mon, 14 Dec 2026 09:00:00 +0000\r\nMIME-Version: 1.0\r\nContent-Type: " + type +
+           "; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n";
+}
+
+// A log sent as plain text (the parser makes it lines joined by <br>):
+// lines of one to three screen lines, and now and then a line wider than
+// the page (a token with nowhere to wrap).
+inline Mail plainWithWideLines(int lines = 5000)
+{
+    Mail mail{"plain text with wide lines", header("plain text with wide lines", "text/plain"), {}, false};
+    for (int n = 1; n <= lines; ++n) {
+        const QString mark = QStringLiteral("log line %1:").arg(n);
+        QString line = mark + QStringLiteral(" 第%1行 the quick brown fox & <tag>").arg(n);
+        if (n % 3 == 0)
+            line += QStringLiteral(" jumps over the lazy dog").repeated(n % 9);
+        if (n % 997 == 0)
+            line += QStringLiteral(" WIDE") + QStringLiteral("x").repeated(420);
+        mail.marks << mark;
+        mail.text += line.toStdString() + "\r\n";
+    }
+    return mail;
+}
+
+// A log sent as plain text whose lines in its middle third are long (each
+// wraps to several screen lines) and short elsewhere: a height estimated
+// from its first and last screens is far from its laid out height.
+inline Mail plainOfUnevenLines(int lines = 9000)
+{
+    Mail mail{"plain text of uneven lines", header("plain text of uneven lines", "text/plain"), {}, false};
+    for (int n = 1; n <= lines; ++n) {
+        const QString mark = QStringLiteral("log line %1:").arg(n);
+        QString line = mark + QStringLiteral(" the quick brown fox");
+        if (n > lines / 3 && n < 2 * lines / 3)
+            line += QStringLiteral(" jumps over the lazy dog").repeated(12);
+        mail.marks << mark;
+        mail.text += line.toStdString() + "\r\n";
+    }
+    return mail;
+}
+
+// The selectors of the mails' own rules.
+inline const QStringList &ruleSelectors()
+{
+    static const QStringList selectors{
+        "body > p", "p + p", "h3 ~ pre", "p:nth-child(7n+3)", "p:first-child", "p:last-child", "b:only-child",
+        "p:empty", "div", "body > *", "* + h3", "div > br:nth-child(40n)", ".log > span:first-child",
+        "div + div", "*"};
+    return selectors;
+}
+
+// Paragraphs under the mail's own rules (each selector of ruleSelectors
+// draws something of its own), with empty paragraphs, headings, floats,
+// divisions, default margins that collapse, and a wide pre now and then.
+inline Mail paragraphsUnderTheirRules(int count = 4000)
+{
+    Mail mail{"paragraphs under their rules", header("paragraphs under their rules", "text/html"), {}, true};
+    mail.text += "<html><head><style>"
+                 "body > p { color: #802020 }"
+                 "p + p { margin-top: 11px }"
+                 "h3 ~ pre { border-left: 4px solid #206020 }"
+                 "p:nth-child(7n+3) { background: #e0f0ff }"
+                 "p:first-child { font-size: 22px }"
+                 "p:last-child { font-weight: bold }"
+                 "b:only-child { color: #008000 }"
+                 "p:empty { height: 9px; background: #ffcc00 }"
+                 "div { border-top: 7px solid #008800 }"
+                 "body > * { padding-left: 3px }"
+                 "* + h3 { color: #800080 }"
+                 "div + div { border-bottom: 3px dotted #000080 }"
+                 "</style></head><body>";
+    for (int n = 1; n <= count; ++n) {
+        const std::string mark = "line " + std::to_string(n) + ":";
+        mail.marks << QString::fromStdString(mark);
+        if (n % 50 == 0)
+            mail.text += "<h3>" + mark + " a heading</h3>\r\n";
+        else if (n % 113 == 0)
+            mail.text += "<p><b>" + mark + " only bold</b></p>\r\n";
+        else if (n % 200 == 0)
+            mail.text += "<div>" + mark + " a division</div><div>" + mark + "b the next one</div>\r\n";
+        else if (n % 499 == 0)
+            mail.text += "<pre>" + mark + " " + std::string(400, 'w') + "</pre>\r\n";
+        else if (n % 301 == 0)
+            mail.text += "<p>" + mark + " before a float<span style=\"float:right;width:60px;height:90px;"
+                         "background:#c0c0f0\"></span></p>\r\n";
+        else
+            mail.text += "<p>" + mark + " the quick brown fox jumps over the lazy dog " +
+                         std::string(size_t(n % 40), 'o') + "</p>\r\n";
+        if (n % 97 == 0)
+            mail.text += "<p></p>\r\n";
+    }
+    mail.text += "</body></html>\r\n";
+    return mail;
+}
+
+// One division of lines joined by <br> under rules for every element, for
+// its children, and for its line breaks.
+inline Mail oneBlockUnderUniversalRules(int lines = 6000)
+{
+    Mail mail{"one block under universal rules", header("one block under universal rules", "text/html"), {},
+              true};
+    mail.text += "<html><head><style>"
+                 "* { letter-spacing: 0.2px }"
+                 "body > div { border-left: 6px solid #c08000; padding-left: 4px }"
+                 "div > div { border-top: 5px solid #ff0000 }"
+                 ".log > span:first-child { color: #a00000 }"
+                 "div > br:nth-child(40n) { line-height: 30px }"
+                 "</style></head><body><div class=\"log\">";
+    for (int n = 1; n <= lines; ++n) {
+        const std::string mark = "entry " + std::to_string(n) + ":";
+        mail.marks << QString::fromStdString(mark);
+        mail.text += (n % 10 == 1 ? "<span>" + mark + "</span>" : mark) + " the quick brown fox &amp; &lt;jumps&gt;" +
+                     std::string(size_t(n % 60), '.') + "<br>\r\n";
+    }
+    mail.text += "</div></body></html>\r\n";
+    return mail;
+}
+
+inline QString js(const QString &text)
+{
+    const QByteArray json = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(json.mid(1, json.size() - 2));
+}
+
+inline QVariant run(HtmlView *view, const QString &script)
+{
+    QVariant answer;
+    EXPECT_TRUE(WebRunScript(view->htmlPage(), script, &answer)) << script.toStdString();
+    return answer;
+}
+
+// Waits until the view's text is shown and, laid out in parts, every part
+// has its measured height and the parts on the screen and near it are laid
+// out.
+inline bool settled(HtmlView *view)
+{
+    HtmlPage *page = view->htmlPage();
+    return testsupport::waitUntil([&] {
+        if (view->loadStage() != HtmlView::LoadStage::Shown || page->isLoading())
+            return false;
+        if (!page->hasParts())
+            return true;
+        QVariant inView;
+        return page->partsSettled() &&
+               WebRunScript(page, QStringLiteral("window.orvanaPartsInView ? orvanaPartsInView() : true"), &inView) &&
+               inView.toBool();
+    });
+}
+
+// How many elements each selector selects ("selector: count", a line each).
+inline std::string selected(HtmlView *view, const QStringList &selectors)
+{
+    QStringList literals;
+    for (const QString &s : selectors)
+        literals << js(s);
+    return run(view, QStringLiteral("[%1].map(function (s) { return s + ': ' + document.querySelectorAll(s).length; })"
+                                    ".join('\\n')")
+                         .arg(literals.join(QLatin1Char(','))))
+        .toString()
+        .toStdString();
+}
+
+// What a failure should say of the parts: how many, those laid out, those
+// wider than their box, and the start of the body's markup.
+inline std::string describeParts(HtmlView *view)
+{
+    return run(view, QStringLiteral(R"JS(
+(function () {
+  try { return describe(); } catch (e) { return 'failed: ' + e + ' ' + e.stack; }
+  function describe() {
+  var s = window.orvanaParts, out = [];
+  if (s) {
+    out.push(s.list.length + ' parts, laid out ' + s.list.filter(function (p) { return p.shown; }).length +
+             ', pinned ' + s.list.filter(function (p) { return p.pinned; }).length);
+    out.push('scrolled to ' + window.scrollY + ' of ' + document.documentElement.scrollHeight + ', settled ' +
+             s.settled);
+    s.list.forEach(function (p, i) {
+      var r = p.box.getBoundingClientRect();
+      if (p.box.scrollWidth > p.box.clientWidth + 1)
+        out.push('part ' + i + ' wide ' + p.box.scrollWidth + ' in ' + p.box.clientWidth);
+      if (r.bottom > -200 && r.top < window.innerHeight + 200)
+        out.push('part ' + i + ' at ' + r.top + '..' + r.bottom + (p.shown ? ' shown' : ' skipped') +
+                 (p.near ? ' near' : '') + (p.pinned ? ' pinned' : '') + ' h ' + p.h);
+    });
+  }
+  var wide = Array.prototype.filter.call(document.querySelectorAll('body *'), function (e) {
+    return e.getBoundingClientRect().right > document.documentElement.clientWidth + 1;
+  }).slice(0, 3).map(function (e) { return e.nodeName + ' ' + e.getBoundingClientRect().right; });
+  out.push('beyond the page: ' + wide.join(', '));
+  out.push(document.body ? document.body.outerHTML.slice(0, 300) : 'no body');
+  return out.join('\n');
+  }
+})()
+)JS")).toString().toStdString();
+}
+
+// The page's scroll width and height.
+inline QSize pageSize(HtmlView *view)
+{
+    const QVariantList size =
+        run(view, QStringLiteral("[document.documentElement.scrollWidth, document.documentElement.scrollHeight]"))
+            .toList();
+    return size.size() == 2 ? QSize(size[0].toInt(), size[1].toInt()) : QSize();
+}
+
+// What the view draws, once it draws the same three times in a row.
+inline QImage drawn(QWidget *view)
+{
+    QImage before = view->grab().toImage();
+    QImage now;
+    int same = 0;
+    testsupport::waitUntil([&] {
+        QTest::qWait(200);
+        now = view->grab().toImage();
+        same = now == before ? same + 1 : 0;
+        before = now;
+        return same >= 2;
+    });
+    return now;
+}
+
+// What the view draws with its page scrolled to `y` (-1: to its end).
+inline QImage drawnAt(HtmlView *view, int y)
+{
+    run(view, QStringLiteral("window.scrollTo(0, %1); 0")
+                  .arg(y < 0 ? QStringLiteral("document.documentElement.scrollHeight") : QString::number(y)));
+    EXPECT_TRUE(settled(view));
+    return drawn(view);
+}
+
+// The number of pixels that differ (the pictures are kept where any do).
+inline int differentPixels(const QImage &a, const QImage &b, const QString &name)
+{
+    if (a.size() != b.size()) {
+        ADD_FAILURE() << name.toStdString() << ": drawn " << a.width() << "x" << a.height() << " in parts, "
+                      << b.width() << "x" << b.height() << " laid out whole";
+        return -1;
+    }
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                ++count;
+    if (count) {
+        testsupport::saveShot(a, name + QStringLiteral("_in_parts"));
+        testsupport::saveShot(b, name + QStringLiteral("_whole"));
+    }
+    return count;
+}
+
+inline QString shotName(const char *view, const char *mail, const char *where)
+{
+    return QStringLiteral("samemail_%1_%2_%3")
+        .arg(QString::fromLatin1(view), QString::fromLatin1(mail).replace(QLatin1Char(' '), QLatin1Char('_')),
+             QString::fromLatin1(where));
+}
+
+// The two views of one mail, the one in parts and the one laid out whole,
+// select the same elements by the mail's rules, have pages of one size and
+// draw the same pixels on the first screen, in the middle and at the end.
+inline void expectSameMail(HtmlView *inParts, HtmlView *whole, const Mail &mail, const char *view)
+{
+    ASSERT_TRUE(settled(inParts)) << mail.name;
+    ASSERT_TRUE(settled(whole)) << mail.name;
+    EXPECT_FALSE(whole->htmlPage()->hasParts()) << mail.name;
+    if (mail.ownRules) {
+        EXPECT_EQ(selected(inParts, ruleSelectors()), selected(whole, ruleSelectors())) << mail.name;
+    }
+    const QSize size = pageSize(whole);
+    EXPECT_EQ(pageSize(inParts), size) << mail.name << "\n" << describeParts(inParts) << "\nlaid out whole:\n"
+                                       << describeParts(whole);
+    const struct {
+        const char *name;
+        int y;
+    } places[] = {{"first_screen", 0}, {"middle", size.height() / 2}, {"end", -1}};
+    for (const auto &place : places) {
+        const QImage a = drawnAt(inParts, place.y);
+        const QImage b = drawnAt(whole, place.y);
+        EXPECT_EQ(differentPixels(a, b, shotName(view, mail.name, place.name)), 0)
+            << mail.name << ", " << place.name;
+    }
+}
+
+// Where the line that starts with `mark` stands in the view (its top, and
+// its bottom), null when it is not drawn.
+inline QVariantList lineBox(HtmlView *view, const QString &mark)
+{
+    return run(view, QStringLiteral(R"JS(
+(function (mark) {
+  var walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT, null), node;
+  while ((node = walker.nextNode())) {
+    var at = node.nodeValue.indexOf(mark);
+    if (at < 0) continue;
+    var range = document.createRange();
+    range.setStart(node, at);
+    range.setEnd(node, at + mark.length);
+    var box = range.getBoundingClientRect();
+    return box.height > 0 ? [box.top, box.bottom] : null;
+  }
+  return null;
+})(%1)
+)JS").arg(js(mark))).toList();
+}
+
+// Whether that line stands wholly inside the view's page.
+inline bool onScreen(HtmlView *view, const QString &mark)
+{
+    const QVariantList box = lineBox(view, mark);
+    const double height = run(view, QStringLiteral("document.documentElement.clientHeight")).toDouble();
+    return box.size() == 2 && box[0].toDouble() >= 0 && box[1].toDouble() <= height;
+}
+
+// The mark of the line drawn at `y` of the view's page ("" for none).
+inline QString lineAt(HtmlView *view, int y)
+{
+    return run(view, QStringLiteral(R"JS(
+(function (y) {
+  var x = 40, range = document.caretRangeFromPoint(x, y);
+  if (!range) return '';
+  var node = range.startContainer;
+  var text = node.nodeType === 3 ? node.nodeValue : node.textContent;
+  var found = /(log line|line|entry) \d+:/.exec(text);
+  return found ? found[0] : '';
+})(%1)
+)JS").arg(y)).toString();
+}
+
+// The page's own vertical scroll bar at the view's right edge: the thumb's
+// top and bottom in the view, read from what the view draws (the longest
+// run of the column's pixels that differ from its commonest colour).
+inline std::pair<int, int> thumb(QWidget *view, int barWidth)
+{
+    const QImage image = view->grab().toImage();
+    const int x = image.width() - barWidth / 2 - 1;
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        ++counts[image.pixel(x, y)];
+    QRgb track = 0;
+    int most = -1;
+    for (const auto &c : counts)
+        if (c.second > most) {
+            most = c.second;
+            track = c.first;
+        }
+    std::pair<int, int> best{-1, -1};
+    for (int y = 0; y < image.height();) {
+        if (image.pixel(x, y) == track) {
+            ++y;
+            continue;
+        }
+        int end = y;
+        while (end < image.height() && image.pixel(x, end) != track)
+            ++end;
+        if (end - y > best.second - best.first)
+            best = {y, end};
+        y = end;
+    }
+    return best;
+}
+
+} // namespace samemail
+
+// A person's mouse and keys, through the X server. Included last: Xlib's
+// macros clash with Qt's names.
+#include "testsupport/XKeyboard.h"
+
+namespace samemail {
+
+// The page's scroll bar thumb of `view` dragged by the mouse to `toY` of the
+// view (the thumb's middle there), in steps as a hand moves, and let go.
+inline void dragThumb(QWidget *view, int barWidth, int toY)
+{
+    const std::pair<int, int> at = thumb(view, barWidth);
+    ASSERT_GE(at.first, 0) << "no thumb drawn";
+    XKeyboard x;
+    ASSERT_NE(x.display(), nullptr);
+    const int column = view->width() - barWidth / 2 - 1;
+    const QPoint from = view->mapToGlobal(QPoint(column, (at.first + at.second) / 2));
+    const QPoint to = view->mapToGlobal(QPoint(column, toY));
+    x.moveTo(from.x(), from.y());
+    QTest::qWait(60);
+    x.button(1, true);
+    QTest::qWait(60);
+    for (int step = 1; step <= 12; ++step) {
+        x.moveTo(from.x(), from.y() + (to.y() - from.y()) * step / 12);
+        QTest::qWait(40);
+    }
+    x.button(1, false);
+    QTest::qWait(60);
+}
+
+// A click at `at` of `view` through the X server, Shift held where asked.
+inline void click(QWidget *view, const QPoint &at, bool shift = false)
+{
+    XKeyboard x;
+    ASSERT_NE(x.display(), nullptr);
+    const QPoint spot = view->mapToGlobal(at);
+    const KeyCode shiftKey = XKeysymToKeycode(x.display(), XK_Shift_L);
+    if (shift) {
+        XTestFakeKeyEvent(x.display(), shiftKey, True, CurrentTime);
+        XFlush(x.display());
+    }
+    x.click(spot.x(), spot.y());
+    if (shift) {
+        XTestFakeKeyEvent(x.display(), shiftKey, False, CurrentTime);
+        XFlush(x.display());
+    }
+    QTest::qWait(60);
+}
+
+// A key through the X server, Control held where asked.
+inline void press(KeySym key, bool control = false)
+{
+    XKeyboard x;
+    ASSERT_NE(x.display(), nullptr);
+    x.press(key, control);
+    QTest::qWait(60);
+}
+
+} // namespace samemail

@@ -1,0 +1,174 @@
+// A reply whose quoted text is laid out in parts is the reply laid out
+// whole, only sooner: the same elements under the mail's rules, a page as
+// wide, the same pixels on the first screen, in the middle and at the end,
+// the whole text read as plain text, and one Ctrl+End or Shift+click shows
+// what it shows laid out whole.
+#include "WriterFixture.h"
+
+#include "compose/MailWriterWindow.h"
+
+#include "testsupport/EventLoop.h"
+
+#include <algorithm>
+#include <memory>
+
+// Last: it brings Xlib's macros.
+#include "SameMailOnlySooner.h"
+
+namespace {
+
+using samemail::Mail;
+
+class SameMailOnlySoonerInTheWriter : public WriterFixture {
+protected:
+    void TearDown() override
+    {
+        whole.reset();
+        MailWriterWindow::closeAll();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        WriterFixture::TearDown();
+    }
+
+    // The reply in parts (`writer`) and the same reply laid out whole.
+    void openBoth(const Mail &mail)
+    {
+        const int id = parsedMailOf(mail.text, inbox);
+        whole.reset();
+        open(id, WriteType::WriteReply);
+        writer->bodyEditor()->htmlPage()->setLaysOutInParts(true);
+        whole = std::make_unique<MailWriter>(id, WriteType::WriteReply);
+        whole->bodyEditor()->htmlPage()->setLaysOutInParts(false);
+        whole->resize(900, 700);
+        whole->show();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return writer->isBodyLoaded() && whole->isBodyLoaded(); }))
+            << mail.name;
+        ASSERT_TRUE(samemail::settled(writer->bodyEditor())) << mail.name;
+    }
+
+    // Neither editor has the keyboard: no caret is drawn.
+    void noCaret()
+    {
+        for (MailWriter *w : {writer.get(), whole.get()})
+            w->findChild<QWidget *>(QStringLiteral("m_subjectEdit"))->setFocus();
+    }
+
+    std::unique_ptr<MailWriter> whole;
+};
+
+using SameMailOnlySoonerLooks = SameMailOnlySoonerInTheWriter;
+using SameMailOnlySoonerReads = SameMailOnlySoonerInTheWriter;
+using SameMailOnlySoonerScrolls = SameMailOnlySoonerInTheWriter;
+
+// The writer's scroll bar, WebEngine's own.
+constexpr int kBar = 15;
+
+// A quoted text whose mail carries its own rules is laid out whole in the
+// writer (its divisions would stand among the mail's elements there).
+TEST_F(SameMailOnlySoonerLooks, InTheWriter)
+{
+    for (const Mail &mail : {samemail::plainWithWideLines(), samemail::paragraphsUnderTheirRules(),
+                             samemail::oneBlockUnderUniversalRules()}) {
+        ASSERT_NO_FATAL_FAILURE(openBoth(mail));
+        EXPECT_EQ(writer->bodyEditor()->htmlPage()->hasParts(), !mail.ownRules) << mail.name;
+        noCaret();
+        samemail::expectSameMail(writer->bodyEditor(), whole->bodyEditor(), mail, "writer");
+    }
+}
+
+TEST_F(SameMailOnlySoonerReads, ThePlainTextIsTheWholeText)
+{
+    const Mail mail = samemail::plainWithWideLines();
+    ASSERT_NO_FATAL_FAILURE(openBoth(mail));
+    ASSERT_TRUE(writer->bodyEditor()->htmlPage()->hasParts());
+    bool ok = false;
+    const QString text = writer->bodyEditor()->getPlainText(&ok);
+    ASSERT_TRUE(ok);
+    const QString laidOutWhole = whole->bodyEditor()->getPlainText();
+    const auto at = std::mismatch(text.begin(), text.end(), laidOutWhole.begin(), laidOutWhole.end()).first - text.begin();
+    EXPECT_TRUE(text == laidOutWhole) << text.size() << " characters in parts, " << laidOutWhole.size()
+                                      << " laid out whole; from " << at << " in parts:\n"
+                                      << text.mid(std::max(0, int(at) - 100), 200).toStdString()
+                                      << "\nlaid out whole:\n"
+                                      << laidOutWhole.mid(std::max(0, int(at) - 100), 200).toStdString();
+    EXPECT_TRUE(text.contains(mail.marks.last())) << "the last line";
+    // Read again after the reading: the parts far from the screen are
+    // skipped again, and the text is the same.
+    EXPECT_TRUE(writer->bodyEditor()->getPlainText() == text);
+}
+
+// Ctrl+End pressed once, right after the reply shows, its parts near the
+// end never laid out and the height above them an estimate: once the view
+// has settled, the last line and the caret's line are on the screen, and
+// typed words land at the end.
+TEST_F(SameMailOnlySoonerScrolls, CtrlEndInTheWriterShowsTheLastLineAndTheCaret)
+{
+    const Mail mail = samemail::plainOfUnevenLines();
+    const int id = parsedMailOf(mail.text, inbox);
+    open(id, WriteType::WriteReply);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return writer->isBodyLoaded(); }));
+    QWebViewEdit *view = writer->bodyEditor();
+    ASSERT_TRUE(view->htmlPage()->hasParts());
+    writer->raise();
+    writer->activateWindow();
+    samemail::drawn(view);
+    samemail::click(view, QPoint(100, 30));
+    samemail::press(XK_End, true);
+    ASSERT_TRUE(samemail::settled(view));
+    samemail::drawn(view);
+    EXPECT_TRUE(samemail::onScreen(view, mail.marks.last())) << "the last line";
+    const QVariantList caret = samemail::run(view, QStringLiteral(
+        "(function () { var s = getSelection(); if (!s.rangeCount) return [];"
+        " var r = s.getRangeAt(0).cloneRange(); var box = r.getBoundingClientRect();"
+        " if (!box.height && r.startContainer.nodeType === 3 && r.startOffset > 0) {"
+        "   r.setStart(r.startContainer, r.startOffset - 1); box = r.getBoundingClientRect(); }"
+        " return [box.top, box.bottom, document.documentElement.clientHeight]; })()")).toList();
+    ASSERT_EQ(caret.size(), 3);
+    EXPECT_GE(caret[0].toDouble(), 0) << "the caret's line";
+    EXPECT_LE(caret[1].toDouble(), caret[2].toDouble()) << "the caret's line";
+}
+
+// A caret placed near the top, the thumb dragged down, and a Shift+click
+// far below the caret: the clicked line stays where it was on the screen
+// and the selection is drawn, as in the reply laid out whole.
+TEST_F(SameMailOnlySoonerScrolls, AShiftClickKeepsTheClickedLineAndDrawsTheSelection)
+{
+    const Mail mail = samemail::plainOfUnevenLines();
+    ASSERT_NO_FATAL_FAILURE(openBoth(mail));
+    ASSERT_TRUE(writer->bodyEditor()->htmlPage()->hasParts());
+    QImage drawn[2];
+    QString selected[2];
+    MailWriter *writers[2] = {writer.get(), whole.get()};
+    for (int i = 0; i < 2; ++i) {
+        QWebViewEdit *view = writers[i]->bodyEditor();
+        ASSERT_TRUE(samemail::settled(view));
+        writers[i]->raise();
+        writers[i]->activateWindow();
+        samemail::drawn(view);
+        const QVariantList near = samemail::lineBox(view, mail.marks[2]);
+        ASSERT_EQ(near.size(), 2);
+        samemail::click(view, QPoint(60, int(near[0].toDouble()) + 3));
+        samemail::dragThumb(view, kBar, view->height() * 3 / 4);
+        samemail::drawn(view);
+        const QString clicked = samemail::lineAt(view, view->height() / 2);
+        ASSERT_FALSE(clicked.isEmpty());
+        const QVariantList before = samemail::lineBox(view, clicked);
+        ASSERT_EQ(before.size(), 2);
+        samemail::click(view, QPoint(120, int(before[0].toDouble()) + 3), true);
+        ASSERT_TRUE(samemail::settled(view));
+        drawn[i] = samemail::drawn(view);
+        const QVariantList after = samemail::lineBox(view, clicked);
+        ASSERT_EQ(after.size(), 2);
+        EXPECT_NEAR(after[0].toDouble(), before[0].toDouble(), 1) << "the clicked line moved";
+        // From the caret's line to the clicked one.
+        selected[i] = samemail::run(view, QStringLiteral("getSelection().toString()")).toString();
+        EXPECT_TRUE(selected[i].startsWith(mail.marks[2].mid(4))) << selected[i].left(60).toStdString();
+        EXPECT_TRUE(samemail::run(view, QStringLiteral("(getSelection().focusNode.nodeValue || '').indexOf(%1) >= 0")
+                                            .arg(samemail::js(clicked)))
+                        .toBool())
+            << "the selection ends elsewhere than in " << clicked.toStdString();
+    }
+    EXPECT_EQ(selected[0].size(), selected[1].size());
+    EXPECT_EQ(samemail::differentPixels(drawn[0], drawn[1], samemail::shotName("writer", mail.name, "shift_click")), 0);
+}
+
+} // namespace
