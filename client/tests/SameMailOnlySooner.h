@@ -90,26 +90,31 @@ inline const QStringList &ruleSelectors()
     return selectors;
 }
 
-// Paragraphs under the mail's own rules (each selector of ruleSelectors
-// draws something of its own), with empty paragraphs, headings, floats,
-// divisions, default margins that collapse, and a wide pre now and then.
-inline Mail paragraphsUnderTheirRules(int count = 4000)
+// Paragraphs with empty paragraphs, headings, floats, divisions, default
+// margins that collapse, and a wide pre now and then; under the mail's own
+// rules (each selector of ruleSelectors draws something of its own) where
+// asked.
+inline Mail paragraphs(bool rules, int count = 4000)
 {
-    Mail mail{"paragraphs under their rules", header("paragraphs under their rules", "text/html"), {}, true};
-    mail.text += "<html><head><style>"
-                 "body > p { color: #802020 }"
-                 "p + p { margin-top: 11px }"
-                 "h3 ~ pre { border-left: 4px solid #206020 }"
-                 "p:nth-child(7n+3) { background: #e0f0ff }"
-                 "p:first-child { font-size: 22px }"
-                 "p:last-child { font-weight: bold }"
-                 "b:only-child { color: #008000 }"
-                 "p:empty { height: 9px; background: #ffcc00 }"
-                 "div { border-top: 7px solid #008800 }"
-                 "body > * { padding-left: 3px }"
-                 "* + h3 { color: #800080 }"
-                 "div + div { border-bottom: 3px dotted #000080 }"
-                 "</style></head><body>";
+    const char *name = rules ? "paragraphs under their rules" : "paragraphs";
+    Mail mail{name, header(name, "text/html"), {}, rules};
+    mail.text += "<html><head>";
+    if (rules)
+        mail.text += "<style>"
+                     "body > p { color: #802020 }"
+                     "p + p { margin-top: 11px }"
+                     "h3 ~ pre { border-left: 4px solid #206020 }"
+                     "p:nth-child(7n+3) { background: #e0f0ff }"
+                     "p:first-child { font-size: 22px }"
+                     "p:last-child { font-weight: bold }"
+                     "b:only-child { color: #008000 }"
+                     "p:empty { height: 9px; background: #ffcc00 }"
+                     "div { border-top: 7px solid #008800 }"
+                     "body > * { padding-left: 3px }"
+                     "* + h3 { color: #800080 }"
+                     "div + div { border-bottom: 3px dotted #000080 }"
+                     "</style>";
+    mail.text += "</head><body>";
     for (int n = 1; n <= count; ++n) {
         const std::string mark = "line " + std::to_string(n) + ":";
         mail.marks << QString::fromStdString(mark);
@@ -228,6 +233,8 @@ inline std::string describeParts(HtmlView *view)
     return e.getBoundingClientRect().right > document.documentElement.clientWidth + 1;
   }).slice(0, 3).map(function (e) { return e.nodeName + ' ' + e.getBoundingClientRect().right; });
   out.push('beyond the page: ' + wide.join(', '));
+  out.push('the view ' + window.innerWidth + 'x' + window.innerHeight + ', the page ' +
+           document.documentElement.clientWidth + ' wide, its classes "' + document.documentElement.className + '"');
   out.push(document.body ? document.body.outerHTML.slice(0, 300) : 'no body');
   return out.join('\n');
   }
@@ -261,11 +268,13 @@ inline QImage drawn(QWidget *view)
 }
 
 // What the view draws with its page scrolled to `y` (-1: to its end).
-inline QImage drawnAt(HtmlView *view, int y)
+inline QImage drawnAt(HtmlView *view, int y, const std::string &what)
 {
     run(view, QStringLiteral("window.scrollTo(0, %1); 0")
                   .arg(y < 0 ? QStringLiteral("document.documentElement.scrollHeight") : QString::number(y)));
-    EXPECT_TRUE(settled(view));
+    EXPECT_TRUE(settled(view)) << what << ": stage " << int(view->loadStage()) << ", loading "
+                               << view->htmlPage()->isLoading() << ", parts " << view->htmlPage()->hasParts()
+                               << ", settled " << view->htmlPage()->partsSettled();
     return drawn(view);
 }
 
@@ -315,8 +324,8 @@ inline void expectSameMail(HtmlView *inParts, HtmlView *whole, const Mail &mail,
         int y;
     } places[] = {{"first_screen", 0}, {"middle", size.height() / 2}, {"end", -1}};
     for (const auto &place : places) {
-        const QImage a = drawnAt(inParts, place.y);
-        const QImage b = drawnAt(whole, place.y);
+        const QImage a = drawnAt(inParts, place.y, std::string(mail.name) + " in parts at " + place.name);
+        const QImage b = drawnAt(whole, place.y, std::string(mail.name) + " laid out whole at " + place.name);
         EXPECT_EQ(differentPixels(a, b, shotName(view, mail.name, place.name)), 0)
             << mail.name << ", " << place.name;
     }

@@ -49,7 +49,8 @@ protected:
         QSignalSpy shown(whole.get(), &MailReader::sigBodyShown);
         whole->setMailId(id);
         ASSERT_TRUE(shown.count() > 0 || shown.wait(testsupport::kHangLimitMs)) << mail.name;
-        ASSERT_TRUE(reader->bodyView()->htmlPage()->hasParts()) << mail.name;
+        // A mail of its own rules is laid out whole.
+        ASSERT_EQ(reader->bodyView()->htmlPage()->hasParts(), !mail.ownRules) << mail.name;
     }
 
     // The mail as an .eml file shown in a window of its own; `inParts` false
@@ -111,8 +112,8 @@ using SameMailOnlySoonerScrolls = SameMailOnlySooner;
 
 TEST_F(SameMailOnlySoonerLooks, InTheReaderPane)
 {
-    for (const Mail &mail : {samemail::plainWithWideLines(), samemail::paragraphsUnderTheirRules(),
-                             samemail::oneBlockUnderUniversalRules()}) {
+    for (const Mail &mail : {samemail::plainWithWideLines(), samemail::paragraphs(false),
+                             samemail::paragraphs(true), samemail::oneBlockUnderUniversalRules()}) {
         ASSERT_NO_FATAL_FAILURE(showBoth(mail));
         samemail::expectSameMail(reader->bodyView(), whole->bodyView(), mail, "reader");
         // The pane's own horizontal scroll bar reaches as far.
@@ -122,13 +123,13 @@ TEST_F(SameMailOnlySoonerLooks, InTheReaderPane)
 
 TEST_F(SameMailOnlySoonerLooks, InTheMailsWindow)
 {
-    for (const Mail &mail : {samemail::plainWithWideLines(), samemail::paragraphsUnderTheirRules(),
-                             samemail::oneBlockUnderUniversalRules()}) {
+    for (const Mail &mail : {samemail::plainWithWideLines(), samemail::paragraphs(false),
+                             samemail::paragraphs(true), samemail::oneBlockUnderUniversalRules()}) {
         MailReaderWindow *inParts = window(mail, true);
         MailReaderWindow *laidOutWhole = window(mail, false);
         ASSERT_TRUE(inParts && laidOutWhole);
         ASSERT_TRUE(samemail::settled(inParts->reader()->bodyView()));
-        EXPECT_TRUE(inParts->reader()->bodyView()->htmlPage()->hasParts()) << mail.name;
+        EXPECT_EQ(inParts->reader()->bodyView()->htmlPage()->hasParts(), !mail.ownRules) << mail.name;
         samemail::expectSameMail(inParts->reader()->bodyView(), laidOutWhole->reader()->bodyView(), mail, "window");
         MailReaderWindow::closeAll();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -139,7 +140,7 @@ TEST_F(SameMailOnlySoonerLooks, InTheMailsWindow)
 // among them.
 TEST_F(SameMailOnlySoonerPrints, EveryLineFromTheReaderPaneAndTheMailsWindow)
 {
-    for (const Mail &mail : {samemail::plainWithWideLines(), samemail::paragraphsUnderTheirRules()}) {
+    for (const Mail &mail : {samemail::plainWithWideLines(), samemail::paragraphs(false)}) {
         show(importMail(mail.text, inbox));
         ASSERT_TRUE(reader->bodyView()->htmlPage()->hasParts()) << mail.name;
         const QString pane = out.filePath(QStringLiteral("pane.pdf"));

@@ -66,8 +66,8 @@ constexpr int kBar = 15;
 // writer (its divisions would stand among the mail's elements there).
 TEST_F(SameMailOnlySoonerLooks, InTheWriter)
 {
-    for (const Mail &mail : {samemail::plainWithWideLines(), samemail::paragraphsUnderTheirRules(),
-                             samemail::oneBlockUnderUniversalRules()}) {
+    for (const Mail &mail : {samemail::plainWithWideLines(), samemail::paragraphs(false),
+                             samemail::paragraphs(true), samemail::oneBlockUnderUniversalRules()}) {
         ASSERT_NO_FATAL_FAILURE(openBoth(mail));
         EXPECT_EQ(writer->bodyEditor()->htmlPage()->hasParts(), !mail.ownRules) << mail.name;
         noCaret();

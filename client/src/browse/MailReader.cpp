@@ -107,7 +107,9 @@ QString recipientLine(const QString &label, const QStringList &list)
 }
 
 // The body's style: the scroll bars of ":/rs/webkit-scrollbar.css", and no
-// scroll bars at all while the pane scrolls the body whole.
+// scroll bars at all while the pane scrolls the body whole. Its element is
+// marked as the program's own: it selects no element of the mail, and a
+// large text is still laid out in parts under it (textparts.js).
 QWebEngineScript bodyStyleScript()
 {
     QString css = ReadAllText(QStringLiteral(":/rs/webkit-scrollbar.css"));
@@ -117,7 +119,8 @@ QWebEngineScript bodyStyleScript()
     script.setWorldId(QWebEngineScript::ApplicationWorld);
     script.setInjectionPoint(QWebEngineScript::DocumentReady);
     script.setRunsOnSubFrames(false);
-    script.setSourceCode(QStringLiteral("(function(){var s=document.createElement('style');s.textContent=%1;"
+    script.setSourceCode(QStringLiteral("(function(){var s=document.createElement('style');"
+                                        "s.setAttribute('data-orvana-own','');s.textContent=%1;"
                                         "(document.head||document.documentElement).appendChild(s);"
                                         "document.documentElement.classList.add('orvana-whole');})();")
                              .arg(QString::fromUtf8(QJsonDocument(QJsonArray{css}).toJson(QJsonDocument::Compact))

@@ -11,17 +11,14 @@
 // laid out whole. So the first screen costs about one screen's layout
 // whatever the text's size, and what is drawn is what the whole text draws.
 //
-// Where the parts stand:
-// - In a page nobody edits, in a shadow tree of the container: the
-//   container's children stay where they are, each run assigned to a slot
-//   in a part of the shadow tree. The mail's own style sheets, its
-//   structural selectors (:nth-child, +, >, div, *) and every reader of the
-//   document (serialisation, textContent) see the document as it came.
-// - In an editor, where the editing engine needs its blocks in the
-//   document, as divisions among the container's children, marked by the
-//   attribute `mark` (no text can know it) so that what is kept and sent
-//   takes them out again (textpartsundone.js). There no style sheet may see
-//   them: a text whose page carries style rules is laid out whole.
+// The parts stand as divisions among the container's children (the editing
+// engine needs its blocks in the document), marked by the attribute `mark`
+// (no text can know it) so that the program's readers of the document and
+// what is kept and sent take them out again (textpartsundone.js). No style
+// sheet of the mail may see them (its `div`, `>`, `+`, `:nth-child` would
+// select otherwise): a text whose page carries style rules of its own is
+// laid out whole. The program's own sheets (a style element marked
+// data-orvana-own) select no element and do not count.
 // A text whose style counts (CSS counters) is laid out whole: a skipped
 // part keeps its counts to itself. A container is cut only where the runs'
 // boxes change nothing of its layout: a block container of horizontal text
@@ -46,14 +43,11 @@ function orvanaMakeParts(mark) {
   var editable = body.contentEditable === 'true' || document.designMode === 'on';
   var containers = {BODY: 1, DIV: 1, BLOCKQUOTE: 1, TD: 1, TH: 1, LI: 1, SECTION: 1, ARTICLE: 1, MAIN: 1,
                     CENTER: 1, FORM: 1};
-  // The elements that may hold a shadow tree.
-  var hosts = {BODY: 1, DIV: 1, BLOCKQUOTE: 1, SECTION: 1, ARTICLE: 1, MAIN: 1, ASIDE: 1, HEADER: 1, FOOTER: 1,
-               NAV: 1};
   var blocks = {P: 1, DIV: 1, PRE: 1, TABLE: 1, UL: 1, OL: 1, DL: 1, BLOCKQUOTE: 1, HR: 1, H1: 1, H2: 1, H3: 1,
                 H4: 1, H5: 1, H6: 1, SECTION: 1, ARTICLE: 1, CENTER: 1, FORM: 1, ADDRESS: 1};
   var sheets = styleRules();
-  if (sheets.counts || (editable && sheets.any)) return 0;
-  var state = {mark: mark, editable: editable, list: [], hosts: [], settled: false, calibrated: false};
+  if (sheets.counts || sheets.any) return 0;
+  var state = {mark: mark, list: [], settled: false, calibrated: false};
   window.orvanaParts = state;
 
   // Whether the page carries style rules, whether any counts, and the
@@ -83,6 +77,8 @@ function orvanaMakeParts(mark) {
       }
     }
     for (var s = 0; s < document.styleSheets.length; ++s) {
+      var owner = document.styleSheets[s].ownerNode;
+      if (owner && owner.hasAttribute && owner.hasAttribute('data-orvana-own')) continue;
       try {
         visitRules(document.styleSheets[s].cssRules);
       } catch (e) {
@@ -122,48 +118,24 @@ function orvanaMakeParts(mark) {
     return Math.max(1, lines) * LINE;
   }
   function cuttable(box) {
-    if (!editable && hosts[box.nodeName] !== 1) return false;
     var style = getComputedStyle(box);
     return /^(block|flow-root|list-item)$/.test(style.display) && parseFloat(style.textIndent) === 0 &&
            style.columnCount === 'auto' && style.columnWidth === 'auto' && style.writingMode === 'horizontal-tb';
   }
   function cut(box) {
     var nodes = Array.prototype.slice.call(box.childNodes);
-    var root = null;
-    if (!editable) {
-      try {
-        root = box.attachShadow({mode: 'open', slotAssignment: 'manual'});
-      } catch (e) {
-        return;
-      }
-      state.hosts.push({host: box, root: root});
-    }
     var start = 0;
     while (start < nodes.length) {
       var end = Math.min(start + RUN, nodes.length);
       while (end < nodes.length && !endsALine(nodes[end - 1])) ++end;
       var run = nodes.slice(start, end);
-      var part = {box: document.createElement('div'), slot: null, host: box, h: height(run), estimate: 0, mt: 0,
-                  mb: 0, w: -1, shown: false, pinned: false, near: false, measured: false};
+      var part = {box: document.createElement('div'), host: box, h: height(run), estimate: 0, mt: 0, mb: 0, w: -1,
+                  shown: false, pinned: false, near: false, measured: false};
       part.estimate = part.h;
       part.box.orvanaPart = part;
-      if (root) {
-        // The run stands in a block of its own inside the part: the engine
-        // prepares the lines of a skipped part's own inline content anew at
-        // every layout of the container (1.2 s for 5 MB of text), and a
-        // block child's not.
-        var inner = document.createElement('div');
-        part.slot = document.createElement('slot');
-        part.slot.orvanaPart = part;
-        inner.appendChild(part.slot);
-        part.box.appendChild(inner);
-        root.appendChild(part.box);
-        orvanaAssign(part.slot, run);
-      } else {
-        part.box.setAttribute(mark, '');
-        box.insertBefore(part.box, nodes[start]);
-        part.box.append.apply(part.box, run);
-      }
+      part.box.setAttribute(mark, '');
+      box.insertBefore(part.box, nodes[start]);
+      part.box.append.apply(part.box, run);
       state.list.push(part);
       start = end;
     }
@@ -214,50 +186,8 @@ function orvanaMakeParts(mark) {
     });
   }, {rootMargin: '100% 0px'});
   list.forEach(function (part) { state.observer.observe(part.box); });
-  if (!editable) {
-    // What the program puts into a container later (a print's heading, a
-    // search's marks split a text) joins the part of the node before it.
-    state.hosts.forEach(function (h) {
-      new MutationObserver(function (records) {
-        records.forEach(function (record) {
-          record.addedNodes.forEach(function (node) {
-            if (node.parentNode === h.host && !node.assignedSlot) orvanaAdopt(h, node);
-          });
-        });
-      }).observe(h.host, {childList: true});
-    });
-  } else {
-    orvanaLayOutWhereEdited();
-  }
+  if (editable) orvanaLayOutWhereEdited();
   return list.length;
-}
-
-// Assigns `nodes` to `slot` (the engine takes a list; later ones each node
-// as an argument).
-function orvanaAssign(slot, nodes) {
-  try {
-    slot.assign(nodes);
-  } catch (e) {
-    slot.assign.apply(slot, nodes);
-  }
-}
-
-// A node new in a container with parts goes to the part of its neighbour.
-function orvanaAdopt(h, node) {
-  var before = node.previousSibling;
-  while (before && !before.assignedSlot) before = before.previousSibling;
-  var after = node.nextSibling;
-  while (!before && after && !after.assignedSlot) after = after.nextSibling;
-  var slot = before ? before.assignedSlot : after ? after.assignedSlot : null;
-  if (!slot) {
-    var parts = window.orvanaParts.list.filter(function (p) { return p.host === h.host; });
-    if (parts.length === 0) return;
-    slot = parts[0].slot;
-  }
-  var nodes = slot.assignedNodes().filter(function (n) { return n.parentNode === h.host; });
-  var at = before ? nodes.indexOf(before) + 1 : after ? nodes.indexOf(after) : 0;
-  nodes.splice(Math.max(0, at), 0, node);
-  orvanaAssign(slot, nodes);
 }
 
 // The part that holds `node`, null for none.
@@ -265,14 +195,8 @@ function orvanaPartOf(node) {
   var state = window.orvanaParts;
   if (!state || !node) return null;
   var element = node.nodeType === 1 ? node : node.parentElement;
-  if (state.editable) {
-    var box = element && element.closest ? element.closest('[' + state.mark + ']') : null;
-    return box && box.orvanaPart ? box.orvanaPart : null;
-  }
-  for (var n = node; n; n = n.parentNode) {
-    if (n.assignedSlot && n.assignedSlot.orvanaPart) return n.assignedSlot.orvanaPart;
-  }
-  return null;
+  var box = element && element.closest ? element.closest('[' + state.mark + ']') : null;
+  return box && box.orvanaPart ? box.orvanaPart : null;
 }
 
 function orvanaPartShow(part) {
@@ -330,7 +254,7 @@ function orvanaPartMeasure(part) {
   var box = part.box;
   part.h = box.getBoundingClientRect().height;
   part.w = box.clientWidth;
-  var nodes = part.slot ? part.slot.assignedNodes() : box.childNodes;
+  var nodes = box.childNodes;
   part.mt = orvanaEdgeMargin(nodes, true);
   part.mb = orvanaEdgeMargin(nodes, false);
   part.measured = true;
@@ -428,7 +352,8 @@ function orvanaPartsSettle(budget) {
 function orvanaPartsInView() {
   var state = window.orvanaParts;
   if (!state) return true;
-  var height = window.innerHeight;
+  // The screen as the observer sees it: without the page's scroll bars.
+  var height = document.documentElement.clientHeight;
   return state.list.every(function (part) {
     var box = part.box.getBoundingClientRect();
     return part.shown || box.bottom < -height || box.top > 2 * height;
