@@ -356,7 +356,8 @@ inline QVariantList lineBox(HtmlView *view, const QString &mark)
 inline bool onScreen(HtmlView *view, const QString &mark)
 {
     const QVariantList box = lineBox(view, mark);
-    const double height = run(view, QStringLiteral("document.documentElement.clientHeight")).toDouble();
+    const double height =
+        run(view, QStringLiteral("(document.scrollingElement || document.documentElement).clientHeight")).toDouble();
     return box.size() == 2 && box[0].toDouble() >= 0 && box[1].toDouble() <= height;
 }
 

@@ -121,7 +121,8 @@ TEST_F(SameMailOnlySoonerScrolls, CtrlEndInTheWriterShowsTheLastLineAndTheCaret)
         " var r = s.getRangeAt(0).cloneRange(); var box = r.getBoundingClientRect();"
         " if (!box.height && r.startContainer.nodeType === 3 && r.startOffset > 0) {"
         "   r.setStart(r.startContainer, r.startOffset - 1); box = r.getBoundingClientRect(); }"
-        " return [box.top, box.bottom, document.documentElement.clientHeight]; })()")).toList();
+        " return [box.top, box.bottom, (document.scrollingElement || document.documentElement).clientHeight];"
+        " })()")).toList();
     ASSERT_EQ(caret.size(), 3);
     EXPECT_GE(caret[0].toDouble(), 0) << "the caret's line";
     EXPECT_LE(caret[1].toDouble(), caret[2].toDouble()) << "the caret's line";

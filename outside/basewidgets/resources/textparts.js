@@ -353,7 +353,7 @@ function orvanaPartsInView() {
   var state = window.orvanaParts;
   if (!state) return true;
   // The screen as the observer sees it: without the page's scroll bars.
-  var height = document.documentElement.clientHeight;
+  var height = (document.scrollingElement || document.documentElement).clientHeight;
   return state.list.every(function (part) {
     var box = part.box.getBoundingClientRect();
     return part.shown || box.bottom < -height || box.top > 2 * height;
