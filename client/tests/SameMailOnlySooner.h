@@ -316,6 +316,9 @@ inline void expectSameMail(HtmlView *inParts, HtmlView *whole, const Mail &mail,
     if (mail.ownRules) {
         EXPECT_EQ(selected(inParts, ruleSelectors()), selected(whole, ruleSelectors())) << mail.name;
     }
+    // Laid out whole in both: one layout, nothing of the parts to compare.
+    if (!inParts->htmlPage()->hasParts())
+        return;
     const QSize size = pageSize(whole);
     EXPECT_EQ(pageSize(inParts), size) << mail.name << "\n" << describeParts(inParts) << "\nlaid out whole:\n"
                                        << describeParts(whole);

@@ -144,6 +144,10 @@ TEST_F(SameMailOnlySoonerScrolls, AShiftClickKeepsTheClickedLineAndDrawsTheSelec
         ASSERT_TRUE(samemail::settled(view));
         writers[i]->raise();
         writers[i]->activateWindow();
+        // The window has the keyboard, so its selection is drawn as a
+        // person sees it.
+        QApplication::setActiveWindow(writers[i]);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(writers[i]));
         samemail::drawn(view);
         const QVariantList near = samemail::lineBox(view, mail.marks[2]);
         ASSERT_EQ(near.size(), 2);
