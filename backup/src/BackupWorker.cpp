@@ -8,14 +8,13 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QSettings>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
 const char *const kBackupFileName = "NimboMail_backup.run";
 
 namespace {
-
-const char *const kWorkFolder = "backup/work";
 
 void notify(int &percent, int value)
 {
@@ -56,33 +55,18 @@ QString writeSelfExtractor(const QString &sfxModule, const QString &archive, con
     return QString();
 }
 
-// The work folder of one backup: made at its start and removed with what it
-// holds at its end, whatever the outcome, and "backup" above it too when this
-// backup made it and nothing else is in it.
-class WorkFolder {
-public:
-    explicit WorkFolder(const QString &programFolder)
-        : m_path(joined(programFolder, QLatin1String(kWorkFolder))), m_parent(QFileInfo(m_path).path()),
-          m_madeParent(!QFileInfo::exists(m_parent))
-    {
-        QDir().mkpath(m_path);
-    }
-    ~WorkFolder()
-    {
-        QDir(m_path).removeRecursively();
-        if (m_madeParent)
-            QDir().rmdir(m_parent);  // only when empty
-    }
-    WorkFolder(const WorkFolder &) = delete;
-    WorkFolder &operator=(const WorkFolder &) = delete;
-
-    const QString &path() const { return m_path; }
-
-private:
-    QString m_path;
-    QString m_parent;
-    bool m_madeParent;
-};
+// Earlier builds made their work folder inside the program folder
+// ("backup/work"), and each backup then packed the empty "backup" above it
+// (a restore made it again). What a run of theirs left there goes, and the
+// two folders with it when nothing else is in them.
+void removeEarlierWorkFolder(const QString &programFolder)
+{
+    const QString earlier = joined(programFolder, QStringLiteral("backup/work"));
+    for (const char *name : {"app.7z", kBackupFileName})
+        QFile::remove(joined(earlier, QLatin1String(name)));
+    QDir().rmdir(earlier); // only when empty
+    QDir().rmdir(joined(programFolder, QStringLiteral("backup")));
+}
 
 } // namespace
 
@@ -145,21 +129,29 @@ BackupResult runBackupWorker(const BackupTools &tools, const QString &programFol
                              const std::atomic_bool &cancel)
 {
     BackupResult r;
-    const WorkFolder work(programFolder);
-    const QString archive = joined(work.path(), QStringLiteral("app.7z"));
-    const QString result = joined(work.path(), QLatin1String(kBackupFileName));
-    const QString finalFile = joined(target, QLatin1String(kBackupFileName));
     auto fail = [&](const QString &error) {
-        QFile::remove(archive);
-        QFile::remove(result);
         r.ok = false;
         r.error = cancel ? QStringLiteral("cancelled") : error;
         return r;
     };
-
-    QFile::remove(archive);  // left by an earlier run
-    QFile::remove(result);
+    removeEarlierWorkFolder(programFolder);
     notify(r.percent, 5);
+
+    // The work folder lies in the target, beside the backup file: nothing is
+    // written into the program folder while it is packed, and the finished
+    // file goes into place by a rename. It goes with what it holds when the
+    // backup ends, whatever the outcome.
+    QTemporaryDir work(joined(target, QStringLiteral(".NimboMail_backup-XXXXXX")));
+    if (!QFileInfo(target).isDir() || !work.isValid())
+        return fail(QStringLiteral("the backup file cannot be written to %1").arg(target));
+    const QString archive = joined(work.path(), QStringLiteral("app.7z"));
+    const QString result = joined(work.path(), QLatin1String(kBackupFileName));
+    const QString finalFile = joined(target, QLatin1String(kBackupFileName));
+    // A target inside the program folder keeps its work folder out of the backup.
+    const QString workInProgram = QDir(programFolder).relativeFilePath(work.path());
+    const QStringList leftOut = workInProgram.startsWith(QLatin1String(".."))
+        ? QStringList()
+        : QStringList{QStringLiteral("-x!") + workInProgram};
 
     const QDir dir(programFolder);
     const QStringList folders = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
@@ -168,8 +160,7 @@ BackupResult runBackupWorker(const BackupTools &tools, const QString &programFol
     for (const QString &name : folders) {
         if (name == QLatin1String("log") || name == QLatin1String("update"))
             continue;
-        const QStringList args = common + QStringList{QStringLiteral("-x!") + QLatin1String(kWorkFolder),
-                                                      QStringLiteral("--"), archive, name};
+        const QStringList args = common + leftOut + QStringList{QStringLiteral("--"), archive, name};
         if (!runAndWait(tools.sevenZip, args, programFolder, cancel))
             return fail(QStringLiteral("7-Zip failed on the folder %1").arg(name));
         notify(r.percent, r.percent + step);
@@ -188,9 +179,8 @@ BackupResult runBackupWorker(const BackupTools &tools, const QString &programFol
     const QString sfxError = writeSelfExtractor(tools.sfxModule, archive, result);
     if (!sfxError.isEmpty())
         return fail(sfxError);
-    if (!QFileInfo(target).isDir() || !moveFile(result, finalFile, true))
+    if (!moveFile(result, finalFile, true))
         return fail(QStringLiteral("the backup file cannot be written to %1").arg(target));
-    QFile::remove(archive);
     notify(r.percent, 100);
     r.ok = true;
     return r;

@@ -1,13 +1,16 @@
 #pragma once
 // The backup itself: the program folder packed with 7-Zip into an archive in
-// "backup/work", the archive put behind 7-Zip's console self-extractor, and
-// the result moved into the target folder as "NimboMail_backup.run". Progress
+// a work folder of its own in the target folder, the archive put behind
+// 7-Zip's console self-extractor, and the result renamed into place there as
+// "NimboMail_backup.run". Nothing is written into the program folder. Progress
 // goes out on the bus (type 16, code 11, data: the address of the percentage):
 // 5, then one step of 80 / (number of sub-folders) per packed sub-folder, 90
 // after the files at the top, 100 when the backup file is in place.
 //
 // "log" and "update" are not packed, nor the work folder, which goes when the
-// backup ends, whatever its outcome. A tool that fails,
+// backup ends, whatever its outcome (nor what an earlier build's run left in
+// its work folder "backup/work" of the program folder, which goes at the
+// start). A tool that fails,
 // a missing self-extractor or a target that cannot be written stops the
 // backup: partial files are removed, an older backup file in the target stays
 // whole, and the failure is reported instead of 100.

@@ -107,6 +107,11 @@ protected:
     {
         return QDir(target).entryList(QDir::Files | QDir::Hidden);
     }
+    // Files and folders, hidden ones too.
+    QStringList targetEntries() const
+    {
+        return QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
 
     testsupport::TempDir root;
     QString app;

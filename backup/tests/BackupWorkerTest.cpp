@@ -2,6 +2,7 @@
 
 #include <QDirIterator>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include "testsupport/Polling.h"
 
@@ -34,8 +35,9 @@ TEST_F(HollinWorkerTest, PacksEveryFolderButLogAndUpdateIntoTheTarget)
         const QStringList &c = calls[i];
         ASSERT_GE(c.size(), 3);
         EXPECT_EQ(c.first(), "a");
-        EXPECT_EQ(c.at(c.size() - 2), app + "backup/work/app.7z");
-        EXPECT_TRUE(c.contains("-x!backup/work"));  // the work folder stays out
+        // The archive is made in a work folder of the target's, not in the program folder.
+        EXPECT_TRUE(c.at(c.size() - 2).startsWith(target + "/.NimboMail_backup-")) << c.at(c.size() - 2).toStdString();
+        EXPECT_TRUE(c.at(c.size() - 2).endsWith("/app.7z"));
         packed << c.last();
     }
     packed.sort();
@@ -47,7 +49,8 @@ TEST_F(HollinWorkerTest, PacksEveryFolderButLogAndUpdateIntoTheTarget)
     // The leftover archive was removed first: only this run's four "x".
     EXPECT_EQ(readFile(target + "/NimboMail_backup.run"), QByteArray("SFXxxxx"));
     EXPECT_EQ(targetFiles(), QStringList{"NimboMail_backup.run"});  // one separator, no leftovers
-    EXPECT_FALSE(QFile::exists(app + "backup/work/app.7z"));
+    EXPECT_EQ(targetEntries(), QStringList{"NimboMail_backup.run"});
+    EXPECT_FALSE(QFile::exists(app + "backup/work/app.7z")) << "an earlier build's archive";
     EXPECT_TRUE(QFileInfo(target + "/NimboMail_backup.run").isExecutable());
 }
 
@@ -80,7 +83,7 @@ TEST_F(HollinWorkerTest, FailuresStopCleanAndKeepTheOlderBackup)
         const auto seen = percents();
         EXPECT_EQ(std::count(seen.begin(), seen.end(), 100), 0);
         EXPECT_EQ(r.percent, seen.back());
-        EXPECT_EQ(targetFiles(), QStringList{"NimboMail_backup.run"});
+        EXPECT_EQ(targetEntries(), QStringList{"NimboMail_backup.run"});
         EXPECT_EQ(readFile(target + "/NimboMail_backup.run"), QByteArray("older backup"));
         EXPECT_FALSE(QFile::exists(app + "backup/work/app.7z"));
         EXPECT_FALSE(QFile::exists(app + "backup/work/NimboMail_backup.run"));
@@ -90,8 +93,9 @@ TEST_F(HollinWorkerTest, FailuresStopCleanAndKeepTheOlderBackup)
 
 class NothingLeftBehindBackup : public BackupFixture {};
 
-// Whatever a backup's outcome, its work folder goes; "backup" above it goes too
-// when the backup made it, and stays with what it holds when it was there.
+// Whatever a backup's outcome, its work folder goes and the program folder is
+// as it was; what an earlier build's run left in its work folder there goes,
+// and "backup" above it when nothing else is in it.
 TEST_F(NothingLeftBehindBackup, NoWorkFolderRemainsAfterABackup)
 {
     struct Case {
@@ -115,8 +119,10 @@ TEST_F(NothingLeftBehindBackup, NoWorkFolderRemainsAfterABackup)
             else
                 ASSERT_TRUE(QDir(app + "backup").removeRecursively());
             c.arrange();
+            const QStringList before = targetEntries();
             EXPECT_EQ(runBackupWorker(tools, app, target, cancel).ok, c.ok);
             EXPECT_FALSE(QFileInfo::exists(app + "backup/work"));
+            EXPECT_EQ(targetEntries(), c.ok ? QStringList{"NimboMail_backup.run"} : before);
             EXPECT_EQ(QFileInfo::exists(app + "backup"), hadBackupFolder);
             if (hadBackupFolder) {
                 EXPECT_EQ(readFile(app + "backup/tools/file.bin"), QByteArray(100, 'x'));
@@ -195,6 +201,70 @@ TEST_F(HollinWorkerTest, RealSevenZipBackupExtractsTheSameTree)
         return files;
     };
     EXPECT_EQ(tree(out, false), tree(app, true));
+}
+
+// The real 7-Zip over a program folder as installed (no "backup" folder in
+// it), the target outside it and inside it: the backup file lists the
+// program's folders and files and nothing of the backup's own (no "backup",
+// no work folder), a restore makes the same folders, and the mails are all
+// there. An earlier build's work folder left in the program folder goes.
+TEST_F(NothingLeftBehindBackup, TheBackupFileAndARestoreHoldOnlyTheProgram)
+{
+    const BackupTools system;
+    if (!QFile::exists(system.sevenZip) || !QFile::exists(system.sfxModule))
+        GTEST_SKIP() << "p7zip-full is not installed";
+    const auto entries = [](const QString &dir) {
+        QStringList out;
+        QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            out << QDir(dir).relativeFilePath(it.next());
+        out.sort();
+        return out;
+    };
+    const auto mails = [](const QString &dir) {
+        return QDir(dir + "/storage/all").entryList(QDir::Files).size();
+    };
+    for (const bool inside : {false, true}) {
+        SCOPED_TRACE(inside ? "the target inside the program folder" : "the target outside it");
+        TearDown();
+        SetUp();
+        tools.sevenZip = system.sevenZip;
+        tools.sfxModule = system.sfxModule;
+        ASSERT_TRUE(QDir(app + "backup").removeRecursively());
+        for (int i = 1; i <= 3; ++i)
+            writeFile(app + "storage/all/" + QString::number(i), "Subject: " + QByteArray::number(i) + "\r\n\r\nbody\r\n");
+        if (inside) {
+            target = app + "storage/backups";
+            QDir().mkpath(target);
+        }
+        QStringList packed = entries(app);
+        packed = packed.filter(QRegularExpression("^(?!log(/|$)|update(/|$))"));
+        ASSERT_EQ(mails(app), 4);
+
+        ASSERT_TRUE(runBackupWorker(tools, app, target, cancel).ok);
+        const QString file = target + "/" + QLatin1String(kBackupFileName);
+        QProcess list;
+        list.start(system.sevenZip, {"l", "-slt", "-ba", "--", file});
+        ASSERT_TRUE(list.waitForFinished(testsupport::kHangLimitMs));
+        ASSERT_EQ(list.exitCode(), 0) << list.readAllStandardError().toStdString();
+        QStringList listed;
+        for (const QString &line : QString::fromUtf8(list.readAllStandardOutput()).split('\n'))
+            if (line.startsWith("Path = "))
+                listed << line.mid(7).trimmed();
+        listed.sort();
+        EXPECT_EQ(listed.join(" | ").toStdString(), packed.join(" | ").toStdString());
+
+        const QString out = QString::fromStdString(root.file("restored"));
+        QProcess run;
+        run.start(file, {"-o" + out, "-y"});
+        ASSERT_TRUE(run.waitForFinished(testsupport::kHangLimitMs));
+        ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+        EXPECT_EQ(entries(out).join(" | ").toStdString(), packed.join(" | ").toStdString());
+        EXPECT_FALSE(QFileInfo::exists(out + "/backup"));
+        EXPECT_EQ(mails(out), mails(app));
+        EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{kBackupFileName});
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "ReaderFixture.h"
 
 #include "basewidgets/TextUtil.h"
+#include "testsupport/OldRowsOfNames.h"
 
 #include <QTextBlock>
 #include <QTextDocument>
@@ -190,6 +191,37 @@ TEST_F(NamesWithBracketsReader, SendersAndRecipientsLinkToTheirOwnAddress)
             EXPECT_EQ(targets, (QStringList{c.link, c.link, "ann@x.example"}))
                 << reader->mailHeader()->toHtml().toStdString();
             EXPECT_EQ(texts, (QStringList{c.name, c.name, "Ann"}));
+        }
+    }
+}
+
+// Rows of names that hold a '<' with no blank before it, in the form of each
+// build that stored them: as the sender and among the recipients, each links
+// to the address the row meant under its name; a row that stays whole is
+// shown as written and links nowhere.
+class OldRowsOfNamesWithBracketsReader : public StoredFormsReadAsBeforeReader {};
+
+TEST_F(OldRowsOfNamesWithBracketsReader, EachRowLinksToTheAddressItMeant)
+{
+    for (const testsupport::OldNameRow &row : testsupport::OldRowsOfNames("own@x.example")) {
+        SCOPED_TRACE(row.build + ": " + row.stored);
+        show(stored(row.stored, row.stored + ";Ann<ann@x.example>;"));
+        const auto links = HeaderLinks(reader->mailHeader()->document());
+        QStringList targets, texts;
+        for (const auto &link : links) {
+            targets << link.first;
+            texts << link.second;
+        }
+        const QString html = reader->mailHeader()->toHtml();
+        if (row.address.empty()) {
+            EXPECT_EQ(targets, QStringList{"ann@x.example"}) << html.toStdString();
+            EXPECT_EQ(reader->mailHeader()->toPlainText().count(QString::fromStdString(row.stored)), 2)
+                << reader->mailHeader()->toPlainText().toStdString();
+        } else {
+            const QString address = QString::fromStdString(row.address);
+            const QString name = QString::fromStdString(row.name);
+            EXPECT_EQ(targets, (QStringList{address, address, "ann@x.example"})) << html.toStdString();
+            EXPECT_EQ(texts, (QStringList{name, name, "Ann"}));
         }
     }
 }

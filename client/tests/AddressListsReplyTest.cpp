@@ -9,6 +9,7 @@
 
 #include "basewidgets/TextUtil.h"
 #include "basewidgets/WebWait.h"
+#include "testsupport/OldRowsOfNames.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -190,5 +191,43 @@ TEST_F(NamesWithBracketsReply, TheChipAndTheQuoteHeaderGoToTheMailsOwnAddress)
         const QStringList links = quoteLinks();
         ASSERT_FALSE(links.isEmpty());
         EXPECT_EQ(links.first(), QStringLiteral("mailto:%1|%2").arg(c.address, c.name));
+    }
+}
+
+// A reply to a row whose sender's name holds a '<' with no blank before it,
+// in the form of each build that stored it: its one chip goes to the address
+// the row meant under that name and the quote header links it there; a row
+// that stays whole gives a chip that cannot be sent and no link, and
+// reply-all adds no part of it.
+class OldRowsOfNamesWithBracketsReply : public StoredRowReply {};
+
+TEST_F(OldRowsOfNamesWithBracketsReply, TheChipAndTheQuoteHeaderGoToTheAddressTheRowMeant)
+{
+    for (const testsupport::OldNameRow &row : testsupport::OldRowsOfNames("own@x.example")) {
+        SCOPED_TRACE(row.build + ": " + row.stored);
+        const int id = stored(row.stored, "Me<me@x.example>;" + row.stored + ";");
+        open(id, WriteType::WriteReply);
+        const QStringList chips = Texts(*bar("m_addresseeEdit"));
+        ASSERT_EQ(chips.size(), 1);
+        const QStringList links = quoteLinks();
+        ASSERT_FALSE(links.isEmpty());
+        if (row.address.empty()) {
+            EXPECT_FALSE(AddressBarDelegate::isValidAddress(chips.front())) << chips.front().toStdString();
+            EXPECT_EQ(links, QStringList{QStringLiteral("mailto:me@x.example|Me")});
+            open(id, WriteType::WriteReplyAll);
+            for (const QString &key : keys("m_addresseeEdit") + keys("m_carbonCopyEdit")) {
+                EXPECT_NE(key, QStringLiteral("own@x.example"));
+                EXPECT_NE(key, QStringLiteral("b@x.example"));
+            }
+        } else {
+            const QString address = QString::fromStdString(row.address);
+            const QString name = QString::fromStdString(row.name);
+            // A chip drops a name's quote marks.
+            EXPECT_EQ(chips.front(), NameAddressText(QString(name).remove(QLatin1Char('"')), address));
+            EXPECT_TRUE(AddressBarDelegate::isValidAddress(chips.front()));
+            EXPECT_EQ(keys("m_addresseeEdit"), QStringList{address});
+            EXPECT_EQ(links.first(), QStringLiteral("mailto:%1|%2").arg(address, name));
+            EXPECT_EQ(links.size(), 3) << links.join(' ').toStdString();
+        }
     }
 }

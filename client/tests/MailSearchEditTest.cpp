@@ -88,10 +88,12 @@ struct Step {
     enum Kind { Type, Paste, Key, Row, Cursor } kind;
     QString text;
     int value = 0;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
 };
 Step type(const char *text) { return {Step::Type, QString::fromUtf8(text)}; }
 Step paste(const char *text) { return {Step::Paste, QString::fromUtf8(text)}; }
 Step key(int k) { return {Step::Key, QString(), k}; }
+Step ctrl(int k) { return {Step::Key, QString(), k, Qt::ControlModifier}; }
 Step row(int r) { return {Step::Row, QString(), r}; }
 Step cursor(int position) { return {Step::Cursor, QString(), position}; }
 
@@ -128,21 +130,32 @@ TEST_F(MailSearchEditTest, KeySequences)
          "foo",
          {"foo/2"},
          "foo"},
-        {"a deletion inside a condition drops it and commits the rest",
+        // The box edits as a text field: what a key or a paste leaves is the search.
+        {"a deletion inside a condition's term edits it and searches anew",
          {type("foo"), row(2), type("bar"), row(0), type("q"), cursor(10), key(Qt::Key_Backspace)},
-         "sender:bar text:q ",
-         {"foo/2", "foo/2 bar/0", "bar/0 q/3"},
+         "subject:fo sender:bar q",
+         {"foo/2", "foo/2 bar/0", "fo/2 bar/0"},
+         "q"},
+        {"a deletion reaching into a field's name takes its condition",
+         {type("foo"), row(2), type("bar"), row(0), cursor(8), key(Qt::Key_Backspace)},
+         "sender:bar ",
+         {"foo/2", "foo/2 bar/0", "bar/0"},
          ""},
-        {"typing inside a condition is undone",
-         {type("foo"), row(2), cursor(3), type("X")},
-         "subject:foo ",
-         {"foo/2"},
+        {"typing inside a condition's term edits it, the caret kept",
+         {type("foo"), row(2), cursor(10), type("XY")},
+         "subject:foXYo ",
+         {"foo/2", "foXo/2", "foXYo/2"},
          ""},
-        {"a paste inside a condition is undone",
-         {type("foo"), row(2), cursor(3), paste("XYZ")},
-         "subject:foo ",
-         {"foo/2"},
+        {"a paste inside a condition's term edits it",
+         {type("foo"), row(2), cursor(9), paste("X Y")},
+         "subject:fX text:Yoo ",
+         {"foo/2", "fX/2 Yoo/3"},
          ""},
+        {"everything selected and typed over is the new search",
+         {type("foo"), key(Qt::Key_Return), type("bar"), key(Qt::Key_Return), ctrl(Qt::Key_A), type("baz qu")},
+         "text:baz qu",
+         {"foo/3", "foo/3 bar/3", "end \"\" 0", "baz/3"},
+         "qu"},
         {"emptying the box ends the search",
          {type("foo"), key(Qt::Key_Return), key(Qt::Key_End), key(Qt::Key_Backspace), key(Qt::Key_Backspace),
           key(Qt::Key_Backspace), key(Qt::Key_Backspace), key(Qt::Key_Backspace), key(Qt::Key_Backspace),
@@ -169,7 +182,7 @@ TEST_F(MailSearchEditTest, KeySequences)
                 box->insert(step.text);
                 break;
             case Step::Key:
-                QTest::keyClick(box, Qt::Key(step.value));
+                QTest::keyClick(box, Qt::Key(step.value), step.modifiers);
                 break;
             case Step::Row:
                 box->slotOnItemClicked(box->dropdown()->item(step.value));

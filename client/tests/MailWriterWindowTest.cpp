@@ -391,9 +391,8 @@ const char kWithAttachment[] =
 } // namespace
 
 // The copies of a mail's attachments written out for a forward or for a draft opened again go
-// when the window closes, discarded or saved (a saved draft holds them in its message); one
-// still attached to a mail that went to the send stays for that send. The stored mail is left
-// as it was.
+// when the window closes, discarded, saved (a saved draft holds them in its message) or sent
+// (the send carries copies of its own). The stored mail is left as it was.
 TEST_F(NothingLeftBehindWriterRecords, AttachmentCopiesGoWhenTheWindowCloses)
 {
     const struct {
@@ -432,7 +431,7 @@ TEST_F(NothingLeftBehindWriterRecords, AttachmentCopiesGoWhenTheWindowCloses)
         }
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ASSERT_FALSE(MailWriterWindow::windows().contains(window));
-        EXPECT_EQ(QFileInfo(copies[0]).isFile(), c.answer == 0);
+        EXPECT_FALSE(QFileInfo(copies[0]).isFile());
 
         std::string after;
         ASSERT_EQ(store->readMailContent(static_cast<unsigned>(source), after), 0);

@@ -15,6 +15,8 @@
 #include "addressbook/WTipsWidget.h"
 #include "basewidgets/ComboBox.h"
 #include "basewidgets/Messagebox.h"
+#include "basewidgets/TextUtil.h"
+#include "testsupport/OldRowsOfNames.h"
 
 #include <sqlstore/Database.h>
 
@@ -559,6 +561,29 @@ TEST_F(RuleDialogs, ARuleFromAMailTakesItsSenderAndSubject)
     EXPECT_TRUE(editor.subjectBox()->isChecked());
     EXPECT_EQ(editor.subjectEdit()->text(), "s");
     EXPECT_EQ(editor.targetFolder(), inbox) << "the defaults stay";
+}
+
+// A rule made from a mail whose stored sender's name holds a '<' with no
+// blank before it, in the form of each build: the keyword names the address
+// the row meant; a row that stays whole gives no sender keyword at all.
+class OldRowsOfNamesWithBracketsRuleEditor : public RuleDialogs {};
+
+TEST_F(OldRowsOfNamesWithBracketsRuleEditor, ARuleFromAMailNamesTheAddressTheRowMeant)
+{
+    for (const testsupport::OldNameRow &row : testsupport::OldRowsOfNames("own@x.example")) {
+        SCOPED_TRACE(row.build + ": " + row.stored);
+        ADRuleNewDialog editor;
+        editor.setMailId(mailFrom(inbox, row.stored));
+        const QString keyword = editor.senderEdit()->text();
+        EXPECT_EQ(editor.senderBox()->isChecked(), !row.address.empty());
+        if (row.address.empty()) {
+            EXPECT_TRUE(keyword.isEmpty()) << keyword.toStdString();
+        } else {
+            EXPECT_EQ(MailAddress(keyword).toStdString(), row.address);
+            EXPECT_EQ(MailAddressName(keyword).toStdString(), row.name);
+        }
+        EXPECT_TRUE(editor.subjectBox()->isChecked());
+    }
 }
 
 TEST_F(RuleDialogs, EditorScreenshot)

@@ -16,4 +16,19 @@ inline constexpr char kAboveSignature[] = R"JS(
 })()
 )JS";
 
+// Where the last line of the body's first block ends, in the page: its
+// right edge and middle ([] while it shows none).
+inline constexpr char kEndOfFirstBlock[] = R"JS(
+(function () {
+  var block = document.body && document.body.firstElementChild;
+  if (!block) return [];
+  var r = document.createRange();
+  r.selectNodeContents(block);
+  var rects = r.getClientRects();
+  if (!rects.length) return [];
+  var last = rects[rects.length - 1];
+  return [last.right, (last.top + last.bottom) / 2];
+})()
+)JS";
+
 } // namespace writerbody

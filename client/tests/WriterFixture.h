@@ -66,9 +66,11 @@ public:
         log("saveDraft", id, QString::number(account));
         return saveResult;
     }
-    int send(int account, int id, const QString &password) override
+    int send(int account, int id, const QString &password, QString *refusal) override
     {
         log("send", id, QString::number(account) + QLatin1Char(',') + password);
+        if (refusal)
+            *refusal = sendRefusal;
         return sendResult;
     }
 
@@ -86,6 +88,7 @@ public:
     int nextId = 900;
     int saveResult = 0;
     int sendResult = 0;
+    QString sendRefusal; // the sentence a refused send gives
 
 private:
     int log(const char *name, int id, const QString &value)

@@ -1367,6 +1367,10 @@
         <source>Loading the mail...</source>
         <translation>正在加载邮件……</translation>
     </message>
+    <message>
+        <source>tips</source>
+        <translation>提示</translation>
+    </message>
 </context>
 <context>
     <name>MailSearchEdit</name>

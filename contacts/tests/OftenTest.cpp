@@ -1,5 +1,7 @@
 #include "ABFixture.h"
 
+#include "testsupport/OldRowsOfNames.h"
+
 #include <algorithm>
 
 namespace {
@@ -114,6 +116,37 @@ TEST_F(StoredFormsReadAsBeforeOften, ContactsTakeTheNameAsTheChipWritesIt)
     }
     EXPECT_EQ(scalar("SELECT count(*) FROM CContactInfoTb"), static_cast<long long>(std::size(cases)))
         << "a name's '<' made a contact of its own";
+}
+
+// Recipients whose names hold a '<' with no blank before it, in the form of
+// each build (a sent mail's rows, a reply's chips): each makes a contact of
+// the address it meant, under the name as it stands before that '<'; a row
+// that stays whole makes none, and no contact's address ever holds a '<'.
+class OldRowsOfNamesWithBracketsOften : public Often {};
+
+TEST_F(OldRowsOfNamesWithBracketsOften, ContactsAreMadeOfTheAddressTheRowMeant)
+{
+    const size_t count = testsupport::OldRowsOfNames("own@x.example").size();
+    size_t made = 0;
+    for (size_t i = 0; i < count; ++i) {
+        // An address of its own for each row, so each makes its own contact.
+        const std::string own = "own" + std::to_string(i) + "@x.example";
+        const testsupport::OldNameRow row = testsupport::OldRowsOfNames(own)[i];
+        SCOPED_TRACE(row.build + ": " + row.stored);
+        ASSERT_TRUE(ab->UpdateOftenContact({}, to(row.stored)));
+        const long long contact =
+            scalar("SELECT ifnull(max(ContactID), 0) FROM CContactInfoTb WHERE ContactMailAddress=?", own);
+        if (row.address.empty()) {
+            EXPECT_EQ(contact, 0);
+            continue;
+        }
+        ++made;
+        ASSERT_GT(contact, 0);
+        EXPECT_EQ(field(static_cast<int>(contact), eSetContactName), row.stored.substr(0, row.stored.rfind('<')));
+        EXPECT_EQ(often(static_cast<int>(contact), 1).weight, 1);
+    }
+    EXPECT_EQ(scalar("SELECT count(*) FROM CContactInfoTb"), static_cast<long long>(made));
+    EXPECT_EQ(scalar("SELECT count(*) FROM CContactInfoTb WHERE instr(ContactMailAddress, '<') > 0"), 0);
 }
 
 // A corporate user and a local contact with the same number keep separate

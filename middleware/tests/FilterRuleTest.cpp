@@ -7,6 +7,7 @@
 #include "kelvane/FilterRuleData.h"
 #include "kelvane/NotifyCodes.h"
 #include "store/MailSchema.h"
+#include "testsupport/OldRowsOfNames.h"
 
 #include <sqlstore/Database.h>
 
@@ -290,6 +291,33 @@ TEST_F(NamesWithBracketsRules, EachKeywordFindsItsOwnAddress)
         int folder = static_cast<int>(inbox);
         EXPECT_EQ(engine.FilterWithSingleMail(folder, id, c.sender, "bob@x.com", "Hi", 1), 0);
         EXPECT_EQ(mailOf(id).uFolderID, c.moved ? work : inbox);
+    }
+}
+
+// Keywords that earlier builds wrote from mails and contacts whose names hold a
+// '<' with no blank before it, in the form of each build: each is searched by
+// the address it meant; one that stays whole takes no part of itself for an
+// address.
+class OldRowsOfNamesWithBracketsRules : public FilterRuleFixture {};
+
+TEST_F(OldRowsOfNamesWithBracketsRules, EachKeywordFindsTheAddressItMeant)
+{
+    for (const testsupport::OldNameRow &row : testsupport::OldRowsOfNames("own@x.example")) {
+        for (const auto &[sender, moved] : {std::pair<std::string, bool>{"Zhang<own@x.example>", !row.address.empty()},
+                                            {"\"张三<zhang\"<OWN@x.example>", !row.address.empty()},
+                                            {"Boss<b@x.example>", false},
+                                            {"Li<own@y.example>", false}}) {
+            SCOPED_TRACE(row.build + ": " + row.stored + " / " + sender);
+            ASSERT_NE(store->deleteRuleInfo(account), -3);
+            CRuleInfo rule = moveRule();
+            rule.uEnableSender = true;
+            rule.sSenderRule = row.stored;
+            addRule(rule);
+            const unsigned id = addInboxMail(sender, "bob@x.com", "Hi", 1);
+            int folder = static_cast<int>(inbox);
+            EXPECT_EQ(engine.FilterWithSingleMail(folder, id, sender, "bob@x.com", "Hi", 1), 0);
+            EXPECT_EQ(mailOf(id).uFolderID, moved ? work : inbox);
+        }
     }
 }
 

@@ -50,6 +50,8 @@ struct ServerAnswers {
     int left;
     // Another client's change at the third look by number of the first two checks.
     NumberingImapServer::OtherClient meanwhile = NumberingImapServer::OtherClient::Nothing;
+    // The server tells the inbox's count again before each answer, from the replay on.
+    bool repeatsCount = false;
 };
 
 void PrintTo(const ServerAnswers &answers, std::ostream *out)
@@ -123,6 +125,7 @@ TEST_P(GoneMailCommands, GoneMailEndsWithANoticeAndAnyOtherRefusalKeepsTheComman
     for (const auto &[command, reply] : answers.commands)
         server.answerCommand(command, reply);
     server.changeDuringLookups(answers.meanwhile, 3, 2);
+    server.repeatCount(answers.repeatsCount);
     bus.clear();
 
     const MailAccount a = record(id);
@@ -184,6 +187,20 @@ const ServerAnswers kAnswers[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(ServerAnswers, GoneMailCommands, ::testing::ValuesIn(kAnswers),
+                         [](const ::testing::TestParamInfo<ServerAnswers> &info) { return std::string(info.param.name); });
+
+// A server that tells the count the client knows again in its answers (IMAP allows it at
+// any answer): that changes no numbering, so the looks by number are not made again for
+// it. The mails gone end with one notice; the mails there are moved, deleted and read.
+const ServerAnswers kRepeatedCountAnswers[] = {
+    {"MailGoneImap4dBad", kBad, {}, true, 3, 0, NumberingImapServer::OtherClient::Nothing, true},
+    {"MailThereBadToEveryCheck", "", {{"UID FETCH", kBad}}, false, 0, 0, NumberingImapServer::OtherClient::Nothing,
+     true},
+    {"MailThereExpungeAndAppendDuringTheLookup", "", {{"UID FETCH", kBad}}, false, 0, 0,
+     NumberingImapServer::OtherClient::ExpungeAndAppend, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(RepeatedExistsChangesNothing, GoneMailCommands, ::testing::ValuesIn(kRepeatedCountAnswers),
                          [](const ::testing::TestParamInfo<ServerAnswers> &info) { return std::string(info.param.name); });
 
 } // namespace gonemail

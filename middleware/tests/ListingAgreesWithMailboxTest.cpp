@@ -113,6 +113,46 @@ TEST_F(ListingAgreesWithMailboxStore, AnEmptyListingThatAgreesRemovesEveryStored
     EXPECT_EQ(uids(inbox), std::set<std::string>{"41"});
 }
 
+// A server that tells the inbox's count again before every answer (IMAP allows it; the
+// count is the one the client knows): the listing is taken, so the mails another client
+// deleted go at a pass and at a refresh, and its read and star marks come at a refresh.
+class RepeatedExistsChangesNothingStore : public ListingAgreesWithMailboxStore {
+protected:
+    std::set<std::string> marked(bool star)
+    {
+        std::set<std::string> out;
+        for (const CMailInfo &mail : mails(inbox))
+            if (star ? mail.uMailStar : (mail.iMailStatus & 1) != 0)
+                out.insert(mail.sMailUid);
+        return out;
+    }
+};
+
+TEST_F(RepeatedExistsChangesNothingStore, DeletionsAndMarksMadeElsewhereReachTheClient)
+{
+    ASSERT_NO_FATAL_FAILURE(receive());
+    ASSERT_EQ(uids(inbox), UidTexts(1, kInboxMessages));
+    ASSERT_TRUE(marked(false).empty());
+    server.repeatCount(true);
+    for (uint32_t uid : {5u, 20u, 40u})
+        server.remove("INBOX", uid);
+    server.setFlags("INBOX", 7, true, false);
+    server.setFlags("INBOX", 8, true, true);
+    ASSERT_NO_FATAL_FAILURE(receive());
+    EXPECT_EQ(uids(inbox), UidTexts(1, kInboxMessages, {5, 20, 40}));
+    EXPECT_EQ(removalsTold(), 3u);
+    // The marks come with the folder's refresh (the person opens it).
+    refresh();
+    EXPECT_EQ(marked(false), (std::set<std::string>{"7", "8"}));
+    EXPECT_EQ(marked(true), std::set<std::string>{"8"});
+
+    server.remove("INBOX", 1);
+    server.setFlags("INBOX", 7, false, false);
+    refresh();
+    EXPECT_EQ(uids(inbox), UidTexts(1, kInboxMessages, {1, 5, 20, 40}));
+    EXPECT_EQ(marked(false), std::set<std::string>{"8"});
+}
+
 // The server ends the session inside the inbox's header fetch: the pass the person started
 // fails its item and posts the account's end notice, as the timer pass does.
 TEST_F(ListingAgreesWithMailboxStore, APassEndedByTheServerInsideAFolderPostsTheEndNoticeWhoeverStartedIt)

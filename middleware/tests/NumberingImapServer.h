@@ -8,8 +8,10 @@
 // unknown(). It can be made to lie about the UIDs of a range (lieAboutRanges),
 // to answer a UID command that names no message as imap4d does (BAD) or in
 // another form (answerMissingUids), to answer a command otherwise or drop
-// the connection at it (answerCommand), and to let another client change a
-// folder while this one looks a message up by number (changeDuringLookups).
+// the connection at it (answerCommand), to let another client change a
+// folder while this one looks a message up by number (changeDuringLookups),
+// and to tell the selected folder's count again before its answers
+// (repeatCount), as IMAP allows.
 
 #include "testsupport/ScriptedServer.h"
 
@@ -128,13 +130,22 @@ public:
         m_changeAtLook = look;
         m_changesLeft = times;
     }
+    // From now on every answer to a command on the selected folder (the
+    // ones answerCommand sets aside) starts with that folder's count as it
+    // stands, "* N EXISTS", a count the client knows already.
+    void repeatCount(bool on)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_repeatCount = on;
+    }
     // The UIDs the other client expunged and appended, in order.
     std::pair<std::vector<uint32_t>, std::vector<uint32_t>> otherClientsChanges() const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         return {m_othersExpunged, m_othersAppended};
     }
-    // Every command answered as IMAP says again, and no other client.
+    // Every command answered as IMAP says again, and no other client (a
+    // count told again stays: IMAP allows it).
     void answerRightly()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -258,6 +269,16 @@ private:
         if (selected == m_selected.end() || !m_folders.count(selected->second))
             return unknown(line);
         Folder &folder = m_folders[selected->second];
+        // The count as it stands before the command changes anything.
+        const std::string told = m_repeatCount ? "* " + std::to_string(folder.messages.size()) + " EXISTS\r\n" : "";
+        return told + answerIn(folder, line, rest, w);
+    }
+
+    // A command on the selected `folder`: `rest` the line after its tag, `w` its words.
+    std::string answerIn(Folder &folder, const std::string &line, const std::string &rest, std::vector<std::string> w)
+    {
+        const std::string command = w.empty() ? std::string() : upper(w[0]);
+        const std::string ok = "{tag} OK done\r\n";
         const bool byUid = command == "UID";
         if (byUid)
             w.erase(w.begin());
@@ -445,6 +466,7 @@ private:
     size_t m_changeAtLook = 0;
     size_t m_changesLeft = 0;
     size_t m_looks = 0; // FETCH n (UID) since the last UID FETCH
+    bool m_repeatCount = false;
     std::vector<uint32_t> m_othersExpunged, m_othersAppended;
     scripted::ScriptedServer m_server; // last: it answers from the members above
 };

@@ -22,6 +22,9 @@
 #include "testsupport/Polling.h"
 
 #include <QDir>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QUrl>
 
 #include <chrono>
 #include <condition_variable>
@@ -391,6 +394,16 @@ struct ParserFree {
     void operator()(IMimeParse *parser) const { destroyIMimeParse(parser); }
 };
 using Parsed = std::unique_ptr<IMimeParse, ParserFree>;
+
+// The local paths the file URLs of an HTML text name.
+inline QStringList FilesNamedBy(const QString &html)
+{
+    QStringList files;
+    static const QRegularExpression url(QStringLiteral("file://[^\"'<>() ]+"));
+    for (auto it = url.globalMatch(html); it.hasNext();)
+        files << QUrl(it.next().captured()).toLocalFile();
+    return files;
+}
 
 inline Parsed Parse(const std::string &message)
 {

@@ -6,6 +6,7 @@
 
 #include "kelvane/IMail.h"
 #include "store/CMailTextCache.h"
+#include "store/MailWorkFiles.h"
 #include "transport/imap/CReadMailThreadMgr.h"
 #include "transport/send/CSendMail.h"
 #include "util/WorkerStop.h"
@@ -296,10 +297,7 @@ namespace {
 // Every path below the MIME parser's work folder (the temp-image folder), relative to it.
 QStringList BelowWorkFolder()
 {
-    Parsed parser(createIMimeParse());
-    std::string work;
-    parser->getWorkPath(work);
-    const QDir folder(QString::fromStdString(work));
+    const QDir folder(MailWorkFiles::workFolder());
     QStringList paths;
     for (QDirIterator it(folder.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                          QDirIterator::Subdirectories);
@@ -309,9 +307,21 @@ QStringList BelowWorkFolder()
     return paths;
 }
 
-QString OwnFolder(pid_t pid)
+// The files below the work folder that no kept text or window names, relative to it: what
+// was left behind.
+QStringList UnnamedBelowWorkFolder()
 {
-    return QStringLiteral("send-%1").arg(pid);
+    const std::set<QString> named = MailWorkFiles::instance().named();
+    const QDir folder(MailWorkFiles::workFolder());
+    QStringList paths;
+    for (QDirIterator it(folder.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+         it.hasNext();) {
+        const QString path = QDir::cleanPath(it.next());
+        if (!named.count(path) && !path.endsWith(QStringLiteral("/run-%1.lock").arg(::getpid())))
+            paths << folder.relativeFilePath(path);
+    }
+    paths.sort();
+    return paths;
 }
 
 } // namespace
@@ -336,9 +346,9 @@ protected:
     }
 };
 
-// Saved and unsaved drafts with and without a picture, delivered or failed: once the sends
-// ended, the temp-image folder holds the process's own empty folder and its lock, nothing
-// of the drafts.
+// Saved and unsaved drafts with and without a picture, delivered or failed, and a saved draft
+// sent from its stored message: once the sends ended, no send's folder is left in the
+// temp-image folder, and nothing of the drafts.
 TEST_F(DraftPictureFolders, SendsOfDraftsLeaveNothingInTheTempImageFolder)
 {
     const Sender me = newSender(false);
@@ -361,75 +371,19 @@ TEST_F(DraftPictureFolders, SendsOfDraftsLeaveNothingInTheTempImageFolder)
         ASSERT_EQ(sender->send(static_cast<int>(from.id), id, QString(), 0), 0);
         ids.push_back(id);
     }
-    finish({ids[0], ids[1], ids[2], ids[3]});
+    // Sent from its stored message (its pictures written out into the send's folder).
+    const int stored = draft(me, true, true);
+    ASSERT_EQ(sender->continueSend_u(static_cast<int>(me.id), stored, false), 0);
+    finish({ids[0], ids[1], ids[2], ids[3], stored});
     EXPECT_EQ(sendStatus(ids[0]), kSendSent);
     EXPECT_EQ(sendStatus(ids[3]), kSendFailed);
     const std::vector<testservers::Delivery> sent = servers().deliveriesBy(me.login);
-    ASSERT_EQ(sent.size(), 3u);
+    ASSERT_EQ(sent.size(), 4u);
     // The picture was there when the message was built.
     EXPECT_EQ(Read(sent[0].data, m_dir.file("read")).inlineParts.size(), 1u);
-
-    const QString own = OwnFolder(::getpid());
-    EXPECT_EQ(BelowWorkFolder(), QStringList({own, own + ".lock"}));
-}
-
-// What a process that was killed while sending left goes at the first send of the next
-// one, with the folders an earlier build left per draft; the folder of a process that
-// still runs stays.
-TEST_F(DraftPictureFolders, LeftoversOfProcessesThatAreGoneGoAtTheNextSend)
-{
-    const Sender me = newSender(false);
-    const int first = draft(me, true, true);
-    ASSERT_EQ(sender->send(static_cast<int>(me.id), first, QString(), 0), 0);
-    finish({first}); // this process runs on beside the children, its folder made
-    const QString own = OwnFolder(::getpid());
-    ASSERT_EQ(BelowWorkFolder(), QStringList({own, own + ".lock"}));
-
-    // Killed once the server took each mail: their pictures were still in use.
-    auto sendKilled = [&] {
-        const int id = draft(me, true, true);
-        runKilledInChild([&] {
-            CSendMail::setSendStepHook([](CSendMail::SendStep step) {
-                if (step == CSendMail::SendStep::Accepted)
-                    ::raise(SIGKILL);
-            });
-            sender->send(static_cast<int>(me.id), id, QString(), 0);
-            std::this_thread::sleep_for(testsupport::kHangLimit); // until the step's kill
-        });
-    };
-    // The folders of killed children: "send-<pid>" and the picture folders in them.
-    auto killedFolders = [&] {
-        QStringList folders;
-        for (const QString &path : BelowWorkFolder())
-            if (path != own && !path.startsWith(own + "/") && !path.startsWith("draft-12") && !path.endsWith(".lock"))
-                folders << path;
-        return folders;
-    };
-
-    ASSERT_NO_FATAL_FAILURE(sendKilled());
-    const QStringList gone = killedFolders();
-    ASSERT_EQ(gone.size(), 3) << gone.join(' ').toStdString(); // its folder, the send's, the picture
-    EXPECT_TRUE(gone[2].endsWith("/pic.png")) << gone[2].toStdString();
-    // A folder of a draft that an earlier build left.
-    Parsed parser(createIMimeParse());
-    std::string work;
-    parser->getWorkPath(work);
-    const QDir folder(QString::fromStdString(work));
-    ASSERT_TRUE(folder.mkpath("draft-12"));
-    QFile earlier(folder.filePath("draft-12/pic.png"));
-    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
-    earlier.close();
-
-    ASSERT_NO_FATAL_FAILURE(sendKilled());
-    const QStringList left = killedFolders();
-    ASSERT_EQ(left.size(), 3) << left.join(' ').toStdString();
-    EXPECT_NE(left[0], gone[0]) << "the second child's own";
-    const QStringList below = BelowWorkFolder();
-    EXPECT_FALSE(below.contains(gone[0])) << below.join(' ').toStdString();
-    EXPECT_FALSE(below.contains(gone[0] + ".lock"));
-    EXPECT_FALSE(below.contains("draft-12"));
-    EXPECT_TRUE(below.contains(own) && below.contains(own + ".lock")) << "this process's stays";
-    EXPECT_EQ(servers().deliveriesBy(me.login).size(), 3u);
+    EXPECT_EQ(Read(sent.back().data, m_dir.file("again")).inlineParts.size(), 1u);
+    EXPECT_TRUE(BelowWorkFolder().filter(QStringLiteral("send-")).isEmpty()) << BelowWorkFolder().join(' ').toStdString();
+    EXPECT_EQ(UnnamedBelowWorkFolder(), QStringList());
 }
 
 namespace {
@@ -460,9 +414,9 @@ protected:
 } // namespace
 
 // A saved draft with a picture, shown by the reader and sent from there (delivered, or failed
-// at the server): the picture the reader wrote out went with the send, the message carried it,
-// and the text kept for showing no longer names the file. A picture of the person's own that a
-// sent HTML names stays where it is.
+// at the server): the message carried the picture; the picture the reader wrote out stays
+// while the draft's kept text names it and goes with the first sweep after; a picture of the
+// person's own that a sent HTML names stays where it is.
 TEST_F(NothingLeftBehindSends, AShownDraftsPicturesGoWithItsSend)
 {
     const Sender me = newSender(false);
@@ -472,11 +426,11 @@ TEST_F(NothingLeftBehindSends, AShownDraftsPicturesGoWithItsSend)
     const int failed = draft(unreachable, true, true);
     ASSERT_NO_FATAL_FAILURE(show(delivered));
     ASSERT_NO_FATAL_FAILURE(show(failed));
-    const QString own = OwnFolder(::getpid());
-    // The reader wrote each draft's picture out; the second under a name of its own
-    // ("_Orvana@<id>_pic.png"), the first having taken "pic.png".
+    // The reader wrote each draft's picture out, into a folder of the draft's own.
     const QStringList shown = BelowWorkFolder();
-    ASSERT_EQ(shown.filter(QRegularExpression("^(_Orvana@[0-9]+_)?pic\\.png$")).size(), 2) << shown.join(' ').toStdString();
+    for (int id : {delivered, failed})
+        EXPECT_TRUE(shown.contains(QStringLiteral("run-%1/mail-%2/pic.png").arg(::getpid()).arg(id)))
+            << shown.join(' ').toStdString();
     ASSERT_NO_FATAL_FAILURE(sendShown(me, delivered));
     ASSERT_NO_FATAL_FAILURE(sendShown(unreachable, failed));
     const int persons = draft(me, true, false);
@@ -489,10 +443,13 @@ TEST_F(NothingLeftBehindSends, AShownDraftsPicturesGoWithItsSend)
     ASSERT_EQ(sent.size(), 2u);
     for (size_t i = 0; i < sent.size(); ++i)
         EXPECT_EQ(Read(sent[i].data, m_dir.file("read" + std::to_string(i))).inlineParts.size(), 1u) << i;
-    EXPECT_EQ(BelowWorkFolder(), QStringList({own, own + ".lock"}));
-    CMailTextCache::Slot slot;
-    EXPECT_FALSE(CMailTextCache::instance()->get(delivered, slot));
-    EXPECT_FALSE(CMailTextCache::instance()->get(failed, slot));
+    EXPECT_EQ(UnnamedBelowWorkFolder(), QStringList());
+    EXPECT_TRUE(BelowWorkFolder().contains(QStringLiteral("run-%1/mail-%2/pic.png").arg(::getpid()).arg(failed)))
+        << "the failed draft's kept text names its picture";
+    CMailTextCache::instance()->forget(delivered);
+    CMailTextCache::instance()->forget(failed);
+    MailWorkFiles::instance().sweep();
+    EXPECT_TRUE(BelowWorkFolder().filter(QStringLiteral("/mail-")).isEmpty()) << BelowWorkFolder().join(' ').toStdString();
     EXPECT_TRUE(QFileInfo(QString::fromStdString(m_dir.file("pic.png"))).isFile()) << "the person's own picture";
 }
 
@@ -518,23 +475,16 @@ std::string ReceivedMessage()
              "--m--\r\n";
 }
 
-// The paths the file URLs of an HTML text name.
-QStringList FilesNamedBy(const QString &html)
-{
-    QStringList files;
-    static const QRegularExpression url(QStringLiteral("file://[^\"'> ]+"));
-    for (auto it = url.globalMatch(html); it.hasNext();)
-        files << QUrl(it.next().captured()).toLocalFile();
-    return files;
-}
 
 } // namespace
 
 // What the writer copied into the work folder for a mail (the attachments of a forward, of a
-// draft opened again) and what the reader wrote there for the draft's showings go once its
-// send has its message: delivered, failed at the server, or sent again from the drafts
-// folder. Files of the person's and of other mails stay; a message that cannot be built
-// leaves its draft naming its pictures where they are.
+// draft opened again) goes when the writer lets go of it, the send carrying copies of its
+// own, and what the reader wrote there for the draft's showings goes once nothing names it:
+// delivered, failed at the server, or sent again from the drafts folder. Files of the
+// person's and of other mails stay; a saved draft's attachment whose file went is written
+// again from its message; a message that cannot be built (an attachment gone that no message
+// of the draft holds) is not sent and leaves its draft as it was.
 TEST_F(NothingLeftBehindSends, WhatTheWriterCopiedGoesWithItsSend)
 {
     const Sender me = newSender(false);
@@ -543,23 +493,14 @@ TEST_F(NothingLeftBehindSends, WhatTheWriterCopiedGoesWithItsSend)
     const std::string png(reinterpret_cast<const char *>(kPicture), sizeof kPicture);
     const std::string picture = writeFile("pic.png", png);
     const std::string own = writeFile("own.txt", "a file of the person's\n");
-    std::string workPath;
-    Parsed(createIMimeParse())->getWorkPath(workPath);
-    const QDir work(QString::fromStdString(workPath));
+    const QDir work(MailWorkFiles::workFolder());
     ASSERT_TRUE(work.mkpath("."));
-    // Another mail's picture, shown before: the drafts' own pictures get names after their ids.
+    // A file an earlier build wrote there: nothing of this run touches it.
     {
         QFile other(work.filePath("pic.png"));
         ASSERT_TRUE(other.open(QIODevice::WriteOnly));
         other.write(png.data(), static_cast<qint64>(png.size()));
     }
-    const QString ownFolder = OwnFolder(::getpid());
-    const auto workFiles = [&] {
-        QStringList files = BelowWorkFolder();
-        files.removeAll(ownFolder);
-        files.removeAll(ownFolder + ".lock");
-        return files;
-    };
     const QString pictureHtml = "<p>a draft</p><img src=\"file://" + QString::fromStdString(picture) + "\">";
     const auto savedDraft = [&](const Sender &from, const QStringList &attachments) {
         const int id = newDraft(from, {"Ann <ann@example.test>"}, {}, {}, QStringLiteral("kept"), pictureHtml,
@@ -574,14 +515,16 @@ TEST_F(NothingLeftBehindSends, WhatTheWriterCopiedGoesWithItsSend)
         EXPECT_EQ(IMail::instance()->htmlText(id, html, charset), 0);
         return QString::fromUtf8(html);
     };
-    // The writer's send: its attachments and its text set, then the send.
+    // The writer's send: its attachments and its text set, then the send; its copies go when
+    // its window closes.
+    QList<QString> writerCopies;
     const auto sendFromWriter = [&](const Sender &from, int id, const QList<QString> &attachments,
                                     const QString &html) {
         sender->deleteAllAttachment(id);
         for (const QString &path : attachments)
             sender->addAttachment(id, path);
         sender->setHtmlText(id, html);
-        ASSERT_EQ(sender->send(static_cast<int>(from.id), id, QString(), 0), 0);
+        return sender->send(static_cast<int>(from.id), id, QString(), 0);
     };
 
     enum Kind { Forward, Reopened, PictureRemoved, NotBuilt };
@@ -601,22 +544,23 @@ TEST_F(NothingLeftBehindSends, WhatTheWriterCopiedGoesWithItsSend)
         SCOPED_TRACE(c.name);
         const Sender &from = c.failsAtServer ? unreachable : me;
         const size_t deliveredBefore = servers().deliveriesBy(me.login).size();
-        QStringList before; // the work folder before anything of the mail was written there
-        QString html;
+        const QStringList before = UnnamedBelowWorkFolder(); // before anything of the mail was written
         int id = 0;
+        int sent = 0;
+        std::string storedBefore;
         switch (c.kind) {
         case Forward: {
             const unsigned original = storeMail(systemFolder(me.id, FOLDER_TYPE_INBOX), "", "original");
             ASSERT_EQ(store->writeMailContent(original, ReceivedMessage()), 0);
             store->addAttachment2Mail(original, QStringLiteral("report.txt"));
             ASSERT_NO_FATAL_FAILURE(show(static_cast<int>(original)));
-            before = workFiles();
-            QList<QString> paths, copies;
-            IMail::instance()->GetAttachment(static_cast<int>(original), paths, &copies);
-            ASSERT_EQ(copies.size(), 1);
-            ASSERT_EQ(paths, copies);
+            QList<QString> paths;
+            writerCopies.clear();
+            IMail::instance()->GetAttachment(static_cast<int>(original), paths, &writerCopies);
+            ASSERT_EQ(writerCopies.size(), 1);
+            ASSERT_EQ(paths, writerCopies);
             id = newDraft(from, {"Ann <ann@example.test>"});
-            ASSERT_NO_FATAL_FAILURE(sendFromWriter(from, id, paths, QStringLiteral("<p>forwarded</p>")));
+            sent = sendFromWriter(from, id, paths, QStringLiteral("<p>forwarded</p>"));
             break;
         }
         case Reopened: {
@@ -624,46 +568,56 @@ TEST_F(NothingLeftBehindSends, WhatTheWriterCopiedGoesWithItsSend)
             const std::string gone = writeFile("gone.txt", "a file removed since\n");
             id = savedDraft(from, {QString::fromStdString(own), QString::fromStdString(gone)});
             ASSERT_TRUE(QFile::remove(QString::fromStdString(gone)));
-            before = workFiles();
             ASSERT_NO_FATAL_FAILURE(show(id));
-            QList<QString> paths, copies;
-            IMail::instance()->GetAttachment(id, paths, &copies);
+            QList<QString> paths;
+            writerCopies.clear();
+            IMail::instance()->GetAttachment(id, paths, &writerCopies);
             ASSERT_EQ(paths.size(), 2);
             EXPECT_EQ(paths[0], QString::fromStdString(own));
-            ASSERT_EQ(copies, QList<QString>{paths[1]});
-            EXPECT_EQ(QFileInfo(copies[0]).absolutePath(), work.absolutePath());
-            ASSERT_NO_FATAL_FAILURE(sendFromWriter(from, id, paths, shownHtml(id)));
+            ASSERT_EQ(writerCopies, QList<QString>{paths[1]});
+            EXPECT_EQ(QFileInfo(writerCopies[0]).absolutePath(), work.absolutePath());
+            sent = sendFromWriter(from, id, paths, shownHtml(id));
             break;
         }
         case PictureRemoved: {
             id = savedDraft(from, {});
-            before = workFiles();
             ASSERT_NO_FATAL_FAILURE(show(id));
-            const QStringList shown = workFiles();
-            ASSERT_EQ(shown.size(), before.size() + 1) << shown.join(' ').toStdString();
-            ASSERT_TRUE(shown.filter(QRegularExpression("^_.+_pic\\.png$")).size() == 1) << shown.join(' ').toStdString();
+            const QStringList pictures = FilesNamedBy(shownHtml(id));
+            ASSERT_EQ(pictures.size(), 1);
+            EXPECT_TRUE(QFileInfo(pictures[0]).isFile());
             // The person takes the picture out; the timer saves the draft before the send.
             std::string text = "<p>a draft without its picture</p>";
             ASSERT_EQ(sender->saveDraft(static_cast<int>(from.id), id, text), 0);
-            ASSERT_NO_FATAL_FAILURE(sendFromWriter(from, id, {}, QString::fromStdString(text)));
+            sent = sendFromWriter(from, id, {}, QString::fromStdString(text));
+            EXPECT_FALSE(QFileInfo(pictures[0]).exists()) << "named by nothing after the send";
             break;
         }
         case NotBuilt: {
+            // A new mail, never saved: no message of its own holds the attachment.
             const std::string lost = writeFile("lost.txt", "a file that goes before the send\n");
-            id = savedDraft(from, {QString::fromStdString(lost)});
-            before = workFiles();
-            ASSERT_NO_FATAL_FAILURE(show(id));
-            html = shownHtml(id);
-            ASSERT_EQ(FilesNamedBy(html).size(), 1);
+            id = newDraft(from, {"Ann <ann@example.test>"}, {}, {}, QStringLiteral("lost"));
+            store->readMailContent(static_cast<unsigned>(id), storedBefore);
             ASSERT_TRUE(QFile::remove(QString::fromStdString(lost)));
-            ASSERT_NO_FATAL_FAILURE(sendFromWriter(from, id, {QString::fromStdString(lost)}, html));
+            sent = sendFromWriter(from, id, {QString::fromStdString(lost)}, pictureHtml);
             break;
         }
         }
+        if (c.kind == NotBuilt) {
+            EXPECT_EQ(sent, -1);
+            EXPECT_TRUE(worksOf(id).empty()) << "no send began";
+            std::string kept;
+            store->readMailContent(static_cast<unsigned>(id), kept);
+            EXPECT_EQ(kept, storedBefore) << "the draft as it was";
+            EXPECT_EQ(servers().deliveriesBy(me.login).size(), deliveredBefore);
+            continue;
+        }
+        ASSERT_EQ(sent, 0);
         finish({id});
+        // The window closes: its copies go.
+        for (const QString &copy : writerCopies)
+            QFile::remove(copy);
         if (c.failsAtServer) {
             ASSERT_EQ(sendStatus(id), kSendFailed);
-            EXPECT_EQ(workFiles().join(' ').toStdString(), before.join(' ').toStdString());
             // The draft kept holds what it was sent with; sent again, it finds its parts there.
             std::string kept;
             ASSERT_EQ(store->readMailContent(static_cast<unsigned>(id), kept), 0);
@@ -672,23 +626,12 @@ TEST_F(NothingLeftBehindSends, WhatTheWriterCopiedGoesWithItsSend)
             finish({id});
         }
         EXPECT_TRUE(QFileInfo(QString::fromStdString(own)).isFile()) << "the person's own file";
-        EXPECT_TRUE(QFileInfo(work.filePath("pic.png")).isFile()) << "another mail's picture";
-        const std::vector<testservers::Delivery> sent = servers().deliveriesBy(me.login);
-        if (c.kind == NotBuilt) {
-            EXPECT_EQ(sendStatus(id), kSendFailed);
-            EXPECT_EQ(sent.size(), deliveredBefore);
-            // The draft still shows its picture from where its text names it.
-            std::string kept;
-            ASSERT_EQ(store->readMailContent(static_cast<unsigned>(id), kept), 0);
-            EXPECT_EQ(QString::fromStdString(kept), html);
-            for (const QString &file : FilesNamedBy(html))
-                EXPECT_TRUE(QFileInfo(file).isFile()) << file.toStdString();
-            continue;
-        }
+        EXPECT_TRUE(QFileInfo(work.filePath("pic.png")).isFile()) << "an earlier build's file";
+        const std::vector<testservers::Delivery> delivered = servers().deliveriesBy(me.login);
         EXPECT_EQ(sendStatus(id), kSendSent);
-        EXPECT_EQ(workFiles().join(' ').toStdString(), before.join(' ').toStdString());
-        ASSERT_EQ(sent.size(), deliveredBefore + 1);
-        const Delivered got = Read(sent.back().data, m_dir.file("read" + std::to_string(id)));
+        EXPECT_EQ(UnnamedBelowWorkFolder().join(' ').toStdString(), before.join(' ').toStdString());
+        ASSERT_EQ(delivered.size(), deliveredBefore + 1);
+        const Delivered got = Read(delivered.back().data, m_dir.file("read" + std::to_string(id)));
         EXPECT_EQ(got.inlineParts.size(), c.pictures);
         EXPECT_EQ(got.attachments.size(), c.attachments);
         for (const auto &attachment : got.attachments)
@@ -698,8 +641,7 @@ TEST_F(NothingLeftBehindSends, WhatTheWriterCopiedGoesWithItsSend)
 
 namespace {
 
-// A received mail whose picture is marked inline under its file name, as many mailers send
-// one: each showing writes it under that name, over a file of the name that is there.
+// A received mail whose picture is marked inline under its file name, as many mailers send one.
 std::string ReceivedWithInlinePicture(const std::string &name)
 {
     const QByteArray picture =
@@ -717,45 +659,32 @@ std::string ReceivedWithInlinePicture(const std::string &name)
 
 } // namespace
 
-// A saved draft whose picture the reader wrote under its plain name (it was free), the picture
-// then taken out of the draft before the send: the file goes with the send, though its name
-// does not say whose it is. Where another mail's showing wrote the same name since, the file
-// shows that mail's picture and stays.
+// A saved draft whose picture the reader wrote out, the picture then taken out of the draft
+// before the send: the file goes with the send. A picture of the same name another mail's
+// showing wrote lies in that mail's folder, shows that mail's picture, and stays.
 TEST_F(NothingLeftBehindSends, APictureShownUnderItsPlainNameGoesWithItsSend)
 {
     const Sender me = newSender(false);
-    std::string workPath;
-    Parsed(createIMimeParse())->getWorkPath(workPath);
-    const QDir work(QString::fromStdString(workPath));
-    ASSERT_TRUE(work.mkpath("."));
-    const QString ownFolder = OwnFolder(::getpid());
-    const auto workFiles = [&] {
-        QStringList files = BelowWorkFolder();
-        files.removeAll(ownFolder);
-        files.removeAll(ownFolder + ".lock");
-        return files;
-    };
     const struct {
         const char *name;
         bool otherShowing; // another mail shown after the draft, its picture of the same name
     } cases[] = {
-        {"the plain name was free", false},
+        {"no other mail shows a picture of the name", false},
         {"another mail's showing wrote the same name", true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const QStringList before = workFiles();
-        ASSERT_FALSE(before.contains("pic.png")) << before.join(' ').toStdString();
         const int id = draft(me, true, true);
         ASSERT_NO_FATAL_FAILURE(show(id));
-        ASSERT_EQ(workFiles(), QStringList(before) << "pic.png") << "the reader took the plain name";
-        QStringList after = before;
+        const QString mine = QStringLiteral("run-%1/mail-%2/pic.png").arg(::getpid()).arg(id);
+        ASSERT_TRUE(BelowWorkFolder().contains(mine)) << BelowWorkFolder().join(' ').toStdString();
+        QString others;
         if (c.otherShowing) {
             const unsigned other = storeMail(systemFolder(me.id, FOLDER_TYPE_INBOX), "", "inline");
             ASSERT_EQ(store->writeMailContent(other, ReceivedWithInlinePicture("pic.png")), 0);
             ASSERT_NO_FATAL_FAILURE(show(static_cast<int>(other)));
-            ASSERT_EQ(workFiles(), QStringList(before) << "pic.png") << "written over the draft's";
-            after << "pic.png";
+            others = QStringLiteral("run-%1/mail-%2/pic.png").arg(::getpid()).arg(other);
+            ASSERT_TRUE(BelowWorkFolder().contains(others)) << "a file of its own";
         }
         // The person takes the picture out; the timer saves the draft, the writer sends it.
         std::string text = "<p>a draft without its picture</p>";
@@ -768,9 +697,10 @@ TEST_F(NothingLeftBehindSends, APictureShownUnderItsPlainNameGoesWithItsSend)
         const std::vector<testservers::Delivery> sent = servers().deliveriesBy(me.login);
         ASSERT_EQ(sent.size(), deliveredBefore + 1);
         EXPECT_TRUE(Read(sent.back().data, m_dir.file("read" + std::to_string(id))).inlineParts.empty());
-        EXPECT_EQ(workFiles().join(' ').toStdString(), after.join(' ').toStdString());
+        const QStringList after = BelowWorkFolder();
+        EXPECT_FALSE(after.contains(mine)) << after.join(' ').toStdString();
+        EXPECT_EQ(after.contains(others), c.otherShowing) << "the other mail's picture";
+        EXPECT_EQ(UnnamedBelowWorkFolder(), QStringList());
         EXPECT_TRUE(QFileInfo(QString::fromStdString(m_dir.file("pic.png"))).isFile()) << "the person's own picture";
-        // The next row starts from an empty name.
-        QFile::remove(work.filePath("pic.png"));
     }
 }

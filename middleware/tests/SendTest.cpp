@@ -151,20 +151,27 @@ TEST_F(SmtpTransfer, RefusesBadOrNoRecipientsAndMissingAttachments)
         const char *name;
         QList<QString> to;
         QStringList attachments;
+        bool refused; // at once, nothing queued: its message cannot be built
     };
     const Case cases[] = {
-        {"CR LF in a recipient", {QString("a@example.test\r\nRCPT TO:<evil@example.test>")}, {}},
-        {"NUL in a recipient", {QString::fromLatin1("a@example.test\0x", 16)}, {}},
-        {"attachment gone", {"a@example.test"}, {QString::fromStdString(m_dir.file("gone.pdf"))}},
-        {"no recipient", {}, {}},
-        {"only empty recipients", {QString(), QStringLiteral(" ")}, {}},
+        {"CR LF in a recipient", {QString("a@example.test\r\nRCPT TO:<evil@example.test>")}, {}, false},
+        {"NUL in a recipient", {QString::fromLatin1("a@example.test\0x", 16)}, {}, false},
+        {"attachment gone", {"a@example.test"}, {QString::fromStdString(m_dir.file("gone.pdf"))}, true},
+        {"no recipient", {}, {}, false},
+        {"only empty recipients", {QString(), QStringLiteral(" ")}, {}, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const int id = newDraft(me, c.to, {}, {}, "s", "<p>x</p>", c.attachments);
-        ASSERT_EQ(sender->send(static_cast<int>(me.id), id, QString(), 0), 0);
-        finish({id});
-        EXPECT_EQ(sendStatus(id), 2);
+        QString refusal;
+        ASSERT_EQ(sender->send(static_cast<int>(me.id), id, QString(), 0, &refusal), c.refused ? -1 : 0);
+        EXPECT_EQ(refusal.contains(QLatin1String("\"gone.pdf\"")), c.refused) << refusal.toStdString();
+        if (c.refused) {
+            EXPECT_TRUE(worksOf(id).empty());
+        } else {
+            finish({id});
+            EXPECT_EQ(sendStatus(id), 2);
+        }
         EXPECT_EQ(mailOf(id).uFolderID, systemFolder(me.id, FOLDER_TYPE_DRAFTS));
     }
     EXPECT_EQ(services.lookups, 0) << "nothing reached the server";

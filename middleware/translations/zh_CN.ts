@@ -291,6 +291,17 @@
     </message>
 </context>
 <context>
+    <name>IMailSender</name>
+    <message>
+        <source>The mail was not sent: its attachment &quot;%1&quot; cannot be read.</source>
+        <translation>邮件未发送：无法读取附件“%1”。</translation>
+    </message>
+    <message>
+        <source>The mail was not sent: the picture &quot;%1&quot; in it cannot be found. Insert the picture again or take it out, then send the mail again.</source>
+        <translation>邮件未发送：找不到邮件中的图片“%1”。请重新插入该图片或将其删除，然后再发送邮件。</translation>
+    </message>
+</context>
+<context>
     <name>IPOPReceiver</name>
     <message>
         <source>Waiting for the start of the task, please wait...</source>

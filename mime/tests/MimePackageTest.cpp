@@ -17,11 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -373,6 +375,120 @@ TEST_F(Composer, LocalPicturesBecomeRelatedParts)
                                  "<img src=\"http://example.com/a.png\">"
                                  "<img data-src=\"file://" + png + "\">";
     EXPECT_EQ(parsedHtml.text, expected);
+    std::list<std::string> unread;
+    package.getUnreadPictures(unread);
+    EXPECT_EQ(unread, (std::list<std::string>{notPicture, dir.path() + "/missing.png"}));
+}
+
+// The places HTML names a picture other than an <img src>: a picture of the work folder (where a
+// reader writes the parts of the mails it shows) goes as a part from each of them, one that is
+// gone is reported, and a message for the wire holds no other address of a file of this
+// computer in a tag or a url(). Words of the text stay as written.
+TEST_F(Composer, FilesTheHtmlNamesAnywhere)
+{
+    const std::string work = dir.path() + "/work";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(work)));
+    file("work/bg.png", kPng);
+    file("work/a b 图.png", kPng);
+    file("work/notes.txt", "not a picture\n");
+    const std::string own = file("own.png", kPng);
+    const std::map<std::string, std::string> names = {
+        {"$S", "file://" + work + "/bg.png"},
+        {"$E", "file://" + work + "/a%20b%20%E5%9B%BE.png"},
+        {"$L", "FILE://localhost" + work + "/bg.png"},
+        {"$G", "file://" + work + "/gone.png"},
+        {"$N", "file://" + work + "/notes.txt"},
+        {"$D", "file://" + work + "/../own.png"},
+        {"$O", "file://" + own},
+        {"$W", work},
+    };
+    const auto filled = [&](std::string text) {
+        for (const auto &name : names)
+            text = quarlen::ReplaceAll(text, name.first, name.second);
+        return text;
+    };
+    const struct {
+        const char *name;
+        const char *html;
+        const char *kept; // "" for the HTML as given; "cid:ID" stands for any part's id
+        const char *wire;
+        size_t parts;
+        bool gone = false;
+    } cases[] = {
+        {"a cell's background", "<td background=\"$S\">", "<td background=\"cid:ID\">", "<td background=\"cid:ID\">", 1},
+        {"a table's, in single quotes", "<table background='$S'>", "<table background='cid:ID'>",
+         "<table background='cid:ID'>", 1},
+        {"the body's, unquoted", "<body background=$S text=red>", "<body background=cid:ID text=red>",
+         "<body background=cid:ID text=red>", 1},
+        {"a style's url()", "<div style=\"background:url($S)\">", "<div style=\"background:url(cid:ID)\">",
+         "<div style=\"background:url(cid:ID)\">", 1},
+        {"a style's quoted url()", "<div style=\"background-image: url(&quot;$S&quot;)\">",
+         "<div style=\"background-image: url(&quot;cid:ID&quot;)\">",
+         "<div style=\"background-image: url(&quot;cid:ID&quot;)\">", 1},
+        {"a style sheet's url()", "<style>td { background: url( '$S' ) }</style>",
+         "<style>td { background: url( 'cid:ID' ) }</style>", "<style>td { background: url( 'cid:ID' ) }</style>", 1},
+        {"a srcset of two", "<img srcset=\"$S 1x, $E 2x\">", "<img srcset=\"cid:ID 1x, cid:ID 2x\">",
+         "<img srcset=\"cid:ID 1x, cid:ID 2x\">", 2},
+        {"a picture's source and its <img>", "<picture><source srcset=\"$S\"><img src=\"$S\"></picture>",
+         "<picture><source srcset=\"cid:ID\"><img src=\"cid:ID\"></picture>",
+         "<picture><source srcset=\"cid:ID\"><img src=\"cid:ID\"></picture>", 1},
+        {"an image button", "<input type=\"image\" src=\"$S\">", "<input type=\"image\" src=\"cid:ID\">",
+         "<input type=\"image\" src=\"cid:ID\">", 1},
+        {"a video's poster", "<video poster=\"$S\"></video>", "<video poster=\"cid:ID\"></video>",
+         "<video poster=\"cid:ID\"></video>", 1},
+        {"an SVG image", "<svg><image href=\"$S\"/><image xlink:href=\"$S\"/></svg>",
+         "<svg><image href=\"cid:ID\"/><image xlink:href=\"cid:ID\"/></svg>",
+         "<svg><image href=\"cid:ID\"/><image xlink:href=\"cid:ID\"/></svg>", 1},
+        {"after a '>' in a quoted value", "<td title=\"a > b\" background=\"$S\">",
+         "<td title=\"a > b\" background=\"cid:ID\">", "<td title=\"a > b\" background=\"cid:ID\">", 1},
+        {"upper case, localhost", "<td background=\"$L\">", "<td background=\"cid:ID\">", "<td background=\"cid:ID\">", 1},
+        {"a name percent-encoded", "<td background=\"$E\">", "<td background=\"cid:ID\">", "<td background=\"cid:ID\">",
+         1},
+        {"gone from the folder", "<td background=\"$G\">", "", "", 0, true},
+        {"a picture outside the folder", "<td background=\"$O\">", "", "<td background=\"\">", 0},
+        {"climbing out of the folder", "<td background=\"$D\">", "", "<td background=\"\">", 0},
+        {"no picture in the folder", "<td background=\"$N\">", "", "<td background=\"\">", 0},
+        {"a link to a file", "<a href=\"file:///home/someone/report.pdf\">report</a>", "",
+         "<a href=\"\">report</a>", 0},
+        {"another scheme ending in file:", "<td background=\"myfile://$W/bg.png\">", "", "", 0},
+        {"words of the text", "<p>the notes are at file:///home/someone/notes.txt and $O</p>", "", "", 0},
+    };
+    for (const auto &c : cases) {
+        for (const bool wire : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (wire ? ", for the wire" : ", kept"));
+            const std::string html = filled(c.html);
+            CMimePackage composer;
+            composer.setLocalFiles(work, wire);
+            composer.setHtmlText("<p>quoted</p>" + html, "utf-8", "quoted-printable");
+            CMimeParse parser;
+            parser.setWorkPath(dir.path() + "/read");
+            parser.loadText(Build(composer));
+            stString parsed;
+            parser.getHtmlText(parsed, false);
+            std::list<stMimePart> parts;
+            parser.getInlineParts(parts);
+            EXPECT_EQ(parts.size(), c.parts);
+            std::string sent = parsed.text;
+            for (const stMimePart &part : parts) {
+                EXPECT_EQ(textcodec::DecodeBase64(part.content), kPng);
+                sent = quarlen::ReplaceAll(sent, "cid:" + part.contentId.substr(1, part.contentId.size() - 2), "cid:ID");
+            }
+            const char *expected = wire ? c.wire : c.kept;
+            EXPECT_EQ(sent, "<p>quoted</p>" + (*expected ? filled(expected) : html));
+            std::list<std::string> unread;
+            composer.getUnreadPictures(unread);
+            EXPECT_EQ(unread, c.gone ? std::list<std::string>{work + "/gone.png"} : std::list<std::string>{});
+        }
+    }
+    // Without a folder given, nothing but an <img src> is taken.
+    CMimePackage composer;
+    const std::string html = filled("<td background=\"$S\"><img src=\"$O\">");
+    composer.setHtmlText(html, "utf-8", "quoted-printable");
+    CMimeParse parser;
+    parser.loadText(Build(composer));
+    stString parsed;
+    parser.getHtmlText(parsed, false);
+    EXPECT_NE(parsed.text.find(filled("<td background=\"$S\"><img src=\"cid:")), std::string::npos) << parsed.text;
 }
 
 TEST_F(Composer, AttachmentNames)

@@ -15,6 +15,8 @@
 #include "compose/MailWriter.h"
 #include "compose/MailWriterWindow.h"
 
+#include "basewidgets/HtmlProfile.h"
+#include "basewidgets/Messagebox.h"
 #include "basewidgets/QWebViewEdit.h"
 #include "basewidgets/WebWait.h"
 
@@ -22,6 +24,7 @@
 #include <QPushButton>
 
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -52,7 +55,12 @@ public:
     explicit StageAtEachKey(QWebViewEdit *editor) : m_editor(editor) { qApp->installEventFilter(this); }
     ~StageAtEachKey() override { qApp->removeEventFilter(this); }
 
-    std::vector<std::pair<QString, HtmlView::LoadStage>> keys;
+    struct Key {
+        QString text;
+        HtmlView::LoadStage stage;
+        bool intoWriter;  // reached the editor's window (else another, a message box's)
+    };
+    std::vector<Key> keys;
     // Where the keyboard was when a key came, for each change of it.
     std::vector<std::string> focus;
 
@@ -64,7 +72,7 @@ protected:
         if (event->type() == QEvent::KeyPress && watched->inherits("QWidgetWindow") && m_editor) {
             const auto *key = static_cast<QKeyEvent *>(event);
             if (!key->text().isEmpty())
-                keys.emplace_back(key->text(), m_editor->loadStage());
+                keys.push_back(Key{key->text(), m_editor->loadStage(), watched == m_editor->window()->windowHandle()});
             QWidget *at = QApplication::focusWidget();
             QWidget *window = QApplication::activeWindow();
             const std::string where =
@@ -139,9 +147,9 @@ protected:
             // key of its first character.
             size_t seen = 0;
             for (key = 0; key < stages.keys.size() && seen < start; ++key)
-                seen += size_t(stages.keys[key].first.size());
+                seen += size_t(stages.keys[key].text.size());
             const HtmlView::LoadStage stage =
-                key < stages.keys.size() ? stages.keys[key].second : HtmlView::LoadStage::Shown;
+                key < stages.keys.size() ? stages.keys[key].stage : HtmlView::LoadStage::Shown;
             ++count[stage];
             line += (n ? ", " : "") + word(n) + "=" + HtmlView::loadStageName(stage);
         }
@@ -223,6 +231,129 @@ TEST_P(KeysAtAPersonsPace, InAForwardOfA5MBMail)
     ASSERT_EQ(large.kind, largebody::Kind::Plain);
     ASSERT_NO_FATAL_FAILURE(replyAndSend(largebody::message(large), QString::fromLatin1(large.name),
                                          "keys-at-pace-forward-5MB", "m_forwardButton"));
+}
+
+// The text of a writer's body cannot be read: the page that holds it is
+// withdrawn the moment its load starts, so the load fails (as one whose
+// text the layer no longer has). Watches for the first writer window.
+class FailTheWritersBody : public QObject {
+public:
+    FailTheWritersBody() { qApp->installEventFilter(this); }
+    ~FailTheWritersBody() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *writer = qobject_cast<MailWriterWindow *>(watched);
+        if (!m_done && writer && event->type() == QEvent::Show) {
+            m_done = true;
+            QWebViewEdit *editor = writer->mailWriter()->bodyEditor();
+            HtmlPage *page = editor->htmlPage();
+            connect(page, &QWebEnginePage::loadStarted, editor, [editor, page] {
+                if (!editor->shownHtml().isEmpty() && page->requestedUrl() == page->contentUrl())
+                    HtmlProfile::withdraw(page->requestedUrl());
+            });
+        }
+        return false;
+    }
+
+private:
+    bool m_done = false;
+};
+
+// A reply whose body fails to load while the person types into it: the
+// writer says so in a message box, the person closes it (with Escape in the
+// Chinese run, a click on OK in the English one), clicks behind the words
+// typed so far and types on. The words typed while the body loaded (held
+// until it failed) stand in the body before those typed after the box, in
+// the order typed. A key that comes as the box comes up is the box's: the
+// body holds exactly the keys the writer's window got, in order.
+TEST_P(KeysAtAPersonsPace, AcrossAFailedLoadsMessage)
+{
+    ASSERT_NO_FATAL_FAILURE(startWithAccount("pacefailed"));
+    const largebody::Case &large = largebody::kCases[0];
+    servers.addMessage(account, "INBOX", largebody::message(large));
+    const QString subject = QString::fromLatin1(large.name);
+    ASSERT_TRUE(receiveUntil([&] { return shownMail(subject) != 0; }));
+
+    FailTheWritersBody failing;
+    MailWriterWindow *writer = pressReplyOn(subject);
+    ASSERT_TRUE(writer);
+    QWebViewEdit *editor = writer->mailWriter()->bodyEditor();
+    StageAtEachKey stages(editor);
+    QString told;
+    bool closed = false;
+    handlers[QStringLiteral("Messagebox")] = [&](QDialog *dialog) {
+        auto *box = static_cast<Messagebox *>(dialog);
+        told = box->text();
+        ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == box; })) << "the box never had the keyboard";
+        shoot(box, "keys-at-pace-failed-load");
+        if (QLatin1String(GetParam()) == QLatin1String("zh_CN"))
+            press(XK_Escape);
+        else
+            click(box->button(QMessageBox::Ok));
+        EXPECT_TRUE(waitUntil([&] { return !box->isVisible(); })) << "the box stayed";
+        closed = true;
+    };
+
+    std::string typed;
+    const auto typeWord = [&](size_t n) {
+        const std::string w = word(n) + " ";
+        typed += w;
+        x.type(w);
+        testsupport::spin(kPaces[n % std::size(kPaces)]);
+    };
+    size_t n = 0;
+    for (; !closed && n < 100; ++n)
+        typeWord(n);
+    ASSERT_TRUE(closed) << "no message was shown";
+    EXPECT_EQ(told, MailWriter::tr("The content of the mail could not be shown. This window cannot save or send it; "
+                                   "please close it and open the mail again."));
+    EXPECT_TRUE(editor->loadFailed());
+
+    // No window has the keyboard once the box has gone (no window manager
+    // gives it back here): the person clicks behind the last typed word.
+    QVariantList end;
+    ASSERT_TRUE(waitUntil([&] {
+        QVariant answer;
+        WebRunScript(editor->htmlPage(), QString::fromLatin1(writerbody::kEndOfFirstBlock),
+                     &answer);
+        end = answer.toList();
+        return end.size() == 2;
+    })) << "the body shows no line";
+    click(editor->inputWidget(), QPoint(int(end[0].toDouble()) + 20, int(end[1].toDouble())));
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == writer; })) << "the writer has no keyboard";
+    for (const size_t last = n + 3; n < last; ++n)
+        typeWord(n);
+
+    // What the writer's window got, in order, and where each word went.
+    std::string got;
+    int held = 0;
+    for (const StageAtEachKey::Key &key : stages.keys) {
+        if (!key.intoWriter)
+            continue;
+        got += key.text.toStdString();
+        held += key.stage != HtmlView::LoadStage::Shown;
+    }
+    std::cout << "typed \"" << typed << "\"\nthe writer got \"" << got << "\"" << std::endl;
+    for (const std::string &where : stages.focus)
+        std::cout << "  the keyboard at " << where << std::endl;
+    EXPECT_GT(held, 0) << "no key waited for the body: the load failed before the first word";
+    const QString expected = QString::fromStdString(got).trimmed();
+    QString above;
+    EXPECT_TRUE(waitUntil([&] {
+        QVariant answer;
+        if (!WebRunScript(editor->htmlPage(), QString::fromLatin1(writerbody::kAboveSignature), &answer))
+            return false;
+        above = answer.toString().replace(QChar(0xA0), QLatin1Char(' ')).trimmed();
+        return above == expected;
+    })) << "above the signature stands \"" << above.toStdString() << "\"\nwhere the writer got \""
+        << expected.toStdString() << "\"";
+    // Only a word typed as the box came up may be missing.
+    std::istringstream typedWords(typed), gotWords(got);
+    const std::vector<std::string> all{std::istream_iterator<std::string>(typedWords), {}},
+        kept{std::istream_iterator<std::string>(gotWords), {}};
+    EXPECT_GE(kept.size() + 1, all.size()) << "the writer lost more than the word typed as the box came up";
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, KeysAtAPersonsPace, ::testing::Values("zh_CN", "en"));

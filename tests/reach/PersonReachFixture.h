@@ -182,7 +182,8 @@ protected:
         dialog.passwordEdit()->clear();
         FillAccountByHand(dialog, {account.login, account.password,
                                    m_pop3 ? QStringLiteral("POP") : QStringLiteral("IMAP"), servers.host(),
-                                   m_pop3 ? servers.pop3Port() : servers.imapPort(), servers.smtpPort()});
+                                   m_pop3 ? servers.pop3Port() : servers.imapPort(),
+                                   outgoingPort ? outgoingPort : servers.smtpPort()});
     }
 
     void selectFolder(int folderId)
@@ -213,6 +214,8 @@ protected:
     // The window keeps the place the program chose for it (else the test
     // gives it 1280 by 860).
     bool keepDefaultPlace = false;
+    // The outgoing port typed into the account (0: the SMTP sink's).
+    int outgoingPort = 0;
 
 private:
     bool m_pop3 = false;

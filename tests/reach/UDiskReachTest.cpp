@@ -324,6 +324,12 @@ TEST_P(UDiskCarriesTheMail, TheStickShowsTheSameMailsAndTheDesktopKeepsEveryMail
     ASSERT_EQ(extract.exitCode(), 0);
     EXPECT_EQ(count(restored + "/tamsin.fdb", all), desktopMails) << "in the backup";
     EXPECT_EQ(count(restored + "/tamsin.fdb", inInbox), kMails) << "in the backup";
+    EXPECT_EQ(count(desktopStore, all), desktopMails) << "after the backup";
+    // Nothing of the backup's own work in the program folder or the restored one.
+    EXPECT_FALSE(QFileInfo::exists(folder + "/backup"));
+    EXPECT_FALSE(QFileInfo::exists(restored + "/backup"));
+    EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{kBackupFileName});
     EXPECT_TRUE(QFileInfo(restored + "/mailABDb.fdb").isFile());
     EXPECT_GE(count(restored + "/mailABDb.fdb", "SELECT COUNT(*) FROM sqlite_master"), 1) << "an address book";
 }

@@ -18,6 +18,7 @@
 
 #include "basewidgets/HtmlProfile.h"
 #include "basewidgets/HtmlView.h"
+#include "basewidgets/Messagebox.h"
 #include "basewidgets/TextUtil.h"
 #include "basewidgets/WidgetUtil.h"
 
@@ -468,6 +469,7 @@ void MailReader::loadBody()
     QString charset;
     const int id = mailId();
     const bool fetching = IMail::instance()->htmlText(id, html, charset) != 0;
+    m_shownFiles.hold(html);
     ++m_loads;
     const QString body = fetching ? QString() : CompatHtml(html, charset);
     // The body area shows this mail's body or nothing: covered from now until
@@ -698,5 +700,7 @@ void MailReader::continueSend(bool encrypted)
     IMail::instance()->htmlText(id, html, charset);
     // Decoded by the one text library: an unknown charset reads as UTF-8.
     IMailSender::instance()->setHtmlText(id, CompatHtml(html, charset));
-    IMailSender::instance()->continueSend(m_accountId, id, encrypted);
+    QString refusal;
+    if (IMailSender::instance()->continueSend(m_accountId, id, encrypted, &refusal) != 0 && !refusal.isEmpty())
+        Messagebox::warning(tr("tips"), refusal, QMessageBox::Ok);
 }

@@ -13,6 +13,7 @@
 // thread.
 
 #include "basewidgets/QssWidget.h"
+#include "services/ShownFilesHold.h"
 
 #include <QString>
 #include <QStringList>
@@ -156,6 +157,7 @@ private:
     QMenu *m_printMenu = nullptr;  // "Quit Print" and "Print Preview" (USB-disk edition)
     QWidget *m_content = nullptr;
     int m_loads = 0;
+    ShownFilesHold m_shownFiles; // the pictures of the body shown
     int m_deliveredNoticeFor = 0;  // the mail whose all-delivered notice shows
     QString m_sender;
     QString m_time;

@@ -5,6 +5,9 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
+#include <QVector>
+
+#include <algorithm>
 
 namespace {
 
@@ -61,8 +64,36 @@ void MailSearchEdit::setTextSilently(const QString &text)
 void MailSearchEdit::refreshText()
 {
     const QString text = conditionsText() + m_pending;
-    setTextSilently(text);
+    const QString typed = this->text();
+    if (text != typed) {
+        // The caret keeps its place in what did not change, so the next key
+        // lands where the person put it (the text before it and after it
+        // is matched from either end).
+        const int cursor = cursorPosition();
+        int same = 0;
+        while (same < text.size() && same < typed.size() && text[same] == typed[same])
+            ++same;
+        int sameEnd = 0;
+        while (sameEnd < text.size() - same && sameEnd < typed.size() - same
+               && text[text.size() - 1 - sameEnd] == typed[typed.size() - 1 - sameEnd])
+            ++sameEnd;
+        setTextSilently(text);
+        if (cursor <= same)
+            setCursorPosition(cursor);
+        else if (cursor >= typed.size() - sameEnd)
+            setCursorPosition(text.size() - (typed.size() - cursor));
+        else
+            setCursorPosition(text.size() - sameEnd);
+    }
     m_displayText = text;
+}
+
+void MailSearchEdit::runSearch()
+{
+    if (m_conditions.isEmpty())
+        MailListModel::instance()->clearSearch();
+    else
+        MailListModel::instance()->search(m_conditions);
 }
 
 void MailSearchEdit::commitConditions(const MailListModel::Conditions &conditions)
@@ -75,44 +106,114 @@ void MailSearchEdit::commitConditions(const MailListModel::Conditions &condition
         if (!term.isEmpty())
             m_conditions.append({term, condition.second});
     }
-    if (m_conditions.isEmpty())
-        MailListModel::instance()->clearSearch();
-    else
-        MailListModel::instance()->search(m_conditions);
+    runSearch();
     m_pending.clear();
     setFocus();
 }
 
-bool MailSearchEdit::parseEdit(const QString &text)
+MailSearchEdit::Edit MailSearchEdit::parseEdit(const QString &text)
 {
     // A space typed at the end.
     if (text == m_displayText + QLatin1Char(' '))
-        return !m_displayText.isEmpty();
+        return m_displayText.isEmpty() ? Edit::Nothing : Edit::CommitPending;
     // The space after the last condition deleted: its term is typed again.
     if (!m_conditions.isEmpty() && m_pending.isEmpty() && text + QLatin1Char(' ') == m_displayText) {
         m_pending = m_conditions.takeLast().first;
-        return false;
+        return Edit::Nothing;
     }
     // An edit after the conditions.
     const QString prefix = conditionsText();
     if (text.startsWith(prefix, Qt::CaseSensitive)) {
         m_pending = text.mid(prefix.size()).trimmed();
-        return false;
+        return Edit::Nothing;
     }
-    // One character deleted inside the conditions: the condition it stood
-    // in goes.
-    if (text.size() == m_displayText.size() - 1) {
-        int end = 0;
-        for (int i = 0; i < m_conditions.size(); ++i) {
-            end += m_conditions[i].first.size() + m_fieldNames.value(m_conditions[i].second).size() + 2;
-            if (cursorPosition() < end) {
-                m_conditions.removeAt(i);
-                return true;
+    // Any other edit (inside the conditions, over them, of the whole text
+    // selected): the text is the search, as the person left it.
+    const MailListModel::Conditions before = m_conditions;
+    readText(withoutNamesHit(text));
+    return m_conditions == before ? Edit::Nothing : Edit::Conditions;
+}
+
+QString MailSearchEdit::withoutNamesHit(const QString &text) const
+{
+    const QString &shown = m_displayText;
+    if (text.size() >= shown.size())
+        return text;
+    // What was deleted: shown[from, to), the rest as it was.
+    int from = 0;
+    while (from < text.size() && text[from] == shown[from])
+        ++from;
+    int kept = 0;
+    while (kept < text.size() - from && text[text.size() - 1 - kept] == shown[shown.size() - 1 - kept])
+        ++kept;
+    const int to = shown.size() - kept;
+    if (text != shown.left(from) + shown.mid(to))
+        return text;
+    // A field's name is the box's writing, not a term: a deletion that
+    // reaches into one takes its condition whole, as its term would read
+    // as another condition of all fields, written with a name again.
+    int cutFrom = from, cutTo = to, at = 0;
+    for (const auto &condition : m_conditions) {
+        const int name = m_fieldNames.value(condition.second).size() + 1;
+        const int written = name + condition.first.size() + 1;
+        if (from < at + name && to > at) {
+            cutFrom = std::min(cutFrom, at);
+            cutTo = std::max(cutTo, at + written);
+        }
+        at += written;
+    }
+    return shown.left(cutFrom) + shown.mid(cutTo);
+}
+
+void MailSearchEdit::readText(const QString &text)
+{
+    const MailListModel::Conditions known = m_conditions;
+    QVector<bool> taken(known.size(), false);
+    m_conditions.clear();
+    m_pending.clear();
+    int at = 0;
+    while (at < text.size()) {
+        if (text[at].isSpace()) {
+            ++at;
+            continue;
+        }
+        // A condition as the box wrote it, whole (its term may hold blanks).
+        bool whole = false;
+        for (int i = 0; i < known.size() && !whole; ++i) {
+            const QString written = m_fieldNames.value(known[i].second) + QLatin1Char(':') + known[i].first
+                                    + QLatin1Char(' ');
+            if (!taken[i] && text.midRef(at).startsWith(written)) {
+                taken[i] = whole = true;
+                m_conditions.append(known[i]);
+                at += written.size();
             }
         }
+        if (whole)
+            continue;
+        int end = at;
+        while (end < text.size() && !text[end].isSpace())
+            ++end;
+        const QString word = text.mid(at, end - at);
+        at = end;
+        if (end == text.size()) {
+            m_pending = word; // not ended by a blank: still being typed
+            break;
+        }
+        // "field:term" names its field; any other word is looked for in all
+        // of them, as a word ended by a space is.
+        SearchScope_e scope = SEARCH_ALL;
+        QString term = word;
+        for (int field = 0; field < m_fieldNames.size(); ++field) {
+            const QString name = m_fieldNames[field] + QLatin1Char(':');
+            if (word.startsWith(name)) {
+                scope = static_cast<SearchScope_e>(field);
+                term = word.mid(name.size());
+                break;
+            }
+        }
+        if (!term.isEmpty())
+            m_conditions.append({term, scope});
     }
-    // Anything else inside the conditions is undone by the rewrite.
-    return false;
 }
 
 void MailSearchEdit::onTextChanged()
@@ -125,8 +226,16 @@ void MailSearchEdit::onTextChanged()
         refreshText();
         return;
     }
-    if (parseEdit(text))
+    switch (parseEdit(text)) {
+    case Edit::CommitPending:
         commitConditions(withPending(SEARCH_ALL));
+        break;
+    case Edit::Conditions:
+        runSearch();
+        break;
+    case Edit::Nothing:
+        break;
+    }
     refreshText();
     showDropdown();
 }

@@ -633,6 +633,8 @@ void MailWriter::addReplyAllRecipients(const QString &sender, const QList<QStrin
 
 void MailWriter::loadBody(const QByteArray &body, const QString &charset)
 {
+    // The pictures the text names stay while the writer has it, whatever else lets them go.
+    m_shownFiles.hold(body);
     const QString text = CompatHtml(body, charset);
     const bool quote = settingOn(CConfigMgr::SET_QUOTE_ORIGINAL);
     // A received mail may name a picture anywhere on this computer; the MIME

@@ -18,6 +18,7 @@
 // and go above the signature once the body is there.
 
 #include "basewidgets/QssWidget.h"
+#include "services/ShownFilesHold.h"
 
 #include <QList>
 #include <QPointer>
@@ -98,10 +99,11 @@ public:
 
     // The draft id a save or send uses now.
     int draftIdForSave();
-    // Removes the copies of the source mail's attachments that the core wrote
-    // out for this writer; a copy still attached to a mail it sent stays for
-    // that send. The window calls it when it closes.
-    void releaseCopiedAttachments();
+    // Gives back what the core wrote out for this writer: removes the copies
+    // of the source mail's attachments (a send carries copies of its own) and
+    // lets go of the pictures of the text it loaded, which go unless another
+    // text names them. The window calls it when it closes.
+    void releaseWorkFiles();
 
 signals:
     void sigClose();
@@ -193,7 +195,7 @@ private:
     int m_savedDraftId;
     int m_freshDraftId = 0;
     QStringList m_copiedAttachments; // written out for this writer by the core
-    bool m_sentAway = false;         // a send took the mail
+    ShownFilesHold m_shownFiles;     // the pictures of the text it loaded
     QTimer *m_autoSaveTimer;
     QString m_signatureHtml;
     bool m_toEmpty;

@@ -135,17 +135,12 @@ void MailWriter::slotAddAttachmentList(QStringList &fileNames)
                                 QMessageBox::Ok);
 }
 
-void MailWriter::releaseCopiedAttachments()
+void MailWriter::releaseWorkFiles()
 {
-    // A send that built its message took the copies it attaches along; where it could not
-    // build one, its draft names them, and they stay.
-    QSet<QString> sending;
-    for (int row = 0; m_sentAway && row < m_enclosureEdit->count(); ++row)
-        sending.insert(m_enclosureEdit->item(row)->data(AttachmentRole::Path).toString());
     for (const QString &copy : qAsConst(m_copiedAttachments))
-        if (!sending.contains(copy))
-            QFile::remove(copy);
+        QFile::remove(copy);
     m_copiedAttachments.clear();
+    m_shownFiles.release(true);
 }
 
 // ---- modified state and auto-save -----------------------------------------------
@@ -425,12 +420,14 @@ void MailWriter::slotSendLetter()
     sender->setEncryptedSend(id, !password.isEmpty());
     sender->addAttachNameList(id);
     sender->setHtmlText(id, body);
-    if (sender->send(account, id, password) != 0) {
-        // Nothing was queued: the window stays with the mail.
-        Messagebox::warning(tr("tips"), tr("The mail could not be sent, please try again."), QMessageBox::Ok);
+    QString refusal;
+    if (sender->send(account, id, password, &refusal) != 0) {
+        // Nothing was queued or stored: the window stays with the mail.
+        Messagebox::warning(tr("tips"),
+                            refusal.isEmpty() ? tr("The mail could not be sent, please try again.") : refusal,
+                            QMessageBox::Ok);
         return;
     }
-    m_sentAway = true;
     emit sigClose();
 }
 

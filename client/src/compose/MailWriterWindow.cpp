@@ -422,7 +422,7 @@ void MailWriterWindow::closeEvent(QCloseEvent *event)
     const bool registered = registry().removeAll(this) > 0;
     event->accept();
     m_writer->stopAutoSave();
-    m_writer->releaseCopiedAttachments();
+    m_writer->releaseWorkFiles();
     // Discarded, saved or sent: nothing was put into the window's own record
     // (the core keeps one that holds anything).
     if (m_ownRecord > 0) {

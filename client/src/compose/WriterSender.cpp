@@ -42,5 +42,8 @@ int WriterSender::addAttachNameList(int id) { return core()->addAttachNameList(i
 int WriterSender::setHtmlText(int id, const QString &html) { return core()->setHtmlText(id, html); }
 int WriterSender::setInReplyTo(int id, int originalId) { return core()->setInReplyTo(id, originalId); }
 int WriterSender::saveDraft(int account, int id, std::string &html) { return core()->saveDraft(account, id, html); }
-int WriterSender::send(int account, int id, const QString &password) { return core()->send(account, id, password, 0); }
+int WriterSender::send(int account, int id, const QString &password, QString *refusal)
+{
+    return core()->send(account, id, password, 0, refusal);
+}
 bool WriterSender::mayHaveBeenSent(int id) { return IMail::instance()->mayHaveBeenSent(id); }

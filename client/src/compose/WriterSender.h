@@ -38,8 +38,9 @@ public:
     virtual int setInReplyTo(int id, int originalId);
     // 0 kept; anything else: nothing was kept.
     virtual int saveDraft(int account, int id, std::string &html);
-    // 0 queued; anything else: nothing will be sent.
-    virtual int send(int account, int id, const QString &password);
+    // 0 queued; anything else: nothing will be sent, and `refusal` may hold
+    // the sentence that tells the person why (IMailSender::send).
+    virtual int send(int account, int id, const QString &password, QString *refusal = nullptr);
     // The mail's earlier sending was cut off after its transfer began: it may
     // have been delivered (IMail::mayHaveBeenSent).
     virtual bool mayHaveBeenSent(int id);

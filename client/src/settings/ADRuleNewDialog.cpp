@@ -265,8 +265,12 @@ void ADRuleNewDialog::setMailId(int mailId)
     IMail *mail = IMail::instance();
     const QString sender = mail->Sender(mailId);
     m_nameEdit->setText(tr("sender contain") + sender);
-    m_senderBox->setChecked(true);
-    m_senderEdit->setText(sender);
+    // A sender whose text names no single address (a forged pair kept whole)
+    // gives no keyword: none is made of a text that holds a '<'.
+    if (IsSingleMailAddress(MailAddress(sender))) {
+        m_senderBox->setChecked(true);
+        m_senderEdit->setText(sender);
+    }
     m_subjectBox->setChecked(true);
     m_subjectEdit->setText(mail->Subject(mailId));
 }

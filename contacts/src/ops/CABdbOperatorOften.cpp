@@ -39,12 +39,13 @@ bool countRecipient(sqlstore::Transaction &tx, int id, OftenKind kind)
 // "Name<address>" as the writer's chips write it: the name exactly as it
 // stands before the '<' (quotes and blanks kept) and the address. The '<' is
 // the one textcodec::ReadNameAddress takes, so a name holding one makes no
-// contact of an address never written to. False for a bare address, one with no name
-// before it, or an empty one.
+// contact of an address never written to. False for a bare address, one with
+// no name before it, and one that is no single address (a row kept whole, a
+// forged pair): no contact is made of such a text.
 bool splitRecipient(const std::string &entry, std::string &name, std::string &address)
 {
     const textcodec::NameAddress written = textcodec::ReadNameAddress(entry);
-    if (!written.bracketed || written.address.empty()
+    if (!written.bracketed || !textcodec::IsSingleAddress(written.address)
         || written.written.find_first_not_of(" \t") == std::string::npos)
         return false;
     address = written.address;

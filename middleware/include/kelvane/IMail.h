@@ -119,6 +119,12 @@ public:
     int htmlText(int id, QByteArray &html, QString &charset) { return Text(id, html, charset); }
     // The stored message text; "" when there is none.
     QString message(int id);
+    // The pictures a showing wrote for a body stay while a text names them:
+    // a window that shows or edits `html` holds them until it gives the
+    // token (above 0) back. The release's sweep removes the pictures that
+    // nothing names any more.
+    int holdShownFiles(const QByteArray &html);
+    void releaseShownFiles(int token, bool sweep);
 
     int AttachmentNumber(int id);
 

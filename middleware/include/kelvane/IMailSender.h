@@ -26,6 +26,7 @@
 #include <QList>
 #include <QString>
 
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -60,7 +61,8 @@ public:
     int deleteAllAttachment(int id);
     int deleteAttachment(int id, const QString &name);
     int renameAttachment(int id, const QString &oldName, const QString &newName);
-    // The text cache first, then the mail's content.
+    // The HTML the next send of the draft sends; kept with the draft once the
+    // send has built its message (a send refused keeps the draft as it was). 0.
     int setHtmlText(int id, const QString &html);
     // Does nothing; -1.
     int setPlainText(int id, const QString &text);
@@ -82,17 +84,20 @@ public:
     // Keeps the draft (its HTML given) in the account's drafts folder and,
     // unless it is a group single send, queues its server copy.
     int saveDraft(int account, int id, std::string &html);
-    // Queues the draft for sending: 0 queued, -1 not (no such account, or
-    // the worker cannot start). The last argument is not used. Once its
-    // message is built, what it uses from the MIME work folder (pictures its
-    // HTML names, attachment copies written out for the writer) moves into a
-    // folder of the send's own that goes when the send ends, and pictures
-    // that showings of the draft wrote there go (not one that a showing of
-    // another mail wrote too); a draft whose message cannot be built keeps
-    // them where its HTML names them.
-    int send(int account, int id, const QString &password, int unused);
-    // Sends a stored mail again (its stored password when encrypted).
-    int continueSend(int account, int id, bool encrypted);
+    // Queues the draft for sending: 0 queued, -1 not (no such account, the
+    // worker cannot start, or its message cannot be built). `unused` is not
+    // used. What it carries from the MIME work folder (pictures its HTML
+    // names, attachment copies written out for the writer) is copied into a
+    // folder of the send's own that goes when the send ends: nothing is taken
+    // from there. A picture whose file is gone is written again from the
+    // draft's stored message where it holds one of that name; else, as for
+    // an attachment that cannot be read, nothing is sent or stored, and
+    // `refusal` (when given) gets a sentence for the person naming the file.
+    // The pictures of showings that nothing names any more go
+    // (MailWorkFiles::sweep).
+    int send(int account, int id, const QString &password, int unused, QString *refusal = nullptr);
+    // Sends a stored mail again (its stored password when encrypted), as send.
+    int continueSend(int account, int id, bool encrypted, QString *refusal = nullptr);
     // The same from the stored message, without writing a draft; 0 and
     // nothing queued when the mail has no content.
     int continueSend_u(int account, int id, bool encrypted);
@@ -114,12 +119,21 @@ public:
     bool GetAccountInfo(int account, MailAccount &out);
     void SetSendMailInfoByAccountInfo(Send_MailInfo_Tag &record, const MailAccount &account);
     bool SendMail(const MailAccount &account, const Send_MailInfo_Tag &record);
+    // What kept a message from being built: an attachment that cannot be
+    // read, or the local files its HTML shows as pictures that cannot be read.
+    struct MissingFiles {
+        std::string attachment;
+        std::list<std::string> pictures;
+    };
     // The message text of the record. forWire: the form sent over SMTP (no
     // "X-ExtendFlag", no Bcc header); otherwise the form kept as a draft or
-    // server copy. False when no composer can be made or an attachment
-    // cannot be read (then the outputs are left as they were).
+    // server copy. False when no composer can be made, an attachment cannot
+    // be read or, for the wire or where `missing` is given, a picture the
+    // HTML shows from a local file cannot be read (what, into `missing`);
+    // then the outputs are left as they were. A kept form built without
+    // `missing` keeps such a picture as its link.
     bool MakeMailPackage(int id, const Send_MailInfo_Tag &record, std::string &message, std::string &pcFlag,
-                         bool forWire);
+                         bool forWire, MissingFiles *missing = nullptr);
     // The mail's PC flag, made and kept the first time.
     std::string GernerateImapPCFlag(int id, int account);
     // Queues the IMAP command of the type for the mail of an IMAP account
@@ -147,10 +161,11 @@ private:
     // In-Reply-To and References they carry. GUI thread and send worker.
     std::mutex m_repliesMutex;
     std::map<int, std::pair<std::string, std::string>> m_replies;
-    // The content ids of the pictures each draft's built messages held while they could be
-    // shown, until its send: the reader names its files after them.
-    void rememberPictureIds(int id);
-    std::set<std::string> takePictureIds(int id);
-    std::mutex m_pictureIdsMutex;
-    std::map<int, std::set<std::string>> m_pictureIds;
+    // The HTML setHtmlText gave each draft for its send, until the send takes it.
+    std::mutex m_composedMutex;
+    std::map<int, std::string> m_composed;
+    // Takes the draft's HTML set for its send (into `html` when given); false when none was set.
+    bool takeComposedHtml(int id, std::string *html = nullptr);
+    // The record of the draft with `html` as its HTML, or, without one, the HTML of its content.
+    void fillSendMailInfo(int id, Send_MailInfo_Tag &record, const std::string *html);
 };

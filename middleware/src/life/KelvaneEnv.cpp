@@ -12,6 +12,7 @@
 #include "kelvane/IMailReceiver.h"
 #include "kelvane/IMailSender.h"
 #include "mail/imaillist/CDBMailList.h"
+#include "store/MailWorkFiles.h"
 #include "transport/imap/CReadMailThreadMgr.h"
 #include "transport/send/CSendMail.h"
 #include "transport/pop3/IPOPReceiver.h"
@@ -58,6 +59,8 @@ extern "C" int StartupKelvaneEnv()
     RekeyAgent();
     mailAgent::GetInstance()->Init();
     mailAgent::GetInstance()->ImapRegisterCB(ImapAgentCallback);
+    // What runs that are gone wrote to show and send mails (a kill leaves it).
+    MailWorkFiles::instance().start();
     StartBodyFetchThread();
     CSendMail::finishDeliveredSends();
     // Records new-mail writers of earlier builds asked for and left empty.
@@ -83,6 +86,8 @@ extern "C" int ShutdownKelvaneEnv()
     OldMailBodyRegistry::perFolder().clearAll();
     TransportWorkers::instance().stopAll(kWorkerStopLimit);
     IMail::stopBodyThreads();
+    // No text of this run is kept: its showings' pictures and sends' files go.
+    MailWorkFiles::instance().stop();
     receiver->unSyncOldConfigDetach();
     RekeyAgent();
     mailAgent::GetInstance()->UnInit();

@@ -9,6 +9,7 @@
 #include "store/CMailTextCache.h"
 #include "mail/EmlFileName.h"
 #include "store/FileUtil.h"
+#include "store/MailWorkFiles.h"
 #include "transport/imap/CReadMailThreadMgr.h"
 
 #include "base/CTrans.h"
@@ -294,6 +295,18 @@ int IMail::Text(int id, QByteArray &html, QString &charset)
     }
     m_readMgr->selectMail(static_cast<unsigned>(id));
     return 1;
+}
+
+int IMail::holdShownFiles(const QByteArray &html)
+{
+    return MailWorkFiles::instance().hold(html);
+}
+
+void IMail::releaseShownFiles(int token, bool sweep)
+{
+    MailWorkFiles::instance().release(token);
+    if (sweep)
+        MailWorkFiles::instance().sweep();
 }
 
 QString IMail::message(int id)

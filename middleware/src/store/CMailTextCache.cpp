@@ -43,3 +43,14 @@ bool CMailTextCache::get(int mailId, Slot &out) const
     out = slot;
     return true;
 }
+
+std::vector<QByteArray> CMailTextCache::texts() const
+{
+    std::vector<QByteArray> out;
+    out.reserve(kSlotCount);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const Slot &slot : m_slots)
+        if (!slot.html.isEmpty())
+            out.push_back(slot.html);
+    return out;
+}

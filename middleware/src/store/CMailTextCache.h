@@ -17,6 +17,7 @@
 
 #include <array>
 #include <mutex>
+#include <vector>
 
 class CMailTextCache {
 public:
@@ -41,6 +42,8 @@ public:
     // Empties the mail's slot when it holds the mail (its text names files
     // that are gone): the next read parses the stored mail again.
     void forget(int mailId);
+    // The texts the slots hold (shared copies, taken under the lock).
+    std::vector<QByteArray> texts() const;
 
 protected:
     CMailTextCache() = default;

@@ -1,38 +1,101 @@
 #pragma once
-// Which files in the MIME parser's work folder the core wrote for which mail
-// in this run: the pictures a showing of the mail wrote out (the body
-// fetch; the mail facade's attachment copies are not recorded). A send of a draft
-// asks for the draft's files, to remove those its message no longer uses;
-// the name alone cannot say whose a file is, since a picture takes its plain
-// name ("pic.png") whenever that is free. A path recorded for two mails (one
-// showing wrote over another's file of the same name) belongs to both, and
-// stays while either still has it recorded.
+// The files the core writes into the MIME parser's work folder (the
+// temp-image folder) to show mails and to send them, and when they go.
 //
-// Mail ids and paths only; records live until the mail's send takes them or
-// the process ends. Body threads record while the GUI thread takes, so every
-// call holds the record's lock.
+// Each run of the core writes into a folder of its own there, "run-<pid>",
+// which a lock file beside it ("run-<pid>.lock") marks as in use while the
+// process lives. A showing of a mail (the body fetch) writes the mail's
+// pictures into "mail-<id>" inside it, so two mails never share a file, and
+// a send copies the files it carries into a folder of its own
+// ("send-<id>-XXXXXX") that goes with its record: a send takes nothing away.
+//
+// A picture of a showing belongs to every text that names it, and stays
+// while one does: a text the reader keeps (CMailTextCache), a text a window
+// holds (`hold`: the writer's loaded text, the reader's shown one), or a
+// showing of its mail still being written (`Showing`). A saved draft names
+// none: its stored message carries its pictures as parts, written out again
+// when it is shown or sent. `sweep` removes the pictures nothing names; the
+// run's folder goes whole when the core stops (`stop`), and the core's start
+// removes the folders of runs that are gone, however they ended (`start`),
+// with the send folders earlier builds left ("send-<pid>", "draft-<id>").
+//
+// Any thread. Every member takes the record's lock; a sweep keeps it while
+// it removes, so a showing that begins meanwhile waits to begin.
+
+#include <QByteArray>
+#include <QString>
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
+#include <vector>
+
+class QTemporaryDir;
 
 class MailWorkFiles {
 public:
     // Made on the first call; lives as long as the process.
     static MailWorkFiles &instance();
 
-    // Records that `path` (a file in the work folder) was written for the mail.
-    void add(int mailId, const std::string &path);
-    // The mail's recorded paths, its record dropped.
-    std::set<std::string> take(int mailId);
-    // True when some mail's record holds `path`.
-    bool recorded(const std::string &path) const;
+    // The parser's work folder, without a trailing '/'; "" where no parser answers.
+    static QString workFolder();
+
+    // The folder (ending in '/') a showing of the mail writes its pictures
+    // into, made when missing; "" when none can be made.
+    std::string showingFolder(int mailId);
+    // A new empty folder for a send of the mail, removed when the last copy
+    // of the pointer goes; null when none can be made.
+    std::shared_ptr<const QTemporaryDir> newSendFolder(int mailId);
+
+    // While it lives, a showing of the mail is being written: its folder is
+    // not swept (its text is not kept yet).
+    class Showing {
+    public:
+        explicit Showing(int mailId);
+        ~Showing();
+        Showing(const Showing &) = delete;
+        Showing &operator=(const Showing &) = delete;
+
+    private:
+        int m_mailId;
+    };
+
+    // The pictures of showings that `html` names stay until `release` of
+    // the token it gives (above 0).
+    int hold(const QByteArray &html);
+    void release(int token);
+
+    // The paths below this run's folder that a kept text or a hold names.
+    std::set<QString> named() const;
+    // Removes the pictures of this run's showings that no kept text, hold
+    // or showing being written names.
+    void sweep();
+
+    // At the core's start: removes the folders of runs that are gone. At
+    // its stop: removes this run's folder (a later showing or send makes a
+    // new one).
+    void start();
+    void stop();
 
 private:
-    MailWorkFiles() = default;
+    class RunFolder;
+
+    MailWorkFiles();
+    ~MailWorkFiles();
+
+    // This run's folder below `work`, made when missing; null when none.
+    const RunFolder *runFolder(const QString &work);
+    // The paths below this run's folder that `html` names.
+    void namedIn(std::string_view html, std::set<QString> &named) const;
+    // named(), the lock held.
+    std::set<QString> namedNow() const;
 
     mutable std::mutex m_mutex;
-    std::map<int, std::set<std::string>> m_byMail;
-    std::map<std::string, int> m_mails; // path -> how many mails' records hold it
+    std::unique_ptr<RunFolder> m_run;
+    std::map<int, int> m_showings; // mail id -> showings being written
+    std::map<int, std::set<QString>> m_holds;
+    int m_lastHold = 0;
 };

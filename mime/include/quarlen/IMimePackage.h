@@ -28,9 +28,20 @@ public:
     virtual void setBcc(const std::list<std::string> &addresses, const std::string &charset) = 0;
     // Without a plain text the build derives one from the HTML.
     virtual void setPlainText(const std::string &text, const std::string &charset, const std::string &encoding) = 0;
+    // Local files the HTML names other than by an <img src>: a picture of
+    // `pictureFolder` (the caller's work folder, into which it writes the
+    // parts of the mails it shows) becomes an inline part wherever a tag or a
+    // CSS url() names it (a background, a srcset, a style), and one that is
+    // gone is reported by getUnreadPictures. With `othersTakenOut` (a message
+    // that leaves this computer) every other file URL a tag or a url() holds
+    // loses its address. Set before setHtmlText; by default neither is done.
+    virtual void setLocalFiles(const std::string &pictureFolder, bool othersTakenOut) = 0;
     // Pictures the HTML shows from local files ("file:///..." or an absolute
     // path) become inline parts and their references "cid:" links.
     virtual void setHtmlText(const std::string &html, const std::string &charset, const std::string &encoding) = 0;
+    // The local files the HTML of the last setHtmlText shows as pictures that
+    // are no picture file that can be read, so stay links: in order, once each.
+    virtual void getUnreadPictures(std::list<std::string> &paths) = 0;
     // Paths (UTF-8) of the files to attach; replaces an earlier list.
     virtual void setAttachments(const std::list<std::string> &paths) = 0;
     // Assembles the message text from what was set.

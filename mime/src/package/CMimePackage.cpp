@@ -6,15 +6,19 @@
 #include "QuarlenLog.h"
 #include "textcodec/AddressList.h"
 #include "textcodec/ByteCodecs.h"
+#include "textcodec/FileUrls.h"
 #include "textcodec/TextHelpers.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QMimeDatabase>
 #include <QString>
 
 #include <log4cpp/Category.hh>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstring>
 #include <random>
 #include <sys/stat.h>
@@ -343,28 +347,59 @@ bool IsPictureFile(const std::string &path)
 
 // The file a picture's "src" names on this machine, or empty: "file:" URLs
 // (percent-decoded, host empty or localhost) and absolute paths.
-std::string LocalPicturePath(std::string value)
+std::string LocalPicturePath(const std::string &value)
 {
-    value = ReplaceAll(value, "&amp;", "&");
-    std::string path;
-    if (CompareIgnoreCase(value.substr(0, 5), "file:") == 0) {
-        std::string rest = value.substr(5);
-        if (rest.compare(0, 2, "//") == 0) {
-            rest = rest.substr(2);
-            const size_t slash = rest.find('/');
-            const std::string host = rest.substr(0, slash);
-            if (!host.empty() && CompareIgnoreCase(host, "localhost") != 0)
-                return std::string();
-            rest = slash == std::string::npos ? std::string() : rest.substr(slash);
-        }
-        const size_t query = rest.find_first_of("?#");
-        path = PercentDecode(rest.substr(0, query));
-    } else if (!value.empty() && value[0] == '/' && value.compare(0, 2, "//") != 0) {
-        path = value;
-    }
-    if (path.empty() || path[0] != '/' || path.find('\0') != std::string::npos)
+    if (CompareIgnoreCase(value.substr(0, 5), "file:") == 0)
+        return LocalPathOfFileUrl(value);
+    const std::string path = ReplaceAll(value, "&amp;", "&");
+    if (path.empty() || path[0] != '/' || path.compare(0, 2, "//") == 0 || path.find('\0') != std::string::npos)
         return std::string();
     return path;
+}
+
+// Where a text stands in HTML: inside a tag (its name, attributes and their values) or
+// not. Asked in order of position, it reads the text once.
+class TagScan {
+public:
+    bool inside(const std::string &html, size_t pos)
+    {
+        for (; m_at < pos && m_at < html.size(); ++m_at) {
+            const char c = html[m_at];
+            if (!m_inTag) {
+                const char next = m_at + 1 < html.size() ? html[m_at + 1] : '\0';
+                m_inTag = c == '<' && (std::isalpha(static_cast<unsigned char>(next)) || next == '/' || next == '!' || next == '?');
+            } else if (m_quote) {
+                if (c == m_quote)
+                    m_quote = 0;
+            } else if (c == '"' || c == '\'') {
+                m_quote = c;
+            } else if (c == '>') {
+                m_inTag = false;
+            }
+        }
+        return m_inTag;
+    }
+
+private:
+    size_t m_at = 0;
+    bool m_inTag = false;
+    char m_quote = 0;
+};
+
+// Whether the text at `pos` is the argument of a CSS url(), quoted or not.
+bool AfterUrlOpening(const std::string &html, size_t pos)
+{
+    const auto skipBlanks = [&] {
+        while (pos > 0 && std::isspace(static_cast<unsigned char>(html[pos - 1])))
+            --pos;
+    };
+    skipBlanks();
+    if (pos >= 6 && html.compare(pos - 6, 6, "&quot;") == 0)
+        pos -= 6;
+    else if (pos > 0 && (html[pos - 1] == '"' || html[pos - 1] == '\''))
+        --pos;
+    skipBlanks();
+    return pos >= 4 && CompareIgnoreCase(html.substr(pos - 4, 4), "url(") == 0;
 }
 
 } // namespace
@@ -495,8 +530,9 @@ void CMimePackage::setPlainText(const std::string &text, const std::string &char
 void CMimePackage::setHtmlText(const std::string &html, const std::string &charset, const std::string &encoding)
 {
     m_inlineImages.clear();
+    m_unreadPictures.clear();
     const std::string cs = CleanCharset(charset);
-    m_html = Body{collectInlineImages(html, cs), cs, encoding, true};
+    m_html = Body{collectNamedFiles(collectInlineImages(html, cs), cs), cs, encoding, true};
 }
 
 std::string CMimePackage::collectInlineImages(const std::string &html, const std::string &charset)
@@ -556,13 +592,71 @@ std::string CMimePackage::collectInlineImages(const std::string &html, const std
         if (valueStart == std::string::npos || valueEnd <= valueStart)
             continue;
         pos = valueEnd;
-        const std::string id = addInlineImage(LocalPicturePath(html.substr(valueStart, valueEnd - valueStart)), charset);
-        if (id.empty())
-            continue; // web pictures and missing files stay links
+        const std::string path = LocalPicturePath(html.substr(valueStart, valueEnd - valueStart));
+        const std::string id = addInlineImage(path, charset);
+        if (id.empty()) {
+            // Web pictures and missing files stay links; the caller hears of the files.
+            if (!path.empty()
+                && std::find(m_unreadPictures.begin(), m_unreadPictures.end(), path) == m_unreadPictures.end())
+                m_unreadPictures.push_back(path);
+            continue;
+        }
         out.append(html, copied, valueStart - copied);
         out += "cid:" + id;
         copied = valueEnd;
     }
+    out.append(html, copied, std::string::npos);
+    return out;
+}
+
+void CMimePackage::setLocalFiles(const std::string &pictureFolder, bool othersTakenOut)
+{
+    m_pictureFolder.clear();
+    if (!pictureFolder.empty())
+        m_pictureFolder = QDir::cleanPath(QString::fromUtf8(pictureFolder.c_str())) + QLatin1Char('/');
+    m_othersTakenOut = othersTakenOut;
+}
+
+// A reader writes a mail's parts into the picture folder and names them wherever the mail used
+// them (a table's background, a srcset, a style's url()); a reply or a forward carries that
+// text. So a picture of the folder becomes an inline part wherever a tag or a url() names it,
+// and one that is gone is reported as a gone <img src> is. A file outside the folder is taken
+// from an <img src> only, as a mail's text could name any; for the wire its address goes.
+// Words of the text that read like a file URL stay as the person wrote them.
+std::string CMimePackage::collectNamedFiles(const std::string &html, const std::string &charset)
+{
+    if (m_pictureFolder.isEmpty() && !m_othersTakenOut)
+        return html;
+    std::string out;
+    size_t copied = 0;
+    TagScan tags;
+    for (const FileUrlAt &url : FileUrlsIn(html)) {
+        if (!tags.inside(html, url.start) && !AfterUrlOpening(html, url.start))
+            continue;
+        if (std::find(m_unreadPictures.begin(), m_unreadPictures.end(), url.path) != m_unreadPictures.end())
+            continue;
+        const QString clean = QDir::cleanPath(QString::fromUtf8(url.path.c_str()));
+        std::string replacement;
+        if (!m_pictureFolder.isEmpty() && clean.startsWith(m_pictureFolder)) {
+            const std::string path = clean.toUtf8().toStdString();
+            if (!IsRegularFile(ToLocalCodePage(path, charset))) {
+                m_unreadPictures.push_back(url.path);
+                continue;
+            }
+            const std::string id = addInlineImage(path, charset);
+            if (!id.empty())
+                replacement = "cid:" + id;
+            else if (!m_othersTakenOut)
+                continue;
+        } else if (!m_othersTakenOut) {
+            continue;
+        }
+        out.append(html, copied, url.start - copied);
+        out += replacement;
+        copied = url.end;
+    }
+    if (copied == 0)
+        return html;
     out.append(html, copied, std::string::npos);
     return out;
 }
@@ -598,6 +692,11 @@ std::string CMimePackage::textPart(const char *subtype, const Body &body) const
     // body decodes to exactly the text given.
     part += kLineEnd;
     return part;
+}
+
+void CMimePackage::getUnreadPictures(std::list<std::string> &paths)
+{
+    paths = m_unreadPictures;
 }
 
 void CMimePackage::setAttachments(const std::list<std::string> &paths)

@@ -6,6 +6,8 @@
 #include "quarlen/IMimePackage.h"
 #include "quarlen/MimeRecords.h"
 
+#include <QString>
+
 #include <list>
 #include <string>
 #include <vector>
@@ -27,6 +29,8 @@ public:
     void setBcc(const std::list<std::string> &addresses, const std::string &charset) override;
     void setPlainText(const std::string &text, const std::string &charset, const std::string &encoding) override;
     void setHtmlText(const std::string &html, const std::string &charset, const std::string &encoding) override;
+    void setLocalFiles(const std::string &pictureFolder, bool othersTakenOut) override;
+    void getUnreadPictures(std::list<std::string> &paths) override;
     void setAttachments(const std::list<std::string> &paths) override;
     void build() override;
     void writeMessage(std::string &message, std::string path) override;
@@ -55,6 +59,8 @@ private:
     void setAddressList(const char *name, const std::list<std::string> &addresses, const std::string &charset);
     // Collects local pictures and points their references at "cid:" ids.
     std::string collectInlineImages(const std::string &html, const std::string &charset);
+    // The file URLs a tag or a url() holds other than in an <img src>.
+    std::string collectNamedFiles(const std::string &html, const std::string &charset);
     // The content id of the picture file at `path` (one record per file), or
     // empty when no picture is there.
     std::string addInlineImage(const std::string &path, const std::string &charset);
@@ -67,6 +73,9 @@ private:
 
     std::list<std::string> m_attachments;
     std::list<stMimePart> m_inlineImages;
+    std::list<std::string> m_unreadPictures;
+    QString m_pictureFolder; // cleaned, ending in '/'; empty: none
+    bool m_othersTakenOut = false;
     std::vector<Header> m_headers;
     Body m_plain;
     Body m_html;

@@ -7,6 +7,7 @@
 #include "codec/TransferCodec.h"
 #include "parse/Guarded.h"
 #include "textcodec/ByteCodecs.h"
+#include "textcodec/FileUrls.h"
 #include "textcodec/TextHelpers.h"
 
 #include <QFileInfo>
@@ -81,25 +82,13 @@ void RelabelMetaCharset(std::string &html)
     }
 }
 
-// A file URL of an absolute path, percent-encoded so that any name is safe
+// The file URL of a written part, percent-encoded so that any name is safe
 // inside an HTML attribute.
 std::string FileUrl(const std::string &path)
 {
-    std::string absolute = path;
-    if (absolute.empty() || absolute[0] != '/')
-        absolute = QFileInfo(QString::fromUtf8(path.c_str())).absoluteFilePath().toStdString();
-    std::string url = "file://";
-    for (unsigned char c : absolute) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == '-' ||
-            c == '_' || c == '.' || c == '~') {
-            url += static_cast<char>(c);
-        } else {
-            url += '%';
-            url += HexDigit(c >> 4);
-            url += HexDigit(c & 0x0F);
-        }
-    }
-    return url;
+    if (!path.empty() && path[0] == '/')
+        return FileUrlOfPath(path);
+    return FileUrlOfPath(QFileInfo(QString::fromUtf8(path.c_str())).absoluteFilePath().toStdString());
 }
 
 // Replaces each "cid:" reference whose URL is a known id, in one pass over the

@@ -4,6 +4,7 @@
 #include "basewidgets/HtmlProfile.h"
 
 #include "PageInstructions.h"
+#include "TagReader.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -16,7 +17,6 @@
 #include <QWebEngineSettings>
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 namespace {
@@ -55,12 +55,6 @@ QByteArray holdTag(const QByteArray &id)
     return "<html style=\"display:none !important\" data-orvana-hold-" + id + " >";
 }
 
-bool isTagSpace(QChar c)
-{
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\f')
-        || c == QLatin1Char('\r');
-}
-
 // How much of the text decides the style of its root: up to the end of the
 // last of its "<html" tags, read as the tokenizer reads a tag's attributes,
 // that has a style; 0 when none has one. Only that much is parsed again at
@@ -81,38 +75,13 @@ int rootStyleReach(const QString &html)
     const QLatin1String open("<html");
     for (int at = html.indexOf(open, 0, Qt::CaseInsensitive); at >= 0;
          at = html.indexOf(open, at + 1, Qt::CaseInsensitive)) {
-        int i = at + open.size();
-        if (i < end && !isTagSpace(html[i]) && html[i] != QLatin1Char('/') && html[i] != QLatin1Char('>'))
+        if (!tagreader::TagNamedAt(html, at + 1, QLatin1String("html")))
             continue;  // another tag's name
-        bool styled = false;
-        while (i < end && html[i] != QLatin1Char('>')) {
-            if (isTagSpace(html[i]) || html[i] == QLatin1Char('/')) {
-                ++i;
-                continue;
-            }
-            const int name = i++;  // a name may start with "="
-            while (i < end && !isTagSpace(html[i]) && html[i] != QLatin1Char('/') && html[i] != QLatin1Char('>')
-                   && html[i] != QLatin1Char('='))
-                ++i;
-            styled = styled || html.midRef(name, i - name).compare(QLatin1String("style"), Qt::CaseInsensitive) == 0;
-            while (i < end && isTagSpace(html[i]))
-                ++i;
-            if (i == end || html[i] != QLatin1Char('='))
-                continue;
-            ++i;
-            while (i < end && isTagSpace(html[i]))
-                ++i;
-            if (i < end && (html[i] == QLatin1Char('"') || html[i] == QLatin1Char('\''))) {
-                const int close = html.indexOf(html[i], i + 1);
-                i = close < 0 ? end : close + 1;
-            } else {
-                while (i < end && !isTagSpace(html[i]) && html[i] != QLatin1Char('>'))
-                    ++i;
-            }
-        }
-        if (styled)
-            reach = std::max(reach, std::min(end, i + 1));  // with its ">"
-        read += i - at;
+        const tagreader::Tag tag = tagreader::ReadTag(html, at + 1);
+        const int tagEnd = tag.end < 0 ? end : tag.end;
+        if (tag.has(html, QLatin1String("style")))
+            reach = std::max(reach, tagEnd);
+        read += tagEnd - at;
         if (read > 2 * qint64(end))
             return end;
     }
@@ -169,50 +138,28 @@ QString partsScript(const QByteArray &id)
 // drawing and answering keys, in ms.
 constexpr int kSettleStepMs = 25;
 
-// The end of a comment that starts at `at`, as an HTML parser ends it:
-// "<!-->" and "<!--->" end at once, else the first "-->" or "--!>"; -1
-// when it never ends.
-int commentEnd(const QByteArray &html, int at)
-{
-    if (html.mid(at + 4, 1) == ">")
-        return at + 5;
-    if (html.mid(at + 4, 2) == "->")
-        return at + 6;
-    const int plain = html.indexOf("-->", at + 4);
-    const int bang = html.indexOf("--!>", at + 4);
-    if (plain < 0 && bang < 0)
-        return -1;
-    if (bang < 0 || (plain >= 0 && plain < bang))
-        return plain + 3;
-    return bang + 4;
-}
-
-// Where the hold goes: after a leading doctype, with what may stand before
-// one (a byte order mark, white space, comments, an XML declaration); a
-// doctype after the hold would be ignored and the page shown in quirks mode.
-// Without a doctype, at the start.
-int holdPosition(const QByteArray &html)
+// Where the hold goes: after a leading doctype, with what the parser lets
+// stand before one (white space, comments, the bogus ones among them such as
+// an XML declaration, a "</>"); a doctype after the hold would be ignored and
+// the page shown in quirks mode. Without a doctype, at the start. (The page
+// goes to the engine after a byte-order mark of its own: one the text starts
+// with is a character, before which no doctype counts.)
+int holdPosition(const QString &html)
 {
     const int size = html.size();
-    int at = html.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    int at = 0;
     for (;;) {
-        while (at < size && html[at] != '\0' && std::strchr(" \t\r\n\f", html[at]))
+        while (at < size && tagreader::IsSpace(html[at]))
             ++at;
-        int end = -1;
-        if (html.mid(at, 4) == "<!--")
-            end = commentEnd(html, at);
-        else if (html.mid(at, 2) == "<?")
-            end = html.indexOf('>', at) < 0 ? -1 : html.indexOf('>', at) + 1;
-        else
-            break;
-        if (end < 0)
+        if (at >= size || html[at] != QLatin1Char('<'))
             return 0;
-        at = end;
+        const tagreader::Markup markup = tagreader::MarkupAt(html, at);
+        if (markup.token == tagreader::Token::Doctype)
+            return markup.ended ? markup.end : 0;
+        if (!markup.ended || (markup.token != tagreader::Token::Comment && markup.token != tagreader::Token::Nothing))
+            return 0;
+        at = markup.end;
     }
-    if (html.mid(at, 9).toLower() != "<!doctype")
-        return 0;
-    const int end = html.indexOf('>', at);
-    return end < 0 ? 0 : end + 1;
 }
 
 // Stands in for a window the content wants opened (a link with a target):
@@ -268,7 +215,7 @@ void HtmlPage::showHtml(const QString &text)
     const bool held = bytes.size() >= kHeldBytes;
     const QByteArray id = held ? holdId() : QByteArray();
     if (held)
-        bytes.insert(holdPosition(bytes), holdTag(id));
+        bytes.insert(html.leftRef(holdPosition(html)).toUtf8().size(), holdTag(id));
     const QUrl url = HtmlProfile::publish(bytes);
     if (held) {
         const int reach = rootStyleReach(html);

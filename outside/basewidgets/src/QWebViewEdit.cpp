@@ -291,6 +291,8 @@ public:
     // Keys whose typing went to the page with the opening of its document;
     // waiting again, ahead of the rest, if that document never opens.
     std::vector<std::unique_ptr<QEvent>> typingSent;
+    // The waiting keys are being handed to the page: they pass the filter.
+    bool handingOver = false;
     bool modified = false;
     bool caretPlaced = false;
     // Held by the editor while it lives; answers of the page look at it.
@@ -355,8 +357,19 @@ void QWebViewEdit::keepTypingWaiting()
 
 void QWebViewEdit::openInput(bool ok)
 {
-    showText(ok);
+    // The keys held during the load reach the page before anyone hears that
+    // it is shown: an owner may open a dialog then (the writer tells a failed
+    // load so), whose event loop would hand newer keys to the page while
+    // these still waited. A key handed over that starts a new load (none
+    // does today) leaves the stage to that load.
+    const quint64 number = d->loadNumber;
+    QPointer<QWebViewEdit> self(this);
+    d->handingOver = true;
     handOverKeys();
+    if (!self || d->loadNumber != number)
+        return;
+    d->handingOver = false;
+    showText(ok);
 }
 
 void QWebViewEdit::handOverKeys()
@@ -506,6 +519,7 @@ void QWebViewEdit::setContent(const QString &html, const PicturePolicy &keepPict
     // of it: what the stage says next is of this document.
     allowPictures(html, keepPicture);
     ++d->loadNumber;
+    d->handingOver = false;
     keepTypingWaiting();
     d->pending.clear();
     d->caretPlaced = false;
@@ -741,7 +755,7 @@ void QWebViewEdit::pasteClipboard()
 
 bool QWebViewEdit::eventFilter(QObject *object, QEvent *event)
 {
-    if (loadStage() != LoadStage::Shown && htmlPage()) {
+    if (loadStage() != LoadStage::Shown && htmlPage() && !d->handingOver) {
         if (event->type() == QEvent::ShortcutOverride) {
             // Not claimed while the document loads: the window's own keys
             // (save, send) still answer, and every other key comes as a

@@ -252,6 +252,10 @@ TEST_F(HtmlViewTest, LargeTextsShowAsTheirOwnDocument)
          "CSS1Compat"},
         {"no doctype", "<html><body>", "BackCompat"},
         {"a doctype after the start", "<p>x</p><!DOCTYPE html><body>", "BackCompat"},
+        {"bogus comments and a nothing first", "</ x><!x> <?y?></><!DOCTYPE html><body>", "CSS1Compat"},
+        {"an end tag first", "</p><!DOCTYPE html><body>", "BackCompat"},
+        {"a byte-order mark of the text's own", QChar(0xFEFF) + QStringLiteral("<!DOCTYPE html><body>"),
+         "BackCompat"},
     };
     for (const Case &c : cases) {
         ShownSpy loaded(&view);
@@ -265,6 +269,11 @@ TEST_F(HtmlViewTest, LargeTextsShowAsTheirOwnDocument)
             << c.name;
         EXPECT_GT(script(view, "document.getElementById('block').getBoundingClientRect().height").toDouble(), 10000)
             << c.name;
+        // As its small copy, which is not held.
+        ShownSpy small(&view);
+        view.showHtml(c.prefix + "<p>small</p>");
+        ASSERT_TRUE(small.wait(testsupport::kHangLimitMs)) << c.name;
+        EXPECT_EQ(script(view, "document.compatMode").toString(), c.mode) << c.name << ", small";
     }
 
     ShownSpy loaded(&view);
@@ -340,6 +349,11 @@ TEST_F(HtmlViewTest, TheHoldIsOutOfTheTextsReach)
          QStringLiteral("id=r style=color: red")},
         {QStringLiteral("<html id=r>"), QStringLiteral("id=r style=color: red"),
          QStringLiteral("<html style=\"color: red\"><script><html style=x></script>")},
+        // A comment that never ends, and a name the tokenizer does not
+        // lower to "style".
+        {QStringLiteral("<html id=r style=\"color: red\">"), QStringLiteral("id=r style=color: red"),
+         QStringLiteral("<!-- <html style=\"color: blue\">")},
+        {QStringLiteral("<html \u017Ftyle=\"color: blue\" id=r>"), QStringLiteral("id=r \u017Ftyle=color: blue")},
     };
     for (const Case &c : cases) {
         for (const bool large : {true, false}) {

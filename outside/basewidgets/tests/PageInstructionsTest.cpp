@@ -59,6 +59,11 @@ const Head kHeads[] = {
     {"in_a_template_and_noscript", "<head><noscript><meta http-equiv=refresh></noscript></head>"
                                    "<template><meta http-equiv=refresh></template>", 1, true},
     {"cut_by_the_end", "<p>x</p><meta http-equiv=refresh", 0, true},
+    {"a_comment_never_ended", "<meta http-equiv=refresh><!-- <base href=x>", 1, true},
+    // The tokenizer lowers ASCII letters only: "ſ" and "İ" make no
+    // end tag of a style or a title, nor a title.
+    {"letters_that_fold_to_ascii", "<style>p{}</\xc5\xbftyle><textarea></style><meta http-equiv=refresh>"
+                                   "<t\xc4\xb0tle><base href=\"http://x.example/\"></t\xc4\xb0tle>", 2, true},
     {"inside_svg", "<svg><style><meta http-equiv=refresh></style></svg><svg><title>"
                    "<base href=\"http://x.example/\"></title></svg><p>x</p>", 2, false},
     {"inside_math_and_select", "<math><mi><style><!--</style><meta http-equiv=refresh>--></style></mi></math>"

@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -584,6 +585,52 @@ TEST_F(TypedKeysKeptInTheEditor, TypingThatWaitedGoesInAsTypedAndOtherKeysAfterI
         << above.toStdString();
     EXPECT_FALSE(Script(editor, QStringLiteral("window.getSelection().isCollapsed")).toBool())
         << "Control+A came as a key, after the rest";
+}
+
+// A load that fails is told as shown (its owner reads loadFailed), and an
+// owner may run an event loop of its own then: the writer tells that the
+// mail's text could not be shown in a message box. The keys held during the
+// load are in the page by then, so those that reach the editor during the
+// owner's loop come after them.
+TEST_F(TypedKeysKeptInTheEditor, HeldKeysComeBeforeKeysTypedWhileTheOwnerTellsAFailedLoad)
+{
+    editor.getPlainText();
+    ShownSpy loaded(&editor);
+    editor.setContent(QStringLiteral("<div><br></div><div id=sign>the signature</div>"));
+    ASSERT_TRUE(loaded.wait(testsupport::kHangLimitMs));
+    editor.awaitContent();
+    editor.inputWidget()->setFocus();
+    QTest::keyClicks(editor.inputWidget(), QStringLiteral("held "));
+    // The mail's text cannot be read: its page is gone when its load starts.
+    HtmlPage *page = editor.htmlPage();
+    QObject::connect(page, &QWebEnginePage::loadStarted, &editor, [page] {
+        if (page->requestedUrl() == page->contentUrl())
+            HtmlProfile::withdraw(page->requestedUrl());
+    });
+    bool told = false;
+    QObject::connect(&editor, &HtmlView::loadStageChanged, &editor, [&](HtmlView::LoadStage stage) {
+        if (stage != HtmlView::LoadStage::Shown || !editor.loadFailed())
+            return;
+        told = true;
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] { QTest::keyClicks(editor.inputWidget(), QStringLiteral("later")); });
+        QTimer::singleShot(500, &loop, &QEventLoop::quit);
+        loop.exec();
+    });
+    loaded.clear();
+    editor.setContent(QStringLiteral("<p>the mail's text</p>"));
+    ASSERT_TRUE(loaded.wait(testsupport::kHangLimitMs));
+    ASSERT_TRUE(told) << "the load did not fail";
+    QString above;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            above = Script(editor, QStringLiteral("document.body.firstElementChild.textContent"))
+                        .toString()
+                        .replace(QChar(0xA0), QLatin1Char(' '));
+            return above == QLatin1String("held later");
+        },
+        testsupport::kHangLimitMs))
+        << above.toStdString();
 }
 
 // The saved text is read back and checked, whatever put a sheet into the

@@ -294,7 +294,8 @@ struct CcxSocketImap::Impl {
     // completes (`which`: a server may complete pipelined commands in any
     // order), handing each untagged response other than EXISTS, EXPUNGE,
     // VANISHED and BYE to `untagged`, which says whether it could be read;
-    // those three keep the EXISTS count and are counted in numberingNews.
+    // those three keep the EXISTS count, and the changes they make to the
+    // numbering are counted in numberingNews.
     // `whats` name the commands in errors.
     template <typename F>
     Answer readAnswer(imapwire::ResponseReader &reader, const std::vector<std::string> &tags,
@@ -487,10 +488,12 @@ struct CcxSocketImap::Impl {
                        mailnet::describe(endpoint).c_str(), what.c_str(), why.c_str());
         return fail(CcxImapAnswerBelied, "the answer to " + what + " is belied by the mailbox: " + why);
     }
-    // How many EXISTS, EXPUNGE and VANISHED answers the engine's own reads
-    // have met: a message number read before one of them may name another
-    // message after it, even where the count came back to what it was (an
-    // expunge and an append reported together).
+    // How many changes to the numbering the engine's own reads have met: a
+    // change is an EXPUNGE, a VANISHED, or an EXISTS whose count differs from
+    // the one known (an EXISTS that repeats it changes nothing). A message
+    // number read before a change may name another message after it, even
+    // where the count came back to what it was (an expunge and an append
+    // reported together).
     uint64_t numberingNews = 0;
     uint64_t selectedCount() const
     {
@@ -563,7 +566,11 @@ CcxSocketImap::Impl::Answer CcxSocketImap::Impl::readAnswer(imapwire::ResponseRe
         case imapwire::Response::Continuation:
             return unreadable();
         case imapwire::Response::Exists:
-            ++numberingNews;
+            // A server may repeat the count it told before (IMAP allows it at
+            // any answer): that moves no message.
+            if (!imap->imap_selection_info || !imap->imap_selection_info->sel_has_exists
+                || imap->imap_selection_info->sel_exists != r.number)
+                ++numberingNews;
             if (imap->imap_selection_info) {
                 imap->imap_selection_info->sel_exists = static_cast<uint32_t>(std::min<uint64_t>(r.number, UINT32_MAX));
                 imap->imap_selection_info->sel_has_exists = 1;
@@ -1544,7 +1551,8 @@ bool CcxSocketImap::FetchFlags(uint64_t firstUid, uint64_t lastUid, CcxFlagListi
     const uint64_t held = d->selectedCount();
     const uint64_t news = d->numberingNews;
     // Messages expunged or added meanwhile renumber the mailbox, even where
-    // the count comes back to what it was: looked at anew next time.
+    // the count comes back to what it was: looked at anew next time. An
+    // EXISTS that repeats the count is no change (numberingNews).
     const auto unchanged = [&] {
         return (d->selectedCount() == held && d->numberingNews == news)
                || d->belied("UID FETCH " + uidRange(firstUid, lastUid), "the mailbox changed while it was listed");
@@ -1591,10 +1599,11 @@ bool CcxSocketImap::HoldsMessage(uint64_t uid)
     if (!d->imap->imap_selection_info || !d->imap->imap_selection_info->sel_has_exists)
         return d->fail(refusalCode, refusal);
     // Each look reads one number, so the looks agree only where the numbering
-    // held still between the first and the last: an EXISTS, EXPUNGE or
-    // VANISHED met meanwhile (another client's expunge and append reported
-    // together leave the count as it was) makes the looks start again, a few
-    // times at most. A message is gone only by a halving that ran undisturbed.
+    // held still between the first and the last: an EXPUNGE, a VANISHED or an
+    // EXISTS of another count met meanwhile (another client's expunge and
+    // append reported together leave the count as it was) makes the looks
+    // start again, a few times at most; an EXISTS that repeats the count does
+    // not. A message is gone only by a halving that ran undisturbed.
     for (int round = 0; round < kNumberingRounds; ++round) {
         const uint64_t news = d->numberingNews;
         uint64_t found = 0;

@@ -59,15 +59,36 @@ bool OpenSelected(CcxSocketImap &imap, const ScriptedServer &server)
     return imap.Connect("127.0.0.1", server.port()) && imap.Login("user", "pass") && imap.SelectMailbox("INBOX");
 }
 
+// A listing of [first, last] in a mailbox of `exists` messages: taken with its UIDs where it
+// agrees, else refused as belied, the session in step either way.
+struct ListingCase {
+    const char *name;
+    uint64_t exists, first, last;
+    std::vector<Step> steps;    // after the SELECT
+    std::vector<uint64_t> uids; // taken; empty with `agrees` false: refused
+    bool agrees;
+};
+
+void ExpectListing(const ListingCase &c)
+{
+    SCOPED_TRACE(c.name);
+    ScriptedServer server(kListingGreeting, Script(c.exists, c.steps));
+    CcxSocketImap imap;
+    ASSERT_TRUE(OpenSelected(imap, server)) << imap.lastErrorText();
+    CcxFlagListing listing;
+    EXPECT_EQ(imap.FetchFlags(c.first, c.last, listing), c.agrees) << imap.lastErrorText();
+    if (c.agrees) {
+        EXPECT_EQ(listing.uids, c.uids);
+    } else {
+        EXPECT_EQ(imap.GetError(), CcxImapAnswerBelied) << imap.lastErrorText();
+        EXPECT_TRUE(listing.uids.empty());
+    }
+    EXPECT_TRUE(imap.Noop()) << imap.lastErrorText();
+}
+
 TEST(ListingAgreesWithMailbox, ATrueListingIsTakenAndALyingOneRefusedWithTheSessionInStep)
 {
-    const struct {
-        const char *name;
-        uint64_t exists, first, last;
-        std::vector<Step> steps; // after the SELECT
-        std::vector<uint64_t> uids; // taken; empty with `agrees` false: refused
-        bool agrees;
-    } cases[] = {
+    const ListingCase cases[] = {
         {"the whole mailbox, nothing beside it", 3, 1, 40,
          {Answer("UID FETCH 1:40 (UID FLAGS)", Fetched(1, 1, "\\Seen") + Fetched(2, 2, "\\Flagged") + Fetched(3, 3))},
          {1, 2, 3}, true},
@@ -107,21 +128,8 @@ TEST(ListingAgreesWithMailbox, ATrueListingIsTakenAndALyingOneRefusedWithTheSess
           Answer("FETCH 1,4 (UID)", UidAt(1, 5) + "* 1 EXPUNGE\r\n* 4 EXISTS\r\n" + UidAt(4, 30))},
          {}, false},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        ScriptedServer server(kListingGreeting, Script(c.exists, c.steps));
-        CcxSocketImap imap;
-        ASSERT_TRUE(OpenSelected(imap, server)) << imap.lastErrorText();
-        CcxFlagListing listing;
-        EXPECT_EQ(imap.FetchFlags(c.first, c.last, listing), c.agrees) << imap.lastErrorText();
-        if (c.agrees) {
-            EXPECT_EQ(listing.uids, c.uids);
-        } else {
-            EXPECT_EQ(imap.GetError(), CcxImapAnswerBelied) << imap.lastErrorText();
-            EXPECT_TRUE(listing.uids.empty());
-        }
-        EXPECT_TRUE(imap.Noop()) << imap.lastErrorText();
-    }
+    for (const ListingCase &c : cases)
+        ExpectListing(c);
 }
 
 TEST(ListingAgreesWithMailbox, ATrueListingCarriesTheReadAndStarState)
@@ -245,9 +253,9 @@ TEST(GoneMailCommandsCheck, AMessageIsGoneOnlyWhereTheServerShowsIt)
          CcxImapNoSuchMessage, true},
         {"BAD, the numbering moving at every round", 3, 5,
          {refused("UID FETCH 5 (UID)", bad), Answer("FETCH 2 (UID)", UidAt(2, 4)),
-          Answer("FETCH 3 (UID)", "* 3 EXISTS\r\n" + UidAt(3, 6)), Answer("FETCH 2 (UID)", UidAt(2, 4)),
-          Answer("FETCH 3 (UID)", "* 3 EXISTS\r\n" + UidAt(3, 6)), Answer("FETCH 2 (UID)", UidAt(2, 4)),
-          Answer("FETCH 3 (UID)", "* 3 EXISTS\r\n" + UidAt(3, 6))},
+          Answer("FETCH 3 (UID)", "* 1 EXPUNGE\r\n* 3 EXISTS\r\n" + UidAt(3, 6)), Answer("FETCH 2 (UID)", UidAt(2, 4)),
+          Answer("FETCH 3 (UID)", "* 1 EXPUNGE\r\n* 3 EXISTS\r\n" + UidAt(3, 6)), Answer("FETCH 2 (UID)", UidAt(2, 4)),
+          Answer("FETCH 3 (UID)", "* 1 EXPUNGE\r\n* 3 EXISTS\r\n" + UidAt(3, 6))},
          CcxImapAnswerBelied, true},
         {"dropped at the check", 3, 5, {refused("UID FETCH 5 (UID)", "")}, CcxImapConnectionLost, false},
         {"dropped at a look", 3, 5, {refused("UID FETCH 5 (UID)", bad), refused("FETCH 2 (UID)", "")},
@@ -269,6 +277,69 @@ TEST(GoneMailCommandsCheck, AMessageIsGoneOnlyWhereTheServerShowsIt)
             EXPECT_TRUE(imap.Noop()) << imap.lastErrorText();
         }
     }
+}
+
+// A server may repeat the message count it told before in any answer (none of the servers
+// here does; IMAP allows it). Such an EXISTS moves no message: the lookup by number and the
+// listing are taken as where it is not sent, while an EXISTS of another count, an EXPUNGE
+// or a VANISHED still makes them look again or refuse.
+TEST(RepeatedExistsChangesNothing, TheLookupFindsTheMailThereOrGone)
+{
+    const std::string bad = "{tag} BAD Failed to parse message set\r\n";
+    const std::string three = "* 3 EXISTS\r\n";
+    // The mailbox holds UIDs 2, 4 and 6 (numbers 1 to 3).
+    const struct {
+        const char *name;
+        uint64_t uid;
+        std::vector<Step> steps; // after the SELECT
+        int error;               // NoError: held
+    } cases[] = {
+        {"the mail there", 4,
+         {Step::on("{tag} UID FETCH 4 (UID)", three + bad), Answer("FETCH 2 (UID)", three + UidAt(2, 4)),
+          Answer("FETCH 1 (UID)", UidAt(1, 2) + three)},
+         CcxImapNoError},
+        {"the mail gone", 5,
+         {Step::on("{tag} UID FETCH 5 (UID)", three + bad), Answer("FETCH 2 (UID)", three + UidAt(2, 4)),
+          Answer("FETCH 3 (UID)", UidAt(3, 6) + three)},
+         CcxImapNoSuchMessage},
+        // The expunge moves the numbering; the count it leaves, told again, does not.
+        {"the mail gone, the new count repeated after an expunge", 5,
+         {Step::on("{tag} UID FETCH 5 (UID)", bad), Answer("FETCH 2 (UID)", UidAt(2, 4) + "* 1 EXPUNGE\r\n* 2 EXISTS\r\n"),
+          Answer("FETCH 3 (UID)", ""), Answer("FETCH 2 (UID)", "* 2 EXISTS\r\n" + UidAt(2, 6)),
+          Answer("FETCH 1 (UID)", "* 2 EXISTS\r\n" + UidAt(1, 4))},
+         CcxImapNoSuchMessage},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedServer server(kListingGreeting, Script(3, c.steps));
+        CcxSocketImap imap;
+        ASSERT_TRUE(OpenSelected(imap, server)) << imap.lastErrorText();
+        EXPECT_EQ(imap.HoldsMessage(c.uid), c.error == CcxImapNoError) << imap.lastErrorText();
+        EXPECT_EQ(imap.GetError(), c.error) << imap.lastErrorText();
+        EXPECT_TRUE(imap.Noop()) << imap.lastErrorText();
+    }
+}
+
+TEST(RepeatedExistsChangesNothing, TheListingIsTaken)
+{
+    const ListingCase cases[] = {
+        {"the count before the listing", 3, 1, 40,
+         {Answer("UID FETCH 1:40 (UID FLAGS)", "* 3 EXISTS\r\n" + NumberedFrom(1, {1, 2, 3}))}, {1, 2, 3}, true},
+        {"the count after the listing, a message gone from it", 3, 1, 40,
+         {Answer("UID FETCH 1:40 (UID FLAGS)", NumberedFrom(1, {1, 3, 7}) + "* 3 EXISTS\r\n")}, {1, 3, 7}, true},
+        {"the count while its neighbours were looked at", 5, 10, 20,
+         {Answer("UID FETCH 10:20 (UID FLAGS)", "* 5 EXISTS\r\n" + NumberedFrom(2, {10, 15, 20})),
+          Answer("FETCH 1,5 (UID)", UidAt(1, 5) + "* 5 EXISTS\r\n" + UidAt(5, 25))},
+         {10, 15, 20}, true},
+        {"the count repeated, then another", 3, 1, 40,
+         {Answer("UID FETCH 1:40 (UID FLAGS)", "* 3 EXISTS\r\n" + NumberedFrom(1, {1, 2, 3}) + "* 4 EXISTS\r\n")},
+         {}, false},
+        {"an expunge and an append, the count repeated", 3, 1, 40,
+         {Answer("UID FETCH 1:40 (UID FLAGS)", NumberedFrom(1, {1, 2, 3}) + "* 2 EXPUNGE\r\n* 3 EXISTS\r\n* 3 EXISTS\r\n")},
+         {}, false},
+    };
+    for (const ListingCase &c : cases)
+        ExpectListing(c);
 }
 
 } // namespace

@@ -449,15 +449,31 @@ std::string QuotedDisplayName(const std::string &name)
     return plain ? name : QuotedString(name);
 }
 
+namespace {
+
+// What stands inside the '<' at `lt` of "name<address>": up to the next '>',
+// without one to the end, trimmed.
+std::string_view Bracketed(std::string_view text, size_t lt)
+{
+    const size_t gt = text.find('>', lt + 1);
+    return Trimmed(text.substr(lt + 1, gt == std::string_view::npos ? gt : gt - lt - 1));
+}
+
 // The '<' that opens the address of the program's own "name<address>". The
 // writers put it straight after a trimmed (or quoted) name and close the
 // address at the end of the text, and so it stands where the text has more
-// than one '<' outside quotes and comments: the first one that follows no
-// blank and whose '<...>' ends the text. The first builds wrote a name as
-// decoded, unquoted, so "张三 <zhang<a@x.example>" names a@x.example, while an
-// address that a header forged with a second '<' stays whole
-// ("Boss<boss@corp.example <attacker@evil.example>"), as it was read when
-// stored. Where none stands so, the first '<' does.
+// than one '<' outside quotes and comments: among those that follow no blank
+// and whose '<...>' ends the text, the last where it encloses a single
+// address and no '@' stands between the first and it, else the first. The
+// first builds wrote a name as it was, unquoted, and read the last '<'
+// ("a<b<own@x.example>", "张三<zhang<own@x.example>", "<<own@x.example>" for
+// the name "<" all mean own@x.example), while an address that a header forged
+// with a second '<' stays whole, as it was read when stored
+// ("Boss<boss@corp.example<attacker@evil.example>"; with a blank before the
+// second '<' that one is never taken). A first build's name that held an
+// address after its own '<' ("Boss<b@x.example<own@x.example>") is the same
+// text as such a forged pair, and stays whole with it. Where no '<' stands
+// so, the first does.
 size_t AddressBracket(std::string_view text)
 {
     const size_t end = text.find_last_not_of(" \t\r\n");
@@ -466,7 +482,8 @@ size_t AddressBracket(std::string_view text)
     // A '<' after `after` meets no '>' before the one that ends the text.
     const size_t after = text[end] == '>' ? (end == 0 ? std::string_view::npos : text.rfind('>', end - 1))
                                           : text.rfind('>');
-    size_t first = std::string_view::npos, ending = std::string_view::npos, count = 0;
+    size_t first = std::string_view::npos, ending = std::string_view::npos, last = std::string_view::npos;
+    size_t count = 0;
     Lexer lexer(text, Reading::Written);
     for (size_t i = 0; i < text.size(); ++i) {
         const size_t at = i;
@@ -474,12 +491,21 @@ size_t AddressBracket(std::string_view text)
             continue;
         if (count++ == 0)
             first = at;
-        if (ending == std::string_view::npos && (at == 0 || !IsBlank(text[at - 1]))
-            && (after == std::string_view::npos || at > after))
-            ending = at;
+        if ((at == 0 || !IsBlank(text[at - 1])) && (after == std::string_view::npos || at > after)) {
+            if (ending == std::string_view::npos)
+                ending = at;
+            last = at;
+        }
     }
-    return count > 1 && ending != std::string_view::npos ? ending : first;
+    if (count < 2 || ending == std::string_view::npos)
+        return first;
+    if (last != ending && text.substr(ending + 1, last - ending - 1).find('@') == std::string_view::npos
+        && IsSingleAddress(Bracketed(text, last)))
+        return last;
+    return ending;
 }
+
+} // namespace
 
 NameAddress ReadNameAddress(std::string_view text)
 {
@@ -492,8 +518,7 @@ NameAddress ReadNameAddress(std::string_view text)
     out.bracketed = true;
     out.written = std::string(text.substr(0, lt));
     out.name = std::string(Trimmed(PhraseText(out.written, Reading::Written)));
-    const size_t gt = text.find('>', lt + 1);
-    out.address = std::string(Trimmed(text.substr(lt + 1, gt == std::string_view::npos ? gt : gt - lt - 1)));
+    out.address = std::string(Bracketed(text, lt));
     return out;
 }
 

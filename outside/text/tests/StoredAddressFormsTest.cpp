@@ -4,6 +4,8 @@
 // address that a link or a reply may take.
 #include "textcodec/AddressList.h"
 
+#include "testsupport/OldRowsOfNames.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -114,7 +116,8 @@ TEST(NamesWithBracketsText, EachBuildsRowReadsToItsOwnAddress)
          "boss@corp.example<attacker@evil.example", true},
         {"a forged address after a bracketed name", "张三 <zhang<boss@corp.example <attacker@evil.example>",
          "张三 <zhang", "boss@corp.example <attacker@evil.example", true},
-        {"brackets only", "<<a@x.example>", "", "<a@x.example", true},
+        // The name "<" as the first builds wrote it.
+        {"brackets only", "<<a@x.example>", "<", "a@x.example", true},
     };
     for (const StoredFormCase &c : cases) {
         SCOPED_TRACE(std::string(c.what) + ": " + c.stored);
@@ -128,6 +131,48 @@ TEST(NamesWithBracketsText, EachBuildsRowReadsToItsOwnAddress)
         const NameAddress read = ReadNameAddress(NameAddressText(name, "own@x.example"));
         EXPECT_EQ(read.name, name);
         EXPECT_EQ(read.address, "own@x.example") << name;
+    }
+}
+
+// Names holding a '<' with no blank before it, in the form of each build:
+// each row reads to the address it meant wherever that is a single address,
+// else it stays whole, an address no link, chip or contact takes; so does
+// every forged pair, after such a name too.
+TEST(OldRowsOfNamesWithBrackets, EachBuildsRowReadsToTheAddressItMeant)
+{
+    for (const testsupport::OldNameRow &row : testsupport::OldRowsOfNames("own@x.example")) {
+        SCOPED_TRACE(row.build + ": " + row.stored);
+        const NameAddress read = ReadNameAddress(row.stored);
+        EXPECT_TRUE(read.bracketed);
+        if (row.address.empty()) {
+            EXPECT_FALSE(IsSingleAddress(read.address)) << read.address;
+            EXPECT_NE(read.address.find("own@x.example"), std::string::npos) << read.address;
+        } else {
+            EXPECT_EQ(read.address, row.address);
+            EXPECT_EQ(read.name, row.name);
+        }
+        // With blanks after it, and without its closing bracket.
+        EXPECT_EQ(ReadNameAddress(row.stored + "  ").address, read.address);
+        EXPECT_EQ(ReadNameAddress(row.stored.substr(0, row.stored.size() - 1)).address, read.address);
+    }
+    const struct {
+        const char *stored;
+        const char *address;
+    } forged[] = {
+        {"a<b<boss@corp.example<attacker@evil.example>", "b<boss@corp.example<attacker@evil.example"},
+        {"Li<3<boss@corp.example <attacker@evil.example>", "3<boss@corp.example <attacker@evil.example"},
+        {"<<boss@corp.example<attacker@evil.example>", "<boss@corp.example<attacker@evil.example"},
+        {"x>y<z<boss@corp.example<attacker@evil.example>", "z<boss@corp.example<attacker@evil.example"},
+        {"Boss<boss@corp.example<<attacker@evil.example>", "boss@corp.example<<attacker@evil.example"},
+        // The last '<' enclosing no single address: the row as before.
+        {"a<b<own@x.example attacker@evil.example>", "b<own@x.example attacker@evil.example"},
+        {"a<b<own@x.example,attacker@evil.example>", "b<own@x.example,attacker@evil.example"},
+        {"a<b<>", "b<"},
+    };
+    for (const auto &f : forged) {
+        SCOPED_TRACE(f.stored);
+        EXPECT_EQ(ReadNameAddress(f.stored).address, f.address);
+        EXPECT_FALSE(IsSingleAddress(ReadNameAddress(f.stored).address));
     }
 }
 

@@ -19,8 +19,6 @@
 #include "imap/CcxWinSocketImap.h"
 #include "quarlen/IMimeParse.h"
 
-#include <QFileInfo>
-
 #include <log4cpp/Category.hh>
 
 #include <list>
@@ -65,23 +63,6 @@ bool FetchAndStore(CcxSocketImap &imap, CCMIStorage *store, unsigned mailId, uns
     return true;
 }
 
-// Records for the mail the pictures the parser wrote into its work folder to show it, each
-// under the name its part was given: a send of the mail asks for them (MailWorkFiles).
-void RecordShownPictures(IMimeParse &parser, unsigned mailId)
-{
-    std::string work;
-    parser.getWorkPath(work);
-    if (work.empty())
-        return;
-    std::list<stMimePart> parts;
-    parser.getInlineParts(parts);
-    for (const stMimePart &part : parts) {
-        const std::string path = work + part.name;
-        if (!part.name.empty() && QFileInfo(QString::fromStdString(path)).isFile())
-            MailWorkFiles::instance().add(static_cast<int>(mailId), path);
-    }
-}
-
 void PostBodyReady(unsigned mailId)
 {
     unsigned id = mailId;
@@ -121,12 +102,17 @@ void FetchMailBody(unsigned mailId, WorkerStop &stop)
             }
         }
     }
+    // The mail's pictures go into a folder of its own, kept while its text or
+    // anything else names them (MailWorkFiles): never a file of another mail's.
+    const MailWorkFiles::Showing showing(static_cast<int>(mailId));
     IMimeParse *parser = createIMimeParse();
     stString html;
     if (parser) {
+        const std::string folder = MailWorkFiles::instance().showingFolder(static_cast<int>(mailId));
+        if (!folder.empty())
+            parser->setWorkPath(folder);
         parser->loadText(text);
-        parser->getHtmlText(html, true);
-        RecordShownPictures(*parser, mailId);
+        parser->getHtmlText(html, !folder.empty());
         destroyIMimeParse(parser);
     }
     CMailTextCache::instance()->put(static_cast<int>(mailId), CTrans::StdString2QString(html.charset),

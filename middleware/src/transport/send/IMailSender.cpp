@@ -9,7 +9,6 @@
 #include "store/MailWorkFiles.h"
 #include "transport/MailListCalls.h"
 #include "transport/send/CSendMail.h"
-#include "transport/send/DraftPictureFolders.h"
 #include "transport/send/SendServices.h"
 
 #include "base/CTrans.h"
@@ -19,9 +18,11 @@
 #include "quarlen/IMimeParse.h"
 #include "quarlen/MimeRecords.h"
 #include "textcodec/ByteCodecs.h"
+#include "textcodec/FileUrls.h"
 #include "textcodec/ImapUtf7.h"
 #include "textcodec/TextHelpers.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -114,46 +115,76 @@ std::string HeaderField(const std::string &message, const std::string &name)
     return first == std::string::npos ? std::string() : value.substr(first, last - first + 1);
 }
 
-// The folder inside a send's own folder that takes its attachments, apart from its
-// pictures; "" when it cannot be made.
-QString AttachmentFolderOf(const QTemporaryDir &folder)
+// A folder of its own below the send's own folder, for one file the send carries under its
+// own name (two files of one name from two folders each keep it); "" when none can be made.
+QString NewSlot(const QTemporaryDir &folder, int &taken)
 {
-    const QString path = folder.filePath(QStringLiteral("attachments"));
+    const QString path = folder.filePath(QString::number(++taken));
     return QDir().mkpath(path) ? path : QString();
 }
 
-// The HTML of a draft's built message, its inline pictures written under their own names
-// into a new folder of their own (`pictures`), from where the send packs them again. An
-// attachment whose file is gone (a copy written out for the writer and removed since) is
-// written there again from the message's part of its name.
-std::string ComposedHtml(const std::string &message, int mailId, std::shared_ptr<const QTemporaryDir> &pictures,
-                         std::list<std::string> &attachments)
+// The number of slots a send's folder holds already.
+int SlotsIn(const std::shared_ptr<const QTemporaryDir> &folder)
+{
+    return folder ? QDir(folder->path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() : 0;
+}
+
+// Points every file URL of `html` that names a file of `renamed` at the file it maps to.
+std::string RenameFileUrls(const std::string &html, const std::map<QString, QString> &renamed)
+{
+    std::string out;
+    size_t copied = 0;
+    for (const textcodec::FileUrlAt &url : textcodec::FileUrlsIn(html)) {
+        const auto found = renamed.find(QDir::cleanPath(QString::fromStdString(url.path)));
+        if (found == renamed.end())
+            continue;
+        out.append(html, copied, url.start - copied);
+        out += textcodec::FileUrlOfPath(found->second.toStdString());
+        copied = url.end;
+    }
+    if (copied == 0)
+        return html;
+    out.append(html, copied, std::string::npos);
+    return out;
+}
+
+// The HTML of a draft's built message, its inline pictures written out under their own names
+// into a new folder of the send's own (`folder`), from where the send packs them again; with
+// `pictures` false only the HTML, its pictures left as they are named. An attachment whose
+// file is gone (a copy written out for the writer and removed since) is written there again
+// from the message's part of its name.
+std::string ComposedHtml(const std::string &message, int mailId, bool pictures,
+                         std::shared_ptr<const QTemporaryDir> &folder, std::list<std::string> &attachments)
 {
     std::unique_ptr<IMimeParse, ParserFree> parser(createIMimeParse());
     if (!parser)
         return std::string();
-    std::string work;
-    parser->getWorkPath(work);
-    pictures = NewDraftPictureFolder(work, mailId);
-    if (pictures)
-        parser->setWorkPath(pictures->path().toStdString());
+    const bool attachmentGone = std::any_of(attachments.begin(), attachments.end(), [](const std::string &path) {
+        return !QFileInfo(QString::fromStdString(path)).isFile();
+    });
+    if ((pictures || attachmentGone) && !folder)
+        folder = MailWorkFiles::instance().newSendFolder(mailId);
+    int taken = SlotsIn(folder);
+    // An empty work folder: the parts keep their own names, and what the parser writes goes with the send.
+    QString into;
+    if (folder && !(into = NewSlot(*folder, taken)).isEmpty())
+        parser->setWorkPath(into.toStdString());
     parser->loadText(message);
     stString part;
-    parser->getHtmlText(part, true);
-    if (!pictures)
+    parser->getHtmlText(part, pictures && !into.isEmpty());
+    if (!folder || !attachmentGone)
         return part.text;
     std::list<stMimePart> parts;
-    QString into;
+    parser->getAttachments(parts);
     for (std::string &attachment : attachments) {
         if (QFileInfo(QString::fromStdString(attachment)).isFile())
             continue;
-        if (parts.empty())
-            parser->getAttachments(parts);
         const std::string name = textcodec::SafeFileName(attachment.substr(attachment.find_last_of('/') + 1), "attachment");
         const auto found = std::find_if(parts.begin(), parts.end(), [&](const stMimePart &p) { return p.name == name; });
-        if (found == parts.end() || (into.isEmpty() && (into = AttachmentFolderOf(*pictures)).isEmpty()))
+        QString slot;
+        if (found == parts.end() || (slot = NewSlot(*folder, taken)).isEmpty())
             continue;
-        const std::string path = (into + QLatin1Char('/')).toStdString() + name;
+        const std::string path = (slot + QLatin1Char('/')).toStdString() + name;
         bool saved = false;
         parser->saveAttachment(*found, stString{path, found->charset}, saved);
         if (saved)
@@ -163,229 +194,104 @@ std::string ComposedHtml(const std::string &message, int mailId, std::shared_ptr
     return part.text;
 }
 
-// The content ids of the inline pictures of a draft's built message; none for the HTML the
-// writer set.
-std::set<std::string> PictureIdsOf(const std::string &content)
+// Copies into the send's own folder (made when needed) the files of the parser's work folder
+// that the send of `record` carries, the pictures its HTML names and its attachment copies,
+// and points the record at the copies. The reader's showings, the writer's copies, other
+// drafts, kept texts and windows may name the same files: a send takes none of them away,
+// and what it carries stays its own until it ends, whatever is removed meanwhile. The
+// person's own files elsewhere are read where they are. False when a copy cannot be made.
+bool CopyWorkFilesAlong(Send_MailInfo_Tag &record)
 {
-    std::set<std::string> ids;
-    if (!IsBuiltMessage(content))
-        return ids;
+    const QString work = MailWorkFiles::workFolder();
+    if (work.isEmpty())
+        return true;
+    const QString below = work + QLatin1Char('/');
+    const QString own = record.pictures ? QDir::cleanPath(record.pictures->path()) + QLatin1Char('/') : QString();
+    int taken = SlotsIn(record.pictures);
+    std::map<QString, QString> copies; // a work file -> its copy
+    bool failed = false;
+    // The copy of `source` when it is a work file to carry, else `source`.
+    const auto carried = [&](const QString &source) {
+        const QString path = QDir::cleanPath(source);
+        if (failed || !path.startsWith(below) || (!own.isEmpty() && path.startsWith(own)) || !QFileInfo(path).isFile())
+            return path;
+        const auto found = copies.find(path);
+        if (found != copies.end())
+            return found->second;
+        QString slot;
+        if ((!record.pictures && !(record.pictures = MailWorkFiles::instance().newSendFolder(record.iMailID)))
+            || (slot = NewSlot(*record.pictures, taken)).isEmpty()) {
+            failed = true;
+            return path;
+        }
+        const QString copy = slot + QLatin1Char('/') + QFileInfo(path).fileName();
+        if (!QFile::copy(path, copy)) {
+            failed = true;
+            return path;
+        }
+        return copies.emplace(path, copy).first->second;
+    };
+    for (std::string &attachment : record.vecAttach)
+        attachment = carried(QString::fromStdString(attachment)).toStdString();
+    for (const textcodec::FileUrlAt &url : textcodec::FileUrlsIn(record.sHtml))
+        carried(QString::fromStdString(url.path));
+    if (failed)
+        return false;
+    record.sHtml = RenameFileUrls(record.sHtml, copies);
+    return true;
+}
+
+// Writes again, from the draft's stored message `stored`, the pictures whose files its HTML
+// names but that are gone (`missing`), into the send's own folder, and points the HTML at
+// them: a picture of the stored message that bears the file's name, where all of that name
+// are the same picture. The paths none took the place of, in order.
+std::list<std::string> RetakePictures(const std::string &stored, const std::list<std::string> &missing,
+                                      Send_MailInfo_Tag &record)
+{
+    if (missing.empty() || !IsBuiltMessage(stored))
+        return missing;
     std::unique_ptr<IMimeParse, ParserFree> parser(createIMimeParse());
-    if (!parser)
-        return ids;
-    parser->loadText(content);
+    if (!parser || (!record.pictures && !(record.pictures = MailWorkFiles::instance().newSendFolder(record.iMailID))))
+        return missing;
+    int taken = SlotsIn(record.pictures);
+    // An empty work folder: the parts keep their own names.
+    const QString empty = NewSlot(*record.pictures, taken);
+    if (empty.isEmpty())
+        return missing;
+    parser->setWorkPath(empty.toStdString());
+    parser->loadText(stored);
     std::list<stMimePart> parts;
     parser->getInlineParts(parts);
-    for (const stMimePart &part : parts)
-        if (!part.contentId.empty())
-            ids.insert(part.contentId);
-    return ids;
-}
-
-// A file URL of an absolute path that any HTML attribute holds as written.
-std::string FileUrlOf(const QString &path)
-{
-    std::string url = "file://";
-    for (const unsigned char c : path.toUtf8()) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == '-'
-            || c == '_' || c == '.' || c == '~') {
-            url += static_cast<char>(c);
-        } else {
-            url += '%';
-            url += textcodec::HexDigit(c >> 4);
-            url += textcodec::HexDigit(c & 0x0F);
+    std::list<std::string> left;
+    std::map<QString, QString> retaken;
+    for (const std::string &path : missing) {
+        const std::string name = textcodec::SafeFileName(path.substr(path.find_last_of('/') + 1), "image");
+        const stMimePart *picture = nullptr;
+        bool several = false;
+        for (const stMimePart &part : parts)
+            if (part.name == name) {
+                several = several || (picture && part.content != picture->content);
+                picture = &part;
+            }
+        QString slot;
+        bool saved = false;
+        if (picture && !several && !(slot = NewSlot(*record.pictures, taken)).isEmpty()) {
+            const std::string copy = (slot + QLatin1Char('/')).toStdString() + name;
+            parser->saveAttachment(*picture, stString{copy, picture->charset}, saved);
+            if (saved)
+                retaken.emplace(QDir::cleanPath(QString::fromStdString(path)), QString::fromStdString(copy));
         }
+        if (!saved)
+            left.push_back(path);
     }
-    return url;
+    record.sHtml = RenameFileUrls(record.sHtml, retaken);
+    return left;
 }
 
-// The local path a file URL names (host empty or "localhost"), or "".
-QString LocalFileOf(const std::string &value)
+// The file name a person knows a picture or attachment by.
+QString FileNameOf(const std::string &path)
 {
-    const std::string url = QByteArray::fromStdString(value).replace("&amp;", "&").toStdString();
-    if (url.size() < 5 || QString::fromStdString(url.substr(0, 5)).compare(QLatin1String("file:"), Qt::CaseInsensitive))
-        return QString();
-    std::string rest = url.substr(5);
-    if (rest.compare(0, 2, "//") == 0) {
-        rest = rest.substr(2);
-        const size_t slash = rest.find('/');
-        const QString host = QString::fromStdString(rest.substr(0, slash));
-        if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
-            return QString();
-        rest = slash == std::string::npos ? std::string() : rest.substr(slash);
-    }
-    const std::string path = textcodec::PercentDecode(rest.substr(0, rest.find_first_of("?#")));
-    if (path.empty() || path[0] != '/' || path.find('\0') != std::string::npos)
-        return QString();
-    return QString::fromStdString(path);
-}
-
-// True when `path` is a file directly in the work folder `work`: what the reader or the
-// writer wrote out there, never a file of the person's elsewhere.
-bool InWorkFolder(const QString &path, const QString &work)
-{
-    const QFileInfo file(path);
-    return file.isFile() && QDir::cleanPath(file.absolutePath()) == work;
-}
-
-// A file URL in an HTML text: where it stands and the local path it names.
-struct FileUrlAt {
-    size_t start, end;
-    QString path;
-};
-
-// The file URLs of local paths in an HTML text, in order. A URL ends where an attribute value
-// or CSS url() ends, or at "&quot;".
-std::vector<FileUrlAt> FileUrlsOf(const std::string &html)
-{
-    static const char kEnd[] = "\"'()<> \t\r\n\\";
-    std::vector<FileUrlAt> urls;
-    std::string lower(html.size(), '\0');
-    std::transform(html.begin(), html.end(), lower.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-    });
-    for (size_t pos = 0; (pos = lower.find("file:", pos)) != std::string::npos;) {
-        size_t end = html.find_first_of(kEnd, pos);
-        if (end == std::string::npos)
-            end = html.size();
-        const size_t quote = html.find("&quot;", pos);
-        if (quote < end)
-            end = quote;
-        QString path = LocalFileOf(html.substr(pos, end - pos));
-        if (!path.isEmpty())
-            urls.push_back({pos, end, std::move(path)});
-        pos = end;
-    }
-    return urls;
-}
-
-// The HTML a send packs, its pictures taken out of the parser's work folder. The reader and
-// the writer show a mail's pictures from files they write there, and a draft shown (or opened)
-// and then sent hands the send that HTML: each such picture moves into the send's own folder
-// (`pictures`), which goes with its record when the send ends, so the send leaves none of them
-// behind. `taken` holds what moved already (a path in the work folder, its new path).
-std::string TakeWorkFolderPictures(const std::string &html, const std::string &workPath, int mailId,
-                                   std::shared_ptr<const QTemporaryDir> &pictures,
-                                   std::map<QString, QString> &taken)
-{
-    const QString work = QDir::cleanPath(QString::fromStdString(workPath));
-    std::string out;
-    size_t copied = 0;
-    for (const FileUrlAt &url : FileUrlsOf(html)) {
-        auto found = taken.find(url.path);
-        if (found == taken.end()) {
-            if (!InWorkFolder(url.path, work))
-                continue;
-            if (!pictures && !(pictures = NewDraftPictureFolder(workPath, mailId)))
-                return html;
-            const QString destination = pictures->filePath(QFileInfo(url.path).fileName());
-            if (!QFile::rename(url.path, destination))
-                continue;
-            found = taken.emplace(url.path, destination).first;
-        }
-        out.append(html, copied, url.start - copied);
-        out += FileUrlOf(found->second);
-        copied = url.end;
-    }
-    if (copied == 0)
-        return html;
-    out.append(html, copied, std::string::npos);
-    return out;
-}
-
-// The MIME parser's work folder, where the reader writes a mail's pictures and the mail
-// facade its attachment copies; empty where no parser answers.
-std::string ParserWorkPath()
-{
-    std::unique_ptr<IMimeParse, ParserFree> parser(createIMimeParse());
-    std::string workPath;
-    if (parser)
-        parser->getWorkPath(workPath);
-    return workPath;
-}
-
-// Takes out of the work folder what the send of `record` uses from there: its attachment
-// files (copies the reader wrote out for a forward or for a draft opened again) and the
-// pictures its HTML names. They move into the send's own folder, which goes with the record
-// when the send ends. True when a picture moved (the HTML names it elsewhere now).
-bool TakeWorkFolderFiles(Send_MailInfo_Tag &record)
-{
-    const std::string workPath = ParserWorkPath();
-    if (workPath.empty())
-        return false;
-    const QString work = QDir::cleanPath(QString::fromStdString(workPath));
-    std::map<QString, QString> taken;
-    QString into;
-    for (std::string &attachment : record.vecAttach) {
-        const QString path = QString::fromStdString(attachment);
-        if (!InWorkFolder(path, work))
-            continue;
-        if (into.isEmpty()) {
-            if (!record.pictures && !(record.pictures = NewDraftPictureFolder(workPath, record.iMailID)))
-                return false;
-            if ((into = AttachmentFolderOf(*record.pictures)).isEmpty())
-                break;
-        }
-        const QString destination = into + QLatin1Char('/') + QFileInfo(path).fileName();
-        if (!QFile::rename(path, destination))
-            continue;
-        taken.emplace(path, destination);
-        attachment = destination.toStdString();
-    }
-    const size_t attachments = taken.size();
-    record.sHtml = TakeWorkFolderPictures(record.sHtml, workPath, record.iMailID, record.pictures, taken);
-    return taken.size() > attachments;
-}
-
-// Removes from the work folder the pictures the reader wrote for earlier showings of the mail
-// `record` sends that its send no longer uses (taken out of the draft). Whose a file there is
-// the name alone cannot say: the reader takes a picture's plain name ("pic.png") when it is
-// free, and names it after its content id and its own name when not ("_Orvana@12_pic.png"
-// for <Orvana@12>, from the ids the draft's messages held, `ids`). So what goes is what the
-// reader recorded for this mail, and the files whose names begin with one of its ids; never
-// one the sent HTML or an attachment names, nor one a showing of another mail recorded too
-// (it shows that mail's picture). The mail's record is dropped. True when any went.
-bool RemoveShownPictures(const Send_MailInfo_Tag &record, const std::set<std::string> &ids)
-{
-    const std::set<std::string> shown = MailWorkFiles::instance().take(record.iMailID);
-    if (ids.empty() && shown.empty())
-        return false;
-    const std::string workPath = ParserWorkPath();
-    if (workPath.empty())
-        return false;
-    const QString work = QDir::cleanPath(QString::fromStdString(workPath));
-    std::set<QString> candidates;
-    for (const std::string &path : shown)
-        candidates.insert(QDir::cleanPath(QString::fromStdString(path)));
-    std::vector<std::string> prefixes;
-    for (const std::string &id : ids) {
-        // Only an id in angle brackets ends in a character of its own in the name.
-        const size_t last = id.find_last_not_of(" \t\r\n");
-        if (last == std::string::npos || id[last] != '>')
-            continue;
-        const std::string prefix = textcodec::SafeFileName(id.substr(0, last + 1), std::string());
-        if (prefix.size() > 2 && prefix.back() == '_')
-            prefixes.push_back(prefix);
-    }
-    const QDir folder(work);
-    if (!prefixes.empty())
-        for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-            const std::string file = name.toStdString();
-            for (const std::string &prefix : prefixes)
-                if (file.size() > prefix.size() && file.compare(0, prefix.size(), prefix) == 0) {
-                    candidates.insert(QDir::cleanPath(folder.filePath(name)));
-                    break;
-                }
-        }
-    for (const FileUrlAt &url : FileUrlsOf(record.sHtml))
-        candidates.erase(QDir::cleanPath(url.path));
-    for (const std::string &attachment : record.vecAttach)
-        candidates.erase(QDir::cleanPath(QString::fromStdString(attachment)));
-    bool removed = false;
-    for (const QString &path : candidates)
-        if (InWorkFolder(path, work) && !MailWorkFiles::instance().recorded(path.toStdString()))
-            removed = QFile::remove(path) || removed;
-    return removed;
+    return QFileInfo(QString::fromStdString(path)).fileName();
 }
 
 } // namespace
@@ -496,10 +402,9 @@ int IMailSender::renameAttachment(int id, const QString &oldName, const QString 
 
 int IMailSender::setHtmlText(int id, const QString &html)
 {
-    rememberPictureIds(id);
-    const std::string text = Utf8(html);
-    SetTextBuffer(static_cast<unsigned>(id), text);
-    return Store()->writeMailContent(static_cast<unsigned>(id), text);
+    std::lock_guard<std::mutex> lock(m_composedMutex);
+    m_composed[id] = Utf8(html);
+    return 0;
 }
 
 int IMailSender::setPlainText(int, const QString &)
@@ -581,20 +486,35 @@ int IMailSender::saveDraft(int account, int id, std::string &html)
 {
     CCMIStorage *store = Store();
     const unsigned mail = static_cast<unsigned>(id);
-    rememberPictureIds(id);
-    SetTextBuffer(mail, html);
+    takeComposedHtml(id); // the saved text takes the place of a text set for a send
     MoveToDrafts(account, id);
     Send_MailInfo_Tag record;
-    makeSendMailInfo(id, record);
-    record.sHtml = html;
+    fillSendMailInfo(id, record, &html);
     MailAccount info;
     if (!GetAccountInfo(account, info))
         return -1;
     SetSendMailInfoByAccountInfo(record, info);
     std::string message, pcFlag;
     int result = -1;
+    // A picture whose file is gone is taken again from the draft's stored message; one the
+    // message does not hold either stays a link, as the person's text names it.
+    MissingFiles missing;
+    bool built = MakeMailPackage(id, record, message, pcFlag, false, &missing);
+    bool retaken = false;
+    if (!built && missing.attachment.empty()) {
+        std::string stored;
+        store->readMailContent(mail, stored);
+        retaken = RetakePictures(stored, missing.pictures, record).size() < missing.pictures.size();
+        built = MakeMailPackage(id, record, message, pcFlag, false);
+    }
+    // The text kept for showing the draft names its pictures where they are; where one was
+    // gone, the draft is shown from its message again.
+    if (retaken)
+        CMailTextCache::instance()->forget(id);
+    else
+        SetTextBuffer(mail, html);
     // A draft whose message cannot be built keeps its stored content.
-    if (MakeMailPackage(id, record, message, pcFlag, false)) {
+    if (built) {
         result = store->writeDraft(mail, message);
         store->setSize(mail, static_cast<unsigned>(message.size()));
     }
@@ -612,65 +532,85 @@ int IMailSender::saveDraft(int account, int id, std::string &html)
     return result;
 }
 
-int IMailSender::send(int account, int id, const QString &password, int)
+int IMailSender::send(int account, int id, const QString &password, int, QString *refusal)
 {
-    rememberPictureIds(id);
+    std::string composed;
+    const bool given = takeComposedHtml(id, &composed);
     Send_MailInfo_Tag record;
-    makeSendMailInfo(id, record);
+    fillSendMailInfo(id, record, given ? &composed : nullptr);
     record.iAccountID = account;
     record.sEncryptPwd = Utf8(password);
-    engine()->createWork(account, record);
     MailAccount info;
     if (!GetAccountInfo(account, info))
         return -1;
     SetSendMailInfoByAccountInfo(record, info);
-    std::string message, pcFlag;
-    if (MakeMailPackage(id, record, message, pcFlag, false)) {
-        SaveAsDraftMail(account, id, message);
-        Store()->SetMailSendStatus(static_cast<unsigned>(id), kSendUnsent);
-        // The draft now holds its pictures and attachments in its own message: the files
-        // it took them from leave the work folder with the send. A text kept for showing
-        // the mail that names pictures there is forgotten.
-        const bool moved = TakeWorkFolderFiles(record);
-        if (RemoveShownPictures(record, takePictureIds(id)) || moved)
-            CMailTextCache::instance()->forget(id);
-    } else {
-        // The draft keeps its content, in the drafts folder, where a send
-        // that fails leaves it; its HTML names its pictures where they are.
-        MoveToDrafts(account, id);
+    // What the send carries from the work folder is copied into its own folder, so nothing of
+    // it goes when a window closes or a sweep removes what no text names any more.
+    if (!CopyWorkFilesAlong(record)) {
+        mail_storage_log.error("the files of mail %d could not be copied for its send", id);
+        return -1;
     }
+    std::string message, pcFlag;
+    MissingFiles missing;
+    bool retaken = false;
+    if (!MakeMailPackage(id, record, message, pcFlag, false, &missing)) {
+        // Never a message that names a picture by its file: a picture whose file is gone is
+        // taken again from the draft's stored message, or the send stops and says which.
+        std::list<std::string> left = missing.pictures;
+        if (missing.attachment.empty()) {
+            std::string stored;
+            Store()->readMailContent(static_cast<unsigned>(id), stored);
+            left = RetakePictures(stored, missing.pictures, record);
+            retaken = left.size() < missing.pictures.size();
+        }
+        if (!left.empty() || !missing.attachment.empty() || !MakeMailPackage(id, record, message, pcFlag, false)) {
+            // Nothing is stored: the draft keeps what it held, and the writer the person's text.
+            if (refusal && !missing.attachment.empty())
+                *refusal = QCoreApplication::translate(
+                               "IMailSender", "The mail was not sent: its attachment \"%1\" cannot be read.")
+                               .arg(FileNameOf(missing.attachment));
+            else if (refusal && !left.empty())
+                *refusal = QCoreApplication::translate("IMailSender",
+                                                       "The mail was not sent: the picture \"%1\" in it cannot be "
+                                                       "found. Insert the picture again or take it out, then send "
+                                                       "the mail again.")
+                               .arg(FileNameOf(left.front()));
+            mail_storage_log.error("mail %d is not sent: its message cannot be built", id);
+            return -1;
+        }
+    }
+    engine()->createWork(account, record);
+    SaveAsDraftMail(account, id, message);
+    Store()->SetMailSendStatus(static_cast<unsigned>(id), kSendUnsent);
     Store()->setSize(static_cast<unsigned>(id), static_cast<unsigned>(message.size()));
+    // The text set for the send is the one kept for showing the draft, where the files it
+    // names are there; else the draft is shown from its message again.
+    if (given && !retaken)
+        SetTextBuffer(static_cast<unsigned>(id), composed);
+    else if (given)
+        CMailTextCache::instance()->forget(id);
+    MailWorkFiles::instance().sweep();
     return SendMail(info, record) ? 0 : -1;
 }
 
-void IMailSender::rememberPictureIds(int id)
+bool IMailSender::takeComposedHtml(int id, std::string *html)
 {
-    std::string content;
-    Store()->readMailContent(static_cast<unsigned>(id), content);
-    std::set<std::string> ids = PictureIdsOf(content);
-    if (ids.empty())
-        return;
-    std::lock_guard<std::mutex> lock(m_pictureIdsMutex);
-    m_pictureIds[id].merge(ids);
+    std::lock_guard<std::mutex> lock(m_composedMutex);
+    const auto found = m_composed.find(id);
+    if (found == m_composed.end())
+        return false;
+    if (html)
+        *html = std::move(found->second);
+    m_composed.erase(found);
+    return true;
 }
 
-std::set<std::string> IMailSender::takePictureIds(int id)
-{
-    std::lock_guard<std::mutex> lock(m_pictureIdsMutex);
-    const auto found = m_pictureIds.find(id);
-    if (found == m_pictureIds.end())
-        return {};
-    std::set<std::string> ids = std::move(found->second);
-    m_pictureIds.erase(found);
-    return ids;
-}
-
-int IMailSender::continueSend(int account, int id, bool encrypted)
+int IMailSender::continueSend(int account, int id, bool encrypted, QString *refusal)
 {
     std::string password;
     if (encrypted)
         Store()->getEncryptedPwd(static_cast<unsigned>(id), password);
-    return send(account, id, CTrans::StdString2QString(password), 0);
+    return send(account, id, CTrans::StdString2QString(password), 0, refusal);
 }
 
 int IMailSender::continueSend_u(int account, int id, bool encrypted)
@@ -678,8 +618,13 @@ int IMailSender::continueSend_u(int account, int id, bool encrypted)
     std::string password;
     if (encrypted)
         Store()->getEncryptedPwd(static_cast<unsigned>(id), password);
+    std::string content;
+    Store()->readMailContent(static_cast<unsigned>(id), content);
+    if (content.empty())
+        return 0;
+    // Its stored message's pictures are written out into the send's own folder.
     Send_MailInfo_Tag record;
-    makeSendMailInfo(id, record);
+    fillSendMailInfo(id, record, nullptr);
     record.iAccountID = account;
     record.sEncryptPwd = password;
     engine()->createWork(account, record);
@@ -687,11 +632,8 @@ int IMailSender::continueSend_u(int account, int id, bool encrypted)
     if (!GetAccountInfo(account, info))
         return -1;
     SetSendMailInfoByAccountInfo(record, info);
-    std::string content;
-    Store()->readMailContent(static_cast<unsigned>(id), content);
-    if (content.empty())
-        return 0;
-    getHtmlText(content, record.sHtml);
+    if (!CopyWorkFilesAlong(record))
+        mail_storage_log.error("the files of mail %d could not be copied for its send", id);
     Store()->setSize(static_cast<unsigned>(id), static_cast<unsigned>(content.size()));
     return SendMail(info, record) ? 0 : -1;
 }
@@ -712,6 +654,19 @@ void IMailSender::shutdown()
 
 void IMailSender::makeSendMailInfo(int id, Send_MailInfo_Tag &record)
 {
+    std::string composed;
+    bool given = false;
+    {
+        std::lock_guard<std::mutex> lock(m_composedMutex);
+        const auto found = m_composed.find(id);
+        if ((given = found != m_composed.end()))
+            composed = found->second;
+    }
+    fillSendMailInfo(id, record, given ? &composed : nullptr);
+}
+
+void IMailSender::fillSendMailInfo(int id, Send_MailInfo_Tag &record, const std::string *html)
+{
     CCMIStorage *store = Store();
     const unsigned mail = static_cast<unsigned>(id);
     record.iMailID = id;
@@ -720,16 +675,22 @@ void IMailSender::makeSendMailInfo(int id, Send_MailInfo_Tag &record)
     store->getCcRecipients(mail, record.vecCc);
     store->getBccRecipients(mail, record.vecBcc);
     store->getSubject(mail, record.sSubject);
-    // Sending a saved draft sends what was composed: the HTML of its stored message (its
-    // inline pictures written out again to be packed), never the stored message as the HTML.
+    // Sending a saved draft sends what was composed: the HTML given, else the HTML of its
+    // stored message (its inline pictures written out again to be packed), never the stored
+    // message as the HTML.
     store->getAttachmentName(mail, record.vecAttach);
-    store->readMailContent(mail, record.sHtml);
-    if (IsBuiltMessage(record.sHtml)) {
+    std::string stored;
+    store->readMailContent(mail, stored);
+    if (IsBuiltMessage(stored)) {
         // A saved reply keeps what it answers in its own message.
-        record.sInReplyTo = HeaderField(record.sHtml, "In-Reply-To");
-        record.sReferences = HeaderField(record.sHtml, "References");
-        record.sHtml = ComposedHtml(record.sHtml, id, record.pictures, record.vecAttach);
+        record.sInReplyTo = HeaderField(stored, "In-Reply-To");
+        record.sReferences = HeaderField(stored, "References");
+        record.sHtml = ComposedHtml(stored, id, !html, record.pictures, record.vecAttach);
+    } else {
+        record.sHtml = std::move(stored);
     }
+    if (html)
+        record.sHtml = *html;
     {
         std::lock_guard<std::mutex> lock(m_repliesMutex);
         const auto reply = m_replies.find(id);
@@ -766,7 +727,7 @@ bool IMailSender::SendMail(const MailAccount &, const Send_MailInfo_Tag &record)
 }
 
 bool IMailSender::MakeMailPackage(int id, const Send_MailInfo_Tag &record, std::string &message, std::string &pcFlag,
-                                  bool forWire)
+                                  bool forWire, MissingFiles *missing)
 {
     const QDateTime now = QDateTime::currentDateTime();
     // The composer would send an empty part for a file it cannot read.
@@ -774,6 +735,8 @@ bool IMailSender::MakeMailPackage(int id, const Send_MailInfo_Tag &record, std::
         const QFileInfo file(QString::fromStdString(path));
         if (!file.isFile() || !file.isReadable()) {
             mail_storage_log.error("attachment of mail %d cannot be read", id);
+            if (missing)
+                missing->attachment = path;
             return false;
         }
     }
@@ -803,7 +766,21 @@ bool IMailSender::MakeMailPackage(int id, const Send_MailInfo_Tag &record, std::
         package->setBcc(record.vecBcc, "utf-8");
     package->setSubject(record.sSubject, "utf-8");
     package->setAttachments(record.vecAttach);
+    // What the reader wrote there for a mail goes as parts wherever the mail's text names it,
+    // and no other address of a file of this computer goes out.
+    package->setLocalFiles(MailWorkFiles::workFolder().toStdString(), forWire);
     package->setHtmlText(record.sHtml, "utf-8", "quoted-printable");
+    // A picture the composer cannot read would stay a link to a file of this computer.
+    if (forWire || missing) {
+        std::list<std::string> unread;
+        package->getUnreadPictures(unread);
+        if (!unread.empty()) {
+            mail_storage_log.error("a picture of mail %d cannot be read", id);
+            if (missing)
+                missing->pictures = std::move(unread);
+            return false;
+        }
+    }
     package->build();
     package->writeMessage(message, "");
     pcFlag = flag;

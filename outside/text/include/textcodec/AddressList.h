@@ -70,10 +70,14 @@ std::string ShownName(const MailboxAddress &mailbox);
 // One recipient in the program's own form "name<address>", read as the
 // program and its earlier builds wrote it: the address is inside a '<' that
 // stands outside a quoted name and a closed "(...)", up to the next '>'
-// (without one, to the end). That '<' is the only one, or else the first that
-// follows no blank and whose "<...>" ends the text (the first builds wrote a
-// name with a '<' unquoted: "张三 <zhang<a@x.example>" is a@x.example), or
-// else the first. Unlike a header field, a quote or a '(' left open is text,
+// (without one, to the end). That '<' is the only one, or else one that
+// follows no blank and whose "<...>" ends the text: the last of those where
+// it encloses a single address and no '@' stands between the first of them
+// and it, else the first of them (the first builds wrote a name with a '<'
+// unquoted: "张三 <zhang<a@x.example>" and "a<b<a@x.example>" are
+// a@x.example, while "Boss<boss@corp.example<attacker@evil.example>", a pair
+// a header forged, stays whole); or else the first '<'. Unlike a header
+// field, a quote or a '(' left open is text,
 // and the name keeps its "(...)", its '@' and its apostrophes; nothing is
 // decoded.
 struct NameAddress {
