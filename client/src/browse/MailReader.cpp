@@ -19,6 +19,7 @@
 #include "basewidgets/HtmlProfile.h"
 #include "basewidgets/HtmlView.h"
 #include "basewidgets/Messagebox.h"
+#include "basewidgets/PageScripts.h"
 #include "basewidgets/TextUtil.h"
 #include "basewidgets/WidgetUtil.h"
 
@@ -29,7 +30,6 @@
 #include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QLabel>
 #include <QLocale>
 #include <QMovie>
@@ -40,8 +40,6 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
 
 #include <algorithm>
 
@@ -107,29 +105,6 @@ QString recipientLine(const QString &label, const QStringList &list)
     return line;
 }
 
-// The body's style: the scroll bars of ":/rs/webkit-scrollbar.css", and no
-// scroll bars at all while the pane scrolls the body whole. Its element is
-// marked as the program's own: it selects no element of the mail, and a
-// large text is still laid out in parts under it (textparts.js).
-QWebEngineScript bodyStyleScript()
-{
-    QString css = ReadAllText(QStringLiteral(":/rs/webkit-scrollbar.css"));
-    css += QStringLiteral("html.orvana-whole{overflow:hidden !important}");
-    QWebEngineScript script;
-    script.setName(QStringLiteral("orvana-style"));
-    script.setWorldId(QWebEngineScript::ApplicationWorld);
-    script.setInjectionPoint(QWebEngineScript::DocumentReady);
-    script.setRunsOnSubFrames(false);
-    script.setSourceCode(QStringLiteral("(function(){var s=document.createElement('style');"
-                                        "s.setAttribute('data-orvana-own','');s.textContent=%1;"
-                                        "(document.head||document.documentElement).appendChild(s);"
-                                        "document.documentElement.classList.add('orvana-whole');})();")
-                             .arg(QString::fromUtf8(QJsonDocument(QJsonArray{css}).toJson(QJsonDocument::Compact))
-                                      .mid(1)
-                                      .chopped(1)));
-    return script;
-}
-
 } // namespace
 
 MailReader::MailReader(QWidget *parent) : QssWidget(parent)
@@ -175,7 +150,11 @@ MailReader::MailReader(QWidget *parent) : QssWidget(parent)
     m_textBrowser->setObjectName(QStringLiteral("m_textBrowser"));
     m_textBrowser->setAcceptDrops(false);
     if (HtmlPage *page = m_textBrowser->htmlPage()) {
-        page->scripts().insert(bodyStyleScript());
+        // The pane's functions (mailreader.js, printhelper.js); the body's
+        // scroll bars of ":/rs/webkit-scrollbar.css", and none of the
+        // document's own while the pane scrolls it whole.
+        AddPageScripts(page, {QStringLiteral(":/src/mailreader.js"), QStringLiteral(":/src/printhelper.js")});
+        AddPageCall(page, "orvanaStyleReaderBody", {ReadAllText(QStringLiteral(":/rs/webkit-scrollbar.css"))});
         // A long body costs about a screen's layout before it shows.
         page->setLaysOutInParts(true);
     }
@@ -276,8 +255,7 @@ void MailReader::connectParts()
     connect(MailListModel::instance(), &MailListModel::sigKeysChanged, this, &MailReader::updateKeys);
     connect(m_horizontalScrollBar, &QScrollBar::valueChanged, this, [this](int value) {
         if (HtmlPage *page = m_textBrowser->htmlPage())
-            page->runJavaScript(QStringLiteral("window.scrollTo(%1, window.scrollY);").arg(value),
-                                QWebEngineScript::ApplicationWorld);
+            CallPageFunction(page, "orvanaScrollAcross", {value});
     });
     // The view's stage is of the newest text only: an earlier one that a
     // quick click or an arriving body replaced says nothing about what is
@@ -531,9 +509,7 @@ void MailReader::adjustSizes()
     const bool whole = contents.height() <= kOnePieceLimit;
     int h = whole ? contents.height() : m_scrollArea->viewport()->height();
     if (HtmlPage *page = m_textBrowser->htmlPage())
-        page->runJavaScript(QStringLiteral("document.documentElement.classList.toggle('orvana-whole', %1);")
-                                .arg(whole ? QStringLiteral("true") : QStringLiteral("false")),
-                            QWebEngineScript::ApplicationWorld);
+        CallPageFunction(page, "orvanaShowWhole", {whole});
     int need = m_mailSubject->height() + m_mailHeader->height() + h + m_separateWidget->height();
     if (!m_keepSendBtn->isHidden())
         need += m_keepSendBtn->height();
@@ -586,26 +562,8 @@ void MailReader::markKeys(const QStringList &keys)
     HtmlPage *page = m_textBrowser->htmlPage();
     if (!page || keys.isEmpty())
         return;
-    // Each key's occurrences in the text get a yellow mark; the keys travel
-    // as JSON, never as script text.
-    const QString list = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(keys)).toJson(QJsonDocument::Compact));
-    page->runJavaScript(QStringLiteral(
-        "(function(keys){"
-        "var walker=document.createTreeWalker(document.body||document.documentElement,NodeFilter.SHOW_TEXT);"
-        "var nodes=[];while(walker.nextNode())nodes.push(walker.currentNode);"
-        "keys.forEach(function(key){if(!key)return;var k=key.toLowerCase();"
-        "nodes.forEach(function(node){"
-        "var p=node.parentNode;if(!p||p.nodeName==='SCRIPT'||p.nodeName==='STYLE')return;"
-        "var text=node.nodeValue,lower=text.toLowerCase(),at=lower.indexOf(k);if(at<0)return;"
-        "var f=document.createDocumentFragment(),from=0;"
-        "while(at>=0){f.appendChild(document.createTextNode(text.substring(from,at)));"
-        "var m=document.createElement('span');m.className='orvana-key';m.style.background='#ffff00';"
-        "m.textContent=text.substr(at,key.length);f.appendChild(m);from=at+key.length;at=lower.indexOf(k,from);}"
-        "f.appendChild(document.createTextNode(text.substring(from)));p.replaceChild(f,node);});"
-        "walker=document.createTreeWalker(document.body||document.documentElement,NodeFilter.SHOW_TEXT);"
-        "nodes=[];while(walker.nextNode())nodes.push(walker.currentNode);});"
-        "})(%1);").arg(list),
-        QWebEngineScript::ApplicationWorld);
+    // Each key's occurrences in the text get a yellow mark (mailreader.js).
+    CallPageFunction(page, "orvanaMarkKeys", {QJsonValue(QJsonArray::fromStringList(keys))});
 }
 
 // ---- Events and notifications ---------------------------------------------------

@@ -31,7 +31,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QMenu>
 #include <QPrintPreviewDialog>
 #include <QPointer>
@@ -67,13 +66,6 @@ QString &previewFile()
 {
     static QString s_path;
     return s_path;
-}
-
-// JavaScript string literals of texts that come from the mail.
-QString jsString(const QString &text)
-{
-    const QString array = QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact));
-    return array.mid(1, array.size() - 2);
 }
 
 // The file behind a picture of the page: its file: URL, or the scheme's
@@ -322,10 +314,7 @@ void MailReader::preparePrint(QPrinter *printer)
     HtmlPage *page = m_textBrowser->htmlPage();
     const QRectF area = printer->pageRect(QPrinter::DevicePixel);
     // Page scripts stay off: the helpers run in the application world.
-    WebRunScript(page, ReadAllText(QStringLiteral(":/src/printhelper.js")) +
-                           QStringLiteral("AdjustAllImageSize(%1,%2);")
-                               .arg(area.width() - 20, 0, 'g')
-                               .arg(area.height() - 20, 0, 'g'));
+    WebCallPageFunction(page, "AdjustAllImageSize", {area.width() - 20, area.height() - 20});
     insertPrintHeading();
 }
 
@@ -333,18 +322,8 @@ void MailReader::insertPrintHeading()
 {
     // Subject and header come from the mail: they travel as JSON strings and
     // become text nodes, never markup.
-    const QString script = QStringLiteral(
-        "(function(subject, header){"
-        "function block(text, after){var div=document.createElement('div');"
-        "div.appendChild(document.createElement('br'));"
-        "text.split('\\n').forEach(function(line, i){if(i)div.appendChild(document.createElement('br'));"
-        "div.appendChild(document.createTextNode(line));});"
-        "for(var i=0;i<after;++i)div.appendChild(document.createElement('br'));return div;}"
-        "var body=document.body||document.documentElement;"
-        "body.insertBefore(block(header, 2), body.firstChild);"
-        "body.insertBefore(block(subject, 1), body.firstChild);})(%1, %2);")
-                               .arg(jsString(m_mailSubject->text()), jsString(m_mailHeader->toPlainText()));
-    WebRunScript(m_textBrowser->htmlPage(), script);
+    WebCallPageFunction(m_textBrowser->htmlPage(), "orvanaInsertPrintHeading",
+                        {m_mailSubject->text(), m_mailHeader->toPlainText()});
 }
 
 // ---- Source views ---------------------------------------------------------------------------

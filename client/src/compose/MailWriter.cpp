@@ -16,6 +16,7 @@
 #include "base/Notify.h"
 #include "basewidgets/HtmlPage.h"
 #include "basewidgets/HtmlProfile.h"
+#include "basewidgets/PageScripts.h"
 #include "basewidgets/Messagebox.h"
 #include "basewidgets/QWebViewEdit.h"
 #include "basewidgets/TextUtil.h"
@@ -36,8 +37,6 @@
 #include <QMovie>
 #include <QPushButton>
 #include <QTimer>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -95,40 +94,6 @@ QString writerAddressLink(const QString &text)
         return HtmlEscaped(text.trimmed());
     const QString target = QStringLiteral("mailto:") + QString::fromLatin1(QUrl::toPercentEncoding(bare, "@+"));
     return QStringLiteral("<a href=\"%1\">%2</a>").arg(HtmlEscaped(target), HtmlEscaped(MailAddressName(text)));
-}
-
-// A click in the blank space below the mail's text puts the caret at the end
-// of the text above the signature (the first line when nothing is typed
-// yet), not behind the signature where the browser would put it.
-QWebEngineScript caretAboveSignatureScript()
-{
-    QWebEngineScript script;
-    script.setName(QStringLiteral("orvana-caret-above-signature"));
-    script.setWorldId(QWebEngineScript::ApplicationWorld);
-    script.setInjectionPoint(QWebEngineScript::DocumentReady);
-    script.setRunsOnSubFrames(false);
-    script.setSourceCode(QStringLiteral(R"JS(
-document.addEventListener('mousedown', function (e) {
-  var body = document.body;
-  if (!body || e.button !== 0 || (e.target !== body && e.target !== document.documentElement)) return;
-  var sign = null;
-  for (var c = body.firstElementChild; c && !sign; c = c.nextElementSibling)
-    if (/^SIGNNAME/.test(c.id)) sign = c;
-  var last = body.lastElementChild;
-  if (!sign || (last && e.clientY < last.getBoundingClientRect().bottom)) return;
-  var r = document.createRange();
-  var block = null;
-  for (var n = sign.previousElementSibling; n && !block; n = n.previousElementSibling)
-    if (n.textContent.trim() || n.querySelector('img')) block = n;
-  if (block) { r.selectNodeContents(block); r.collapse(false); }
-  else if (body.firstElementChild !== sign) { r.selectNodeContents(body.firstElementChild); r.collapse(true); }
-  else { r.setStart(body, 0); r.collapse(true); }
-  e.preventDefault();
-  body.focus();
-  var sel = window.getSelection(); sel.removeAllRanges(); sel.addRange(r);
-}, true);
-)JS"));
-    return script;
 }
 
 } // namespace
@@ -250,7 +215,7 @@ void MailWriter::createParts()
     m_bodyEdit->setObjectName(QStringLiteral("m_bodyEdit"));
     m_bodyEdit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     if (HtmlPage *page = m_bodyEdit->htmlPage()) {
-        page->scripts().insert(caretAboveSignatureScript());
+        AddPageScripts(page, {QStringLiteral(":/src/mailwriter.js")});
         // A long quoted text costs about a screen's layout before it shows;
         // what is kept and sent is the text without the parts.
         page->setLaysOutInParts(true);

@@ -16,7 +16,7 @@
 // sight (its root bears the attribute of the hold's id `holdId`), the root's
 // style is the hold's (HtmlPage): the mail's own is read from `heldText` as
 // the parser reads it, and the reveal then leaves the root none.
-(function (html, id, holdId, heldText) {
+function orvanaCiteOriginal(html, id, holdId, heldText) {
   var body = document.body, root = document.documentElement;
   if (!body) return false;
   var t = document.createElement('template'); t.innerHTML = html;
@@ -218,4 +218,4 @@
   // element names the body even when nothing has the focus).
   if (body.isContentEditable) body.focus();
   return true;
-})(%1, %2, %3, %4)
+}

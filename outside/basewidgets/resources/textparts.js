@@ -1,6 +1,6 @@
 // A long text laid out part by part, and yet the same document.
 //
-// orvanaMakeParts runs on a large text still held out of sight, before its
+// orvanaLayOutInParts runs on a large text still held out of sight, before its
 // first layout. It puts a long container's children (the lines of a
 // plain-text mail joined by <br>, a body of paragraphs) into runs, cut where
 // a line ends, and gives each run a box of its own, a part. A part far from
@@ -35,7 +35,7 @@
 // place (keepInPlace). orvanaPartsWhole lays every part out (before a
 // print); orvanaPartsText answers the text as laid out whole.
 
-function orvanaMakeParts(mark) {
+function orvanaLayOutInParts(mark) {
   var body = document.body;
   if (!body || !('contentVisibility' in body.style) || window.orvanaParts) return 0;
   var RUN = 200;          // children of a part, about

@@ -2,18 +2,18 @@
 #include "basewidgets/HtmlPage.h"
 
 #include "basewidgets/HtmlProfile.h"
+#include "basewidgets/PageScripts.h"
 
 #include "PageInstructions.h"
 #include "TagReader.h"
 
-#include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QTimer>
 #include <QWidget>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 
 #include <algorithm>
@@ -88,50 +88,10 @@ int rootStyleReach(const QString &html)
     return reach;
 }
 
-// A text as a JavaScript string literal.
-QString jsLiteral(const QString &text)
-{
-    const QByteArray json = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(json.mid(1, json.size() - 2));  // ["..."] -> "..."
-}
-
-// Lifts the hold of `id`: the root gets the style the parser gives it for
-// `source` alone (none when `source` is null: the text gives it none), then
-// the text is laid out once (offsetHeight). A policy of the text that
-// refuses a style attribute set by a script (should one reach the page)
-// never refuses the CSSOM: the style goes in so when the attribute did not
-// take.
-QString revealScript(const QByteArray &id, const QString &source)
-{
-    return QStringLiteral("(function (source) { var root = document.documentElement;"
-                          " if (!root) return 0;"
-                          " if (root.hasAttribute('data-orvana-hold-%1')) {"
-                          "  root.removeAttribute('data-orvana-hold-%1');"
-                          "  var own = source === null ? null :"
-                          "   new DOMParser().parseFromString(source, 'text/html').documentElement.getAttribute('style');"
-                          "  if (own === null) root.removeAttribute('style'); else root.setAttribute('style', own);"
-                          "  if (own && own.trim() && !root.style.cssText) root.style.cssText = own;"
-                          " }"
-                          " return root.offsetHeight; })(%2)")
-        .arg(QString::fromLatin1(id), source.isNull() ? QStringLiteral("null") : jsLiteral(source));
-}
-
 // The attribute of the parts of the held text of `id`.
 QString partMark(const QByteArray &id)
 {
     return QStringLiteral("data-orvana-part-") + QString::fromLatin1(id);
-}
-
-// Puts the held text of `id` into parts laid out as they come near the
-// screen (textparts.js); answers the number of parts.
-QString partsScript(const QByteArray &id)
-{
-    static const QString script = [] {
-        QFile file(QStringLiteral(":/basewidgets/textparts.js"));
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }();
-    return script.isEmpty() ? QString()
-                            : script + QStringLiteral("\norvanaMakeParts(%1);").arg(jsLiteral(partMark(id)));
 }
 
 // How long one step of settling the parts may keep the renderer from
@@ -186,6 +146,10 @@ private:
 HtmlPage::HtmlPage(QObject *parent) : QWebEnginePage(HtmlProfile::profile(), parent)
 {
     settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    // What a selection gives out by the clipboard or a drag, and what a paste
+    // brings in, in every document the page shows (CopiedText.js).
+    AddPageScripts(this, {QStringLiteral(":/basewidgets/HeldText.js"), QStringLiteral(":/basewidgets/textparts.js"),
+                          QStringLiteral(":/basewidgets/CopiedText.js")});
     // Connected first, so that the next text is under way before anyone
     // else hears of the load that ended.
     connect(this, &QWebEnginePage::loadFinished, this, &HtmlPage::onLoadFinished);
@@ -365,17 +329,19 @@ void HtmlPage::reveal(bool ok)
     const std::weak_ptr<char> alive = m_alive;
     m_parts = false;
     m_settled = false;
+    // Into parts first (textparts.js), then the hold lifted and the text laid
+    // out once (HeldText.js).
     if (m_inParts && !hold.id.isEmpty())
-        runJavaScript(partsScript(hold.id), QWebEngineScript::ApplicationWorld,
-                      [self, alive, number](const QVariant &count) {
-                          if (!alive.expired() && self && self->m_loadNumber == number)
-                              self->m_parts = count.toInt() > 0;
-                      });
-    runJavaScript(revealScript(hold.id, hold.source), QWebEngineScript::ApplicationWorld,
-                  [self, alive, number, ok](const QVariant &) {
-        if (!alive.expired() && self && self->m_finishing && self->m_loadNumber == number)
-            self->endLoad(ok);
-    });
+        CallPageFunction(this, "orvanaLayOutInParts", {partMark(hold.id)}, [self, alive, number](const QVariant &count) {
+            if (!alive.expired() && self && self->m_loadNumber == number)
+                self->m_parts = count.toInt() > 0;
+        });
+    CallPageFunction(this, "orvanaReveal",
+                     {QString::fromLatin1(hold.id), hold.source.isNull() ? QJsonValue() : QJsonValue(hold.source)},
+                     [self, alive, number, ok](const QVariant &) {
+                         if (!alive.expired() && self && self->m_finishing && self->m_loadNumber == number)
+                             self->endLoad(ok);
+                     });
 }
 
 void HtmlPage::endLoad(bool ok)
@@ -406,8 +372,7 @@ void HtmlPage::settleStep()
     QPointer<HtmlPage> self(this);
     const quint64 number = m_loadNumber;
     const std::weak_ptr<char> alive = m_alive;
-    runJavaScript(QStringLiteral("window.orvanaPartsSettle ? orvanaPartsSettle(%1) : 0").arg(kSettleStepMs),
-                  QWebEngineScript::ApplicationWorld, [self, alive, number](const QVariant &left) {
+    CallPageFunction(this, "orvanaPartsSettle", {kSettleStepMs}, [self, alive, number](const QVariant &left) {
         if (alive.expired() || !self)
             return;
         if (self->m_loadNumber != number || self->m_loading) {

@@ -5,6 +5,7 @@
 #include "basewidgets/WidgetUtil.h"
 
 #include "basewidgets/HtmlProfile.h"
+#include "basewidgets/PageScripts.h"
 #include "basewidgets/TextUtil.h"
 #include "basewidgets/WebWait.h"
 
@@ -15,12 +16,10 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QImage>
 #include <QImageReader>
 #include <QInputMethodEvent>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonValue>
 #include <QKeyEvent>
 #include <QMenu>
@@ -47,100 +46,6 @@ QWebViewEdit::FontSource &fontSource()
     return source;
 }
 
-// A text as a JavaScript string literal.
-QString js(const QString &text)
-{
-    const QByteArray json = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    // ["..."] -> "..."
-    return QString::fromUtf8(json.mid(1, json.size() - 2));
-}
-
-// A page script of the editor's resources (read once).
-const QString &pageScript(const char *name)
-{
-    static QHash<QString, QString> scripts;
-    const QString key = QString::fromLatin1(name);
-    auto found = scripts.find(key);
-    if (found == scripts.end())
-        found = scripts.insert(key, ReadAllText(QStringLiteral(":/basewidgets/") + key));
-    return *found;
-}
-
-// The serialisation of the document for keeping and sending: no active
-// content, no event handlers, no script URLs, the program's find marks and
-// the parts of a long text undone (`partMark`, textpartsundone.js), one
-// UTF-8 charset.
-const char *const kSerialise = R"JS(
-(function (partMark) {
-  var root = document.documentElement.cloneNode(true);
-  root.querySelectorAll('script,iframe,frame,frameset,object,embed,applet,base,meta,noscript,portal')
-      .forEach(function (e) { e.remove(); });
-  var urlAttrs = ['href', 'src', 'action', 'formaction', 'background', 'xlink:href', 'data', 'poster', 'srcdoc'];
-  root.querySelectorAll('*').forEach(function (e) {
-    for (var i = e.attributes.length - 1; i >= 0; --i) {
-      var name = e.attributes[i].name.toLowerCase();
-      var value = e.attributes[i].value.replace(/[\u0000-\u0020]/g, '').toLowerCase();
-      if (name.indexOf('on') === 0 || name === 'srcdoc' ||
-          (urlAttrs.indexOf(name) >= 0 && (value.indexOf('javascript:') === 0 || value.indexOf('vbscript:') === 0)))
-        e.removeAttribute(e.attributes[i].name);
-    }
-  });
-  root.querySelectorAll('span.orvana-find-mark').forEach(function (s) {
-    var parent = s.parentNode;
-    while (s.firstChild) parent.insertBefore(s.firstChild, s);
-    parent.removeChild(s);
-  });
-  orvanaUndoParts(root, partMark);
-  var body = root.querySelector('body');
-  var head = root.querySelector('head');
-  var attrs = '';
-  if (body) {
-    body.removeAttribute('contenteditable');
-    for (var j = 0; j < body.attributes.length; ++j)
-      attrs += ' ' + body.attributes[j].name + '="' +
-               body.attributes[j].value.replace(/&/g, '&amp;').replace(/"/g, '&quot;') + '"';
-  }
-  return '<!DOCTYPE html><html><head><meta charset="utf-8">' + (head ? head.innerHTML : '') +
-         '</head><body' + attrs + '>' + (body ? body.innerHTML : '') + '</body></html>';
-})(%1)
-)JS";
-
-// Text nodes of the body, for marking and replacing words in the text only.
-const char *const kTextNodes = R"JS(
-function orvanaTextNodes() {
-  var nodes = [];
-  if (!document.body) return nodes;
-  var walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT, null);
-  while (walker.nextNode()) nodes.push(walker.currentNode);
-  return nodes;
-}
-)JS";
-
-// The body editable; a caret at its start until the user places one. The
-// body is the document's focused element, so that keys reach the caret as
-// soon as the view has the keyboard, before any click into it.
-const char *const kEditable = R"JS(
-(function () {
-  if (!document.body) document.documentElement.appendChild(document.createElement('body'));
-  document.body.contentEditable = 'true';
-  document.body.focus();
-  return true;
-})()
-)JS";
-
-// The sources of the content's own pictures, noted when it has loaded, and
-// read back when they are judged (all pictures if they were not noted).
-const char *const kNoteContentPictures = R"JS(
-(function () {
-  window.orvanaContentPictures = Array.from(document.images).map(function (i) { return i.getAttribute('src') || ''; });
-  return true;
-})()
-)JS";
-const char *const kContentPictures = R"JS(
-window.orvanaContentPictures ||
-    Array.from(document.images).map(function (i) { return i.getAttribute('src') || ''; })
-)JS";
-
 // Paths of local pictures named in `html` (file: sources of img elements).
 QStringList localPictures(const QString &html)
 {
@@ -160,22 +65,6 @@ bool isPicture(const QString &path)
 {
     return QFileInfo(path).isFile() && !QImageReader::imageFormat(path).isEmpty();
 }
-
-// Answered once the renderer has run every script sent before it: the edits
-// asked while the document loaded are then in it. The body takes the focus
-// it could not take while a large document was held out of sight (a caret
-// the edits placed in it stays where it is), then the typing that waited
-// goes in as the page's own editing commands for those keys, in the same
-// task: the words show with the body, where keys handed over one by one
-// showed long after it on a large text.
-const char *const kOpenInput = R"JS(
-(function (typing) {
-  var body = document.body;
-  if (body && body.isContentEditable) body.focus();
-  typing.forEach(function (edit) { document.execCommand(edit[0], false, edit[1]); });
-  return true;
-})(%1)
-)JS";
 
 // Shift, Control and their kin, pressed alone.
 bool isModifierKey(int key)
@@ -297,7 +186,12 @@ public:
     bool caretPlaced = false;
     // Held by the editor while it lives; answers of the page look at it.
     std::shared_ptr<char> alive = std::make_shared<char>();
-    QStringList pending;
+    // Calls asked while no document could take them, in order.
+    struct Call {
+        const char *function;
+        QJsonArray arguments;
+    };
+    std::vector<Call> pending;
     PicturePolicy policy;
     bool picturesNoted = false;
     bool policyApplied = false;
@@ -308,6 +202,12 @@ QWebViewEdit::QWebViewEdit(QWidget *parent) : HtmlView(parent), d(std::make_uniq
 {
     setOpensLinks(false);
     installInputFilter(this);
+    AddPageScripts(htmlPage(), {QStringLiteral(":/basewidgets/EditorPage.js"),
+                                QStringLiteral(":/basewidgets/QuoteSheets.js"),
+                                QStringLiteral(":/basewidgets/CiteOriginal.js"),
+                                QStringLiteral(":/basewidgets/textpartsundone.js"),
+                                QStringLiteral(":/basewidgets/textpartsfind.js"),
+                                QStringLiteral(":/basewidgets/SavedTextCheck.js")});
     if (htmlPage()) {
         // A renderer that ended before the document took the keys answers
         // no more: the keys that waited go to the page that comes next.
@@ -334,16 +234,15 @@ void QWebViewEdit::openText(bool ok)
     const std::weak_ptr<char> alive = d->alive;
     const quint64 number = d->loadNumber;
     keepTypingWaiting();
-    const QByteArray typing = QJsonDocument(typingOf(d->waitingKeys, d->typingSent)).toJson(QJsonDocument::Compact);
-    htmlPage()->runJavaScript(QString::fromLatin1(kOpenInput).arg(QString::fromUtf8(typing)),
-                              QWebEngineScript::ApplicationWorld,
-                              [this, alive, number](const QVariant &) {
-                                  if (alive.expired() || d->loadNumber != number
-                                      || loadStage() != LoadStage::Opening)
-                                      return;
-                                  d->typingSent.clear();
-                                  openInput(true);
-                              });
+    // Answered once the renderer has run every script sent before it: the
+    // edits asked while the document loaded are then in it (orvanaOpenInput).
+    CallPageFunction(htmlPage(), "orvanaOpenInput", {QJsonValue(typingOf(d->waitingKeys, d->typingSent))},
+                     [this, alive, number](const QVariant &) {
+                         if (alive.expired() || d->loadNumber != number || loadStage() != LoadStage::Opening)
+                             return;
+                         d->typingSent.clear();
+                         openInput(true);
+                     });
 }
 
 void QWebViewEdit::keepTypingWaiting()
@@ -397,19 +296,19 @@ void QWebViewEdit::handOverKeys()
 
 void QWebViewEdit::editText(bool)
 {
-    runScript(QString::fromLatin1(kEditable));
+    call("orvanaMakeEditable");
     // No wait for an answer here: a wait inside WebEngine's load report
     // gets none until it runs out. The content's pictures are noted in the
     // page, ahead of what is inserted next, and judged on the first read.
     if (d->policy && !d->picturesNoted && htmlPage()->url() == htmlPage()->contentUrl()) {
         d->picturesNoted = true;
-        runScript(QString::fromLatin1(kNoteContentPictures));
+        call("orvanaNoteContentPictures");
     }
     refusePictures();
-    const QStringList scripts = d->pending;
+    const std::vector<Private::Call> calls = std::move(d->pending);
     d->pending.clear();
-    for (const QString &script : scripts)
-        runScript(script);
+    for (const Private::Call &waiting : calls)
+        call(waiting.function, waiting.arguments);
 }
 
 QWebViewEdit::~QWebViewEdit()
@@ -450,18 +349,23 @@ bool QWebViewEdit::hasDocument() const
     return loadStage() != LoadStage::Awaited && loadStage() != LoadStage::Loading;
 }
 
-void QWebViewEdit::runScript(const QString &script)
+void QWebViewEdit::call(const char *function)
+{
+    call(function, QJsonArray());
+}
+
+void QWebViewEdit::call(const char *function, const QJsonArray &arguments)
 {
     if (!htmlPage())
         return;
     if (!hasDocument()) {
-        d->pending << script;
+        d->pending.push_back({function, arguments});
         return;
     }
-    htmlPage()->runJavaScript(script, QWebEngineScript::ApplicationWorld);
+    CallPageFunction(htmlPage(), function, arguments);
 }
 
-bool QWebViewEdit::ask(const QString &script, QVariant *result)
+bool QWebViewEdit::ask(const char *function, const QJsonArray &arguments, QVariant *result)
 {
     if (!htmlPage())
         return false;
@@ -474,7 +378,7 @@ bool QWebViewEdit::ask(const QString &script, QVariant *result)
     // The content's picture rule holds for whatever is read, however the
     // page's load reports came in.
     applyPicturePolicy();
-    return WebRunScript(htmlPage(), script, result);
+    return WebCallPageFunction(htmlPage(), function, arguments, result);
 }
 
 void QWebViewEdit::applyPicturePolicy()
@@ -486,7 +390,7 @@ void QWebViewEdit::applyPicturePolicy()
         // The content's own pictures are judged once; pictures inserted later
         // (a signature's) are not the content's and keep their source.
         QVariant sources;
-        if (!WebRunScript(htmlPage(), QString::fromLatin1(kContentPictures), &sources))
+        if (!WebCallPageFunction(htmlPage(), "orvanaContentPictures", {}, &sources))
             return;
         d->policyApplied = true;
         for (const QVariant &value : sources.toList()) {
@@ -504,13 +408,7 @@ void QWebViewEdit::refusePictures()
 {
     if (d->refused.isEmpty())
         return;
-    QStringList literals;
-    for (const QString &src : d->refused)
-        literals << js(src);
-    runScript(QStringLiteral("(function (refused) { Array.from(document.images).forEach(function (i) {"
-                             " if (refused.indexOf((i.getAttribute('src') || '').trim()) >= 0) i.setAttribute('src', '');"
-                             " }); })([%1])")
-                  .arg(literals.join(QLatin1Char(','))));
+    call("orvanaRefusePictures", {QJsonValue(QJsonArray::fromStringList(d->refused))});
 }
 
 void QWebViewEdit::setContent(const QString &html, const PicturePolicy &keepPicture)
@@ -539,26 +437,10 @@ void QWebViewEdit::insertHtml(const QString &html)
 {
     allowPictures(html);
     d->modified = true;
-    // Through the DOM: the editing command's insertHTML merges an inserted
-    // block into the paragraph after it and drops its spans, which would
-    // take the signature block's ids (and the quote's frame) apart.
     // Until the user places the caret, what the program inserts goes to the
     // start of the body, in front of what it inserted before: a signature
-    // inserted after a quote stands above it.
-    runScript(QStringLiteral("(function (html, atStart) {"
-                             " var body = document.body; if (!body) return false;"
-                             " body.contentEditable = 'true';"
-                             " var sel = window.getSelection(), r;"
-                             " if (atStart || !sel.rangeCount || !body.contains(sel.anchorNode)) {"
-                             "   r = document.createRange(); r.setStart(body, 0); r.collapse(true);"
-                             " } else { r = sel.getRangeAt(0); r.deleteContents(); }"
-                             " var fragment = r.createContextualFragment(html), last = fragment.lastChild;"
-                             " r.insertNode(fragment);"
-                             " var caret = document.createRange();"
-                             " if (atStart || !last) { caret.setStart(body, 0); } else { caret.setStartAfter(last); }"
-                             " caret.collapse(true); sel.removeAllRanges(); sel.addRange(caret);"
-                             " return true; })(%1, %2)")
-                  .arg(js(html), d->caretPlaced ? QStringLiteral("false") : QStringLiteral("true")));
+    // inserted after a quote stands above it (orvanaInsertHtml).
+    call("orvanaInsertHtml", {html, !d->caretPlaced});
 }
 
 void QWebViewEdit::wrapContent(const QString &html)
@@ -569,9 +451,8 @@ void QWebViewEdit::wrapContent(const QString &html)
     HtmlPage *page = htmlPage();
     const QString heldText = page ? page->takeNewestHeldText() : QString();
     // The quote's frame, its boxes and its sheets' rewrite: CiteOriginal.js.
-    runScript(pageScript("QuoteSheets.js") + pageScript("CiteOriginal.js")
-                  .arg(js(html), js(id), js(page ? QString::fromLatin1(page->newestHoldId()) : QString()),
-                       heldText.isNull() ? QStringLiteral("null") : js(heldText)));
+    call("orvanaCiteOriginal", {html, id, page ? QString::fromLatin1(page->newestHoldId()) : QString(),
+                                heldText.isNull() ? QJsonValue() : QJsonValue(heldText)});
 }
 
 QString QWebViewEdit::getContent(bool *ok)
@@ -586,15 +467,12 @@ QString QWebViewEdit::getContent(bool *ok)
     bool checked = false;
     for (int round = 0; round < 3 && !checked; ++round) {
         QVariant result;
-        if (!ask(pageScript("textpartsundone.js") + QString::fromLatin1(kSerialise).arg(js(mark)), &result)
+        if (!ask("orvanaWriteSavedText", {mark}, &result)
             || result.type() != QVariant::String)
             break;
         text = result.toString();
         QVariant answer;
-        if (!ask(pageScript("QuoteSheets.js")
-                     + pageScript("SavedTextCheck.js")
-                           .arg(js(text), round > 0 ? QStringLiteral("true") : QStringLiteral("false")),
-                 &answer))
+        if (!ask("orvanaCheckSavedText", {text, round > 0}, &answer))
             break;
         checked = answer.toBool();
     }
@@ -606,11 +484,7 @@ QString QWebViewEdit::getContent(bool *ok)
 QString QWebViewEdit::getPlainText(bool *ok)
 {
     QVariant result;
-    // A text in parts is read as laid out whole (innerText reads only what is
-    // laid out).
-    const bool answered = ask(QStringLiteral("window.orvanaPartsText ? orvanaPartsText()"
-                                             " : document.body ? document.body.innerText : ''"),
-                              &result);
+    const bool answered = ask("orvanaPlainText", {}, &result);
     if (ok)
         *ok = answered;
     return answered ? result.toString() : QString();
@@ -623,34 +497,10 @@ bool QWebViewEdit::findText(const QString &text, int flags)
     QVariant result;
     if (!(flags & HighlightAllOccurrences)) {
         const QString mark = htmlPage() ? htmlPage()->newestPartMark() : QString();
-        const QString layOut = mark.isEmpty() ? QString()
-                                              : pageScript("textpartsfind.js")
-                                                    + QStringLiteral("orvanaLayOutFound(%1, %2);").arg(js(mark), js(text));
-        ask(layOut + QStringLiteral("window.find(%1, false, false, true)").arg(js(text)), &result);
+        ask("orvanaFindNext", {mark, text}, &result);
         return result.toBool();
     }
-    const QString mark = QString::fromLatin1(kTextNodes) + QStringLiteral(R"JS(
-(function (word) {
-  var lower = word.toLowerCase(), count = 0;
-  orvanaTextNodes().forEach(function (node) {
-    if (node.parentNode && node.parentNode.classList && node.parentNode.classList.contains('orvana-find-mark')) return;
-    var text = node.nodeValue, at = text.toLowerCase().indexOf(lower);
-    while (at >= 0) {
-      var hit = node.splitText(at);
-      node = hit.splitText(word.length);
-      var span = document.createElement('span');
-      span.className = 'orvana-find-mark';
-      span.style.backgroundColor = 'yellow';
-      hit.parentNode.insertBefore(span, hit);
-      span.appendChild(hit);
-      ++count;
-      text = node.nodeValue; at = text.toLowerCase().indexOf(lower);
-    }
-  });
-  return count;
-})(%1)
-)JS").arg(js(text));
-    ask(mark, &result);
+    ask("orvanaMarkAll", {text}, &result);
     return result.toInt() > 0;
 }
 
@@ -658,18 +508,8 @@ int QWebViewEdit::replaceText(const QString &word, const QString &replacement)
 {
     if (word.isEmpty())
         return 0;
-    const QString script = QString::fromLatin1(kTextNodes) + QStringLiteral(R"JS(
-(function (word, replacement) {
-  var count = 0;
-  orvanaTextNodes().forEach(function (node) {
-    var parts = node.nodeValue.split(word);
-    if (parts.length > 1) { count += parts.length - 1; node.nodeValue = parts.join(replacement); }
-  });
-  return count;
-})(%1, %2)
-)JS").arg(js(word), js(replacement));
     QVariant result;
-    if (!ask(script, &result))
+    if (!ask("orvanaReplaceText", {word, replacement}, &result))
         return -1;
     if (result.toInt() > 0)
         d->modified = true;
@@ -679,8 +519,7 @@ int QWebViewEdit::replaceText(const QString &word, const QString &replacement)
 void QWebViewEdit::setElementContent(const QString &selector, const QString &html)
 {
     allowPictures(html);
-    runScript(QStringLiteral("(function (s, h) { var e = document.querySelector(s); if (e) e.innerHTML = h; })(%1, %2)")
-                  .arg(js(selector), js(html)));
+    call("orvanaSetElementContent", {selector, html});
 }
 
 void QWebViewEdit::setModify(bool modified)
@@ -713,13 +552,8 @@ void QWebViewEdit::slotSetDefaultFont()
         size = QStringLiteral("12");
     if (colour.trimmed().isEmpty())
         colour = QStringLiteral("#000000");
-    // Values the style does not take are ignored by the page. A family this
-    // computer lacks (the Windows default is missing on most Linux desktops)
-    // falls back to a sans-serif face, not to the browser's serif one.
-    runScript(QStringLiteral("(function (f, s, c) { var b = document.body; if (!b) return;"
-                             " b.style.fontFamily = f + ', sans-serif'; b.style.fontSize = s + 'pt';"
-                             " b.style.color = c; })(%1, %2, %3)")
-                  .arg(js(family.trimmed()), js(QString::number(ok && points > 0 ? points : 12)), js(colour.trimmed())));
+    // Values the style does not take are ignored by the page (orvanaSetDefaultFont).
+    call("orvanaSetDefaultFont", {family.trimmed(), QString::number(ok && points > 0 ? points : 12), colour.trimmed()});
 }
 
 void QWebViewEdit::pasteClipboard()

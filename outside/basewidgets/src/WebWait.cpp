@@ -2,10 +2,12 @@
 #include "basewidgets/WebWait.h"
 
 #include "basewidgets/HtmlPage.h"
+#include "basewidgets/PageScripts.h"
 
 #include "HeldKeyText.h"
 
 #include <QEventLoop>
+#include <QJsonArray>
 #include <QPageLayout>
 #include <QPointer>
 #include <QPrinter>
@@ -110,8 +112,7 @@ bool printWith(HtmlPage *page, T &out, const std::function<void(const std::funct
         return false;
     // A print lays the page out anew: a text in parts is laid out whole
     // first, or the parts out of sight would print blank.
-    if (alive->hasParts() && (!WebRunScript(alive, QStringLiteral("window.orvanaPartsWhole ? orvanaPartsWhole() : 0"))
-                              || !alive || alive->isLoading()))
+    if (alive->hasParts() && (!WebCallPageFunction(alive, "orvanaPartsWhole", {}) || !alive || alive->isLoading()))
         return false;
     alive->beginPrint();
     const bool answered = waitFor<T>(page, out, start, LoadStart::Drops);
@@ -127,6 +128,17 @@ bool WebRunScript(QWebEnginePage *page, const QString &script, QVariant *result)
     QVariant value;
     const bool ok = waitFor<QVariant>(page, value, [&](const std::function<void(const QVariant &)> &done) {
         page->runJavaScript(script, QWebEngineScript::ApplicationWorld, done);
+    });
+    if (ok && result)
+        *result = value;
+    return ok;
+}
+
+bool WebCallPageFunction(QWebEnginePage *page, const char *function, const QJsonArray &arguments, QVariant *result)
+{
+    QVariant value;
+    const bool ok = waitFor<QVariant>(page, value, [&](const std::function<void(const QVariant &)> &done) {
+        CallPageFunction(page, function, arguments, done);
     });
     if (ok && result)
         *result = value;

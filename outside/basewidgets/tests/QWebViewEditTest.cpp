@@ -10,6 +10,7 @@
 #include "testsupport/EventLoop.h"
 #include "testsupport/HangLimit.h"
 #include "testsupport/PrivateHomes.h"
+#include "testsupport/ShownLines.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -680,5 +681,162 @@ TEST(WhatGoesOutWasChecked, TheSavedTextIsReadBackAndASheetThatLeavesTheQuoteGoe
         EXPECT_TRUE(saved.contains(QLatin1String("quoted"))) << c.name;
         EXPECT_EQ(saved.contains(QLatin1String("#orvana-quote-1f-root p{color:rgb(4, 5, 6)}")), c.id != QLatin1String("c"))
             << c.name << ": " << saved.toStdString();
+    }
+}
+
+// Copy and paste in a reply, case by case, beside the person's road through
+// the writer (PasteInAReply): what a copy gives out holds the text and its
+// own elements and nothing of the program's; a paste puts lines in as lines,
+// inside the quote (which stays one, its ids once) and above it, whatever
+// the clipboard holds (a copy of an earlier build with the program's boxes,
+// paragraphs of another program, plain text, an id the text already has).
+class CopyAndPasteInTheEditor : public QWebViewEditTest {
+protected:
+    void SetUp() override
+    {
+        QWebViewEditTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(reply());
+    }
+
+    // A reply: the person's two lines above the quote of a mail of four.
+    void reply()
+    {
+        ShownSpy loaded(&editor);
+        editor.setContent(QStringLiteral("Mail line 1<br>Mail <b>bold</b> line 2<br>Mail line 3<br>Mail line 4"));
+        editor.wrapContent(QStringLiteral("<blockquote type=\"cite\"><div>header</div></blockquote>"));
+        editor.insertHtml(QStringLiteral("<div id=own>Own line A</div><div>Own line B</div>"));
+        ASSERT_TRUE(loaded.wait(testsupport::kHangLimitMs));
+        editor.inputWidget()->setFocus();
+    }
+
+    // Selects from `offset` characters into the text node holding `text` to
+    // `endOffset` into the one holding `endText` (a caret where that is empty).
+    void select(const char *text, int offset, const char *endText = "", int endOffset = 0)
+    {
+        const QString script = QStringLiteral(R"JS(
+(function (text, offset, endText, endOffset) {
+  function at(t, n) {
+    var walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT, null), node;
+    while ((node = walker.nextNode())) if (node.nodeValue.indexOf(t) >= 0) return [node, node.nodeValue.indexOf(t) + n];
+    return null;
+  }
+  var a = at(text, offset), b = endText ? at(endText, endOffset) : a;
+  if (!a || !b) return false;
+  var r = document.createRange();
+  r.setStart(a[0], a[1]);
+  r.setEnd(b[0], b[1]);
+  var s = document.getSelection();
+  s.removeAllRanges();
+  s.addRange(r);
+  return true;
+})('%1', %2, '%3', %4)
+)JS").arg(QLatin1String(text)).arg(offset).arg(QLatin1String(endText)).arg(endOffset);
+        ASSERT_TRUE(Script(editor, script).toBool()) << text << " .. " << endText;
+    }
+
+    // The lines the body shows.
+    QStringList lines()
+    {
+        return Script(editor, QString::fromLatin1(testsupport::kShownLines)
+                                  + QStringLiteral("orvanaShownLines(document.body)"))
+            .toStringList();
+    }
+    // The blockquotes, the quote's boxes and the elements of the id "own".
+    QString structure()
+    {
+        return Script(editor, QStringLiteral("[document.getElementsByTagName('blockquote').length,"
+                                             " document.querySelectorAll('[id^=orvana-quote-]').length,"
+                                             " document.querySelectorAll('[id=own]').length].join(' ')"))
+            .toString();
+    }
+
+    const QStringList shownBefore{QStringLiteral("Own line A"), QStringLiteral("Own line B"), QStringLiteral("header"),
+                                  QStringLiteral("Mail line 1"), QStringLiteral("Mail bold line 2"),
+                                  QStringLiteral("Mail line 3"), QStringLiteral("Mail line 4")};
+};
+
+TEST_F(CopyAndPasteInTheEditor, ACopyGivesOutTheTextAndNothingOfTheProgram)
+{
+    const struct {
+        const char *name;
+        const char *from;
+        int fromOffset;
+        const char *to;
+        int toOffset;
+        const char *text;
+        QStringList held;  // pieces the copied HTML holds
+    } cases[] = {
+        {"lines of the quote", "Mail line 1", 0, "Mail line 3", 0, "Mail line 1\nMail bold line 2\n",
+         {QStringLiteral("Mail line 1<br>Mail <b>bold</b> line 2<br>")}},
+        {"inside a bold word of the quote", "bold", 1, "bold", 3, "ol", {QStringLiteral("<b>ol</b>")}},
+        {"from the person's lines into the quote", "Own line B", 4, "Mail line 1", 4, "line B\nheader\nMail",
+         {QStringLiteral("line B"), QStringLiteral("header"), QStringLiteral("Mail")}},
+        {"the person's lines only", "Own line A", 0, "Own line B", 3, "Own line A\nOwn", {QStringLiteral("Own line A")}},
+    };
+    QClipboard *clipboard = QApplication::clipboard();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(select(c.from, c.fromOffset, c.to, c.toOffset));
+        clipboard->clear();
+        editor.htmlPage()->triggerAction(QWebEnginePage::Copy);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clipboard->mimeData() && clipboard->mimeData()->hasText(); },
+                                    testsupport::kHangLimitMs));
+        const QString html = clipboard->mimeData()->html();
+        EXPECT_EQ(clipboard->mimeData()->text().replace(QChar(0xA0), QLatin1Char(' ')).toStdString(), c.text);
+        for (const QString &piece : c.held)
+            EXPECT_TRUE(html.contains(piece)) << piece.toStdString() << " is not in " << html.toStdString();
+        for (const char *mark : {"orvana", "contain: paint", "content-visibility"})
+            EXPECT_FALSE(html.contains(QLatin1String(mark))) << mark << " is in " << html.toStdString();
+    }
+    EXPECT_EQ(lines(), shownBefore) << "a copy changes nothing";
+}
+
+TEST_F(CopyAndPasteInTheEditor, APastePutsLinesInAsLinesAndTheQuoteStaysOne)
+{
+    // What the engine's copy of two quoted lines gave out before.
+    const QString earlierCopy = QStringLiteral(
+        "<meta charset=\"utf-8\"><blockquote type=\"cite\" style=\"margin: 0px\"><div style=\"contain: paint;\">"
+        "<style>#orvana-quote-1f-root p{color:red}</style><div id=\"orvana-quote-1f-root\">"
+        "<div id=\"orvana-quote-1f-body\"><div data-orvana-part-2a=\"\" style=\"content-visibility: visible\">"
+        "P1<br>P2<br></div></div></div></div></blockquote>");
+    const struct {
+        const char *name;
+        const char *html;  // empty: plain text alone
+        const char *text;
+        const char *before;  // the line the caret starts
+        QStringList pasted;  // the lines that then stand before it
+    } cases[] = {
+        {"an earlier copy into the quote", "", "P1\nP2\n", "Mail line 3", {QStringLiteral("P1"), QStringLiteral("P2")}},
+        {"paragraphs into the quote", "<p>P1</p><p>P2</p>", "P1\n\nP2", "Mail line 3",
+         {QStringLiteral("P1"), QString(), QStringLiteral("P2")}},
+        {"plain text into the quote", nullptr, "P1\nP2\n", "Mail line 1", {QStringLiteral("P1"), QStringLiteral("P2")}},
+        {"an earlier copy above the quote", "", "P1\nP2\n", "Own line B", {QStringLiteral("P1"), QStringLiteral("P2")}},
+        {"paragraphs above the quote", "<p>P1</p><p style=\"color: green\">P2</p>", "P1\n\nP2", "Own line B",
+         {QStringLiteral("P1"), QStringLiteral("P2")}},
+        {"an id the text has, above the quote", "<div id=\"own\">P1</div>", "P1", "Own line B", {QStringLiteral("P1")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(reply());
+        const QString structureBefore = structure();
+        ASSERT_EQ(structureBefore, QStringLiteral("1 2 1"));
+        auto *data = new QMimeData;
+        if (c.html)
+            data->setHtml(*c.html ? QString::fromLatin1(c.html) : earlierCopy);
+        data->setText(QString::fromLatin1(c.text));
+        QApplication::clipboard()->setMimeData(data);
+        ASSERT_NO_FATAL_FAILURE(select(c.before, 0));
+        QTest::keyClick(editor.inputWidget(), Qt::Key_V, Qt::ControlModifier);
+        QStringList expected = shownBefore;
+        const int at = expected.indexOf(QString::fromLatin1(c.before));
+        for (int n = c.pasted.size() - 1; n >= 0; --n)
+            expected.insert(at, c.pasted[n]);
+        QStringList shown;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (shown = lines()) != shownBefore; }, testsupport::kHangLimitMs))
+            << "nothing was pasted";
+        EXPECT_EQ(shown.join(QLatin1Char('|')).toStdString(), expected.join(QLatin1Char('|')).toStdString())
+            << Script(editor, QStringLiteral("document.body.innerHTML")).toString().left(600).toStdString();
+        EXPECT_EQ(structure(), structureBefore) << "blockquotes, the quote's boxes, the element of the id \"own\"";
+        EXPECT_FALSE(Script(editor, QStringLiteral("document.body.innerHTML")).toString().contains(QLatin1String("data-orvana-part-2a")));
     }
 }

@@ -30,6 +30,8 @@
 #include <functional>
 #include <memory>
 
+class QJsonArray;
+
 class QWebViewEdit : public HtmlView {
     Q_OBJECT
 public:
@@ -112,8 +114,11 @@ private:
     void keepTypingWaiting();
     void openInput(bool ok);
     void handOverKeys();
-    void runScript(const QString &script);
-    bool ask(const QString &script, QVariant *result);
+    // Calls a page function of the editor's scripts (PageScripts.h) once
+    // the document can take it; ask waits for its answer.
+    void call(const char *function);
+    void call(const char *function, const QJsonArray &arguments);
+    bool ask(const char *function, const QJsonArray &arguments, QVariant *result);
     void applyPicturePolicy();
     void refusePictures();
     void allowPictures(const QString &html, const PicturePolicy &keep = PicturePolicy());

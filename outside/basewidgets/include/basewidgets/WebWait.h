@@ -20,11 +20,16 @@
 #include <QVariant>
 
 class HtmlPage;
+class QJsonArray;
 class QPageLayout;
 class QPrinter;
 class QWebEnginePage;
 
 bool WebRunScript(QWebEnginePage *page, const QString &script, QVariant *result = nullptr);
+// Calls a page function of the program's scripts (PageScripts.h) and waits
+// for its answer.
+bool WebCallPageFunction(QWebEnginePage *page, const char *function, const QJsonArray &arguments,
+                         QVariant *result = nullptr);
 bool WebToHtml(QWebEnginePage *page, QString &html);
 // The prints wait for the page's text to load first and hold back loads
 // until WebEngine answered (HtmlPage::beginPrint). False also when WebEngine

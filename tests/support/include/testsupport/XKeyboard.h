@@ -28,16 +28,21 @@ public:
     // Null when the display could not be opened.
     Display *display() const { return m_display; }
 
-    // One key pressed and let go, Control held around it where asked; sent
-    // at once.
-    void press(KeySym symbol, bool control = false)
+    // One key pressed and let go, Control (and Shift) held around it where
+    // asked; sent at once.
+    void press(KeySym symbol, bool control = false, bool shift = false)
     {
         const KeyCode ctrl = XKeysymToKeycode(m_display, XK_Control_L);
+        const KeyCode shiftKey = XKeysymToKeycode(m_display, XK_Shift_L);
         const KeyCode key = XKeysymToKeycode(m_display, symbol);
         if (control)
             XTestFakeKeyEvent(m_display, ctrl, True, CurrentTime);
+        if (shift)
+            XTestFakeKeyEvent(m_display, shiftKey, True, CurrentTime);
         XTestFakeKeyEvent(m_display, key, True, CurrentTime);
         XTestFakeKeyEvent(m_display, key, False, CurrentTime);
+        if (shift)
+            XTestFakeKeyEvent(m_display, shiftKey, False, CurrentTime);
         if (control)
             XTestFakeKeyEvent(m_display, ctrl, False, CurrentTime);
         XFlush(m_display);
