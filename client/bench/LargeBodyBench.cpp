@@ -48,12 +48,14 @@
 
 #include "kelvane/IMail.h"
 
+#include "basewidgets/PageScripts.h"
 #include "basewidgets/QWebViewEdit.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
@@ -213,28 +215,22 @@ private:
         m_lineSought = true;
         m_look.start();
         const std::weak_ptr<char> alive = m_alive;
-        m_view->htmlPage()->runJavaScript(
-            QStringLiteral("(function (line) { var w = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);"
-                           " while (w.nextNode()) { var at = w.currentNode.nodeValue.indexOf(line); if (at < 0) continue;"
-                           " var r = document.createRange(); r.setStart(w.currentNode, at);"
-                           " r.setEnd(w.currentNode, at + line.length); var b = r.getBoundingClientRect();"
-                           " return [b.left, b.top, b.right, b.bottom]; } return []; })('%1')")
-                .arg(largebody::firstLine()),
-            QWebEngineScript::ApplicationWorld, [this, alive](const QVariant &box) {
-                if (alive.expired())
-                    return;
-                const QVariantList b = box.toList();
-                if (b.size() != 4) {
-                    m_lineSought = false;
-                    return;
-                }
-                m_band = QRect(QPoint(int(b[0].toDouble()), int(b[1].toDouble())),
-                               QPoint(int(b[2].toDouble()) - 1, int(b[3].toDouble()) - 1));
-                for (const auto &seen : m_seen)
-                    if (m_firstLine < 0 && inked(seen.second))
-                        m_firstLine = seen.first;
-                m_seen.clear();
-            });
+        CallPageFunction(m_view->htmlPage(), "orvanaTestLineBox", {largebody::firstLine()},
+                         [this, alive](const QVariant &box) {
+            if (alive.expired())
+                return;
+            const QVariantList b = box.toList();
+            if (b.size() != 4) {
+                m_lineSought = false;
+                return;
+            }
+            m_band = QRect(QPoint(int(b[0].toDouble()), int(b[1].toDouble())),
+                           QPoint(int(b[2].toDouble()) - 1, int(b[3].toDouble()) - 1));
+            for (const auto &seen : m_seen)
+                if (m_firstLine < 0 && inked(seen.second))
+                    m_firstLine = seen.first;
+            m_seen.clear();
+        });
     }
 
     // The view grabbed now: whether the first line's band holds its ink (until
@@ -439,6 +435,8 @@ private:
     // lifted, after it has been read.
     void laidOutWhole(HtmlView *view) const
     {
+        // Where the first line stands (the tests' PageLines.js).
+        AddPageScripts(view->htmlPage(), {QStringLiteral(ORVANA_CLIENT_TESTS_DIR "/PageLines.js")});
         if (m_whole && view->htmlPage())
             view->htmlPage()->setLaysOutInParts(false);
     }

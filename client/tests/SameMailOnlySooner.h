@@ -9,6 +9,7 @@
 #include "LargeBodyMails.h"
 
 #include "basewidgets/HtmlView.h"
+#include "basewidgets/PageScripts.h"
 #include "basewidgets/WebWait.h"
 
 #include "testsupport/EventLoop.h"
@@ -17,7 +18,6 @@
 
 #include <QImage>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTest>
@@ -162,10 +162,21 @@ inline Mail oneBlockUnderUniversalRules(int lines = 6000)
     return mail;
 }
 
-inline QString js(const QString &text)
+// The tests' page functions (PageLines.js) in every document `page` makes
+// from now on: added before the mail loads.
+inline void addTestScripts(QWebEnginePage *page)
 {
-    const QByteArray json = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(json.mid(1, json.size() - 2));
+    AddPageScripts(page, {QStringLiteral(ORVANA_CLIENT_TESTS_DIR "/PageLines.js")});
+}
+
+// What the page function `function` answers; an invalid QVariant where it
+// threw or is not there (the page made before addTestScripts).
+inline QVariant call(HtmlView *view, const char *function, const QJsonArray &arguments = {})
+{
+    QVariant answer;
+    EXPECT_TRUE(WebCallPageFunction(view->htmlPage(), function, arguments, &answer)) << function;
+    EXPECT_TRUE(answer.isValid()) << function << " answered nothing";
+    return answer;
 }
 
 inline QVariant run(HtmlView *view, const QString &script)
@@ -187,67 +198,28 @@ inline bool settled(HtmlView *view)
         if (!page->hasParts())
             return true;
         QVariant inView;
-        return page->partsSettled() &&
-               WebRunScript(page, QStringLiteral("window.orvanaPartsInView ? orvanaPartsInView() : true"), &inView) &&
-               inView.toBool();
+        return page->partsSettled() && WebCallPageFunction(page, "orvanaPartsInView", {}, &inView) && inView.toBool();
     });
 }
 
 // How many elements each selector selects ("selector: count", a line each).
 inline std::string selected(HtmlView *view, const QStringList &selectors)
 {
-    QStringList literals;
-    for (const QString &s : selectors)
-        literals << js(s);
-    return run(view, QStringLiteral("[%1].map(function (s) { return s + ': ' + document.querySelectorAll(s).length; })"
-                                    ".join('\\n')")
-                         .arg(literals.join(QLatin1Char(','))))
+    return call(view, "orvanaTestSelected", {QJsonValue(QJsonArray::fromStringList(selectors))})
         .toString()
         .toStdString();
 }
 
-// What a failure should say of the parts: how many, those laid out, those
-// wider than their box, and the start of the body's markup.
+// What a failure should say of the parts.
 inline std::string describeParts(HtmlView *view)
 {
-    return run(view, QStringLiteral(R"JS(
-(function () {
-  try { return describe(); } catch (e) { return 'failed: ' + e + ' ' + e.stack; }
-  function describe() {
-  var s = window.orvanaParts, out = [];
-  if (s) {
-    out.push(s.list.length + ' parts, laid out ' + s.list.filter(function (p) { return p.shown; }).length +
-             ', pinned ' + s.list.filter(function (p) { return p.pinned; }).length);
-    out.push('scrolled to ' + window.scrollY + ' of ' + document.documentElement.scrollHeight + ', settled ' +
-             s.settled);
-    s.list.forEach(function (p, i) {
-      var r = p.box.getBoundingClientRect();
-      if (p.box.scrollWidth > p.box.clientWidth + 1)
-        out.push('part ' + i + ' wide ' + p.box.scrollWidth + ' in ' + p.box.clientWidth);
-      if (r.bottom > -200 && r.top < window.innerHeight + 200)
-        out.push('part ' + i + ' at ' + r.top + '..' + r.bottom + (p.shown ? ' shown' : ' skipped') +
-                 (p.near ? ' near' : '') + (p.pinned ? ' pinned' : '') + ' h ' + p.h);
-    });
-  }
-  var wide = Array.prototype.filter.call(document.querySelectorAll('body *'), function (e) {
-    return e.getBoundingClientRect().right > document.documentElement.clientWidth + 1;
-  }).slice(0, 3).map(function (e) { return e.nodeName + ' ' + e.getBoundingClientRect().right; });
-  out.push('beyond the page: ' + wide.join(', '));
-  out.push('the view ' + window.innerWidth + 'x' + window.innerHeight + ', the page ' +
-           document.documentElement.clientWidth + ' wide, its classes "' + document.documentElement.className + '"');
-  out.push(document.body ? document.body.outerHTML.slice(0, 300) : 'no body');
-  return out.join('\n');
-  }
-})()
-)JS")).toString().toStdString();
+    return call(view, "orvanaTestDescribeParts").toString().toStdString();
 }
 
 // The page's scroll width and height.
 inline QSize pageSize(HtmlView *view)
 {
-    const QVariantList size =
-        run(view, QStringLiteral("[document.documentElement.scrollWidth, document.documentElement.scrollHeight]"))
-            .toList();
+    const QVariantList size = call(view, "orvanaTestPageSize").toList();
     return size.size() == 2 ? QSize(size[0].toInt(), size[1].toInt()) : QSize();
 }
 
@@ -267,11 +239,23 @@ inline QImage drawn(QWidget *view)
     return now;
 }
 
+// What the view draws once it has drawn, in `where`, something other than
+// `before` holds there (the outcome of an act: a renderer still busy with it
+// shows the old frame meanwhile, and the same three times in a row), and
+// then the same three times in a row.
+inline QImage drawnAfter(QWidget *view, const QImage &before, const QRect &where)
+{
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        QTest::qWait(50);
+        return view->grab().toImage().copy(where) != before.copy(where);
+    })) << "nothing new drawn";
+    return drawn(view);
+}
+
 // What the view draws with its page scrolled to `y` (-1: to its end).
 inline QImage drawnAt(HtmlView *view, int y, const std::string &what)
 {
-    run(view, QStringLiteral("window.scrollTo(0, %1); 0")
-                  .arg(y < 0 ? QStringLiteral("document.documentElement.scrollHeight") : QString::number(y)));
+    call(view, "orvanaTestScrollTo", {y});
     EXPECT_TRUE(settled(view)) << what << ": stage " << int(view->loadStage()) << ", loading "
                                << view->htmlPage()->isLoading() << ", parts " << view->htmlPage()->hasParts()
                                << ", settled " << view->htmlPage()->partsSettled();
@@ -335,48 +319,30 @@ inline void expectSameMail(HtmlView *inParts, HtmlView *whole, const Mail &mail,
 }
 
 // Where the line that starts with `mark` stands in the view (its top, and
-// its bottom), null when it is not drawn.
+// its bottom), empty when it is not drawn.
 inline QVariantList lineBox(HtmlView *view, const QString &mark)
 {
-    return run(view, QStringLiteral(R"JS(
-(function (mark) {
-  var walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT, null), node;
-  while ((node = walker.nextNode())) {
-    var at = node.nodeValue.indexOf(mark);
-    if (at < 0) continue;
-    var range = document.createRange();
-    range.setStart(node, at);
-    range.setEnd(node, at + mark.length);
-    var box = range.getBoundingClientRect();
-    return box.height > 0 ? [box.top, box.bottom] : null;
-  }
-  return null;
-})(%1)
-)JS").arg(js(mark))).toList();
+    const QVariantList box = call(view, "orvanaTestLineBox", {mark}).toList();
+    return box.size() == 4 ? QVariantList{box[1], box[3]} : QVariantList();
+}
+
+// The height of the screen the view's page is scrolled in.
+inline double screenHeight(HtmlView *view)
+{
+    return call(view, "orvanaTestScreenHeight").toDouble();
 }
 
 // Whether that line stands wholly inside the view's page.
 inline bool onScreen(HtmlView *view, const QString &mark)
 {
     const QVariantList box = lineBox(view, mark);
-    const double height =
-        run(view, QStringLiteral("(document.scrollingElement || document.documentElement).clientHeight")).toDouble();
-    return box.size() == 2 && box[0].toDouble() >= 0 && box[1].toDouble() <= height;
+    return box.size() == 2 && box[0].toDouble() >= 0 && box[1].toDouble() <= screenHeight(view);
 }
 
 // The mark of the line drawn at `y` of the view's page ("" for none).
 inline QString lineAt(HtmlView *view, int y)
 {
-    return run(view, QStringLiteral(R"JS(
-(function (y) {
-  var x = 40, range = document.caretRangeFromPoint(x, y);
-  if (!range) return '';
-  var node = range.startContainer;
-  var text = node.nodeType === 3 ? node.nodeValue : node.textContent;
-  var found = /(log line|line|entry) \d+:/.exec(text);
-  return found ? found[0] : '';
-})(%1)
-)JS").arg(y)).toString();
+    return call(view, "orvanaTestLineAt", {y}).toString();
 }
 
 // The page's own vertical scroll bar at the view's right edge: the thumb's

@@ -25,8 +25,10 @@ protected:
     void SetUp() override
     {
         MailReaderPane::SetUp();
+        samemail::addTestScripts(reader->bodyView()->htmlPage());
         reader->resize(900, 700);
         whole = std::make_unique<MailReader>();
+        samemail::addTestScripts(whole->bodyView()->htmlPage());
         whole->bodyView()->htmlPage()->setLaysOutInParts(false);
         whole->resize(900, 700);
         whole->show();
@@ -69,6 +71,7 @@ protected:
         EXPECT_NE(shown, nullptr);
         if (!shown)
             return nullptr;
+        samemail::addTestScripts(shown->reader()->bodyView()->htmlPage());
         shown->reader()->bodyView()->htmlPage()->setLaysOutInParts(inParts);
         shown->setFilePath(path);
         shown->resize(900, 700);
@@ -116,7 +119,18 @@ TEST_F(SameMailOnlySoonerLooks, InTheReaderPane)
                              samemail::paragraphs(true), samemail::oneBlockUnderUniversalRules()}) {
         ASSERT_NO_FATAL_FAILURE(showBoth(mail));
         samemail::expectSameMail(reader->bodyView(), whole->bodyView(), mail, "reader");
-        // The pane's own horizontal scroll bar reaches as far.
+        // The pane's own horizontal scroll bar takes its range from the view's
+        // contents size, which comes from the renderer after the page's width
+        // has changed: once it has come, it is the page's width, and as wide
+        // as laid out whole.
+        for (MailReader *r : {reader.get(), whole.get()}) {
+            HtmlView *view = r->bodyView();
+            EXPECT_TRUE(testsupport::waitUntil([&] {
+                QTest::qWait(20);
+                return view->contentsSize().width() == samemail::pageSize(view).width();
+            })) << mail.name << ": contents " << view->contentsSize().width() << " wide, the page "
+                << samemail::pageSize(view).width() << (r == reader.get() ? " in the pane" : " laid out whole");
+        }
         EXPECT_EQ(reader->bodyView()->contentsSize().width(), whole->bodyView()->contentsSize().width()) << mail.name;
     }
 }

@@ -35,8 +35,10 @@ protected:
         const int id = parsedMailOf(mail.text, inbox);
         whole.reset();
         open(id, WriteType::WriteReply);
+        samemail::addTestScripts(writer->bodyEditor()->htmlPage());
         writer->bodyEditor()->htmlPage()->setLaysOutInParts(true);
         whole = std::make_unique<MailWriter>(id, WriteType::WriteReply);
+        samemail::addTestScripts(whole->bodyEditor()->htmlPage());
         whole->bodyEditor()->htmlPage()->setLaysOutInParts(false);
         whole->resize(900, 700);
         whole->show();
@@ -105,6 +107,7 @@ TEST_F(SameMailOnlySoonerScrolls, CtrlEndInTheWriterShowsTheLastLineAndTheCaret)
     const Mail mail = samemail::plainOfUnevenLines();
     const int id = parsedMailOf(mail.text, inbox);
     open(id, WriteType::WriteReply);
+    samemail::addTestScripts(writer->bodyEditor()->htmlPage());
     ASSERT_TRUE(testsupport::waitUntil([&] { return writer->isBodyLoaded(); }));
     QWebViewEdit *view = writer->bodyEditor();
     ASSERT_TRUE(view->htmlPage()->hasParts());
@@ -116,16 +119,10 @@ TEST_F(SameMailOnlySoonerScrolls, CtrlEndInTheWriterShowsTheLastLineAndTheCaret)
     ASSERT_TRUE(samemail::settled(view));
     samemail::drawn(view);
     EXPECT_TRUE(samemail::onScreen(view, mail.marks.last())) << "the last line";
-    const QVariantList caret = samemail::run(view, QStringLiteral(
-        "(function () { var s = getSelection(); if (!s.rangeCount) return [];"
-        " var r = s.getRangeAt(0).cloneRange(); var box = r.getBoundingClientRect();"
-        " if (!box.height && r.startContainer.nodeType === 3 && r.startOffset > 0) {"
-        "   r.setStart(r.startContainer, r.startOffset - 1); box = r.getBoundingClientRect(); }"
-        " return [box.top, box.bottom, (document.scrollingElement || document.documentElement).clientHeight];"
-        " })()")).toList();
-    ASSERT_EQ(caret.size(), 3);
+    const QVariantList caret = samemail::call(view, "orvanaTestCaretBox").toList();
+    ASSERT_EQ(caret.size(), 2);
     EXPECT_GE(caret[0].toDouble(), 0) << "the caret's line";
-    EXPECT_LE(caret[1].toDouble(), caret[2].toDouble()) << "the caret's line";
+    EXPECT_LE(caret[1].toDouble(), samemail::screenHeight(view)) << "the caret's line";
 }
 
 // A caret placed near the top, the thumb dragged down, and a Shift+click
@@ -142,34 +139,38 @@ TEST_F(SameMailOnlySoonerScrolls, AShiftClickKeepsTheClickedLineAndDrawsTheSelec
     for (int i = 0; i < 2; ++i) {
         QWebViewEdit *view = writers[i]->bodyEditor();
         ASSERT_TRUE(samemail::settled(view));
+        // The window has the keyboard, as the window a person clicks in
+        // has: an editor without it hides its selection.
+        QWidget *input = view->inputWidget();
+        ASSERT_NE(input, nullptr);
         writers[i]->raise();
         writers[i]->activateWindow();
-        // The window has the keyboard, so its selection is drawn as a
-        // person sees it.
         QApplication::setActiveWindow(writers[i]);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(writers[i]));
+        view->setFocus();
+        ASSERT_TRUE(testsupport::waitUntil([input] { return input->hasFocus(); }));
         samemail::drawn(view);
         const QVariantList near = samemail::lineBox(view, mail.marks[2]);
         ASSERT_EQ(near.size(), 2);
         samemail::click(view, QPoint(60, int(near[0].toDouble()) + 3));
         samemail::dragThumb(view, kBar, view->height() * 3 / 4);
-        samemail::drawn(view);
+        const QImage unselected = samemail::drawn(view);
         const QString clicked = samemail::lineAt(view, view->height() / 2);
         ASSERT_FALSE(clicked.isEmpty());
         const QVariantList before = samemail::lineBox(view, clicked);
         ASSERT_EQ(before.size(), 2);
         samemail::click(view, QPoint(120, int(before[0].toDouble()) + 3), true);
         ASSERT_TRUE(samemail::settled(view));
-        drawn[i] = samemail::drawn(view);
+        // The clicked line's start, up to the click, drawn selected.
+        drawn[i] = samemail::drawnAfter(
+            view, unselected, QRect(QPoint(0, int(before[0].toDouble())), QPoint(110, int(before[1].toDouble()) - 1)));
+        EXPECT_TRUE(input->hasFocus()) << "the keyboard left the writer";
         const QVariantList after = samemail::lineBox(view, clicked);
         ASSERT_EQ(after.size(), 2);
         EXPECT_NEAR(after[0].toDouble(), before[0].toDouble(), 1) << "the clicked line moved";
         // From the caret's line to the clicked one.
         selected[i] = samemail::run(view, QStringLiteral("getSelection().toString()")).toString();
         EXPECT_TRUE(selected[i].startsWith(mail.marks[2].mid(4))) << selected[i].left(60).toStdString();
-        EXPECT_TRUE(samemail::run(view, QStringLiteral("(getSelection().focusNode.nodeValue || '').indexOf(%1) >= 0")
-                                            .arg(samemail::js(clicked)))
-                        .toBool())
+        EXPECT_TRUE(samemail::call(view, "orvanaTestSelectionEndsIn", {clicked}).toBool())
             << "the selection ends elsewhere than in " << clicked.toStdString();
     }
     EXPECT_EQ(selected[0].size(), selected[1].size());

@@ -15,7 +15,7 @@ function orvanaLayOutFound(mark, word) {
       ++start;
   function layOut(part) {
     if (!part || !part.hasAttribute(mark)) return;
-    if (part.orvanaPart && window.orvanaPartPin) orvanaPartPin(part.orvanaPart);
+    if (part.orvanaPart) orvanaPartPin(part.orvanaPart);
     else part.style.contentVisibility = 'visible';
   }
   for (var i = 0; i < parts.length; ++i) {
