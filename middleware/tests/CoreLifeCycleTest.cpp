@@ -1,11 +1,13 @@
 // The core's start, stop and callback registration.
 
 #include "ImapReceiveFixture.h"
+#include "MailListFacadeFixture.h"
 
 #include "accounts/CoreCallbackTable.h"
 #include "accounts/IPubControl.h"
 #include "kelvane/IMail.h"
 #include "kelvane/KelvaneEnv.h"
+#include "transport/imap/CReadImapThreadMgr.h"
 #include "transport/imap/CSyncOldImapThreadMgr.h"
 #include "transport/imap/ImapPass.h"
 
@@ -92,6 +94,44 @@ TEST_F(CoreLifeCycle, ShutdownStopsPassesDownloadsAndWorkersThatWaitOnTheServer)
     const auto ready = bus.of(kNotifyMail, kMailBodyReady);
     ASSERT_EQ(ready.size(), 1u) << "the reader's fetch ended before the shutdown did";
     EXPECT_EQ(ready[0].number, read);
+}
+
+// The refresh of the folder the list shows waits on a server that never
+// answers. The core's stop ends it and waits for it, so none of it runs on
+// into the store's close; a folder shown afterwards starts no refresh until
+// the core starts again.
+TEST_F(CoreLifeCycle, ShutdownStopsTheRefreshOfTheShownFolder)
+{
+    SilentServer server(true);
+    const int id = loopbackAccount("shown@example.test", server.port(), 0);
+    const int inbox = store->GetAccountSystemFolderID(static_cast<unsigned>(id), FOLDER_TYPE_INBOX);
+    const int sent = store->GetAccountSystemFolderID(static_cast<unsigned>(id), FOLDER_TYPE_SENT);
+    receiver = std::make_unique<TestReceiver>();
+    CMailListEngine engine;
+    TestMailList list(&engine, 100);
+    list.setCurrentMailFolder(inbox);
+    ASSERT_TRUE(list.folderRefresh());
+    CReadImapThread *refresh = list.folderRefresh()->thread(static_cast<unsigned>(inbox));
+    ASSERT_TRUE(refresh);
+    ASSERT_TRUE(testsupport::pollUntil([&] { return server.connections() >= 1; }));
+    ASSERT_TRUE(refresh->isRunning());
+
+    int result = -1;
+    EXPECT_TRUE(testsupport::endsUnaided([&] { result = ShutdownKelvaneEnv(); }, [&] { server.hangUp(); }))
+        << "the stop waited on the server";
+    EXPECT_EQ(result, 0);
+    EXPECT_FALSE(refresh->isRunning()) << "the refresh runs on past the core's stop";
+
+    list.setCurrentMailFolder(sent);
+    list.setCurrentMailFolder(inbox);
+    EXPECT_FALSE(refresh->isRunning()) << "a refresh started after the core's stop";
+    EXPECT_EQ(list.folderRefresh()->thread(static_cast<unsigned>(sent)), nullptr);
+
+    // What the core's start does first: the folder shown next refreshes.
+    IMailList::startFolderRefresh();
+    list.setCurrentMailFolder(inbox);
+    ASSERT_TRUE(list.folderRefresh()->thread(static_cast<unsigned>(inbox)));
+    EXPECT_TRUE(list.folderRefresh()->thread(static_cast<unsigned>(inbox))->isRunning());
 }
 
 } // namespace

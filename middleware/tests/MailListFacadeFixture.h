@@ -37,12 +37,20 @@ public:
         imapRefreshed.push_back(folderId);
         IMailList::startImapRefresh(folderId);
     }
-    void tellReceiver(int folderId) override { receiverTold.push_back(folderId); }
+    void tellReceiver(int folderId) override
+    {
+        receiverTold.push_back(folderId);
+        if (whileShowing)
+            whileShowing(folderId);
+    }
 
+    using IMailList::folderRefresh;
     using IMailList::timerActive;
 
     std::vector<int> imapRefreshed;
     std::vector<int> receiverTold;
+    // Runs while a folder is being shown, before the list reads it.
+    std::function<void(int folderId)> whileShowing;
 
 private:
     IMailList *m_previous;

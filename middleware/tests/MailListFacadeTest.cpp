@@ -5,9 +5,15 @@
 #include "MailListFacadeFixture.h"
 
 #include "kelvane/NotifyFolderMail.h"
+#include "kelvane/SendMailInfo.h"
+#include "store/MailSchema.h"
+#include "transport/MailListCalls.h"
+#include "transport/send/CSendMail.h"
 
 #include <sqlstore/Database.h>
 
+#include <algorithm>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -333,6 +339,64 @@ TEST_F(MailListFacade, TheShownFolder)
     EXPECT_EQ(list->totalMailNumber(), 0);
     list->refreshMailFolder(inbox);
     EXPECT_EQ(listed(), std::vector<int>{id});
+}
+
+// A worker changes the folder the GUI is showing just after the list read it
+// (its read is held on the old state by a read transaction of this thread)
+// and asks for a reload from its own thread: a send's move into Sent, a
+// server change found by a receive pass. The folder is not yet the shown one
+// when the worker asks; the list still ends up with the mail, and the
+// worker never loads the list itself.
+TEST_F(MailListFacade, AReloadAskedWhileTheFolderIsBeingShownIsNotLost)
+{
+    const int drafts = folder(pop, FOLDER_TYPE_DRAFTS);
+    const int sent = folder(pop, FOLDER_TYPE_SENT);
+    const struct {
+        const char *name;
+        std::function<void(int mailId)> change;
+    } cases[] = {
+        {"a send's move into Sent",
+         [&](int mailId) {
+             Send_MailInfo_Tag record;
+             record.iAccountID = pop;
+             record.iMailID = mailId;
+             CSendMail::moveToSentFolder(record);
+         }},
+        {"a receive pass's reload of the shown folder",
+         [&](int mailId) {
+             store->moveMail(static_cast<unsigned>(mailId), static_cast<unsigned>(sent));
+             MailList().reloadShown();
+         }},
+    };
+    std::vector<int> inSent;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int id = mail(drafts, pop, c.name, "");
+        list->setCurrentMailFolder(folder(pop, FOLDER_TYPE_INBOX));
+        const std::thread::id listThread = std::this_thread::get_id();
+        std::vector<std::thread::id> loadedOn;
+        {
+            sqlstore::Transaction reading = GetDataBase()->read();
+            ASSERT_TRUE(reading.exec("SELECT count(*) FROM CMailInfo"));
+            list->whileShowing = [&](int shown) {
+                loadedOn.push_back(std::this_thread::get_id());
+                if (shown == sent && loadedOn.size() == 1)
+                    std::thread([&] { c.change(id); }).join();
+            };
+            list->setCurrentMailFolder(sent);
+            EXPECT_EQ(listed(), inSent) << "the list read Sent before the change";
+        }
+        inSent.push_back(id);
+        std::sort(inSent.begin(), inSent.end());
+        EXPECT_TRUE(waitFor([&] {
+            std::vector<int> now = listed();
+            std::sort(now.begin(), now.end());
+            return now == inSent;
+        })) << listed().size() << " listed";
+        list->whileShowing = nullptr;
+        EXPECT_EQ(loadedOn, (std::vector<std::thread::id>{listThread, listThread}));
+        EXPECT_EQ(list->currentMailFolder(), sent);
+    }
 }
 
 TEST_F(MailListFacade, DeletingTheShownAccountEmptiesTheListAndStopsTheTimer)

@@ -8,13 +8,16 @@
 // went into the shown folder, and announces an account's new mails (1,14).
 // Whenever the shown list changed it posts (3,1) with a NotifyIdList.
 //
-// Threads: the GUI calls it from its thread; receive threads post type 15 and
-// so run addUpdateMailData; worker threads of the transport, the rules and
-// the folder facade call setCurrentMailFolder, refreshMailFolder and
-// deleteMail. The timer lives on the application's main thread; other
-// threads start and stop it through queued calls. The facade's lock is taken
-// before the engine's, never after it, and nothing is posted while it is
-// held, so a listener may call back into the facade.
+// Threads: the list's own thread is the application's main thread, where
+// the GUI calls it and its timer lives. Receive threads post type 15 and so
+// run addUpdateMailData; worker threads take mails off the list (deleteMail)
+// and ask for reloads through refreshMailFolder and reloadShownFolder, which
+// run on the list's thread: a worker's reload queued there comes after the
+// GUI's showing of a folder, never in the middle of it, so a folder that is
+// being shown when a worker changed it is read again once it is shown.
+// Other threads start and stop the timer through queued calls. The facade's
+// lock is taken before the engine's, never after it, and nothing is posted
+// while it is held, so a listener may call back into the facade.
 //
 // Virtual so that tests and other facades' tests can stand in a facade of
 // their own; a stand-in made with the protected constructor listens to
@@ -28,6 +31,7 @@
 #include <QVector>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -74,8 +78,19 @@ public:
     // Shows a folder (reloads it when it is the shown one) and posts (3,1)
     // operation 0. Starts the shown folder's IMAP refresh.
     virtual void setCurrentMailFolder(int folderId);
-    // setCurrentMailFolder when the folder is the shown one, else nothing.
+    // setCurrentMailFolder when the folder is the shown one, else nothing;
+    // from another thread, queued to the list's thread and decided there.
     virtual void refreshMailFolder(int folderId);
+    // setCurrentMailFolder of the shown folder, whatever it is then; from
+    // another thread, queued to the list's thread.
+    void reloadShownFolder();
+
+    // The core's stop and start: the refresh of the shown IMAP folder is
+    // stopped and waited for, and no folder shown afterwards starts one
+    // until the core starts again. They act on the process's facade when it
+    // was made, and are called from the list's thread.
+    static void stopFolderRefresh();
+    static void startFolderRefresh();
 
     // A header click: the same column flips the order, another starts
     // descending; column 1 (star) has no sort. Posts (3,1) operation 0.
@@ -139,6 +154,8 @@ protected:
 
     // Whether the timer runs; asked on the timer's thread (tests).
     bool timerActive() const;
+    // The refresh of the shown IMAP folder; null for a stand-in (tests).
+    CReadImapThreadMgr *folderRefresh();
 
     static IMailList *m_pInstance;
 
@@ -152,6 +169,9 @@ private:
     void startTimer();
     void stopTimer();
     void postListChanged(int operation, int mailId = 0);
+    // Runs the work on the list's thread: at once when called there (or
+    // when no application runs), else queued to it.
+    void onListThread(std::function<void()> work);
     // The account's system folder of that type (FOLDER_TYPE_...); -1, logged,
     // when there is none.
     int systemFolder(unsigned accountId, int type);
@@ -165,7 +185,9 @@ private:
     std::map<int, std::vector<int>> m_newMailByFolder; // still to be announced
 
     CMailListEngine *m_engine = nullptr;     // a test's engine; else the process's
+    std::mutex m_refreshLock;                // the refresh manager and whether the core stopped it
     std::unique_ptr<CReadImapThreadMgr> m_imapRefresh;
+    bool m_refreshStopped = false;
     QTimer *m_timer = nullptr;
     bool m_attached = false;
 };

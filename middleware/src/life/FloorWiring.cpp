@@ -45,10 +45,7 @@ MailListCalls mailListCalls()
 {
     MailListCalls calls;
     calls.shownAccount = [] { return IMailList::instance()->currentMailAccountID(); };
-    calls.reloadShown = [] {
-        IMailList *list = IMailList::instance();
-        list->setCurrentMailFolder(list->currentMailFolder());
-    };
+    calls.reloadShown = [] { IMailList::instance()->reloadShownFolder(); };
     calls.refreshFolder = [](int folderId) { IMailList::instance()->refreshMailFolder(folderId); };
     return calls;
 }

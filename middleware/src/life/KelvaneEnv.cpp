@@ -9,6 +9,7 @@
 #include "kelvane/CCMIStorage.h"
 #include "kelvane/CTagMail.h"
 #include "kelvane/IMail.h"
+#include "kelvane/IMailList.h"
 #include "kelvane/IMailReceiver.h"
 #include "kelvane/IMailSender.h"
 #include "mail/imaillist/CDBMailList.h"
@@ -56,6 +57,7 @@ void RekeyAgent()
 extern "C" int StartupKelvaneEnv()
 {
     CTagMail::instance();
+    IMailList::startFolderRefresh();
     RekeyAgent();
     mailAgent::GetInstance()->Init();
     mailAgent::GetInstance()->ImapRegisterCB(ImapAgentCallback);
@@ -74,11 +76,13 @@ extern "C" int ShutdownKelvaneEnv()
 {
     IMailReceiver *receiver = IMailReceiver::instance();
     // Nothing of the core may run on while the process's static objects go:
-    // passes, numbering, downloads, POP3 jobs and the send worker (its
-    // transfer aborted, queued mails left as drafts) are stopped and waited
-    // for, then the body workers (bounded; a worker stuck in the network is
-    // aborted), and the fetches of the bodies the reader asked for.
+    // passes, numbering, downloads, the refresh of the folder the list
+    // shows, POP3 jobs and the send worker (its transfer aborted, queued
+    // mails left as drafts) are stopped and waited for, then the body workers
+    // (bounded; a worker stuck in the network is aborted), and the fetches
+    // of the bodies the reader asked for.
     receiver->stopWorkers();
+    IMailList::stopFolderRefresh();
     IPubControl::stopRefresh();
     IPOPReceiver::shutdownInstance();
     IMailSender::instance()->shutdown();

@@ -87,7 +87,6 @@ int EmlImportThread(std::unique_ptr<EmlImportJob> job)
     SetWorkDescription(item, result == 0 ? kWorkTextDone : kWorkTextCheckImported, -1, -1,
                        result == 0 ? kWorkDone : kWorkFailed);
     post();
-    IMailList *list = IMailList::instance();
-    list->setCurrentMailFolder(list->currentMailFolder());
+    IMailList::instance()->reloadShownFolder();
     return result;
 }

@@ -79,8 +79,7 @@ std::vector<unsigned> mailsOf(int folderId)
 
 void reloadShownList()
 {
-    IMailList *list = IMailList::instance();
-    list->setCurrentMailFolder(list->currentMailFolder());
+    IMailList::instance()->reloadShownFolder();
 }
 
 } // namespace

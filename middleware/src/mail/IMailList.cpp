@@ -24,6 +24,7 @@
 #include <log4cpp/Category.hh>
 
 #include <algorithm>
+#include <utility>
 
 IMailList *IMailList::m_pInstance = nullptr;
 
@@ -46,13 +47,16 @@ IMailList::~IMailList()
     if (!m_attached)
         return;
     DeleteNotify(&IMailList::mailRecvNotify, this);
-    // The timer lives on the main thread; a queued start still on its way
-    // dies with it.
+    // The timer lives on the main thread; a queued start or reload still on
+    // its way dies with it (a reload queued from elsewhere after this point
+    // would outlive the facade: facades of tests end on the list's thread).
     if (m_timer) {
-        if (m_timer->thread() == QThread::currentThread())
+        if (m_timer->thread() == QThread::currentThread()) {
             delete m_timer;
-        else
+        } else {
+            QCoreApplication::removePostedEvents(m_timer, QEvent::MetaCall);
             m_timer->deleteLater();
+        }
     }
 }
 
@@ -215,16 +219,75 @@ void IMailList::setCurrentMailFolder(int folderId)
     postListChanged(kIdsReload);
 }
 
+// A worker that changed a folder (a send's move into Sent) asks from its own
+// thread. Decided there, a refresh that came while the GUI was showing that
+// very folder was lost: the folder was not yet the shown one, and the load
+// had read the folder before the change.
 void IMailList::refreshMailFolder(int folderId)
 {
-    if (folderId == m_folder)
-        setCurrentMailFolder(folderId);
+    onListThread([this, folderId] {
+        if (folderId == currentMailFolder())
+            setCurrentMailFolder(folderId);
+    });
+}
+
+void IMailList::reloadShownFolder()
+{
+    onListThread([this] { setCurrentMailFolder(currentMailFolder()); });
+}
+
+void IMailList::onListThread(std::function<void()> work)
+{
+    if (!m_timer || m_timer->thread() == QThread::currentThread() || !QCoreApplication::instance()) {
+        work();
+        return;
+    }
+    QMetaObject::invokeMethod(m_timer, std::move(work), Qt::QueuedConnection);
 }
 
 void IMailList::startImapRefresh(int folderId)
 {
-    if (m_imapRefresh)
+    std::lock_guard<std::mutex> lock(m_refreshLock);
+    if (m_imapRefresh && !m_refreshStopped)
         m_imapRefresh->setCurrentFolder(folderId);
+}
+
+// A refresh left running would go on writing into the store while the
+// process closes it.
+void IMailList::stopFolderRefresh()
+{
+    IMailList *list = m_pInstance;
+    if (!list)
+        return;
+    CReadImapThreadMgr *refresh = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(list->m_refreshLock);
+        list->m_refreshStopped = true;
+        refresh = list->m_imapRefresh.get();
+    }
+    // Waited for outside the lock: a refresh's last steps may ask the list
+    // for a reload.
+    if (refresh)
+        refresh->stop();
+}
+
+void IMailList::startFolderRefresh()
+{
+    IMailList *list = m_pInstance;
+    if (!list || !list->m_attached)
+        return;
+    std::unique_ptr<CReadImapThreadMgr> stopped;  // ends after the lock
+    std::lock_guard<std::mutex> lock(list->m_refreshLock);
+    if (!list->m_refreshStopped)
+        return;
+    list->m_refreshStopped = false;
+    stopped = std::exchange(list->m_imapRefresh, std::make_unique<CReadImapThreadMgr>());
+}
+
+CReadImapThreadMgr *IMailList::folderRefresh()
+{
+    std::lock_guard<std::mutex> lock(m_refreshLock);
+    return m_imapRefresh.get();
 }
 
 void IMailList::tellReceiver(int folderId)

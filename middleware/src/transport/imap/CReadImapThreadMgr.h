@@ -7,7 +7,8 @@
 // own thread for every IMAP folder the user opens.
 //
 // The manager owns its workers, one per folder, reused for every later
-// refresh of that folder; its destructor stops them and waits for them.
+// refresh of that folder; stop() and its destructor stop them and wait for
+// them.
 
 #include "util/KeyedWorkers.h"
 
@@ -23,6 +24,10 @@ public:
     // Starts the refresh of the folder when it is not the current one and
     // belongs to an IMAP account. Always 0.
     int setCurrentFolder(unsigned folderId);
+
+    // The core's stop: every refresh is stopped (its socket aborted) and
+    // waited for; later ones are dropped.
+    void stop() { m_workers.stopAll(); }
 
     unsigned currentFolder() const { return m_currentFolder; }
     // The folder's worker, null when it has none (tests wait on it).
