@@ -387,8 +387,9 @@ inline std::pair<int, int> thumb(QWidget *view, int barWidth)
 namespace samemail {
 
 // The page's scroll bar thumb of `view` dragged by the mouse to `toY` of the
-// view (the thumb's middle there), in steps as a hand moves, and let go.
-inline void dragThumb(QWidget *view, int barWidth, int toY)
+// view (the thumb's middle there), in steps as a hand moves, and let go
+// unless `held` (then letGo lets it go).
+inline void dragThumb(QWidget *view, int barWidth, int toY, bool held = false)
 {
     const std::pair<int, int> at = thumb(view, barWidth);
     ASSERT_GE(at.first, 0) << "no thumb drawn";
@@ -405,6 +406,17 @@ inline void dragThumb(QWidget *view, int barWidth, int toY)
         x.moveTo(from.x(), from.y() + (to.y() - from.y()) * step / 12);
         QTest::qWait(40);
     }
+    if (held)
+        return;
+    x.button(1, false);
+    QTest::qWait(60);
+}
+
+// The mouse button held since dragThumb let go.
+inline void letGo()
+{
+    XKeyboard x;
+    ASSERT_NE(x.display(), nullptr);
     x.button(1, false);
     QTest::qWait(60);
 }

@@ -19,32 +19,43 @@ namespace {
 
 using samemail::Mail;
 
-class SameMailOnlySoonerInTheWriter : public WriterFixture {
+class SameMailOnlySoonerInTheWriter : public WriterBesideWholeFixture {
 protected:
-    void TearDown() override
-    {
-        whole.reset();
-        MailWriterWindow::closeAll();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        WriterFixture::TearDown();
-    }
-
-    // The reply in parts (`writer`) and the same reply laid out whole.
+    // The reply in parts (`writer`) and the same reply laid out whole, the
+    // one in parts settled.
     void openBoth(const Mail &mail)
     {
-        const int id = parsedMailOf(mail.text, inbox);
-        whole.reset();
-        open(id, WriteType::WriteReply);
-        samemail::addTestScripts(writer->bodyEditor()->htmlPage());
-        writer->bodyEditor()->htmlPage()->setLaysOutInParts(true);
-        whole = std::make_unique<MailWriter>(id, WriteType::WriteReply);
-        samemail::addTestScripts(whole->bodyEditor()->htmlPage());
-        whole->bodyEditor()->htmlPage()->setLaysOutInParts(false);
-        whole->resize(900, 700);
-        whole->show();
-        ASSERT_TRUE(testsupport::waitUntil([&] { return writer->isBodyLoaded() && whole->isBodyLoaded(); }))
+        ASSERT_NO_FATAL_FAILURE(
+            WriterBesideWholeFixture::openBoth(parsedMailOf(mail.text, inbox), samemail::addTestScripts))
             << mail.name;
         ASSERT_TRUE(samemail::settled(writer->bodyEditor())) << mail.name;
+    }
+
+    // The writer's window has the keyboard, as the window a person clicks
+    // or types in has (an editor without it hides its selection).
+    static void giveKeyboard(MailWriter *w)
+    {
+        QWidget *input = w->bodyEditor()->inputWidget();
+        ASSERT_NE(input, nullptr);
+        w->raise();
+        w->activateWindow();
+        QApplication::setActiveWindow(w);
+        w->bodyEditor()->setFocus();
+        ASSERT_TRUE(testsupport::waitUntil([input] { return input->hasFocus(); }));
+    }
+
+    // A reply in parts alone, shown (and settled where asked).
+    QWebViewEdit *openInParts(const Mail &mail, bool settle = true)
+    {
+        open(parsedMailOf(mail.text, inbox), WriteType::WriteReply);
+        QWebViewEdit *view = writer->bodyEditor();
+        samemail::addTestScripts(view->htmlPage());
+        view->htmlPage()->setLaysOutInParts(true);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return writer->isBodyLoaded(); })) << mail.name;
+        if (settle) {
+            EXPECT_TRUE(samemail::settled(view)) << mail.name;
+        }
+        return view;
     }
 
     // Neither editor has the keyboard: no caret is drawn.
@@ -53,8 +64,6 @@ protected:
         for (MailWriter *w : {writer.get(), whole.get()})
             w->findChild<QWidget *>(QStringLiteral("m_subjectEdit"))->setFocus();
     }
-
-    std::unique_ptr<MailWriter> whole;
 };
 
 using SameMailOnlySoonerLooks = SameMailOnlySoonerInTheWriter;
@@ -105,11 +114,7 @@ TEST_F(SameMailOnlySoonerReads, ThePlainTextIsTheWholeText)
 TEST_F(SameMailOnlySoonerScrolls, CtrlEndInTheWriterShowsTheLastLineAndTheCaret)
 {
     const Mail mail = samemail::plainOfUnevenLines();
-    const int id = parsedMailOf(mail.text, inbox);
-    open(id, WriteType::WriteReply);
-    samemail::addTestScripts(writer->bodyEditor()->htmlPage());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return writer->isBodyLoaded(); }));
-    QWebViewEdit *view = writer->bodyEditor();
+    QWebViewEdit *view = openInParts(mail, false);
     ASSERT_TRUE(view->htmlPage()->hasParts());
     writer->raise();
     writer->activateWindow();
@@ -139,15 +144,7 @@ TEST_F(SameMailOnlySoonerScrolls, AShiftClickKeepsTheClickedLineAndDrawsTheSelec
     for (int i = 0; i < 2; ++i) {
         QWebViewEdit *view = writers[i]->bodyEditor();
         ASSERT_TRUE(samemail::settled(view));
-        // The window has the keyboard, as the window a person clicks in
-        // has: an editor without it hides its selection.
-        QWidget *input = view->inputWidget();
-        ASSERT_NE(input, nullptr);
-        writers[i]->raise();
-        writers[i]->activateWindow();
-        QApplication::setActiveWindow(writers[i]);
-        view->setFocus();
-        ASSERT_TRUE(testsupport::waitUntil([input] { return input->hasFocus(); }));
+        ASSERT_NO_FATAL_FAILURE(giveKeyboard(writers[i]));
         samemail::drawn(view);
         const QVariantList near = samemail::lineBox(view, mail.marks[2]);
         ASSERT_EQ(near.size(), 2);
@@ -163,7 +160,7 @@ TEST_F(SameMailOnlySoonerScrolls, AShiftClickKeepsTheClickedLineAndDrawsTheSelec
         // The clicked line's start, up to the click, drawn selected.
         drawn[i] = samemail::drawnAfter(
             view, unselected, QRect(QPoint(0, int(before[0].toDouble())), QPoint(110, int(before[1].toDouble()) - 1)));
-        EXPECT_TRUE(input->hasFocus()) << "the keyboard left the writer";
+        EXPECT_TRUE(view->inputWidget()->hasFocus()) << "the keyboard left the writer";
         const QVariantList after = samemail::lineBox(view, clicked);
         ASSERT_EQ(after.size(), 2);
         EXPECT_NEAR(after[0].toDouble(), before[0].toDouble(), 1) << "the clicked line moved";
@@ -175,6 +172,76 @@ TEST_F(SameMailOnlySoonerScrolls, AShiftClickKeepsTheClickedLineAndDrawsTheSelec
     }
     EXPECT_EQ(selected[0].size(), selected[1].size());
     EXPECT_EQ(samemail::differentPixels(drawn[0], drawn[1], samemail::shotName("writer", mail.name, "shift_click")), 0);
+}
+
+// The thumb dragged to the bottom as soon as the reply shows, and held
+// there while the heights of the parts above are measured: once the view
+// has settled the last line is on the screen, the button still down.
+TEST_F(SameMailOnlySoonerScrolls, TheThumbHeldAtTheBottomShowsTheLastLine)
+{
+    const Mail mail = samemail::plainOfUnevenLines();
+    QWebViewEdit *view = openInParts(mail, false);
+    ASSERT_TRUE(view->htmlPage()->hasParts());
+    ASSERT_NO_FATAL_FAILURE(giveKeyboard(writer.get()));
+    samemail::drawn(view);
+    samemail::dragThumb(view, kBar, view->height() + 40, true);
+    EXPECT_TRUE(samemail::settled(view));
+    samemail::drawn(view);
+    EXPECT_TRUE(samemail::onScreen(view, mail.marks.last())) << samemail::describeParts(view);
+    samemail::letGo();
+}
+
+// A click in a line far from the caret, in the middle of the text: the
+// caret goes there and the view stays where it was.
+TEST_F(SameMailOnlySoonerScrolls, AClickInALineLeavesTheViewWhereItIs)
+{
+    const Mail mail = samemail::plainOfUnevenLines();
+    QWebViewEdit *view = openInParts(mail);
+    ASSERT_TRUE(view->htmlPage()->hasParts());
+    ASSERT_NO_FATAL_FAILURE(giveKeyboard(writer.get()));
+    samemail::drawn(view);
+    samemail::dragThumb(view, kBar, view->height() / 2);
+    ASSERT_TRUE(samemail::settled(view));
+    const QImage unclicked = samemail::drawn(view);
+    const QString clicked = samemail::lineAt(view, view->height() / 2);
+    ASSERT_FALSE(clicked.isEmpty());
+    const QVariantList before = samemail::lineBox(view, clicked);
+    ASSERT_EQ(before.size(), 2);
+    const int top = int(before[0].toDouble()), bottom = int(before[1].toDouble());
+    samemail::click(view, QPoint(200, top + 3));
+    ASSERT_TRUE(samemail::settled(view));
+    // The caret drawn in the clicked line.
+    samemail::drawnAfter(view, unclicked, QRect(QPoint(150, top), QPoint(250, bottom - 1)));
+    const QVariantList after = samemail::lineBox(view, clicked);
+    ASSERT_EQ(after.size(), 2);
+    EXPECT_NEAR(after[0].toDouble(), before[0].toDouble(), 1) << "the view moved";
+    const QVariantList caret = samemail::call(view, "orvanaTestCaretBox").toList();
+    ASSERT_EQ(caret.size(), 2);
+    EXPECT_NEAR(caret[0].toDouble(), after[0].toDouble(), 1) << "the caret is not in the clicked line";
+}
+
+// Ctrl+A in the reply: the selection drawn over the first screen is the
+// one the reply laid out whole draws.
+TEST_F(SameMailOnlySoonerScrolls, CtrlADrawsTheSelectionAsLaidOutWhole)
+{
+    const Mail mail = samemail::plainOfUnevenLines();
+    ASSERT_NO_FATAL_FAILURE(openBoth(mail));
+    ASSERT_TRUE(writer->bodyEditor()->htmlPage()->hasParts());
+    QImage drawn[2];
+    MailWriter *writers[2] = {writer.get(), whole.get()};
+    for (int i = 0; i < 2; ++i) {
+        QWebViewEdit *view = writers[i]->bodyEditor();
+        ASSERT_TRUE(samemail::settled(view));
+        ASSERT_NO_FATAL_FAILURE(giveKeyboard(writers[i]));
+        // The first quoted line (the caret stands above the quote).
+        const QImage unselected = samemail::drawn(view);
+        const QVariantList first = samemail::lineBox(view, mail.marks.first());
+        ASSERT_EQ(first.size(), 2);
+        samemail::press(XK_a, true);
+        drawn[i] = samemail::drawnAfter(
+            view, unselected, QRect(QPoint(0, int(first[0].toDouble())), QPoint(300, int(first[1].toDouble()) - 1)));
+    }
+    EXPECT_EQ(samemail::differentPixels(drawn[0], drawn[1], samemail::shotName("writer", mail.name, "ctrl_a")), 0);
 }
 
 } // namespace
