@@ -7,8 +7,13 @@
 // round takes a mail the core has not read yet, so its store read and parse
 // count too.
 //
-// The first screen: the view's load stage is Shown (its cover lifted) and
-// WebEngine's widget in the view has painted after that. While the writers
+// The first screen, by two rules side by side: the view's load stage is
+// Shown (its cover lifted) and WebEngine's widget in the view has painted
+// after that (an event, the bench's first rule); and the first frame in
+// which the text's first line is drawn, read from the view's own pixels:
+// from Shown on, the view is grabbed at each paint of WebEngine's widget
+// (and every 20 ms) until the band where the page lays that line out holds
+// its ink (pixels far from the band's most common colour). While the writers
 // open, a key is typed every 150 ms until 3 s after their first screen; the
 // longest stop of drawing is the larger of two stalls from the click on:
 // the longest time the page's renderer took to answer a script of nothing
@@ -43,11 +48,14 @@
 
 #include "kelvane/IMail.h"
 
+#include "basewidgets/PageScripts.h"
 #include "basewidgets/QWebViewEdit.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
+#include <QJsonArray>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
@@ -56,6 +64,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -136,14 +145,20 @@ public:
         });
         m_ping.start(50);
         if (view->loadStage() == HtmlView::LoadStage::Shown)
-            m_shown = m_clock.elapsed();
+            shownNow();
         QObject::connect(view, &HtmlView::loadStageChanged, this, [this](HtmlView::LoadStage stage) {
             if (stage == HtmlView::LoadStage::Shown && m_shown < 0)
-                m_shown = m_clock.elapsed();
+                shownNow();
         });
+        QObject::connect(&m_look, &QTimer::timeout, this, [this] { look(); });
+        m_look.setInterval(20);
     }
     // Ms from the click to the first screen; -1 before it.
     qint64 firstScreen() const { return m_firstScreen; }
+    // Ms from the click to the first grab of the view that shows the first
+    // line's ink; -1 before it (or when the line is not on the first screen).
+    qint64 firstLine() const { return m_firstLine; }
+    bool lineSought() const { return m_lineSought; }
     qint64 shown() const { return m_shown; }
     // Longest time the renderer took to answer.
     qint64 longestRendererStall() const { return m_longestPing; }
@@ -153,6 +168,7 @@ public:
     {
         m_tick.stop();
         m_ping.stop();
+        m_look.stop();
         // One still out counts until now.
         if (m_pingSent >= 0)
             m_longestPing = std::max(m_longestPing, m_clock.elapsed() - m_pingSent);
@@ -162,7 +178,8 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if ((event->type() == QEvent::Paint || event->type() == QEvent::UpdateRequest) && m_view
+        // The paints of the bench's own grabs are not the view's.
+        if ((event->type() == QEvent::Paint || event->type() == QEvent::UpdateRequest) && m_view && !m_grabbing
             && watched->isWidgetType() && m_shown >= 0) {
             auto *widget = static_cast<QWidget *>(watched);
             QWidget *cover = m_view->coverWidget();
@@ -178,6 +195,88 @@ private:
         if (m_firstScreen < 0)
             m_firstScreen = m_clock.elapsed();
         ++m_frames;
+        if (m_lineSought && m_firstLine < 0 && !m_lookPending) {
+            // Grabbed from the event loop, not inside the paint.
+            m_lookPending = true;
+            QTimer::singleShot(0, this, [this] {
+                m_lookPending = false;
+                look();
+            });
+        }
+    }
+
+    // The view showed its text: where the page lays the first line out is
+    // asked for, and the view's pixels are read from now on.
+    void shownNow()
+    {
+        m_shown = m_clock.elapsed();
+        if (!m_view || !m_view->htmlPage())
+            return;
+        m_lineSought = true;
+        m_look.start();
+        const std::weak_ptr<char> alive = m_alive;
+        CallPageFunction(m_view->htmlPage(), "orvanaTestLineBox", {largebody::firstLine()},
+                         [this, alive](const QVariant &box) {
+            if (alive.expired())
+                return;
+            const QVariantList b = box.toList();
+            if (b.size() != 4) {
+                m_lineSought = false;
+                return;
+            }
+            m_band = QRect(QPoint(int(b[0].toDouble()), int(b[1].toDouble())),
+                           QPoint(int(b[2].toDouble()) - 1, int(b[3].toDouble()) - 1));
+            for (const auto &seen : m_seen)
+                if (m_firstLine < 0 && inked(seen.second))
+                    m_firstLine = seen.first;
+            m_seen.clear();
+        });
+    }
+
+    // The view grabbed now: whether the first line's band holds its ink (until
+    // the band is known, the grabs wait for it).
+    void look()
+    {
+        if (!m_lineSought || m_firstLine >= 0 || !m_view)
+            return;
+        const qint64 now = m_clock.elapsed();
+        m_grabbing = true;
+        const QImage image = m_view->grab().toImage();
+        m_grabbing = false;
+        if (m_band.isNull()) {
+            if (m_seen.size() < 50)
+                m_seen.emplace_back(now, image);
+            return;
+        }
+        if (inked(image))
+            m_firstLine = now;
+        if (m_firstLine >= 0)
+            m_look.stop();
+    }
+
+    // Letters drawn in the band: enough pixels far from its most common
+    // colour (the page's background there).
+    bool inked(const QImage &image) const
+    {
+        const QRect band = m_band.intersected(image.rect());
+        if (band.width() < 10 || band.height() < 4)
+            return false;
+        std::map<QRgb, int> counts;
+        for (int y = band.top(); y <= band.bottom(); ++y)
+            for (int x = band.left(); x <= band.right(); ++x)
+                ++counts[image.pixel(x, y)];
+        const QRgb ground = std::max_element(counts.begin(), counts.end(), [](const auto &a, const auto &b) {
+                                return a.second < b.second;
+                            })->first;
+        int ink = 0;
+        for (int y = band.top(); y <= band.bottom(); ++y)
+            for (int x = band.left(); x <= band.right(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                if (std::abs(qRed(p) - qRed(ground)) + std::abs(qGreen(p) - qGreen(ground)) +
+                        std::abs(qBlue(p) - qBlue(ground)) > 150)
+                    ++ink;
+            }
+        return ink >= 20;
     }
     void tick()
     {
@@ -191,6 +290,13 @@ private:
     QTimer m_tick;
     qint64 m_shown = -1;
     qint64 m_firstScreen = -1;
+    qint64 m_firstLine = -1;
+    bool m_lineSought = false;
+    bool m_lookPending = false;
+    bool m_grabbing = false;
+    QTimer m_look;
+    QRect m_band;  // where the first line is laid out, in the view
+    std::vector<std::pair<qint64, QImage>> m_seen;  // grabs before the band was known
     QTimer m_ping;
     qint64 m_pingSent = -1;
     qint64 m_longestPing = 0;
@@ -203,6 +309,7 @@ private:
 // What one view did in one round.
 struct Round {
     double firstScreen = -1;  // ms from the click
+    double firstLine = -1;    // ms from the click to the first line's ink
     double drawingStop = -1;  // writers: the longest stop of drawing, ms
     std::string note;
 };
@@ -225,8 +332,10 @@ public:
         laidOutWhole(m_pane->bodyView());
         watch.watch(m_pane->bodyView());
         Round round;
-        if (waitFor([&] { return watch.firstScreen() >= 0; }))
+        if (waitFor([&] { return watch.firstScreen() >= 0 && (watch.firstLine() >= 0 || !watch.lineSought()); })) {
             round.firstScreen = double(watch.firstScreen());
+            round.firstLine = double(watch.firstLine());
+        }
         return round;
     }
 
@@ -248,8 +357,10 @@ public:
         laidOutWhole(window->reader()->bodyView());
         watch.watch(window->reader()->bodyView());
         window->setFilePath(path);
-        if (waitFor([&] { return watch.firstScreen() >= 0; }))
+        if (waitFor([&] { return watch.firstScreen() >= 0 && (watch.firstLine() >= 0 || !watch.lineSought()); })) {
             round.firstScreen = double(watch.firstScreen());
+            round.firstLine = double(watch.firstLine());
+        }
         window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return round;
@@ -292,12 +403,14 @@ public:
         keys.start();
         Round round;
         const bool drawn = waitFor([&] {
-            return watch.firstScreen() >= 0 && clock.elapsed() > watch.shown() + kTypeAfterShownMs;
+            return watch.firstScreen() >= 0 && clock.elapsed() > watch.shown() + kTypeAfterShownMs &&
+                   (watch.firstLine() >= 0 || !watch.lineSought());
         });
         keys.stop();
         watch.stop();
         if (drawn) {
             round.firstScreen = double(watch.firstScreen());
+            round.firstLine = double(watch.firstLine());
             round.drawingStop = double(std::max(watch.longestRendererStall(), watch.longestTickGap()));
         }
         waitFor([&] { return writer->isBodyLoaded(); });
@@ -322,6 +435,8 @@ private:
     // lifted, after it has been read.
     void laidOutWhole(HtmlView *view) const
     {
+        // Where the first line stands (the tests' PageLines.js).
+        AddPageScripts(view->htmlPage(), {QStringLiteral(ORVANA_CLIENT_TESTS_DIR "/PageLines.js")});
         if (m_whole && view->htmlPage())
             view->htmlPage()->setLaysOutInParts(false);
     }
@@ -353,12 +468,14 @@ std::string smallHtml()
 
 void report(const char *what, const char *view, const std::vector<Round> &rounds)
 {
-    std::vector<double> first, stops;
+    std::vector<double> first, lines, stops;
     for (const Round &r : rounds) {
         first.push_back(r.firstScreen);
+        lines.push_back(r.firstLine);
         stops.push_back(r.drawingStop);
     }
     std::sort(first.begin(), first.end());
+    std::sort(lines.begin(), lines.end());
     std::sort(stops.begin(), stops.end());
     if (first.front() < 0) {
         std::printf("%-24s %-8s NOT SHOWN\n", what, view);
@@ -366,6 +483,11 @@ void report(const char *what, const char *view, const std::vector<Round> &rounds
     }
     std::printf("%-24s %-8s first screen median %6.0f ms  min %6.0f  max %6.0f", what, view, first[first.size() / 2],
                 first.front(), first.back());
+    if (lines.front() >= 0)
+        std::printf("  | first line drawn median %6.0f ms  min %6.0f  max %6.0f", lines[lines.size() / 2],
+                    lines.front(), lines.back());
+    else
+        std::printf("  | first line drawn: not seen in every round");
     if (stops.front() >= 0)
         std::printf("  | drawing stop median %5.0f ms  max %5.0f", stops[stops.size() / 2], stops.back());
     std::printf("  (%zu rounds, load %s)\n", first.size(), loadAverage().c_str());

@@ -92,10 +92,8 @@ TEST_F(LargeMailsAtASmallPaceReader, ABodyOf5MBIsLaidOutInPartsAndShowsWholeWher
         HtmlPage *page = reader->bodyView()->htmlPage();
         QVariant answer;
         ASSERT_TRUE(WebRunScript(page, QStringLiteral(
-            "[Array.prototype.filter.call(document.querySelectorAll('div'), function (d) {"
-            " return Array.prototype.some.call(d.attributes, function (a) {"
-            " return a.name.indexOf('data-orvana-part-') === 0; }); }).length,"
-            " document.body.textContent.replace(/\\s+/g, '')]"), &answer));
+            "[window.orvanaParts ? orvanaParts.list.length : 0, document.body.textContent.replace(/\\s+/g, '')]"),
+            &answer));
         const QVariantList found = answer.toList();
         ASSERT_EQ(found.size(), 2) << c.name;
         EXPECT_GT(found[0].toInt(), 10) << c.name;

@@ -35,32 +35,12 @@ void PrintTo(const Case &c, std::ostream *out)
 
 namespace {
 
-class LargeMailsAtASmallPaceWriter : public WriterFixture {
+class LargeMailsAtASmallPaceWriter : public WriterBesideWholeFixture {
 protected:
-    void TearDown() override
-    {
-        whole.reset();
-        MailWriterWindow::closeAll();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        WriterFixture::TearDown();
-    }
 
     int largeMail(const largebody::Case &c)
     {
         return parsedMailOf(largebody::message(c), inbox);
-    }
-
-    // The reply in parts (`writer`) and the same reply laid out whole.
-    void openBoth(int id)
-    {
-        open(id, WriteType::WriteReply);
-        writer->bodyEditor()->htmlPage()->setLaysOutInParts(true);
-        whole = std::make_unique<MailWriter>(id, WriteType::WriteReply);
-        whole->bodyEditor()->htmlPage()->setLaysOutInParts(false);
-        whole->resize(900, 700);
-        whole->show();
-        ASSERT_TRUE(testsupport::waitUntil([&] { return writer->isBodyLoaded() && whole->isBodyLoaded(); },
-                                           4 * testsupport::kHangLimitMs));
     }
 
     static QVariant run(MailWriter *w, const QString &script)
@@ -111,8 +91,6 @@ protected:
         readWhole.setHtml(laidOutWhole);
         EXPECT_EQ(read.toPlainText(), readWhole.toPlainText()) << step;
     }
-
-    std::unique_ptr<MailWriter> whole;
 };
 
 // A step of editing, done alike in both replies: the caret or a selection

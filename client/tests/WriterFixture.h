@@ -13,19 +13,25 @@
 #include "compose/AttachmentEdit.h"
 #include "compose/CustomTextEdit.h"
 #include "compose/MailWriter.h"
+#include "compose/MailWriterWindow.h"
 #include "compose/WriterSender.h"
 
 #include "kelvane/CConfigMgr.h"
 #include "store/CMailTextCache.h"
 #include "quarlen/IMimeParse.h"
 
+#include "basewidgets/HtmlPage.h"
 #include "basewidgets/HtmlProfile.h"
 #include "basewidgets/QWebViewEdit.h"
+
+#include "testsupport/EventLoop.h"
+#include "testsupport/HangLimit.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -233,4 +239,37 @@ protected:
 
 private:
     std::unique_ptr<WriterDataHome> m_dataHome;
+};
+
+// A reply in parts (`writer`) beside the same reply laid out whole (`whole`).
+class WriterBesideWholeFixture : public WriterFixture {
+protected:
+    void TearDown() override
+    {
+        whole.reset();
+        MailWriterWindow::closeAll();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        WriterFixture::TearDown();
+    }
+
+    // Both replies to the mail `id`, their bodies loaded; `ready` is given
+    // each body's page before it loads.
+    void openBoth(int id, const std::function<void(QWebEnginePage *)> &ready = nullptr)
+    {
+        whole.reset();
+        open(id, WriteType::WriteReply);
+        if (ready)
+            ready(writer->bodyEditor()->htmlPage());
+        writer->bodyEditor()->htmlPage()->setLaysOutInParts(true);
+        whole = std::make_unique<MailWriter>(id, WriteType::WriteReply);
+        if (ready)
+            ready(whole->bodyEditor()->htmlPage());
+        whole->bodyEditor()->htmlPage()->setLaysOutInParts(false);
+        whole->resize(900, 700);
+        whole->show();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return writer->isBodyLoaded() && whole->isBodyLoaded(); },
+                                           4 * testsupport::kHangLimitMs));
+    }
+
+    std::unique_ptr<MailWriter> whole;
 };

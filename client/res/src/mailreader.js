@@ -1,9 +1,12 @@
 // The reading pane's own functions in the mail's document (MailReader).
 
 // The pane's style for the body: the scroll bars of `css`, and none of the
-// document's own while the pane scrolls the body whole (orvana-whole).
+// document's own while the pane scrolls the body whole (orvana-whole). Its
+// element is marked as the program's own: it selects no element of the mail,
+// and a large text is still laid out in parts under it (textparts.js).
 function orvanaStyleReaderBody(css) {
   var style = document.createElement('style');
+  style.setAttribute('data-orvana-own', '');
   style.textContent = css + 'html.orvana-whole{overflow:hidden !important}';
   (document.head || document.documentElement).appendChild(style);
   document.documentElement.classList.add('orvana-whole');

@@ -496,6 +496,16 @@ void MailReader::bodyShown()
 void MailReader::adjustSizes()
 {
     const QSize contents = m_textBrowser->contentsSize();
+    // The horizontal bar first, and the pane laid out at once: it takes its
+    // height from the scroll area the body fills (measured before it, the
+    // body's last lines stood under a bar that came with a wide mail).
+    if (width() < contents.width()) {
+        m_horizontalScrollBar->setRange(0, contents.width() - width() + 40);
+        m_horizontalScrollBar->show();
+    } else {
+        m_horizontalScrollBar->hide();
+    }
+    layout()->activate();
     const bool whole = contents.height() <= kOnePieceLimit;
     int h = whole ? contents.height() : m_scrollArea->viewport()->height();
     if (HtmlPage *page = m_textBrowser->htmlPage())
@@ -512,12 +522,6 @@ void MailReader::adjustSizes()
     } else {
         m_content->setFixedHeight(area);
         m_textBrowser->setFixedHeight(std::max(h + area - need, 1));
-    }
-    if (width() < contents.width()) {
-        m_horizontalScrollBar->setRange(0, contents.width() - width() + 40);
-        m_horizontalScrollBar->show();
-    } else {
-        m_horizontalScrollBar->hide();
     }
 }
 

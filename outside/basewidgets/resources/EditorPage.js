@@ -82,8 +82,10 @@ function orvanaSetDefaultFont(family, points, colour) {
   b.style.color = colour;
 }
 
+// The text as laid out whole, a text in parts too (innerText reads only what
+// is laid out; textparts.js).
 function orvanaPlainText() {
-  return document.body ? document.body.innerText : '';
+  return orvanaPartsText();
 }
 
 // Text nodes of the body, for marking and replacing words in the text only.

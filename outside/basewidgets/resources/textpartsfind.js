@@ -14,7 +14,9 @@ function orvanaLayOutFound(mark, word) {
            (parts[start].compareDocumentPosition(from) & Node.DOCUMENT_POSITION_FOLLOWING))
       ++start;
   function layOut(part) {
-    if (part && part.hasAttribute(mark)) part.style.contentVisibility = 'visible';
+    if (!part || !part.hasAttribute(mark)) return;
+    if (part.orvanaPart) orvanaPartPin(part.orvanaPart);
+    else part.style.contentVisibility = 'visible';
   }
   for (var i = 0; i < parts.length; ++i) {
     var part = parts[(start + i) % parts.length];

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QTimer>
 #include <QWidget>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -92,6 +93,10 @@ QString partMark(const QByteArray &id)
 {
     return QStringLiteral("data-orvana-part-") + QString::fromLatin1(id);
 }
+
+// How long one step of settling the parts may keep the renderer from
+// drawing and answering keys, in ms.
+constexpr int kSettleStepMs = 25;
 
 // Where the hold goes: after a leading doctype, with what the parser lets
 // stand before one (white space, comments, the bogus ones among them such as
@@ -242,6 +247,7 @@ void HtmlPage::reloadContent()
         return;
     m_loading = true;
     m_started = false;
+    m_parts = false;
     ++m_loadNumber;
     load(m_own);
 }
@@ -249,6 +255,7 @@ void HtmlPage::reloadContent()
 void HtmlPage::start(const QUrl &url, bool held)
 {
     m_reloadAfterPrint = false;
+    m_parts = false;
     const QUrl previous = m_own;
     m_own = url;
     m_ownHeld = held;
@@ -320,10 +327,15 @@ void HtmlPage::reveal(bool ok)
     const quint64 number = m_loadNumber;
     const Hold hold = m_holds.value(m_own.toString());
     const std::weak_ptr<char> alive = m_alive;
+    m_parts = false;
+    m_settled = false;
     // Into parts first (textparts.js), then the hold lifted and the text laid
     // out once (HeldText.js).
     if (m_inParts && !hold.id.isEmpty())
-        CallPageFunction(this, "orvanaLayOutInParts", {partMark(hold.id)});
+        CallPageFunction(this, "orvanaLayOutInParts", {partMark(hold.id)}, [self, alive, number](const QVariant &count) {
+            if (!alive.expired() && self && self->m_loadNumber == number)
+                self->m_parts = count.toInt() > 0;
+        });
     CallPageFunction(this, "orvanaReveal",
                      {QString::fromLatin1(hold.id), hold.source.isNull() ? QJsonValue() : QJsonValue(hold.source)},
                      [self, alive, number, ok](const QVariant &) {
@@ -344,6 +356,41 @@ void HtmlPage::endLoad(bool ok)
         return;
     }
     emit loadStepped(LoadStep::Ended, ok);
+    settleParts();
+}
+
+void HtmlPage::settleParts()
+{
+    if (!m_parts || m_settling || m_loading)
+        return;
+    m_settling = true;
+    settleStep();
+}
+
+void HtmlPage::settleStep()
+{
+    QPointer<HtmlPage> self(this);
+    const quint64 number = m_loadNumber;
+    const std::weak_ptr<char> alive = m_alive;
+    CallPageFunction(this, "orvanaPartsSettle", {kSettleStepMs}, [self, alive, number](const QVariant &left) {
+        if (alive.expired() || !self)
+            return;
+        if (self->m_loadNumber != number || self->m_loading) {
+            self->m_settling = false;
+            return;
+        }
+        if (left.toInt() > 0) {
+            // From the event loop: the renderer draws and takes keys between steps.
+            QTimer::singleShot(0, self, [self, alive] {
+                if (!alive.expired() && self)
+                    self->settleStep();
+            });
+            return;
+        }
+        self->m_settling = false;
+        self->m_settled = true;
+        emit self->settled();
+    });
 }
 
 bool HtmlPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)

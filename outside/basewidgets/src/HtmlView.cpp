@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QMovie>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -233,6 +234,9 @@ void HtmlView::resizeEvent(QResizeEvent *event)
 {
     QWebEngineView::resizeEvent(event);
     m_cover->setGeometry(rect());
+    // A text in parts measured at another width wraps anew.
+    if (m_page && event->size().width() != event->oldSize().width())
+        m_page->settleParts();
 }
 
 bool HtmlView::event(QEvent *event)

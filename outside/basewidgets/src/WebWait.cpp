@@ -110,6 +110,10 @@ bool printWith(HtmlPage *page, T &out, const std::function<void(const std::funct
     QPointer<HtmlPage> alive(page);
     if (!waitForContent(page) || !alive->canPrint() || alive->isPrinting())
         return false;
+    // A print lays the page out anew: a text in parts is laid out whole
+    // first, or the parts out of sight would print blank.
+    if (alive->hasParts() && (!WebCallPageFunction(alive, "orvanaPartsWhole", {}) || !alive || alive->isLoading()))
+        return false;
     alive->beginPrint();
     const bool answered = waitFor<T>(page, out, start, LoadStart::Drops);
     if (alive)

@@ -53,10 +53,21 @@ public:
     QString takeNewestHeldText();
 
     // A large text held out of sight is put into parts before it is laid
-    // out, each styled and laid out only when it comes near the screen (off
-    // by default; see textparts.js): its first screen then costs about one
-    // screen's layout, whatever its size.
+    // out, each laid out only when it comes near the screen (off by
+    // default; see textparts.js): its first screen then costs about one
+    // screen's layout, whatever its size, and it draws, scrolls and prints
+    // as the text laid out whole.
     void setLaysOutInParts(bool parts) { m_inParts = parts; }
+    // Whether the text shown was put into parts.
+    bool hasParts() const { return m_parts && !m_loading; }
+    // Once the text in parts is shown, each part not yet laid out is laid
+    // out once, a few at a time, and its height kept: until then the page's
+    // height (and its width, where a line out of sight is wider than the
+    // page) are estimates. Settled: every part has its measured height
+    // (`settled` is emitted when a settling ends). The view calls
+    // settleParts again when its width changes (the lines wrap anew).
+    bool partsSettled() const { return hasParts() && m_settled && !m_settling; }
+    void settleParts();
     // The attribute that marks the parts of the newest text, empty when it
     // is not put into parts: the program's own readers of the document take
     // the parts out by it (textpartsundone.js).
@@ -94,6 +105,8 @@ signals:
     // A link of the content was clicked (also one meant for a new window).
     void linkClicked(const QUrl &url);
     void loadStepped(HtmlPage::LoadStep step, bool ok);
+    // The text in parts has settled (partsSettled).
+    void settled();
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
@@ -106,6 +119,7 @@ private:
     void onLoadFinished(bool ok);
     void reveal(bool ok);
     void endLoad(bool ok);
+    void settleStep();
 
     QUrl m_own;      // the text loading or shown
     QUrl m_waiting;  // the newest text, while m_own still loads
@@ -121,6 +135,9 @@ private:
     QHash<QString, Hold> m_holds;  // of each held text, by its URL
     quint64 m_loadNumber = 0;
     bool m_inParts = false;
+    bool m_parts = false;     // the newest text was put into parts
+    bool m_settling = false;  // a step of settling them is out
+    bool m_settled = false;
     bool m_printing = false;
     bool m_printLost = false;
     bool m_reloadAfterPrint = false;  // a reload was asked for while printing
