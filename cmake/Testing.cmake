@@ -85,6 +85,62 @@ if(ORVANA_PCH AND NOT TARGET orvana_test_pch_qt)
     target_compile_options(orvana_test_pch_widgets PRIVATE ${ORVANA_TEST_COMPILE_OPTIONS})
 endif()
 
+# orvana_discover_tests(<target> <prefix> <properties>): the tests of the
+# GoogleTest program <target>, listed by the program itself when CTest reads
+# its tests and the program is newer than its last listing, and named
+# <prefix><suite>.<test> with <properties>, as gtest_discover_tests' PRE_TEST
+# mode does, with CMake's own lister (GoogleTestAddTests.cmake). Done here
+# because that mode, in CMake 3.25, writes its include file during each
+# configure as one that includes itself until the generate step writes it
+# properly: a CTest that starts meanwhile in the same build folder (a start of
+# the program beside a test run, ninja regenerating after a CMake file
+# changed) fails with "Maximum recursion depth exceeded" and runs nothing.
+# Here the include file is written by the generate step alone, into place and
+# only when its text changed, so a CTest reads the old file or the new one,
+# and a configure that changes nothing does not make every program list its
+# tests again. The listing goes into place the same way, so two CTests in one
+# build folder never read a half-written one.
+function(orvana_discover_tests name prefix properties)
+    set(base "${CMAKE_CURRENT_BINARY_DIR}/${name}")
+    get_property(emulator TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR)
+    set(program "$<TARGET_FILE:${name}>")
+    set(listing "${base}_tests.cmake")
+    string(CONCAT content
+        "if(EXISTS [==[${program}]==])\n"
+        "  if(NOT EXISTS [==[${listing}]==] OR\n"
+        "     NOT [==[${listing}]==] IS_NEWER_THAN [==[${program}]==] OR\n"
+        "     NOT [==[${listing}]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")\n"
+        "    include([==[${_GOOGLETEST_DISCOVER_TESTS_SCRIPT}]==])\n"
+        "    string(RANDOM LENGTH 12 _orvana_tag)\n"
+        "    set(_orvana_listing [==[${listing}]==])\n"
+        "    gtest_discover_tests_impl(\n"
+        "      TEST_EXECUTABLE [==[${program}]==]\n"
+        "      TEST_EXECUTOR [==[${emulator}]==]\n"
+        "      TEST_WORKING_DIR [==[${ORVANA_TEST_BIN_DIR}]==]\n"
+        "      TEST_EXTRA_ARGS [==[]==]\n"
+        "      TEST_PROPERTIES [==[${properties}]==]\n"
+        "      TEST_PREFIX [==[${prefix}]==]\n"
+        "      TEST_SUFFIX [==[]==]\n"
+        "      TEST_FILTER [==[]==]\n"
+        "      NO_PRETTY_TYPES [==[FALSE]==]\n"
+        "      NO_PRETTY_VALUES [==[FALSE]==]\n"
+        "      TEST_LIST [==[${name}_TESTS]==]\n"
+        "      CTEST_FILE \"\${_orvana_listing}.\${_orvana_tag}\"\n"
+        # Listing a program's tests (under Xvfb for XVFB ones) takes long on
+        # a busy machine: the bound only catches a hang.
+        "      TEST_DISCOVERY_TIMEOUT [==[600]==]\n"
+        "      TEST_XML_OUTPUT_DIR [==[]==]\n"
+        "    )\n"
+        "    file(RENAME \"\${_orvana_listing}.\${_orvana_tag}\" \"\${_orvana_listing}\")\n"
+        "  endif()\n"
+        "  include([==[${listing}]==])\n"
+        "else()\n"
+        "  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\n"
+        "endif()\n")
+    file(GENERATE OUTPUT "${base}_discovery.cmake" CONTENT "${content}")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_discovery.cmake")
+endfunction()
+
 function(orvana_add_test name)
     cmake_parse_arguments(T "QT;GUI;XVFB;SERVERS" "PREFIX" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
@@ -124,18 +180,11 @@ function(orvana_add_test name)
         list(APPEND labels servers)
         list(APPEND props FIXTURES_REQUIRED servers)
     endif()
-    gtest_discover_tests(${name}
-        TEST_PREFIX "${T_PREFIX}"
-        DISCOVERY_MODE PRE_TEST
-        # Listing a program's tests (under Xvfb for XVFB ones) takes long on
-        # a busy machine: the bound only catches a hang.
-        DISCOVERY_TIMEOUT 600
-        WORKING_DIRECTORY "${ORVANA_TEST_BIN_DIR}"
-        PROPERTIES ${props})
+    orvana_discover_tests(${name} "${T_PREFIX}" "${props}")
 
-    # gtest_discover_tests flattens list-valued PROPERTIES (three variables
-    # would become one), so the list-valued ones are set by a script CTest
-    # runs after it has defined the discovered tests.
+    # The lister flattens list-valued properties (three variables would
+    # become one), so the list-valued ones are set by a script CTest runs
+    # after it has defined the discovered tests.
     if(T_XVFB)
         set(platform xcb)
         set(processors 2)
@@ -147,8 +196,9 @@ function(orvana_add_test name)
         LSAN_OPTIONS=${lsan_options})
     set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
     # ORVANA_TEST_SERVERS names the servers' instance of the run (one per run
-    # of CTest, see orvana_test_servers_folder).
-    file(WRITE "${script}"
+    # of CTest, see orvana_test_servers_folder). Like every script CTest
+    # reads, written into place by the generate step, and only when changed.
+    string(CONCAT content
         "include([==[${PROJECT_SOURCE_DIR}/cmake/TestHomes.cmake]==])\n"
         "if(${name}_TESTS)\n"
         "  set_tests_properties(\${${name}_TESTS} PROPERTIES\n"
@@ -162,6 +212,7 @@ function(orvana_add_test name)
         "    orvana_set_test_home(\"\${test}\" [==[${ORVANA_TEST_HOMES_DIR}]==] \"\${env}\")\n"
         "  endforeach()\n"
         "endif()\n")
+    file(GENERATE OUTPUT "${script}" CONTENT "${content}")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()
 
@@ -182,7 +233,7 @@ function(orvana_add_home_test name)
         endif()
     endforeach()
     set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_home.cmake")
-    file(WRITE "${script}"
+    string(CONCAT content
         "include([==[${PROJECT_SOURCE_DIR}/cmake/TestHomes.cmake]==])\n"
         "orvana_test_servers_folder([==[${ORVANA_TEST_SERVERS_DIR}]==] [==[${ORVANA_TEST_HOMES_DIR}]==] servers)\n"
         "add_test([==[${name}]==] ${command})\n")
@@ -191,9 +242,11 @@ function(orvana_add_home_test name)
         foreach(value IN LISTS H_PROPERTIES)
             string(APPEND properties " [==[${value}]==]")
         endforeach()
-        file(APPEND "${script}" "set_tests_properties([==[${name}]==] PROPERTIES${properties})\n")
+        string(APPEND content "set_tests_properties([==[${name}]==] PROPERTIES${properties})\n")
     endif()
-    file(APPEND "${script}"
+    string(APPEND content
         "orvana_set_test_home([==[${name}]==] [==[${ORVANA_TEST_HOMES_DIR}]==] \"\")\n")
+    # Written as orvana_add_test's scripts are.
+    file(GENERATE OUTPUT "${script}" CONTENT "${content}")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Loopback mail servers for trying the client without a mail account of one's own.
-#   scripts/demo-servers.sh start   builds what is missing, starts Dovecot (IMAP, POP3) and
+#   scripts/demo-servers.sh start   builds its seeding program if missing, starts Dovecot (IMAP, POP3) and
 #                                   an SMTP sink on 127.0.0.1, fills one account's inbox with
 #                                   2,000 mails, names the demo domain the service's own in
 #                                   the program folder's config/serverconfig.ini, makes a
@@ -70,8 +70,9 @@ make_stand_in_disk() {
 case "${1:-}" in
 start)
     "$root/scripts/setup.sh"
-    "$root/scripts/build.sh"
-    cmake --build "$ORVANA_BUILD_DIR" --target orvana_demo_seed >/dev/null
+    # The seeding program alone (a test build makes it too); nothing is
+    # configured again in a built folder (scripts/build.sh).
+    "$root/scripts/build.sh" orvana_demo_seed
     "${servers[@]}" start "$folder"
     if ! account="$("$ORVANA_BUILD_DIR/test-bin/orvana_demo_seed" "$folder")"; then
         "${servers[@]}" stop "$folder" >/dev/null

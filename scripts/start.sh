@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the client (the README's start command).
+# Installs what is missing, builds the program folder, and starts the client
+# (the README's start command). On a built checkout it configures and builds
+# nothing (scripts/build.sh), and it builds no test program, so a test run in
+# the same build folder goes on whole beside it.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 type="${ORVANA_BUILD_TYPE:-RelWithDebInfo}"
@@ -8,7 +11,7 @@ export ORVANA_BUILD_DIR="${ORVANA_BUILD_DIR:-$root/build/${type,,}}"
 export ORVANA_CMAKE_ARGS="-DORVANA_UDISK_EDITION=ON ${ORVANA_CMAKE_ARGS:-}"
 
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh"
+"$root/scripts/build.sh" orvana_program_folder
 
 program="$ORVANA_BUILD_DIR/bin/Orvana"
 if [[ ! -x "$program" ]]; then

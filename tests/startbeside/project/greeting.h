@@ -1,0 +1,3 @@
+#pragma once
+// What the stand-in client prints when it starts; its test checks it.
+const char *greeting();
