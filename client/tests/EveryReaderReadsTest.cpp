@@ -6,8 +6,8 @@
 // plaintext) that hold a cover over the page, a handler and a sheet as text.
 // Over the real core and the loopback servers (on Xvfb): the draft saved and
 // read back from the store, the mail sent and read back from the SMTP sink.
-// Each text is a fixed point of the renderer's parser and html5lib reads it
-// as the same tree; nothing of the mail stands outside the quote, no element
+// Each text is a fixed point of the renderer's parser and the standard's
+// other parsers read it as the same tree; nothing of the mail stands outside the quote, no element
 // carries a handler, every sheet selects inside its quote, and a web view of
 // its own draws the person's line (SavedTextReading.h). Every such reply is
 // saved and sent, and where something was left out the writer says so.
@@ -136,8 +136,10 @@ protected:
         window->show();
         MailWriter *writer = window->mailWriter();
         QWebViewEdit *editor = writer->bodyEditor();
-        if (!testsupport::waitUntil([&] { return writer->isBodyLoaded() || editor->loadFailed(); },
-                                    4 * testsupport::kHangLimitMs)
+        // As long as the editor's renderer works at the body: a hang is a
+        // load that stopped moving, not one a busy machine makes slow.
+        if (!testsupport::waitWhileMoving([&] { return writer->isBodyLoaded() || editor->loadFailed(); },
+                                          [&] { return testsupport::processorTicks(editor->htmlPage()->renderProcessPid()); })
             || editor->loadFailed()) {
             ADD_FAILURE() << "the writer's body never loaded: " << questions.join(QLatin1Char('|')).toStdString();
             return out;

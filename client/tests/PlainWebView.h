@@ -4,7 +4,7 @@
 // ours. What another reader of a saved or sent text would draw.
 
 #include "basewidgets/WebWait.h"
-#include "testsupport/HangLimit.h"
+#include "testsupport/EventLoop.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -31,7 +31,10 @@ inline bool ReadInAPlainView(const QString &html, const std::function<void(QWebE
     view.show();
     QSignalSpy loaded(&view, &QWebEngineView::loadFinished);
     view.load(QUrl::fromLocalFile(file.fileName()));
-    if (!loaded.wait(testsupport::kHangLimitMs))
+    // As long as the renderer works at it: a large text on a busy machine
+    // takes what it takes, and only a load that stopped moving is a hang.
+    if (!testsupport::waitWhileMoving([&] { return !loaded.isEmpty(); },
+                                      [&] { return testsupport::processorTicks(page.renderProcessPid()); }))
         return false;
     read(&page);
     return true;

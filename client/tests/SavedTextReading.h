@@ -1,10 +1,11 @@
 #pragma once
 // A text the writer saved or sent, read as readers of the HTML standard read
-// it: by the renderer's own parser (DOMParser, SavedTextReading.js) and by a
-// second parser of the standard (Debian's html5lib, standard_tree.py, run by
-// /usr/bin/python3), each with scripts off and, for small texts, on (a
-// reader that runs scripts reads a noscript's content as text), and shown
-// by a web view of its own (PlainWebView.h).
+// it: by the renderer's own parser (DOMParser, SavedTextReading.js) and by
+// other parsers of the standard (standard_tree.py, run by /usr/bin/python3):
+// Debian's html5-parser, written in C, with scripts off, and for small texts
+// html5lib too, with scripts off and on (a reader that runs scripts reads a
+// noscript's content as text), so that the two parsers are seen to read every
+// small text alike; and shown by a web view of its own (PlainWebView.h).
 
 #include "PlainWebView.h"
 #include "QuotedStyleMails.h"
@@ -67,31 +68,35 @@ inline QString treeDifference(const QJsonValue &a, const QJsonValue &b, const QS
     return path + QStringLiteral(": ") + shortText(a) + QStringLiteral(" against ") + shortText(b);
 }
 
-// html5lib's tree of `html`; null where the helper failed.
-inline QJsonValue standardTree(const QString &html, bool scripting, QString *error)
+// The trees that the `readers` of standard_tree.py ("c", "html5lib",
+// "html5lib-scripting") read from `html`, in their order; empty where the
+// helper failed. A parser with its whole input ends on its own, however
+// busy the machine: it is waited for as long as it runs.
+inline QJsonArray standardTrees(const QString &html, const QStringList &readers, QString *error)
 {
     QProcess python;
-    QStringList arguments{testFile("standard_tree.py")};
-    if (scripting)
-        arguments << QStringLiteral("--scripting");
-    python.start(QStringLiteral("/usr/bin/python3"), arguments);
+    python.start(QStringLiteral("/usr/bin/python3"), QStringList{testFile("standard_tree.py")} + readers);
     if (!python.waitForStarted()) {
         *error = QStringLiteral("/usr/bin/python3 did not start");
-        return QJsonValue();
+        return QJsonArray();
     }
     python.write(html.toUtf8());
     python.closeWriteChannel();
-    if (!python.waitForFinished(testsupport::kHangLimitMs) || python.exitCode() != 0) {
-        *error = QStringLiteral("html5lib's reading failed: ") + QString::fromUtf8(python.readAllStandardError());
-        return QJsonValue();
+    if (!python.waitForFinished(-1) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
+        *error = QStringLiteral("the standard's parsers failed: ") + QString::fromUtf8(python.readAllStandardError());
+        return QJsonArray();
     }
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+    const QJsonArray trees = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+    if (trees.size() != readers.size())
+        *error = QStringLiteral("the standard's parsers gave %1 trees for %2 readers").arg(trees.size()).arg(readers.size());
+    return trees;
 }
 
 // What the readers of `html` find unlike a saved or sent reply to a mail,
 // whose person typed `words`, one line each: empty when nothing. Looked at:
-// the renderer's parser writes the text again as it is; html5lib reads the
-// same tree (with scripts on too, for `withScripts`); in that tree nothing
+// the renderer's parser writes the text again as it is; html5-parser reads
+// the same tree, and for `withScripts` html5lib too, with scripts off and on;
+// in that tree nothing
 // of the mail stands outside the quote, no element carries a handler, every
 // sheet selects inside its quote (SavedTextReading.js); a web view of its
 // own draws the typed line, uncovered, in the editor's face, and nothing
@@ -122,15 +127,16 @@ inline QString readingFaults(const QString &html, const QString &words, bool wit
     if (!shown)
         return QStringLiteral("the plain view never loaded");
     const QJsonValue own = QJsonDocument::fromJson(tree.toUtf8()).array();
-    for (const bool scripting : {false, true}) {
-        if (scripting && !withScripts)
-            continue;
-        QString error;
-        const QJsonValue standard = standardTree(html, scripting, &error);
-        if (!error.isEmpty())
-            faults << error;
-        else if (const QString differ = treeDifference(own, standard); !differ.isEmpty())
-            faults << QStringLiteral("html5lib%1 reads another tree: ").arg(scripting ? " with scripts" : "") + differ;
+    QStringList readers{QStringLiteral("c")};
+    if (withScripts)
+        readers << QStringLiteral("html5lib") << QStringLiteral("html5lib-scripting");
+    QString error;
+    const QJsonArray trees = standardTrees(html, readers, &error);
+    if (!error.isEmpty())
+        return (faults << error).join(QLatin1Char('\n'));
+    for (int i = 0; i < readers.size(); ++i) {
+        if (const QString differ = treeDifference(own, trees[i]); !differ.isEmpty())
+            faults << readers[i] + QStringLiteral(" reads another tree: ") + differ;
     }
     return faults.join(QLatin1Char('\n'));
 }
