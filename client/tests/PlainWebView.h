@@ -31,6 +31,7 @@ inline bool ReadInAPlainView(const QString &html, const std::function<void(QWebE
     QWebEngineView view;
     view.setPage(&page);
     view.resize(900, 700);
+    page.setVisible(false);
     QSignalSpy loaded(&view, &QWebEngineView::loadFinished);
     view.load(QUrl::fromLocalFile(file.fileName()));
     // As long as the renderer works at it: a large text on a busy machine
