@@ -485,8 +485,12 @@ protected:
                 } else if (!db->openDataBase()) {
                     say("no store");
                 } else {
-                    for (const QString &file : FilesNamedBy(show(mailId)))
+                    const QString html = show(mailId);
+                    for (const QString &file : FilesNamedBy(html))
                         say((QFileInfo(file).isFile() ? "drawn " : "missing ") + file.toStdString() + "\n");
+                    if (FilesNamedBy(html).isEmpty())
+                        say("no picture named, the run's folder \""
+                            + MailWorkFiles::instance().runFolderName().toStdString() + "\": " + html.toStdString());
                 }
                 ::close(told[1]);
                 char byte;
@@ -522,18 +526,24 @@ protected:
         }
     }
 
-    static void end(Run &run)
+    // Ends the runs: a run made later holds the ends of those made before it, so all are
+    // closed before any is waited for.
+    static void end(std::initializer_list<Run *> runs)
     {
-        ::close(run.told);
-        ::close(run.end);
-        int status = 0;
-        EXPECT_EQ(::waitpid(run.pid, &status, 0), run.pid);
+        for (Run *run : runs) {
+            ::close(run->told);
+            ::close(run->end);
+        }
+        for (Run *run : runs) {
+            int status = 0;
+            EXPECT_EQ(::waitpid(run->pid, &status, 0), run->pid);
+        }
     }
 };
 
 TEST_F(TwoRunsOneProcessId, EachShowsItsPicturesFromAFolderOfItsOwn)
 {
-    const int id = received("two runs", "pic.png", kRedPng);
+    const int id = received("tworuns", "pic.png", kRedPng);
     const QString work = MailWorkFiles::workFolder();
     ASSERT_FALSE(work.isEmpty());
     // What an older build left, its run gone: a folder named after the process alone.
@@ -543,7 +553,7 @@ TEST_F(TwoRunsOneProcessId, EachShowsItsPicturesFromAFolderOfItsOwn)
     Run first = start(id);
     const std::string firstTold = told(first);
     if (firstTold == "no namespace") {
-        end(first);
+        end({&first});
         GTEST_SKIP() << "no PID namespace can be made here (it takes root)";
     }
     Run second = start(id);
@@ -562,8 +572,7 @@ TEST_F(TwoRunsOneProcessId, EachShowsItsPicturesFromAFolderOfItsOwn)
     EXPECT_TRUE(QFileInfo(secondRun.captured(1)).isFile());
     EXPECT_FALSE(QFileInfo::exists(work + "/run-4242")) << "an older build's run, gone";
 
-    end(first);
-    end(second);
+    end({&first, &second});
     MailWorkFiles::instance().start();
     QStringList left = QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     const QString own = MailWorkFiles::instance().runFolderName();
