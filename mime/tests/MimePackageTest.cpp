@@ -98,6 +98,14 @@ void ExpectWellFormedLines(const std::string &message)
     }
 }
 
+// `text` with each name of `names` ("$S") replaced by its value.
+std::string Filled(const std::map<std::string, std::string> &names, std::string text)
+{
+    for (const auto &name : names)
+        text = quarlen::ReplaceAll(text, name.first, name.second);
+    return text;
+}
+
 class Composer : public ::testing::Test {
 protected:
     std::string file(const std::string &name, const std::string &bytes)
@@ -105,6 +113,25 @@ protected:
         const std::string path = dir.file(name);
         WriteFile(path, bytes);
         return path;
+    }
+    // The HTML text of the message `composer` makes of `html` with the files below `work`
+    // (for the wire or kept), as the parser reads it back, each inline part's id written
+    // "cid:ID"; `parts` gets the inline parts.
+    std::string composedAndRead(CMimePackage &composer, const std::string &work, bool wire, const std::string &html,
+                                std::list<stMimePart> &parts)
+    {
+        composer.setLocalFiles(work, wire);
+        composer.setHtmlText(html, "utf-8", "quoted-printable");
+        CMimeParse parser;
+        parser.setWorkPath(dir.path() + "/read");
+        parser.loadText(Build(composer));
+        stString parsed;
+        parser.getHtmlText(parsed, false);
+        parser.getInlineParts(parts);
+        std::string sent = parsed.text;
+        for (const stMimePart &part : parts)
+            sent = quarlen::ReplaceAll(sent, "cid:" + part.contentId.substr(1, part.contentId.size() - 2), "cid:ID");
+        return sent;
     }
     testsupport::TempDir dir;
     CMimePackage package;
@@ -402,11 +429,7 @@ TEST_F(Composer, FilesTheHtmlNamesAnywhere)
         {"$O", "file://" + own},
         {"$W", work},
     };
-    const auto filled = [&](std::string text) {
-        for (const auto &name : names)
-            text = quarlen::ReplaceAll(text, name.first, name.second);
-        return text;
-    };
+    const auto filled = [&](const std::string &text) { return Filled(names, text); };
     const struct {
         const char *name;
         const char *html;
@@ -458,21 +481,11 @@ TEST_F(Composer, FilesTheHtmlNamesAnywhere)
             SCOPED_TRACE(std::string(c.name) + (wire ? ", for the wire" : ", kept"));
             const std::string html = filled(c.html);
             CMimePackage composer;
-            composer.setLocalFiles(work, wire);
-            composer.setHtmlText("<p>quoted</p>" + html, "utf-8", "quoted-printable");
-            CMimeParse parser;
-            parser.setWorkPath(dir.path() + "/read");
-            parser.loadText(Build(composer));
-            stString parsed;
-            parser.getHtmlText(parsed, false);
             std::list<stMimePart> parts;
-            parser.getInlineParts(parts);
+            const std::string sent = composedAndRead(composer, work, wire, "<p>quoted</p>" + html, parts);
             EXPECT_EQ(parts.size(), c.parts);
-            std::string sent = parsed.text;
-            for (const stMimePart &part : parts) {
+            for (const stMimePart &part : parts)
                 EXPECT_EQ(textcodec::DecodeBase64(part.content), kPng);
-                sent = quarlen::ReplaceAll(sent, "cid:" + part.contentId.substr(1, part.contentId.size() - 2), "cid:ID");
-            }
             const char *expected = wire ? c.wire : c.kept;
             EXPECT_EQ(sent, "<p>quoted</p>" + (*expected ? filled(expected) : html));
             std::list<std::string> unread;
@@ -506,11 +519,7 @@ TEST_F(OneTagReaderForMime, AFileAddressWrittenAsTextStaysAfterAnyMarkup)
     file("work/bg.png", kPng);
     const std::string own = file("own.png", kPng);
     const std::map<std::string, std::string> names = {{"$S", "file://" + work + "/bg.png"}, {"$O", "file://" + own}};
-    const auto filled = [&](std::string text) {
-        for (const auto &name : names)
-            text = quarlen::ReplaceAll(text, name.first, name.second);
-        return text;
-    };
+    const auto filled = [&](const std::string &text) { return Filled(names, text); };
     const struct {
         const char *name;
         const char *html;
@@ -537,20 +546,9 @@ TEST_F(OneTagReaderForMime, AFileAddressWrittenAsTextStaysAfterAnyMarkup)
         SCOPED_TRACE(c.name);
         const std::string html = filled(c.html);
         CMimePackage composer;
-        composer.setLocalFiles(work, true);
-        composer.setHtmlText(html, "utf-8", "quoted-printable");
-        CMimeParse parser;
-        parser.setWorkPath(dir.path() + "/read");
-        parser.loadText(Build(composer));
-        stString parsed;
-        parser.getHtmlText(parsed, false);
         std::list<stMimePart> parts;
-        parser.getInlineParts(parts);
+        EXPECT_EQ(composedAndRead(composer, work, true, html, parts), *c.wire ? filled(c.wire) : html);
         EXPECT_EQ(parts.size(), c.parts);
-        std::string sent = parsed.text;
-        for (const stMimePart &part : parts)
-            sent = quarlen::ReplaceAll(sent, "cid:" + part.contentId.substr(1, part.contentId.size() - 2), "cid:ID");
-        EXPECT_EQ(sent, *c.wire ? filled(c.wire) : html);
     }
 }
 
