@@ -52,6 +52,8 @@ struct ServerAnswers {
     NumberingImapServer::OtherClient meanwhile = NumberingImapServer::OtherClient::Nothing;
     // The server tells the inbox's count again before each answer, from the replay on.
     bool repeatsCount = false;
+    // Untagged lines the server tells before each answer to a look by number, from the replay on.
+    std::string beforeLooks = "";
 };
 
 void PrintTo(const ServerAnswers &answers, std::ostream *out)
@@ -126,6 +128,7 @@ TEST_P(GoneMailCommands, GoneMailEndsWithANoticeAndAnyOtherRefusalKeepsTheComman
         server.answerCommand(command, reply);
     server.changeDuringLookups(answers.meanwhile, 3, 2);
     server.repeatCount(answers.repeatsCount);
+    server.tellBeforeLooks(answers.beforeLooks);
     bus.clear();
 
     const MailAccount a = record(id);
@@ -201,6 +204,33 @@ const ServerAnswers kRepeatedCountAnswers[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(RepeatedExistsChangesNothing, GoneMailCommands, ::testing::ValuesIn(kRepeatedCountAnswers),
+                         [](const ::testing::TestParamInfo<ServerAnswers> &info) { return std::string(info.param.name); });
+
+// A server that breaks IMAP: a count below the one known without the expunges that make it
+// so, told with each refusal of a check, or a VANISHED of a UID the inbox never held, told
+// before each look by number. Neither is proof that a mail is gone, nor news that keeps the
+// looks from ending: the count is read again (the inbox selected anew), a VANISHED told before
+// or of expunges from before (EARLIER) changes nothing, and the numbering as the server then
+// shows it decides.
+const std::string kFallenCount = "* 2 EXISTS\r\n";
+const ServerAnswers kFallingCountAnswers[] = {
+    {"CountFallsMailThere", "", {{"UID FETCH", kFallenCount + kBad}}, false, 0, 0},
+    {"CountFallsMailGone", "", {{"UID FETCH", kFallenCount + kBad}}, true, 2, 0},
+    // Told at every look, even after the inbox was selected anew: the checks never end in
+    // "gone", and the commands stay for the next receive.
+    {"CountFallsAtEveryLookMailThere", "", {{"UID FETCH", kBad}}, false, 0, 2,
+     NumberingImapServer::OtherClient::Nothing, false, kFallenCount},
+    {"VanishedEarlierOfAnUnknownUidMailGone", kBad, {}, true, 3, 0, NumberingImapServer::OtherClient::Nothing, false,
+     "* VANISHED (EARLIER) 99\r\n"},
+    {"VanishedEarlierOfAnUnknownUidMailThere", "", {{"UID FETCH", kBad}}, false, 0, 0,
+     NumberingImapServer::OtherClient::Nothing, false, "* VANISHED (EARLIER) 99\r\n"},
+    {"VanishedOfAnUnknownUidToldAgainMailThere", "", {{"UID FETCH", kBad}}, false, 0, 0,
+     NumberingImapServer::OtherClient::Nothing, false, "* VANISHED 99\r\n"},
+    {"VanishedOfAnUnknownUidToldAgainMailGone", kBad, {}, true, 3, 0, NumberingImapServer::OtherClient::Nothing,
+     false, "* VANISHED 99\r\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(ACountThatFallsIsReadAgain, GoneMailCommands, ::testing::ValuesIn(kFallingCountAnswers),
                          [](const ::testing::TestParamInfo<ServerAnswers> &info) { return std::string(info.param.name); });
 
 } // namespace gonemail

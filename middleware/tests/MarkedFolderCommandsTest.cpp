@@ -98,11 +98,13 @@ TEST_F(MarkedFolderCommands, WithoutMarksTheSystemFoldersKeepTheirNamesOnTheServ
                            Step::on("{tag} UID FETCH 7 (UID)", "* 1 FETCH (UID 7)\r\n{tag} OK done\r\n"),
                            Step::on("{tag} UID COPY 7 ", "{tag} OK done\r\n"),
                            Step::on("{tag} UID STORE 7 +FLAGS", "* 1 FETCH (UID 7 FLAGS (\\Deleted))\r\n{tag} OK done\r\n"),
+                           // No UIDPLUS: an EXPUNGE only where no other message is marked deleted.
+                           Step::on("{tag} UID SEARCH DELETED", "* SEARCH 7\r\n{tag} OK done\r\n"),
                            Step::on("{tag} EXPUNGE", "* 1 EXPUNGE\r\n{tag} OK done\r\n"),
-                           Step::on("{tag} SELECT INBOX", "* 1 EXISTS\r\n* OK [UIDVALIDITY 7] ok\r\n{tag} OK [READ-WRITE] done\r\n"),
                            Step::on("{tag} UID FETCH 8 (UID)", "* 1 FETCH (UID 8)\r\n{tag} OK done\r\n"),
                            Step::on("{tag} UID COPY 8 ", "{tag} OK done\r\n"),
                            Step::on("{tag} UID STORE 8 +FLAGS", "* 1 FETCH (UID 8 FLAGS (\\Deleted))\r\n{tag} OK done\r\n"),
+                           Step::on("{tag} UID SEARCH DELETED", "* SEARCH 8\r\n{tag} OK done\r\n"),
                            Step::on("{tag} EXPUNGE", "* 1 EXPUNGE\r\n{tag} OK done\r\n"),
                            Step::on("{tag} LOGOUT", "* BYE\r\n{tag} OK done\r\n")});
     id = loopbackAccount("plain@example.test", server.port(), std::nullopt, {{"定时收取", "0"}});

@@ -10,8 +10,10 @@
 // another form (answerMissingUids), to answer a command otherwise or drop
 // the connection at it (answerCommand), to let another client change a
 // folder while this one looks a message up by number (changeDuringLookups),
-// and to tell the selected folder's count again before its answers
-// (repeatCount), as IMAP allows.
+// to tell the selected folder's count again before its answers
+// (repeatCount), as IMAP allows, and to tell other untagged lines before
+// its answers to FETCH by number (tellBeforeLooks), as a server that breaks
+// IMAP does.
 
 #include "testsupport/ScriptedServer.h"
 
@@ -138,6 +140,15 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         m_repeatCount = on;
     }
+    // From now on every answer to a FETCH by number (the looks of a check of
+    // one message) starts with `lines`: a count that fell without an expunge
+    // ("* 1 EXISTS"), a VANISHED of a UID the folder never held. Empty:
+    // nothing more.
+    void tellBeforeLooks(std::string lines)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_before = std::move(lines);
+    }
     // The UIDs the other client expunged and appended, in order.
     std::pair<std::vector<uint32_t>, std::vector<uint32_t>> otherClientsChanges() const
     {
@@ -152,6 +163,7 @@ public:
         m_missing.clear();
         m_commands.clear();
         m_change = OtherClient::Nothing;
+        m_before.clear();
     }
     std::vector<std::string> unknown() const
     {
@@ -289,7 +301,7 @@ private:
         if (verb == "SEARCH")
             return search(folder, std::vector<std::string>(w.begin() + 1, w.end()), byUid) + ok;
         if (verb == "FETCH" && w.size() >= 3) {
-            const std::string told = byUid ? std::string() : lookedAt(folder, w[1]);
+            const std::string told = byUid ? std::string() : m_before + lookedAt(folder, w[1]);
             return told + fetch(folder, w[1], upper(rest.substr(rest.find('(') + 1)), byUid) + ok;
         }
         if (verb == "STORE" && w.size() >= 4 && byUid)
@@ -365,7 +377,8 @@ private:
                 for (size_t i : found) {
                     const Message &m = folder.messages[i];
                     if (key == "ALL" || (key == "SEEN" && m.seen) || (key == "UNSEEN" && !m.seen)
-                        || (key == "FLAGGED" && m.flagged) || (key == "UNFLAGGED" && !m.flagged))
+                        || (key == "FLAGGED" && m.flagged) || (key == "UNFLAGGED" && !m.flagged)
+                        || (key == "DELETED" && m.deleted) || (key == "UNDELETED" && !m.deleted))
                         keep.push_back(i);
                 }
             }
@@ -467,6 +480,7 @@ private:
     size_t m_changesLeft = 0;
     size_t m_looks = 0; // FETCH n (UID) since the last UID FETCH
     bool m_repeatCount = false;
+    std::string m_before;
     std::vector<uint32_t> m_othersExpunged, m_othersAppended;
     scripted::ScriptedServer m_server; // last: it answers from the members above
 };

@@ -18,6 +18,9 @@
 #include <QUrl>
 
 #include <csignal>
+#include <poll.h>
+#include <sched.h>
+#include <sys/file.h>
 
 namespace {
 
@@ -136,7 +139,7 @@ protected:
     static QStringList unnamedFiles()
     {
         const std::set<QString> named = MailWorkFiles::instance().named();
-        const QString lock = QStringLiteral("/run-%1.lock").arg(::getpid());
+        const QString lock = "/" + MailWorkFiles::instance().runFolderName() + ".lock";
         QStringList unnamed;
         for (QDirIterator it(MailWorkFiles::workFolder(), QDir::Files | QDir::Hidden | QDir::System,
                              QDirIterator::Subdirectories);
@@ -372,7 +375,7 @@ TEST_F(PicturesWhileNamed, APictureStaysWhileNamedSweeps)
         const QString html = show(id);
         const QStringList pictures = FilesNamedBy(html);
         ASSERT_EQ(pictures.size(), 1);
-        EXPECT_TRUE(pictures[0].endsWith(QStringLiteral("/run-%1/mail-%2/pic.png").arg(::getpid()).arg(id)))
+        EXPECT_TRUE(pictures[0].endsWith(QStringLiteral("/%1/mail-%2/pic.png").arg(files.runFolderName()).arg(id)))
             << pictures[0].toStdString();
         if (!c.keptText)
             CMailTextCache::instance()->forget(id);
@@ -404,8 +407,9 @@ TEST_F(PicturesWhileNamed, APictureStaysWhileNamedAcrossAKill)
 {
     const int original = received("killed", "pic.png", kRedPng);
     const QString work = MailWorkFiles::workFolder();
-    const QString own = QStringLiteral("run-%1").arg(::getpid());
     show(original); // this run's folder, alive
+    const QString own = MailWorkFiles::instance().runFolderName();
+    ASSERT_FALSE(own.isEmpty());
     const int draft = savedReply(me, original);
     ASSERT_NO_FATAL_FAILURE(runKilledInChild([&] {
         CMailTextCache::instance()->forget(original);
@@ -438,4 +442,141 @@ TEST_F(PicturesWhileNamed, APictureStaysWhileNamedAcrossAKill)
     finish({draft});
     ASSERT_EQ(servers().deliveriesBy(me.login).size(), 2u);
     EXPECT_EQ(PicturesShownIn(servers().deliveriesBy(me.login)[1].data), std::vector<std::string>{kRedPng});
+}
+
+// Two runs of the program on one home whose processes have one number (two containers whose
+// program is process 1; here two PID namespaces of their own): each shows a mail with its
+// pictures, from a folder of its own, while the other lives. Once both are gone the next start
+// removes their folders, and what an older build named after the process alone ("run-<pid>").
+class TwoRunsOneProcessId : public PicturesWhileNamed {
+protected:
+    struct Run {
+        pid_t pid = -1;
+        int told = -1; // what the run tells: its shown pictures
+        int end = -1;  // closed: the run ends
+    };
+
+    // A run as process 1 of a PID namespace of its own: it shows the mail and tells, a line
+    // each, the pictures its shown text names ("drawn <path>", or "missing <path>" for a
+    // file that is not there; nothing where it names none), then lives until end(). It ends
+    // as a killed run does, its folder left. "no namespace" where none can be made.
+    Run start(int mailId)
+    {
+        int told[2], end[2];
+        EXPECT_EQ(::pipe2(told, O_CLOEXEC), 0);
+        EXPECT_EQ(::pipe2(end, O_CLOEXEC), 0);
+        db->closeDataBase();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(told[0]);
+            ::close(end[1]);
+            const auto say = [&](const std::string &text) {
+                const ssize_t written = ::write(told[1], text.data(), text.size());
+                (void)written;
+            };
+            if (::unshare(CLONE_NEWPID) != 0) {
+                say("no namespace");
+                ::_exit(0);
+            }
+            const pid_t one = ::fork();
+            if (one == 0) {
+                if (::getpid() != 1) {
+                    say("not process 1");
+                } else if (!db->openDataBase()) {
+                    say("no store");
+                } else {
+                    const QString html = show(mailId);
+                    for (const QString &file : FilesNamedBy(html))
+                        say((QFileInfo(file).isFile() ? "drawn " : "missing ") + file.toStdString() + "\n");
+                    if (FilesNamedBy(html).isEmpty())
+                        say("no picture named, the run's folder \""
+                            + MailWorkFiles::instance().runFolderName().toStdString() + "\": " + html.toStdString());
+                }
+                ::close(told[1]);
+                char byte;
+                while (::read(end[0], &byte, 1) > 0) {
+                }
+                ::_exit(0);
+            }
+            ::close(told[1]);
+            ::close(end[0]);
+            int status = 0;
+            ::waitpid(one, &status, 0);
+            ::_exit(0);
+        }
+        ::close(told[1]);
+        ::close(end[0]);
+        EXPECT_TRUE(db->openDataBase());
+        return Run{child, told[0], end[1]};
+    }
+
+    // All the run told, once it has told it.
+    static std::string told(const Run &run)
+    {
+        std::string text;
+        char buffer[4096];
+        for (;;) {
+            pollfd ready{run.told, POLLIN, 0};
+            if (::poll(&ready, 1, testsupport::kHangLimitMs) != 1)
+                return text + " (no end within the hang limit)";
+            const ssize_t got = ::read(run.told, buffer, sizeof buffer);
+            if (got <= 0)
+                return text;
+            text.append(buffer, size_t(got));
+        }
+    }
+
+    // Ends the runs: a run made later holds the ends of those made before it, so all are
+    // closed before any is waited for.
+    static void end(std::initializer_list<Run *> runs)
+    {
+        for (Run *run : runs) {
+            ::close(run->told);
+            ::close(run->end);
+        }
+        for (Run *run : runs) {
+            int status = 0;
+            EXPECT_EQ(::waitpid(run->pid, &status, 0), run->pid);
+        }
+    }
+};
+
+TEST_F(TwoRunsOneProcessId, EachShowsItsPicturesFromAFolderOfItsOwn)
+{
+    const int id = received("tworuns", "pic.png", kRedPng);
+    const QString work = MailWorkFiles::workFolder();
+    ASSERT_FALSE(work.isEmpty());
+    // What an older build left, its run gone: a folder named after the process alone.
+    ASSERT_TRUE(QDir(work).mkpath("run-4242/mail-7"));
+    ASSERT_TRUE(QFile(work + "/run-4242.lock").open(QIODevice::WriteOnly));
+
+    Run first = start(id);
+    const std::string firstTold = told(first);
+    if (firstTold == "no namespace") {
+        end({&first});
+        GTEST_SKIP() << "no PID namespace can be made here (it takes root)";
+    }
+    Run second = start(id);
+    const std::string secondTold = told(second);
+    const QRegularExpression drawn(QStringLiteral("^drawn (.*/(run-1-[0-9a-z]+)/mail-%1/pic.png)\n$").arg(id));
+    const QRegularExpressionMatch firstRun = drawn.match(QString::fromStdString(firstTold));
+    const QRegularExpressionMatch secondRun = drawn.match(QString::fromStdString(secondTold));
+    EXPECT_TRUE(firstRun.hasMatch()) << "the first run: " << firstTold;
+    EXPECT_TRUE(secondRun.hasMatch()) << "the second run, beside the first: " << secondTold;
+    EXPECT_NE(firstRun.captured(2), secondRun.captured(2));
+    EXPECT_TRUE(QFileInfo(firstRun.captured(1)).isFile()) << "the first run's picture stays beside the second";
+
+    // A start while both live leaves them their folders.
+    MailWorkFiles::instance().start();
+    EXPECT_TRUE(QFileInfo(firstRun.captured(1)).isFile());
+    EXPECT_TRUE(QFileInfo(secondRun.captured(1)).isFile());
+    EXPECT_FALSE(QFileInfo::exists(work + "/run-4242")) << "an older build's run, gone";
+
+    end({&first, &second});
+    MailWorkFiles::instance().start();
+    QStringList left = QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    const QString own = MailWorkFiles::instance().runFolderName();
+    left.removeAll(own);
+    left.removeAll(own + ".lock");
+    EXPECT_EQ(left, QStringList()) << "the folders of the runs that are gone";
 }

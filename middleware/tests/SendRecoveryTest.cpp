@@ -307,6 +307,12 @@ QStringList BelowWorkFolder()
     return paths;
 }
 
+// The picture "pic.png" a showing of the mail wrote, relative to the work folder.
+QString ShownPicture(int mailId)
+{
+    return QStringLiteral("%1/mail-%2/pic.png").arg(MailWorkFiles::instance().runFolderName()).arg(mailId);
+}
+
 // The files below the work folder that no kept text or window names, relative to it: what
 // was left behind.
 QStringList UnnamedBelowWorkFolder()
@@ -317,7 +323,7 @@ QStringList UnnamedBelowWorkFolder()
     for (QDirIterator it(folder.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
          it.hasNext();) {
         const QString path = QDir::cleanPath(it.next());
-        if (!named.count(path) && !path.endsWith(QStringLiteral("/run-%1.lock").arg(::getpid())))
+        if (!named.count(path) && !path.endsWith("/" + MailWorkFiles::instance().runFolderName() + ".lock"))
             paths << folder.relativeFilePath(path);
     }
     paths.sort();
@@ -429,8 +435,7 @@ TEST_F(NothingLeftBehindSends, AShownDraftsPicturesGoWithItsSend)
     // The reader wrote each draft's picture out, into a folder of the draft's own.
     const QStringList shown = BelowWorkFolder();
     for (int id : {delivered, failed})
-        EXPECT_TRUE(shown.contains(QStringLiteral("run-%1/mail-%2/pic.png").arg(::getpid()).arg(id)))
-            << shown.join(' ').toStdString();
+        EXPECT_TRUE(shown.contains(ShownPicture(id))) << shown.join(' ').toStdString();
     ASSERT_NO_FATAL_FAILURE(sendShown(me, delivered));
     ASSERT_NO_FATAL_FAILURE(sendShown(unreachable, failed));
     const int persons = draft(me, true, false);
@@ -444,7 +449,7 @@ TEST_F(NothingLeftBehindSends, AShownDraftsPicturesGoWithItsSend)
     for (size_t i = 0; i < sent.size(); ++i)
         EXPECT_EQ(Read(sent[i].data, m_dir.file("read" + std::to_string(i))).inlineParts.size(), 1u) << i;
     EXPECT_EQ(UnnamedBelowWorkFolder(), QStringList());
-    EXPECT_TRUE(BelowWorkFolder().contains(QStringLiteral("run-%1/mail-%2/pic.png").arg(::getpid()).arg(failed)))
+    EXPECT_TRUE(BelowWorkFolder().contains(ShownPicture(failed)))
         << "the failed draft's kept text names its picture";
     CMailTextCache::instance()->forget(delivered);
     CMailTextCache::instance()->forget(failed);
@@ -676,14 +681,14 @@ TEST_F(NothingLeftBehindSends, APictureShownUnderItsPlainNameGoesWithItsSend)
         SCOPED_TRACE(c.name);
         const int id = draft(me, true, true);
         ASSERT_NO_FATAL_FAILURE(show(id));
-        const QString mine = QStringLiteral("run-%1/mail-%2/pic.png").arg(::getpid()).arg(id);
+        const QString mine = ShownPicture(id);
         ASSERT_TRUE(BelowWorkFolder().contains(mine)) << BelowWorkFolder().join(' ').toStdString();
         QString others;
         if (c.otherShowing) {
             const unsigned other = storeMail(systemFolder(me.id, FOLDER_TYPE_INBOX), "", "inline");
             ASSERT_EQ(store->writeMailContent(other, ReceivedWithInlinePicture("pic.png")), 0);
             ASSERT_NO_FATAL_FAILURE(show(static_cast<int>(other)));
-            others = QStringLiteral("run-%1/mail-%2/pic.png").arg(::getpid()).arg(other);
+            others = ShownPicture(int(other));
             ASSERT_TRUE(BelowWorkFolder().contains(others)) << "a file of its own";
         }
         // The person takes the picture out; the timer saves the draft, the writer sends it.

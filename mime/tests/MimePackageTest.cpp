@@ -98,6 +98,14 @@ void ExpectWellFormedLines(const std::string &message)
     }
 }
 
+// `text` with each name of `names` ("$S") replaced by its value.
+std::string Filled(const std::map<std::string, std::string> &names, std::string text)
+{
+    for (const auto &name : names)
+        text = quarlen::ReplaceAll(text, name.first, name.second);
+    return text;
+}
+
 class Composer : public ::testing::Test {
 protected:
     std::string file(const std::string &name, const std::string &bytes)
@@ -105,6 +113,25 @@ protected:
         const std::string path = dir.file(name);
         WriteFile(path, bytes);
         return path;
+    }
+    // The HTML text of the message `composer` makes of `html` with the files below `work`
+    // (for the wire or kept), as the parser reads it back, each inline part's id written
+    // "cid:ID"; `parts` gets the inline parts.
+    std::string composedAndRead(CMimePackage &composer, const std::string &work, bool wire, const std::string &html,
+                                std::list<stMimePart> &parts)
+    {
+        composer.setLocalFiles(work, wire);
+        composer.setHtmlText(html, "utf-8", "quoted-printable");
+        CMimeParse parser;
+        parser.setWorkPath(dir.path() + "/read");
+        parser.loadText(Build(composer));
+        stString parsed;
+        parser.getHtmlText(parsed, false);
+        parser.getInlineParts(parts);
+        std::string sent = parsed.text;
+        for (const stMimePart &part : parts)
+            sent = quarlen::ReplaceAll(sent, "cid:" + part.contentId.substr(1, part.contentId.size() - 2), "cid:ID");
+        return sent;
     }
     testsupport::TempDir dir;
     CMimePackage package;
@@ -402,11 +429,7 @@ TEST_F(Composer, FilesTheHtmlNamesAnywhere)
         {"$O", "file://" + own},
         {"$W", work},
     };
-    const auto filled = [&](std::string text) {
-        for (const auto &name : names)
-            text = quarlen::ReplaceAll(text, name.first, name.second);
-        return text;
-    };
+    const auto filled = [&](const std::string &text) { return Filled(names, text); };
     const struct {
         const char *name;
         const char *html;
@@ -458,21 +481,11 @@ TEST_F(Composer, FilesTheHtmlNamesAnywhere)
             SCOPED_TRACE(std::string(c.name) + (wire ? ", for the wire" : ", kept"));
             const std::string html = filled(c.html);
             CMimePackage composer;
-            composer.setLocalFiles(work, wire);
-            composer.setHtmlText("<p>quoted</p>" + html, "utf-8", "quoted-printable");
-            CMimeParse parser;
-            parser.setWorkPath(dir.path() + "/read");
-            parser.loadText(Build(composer));
-            stString parsed;
-            parser.getHtmlText(parsed, false);
             std::list<stMimePart> parts;
-            parser.getInlineParts(parts);
+            const std::string sent = composedAndRead(composer, work, wire, "<p>quoted</p>" + html, parts);
             EXPECT_EQ(parts.size(), c.parts);
-            std::string sent = parsed.text;
-            for (const stMimePart &part : parts) {
+            for (const stMimePart &part : parts)
                 EXPECT_EQ(textcodec::DecodeBase64(part.content), kPng);
-                sent = quarlen::ReplaceAll(sent, "cid:" + part.contentId.substr(1, part.contentId.size() - 2), "cid:ID");
-            }
             const char *expected = wire ? c.wire : c.kept;
             EXPECT_EQ(sent, "<p>quoted</p>" + (*expected ? filled(expected) : html));
             std::list<std::string> unread;
@@ -489,6 +502,54 @@ TEST_F(Composer, FilesTheHtmlNamesAnywhere)
     stString parsed;
     parser.getHtmlText(parsed, false);
     EXPECT_NE(parsed.text.find(filled("<td background=\"$S\"><img src=\"cid:")), std::string::npos) << parsed.text;
+}
+
+// The composer reads a mail's HTML through the program's one reader of tags, as the tokenizer
+// reads it: a file address written as text stays in the sent mail whatever markup came before
+// it (a comment or a bogus one with an apostrophe made an earlier reader take all the text
+// after it for a tag), and one in a tag, a comment or a style sheet's url() goes as before. Text
+// stays text where the tokenizer reads it so: a title's, a text area's, a script's, and words
+// that read like a url().
+class OneTagReaderForMime : public Composer {};
+
+TEST_F(OneTagReaderForMime, AFileAddressWrittenAsTextStaysAfterAnyMarkup)
+{
+    const std::string work = dir.path() + "/work";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(work)));
+    file("work/bg.png", kPng);
+    const std::string own = file("own.png", kPng);
+    const std::map<std::string, std::string> names = {{"$S", "file://" + work + "/bg.png"}, {"$O", "file://" + own}};
+    const auto filled = [&](const std::string &text) { return Filled(names, text); };
+    const struct {
+        const char *name;
+        const char *html;
+        const char *wire; // "" for the HTML as given; "cid:ID" stands for any part's id
+        size_t parts;
+    } cases[] = {
+        {"text after a comment with an apostrophe", "<!-- don't --><p>see $O</p>", "", 0},
+        {"text after a bogus comment with an apostrophe", "<? it's ?><p>see $O</p>", "", 0},
+        {"text after a bogus comment of \"<!\"", "<!x'><p>see $O</p>", "", 0},
+        {"text after an apostrophe in a value", "<b title=\"it's\">see $O</b>", "", 0},
+        {"a tag after a comment with an apostrophe", "<!-- don't --><td background=\"$S\">see $O</td>",
+         "<!-- don't --><td background=\"cid:ID\">see $O</td>", 1},
+        {"a picture after a comment with an apostrophe", "<!-- don't --><p>see</p><img src=\"$O\">",
+         "<!-- don't --><p>see</p><img src=\"cid:ID\">", 1},
+        {"a style sheet after a comment with an apostrophe", "<!-- don't --><style>td { background: url($S) }</style>",
+         "<!-- don't --><style>td { background: url(cid:ID) }</style>", 1},
+        {"the address in a comment", "<!-- see $O -->", "<!-- see  -->", 0},
+        {"a picture in a comment", "<!-- <img src=\"$O\"> -->", "<!-- <img src=\"\"> -->", 0},
+        {"the text of a title, a text area and a script",
+         "<title>$O</title><textarea><td background=\"$O\"></textarea><script>var a = '$O';</script>", "", 0},
+        {"words that read like a url()", "<p>see url($O)</p>", "", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string html = filled(c.html);
+        CMimePackage composer;
+        std::list<stMimePart> parts;
+        EXPECT_EQ(composedAndRead(composer, work, true, html, parts), *c.wire ? filled(c.wire) : html);
+        EXPECT_EQ(parts.size(), c.parts);
+    }
 }
 
 TEST_F(Composer, AttachmentNames)

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -47,11 +48,13 @@ int LockFile(const QString &path, bool create)
 
 // Removes below `work` the folders and lock files of runs that are gone (a
 // lock file no process holds, or a folder with none): this build's
-// "run-<pid>", and the "send-<pid>" earlier builds made for their sends; and
-// the folders earlier builds made per draft, "draft-<id>", which nothing removed.
+// "run-<pid>-<token>", earlier builds' "run-<pid>", and the "send-<pid>"
+// earlier builds made for their sends; and the folders earlier builds made
+// per draft, "draft-<id>", which nothing removed.
 void RemoveLeftovers(const QString &work, const QString &own)
 {
-    static const QRegularExpression runName(QStringLiteral("^((?:run|send)-[0-9]+)(\\.lock)?$"));
+    static const QRegularExpression runName(
+        QStringLiteral("^(run-[0-9]+-[0-9a-z]+|(?:run|send)-[0-9]+)(\\.lock)?$"));
     static const QRegularExpression draftName(QStringLiteral("^draft-[0-9]+$"));
     const QDir dir(work);
     std::set<QString> others;
@@ -101,27 +104,41 @@ QString ShowingFolderOf(const QString &run, int mailId)
     return run + QStringLiteral("/mail-%1").arg(mailId);
 }
 
-} // namespace
-
 // ---- The run's folder --------------------------------------------------------------------
+
+// A name no other run's folder has, most likely: "run-<pid>-<token>". The
+// process number alone is no name of its own: two runs on one home may have
+// the same one (two containers whose program is process 1), and the second
+// then found the first's folder locked and had none.
+QString NewRunName()
+{
+    static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    QString token;
+    for (int i = 0; i < 10; ++i)
+        token += QLatin1Char(kDigits[QRandomGenerator::system()->bounded(36)]);
+    return QStringLiteral("run-%1-%2").arg(::getpid()).arg(token);
+}
+
+} // namespace
 
 // The folder of this run below the work folder with its lock. The lock file
 // is made and locked before the folder is made and removed after the folder
 // went, so a folder whose lock no process holds is a leftover. The lock goes
-// with the process however it ends.
+// with the process however it ends. A name whose lock another run holds is
+// never taken: the next name is tried.
 class MailWorkFiles::RunFolder {
 public:
-    explicit RunFolder(const QString &work)
-        : m_work(work), m_name(QStringLiteral("run-%1").arg(::getpid())), m_owner(::getpid())
+    explicit RunFolder(const QString &work) : m_work(work), m_owner(::getpid())
     {
-        const QString folder = path();
-        // A start's clean-up in another process may remove a lock file of
-        // this name (a process of the same number long gone) between its
-        // open and its lock.
-        for (int attempt = 0; attempt < 3 && m_lock < 0; ++attempt)
-            m_lock = LockFile(folder + QStringLiteral(".lock"), true);
+        // A start's clean-up in another process may also remove a lock file
+        // of a dead run between its open and its lock.
+        for (int attempt = 0; attempt < 5 && m_lock < 0; ++attempt) {
+            m_name = NewRunName();
+            m_lock = LockFile(path() + QStringLiteral(".lock"), true);
+        }
         if (m_lock < 0)
             return;
+        const QString folder = path();
         QDir(folder).removeRecursively();
         if (!QDir().mkpath(folder)) {
             close();
@@ -135,6 +152,7 @@ public:
     bool valid() const { return m_lock >= 0; }
     bool serves(const QString &work) const { return m_owner == ::getpid() && m_work == work; }
     const QString &name() const { return m_name; }
+    const QString &work() const { return m_work; }
     QString path() const { return m_work + QLatin1Char('/') + m_name; }
 
 private:
@@ -251,6 +269,12 @@ void MailWorkFiles::namedIn(std::string_view html, std::set<QString> &named) con
     }
 }
 
+QString MailWorkFiles::runFolderName() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_run && m_run->valid() && m_run->serves(m_run->work()) ? m_run->name() : QString();
+}
+
 int MailWorkFiles::hold(const QByteArray &html)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -310,7 +334,7 @@ void MailWorkFiles::start()
     std::lock_guard<std::mutex> lock(m_mutex);
     if (work.isEmpty())
         return;
-    RemoveLeftovers(work, m_run && m_run->serves(work) ? m_run->name() : QStringLiteral("run-%1").arg(::getpid()));
+    RemoveLeftovers(work, m_run && m_run->serves(work) ? m_run->name() : QString());
 }
 
 void MailWorkFiles::stop()

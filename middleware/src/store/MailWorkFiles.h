@@ -2,9 +2,10 @@
 // The files the core writes into the MIME parser's work folder (the
 // temp-image folder) to show mails and to send them, and when they go.
 //
-// Each run of the core writes into a folder of its own there, "run-<pid>",
-// which a lock file beside it ("run-<pid>.lock") marks as in use while the
-// process lives. A showing of a mail (the body fetch) writes the mail's
+// Each run of the core writes into a folder of its own there,
+// "run-<pid>-<token>" (a random token: two runs on one home may have the same
+// process number), which a lock file beside it ("<name>.lock") marks as in
+// use while the process lives. A showing of a mail (the body fetch) writes the mail's
 // pictures into "mail-<id>" inside it, so two mails never share a file, and
 // a send copies the files it carries into a folder of its own
 // ("send-<id>-XXXXXX") that goes with its record: a send takes nothing away.
@@ -17,7 +18,7 @@
 // when it is shown or sent. `sweep` removes the pictures nothing names; the
 // run's folder goes whole when the core stops (`stop`), and the core's start
 // removes the folders of runs that are gone, however they ended (`start`),
-// with the send folders earlier builds left ("send-<pid>", "draft-<id>").
+// with what earlier builds left ("run-<pid>", "send-<pid>", "draft-<id>").
 //
 // Any thread. Every member takes the record's lock; a sweep keeps it while
 // it removes, so a showing that begins meanwhile waits to begin.
@@ -67,6 +68,10 @@ public:
     // the token it gives (above 0).
     int hold(const QByteArray &html);
     void release(int token);
+
+    // The name of this run's folder in the work folder ("run-<pid>-<token>"),
+    // "" while it has none.
+    QString runFolderName() const;
 
     // The paths below this run's folder that a kept text or a hold names.
     std::set<QString> named() const;

@@ -7,6 +7,7 @@
 #include "textcodec/AddressList.h"
 #include "textcodec/ByteCodecs.h"
 #include "textcodec/FileUrls.h"
+#include "textcodec/TagReader.h"
 #include "textcodec/TextHelpers.h"
 
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <climits>
 #include <cstring>
 #include <random>
 #include <sys/stat.h>
@@ -357,33 +359,65 @@ std::string LocalPicturePath(const std::string &value)
     return path;
 }
 
-// Where a text stands in HTML: inside a tag (its name, attributes and their values) or
-// not. Asked in order of position, it reads the text once.
-class TagScan {
+// Where a text stands in HTML, as the tokenizer reads it (the program's one reader of tags):
+// in markup (a tag with its attributes and their values, a comment, a doctype), in a style
+// sheet, or in the text (the text of a script, a title or a text area among it). Asked in
+// order of position, it reads the HTML once.
+class MarkupScan {
 public:
-    bool inside(const std::string &html, size_t pos)
+    enum Place { Text, Markup, StyleSheet };
+
+    explicit MarkupScan(std::string_view html) : m_html(html), m_size(static_cast<int>(std::min<size_t>(html.size(), INT_MAX))) {}
+
+    Place at(size_t pos)
     {
-        for (; m_at < pos && m_at < html.size(); ++m_at) {
-            const char c = html[m_at];
-            if (!m_inTag) {
-                const char next = m_at + 1 < html.size() ? html[m_at + 1] : '\0';
-                m_inTag = c == '<' && (std::isalpha(static_cast<unsigned char>(next)) || next == '/' || next == '!' || next == '?');
-            } else if (m_quote) {
-                if (c == m_quote)
-                    m_quote = 0;
-            } else if (c == '"' || c == '\'') {
-                m_quote = c;
-            } else if (c == '>') {
-                m_inTag = false;
-            }
-        }
-        return m_inTag;
+        while (pos >= m_end && m_end < static_cast<size_t>(m_size))
+            next();
+        return pos < m_end ? m_place : Text;
     }
 
 private:
-    size_t m_at = 0;
-    bool m_inTag = false;
-    char m_quote = 0;
+    // The span after the current one.
+    void next()
+    {
+        namespace tags = textcodec::tagreader;
+        const int from = static_cast<int>(m_end);
+        if (m_after > from) {  // the text of the element whose start tag was the last span
+            span(m_after, m_afterPlace);
+            return;
+        }
+        const size_t lt = m_html.find('<', m_end);
+        if (lt >= static_cast<size_t>(m_size)) {
+            span(m_size, Text);
+            return;
+        }
+        if (static_cast<int>(lt) > from) {
+            span(static_cast<int>(lt), Text);
+            return;
+        }
+        const int at = static_cast<int>(lt);
+        if (at + 1 < m_size && tags::IsAsciiLetter(static_cast<unsigned char>(m_html[lt + 1]))) {
+            const tags::Tag tag = tags::ReadTag(m_html, at + 1);
+            m_after = tags::AfterStartTag(m_html, tag);
+            m_afterPlace = tag.named(m_html, "style") ? StyleSheet : Text;
+            span(tag.end < 0 ? m_size : tag.end, Markup);
+            return;
+        }
+        const tags::Markup markup = tags::MarkupAt(m_html, at);
+        span(markup.end, markup.token == tags::Token::Text ? Text : Markup);
+    }
+    void span(int end, Place place)
+    {
+        m_end = static_cast<size_t>(end);
+        m_place = place;
+    }
+
+    std::string_view m_html;
+    int m_size;
+    size_t m_end = 0;       // where the current span ends
+    Place m_place = Text;   // what it is
+    int m_after = 0;        // where the text of the last start tag's element ends
+    Place m_afterPlace = Text;
 };
 
 // Whether the text at `pos` is the argument of a CSS url(), quoted or not.
@@ -539,60 +573,10 @@ std::string CMimePackage::collectInlineImages(const std::string &html, const std
 {
     std::string out;
     size_t copied = 0;
-    size_t pos = 0;
-    while ((pos = FindIgnoreCase(html, "<img", pos)) != std::string::npos) {
-        size_t p = pos + 4;
-        pos = p;
-        if (p >= html.size() || !(IsBlank(html[p]) || html[p] == '\r' || html[p] == '\n' || html[p] == '/'))
+    for (const ValueAt &source : PictureSourcesIn(html)) {
+        if (source.end <= source.start)
             continue;
-        // The "src" attribute: a name of its own (not "data-src"), then '='.
-        size_t valueStart = std::string::npos, valueEnd = std::string::npos;
-        while (p < html.size() && html[p] != '>') {
-            const char c = html[p];
-            if (c == '"' || c == '\'') {
-                const size_t close = html.find(c, p + 1);
-                p = close == std::string::npos ? html.size() : close + 1;
-                continue;
-            }
-            const bool atName = CompareIgnoreCase(html.substr(p, 3), "src") == 0 && p > 0 &&
-                                (IsBlank(html[p - 1]) || html[p - 1] == '\r' || html[p - 1] == '\n');
-            if (!atName) {
-                ++p;
-                continue;
-            }
-            size_t q = p + 3;
-            while (q < html.size() && (IsBlank(html[q]) || html[q] == '\r' || html[q] == '\n'))
-                ++q;
-            if (q >= html.size() || html[q] != '=') {
-                p += 3;
-                continue;
-            }
-            ++q;
-            while (q < html.size() && (IsBlank(html[q]) || html[q] == '\r' || html[q] == '\n'))
-                ++q;
-            if (q < html.size() && (html[q] == '"' || html[q] == '\'')) {
-                const size_t close = html.find(html[q], q + 1);
-                if (close != std::string::npos) {
-                    valueStart = q + 1;
-                    valueEnd = close;
-                }
-                p = close == std::string::npos ? html.size() : close;
-            } else {
-                size_t e = q;
-                while (e < html.size() && !IsBlank(html[e]) && html[e] != '>' && html[e] != '\r' && html[e] != '\n')
-                    ++e;
-                valueStart = q;
-                valueEnd = e;
-            }
-            break;
-        }
-        // The search goes on after what this tag's scan has passed, so the
-        // HTML is read once however its tags are broken.
-        pos = p;
-        if (valueStart == std::string::npos || valueEnd <= valueStart)
-            continue;
-        pos = valueEnd;
-        const std::string path = LocalPicturePath(html.substr(valueStart, valueEnd - valueStart));
+        const std::string path = LocalPicturePath(html.substr(source.start, source.end - source.start));
         const std::string id = addInlineImage(path, charset);
         if (id.empty()) {
             // Web pictures and missing files stay links; the caller hears of the files.
@@ -601,9 +585,9 @@ std::string CMimePackage::collectInlineImages(const std::string &html, const std
                 m_unreadPictures.push_back(path);
             continue;
         }
-        out.append(html, copied, valueStart - copied);
+        out.append(html, copied, source.start - copied);
         out += "cid:" + id;
-        copied = valueEnd;
+        copied = source.end;
     }
     out.append(html, copied, std::string::npos);
     return out;
@@ -619,19 +603,22 @@ void CMimePackage::setLocalFiles(const std::string &pictureFolder, bool othersTa
 
 // A reader writes a mail's parts into the picture folder and names them wherever the mail used
 // them (a table's background, a srcset, a style's url()); a reply or a forward carries that
-// text. So a picture of the folder becomes an inline part wherever a tag or a url() names it,
-// and one that is gone is reported as a gone <img src> is. A file outside the folder is taken
-// from an <img src> only, as a mail's text could name any; for the wire its address goes.
-// Words of the text that read like a file URL stay as the person wrote them.
+// text. So a picture of the folder becomes an inline part wherever markup (a tag, a comment)
+// or a style sheet's url() names it, and one that is gone is reported as a gone <img src> is.
+// A file outside the folder is taken from an <img src> only, as a mail's text could name any;
+// for the wire its address goes. Words of the text (a title's, a text area's and a script's
+// among them) that read like a file URL stay as the person wrote them: the text is read as the
+// HTML tokenizer reads it (MarkupScan), so no comment or stray quote makes text a tag.
 std::string CMimePackage::collectNamedFiles(const std::string &html, const std::string &charset)
 {
     if (m_pictureFolder.isEmpty() && !m_othersTakenOut)
         return html;
     std::string out;
     size_t copied = 0;
-    TagScan tags;
+    MarkupScan scan(html);
     for (const FileUrlAt &url : FileUrlsIn(html)) {
-        if (!tags.inside(html, url.start) && !AfterUrlOpening(html, url.start))
+        const MarkupScan::Place place = scan.at(url.start);
+        if (place == MarkupScan::Text || (place == MarkupScan::StyleSheet && !AfterUrlOpening(html, url.start)))
             continue;
         if (std::find(m_unreadPictures.begin(), m_unreadPictures.end(), url.path) != m_unreadPictures.end())
             continue;

@@ -59,7 +59,8 @@ private:
     void setAddressList(const char *name, const std::list<std::string> &addresses, const std::string &charset);
     // Collects local pictures and points their references at "cid:" ids.
     std::string collectInlineImages(const std::string &html, const std::string &charset);
-    // The file URLs a tag or a url() holds other than in an <img src>.
+    // The file URLs markup (a tag, a comment) or a style sheet's url() holds
+    // other than in an <img src>.
     std::string collectNamedFiles(const std::string &html, const std::string &charset);
     // The content id of the picture file at `path` (one record per file), or
     // empty when no picture is there.

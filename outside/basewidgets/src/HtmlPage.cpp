@@ -5,11 +5,13 @@
 #include "basewidgets/PageScripts.h"
 
 #include "PageInstructions.h"
-#include "TagReader.h"
+
+#include "textcodec/TagReader.h"
 
 #include <QJsonArray>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QStringView>
 #include <QTimer>
 #include <QWidget>
 #include <QWebEngineScript>
@@ -17,9 +19,18 @@
 #include <QWebEngineSettings>
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 namespace {
+
+namespace tagreader = textcodec::tagreader;
+
+// A text's units as the tag reader reads them.
+std::u16string_view unitsOf(const QString &text)
+{
+    return std::u16string_view(QStringView(text).utf16(), size_t(text.size()));
+}
 
 // A text of this size or more is held out of sight while WebEngine parses it
 // and laid out once when it has all come. Drawn as it came, a long block of
@@ -73,13 +84,14 @@ int rootStyleReach(const QString &html)
     int reach = 0;
     qint64 read = 0;
     const QLatin1String open("<html");
+    const std::u16string_view units = unitsOf(html);
     for (int at = html.indexOf(open, 0, Qt::CaseInsensitive); at >= 0;
          at = html.indexOf(open, at + 1, Qt::CaseInsensitive)) {
-        if (!tagreader::TagNamedAt(html, at + 1, QLatin1String("html")))
+        if (!tagreader::TagNamedAt(units, at + 1, "html"))
             continue;  // another tag's name
-        const tagreader::Tag tag = tagreader::ReadTag(html, at + 1);
+        const tagreader::Tag tag = tagreader::ReadTag(units, at + 1);
         const int tagEnd = tag.end < 0 ? end : tag.end;
-        if (tag.has(html, QLatin1String("style")))
+        if (tag.has(units, "style"))
             reach = std::max(reach, tagEnd);
         read += tagEnd - at;
         if (read > 2 * qint64(end))
@@ -107,13 +119,14 @@ constexpr int kSettleStepMs = 25;
 int holdPosition(const QString &html)
 {
     const int size = html.size();
+    const std::u16string_view units = unitsOf(html);
     int at = 0;
     for (;;) {
-        while (at < size && tagreader::IsSpace(html[at]))
+        while (at < size && tagreader::IsSpace(units[size_t(at)]))
             ++at;
         if (at >= size || html[at] != QLatin1Char('<'))
             return 0;
-        const tagreader::Markup markup = tagreader::MarkupAt(html, at);
+        const tagreader::Markup markup = tagreader::MarkupAt(units, at);
         if (markup.token == tagreader::Token::Doctype)
             return markup.ended ? markup.end : 0;
         if (!markup.ended || (markup.token != tagreader::Token::Comment && markup.token != tagreader::Token::Nothing))

@@ -2,27 +2,31 @@
 // HTML tokenizer finds them.
 #include "PageInstructions.h"
 
-#include "TagReader.h"
+#include "textcodec/TagReader.h"
+
+#include <QStringView>
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 namespace {
 
+namespace tagreader = textcodec::tagreader;
 using tagreader::Tag;
+using Units = std::u16string_view;
 
 const QLatin1String kPrefix("data-orvana-");
 
 // The places where the prefix goes in the tag: before each attribute that
 // makes a meta or a base element act.
-void disarm(const QString &text, const Tag &tag, std::vector<int> &places)
+void disarm(Units text, const Tag &tag, std::vector<int> &places)
 {
-    const bool meta = tag.name == QLatin1String("meta");
-    if (!meta && tag.name != QLatin1String("base"))
+    const bool meta = tag.named(text, "meta");
+    if (!meta && !tag.named(text, "base"))
         return;
     for (const tagreader::Attribute &attribute : tag.attributes) {
-        if (meta ? attribute.named(text, QLatin1String("http-equiv"))
-                 : attribute.named(text, QLatin1String("href")) || attribute.named(text, QLatin1String("target")))
+        if (meta ? attribute.named(text, "http-equiv") : attribute.named(text, "href") || attribute.named(text, "target"))
             places.push_back(attribute.start);
     }
 }
@@ -30,18 +34,18 @@ void disarm(const QString &text, const Tag &tag, std::vector<int> &places)
 // Tags whose children a parser may tokenize otherwise than their place in
 // an HTML document says (no raw text inside <svg> and <math>, tags dropped
 // inside <select> and after <frameset>).
-bool readsOtherwise(const QString &name)
+bool readsOtherwise(Units text, const Tag &tag)
 {
-    return name == QLatin1String("svg") || name == QLatin1String("math") || name == QLatin1String("select")
-        || name == QLatin1String("frameset");
+    return tag.named(text, "svg") || tag.named(text, "math") || tag.named(text, "select")
+        || tag.named(text, "frameset");
 }
 
 // From `from` on, every "<meta" and "<base" that starts a tag anywhere.
-void disarmEverywhere(const QString &text, int from, std::vector<int> &places)
+void disarmEverywhere(Units text, int from, std::vector<int> &places)
 {
-    for (int at = text.indexOf(QLatin1Char('<'), from); at >= 0; at = text.indexOf(QLatin1Char('<'), at + 1)) {
-        if (tagreader::TagNamedAt(text, at + 1, QLatin1String("meta"))
-            || tagreader::TagNamedAt(text, at + 1, QLatin1String("base")))
+    for (size_t found = text.find(u'<', size_t(from)); found != Units::npos; found = text.find(u'<', found + 1)) {
+        const int at = int(found);
+        if (tagreader::TagNamedAt(text, at + 1, "meta") || tagreader::TagNamedAt(text, at + 1, "base"))
             disarm(text, tagreader::ReadTag(text, at + 1), places);
     }
 }
@@ -52,12 +56,13 @@ QString DisarmPageInstructions(const QString &html)
 {
     std::vector<int> places;
     const int size = html.size();
+    const Units text(QStringView(html).utf16(), size_t(size));
     Tag tag;
-    for (int at = tagreader::NextStartTag(html, 0, &tag); at >= 0;
-         at = tagreader::NextStartTag(html, tagreader::AfterStartTag(html, tag), &tag)) {
-        disarm(html, tag, places);
-        if (readsOtherwise(tag.name)) {
-            disarmEverywhere(html, tag.end < 0 ? size : tag.end, places);
+    for (int at = tagreader::NextStartTag(text, 0, &tag); at >= 0;
+         at = tagreader::NextStartTag(text, tagreader::AfterStartTag(text, tag), &tag)) {
+        disarm(text, tag, places);
+        if (readsOtherwise(text, tag)) {
+            disarmEverywhere(text, tag.end < 0 ? size : tag.end, places);
             break;
         }
     }

@@ -9,6 +9,8 @@
 #include "basewidgets/TextUtil.h"
 #include "basewidgets/WebWait.h"
 
+#include "textcodec/FileUrls.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -26,7 +28,6 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
@@ -49,15 +50,9 @@ QWebViewEdit::FontSource &fontSource()
 // Paths of local pictures named in `html` (file: sources of img elements).
 QStringList localPictures(const QString &html)
 {
-    static const QRegularExpression source(QStringLiteral("<img\\b[^>]*?\\bsrc\\s*=\\s*[\"']?(file:[^\"'\\s>]+)"),
-                                           QRegularExpression::CaseInsensitiveOption);
     QStringList paths;
-    QRegularExpressionMatchIterator it = source.globalMatch(html);
-    while (it.hasNext()) {
-        const QUrl url(it.next().captured(1));
-        if (url.isLocalFile())
-            paths << url.toLocalFile();
-    }
+    for (const std::string &path : textcodec::PictureFilesIn(html.toStdString()))
+        paths << QString::fromStdString(path);
     return paths;
 }
 

@@ -1,11 +1,13 @@
-// The one reader of HTML tags (run on Xvfb: the renderer's own HTML parser
-// is the judge). A table of texts in every way a tokenizer tells apart, the
-// cases where earlier readers of the program disagreed with it among them:
-// the tags the reader finds, with their attributes, and the comments it
-// passes over come in the order in which the parser builds elements and
-// comments of the same text. Beside it, what each "<" starts and where it
-// ends, and where the text of an element read as text ends.
-#include "TagReader.h"
+// The one reader of HTML tags (textcodec's TagReader.h; run on Xvfb: the
+// renderer's own HTML parser is the judge). A table of texts in every way a
+// tokenizer tells apart, the cases where earlier readers of the program
+// disagreed with it among them: the tags the reader finds, with their
+// attributes, and the comments it passes over come in the order in which the
+// parser builds elements and comments of the same text, read as the HTML
+// views read it (UTF-16) and as the MIME library does (UTF-8). What each "<"
+// starts and where the text of an element read as text ends are tabled in
+// outside/text/tests/TagReaderTest.cpp.
+#include "textcodec/TagReader.h"
 
 #include "basewidgets/HtmlView.h"
 #include "basewidgets/WebWait.h"
@@ -14,13 +16,17 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStringList>
+#include <QStringView>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string_view>
+#include <type_traits>
 
 namespace {
 
+namespace tagreader = textcodec::tagreader;
 using tagreader::Markup;
 using tagreader::Token;
 
@@ -37,6 +43,7 @@ const Text kTexts[] = {
     {"a_name_twice", "<b id=a id=b ID=c>x</b>"},
     {"less_than_signs_that_start_nothing", "a < b <1> <\xc3\xa4> <-b> <<i>"},
     {"comments", "<!--><b><!---><i><!-- a --!><u><!-- <em> -- > --!-> --><span><!----><s><!--<!-- --><q>"},
+    {"quotes_in_comments_and_text", "<!-- don't --><b>it's</b><? it's ?><i title=\"it's\">\"</i><!x'><u>'</u>"},
     {"bogus_comments", "<? <b> ?><i></ x <b>><u><!x <b>><em></><span><![CDATA[ <b> ]]><s>"},
     {"a_doctype_in_the_body", "<b><!DOCTYPE html PUBLIC \"a>b\"><i>"},
     {"end_tags_with_attributes", "<b>x</b title=\"<i>\" ><u></u/><s></s"},
@@ -70,15 +77,31 @@ QString asciiLower(QString name)
     return name;
 }
 
+// The text of a span of either form.
+template <class Char>
+QString spanOf(std::basic_string_view<Char> text, int at, int length)
+{
+    const auto span = text.substr(size_t(at), size_t(length));
+    if constexpr (std::is_same_v<Char, char>)
+        return QString::fromUtf8(span.data(), int(span.size()));
+    else
+        return QString(reinterpret_cast<const QChar *>(span.data()), int(span.size()));
+}
+
 // The reader's reading of a text: each start tag as its name and its
 // attributes' names (the first of a name only, sorted), each comment as
 // "#comment", in order; the root's, head's and body's tags, which the
 // parser merges into the elements it makes itself, left out.
-QStringList readerReading(const QString &text)
+template <class Char>
+QStringList readerReading(std::basic_string_view<Char> text)
 {
     QStringList out;
-    const int size = text.size();
-    for (int at = text.indexOf(QLatin1Char('<')); at >= 0 && at < size; at = text.indexOf(QLatin1Char('<'), at)) {
+    const int size = int(text.size());
+    for (int at = 0; at < size;) {
+        if (text[size_t(at)] != Char('<')) {
+            ++at;
+            continue;
+        }
         const Markup markup = tagreader::MarkupAt(text, at);
         if (markup.token == Token::Comment)
             out << QStringLiteral("#comment");
@@ -91,8 +114,8 @@ QStringList readerReading(const QString &text)
             break;  // the parser drops a tag the text ends in
         std::set<QString> names;
         for (const tagreader::Attribute &attribute : tag.attributes)
-            names.insert(asciiLower(text.mid(attribute.start, attribute.length)));
-        QStringList item{tag.name};
+            names.insert(asciiLower(spanOf(text, attribute.start, attribute.length)));
+        QStringList item{asciiLower(spanOf(text, tag.nameStart, tag.nameLength))};
         for (const QString &name : names)
             item << name;
         out << item.join(QLatin1Char(' '));
@@ -139,90 +162,16 @@ TEST_P(OneTagReader, FindsTheTagsAndCommentsTheParserBuilds)
     ASSERT_TRUE(WebRunScript(view.htmlPage(),
                              QString::fromLatin1(kParsed).arg(QString::fromUtf8(literal.mid(1, literal.size() - 2))),
                              &parsed));
-    EXPECT_EQ(readerReading(text).join(QLatin1String(" | ")).toStdString(),
-              parsed.toStringList().join(QLatin1String(" | ")).toStdString());
+    const std::string expected = parsed.toStringList().join(QLatin1String(" | ")).toStdString();
+    EXPECT_EQ(readerReading(std::u16string_view(QStringView(text).utf16(), size_t(text.size())))
+                  .join(QLatin1String(" | "))
+                  .toStdString(),
+              expected);
+    EXPECT_EQ(readerReading(std::string_view(GetParam().html)).join(QLatin1String(" | ")).toStdString(), expected)
+        << "read as UTF-8";
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, OneTagReader, ::testing::ValuesIn(kTexts),
                          [](const ::testing::TestParamInfo<Text> &info) { return std::string(info.param.name); });
-
-// What a "<" starts and where the tokenizer reads on, as the standard's
-// tokenizer says: one answer for what never ends (the text's end, not
-// ended), which the program's two readers of comments gave otherwise.
-TEST(OneTagReaderMarkup, EachLessThanSignStartsWhatTheTokenizerSays)
-{
-    struct Case {
-        const char *text;
-        Token token;
-        int end;  // -1: the text's end
-        bool ended;
-    };
-    const Case cases[] = {
-        {"<!-->x", Token::Comment, 5, true},
-        {"<!--->x", Token::Comment, 6, true},
-        {"<!---->x", Token::Comment, 7, true},
-        {"<!-- a --!>x-->", Token::Comment, 11, true},
-        {"<!-- a --!->x-->", Token::Comment, 16, true},
-        {"<!-- a -- >x-->", Token::Comment, 15, true},
-        {"<!-- never ended", Token::Comment, -1, false},
-        {"<!--", Token::Comment, -1, false},
-        {"<!-- ends at the end -->", Token::Comment, -1, true},
-        {"<?xml version=\"1.0\"?>x", Token::Comment, 21, true},
-        {"<? never ended", Token::Comment, -1, false},
-        {"<!x>y", Token::Comment, 4, true},
-        {"<![CDATA[>]]>", Token::Comment, 10, true},
-        {"</ x>y", Token::Comment, 5, true},
-        {"</>x", Token::Nothing, 3, true},
-        {"</", Token::Text, -1, true},
-        {"<!DOCTYPE html>x", Token::Doctype, 15, true},
-        {"<!doctype html public \"a>b\">", Token::Doctype, 25, true},
-        {"<!DOCTYPE html", Token::Doctype, -1, false},
-        {"</b title='>'>x", Token::EndTag, 14, true},
-        {"</b", Token::EndTag, -1, false},
-        {"<b title='>'>x", Token::StartTag, 13, true},
-        {"<b title='>", Token::StartTag, -1, false},
-        {"< b>", Token::Text, 1, true},
-        {"<\xc3\xa4>", Token::Text, 1, true},
-        {"<", Token::Text, 1, true},
-    };
-    for (const Case &c : cases) {
-        const QString text = QString::fromUtf8(c.text);
-        const Markup markup = tagreader::MarkupAt(text, 0);
-        EXPECT_EQ(int(markup.token), int(c.token)) << c.text;
-        EXPECT_EQ(markup.end, c.end < 0 ? text.size() : c.end) << c.text;
-        EXPECT_EQ(markup.ended, c.ended) << c.text;
-    }
-}
-
-// Where the tokenizer reads on after a start tag: past its element's text
-// where that is read as text, at the "<" of its own end tag, which ASCII
-// letters of any case name and white space, "/" or ">" ends.
-TEST(OneTagReaderMarkup, AnElementsTextEndsAtItsOwnEndTag)
-{
-    struct Case {
-        const char *text;
-        int after;  // -1: the text's end
-    };
-    const Case cases[] = {
-        {"<b>x</b>", 3},
-        {"<style>a</styles>b</STYLE >", 18},
-        {"<style>a</\xc5\xbftyle>b</style>", 17},
-        {"<title>a</title/>", 8},
-        {"<textarea>a</textarea", -1},
-        {"<scr\xc4\xb0pt>a</script>", 8},
-        {"<script>a<!--<script></script>b</script>--></script>", 31},
-        {"<script>a<!--<script></script>--></script>", 33},
-        {"<script><!--></script>", 13},
-        {"<script>a<!--<\xc5\xbf" "cript></script>", 21},
-        {"<script><!--<script></script>", -1},
-        {"<plaintext></plaintext>", -1},
-        {"<xmp title='</xmp>'>a</xmp>", 21},
-    };
-    for (const Case &c : cases) {
-        const QString text = QString::fromUtf8(c.text);
-        const tagreader::Tag tag = tagreader::ReadTag(text, 1);
-        EXPECT_EQ(tagreader::AfterStartTag(text, tag), c.after < 0 ? text.size() : c.after) << c.text;
-    }
-}
 
 } // namespace

@@ -135,6 +135,7 @@ struct CcxSocketImap::Impl {
     char delimiter = '/';
     bool delimiterKnown = false;
     bool selected = false;
+    std::string selectedName;       // the server's name of the selected mailbox
     std::set<uint32_t> deletedUids; // \Deleted set by this connection in the selected mailbox
     bool capabilitiesAfterLogin = false; // asked anew after login (mail agent)
     bool qresyncEnabled = false;
@@ -162,6 +163,7 @@ struct CcxSocketImap::Impl {
         selected = false;
         delimiterKnown = false;
         deletedUids.clear();
+        forgetNumbering();
         capabilitiesAfterLogin = false;
         qresyncEnabled = false;
         searchDisagreementLogged = false;
@@ -211,6 +213,7 @@ struct CcxSocketImap::Impl {
     // Turns libetpan's result of `command` into the engine's error state.
     bool check(int r, const std::string &command)
     {
+        noteCountOfAnswer();
         switch (r) {
         case MAILIMAP_NO_ERROR:
         case MAILIMAP_NO_ERROR_AUTHENTICATED:
@@ -500,6 +503,63 @@ struct CcxSocketImap::Impl {
         const mailimap_selection_info *selection = imap ? imap->imap_selection_info : nullptr;
         return selection && selection->sel_has_exists ? selection->sel_exists : 0;
     }
+    // Whether the numbering the engine knows may not be the server's: the
+    // count fell without the expunges that make it fall (a server that
+    // breaks IMAP; some tell "* 10 EXISTS" of a known 30), or messages went
+    // by UID (VANISHED), which says nothing of their numbers. Such a count
+    // is no proof that a message is gone: the mailbox is selected again
+    // (readNumberingAgain) before a message number is relied on.
+    bool numberingUnknown = false;
+    // The count the engine last accounted for, and the VANISHED sets told
+    // since the mailbox was selected: one told again changes nothing (its
+    // messages are gone already), nor does one of expunges from before
+    // (EARLIER), whose UIDs the numbering as it stands never held.
+    uint64_t accountedCount = 0;
+    std::set<std::string, std::less<>> vanishedTold;
+    static constexpr size_t kMaxVanishedTold = 64;
+    void forgetNumbering()
+    {
+        numberingUnknown = false;
+        accountedCount = selectedCount();
+        vanishedTold.clear();
+    }
+    // After an answer libetpan read: a count that fell further than the
+    // expunges it told.
+    void noteCountOfAnswer()
+    {
+        if (!selected || !imap || !imap->imap_selection_info || !imap->imap_selection_info->sel_has_exists)
+            return;
+        uint64_t expunged = 0;
+        if (imap->imap_response_info && imap->imap_response_info->rsp_expunged)
+            expunged = static_cast<uint64_t>(clist_count(imap->imap_response_info->rsp_expunged));
+        const uint64_t count = selectedCount();
+        if (count + expunged < accountedCount) {
+            ++numberingNews;
+            numberingUnknown = true;
+        }
+        accountedCount = count;
+    }
+    // Selects the mailbox anew where its numbering is unknown, keeping what
+    // this connection marked deleted there; false (with the error) when the
+    // server would not.
+    bool readNumberingAgain()
+    {
+        if (!numberingUnknown)
+            return true;
+        imapLog().info("IMAP %s: the message count of %s fell without an expunge, or messages went by UID; it is "
+                       "read again", mailnet::describe(endpoint).c_str(), selectedName.c_str());
+        std::set<std::string, std::less<>> told;
+        told.swap(vanishedTold);
+        const std::set<uint32_t> marked = deletedUids;
+        selected = false;
+        if (!check(mailimap_select(imap, selectedName.c_str()), "SELECT " + selectedName))
+            return false;
+        selected = true;
+        deletedUids = marked;
+        forgetNumbering();
+        vanishedTold.swap(told);
+        return true;
+    }
     std::unique_ptr<CcxEmailBundle> fetchHeadersInBatches(uint64_t first, uint64_t last);
     bool fetchWhole(mailimap_set *set, const std::set<uint64_t> &wanted, const std::string &what,
                     std::vector<std::pair<uint64_t, std::string>> &out);
@@ -565,32 +625,47 @@ CcxSocketImap::Impl::Answer CcxSocketImap::Impl::readAnswer(imapwire::ResponseRe
             return end("the server " + mailnet::describe(endpoint) + " ended the session: " + std::string(r.rest));
         case imapwire::Response::Continuation:
             return unreadable();
-        case imapwire::Response::Exists:
+        case imapwire::Response::Exists: {
             // A server may repeat the count it told before (IMAP allows it at
-            // any answer): that moves no message.
-            if (!imap->imap_selection_info || !imap->imap_selection_info->sel_has_exists
-                || imap->imap_selection_info->sel_exists != r.number)
+            // any answer): that moves no message. A count below the one known
+            // comes only after the expunges that made it so.
+            const bool known = imap->imap_selection_info && imap->imap_selection_info->sel_has_exists;
+            if (!known || imap->imap_selection_info->sel_exists != r.number)
                 ++numberingNews;
+            if (known && selected && r.number < imap->imap_selection_info->sel_exists)
+                numberingUnknown = true;
             if (imap->imap_selection_info) {
                 imap->imap_selection_info->sel_exists = static_cast<uint32_t>(std::min<uint64_t>(r.number, UINT32_MAX));
                 imap->imap_selection_info->sel_has_exists = 1;
             }
+            accountedCount = selectedCount();
             break;
+        }
         case imapwire::Response::Expunge:
             ++numberingNews;
             if (imap->imap_selection_info && imap->imap_selection_info->sel_exists > 0)
                 --imap->imap_selection_info->sel_exists;
+            accountedCount = selectedCount();
             break;
         case imapwire::Response::Vanished: {
-            // QRESYNC's form of EXPUNGE: by UID, so each counts once.
+            // QRESYNC's form of EXPUNGE, by UID: how many of the messages
+            // numbered now went is not told (a UID may be one the mailbox
+            // never held), so the count is read again before it is relied on.
             bool earlier = false;
             uint64_t gone = 0;
             if (!imapwire::parseVanished(r.rest, earlier, gone))
                 return unreadable();
+            if (earlier || vanishedTold.count(r.rest))
+                break;
+            if (vanishedTold.size() < kMaxVanishedTold)
+                vanishedTold.insert(std::string(r.rest));
             ++numberingNews;
-            if (!earlier && imap->imap_selection_info)
+            if (selected)
+                numberingUnknown = true;
+            if (imap->imap_selection_info)
                 imap->imap_selection_info->sel_exists -=
                     static_cast<uint32_t>(std::min<uint64_t>(gone, imap->imap_selection_info->sel_exists));
+            accountedCount = selectedCount();
             break;
         }
         default:
@@ -813,6 +888,8 @@ bool CcxSocketImap::SelectMailbox(const std::string &name)
     if (!d->check(mailimap_select(d->imap, server.c_str()), "SELECT " + name))
         return false;
     d->selected = true;
+    d->selectedName = server;
+    d->forgetNumbering();
     return true;
 }
 
@@ -1548,6 +1625,8 @@ bool CcxSocketImap::FetchFlags(uint64_t firstUid, uint64_t lastUid, CcxFlagListi
         return false;
     if (firstUid < 1 || lastUid < firstUid || lastUid > UINT32_MAX)
         return d->fail(CcxImapBadArgument, "not a valid UID range");
+    if (!d->readNumberingAgain())
+        return false;
     const uint64_t held = d->selectedCount();
     const uint64_t news = d->numberingNews;
     // Messages expunged or added meanwhile renumber the mailbox, even where
@@ -1603,8 +1682,12 @@ bool CcxSocketImap::HoldsMessage(uint64_t uid)
     // EXISTS of another count met meanwhile (another client's expunge and
     // append reported together leave the count as it was) makes the looks
     // start again, a few times at most; an EXISTS that repeats the count does
-    // not. A message is gone only by a halving that ran undisturbed.
+    // not. A count that fell without an expunge, or a VANISHED, is read
+    // again before a halving. A message is gone only by a halving that ran
+    // undisturbed.
     for (int round = 0; round < kNumberingRounds; ++round) {
+        if (!d->readNumberingAgain())
+            return false;
         const uint64_t news = d->numberingNews;
         uint64_t found = 0;
         const bool sought = d->seekUid(uid, d->selectedCount(), what, [](uint64_t) { return true; }, found);
@@ -1791,12 +1874,12 @@ bool CcxSocketImap::Expunge()
 {
     if (!d->ready(true, true))
         return false;
+    // Nothing marked here: nothing of this connection's to remove, and an
+    // EXPUNGE would remove what other clients marked.
+    if (d->deletedUids.empty())
+        return d->succeed();
     int r;
     if (mailimap_has_uidplus(d->imap)) {
-        // Nothing marked here: a plain EXPUNGE would remove what other
-        // clients marked, so there is nothing to send.
-        if (d->deletedUids.empty())
-            return d->succeed();
         mailimap_set *set = mailimap_set_new_empty();
         if (!set)
             return d->fail(CcxImapConnectionLost, "out of memory");
@@ -1805,6 +1888,24 @@ bool CcxSocketImap::Expunge()
         r = mailimap_uid_expunge(d->imap, set);
         mailimap_set_free(set);
     } else {
+        // Without UIDPLUS an EXPUNGE removes every message of the mailbox
+        // marked \Deleted, those another client marked (and may still mean
+        // to undelete) among them. So it goes only where no message but
+        // this connection's carries \Deleted, as a UID SEARCH DELETED just
+        // before tells; a mark another client makes between the two is the
+        // one risk left, which only UIDPLUS closes. Otherwise this
+        // connection's messages stay marked and nothing is sent
+        // (ExpungeWaits): the caller keeps a delete queued for them, so they
+        // stay hidden here, and a later expunge, when they are alone,
+        // removes them.
+        const std::unique_ptr<CcxMessageSet> marked = Search("DELETED", true);
+        if (!marked)
+            return false;
+        for (uint64_t uid : marked->getMessageSet())
+            if (uid > UINT32_MAX || !d->deletedUids.count(static_cast<uint32_t>(uid)))
+                return d->fail(CcxImapExpungeWaits,
+                               "another client's message marked deleted shares the mailbox (UID "
+                                   + std::to_string(uid) + "); without UIDPLUS the expunge waits until it is gone");
         r = mailimap_expunge(d->imap);
     }
     if (!d->check(r, "EXPUNGE"))
@@ -1929,6 +2030,8 @@ std::optional<ImapFolderStatus> ImapWatchConnection::Status(const std::string &n
         if (!d->check(mailimap_examine_condstore(d->imap, server.c_str(), &modSeq), "EXAMINE " + name))
             return std::nullopt;
         d->selected = true;
+        d->selectedName = server;
+        d->forgetNumbering();
         // 0 is a mailbox that keeps no mod-sequences (NOMODSEQ).
         result.highestModSeq = modSeq;
         result.hasModSeq = modSeq != 0;

@@ -353,6 +353,63 @@ TEST_F(ImapEngine, CopiesAndExpungesOnlyWhatItMarked)
     EXPECT_NE(imap->GetError(), CcxImapConnectionLost);
 }
 
+// A server without UIDPLUS (Dovecot telling the account no extension, as GNU Mailutils'
+// imap4d tells none): an EXPUNGE there removes every message marked \Deleted, so the engine
+// sends one only while no message but those this connection marked carries the mark (a UID
+// SEARCH DELETED just before). Another client's marked message stays; this connection's waits,
+// marked, and goes with the first expunge after it is alone.
+class AnotherClientsDeletedMailStays : public ImapEngine {
+protected:
+    void SetUp() override
+    {
+        ImapEngine::SetUp();
+        me = servers().newAccount("noplus", {}, false, "IMAP4rev1");
+    }
+};
+
+TEST_F(AnotherClientsDeletedMailStays, ThisConnectionsMarkedMessageWaitsUntilItIsAlone)
+{
+    servers().createFolder(me, "Trash");
+    servers().addMessage(me, "INBOX", message(1));
+    servers().addMessage(me, "INBOX", message(2), {"\\Deleted"}); // marked by another client
+    servers().addMessage(me, "INBOX", message(3));
+    servers().addMessage(me, "INBOX", message(4));
+    const auto uidsAndMarks = [&] {
+        std::vector<std::string> out;
+        for (const auto &m : servers().messages(me, "INBOX"))
+            out.push_back(std::to_string(m.uid) + (hasFlag(m, "\\Deleted") ? "+" : ""));
+        return out;
+    };
+    auto imap = login();
+    ASSERT_TRUE(imap->SelectMailbox("INBOX"));
+    ASSERT_TRUE(imap->Expunge()) << "nothing marked here: nothing to send";
+    EXPECT_EQ(uidsAndMarks(), (std::vector<std::string>{"1", "2+", "3", "4"}));
+
+    ASSERT_TRUE(imap->Copy(3, "Trash")) << imap->lastErrorText();
+    ASSERT_TRUE(imap->SetFlag(3, "DELETED", 1));
+    EXPECT_FALSE(imap->Expunge());
+    EXPECT_EQ(imap->GetError(), CcxImapExpungeWaits) << imap->lastErrorText();
+    EXPECT_EQ(uidsAndMarks(), (std::vector<std::string>{"1", "2+", "3+", "4"}));
+    ASSERT_TRUE(imap->Noop()) << "the session goes on";
+
+    // The other client takes its mark back; a later connection marks its own again.
+    {
+        auto other = login();
+        ASSERT_TRUE(other->SelectMailbox("INBOX"));
+        ASSERT_TRUE(other->SetFlag(2, "DELETED", 0));
+        other->Logout();
+    }
+    auto later = login();
+    ASSERT_TRUE(later->SelectMailbox("INBOX"));
+    ASSERT_TRUE(later->SetFlag(4, "DELETED", 1));
+    EXPECT_FALSE(later->Expunge()) << "3 is marked, by another connection as far as this one knows";
+    EXPECT_EQ(later->GetError(), CcxImapExpungeWaits);
+    ASSERT_TRUE(later->SetFlag(3, "DELETED", 1));
+    ASSERT_TRUE(later->Expunge()) << later->lastErrorText();
+    EXPECT_EQ(uidsAndMarks(), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(servers().messages(me, "Trash").size(), 1u);
+}
+
 TEST_F(ImapEngine, AppendsWithFlags)
 {
     servers().createFolder(me, "Sent");

@@ -228,7 +228,8 @@ TEST(GoneMailCommandsCheck, AMessageIsGoneOnlyWhereTheServerShowsIt)
          CcxImapAnswerBelied, true},
         // The looks by number hold only while the numbering holds still: another client's
         // expunge and append, told by EXPUNGE or VANISHED and EXISTS together, keep the count
-        // but move the messages; the looks are made again.
+        // but move the messages; the looks are made again (after a VANISHED, which does not
+        // say how many of the messages numbered went, of the count read again).
         {"BAD, an expunge and an append while looked at, the count as it was", 3, 6,
          {refused("UID FETCH 6 (UID)", bad), Answer("FETCH 2 (UID)", UidAt(2, 4)),
           Answer("FETCH 3 (UID)", "* 1 EXPUNGE\r\n* 3 EXISTS\r\n" + UidAt(3, 8)), Answer("FETCH 2 (UID)", UidAt(2, 6)),
@@ -236,7 +237,8 @@ TEST(GoneMailCommandsCheck, AMessageIsGoneOnlyWhereTheServerShowsIt)
          CcxImapNoError, true},
         {"BAD, VANISHED and an append while looked at, the count as it was", 3, 6,
          {refused("UID FETCH 6 (UID)", bad), Answer("FETCH 2 (UID)", UidAt(2, 4)),
-          Answer("FETCH 3 (UID)", "* VANISHED 2\r\n* 3 EXISTS\r\n" + UidAt(3, 8)), Answer("FETCH 2 (UID)", UidAt(2, 6)),
+          Answer("FETCH 3 (UID)", "* VANISHED 2\r\n* 3 EXISTS\r\n" + UidAt(3, 8)),
+          Step::on("{tag} SELECT", "* 3 EXISTS\r\n{tag} OK done\r\n"), Answer("FETCH 2 (UID)", UidAt(2, 6)),
           Answer("FETCH 1 (UID)", UidAt(1, 4))},
          CcxImapNoError, true},
         {"BAD, an expunge alone while looked at", 3, 6,
@@ -340,6 +342,92 @@ TEST(RepeatedExistsChangesNothing, TheListingIsTaken)
     };
     for (const ListingCase &c : cases)
         ExpectListing(c);
+}
+
+// A count below the one known, without the expunges that make it so, comes from a server that
+// breaks IMAP ("* 10 EXISTS" of a known 30): the numbering is read again (the mailbox selected
+// anew) before a look by number, so a mail there is never taken for gone from the count that
+// fell; where the count keeps falling the check ends unanswered (AnswerBelied), never "gone".
+// A VANISHED of expunges from before (EARLIER), or one told before, changes nothing: it keeps
+// no check from ending. The mailbox holds UIDs 2, 4, ..., 12 (numbers 1 to 6).
+TEST(ACountThatFallsIsReadAgain, TheLookupByNumberReadsTheCountAgain)
+{
+    const std::string bad = "{tag} BAD Failed to parse message set\r\n";
+    const std::string fallen = "* 2 EXISTS\r\n";
+    const Step selectAgain = Step::on("{tag} SELECT", "* 6 EXISTS\r\n{tag} OK done\r\n");
+    const auto refused = [&](uint64_t uid, const std::string &before) {
+        return Step::on("{tag} UID FETCH " + std::to_string(uid) + " (UID)", before + bad);
+    };
+    // The looks of a halving of six messages for UID 10 (or 9): numbers 4, 6 and 5, `before`
+    // told before the answer to the first, `always` before every answer.
+    const auto looks = [](const std::string &before, const std::string &always = "") {
+        return std::vector<Step>{Answer("FETCH 4 (UID)", before + always + UidAt(4, 8)),
+                                 Answer("FETCH 6 (UID)", always + UidAt(6, 12)),
+                                 Answer("FETCH 5 (UID)", always + UidAt(5, 10))};
+    };
+    const auto join = [](std::vector<std::vector<Step>> parts) {
+        std::vector<Step> all;
+        for (auto &part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    const struct {
+        const char *name;
+        uint64_t uid;
+        std::vector<Step> steps; // after the SELECT
+        bool noopFirst;          // a NOOP answered with the count that fell comes before the check
+        int error;               // NoError: held
+    } cases[] = {
+        {"the count falls with the refusal, the mail there", 10,
+         join({{refused(10, fallen), selectAgain}, looks("")}), false, CcxImapNoError},
+        {"the count falls with the refusal, the mail gone", 9, join({{refused(9, fallen), selectAgain}, looks("")}),
+         false, CcxImapNoSuchMessage},
+        {"the count fell at a NOOP before, the mail there", 10,
+         join({{Step::on("{tag} NOOP", fallen + "{tag} OK done\r\n"), refused(10, ""), selectAgain}, looks("")}), true,
+         CcxImapNoError},
+        {"the count falls at a look", 10, join({{refused(10, "")}, looks(fallen), {selectAgain}, looks("")}), false,
+         CcxImapNoError},
+        {"the count falls at every look", 10,
+         join({{refused(10, "")}, looks(fallen), {selectAgain}, looks(fallen), {selectAgain}, looks(fallen)}), false,
+         CcxImapAnswerBelied},
+        {"VANISHED (EARLIER) of a UID never held at every look, the mail gone", 9,
+         join({{refused(9, "")}, looks("", "* VANISHED (EARLIER) 99\r\n")}), false, CcxImapNoSuchMessage},
+        {"VANISHED (EARLIER) of a UID never held at every look, the mail there", 10,
+         join({{refused(10, "")}, looks("", "* VANISHED (EARLIER) 99\r\n")}), false, CcxImapNoError},
+        {"VANISHED of a UID never held, told again at every look", 10,
+         join({{refused(10, "")}, looks("", "* VANISHED 99\r\n"), {selectAgain}, looks("", "* VANISHED 99\r\n")}),
+         false, CcxImapNoError},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedServer server(kListingGreeting, Script(6, c.steps));
+        CcxSocketImap imap;
+        ASSERT_TRUE(OpenSelected(imap, server)) << imap.lastErrorText();
+        if (c.noopFirst) {
+            ASSERT_TRUE(imap.Noop()) << imap.lastErrorText();
+        }
+        EXPECT_EQ(imap.HoldsMessage(c.uid), c.error == CcxImapNoError) << imap.lastErrorText();
+        EXPECT_EQ(imap.GetError(), c.error) << imap.lastErrorText();
+        EXPECT_TRUE(imap.Noop()) << imap.lastErrorText();
+    }
+}
+
+// The listing of a range, which a caller may take a missing UID from for a message gone, is
+// asked of the count read again, not of the one that fell.
+TEST(ACountThatFallsIsReadAgain, TheListingIsAskedOfTheCountReadAgain)
+{
+    ScriptedServer server(kListingGreeting,
+                          Script(5, {Step::on("{tag} NOOP", "* 2 EXISTS\r\n{tag} OK done\r\n"),
+                                     Step::on("{tag} SELECT", "* 5 EXISTS\r\n{tag} OK done\r\n"),
+                                     Answer("UID FETCH 10:20 (UID FLAGS)", NumberedFrom(2, {10, 15, 20})),
+                                     Answer("FETCH 1,5 (UID)", UidAt(1, 5) + UidAt(5, 25))}));
+    CcxSocketImap imap;
+    ASSERT_TRUE(OpenSelected(imap, server)) << imap.lastErrorText();
+    ASSERT_TRUE(imap.Noop()) << imap.lastErrorText();
+    CcxFlagListing listing;
+    ASSERT_TRUE(imap.FetchFlags(10, 20, listing)) << imap.lastErrorText();
+    EXPECT_EQ(listing.uids, (std::vector<uint64_t>{10, 15, 20}));
+    EXPECT_TRUE(imap.Noop()) << imap.lastErrorText();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "textcodec/FileUrls.h"
 
 #include "textcodec/ByteCodecs.h"
+#include "textcodec/TagReader.h"
 
 namespace textcodec {
 
@@ -83,6 +84,34 @@ std::vector<FileUrlAt> FileUrlsIn(std::string_view html)
         colon = end - 1;
     }
     return urls;
+}
+
+std::vector<ValueAt> PictureSourcesIn(std::string_view html)
+{
+    std::vector<ValueAt> sources;
+    tagreader::Tag tag;
+    for (int at = tagreader::NextStartTag(html, 0, &tag); at >= 0;
+         at = tagreader::NextStartTag(html, tagreader::AfterStartTag(html, tag), &tag)) {
+        if (tag.end < 0)
+            break;  // the tokenizer drops a tag the text ends in
+        if (!tag.named(html, "img"))
+            continue;
+        const tagreader::Attribute *src = tag.first(html, "src");
+        if (src && src->valueStart >= 0)
+            sources.push_back({static_cast<size_t>(src->valueStart), static_cast<size_t>(src->valueEnd)});
+    }
+    return sources;
+}
+
+std::vector<std::string> PictureFilesIn(std::string_view html)
+{
+    std::vector<std::string> paths;
+    for (const ValueAt &source : PictureSourcesIn(html)) {
+        std::string path = LocalPathOfFileUrl(html.substr(source.start, source.end - source.start));
+        if (!path.empty())
+            paths.push_back(std::move(path));
+    }
+    return paths;
 }
 
 std::string FileUrlOfPath(std::string_view path)

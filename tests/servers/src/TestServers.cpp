@@ -128,8 +128,11 @@ TestServers::TestServers(const std::string &folder) : m_folder(folder)
         throw std::runtime_error(descriptor + " lacks fields the tests need");
 }
 
-Account TestServers::newAccount(const std::string &hint, const std::string &password, bool addressLogin) const
+Account TestServers::newAccount(const std::string &hint, const std::string &password, bool addressLogin,
+                                const std::string &imapCapability) const
 {
+    if (imapCapability.find_first_of(" \t\r\n:") != std::string::npos)
+        throw std::runtime_error("a test account's IMAP capability is one atom");
     static std::atomic<unsigned> counter{0};
     Account account;
     account.password = password.empty() ? randomPassword() : password;
@@ -146,7 +149,8 @@ Account TestServers::newAccount(const std::string &hint, const std::string &pass
         account.login = stem + std::to_string(++counter) + (addressLogin ? "@example.test" : "");
         const std::string home = m_mailRoot + "/" + account.login;
         const std::string entry = account.login + ":{PLAIN}" + account.password + ":" + std::to_string(m_mailUid)
-            + ":" + std::to_string(m_mailGid) + "::" + home + "::\n";
+            + ":" + std::to_string(m_mailGid) + "::" + home + "::"
+            + (imapCapability.empty() ? std::string() : "userdb_imap_capability=" + imapCapability) + "\n";
         {
             std::ofstream out(temp, std::ios::binary | std::ios::trunc);
             out << entry;

@@ -130,7 +130,9 @@ void RefreshImapFolder(unsigned folderId, WorkerStop &stop)
             return;
         std::vector<uint64_t> uids = found->getMessageSet();
         DropOlderMail(store, folderId, local, uids);
-        for (IMAP_MAIL_EXECUTE_TYPE type : {IMAP_EXECUTE_REPLACE, IMAP_EXECUTE_MOVE})
+        // A queued delete may name a message with no record here: what a move
+        // left marked deleted on a server whose expunge waits.
+        for (IMAP_MAIL_EXECUTE_TYPE type : {IMAP_EXECUTE_REPLACE, IMAP_EXECUTE_MOVE, IMAP_EXECUTE_DELETE})
             RemoveFirstEqual(uids, QueuedCommandUids(store, accountId, type, folderId, false));
         StoreNewHeaders(imap, folderId, uids, stop);
         imap.Logout();

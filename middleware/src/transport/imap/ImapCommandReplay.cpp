@@ -18,8 +18,10 @@
 #include <log4cpp/Category.hh>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -186,6 +188,36 @@ bool ReadStoredMail(CCMIStorage *store, uint32_t mailId, CcxEmail &mail)
     return true;
 }
 
+// A delete that a move or a replacement queues for the message it left in
+// the source folder, marked \Deleted, where the expunge must wait (another
+// client's \Deleted message shares the folder on a server without UIDPLUS):
+// the passes do not bring the message back meanwhile, and a later replay
+// removes it once it is alone. Its status says it is the remains of a change
+// made, so it ends without a word when the message is gone by then (another
+// client's expunge removes it too).
+constexpr int16_t kRemainsOfAChange = 1;
+
+void QueueRemains(CCMIStorage *store, unsigned accountId, uint32_t folderId, uint64_t uid)
+{
+    MAIL_IMAP_COMMAND remains;
+    remains.uType = IMAP_EXECUTE_DELETE;
+    remains.iValue = kRemainsOfAChange;
+    remains.uFolderID = folderId;
+    remains.uAccountID = accountId;
+    remains.sText = std::to_string(uid);
+    if (store->addImapCommand({remains}) != 0)
+        KelvaneLog().warn("IMAP replay, account %u: UID %llu in folder %u stays marked deleted on the server",
+                          accountId, static_cast<unsigned long long>(uid), folderId);
+}
+
+// Removes the message of `uid` from the selected folder `folderId` after it
+// was put elsewhere (the source of a move, the older copy of a replacement).
+void RemoveSource(CcxSocketImap &imap, CCMIStorage *store, unsigned accountId, uint32_t folderId, uint64_t uid)
+{
+    if (imap.SetFlag(uid, "DELETED", 1) && !imap.Expunge() && imap.GetError() == CcxImapExpungeWaits)
+        QueueRemains(store, accountId, folderId, uid);
+}
+
 } // namespace
 
 int ReplayImapFlagCommands(const MailAccount &account, CCMIStorage *store)
@@ -244,11 +276,20 @@ int ReplayImapServerCommands(const MailAccount &account, CCMIStorage *store)
         return session.refused() ? 4 : 0;
 
     ReplayProblems problems(accountId);
+    // A folder is selected once for the commands of it that follow one
+    // another: a selection again would forget which of its messages this
+    // connection marked deleted (see the deletes below).
+    uint32_t selected = 0;
     // The mail of a command in its source folder on the server: false when
     // the command is not carried out now (dropped or left, and told).
     auto present = [&](const CImapCommand &command, const char *what) {
         const uint64_t uid = ParseServerUid(command.sMailUid);
-        if (!uid || !SelectFolder(*imap, store, command.uSrcFolderID)) {
+        if (uid && selected != command.uSrcFolderID) {
+            selected = 0;
+            if (SelectFolder(*imap, store, command.uSrcFolderID))
+                selected = command.uSrcFolderID;
+        }
+        if (!uid || !selected) {
             problems.left(what, command, *imap);
             return false;
         }
@@ -257,7 +298,11 @@ int ReplayImapServerCommands(const MailAccount &account, CCMIStorage *store)
             return true;
         case Presence::Gone:
             store->deleteImapCommand(command.uCommandID);
-            problems.dropped(what, command);
+            if (command.iType == IMAP_EXECUTE_DELETE && command.iStatus == kRemainsOfAChange)
+                KelvaneLog().info("IMAP replay, account %u: UID %s in folder %u, left marked deleted, is gone",
+                                  accountId, command.sMailUid.c_str(), command.uSrcFolderID);
+            else
+                problems.dropped(what, command);
             return false;
         case Presence::Unknown:
             break;
@@ -286,21 +331,44 @@ int ReplayImapServerCommands(const MailAccount &account, CCMIStorage *store)
         PostSyncChange(kIdsRemoved, command.uDesFolderID, command.uDbMailUid);
         ReloadShownList();
         store->deleteImapCommand(command.uCommandID);
-        if (move && imap->SetFlag(uid, "DELETED", 1))
-            imap->Expunge();
+        if (move)
+            RemoveSource(*imap, store, accountId, command.uSrcFolderID, uid);
     };
     for (const CImapCommand &command : moves)
         copyOut(command, true);
     for (const CImapCommand &command : copies)
         copyOut(command, false);
-    for (const CImapCommand &command : deletes) {
-        if (!present(command, "delete"))
+    // The deletes of a folder are marked one by one and go with one expunge,
+    // so that on a server without UIDPLUS the marks of this pass never make
+    // each other wait (an expunge there goes only while every message marked
+    // deleted in the folder is one this connection marked).
+    std::map<uint32_t, std::vector<const CImapCommand *>> deletesOf;
+    for (const CImapCommand &command : deletes)
+        deletesOf[command.uSrcFolderID].push_back(&command);
+    for (const auto &[folder, commands] : deletesOf) {
+        std::vector<const CImapCommand *> marked;
+        for (const CImapCommand *command : commands) {
+            if (!present(*command, "delete"))
+                continue;
+            if (imap->SetFlag(ParseServerUid(command->sMailUid), "DELETED", 1))
+                marked.push_back(command);
+            else
+                problems.left("delete", *command, *imap);
+        }
+        if (marked.empty())
             continue;
-        const uint64_t uid = ParseServerUid(command.sMailUid);
-        if (imap->SetFlag(uid, "DELETED", 1) && imap->Expunge())
-            store->deleteImapCommand(command.uCommandID);
-        else
-            problems.left("delete", command, *imap);
+        if (imap->Expunge()) {
+            for (const CImapCommand *command : marked)
+                store->deleteImapCommand(command->uCommandID);
+        } else if (imap->GetError() == CcxImapExpungeWaits) {
+            // Marked, hidden here, and removed by a later pass once no other
+            // client's \Deleted message shares the folder: nothing failed.
+            KelvaneLog().info("IMAP replay, account %u: %zu deletes in folder %u wait: %s", accountId, marked.size(),
+                              folder, imap->lastErrorText().c_str());
+        } else {
+            for (const CImapCommand *command : marked)
+                problems.left("delete", *command, *imap);
+        }
     }
     return 0;
 }
@@ -352,9 +420,8 @@ int ReplayImapAppendCommands(const MailAccount &account, CCMIStorage *store)
         if (rc == CcxImapLoginRefused)
             return 4;
         const uint64_t uid = ParseServerUid(command.sMailUid);
-        if (rc == 0 && uid && SelectFolder(second, store, command.uSrcFolderID)
-            && second.SetFlag(uid, "DELETED", 1))
-            second.Expunge();
+        if (rc == 0 && uid && SelectFolder(second, store, command.uSrcFolderID))
+            RemoveSource(second, store, accountId, command.uSrcFolderID, uid);
         if (rc == 0)
             second.Logout();
         store->deleteImapCommand(command.uCommandID);

@@ -6,8 +6,12 @@
 // succeeded is deleted from the queue, one that failed stays for the next
 // pass. A move, copy or delete whose mail the server no longer holds is
 // dropped; a dropped or failed one of those is logged, and the person is told
-// by a failed work item of the account. Each step returns 4 when the server
-// refused the login, else 0.
+// by a failed work item of the account. On a server without UIDPLUS a
+// message is expunged only while no other client's message marked deleted
+// shares its folder; until then it stays marked, and a delete stays queued
+// for it (a move's source message gets one), which keeps it from coming
+// back here and removes it at a later pass. Each step returns 4 when the
+// server refused the login, else 0.
 
 class CCMIStorage;
 class MailAccount;

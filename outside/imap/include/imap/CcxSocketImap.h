@@ -33,8 +33,9 @@
 //
 // Fetching a message or its header never sets its \Seen flag (BODY.PEEK).
 // Expunge removes only the messages this connection marked \Deleted in the
-// selected mailbox when the server offers UIDPLUS, so a message another
-// client marked for deletion is not removed on its behalf.
+// selected mailbox, so a message another client marked for deletion is not
+// removed on its behalf: by UID EXPUNGE where the server offers UIDPLUS,
+// else by a plain EXPUNGE only while no other message carries \Deleted.
 
 #include "imap/CcxEmail.h"
 #include "imap/CcxEmailBundle.h"
@@ -64,6 +65,7 @@ enum CcxImapError : int {
     CcxImapBadArgument = 9,       // a call the engine cannot send (bad criteria, no mailbox selected...)
     CcxImapTryCreate = 10,        // COPY or APPEND to a mailbox the server lacks but would create
     CcxImapAnswerBelied = 11,     // an answer its own mailbox belies; nothing is taken from it
+    CcxImapExpungeWaits = 12,     // Expunge without UIDPLUS beside another client's \Deleted message
 };
 
 // What FetchFlags lists of a UID range: the UIDs the mailbox holds there and
@@ -198,6 +200,10 @@ public:
     // or "DRAFT" on the message with that UID.
     bool SetFlag(uint64_t uid, const std::string &flag, int value);
     bool Copy(uint64_t uid, const std::string &target);
+    // Removes the messages this connection marked \Deleted in the selected
+    // mailbox (none: nothing is sent). Without UIDPLUS, where another
+    // message carries \Deleted too, nothing is removed and the marks stay:
+    // false with ExpungeWaits, to be tried again when they are alone.
     bool Expunge();
     // Appends mail.getMime() to `target`, with \Seen and \Flagged as the
     // mail's getSeen and getStar say.

@@ -73,8 +73,12 @@ public:
     // made from <hint>; without a password one is chosen. A password must not
     // hold ':' or line breaks. With <addressLogin> the login is the address
     // itself ("<hint>-...@example.test"), as mail services' logins are.
+    // With <imapCapability> (one atom, such as "IMAP4rev1") the IMAP server
+    // tells that alone as the account's capabilities after login, and no
+    // extension (Dovecot's imap_capability for this account): a server
+    // without UIDPLUS, as GNU Mailutils' imap4d is.
     Account newAccount(const std::string &hint = "user", const std::string &password = {},
-                       bool addressLogin = false) const;
+                       bool addressLogin = false, const std::string &imapCapability = {}) const;
 
     // Folder names are IMAP names in UTF-8 with '/' between levels ("INBOX",
     // "Archive/2024", "Entwürfe"). A folder is created with its parents; the
