@@ -25,19 +25,23 @@
 // reached the body, in order and above the quote, is said.
 //
 // Prints, per case and view, the median, fastest and slowest round and the
-// machine's load. A last case, one-block HTML of 5 MB with a leading
+// machine's load. A further case, one-block HTML of 5 MB with a leading
 // comment, a root rule of great weight and its root's own important display
 // style, takes the time of the plain one-block HTML when the hold that keeps
-// a large text out of sight while it loads is out of the mail's reach.
-// Then the writers of a small mail whose root carries 20,000 attributes,
-// beside those of a plain small mail.
+// a large text out of sight while it loads is out of the mail's reach; the
+// last, the many-block paragraphs of 5 MB styled by a sheet of the mail's
+// own, that of the many-block HTML when the mail's own harmless rules keep
+// its text in parts. Then the writers of a small mail whose root carries
+// 20,000 attributes, beside those of a plain small mail.
 // Needs an X display (WebEngine does not render offscreen):
 //
-//   xvfb-run -a build/<type>/bench-bin/large_body_bench [rounds] [case] [whole]
+//   xvfb-run -a build/<type>/bench-bin/large_body_bench [rounds] [case] [whole] [rows]
 //
 // where a case's name starts with `case` ("plain 5", "many-block") when one
-// is given ("" for all), and "whole" has the views lay a large text out
-// whole, not part by part, for the figures beside each other.
+// is given ("" for all), "whole" has the views lay a large text out whole,
+// not part by part, for the figures beside each other, and "rows" prints
+// each round as a line for a program (large_body_beside.sh, which runs the
+// bench beside a build of an earlier commit).
 
 #include "LargeBodyMails.h"
 #include "WebViewBench.h"
@@ -48,14 +52,24 @@
 
 #include "kelvane/IMail.h"
 
-#include "basewidgets/PageScripts.h"
 #include "basewidgets/QWebViewEdit.h"
+// The bench also runs built against earlier commits (large_body_beside.sh),
+// some of which have no door for page scripts: its own test script then goes
+// in through WebEngine's script collection.
+#if __has_include("basewidgets/PageScripts.h")
+#include "basewidgets/PageScripts.h"
+#define ORVANA_BENCH_PAGE_DOOR 1
+#else
+#include <QJsonDocument>
+#include <QWebEngineScriptCollection>
+#endif
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
+#include <QWebEnginePage>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
@@ -92,6 +106,7 @@ const largebody::Case kBenchCases[] = {
     {"many-block HTML 2.5 MB", largebody::Kind::ManyBlockHtml, 5 * largebody::kMiB / 2},
     {"many-block HTML 5 MB", largebody::Kind::ManyBlockHtml, 5 * largebody::kMiB},
     largebody::kOwnRuleCase,
+    largebody::kOwnSheetCase,
 };
 
 std::string loadAverage()
@@ -100,6 +115,36 @@ std::string loadAverage()
     std::string one, five, fifteen;
     in >> one >> five >> fifteen;
     return one + " " + five + " " + fifteen;
+}
+
+// Where the page lays the first line out (the tests' PageLines.js), added to
+// every document the page makes from now on, and asked for.
+void addLineScript(QWebEnginePage *page)
+{
+#ifdef ORVANA_BENCH_PAGE_DOOR
+    AddPageScripts(page, {QStringLiteral(ORVANA_CLIENT_TESTS_DIR "/PageLines.js")});
+#else
+    QFile file(QStringLiteral(ORVANA_CLIENT_TESTS_DIR "/PageLines.js"));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QWebEngineScript script;
+    script.setName(file.fileName());
+    script.setSourceCode(QString::fromUtf8(file.readAll()));
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    page->scripts().insert(script);
+#endif
+}
+
+void askLineBox(QWebEnginePage *page, const std::function<void(const QVariant &)> &answer)
+{
+#ifdef ORVANA_BENCH_PAGE_DOOR
+    CallPageFunction(page, "orvanaTestLineBox", {largebody::firstLine()}, answer);
+#else
+    const QByteArray mark = QJsonDocument(QJsonArray{largebody::firstLine()}).toJson(QJsonDocument::Compact);
+    page->runJavaScript(QStringLiteral("orvanaTestLineBox(%1)").arg(QString::fromUtf8(mark.mid(1, mark.size() - 2))),
+                        QWebEngineScript::ApplicationWorld, answer);
+#endif
 }
 
 bool waitFor(const std::function<bool()> &done)
@@ -215,8 +260,7 @@ private:
         m_lineSought = true;
         m_look.start();
         const std::weak_ptr<char> alive = m_alive;
-        CallPageFunction(m_view->htmlPage(), "orvanaTestLineBox", {largebody::firstLine()},
-                         [this, alive](const QVariant &box) {
+        askLineBox(m_view->htmlPage(), [this, alive](const QVariant &box) {
             if (alive.expired())
                 return;
             const QVariantList b = box.toList();
@@ -435,8 +479,7 @@ private:
     // lifted, after it has been read.
     void laidOutWhole(HtmlView *view) const
     {
-        // Where the first line stands (the tests' PageLines.js).
-        AddPageScripts(view->htmlPage(), {QStringLiteral(ORVANA_CLIENT_TESTS_DIR "/PageLines.js")});
+        addLineScript(view->htmlPage());
         if (m_whole && view->htmlPage())
             view->htmlPage()->setLaysOutInParts(false);
     }
@@ -464,6 +507,18 @@ std::string smallHtml()
     return "From: Sam <sam@x.example>\r\nTo: bob@x.com\r\nSubject: plain small\r\n"
            "MIME-Version: 1.0\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
            "<html><body><p>the mail's words</p></body></html>\r\n";
+}
+
+// With "rows": each round of each view as a line for a program to read
+// (large_body_beside.sh): "row", the case, the view, the ms to the first
+// line drawn, the longest stop of drawing (-1: not a writer), the load.
+bool rowsWanted = false;
+
+void row(const char *what, const char *view, const Round &r)
+{
+    if (rowsWanted)
+        std::printf("row\t%s\t%s\t%.0f\t%.0f\t%s\n", what, view, r.firstLine, r.drawingStop, loadAverage().c_str());
+    std::fflush(stdout);
 }
 
 void report(const char *what, const char *view, const std::vector<Round> &rounds)
@@ -506,7 +561,11 @@ int main(int argc, char **argv)
     pane->resize(900, 700);
     pane->show();
     Bench bench(views, pane.get());
-    const bool whole = argc > 3 && std::string(argv[3]) == "whole";
+    bool whole = false;
+    for (int i = 3; i < argc; ++i) {
+        whole = whole || std::string(argv[i]) == "whole";
+        rowsWanted = rowsWanted || std::string(argv[i]) == "rows";
+    }
     bench.setLaysOutWhole(whole);
     std::printf("large texts laid out %s\n", whole ? "whole" : "part by part");
     std::printf("load before: %s\n", loadAverage().c_str());
@@ -522,11 +581,15 @@ int main(int argc, char **argv)
         std::vector<Round> reader, eml, reply, forward;
         for (int round = 0; round < rounds; ++round) {
             reader.push_back(bench.reader(text));
+            row(c.name, "reader", reader.back());
             eml.push_back(bench.emlWindow(text));
+            row(c.name, ".eml", eml.back());
             reply.push_back(bench.writer(text, 1));
             std::printf("%-24s reply: %s\n", c.name, reply.back().note.c_str());
+            row(c.name, "reply", reply.back());
             forward.push_back(bench.writer(text, 3));
             std::printf("%-24s forward: %s\n", c.name, forward.back().note.c_str());
+            row(c.name, "forward", forward.back());
         }
         report(c.name, "reader", reader);
         report(c.name, ".eml", eml);

@@ -14,8 +14,11 @@ namespace largebody {
 
 // OwnRuleHtml: one-block HTML that starts with a comment an HTML parser ends
 // at "--!>" and sets its own display (the hold must not depend on the text).
-// ManyBlockHtml: each line a paragraph of its own.
-enum class Kind { Plain, OneBlockHtml, OwnRuleHtml, ManyBlockHtml };
+// ManyBlockHtml: each line a paragraph of its own. OwnSheetHtml: the same
+// paragraphs styled by a sheet of the mail's own, of rules such as quoted
+// mails carry (by element, class and id; none that sees how the body's
+// children stand among each other).
+enum class Kind { Plain, OneBlockHtml, OwnRuleHtml, ManyBlockHtml, OwnSheetHtml };
 
 struct Case {
     const char *name;
@@ -33,6 +36,8 @@ inline const Case kCases[] = {
 };
 // For the benchmark beside the plain one-block HTML of its size.
 inline const Case kOwnRuleCase = {"own-rule HTML 5 MB", Kind::OwnRuleHtml, 5 * kMiB};
+// For the benchmark beside the many-block HTML of its size.
+inline const Case kOwnSheetCase = {"own-sheet HTML 5 MB", Kind::OwnSheetHtml, 5 * kMiB};
 
 inline QString firstLine() { return QStringLiteral("the first line of the large mail"); }
 inline QString lastLine() { return QStringLiteral("the last line of the large mail"); }
@@ -76,12 +81,18 @@ inline std::string message(const Case &c, QStringList *bodyLines = nullptr)
         if (c.kind == Kind::OwnRuleHtml)
             m += "<!-- a --!><style>html:root:root:root:root:root:root:root:root:root{display:block !important}</style>"
                  "<html style=\"display:block !important\">";
+        else if (c.kind == Kind::OwnSheetHtml)
+            m += "<html><head><style>p { margin: 0; letter-spacing: 0 }"
+                 " .signature { color: #555555 } #header td { padding: 4px } a:hover { text-decoration: underline }"
+                 " blockquote p { color: #333333 }</style></head>";
         else
             m += "<html>";
-        if (c.kind == Kind::ManyBlockHtml) {
+        if (c.kind == Kind::ManyBlockHtml || c.kind == Kind::OwnSheetHtml) {
+            // The paragraphs' margin set by their own style, or by the sheet.
+            const std::string open = c.kind == Kind::OwnSheetHtml ? "<p>" : "<p style=\"margin:0\">";
             m += "<body>";
             for (const QString &line : body)
-                m += "<p style=\"margin:0\">" + escaped(line) + "</p>\r\n";
+                m += open + escaped(line) + "</p>\r\n";
             m += "</body></html>";
         } else {
             m += "<body><div style=\"color:#202020\">";

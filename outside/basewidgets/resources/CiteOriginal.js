@@ -16,9 +16,11 @@
 // sight (its root bears the attribute of the hold's id `holdId`), the root's
 // style is the hold's (HtmlPage): the mail's own is read from `heldText` as
 // the parser reads it, and the reveal then leaves the root none. Then the
-// quote is rewritten as the saved text will be read (ReadAlike.js). Answers
-// what was left out that a person could miss (ReadAlike.js's `told`).
-function orvanaCiteOriginal(html, id, holdId, heldText) {
+// quote is rewritten as the saved text will be read (ReadAlike.js;
+// `carriageReturns` false: the text the page was read from names no carriage
+// return). Answers what was left out that a person could miss (ReadAlike.js's
+// `told`).
+function orvanaCiteOriginal(html, id, holdId, heldText, carriageReturns) {
   var body = document.body, root = document.documentElement;
   if (!body) return false;
   var t = document.createElement('template'); t.innerHTML = html;
@@ -120,7 +122,11 @@ function orvanaCiteOriginal(html, id, holdId, heldText) {
   body = present(body, bodyBox, function (name) {
     return name === 'contenteditable' || name === 'spellcheck' || name.indexOf('data-orvana-') === 0;
   });
-  while (body.firstChild) bodyBox.appendChild(body.firstChild);
+  // Moved by a range at once: a 5 MB text has some 100,000 nodes, and a
+  // script that touches each makes an object for each.
+  var content = document.createRange();
+  content.selectNodeContents(body);
+  bodyBox.appendChild(content.extractContents());
   body.appendChild(wrap);
 
   var rootSel = '#' + rootBox.id, bodySel = '#' + bodyBox.id, end = '(?![\\w\\-\\\\|\\u0080-\\uffff])';
@@ -218,7 +224,7 @@ function orvanaCiteOriginal(html, id, holdId, heldText) {
   // The quote as the saved text will be read (ReadAlike.js); the head keeps
   // nothing that shows nothing or that a reader with scripts reads as text.
   var told = {};
-  orvanaReadAlike(bodyBox, told);
+  orvanaReadAlike(bodyBox, told, carriageReturns);
   if (document.head) {
     document.head.querySelectorAll('template, noscript').forEach(function (e) {
       if (e.localName === 'template') told.hidden = true;

@@ -5,21 +5,9 @@
 // the live document and the sheets of the text it saves and sends, read
 // back by the HTML parser.
 var orvanaQuoteSheets = (function () {
-  // Selectors of a list, split where a comma stands outside strings,
-  // brackets and escapes.
+  // Selectors of a list (textpartsrules.js).
   function items(list) {
-    var out = [], depth = 0, start = 0, quote = '';
-    for (var i = 0; i < list.length; ++i) {
-      var c = list[i];
-      if (c === '\\') { ++i; continue; }
-      if (quote) { if (c === quote) quote = ''; continue; }
-      if (c === '"' || c === "'") quote = c;
-      else if (c === '(' || c === '[') ++depth;
-      else if (c === ')' || c === ']') --depth;
-      else if (c === ',' && depth === 0) { out.push(list.slice(start, i).trim()); start = i + 1; }
-    }
-    out.push(list.slice(start).trim());
-    return out;
+    return orvanaSelectorItems(list);
   }
   // The judge of the boxes given as selectors ("#id"): whether a selector
   // starts with one of them, and whether every rule of a list selects

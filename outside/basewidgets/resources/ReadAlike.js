@@ -25,6 +25,12 @@
 //   parser builds (about 512 levels).
 // What a person could miss is named in `told`: `shapes` (parts another
 // reader would read as something else), `hidden` (parts that show nothing).
+//
+// A quote the parser built is read alike already nearly everywhere: the
+// rules act on a few rare elements and places. So the engine's own searches
+// find what a rule could act on first (orvanaReadAlikeRegions), and only
+// the quote's top-level nodes that hold such a thing are walked node by
+// node; a 5 MB quote of plain paragraphs costs a few searches, not a walk.
 
 var orvanaNamespaces = {
   html: 'http://www.w3.org/1999/xhtml',
@@ -47,6 +53,17 @@ var orvanaSpecial = new Set(('address applet area article aside base basefont bg
 var orvanaEndsParagraph = new Set(('address article aside blockquote center details dialog dir div dl fieldset ' +
     'figcaption figure footer header hgroup main menu nav ol p search section summary ul h1 h2 h3 h4 h5 h6 pre ' +
     'listing form plaintext table hr xmp li dd dt').split(' '));
+
+// The HTML elements the rewrite takes out of a quote, those that show
+// nothing, those whose content takes their place, and each part of a table
+// with the parents the parser keeps it in.
+var orvanaLeftOut = ['script', 'iframe', 'frame', 'frameset', 'embed', 'param', 'base', 'meta', 'link', 'portal',
+                     'template', 'noembed', 'noframes', 'style'];
+var orvanaShowsNothing = ['template', 'noembed', 'noframes', 'iframe', 'frame', 'frameset', 'embed', 'object',
+                          'applet'];
+var orvanaUnwrapped = ['object', 'applet', 'noscript', 'html', 'head', 'body'];
+var orvanaTableParts = {caption: ['table'], colgroup: ['table'], thead: ['table'], tbody: ['table'],
+                        tfoot: ['table'], col: ['colgroup'], tr: ['tbody', 'thead', 'tfoot'], td: ['tr'], th: ['tr']};
 
 // Whether the parser ends the scope of an element search at `element`
 // (`button`: the button scope).
@@ -89,16 +106,94 @@ function orvanaIsQuoteFrame(element) {
   return false;
 }
 
+// Where the rewrite of the tree below `box` could change something: the
+// children of `box` that hold (or are) a node some rule acts on, in
+// document order; null where the whole tree is to be walked. The searches
+// find more than the rules act on, never less: every name a rule acts on;
+// the roots of SVG and MathML (whatever stands in them is judged); every
+// child of a table's part that is not one of its parts, and every part
+// outside its parent; a form in a form, a block in a paragraph, a heading in
+// a heading, a list item, term or definition in another, a link, nobr or
+// button in one of its kind, ruby's parts, what stands in a select; a
+// table's text, a preformatted block's leading line feed; comments; what
+// stands deeper than the parser builds. `carriageReturns` false: the text the
+// page was read from names no carriage return (the parser reads one written
+// as it is as a line feed), so no text or attribute holds one and none is
+// searched; else they are.
+function orvanaReadAlikeRegions(box, carriageReturns, deepest) {
+  var ns = orvanaNamespaces;
+  function any(names) { return ':-webkit-any(' + names.join(', ') + ')'; }
+  var parts = Object.keys(orvanaTableParts), headings = ['h1', 'h2', 'h3', 'h4', 'h5', 'h6'];
+  var sought = [any(orvanaLeftOut.concat(orvanaShowsNothing, orvanaUnwrapped,
+                                         ['xmp', 'plaintext', 'svg', 'math', 'rb', 'rtc', 'rp', 'rt'])),
+                'table > :not(caption):not(colgroup):not(thead):not(tbody):not(tfoot)', 'colgroup > :not(col)',
+                'tr > :not(td):not(th)', any(['tbody', 'thead', 'tfoot']) + ' > :not(tr)',
+                'select > :not(option):not(optgroup)', 'optgroup > :not(option)', 'option > *', 'form form',
+                'p ' + any(Array.from(orvanaEndsParagraph)), any(headings) + ' > ' + any(headings), 'li li',
+                any(['dd', 'dt']) + ' ' + any(['dd', 'dt']), 'a a', 'nobr nobr', 'button button'];
+  parts.forEach(function (part) {
+    sought.push(orvanaTableParts[part].map(function (p) { return ':not(' + p + ')'; }).join('') + ' > ' + part);
+  });
+  var found = new Set();
+  function add(node) {
+    while (node && node.parentNode !== box) node = node.parentNode;
+    if (node) found.add(node);
+  }
+  function addAll(list) {
+    for (var i = 0; i < list.length; ++i) add(list[i]);
+  }
+  addAll(box.querySelectorAll(sought.join(', ')));
+  // Elements of SVG and MathML (the parser and the editing commands make
+  // no element of another namespace, and the page runs no script of the
+  // mail's).
+  addAll(box.getElementsByTagNameNS(ns.svg, '*'));
+  addAll(box.getElementsByTagNameNS(ns.math, '*'));
+  var text = document.createNodeIterator(box, NodeFilter.SHOW_COMMENT | NodeFilter.SHOW_PROCESSING_INSTRUCTION |
+                                              NodeFilter.SHOW_CDATA_SECTION);
+  for (var other = text.nextNode(); other; other = text.nextNode()) add(other);
+  box.querySelectorAll('table, tbody, thead, tfoot, tr, colgroup').forEach(function (table) {
+    for (var child = table.firstChild; child; child = child.nextSibling)
+      if (child.nodeType === 3 && !/^[ \t\n\f\r]*$/.test(child.data)) add(child);
+  });
+  box.querySelectorAll('pre, listing, textarea').forEach(function (block) {
+    var first = block.firstChild;
+    if (first && first.nodeType === 3 && first.data.charAt(0) === '\n') add(block);
+  });
+  // The first level that could stand deeper than the walk lets stand (a
+  // few levels early).
+  var depth = 0;
+  for (var at = box; at; at = at.parentElement) ++depth;
+  var levels = Math.max(1, deepest - depth - 4);
+  addAll(box.querySelectorAll(':scope' + ' > *'.repeat(levels)));
+  if (carriageReturns !== false) {
+    var returns = document.evaluate('.//text()[contains(., "\r")] | .//@*[contains(., "\r")]', box, null,
+                                    XPathResult.UNORDERED_NODE_SNAPSHOT_TYPE, null);
+    for (var r = 0; r < returns.snapshotLength; ++r) {
+      var node = returns.snapshotItem(r);
+      add(node.nodeType === 2 ? node.ownerElement : node);
+    }
+  }
+  if (found.size * 16 < box.childNodes.length) {
+    return Array.from(found).sort(function (a, b) {
+      return a.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_FOLLOWING ? -1 : 1;
+    });
+  }
+  return Array.prototype.filter.call(box.childNodes, function (child) { return found.has(child); });
+}
+
 // Rewrites the tree below `box` so (see above); `told` gets what was left
 // out. The frames of other quotes inside it are left as they are.
-function orvanaReadAlike(box, told) {
+// `carriageReturns`: see orvanaReadAlikeRegions.
+function orvanaReadAlike(box, told, carriageReturns) {
   var ns = orvanaNamespaces;
   var deepest = 500;
-  var gone = /^(script|iframe|frame|frameset|embed|param|base|meta|link|portal|template|noembed|noframes|style)$/;
-  var showsNothing = /^(template|noembed|noframes|iframe|frame|frameset|embed|object|applet)$/;
-  var tableParts = /^(caption|colgroup|col|thead|tbody|tfoot|tr|td|th)$/;
-  var partOf = {caption: /^table$/, colgroup: /^table$/, thead: /^table$/, tbody: /^table$/, tfoot: /^table$/,
-                col: /^colgroup$/, tr: /^(tbody|thead|tfoot)$/, td: /^tr$/, th: /^tr$/};
+  function oneOf(names) { return new RegExp('^(' + names.join('|') + ')$'); }
+  var gone = oneOf(orvanaLeftOut);
+  var showsNothing = oneOf(orvanaShowsNothing);
+  var unwrapped = oneOf(orvanaUnwrapped);
+  var tableParts = oneOf(Object.keys(orvanaTableParts));
+  var partOf = {};
+  Object.keys(orvanaTableParts).forEach(function (part) { partOf[part] = oneOf(orvanaTableParts[part]); });
   var pending = [];  // moved in front of their table, walked after
 
   function isHtml(node, name) {
@@ -209,7 +304,7 @@ function orvanaReadAlike(box, told) {
       parent.removeChild(element);
       return null;
     }
-    if (/^(noscript|html|head|body)$/.test(name)) return unwrap(element);
+    if (unwrapped.test(name)) return unwrap(element);
     if (name === 'xmp' || name === 'plaintext') {
       var pre = document.createElement('pre');
       pre.textContent = element.textContent;
@@ -323,7 +418,12 @@ function orvanaReadAlike(box, told) {
       }
     }
   }
-  if (box.firstChild) walk(box.firstChild, null);
+  var regions = orvanaReadAlikeRegions(box, carriageReturns, deepest);
+  if (!regions) {
+    if (box.firstChild) walk(box.firstChild, null);
+  } else {
+    regions.forEach(function (region) { walk(region, region.nextSibling); });
+  }
   while (pending.length) {
     var moved = pending.shift();
     walk(moved, moved.nextSibling);

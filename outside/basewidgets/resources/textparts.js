@@ -15,10 +15,11 @@
 // engine needs its blocks in the document), marked by the attribute `mark`
 // (no text can know it) so that the program's readers of the document and
 // what is kept and sent take them out again (textpartsundone.js). No style
-// sheet of the mail may see them (its `div`, `>`, `+`, `:nth-child` would
-// select otherwise): a text whose page carries style rules of its own is
-// laid out whole. The program's own sheets (a style element marked
-// data-orvana-own) select no element and do not count.
+// rule of the page may see them (a `div`, `>`, `+`, `:nth-child` would
+// select otherwise): a text whose page carries a rule that could is laid
+// out whole (textpartsrules.js); rules that cannot (`p { margin: 0 }`,
+// `.note b`) keep the parts. The program's own sheets (a style element
+// marked data-orvana-own) select no element and do not count.
 // A text whose style counts (CSS counters) is laid out whole: a skipped
 // part keeps its counts to itself. A container is cut only where the runs'
 // boxes change nothing of its layout: a block container of horizontal text
@@ -41,19 +42,18 @@ function orvanaLayOutInParts(mark) {
   var RUN = 200;          // children of a part, about
   var LINE = 20;          // estimated height of a line, px
   var editable = body.contentEditable === 'true' || document.designMode === 'on';
-  var containers = {BODY: 1, DIV: 1, BLOCKQUOTE: 1, TD: 1, TH: 1, LI: 1, SECTION: 1, ARTICLE: 1, MAIN: 1,
-                    CENTER: 1, FORM: 1};
+  var containers = orvanaPartsRules.containers;
   var blocks = {P: 1, DIV: 1, PRE: 1, TABLE: 1, UL: 1, OL: 1, DL: 1, BLOCKQUOTE: 1, HR: 1, H1: 1, H2: 1, H3: 1,
                 H4: 1, H5: 1, H6: 1, SECTION: 1, ARTICLE: 1, CENTER: 1, FORM: 1, ADDRESS: 1};
   var sheets = styleRules();
-  if (sheets.counts || sheets.any) return 0;
+  if (sheets.counts || sheets.sees) return 0;
   var state = {mark: mark, list: [], settled: false, calibrated: false};
   window.orvanaParts = state;
 
-  // Whether the page carries style rules, whether any counts, and the
-  // elements that rules or their own style take out of the flow.
+  // Whether a style rule of the page sees the parts, whether any counts,
+  // and the elements that rules or their own style take out of the flow.
   function styleRules() {
-    var out = {any: false, counts: false, positioned: []};
+    var out = {sees: false, counts: false, positioned: []};
     function counts(style) {
       return ['counterIncrement', 'counterReset', 'counterSet'].some(function (name) {
         return style[name] && style[name] !== 'none';
@@ -65,7 +65,7 @@ function orvanaLayOutInParts(mark) {
     function visitRules(rules) {
       for (var i = 0; i < rules.length; ++i) {
         var rule = rules[i];
-        out.any = true;
+        if (orvanaPartsRules.sees(rule)) out.sees = true;
         if (rule.cssRules) visitRules(rule.cssRules);
         if (!rule.style) continue;
         if (counts(rule.style)) out.counts = true;
@@ -82,7 +82,7 @@ function orvanaLayOutInParts(mark) {
       try {
         visitRules(document.styleSheets[s].cssRules);
       } catch (e) {
-        out.any = true;  // a sheet whose rules cannot be read
+        out.sees = true;  // a sheet whose rules cannot be read
       }
     }
     // Only the elements whose own style may say so are read (a text of many
@@ -103,39 +103,38 @@ function orvanaLayOutInParts(mark) {
     return display !== 'none' && display !== 'contents' && display.indexOf('inline') !== 0 &&
            display !== 'ruby' && display !== 'table-cell' && display !== 'table-row';
   }
-  function height(nodes) {
-    var lines = 0;
-    nodes.forEach(function (n) {
-      if (n.nodeType !== 1) return;
-      // A block of text alone is a line; only a block with elements is
-      // searched for line breaks (a list per block costs on a text of
-      // many thousand paragraphs).
-      if (n.nodeName === 'BR')
-        ++lines;
-      else if (blocks[n.nodeName] === 1)
-        lines += n.firstElementChild ? n.getElementsByTagName('br').length + 1 : 1;
-    });
-    return Math.max(1, lines) * LINE;
+  // The estimated height of a part's lines: a block of text alone is a
+  // line, a <br> ends one, and each <br> in a block with elements does.
+  // Counted by the engine's own search, as the runs are moved by ranges:
+  // a text of 100,000 nodes is never walked node by node in a script.
+  var lineEnds = (function () {
+    var block = ':scope > :-webkit-any(' + Object.keys(blocks).join(', ').toLowerCase() + ')';
+    return ':scope > br, ' + block + ', ' + block + ' br';
+  })();
+  function height(part) {
+    return Math.max(1, part.querySelectorAll(lineEnds).length) * LINE;
   }
   function cuttable(box) {
     var style = getComputedStyle(box);
     return /^(block|flow-root|list-item)$/.test(style.display) && parseFloat(style.textIndent) === 0 &&
            style.columnCount === 'auto' && style.columnWidth === 'auto' && style.writingMode === 'horizontal-tb';
   }
+  // The container's children in runs, each moved into its part by a range.
+  // After `made` parts, the children not yet in one follow them.
   function cut(box) {
-    var nodes = Array.prototype.slice.call(box.childNodes);
-    var start = 0;
-    while (start < nodes.length) {
-      var end = Math.min(start + RUN, nodes.length);
-      while (end < nodes.length && !endsALine(nodes[end - 1])) ++end;
-      var run = nodes.slice(start, end);
-      var part = {box: document.createElement('div'), host: box, h: height(run), estimate: 0, mt: 0, mb: 0, w: -1,
+    var nodes = box.childNodes, count = nodes.length, range = document.createRange();
+    for (var start = 0, made = 0; start < count; ++made) {
+      var end = Math.min(start + RUN, count);
+      while (end < count && !endsALine(nodes[made + end - 1 - start])) ++end;
+      var part = {box: document.createElement('div'), host: box, h: 0, estimate: 0, mt: 0, mb: 0, w: -1,
                   shown: false, pinned: false, near: false, measured: false};
-      part.estimate = part.h;
       part.box.orvanaPart = part;
       part.box.setAttribute(mark, '');
-      box.insertBefore(part.box, nodes[start]);
-      part.box.append.apply(part.box, run);
+      range.setStartBefore(nodes[made]);
+      range.setEndAfter(nodes[made + end - 1 - start]);
+      part.box.appendChild(range.extractContents());
+      box.insertBefore(part.box, nodes[made] || null);
+      part.h = part.estimate = height(part.box);
       state.list.push(part);
       start = end;
     }

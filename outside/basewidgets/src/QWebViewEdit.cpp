@@ -179,6 +179,8 @@ public:
     bool handingOver = false;
     bool modified = false;
     bool caretPlaced = false;
+    // The text shown names a carriage return (NamesCarriageReturn).
+    bool namesCarriageReturn = true;
     // Held by the editor while it lives; answers of the page look at it.
     std::shared_ptr<char> alive = std::make_shared<char>();
     // Calls asked while no document could take them, in order.
@@ -434,6 +436,7 @@ void QWebViewEdit::setContent(const QString &html, const PicturePolicy &keepPict
     // of it: what the stage says next is of this document.
     allowPictures(html, keepPicture);
     ++d->loadNumber;
+    d->namesCarriageReturn = NamesCarriageReturn(html);
     d->handingOver = false;
     keepTypingWaiting();
     d->pending.clear();
@@ -477,7 +480,7 @@ void QWebViewEdit::wrapContent(const QString &html)
     const quint64 number = d->loadNumber;
     call("orvanaCiteOriginal",
          {html, id, page ? QString::fromLatin1(page->newestHoldId()) : QString(),
-          heldText.isNull() ? QJsonValue() : QJsonValue(heldText)},
+          heldText.isNull() ? QJsonValue() : QJsonValue(heldText), d->namesCarriageReturn},
          [this, alive, number](const QVariant &leftOut) {
              if (!alive.expired() && d->loadNumber == number)
                  noteLeftOut(leftOut);

@@ -3,6 +3,7 @@
 #include "base/CTrans.h"
 #include "base/EMailAddress.h"
 #include "textcodec/AddressList.h"
+#include "textcodec/ByteCodecs.h"
 #include "textcodec/TextHelpers.h"
 
 #include <QFile>
@@ -143,6 +144,28 @@ QString FirstLineText(const QString &text)
         start = end + 1;
     }
     return QString();
+}
+
+bool NamesCarriageReturn(const QString &html)
+{
+    const int size = html.size();
+    for (int at = html.indexOf(QLatin1String("&#")); at >= 0; at = html.indexOf(QLatin1String("&#"), at + 2)) {
+        int i = at + 2;
+        const bool hex = i < size && (html[i] == QLatin1Char('x') || html[i] == QLatin1Char('X'));
+        if (hex)
+            ++i;
+        while (i < size && html[i] == QLatin1Char('0'))
+            ++i;
+        if (hex) {
+            if (i < size && html[i].toLower() == QLatin1Char('d')
+                && !(i + 1 < size && textcodec::HexDigitValue(html[i + 1].toLatin1()) >= 0))
+                return true;
+        } else if (html.midRef(i, 2) == QLatin1String("13")
+                   && !(i + 2 < size && html[i + 2] >= QLatin1Char('0') && html[i + 2] <= QLatin1Char('9'))) {
+            return true;
+        }
+    }
+    return false;
 }
 
 QString HtmlEscaped(const QString &text)

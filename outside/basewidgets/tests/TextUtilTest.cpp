@@ -105,6 +105,21 @@ TEST(BaseWidgetsText, HtmlEscaped)
     EXPECT_EQ(HtmlEscaped(QString::fromUtf8("中文")), QString::fromUtf8("中文"));
 }
 
+// Every spelling the HTML parser reads as a carriage return, and its
+// neighbours that name another character.
+TEST(BaseWidgetsText, NamesCarriageReturn)
+{
+    for (const char *text : {"&#13;", "&#13", "a&#13b", "&#013;", "&#0000013", "&#x0d;", "&#X0D", "&#xD;",
+                             "&#x000d", "&#xdg", "&#13 ", "&#1;&#13;", "<p title=\"&#x0D\">"})
+        EXPECT_TRUE(NamesCarriageReturn(QString::fromLatin1(text))) << text;
+    for (const char *text : {"", "13", "&13;", "&#130;", "&#1300", "&#x0da;", "&#xd0", "&#x0e;", "&#10;", "&#3;",
+                             "&amp;#13;x", "&#x;", "&#"})
+        EXPECT_FALSE(NamesCarriageReturn(QString::fromLatin1(text))) << text;
+    // Only ASCII digits and hex digits continue a reference.
+    EXPECT_TRUE(NamesCarriageReturn(QStringLiteral("&#13\u0663")));
+    EXPECT_TRUE(NamesCarriageReturn(QStringLiteral("&#xd\uff21")));
+}
+
 TEST(BaseWidgetsText, CompatHtmlDecodesByCharset)
 {
     const QByteArray gbk("<p>\xd6\xd0\xce\xc4</p>"); // "中文" in GBK

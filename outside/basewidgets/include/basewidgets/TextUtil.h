@@ -57,6 +57,12 @@ QString FirstLineText(const QString &text);
 // The text with & < > " ' written as character references.
 QString HtmlEscaped(const QString &text);
 
+// Whether an HTML text names a carriage return by a numeric character
+// reference ("&#13;", "&#x0D", with or without leading zeros and the
+// semicolon): the only way the document the HTML parser reads from it holds
+// one, since a carriage return written as it is reads as a line feed.
+bool NamesCarriageReturn(const QString &html);
+
 // A mail's HTML bytes decoded by their charset: GB2312 and GBK read as
 // GB18030; an unknown or empty charset reads as UTF-8, or as GB18030 when
 // the bytes are not valid UTF-8. Never fails, never drops the text.
