@@ -67,14 +67,13 @@ inline QString treeDifference(const QJsonValue &a, const QJsonValue &b, const QS
     return path + QStringLiteral(": ") + shortText(a) + QStringLiteral(" against ") + shortText(b);
 }
 
-// html5lib's tree of `html`; null where the helper failed.
-inline QJsonValue standardTree(const QString &html, bool scripting, QString *error)
+// What the Python helper `script` of the tests (run by /usr/bin/python3,
+// the Python that sees Debian's packages) writes for `html` on its input,
+// as JSON; null where it failed (`error` says how).
+inline QJsonValue pythonReading(const char *script, const QString &html, const QStringList &options, QString *error)
 {
     QProcess python;
-    QStringList arguments{testFile("standard_tree.py")};
-    if (scripting)
-        arguments << QStringLiteral("--scripting");
-    python.start(QStringLiteral("/usr/bin/python3"), arguments);
+    python.start(QStringLiteral("/usr/bin/python3"), QStringList{testFile(script)} + options);
     if (!python.waitForStarted()) {
         *error = QStringLiteral("/usr/bin/python3 did not start");
         return QJsonValue();
@@ -82,10 +81,46 @@ inline QJsonValue standardTree(const QString &html, bool scripting, QString *err
     python.write(html.toUtf8());
     python.closeWriteChannel();
     if (!python.waitForFinished(testsupport::kHangLimitMs) || python.exitCode() != 0) {
-        *error = QStringLiteral("html5lib's reading failed: ") + QString::fromUtf8(python.readAllStandardError());
+        *error = QStringLiteral("%1 failed: ").arg(QLatin1String(script)) + QString::fromUtf8(python.readAllStandardError());
         return QJsonValue();
     }
     return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+}
+
+// html5lib's tree of `html`; null where the helper failed.
+inline QJsonValue standardTree(const QString &html, bool scripting, QString *error)
+{
+    return pythonReading("standard_tree.py", html, scripting ? QStringList{QStringLiteral("--scripting")} : QStringList(),
+                         error);
+}
+
+// The start tags Python's html.parser reads from `html` (a reader of the
+// old kind: xmp, noembed, plaintext, ... hold markup for it), as
+// [[name, [[attribute, value], ...]], ...]; null where the helper failed.
+inline QJsonValue oldReaderTags(const QString &html, QString *error)
+{
+    return pythonReading("html_parser_tags.py", html, {}, error);
+}
+
+// The renderer's parser's reading of `html`: its tree (standard_tree.py's
+// form) and the text of its quotes' body boxes; empty where no view loaded.
+struct EngineReading {
+    QJsonValue tree;
+    QString quoted;
+};
+inline EngineReading engineReading(const QString &html)
+{
+    EngineReading out;
+    const QString functions = testScripts();
+    ReadInAPlainView(QString(), [&](QWebEnginePage *page) {
+        QVariant answer;
+        if (!WebRunScript(page, functions + PageFunctionCall("orvanaTestQuoteReading", {html}), &answer))
+            return;
+        const QVariantMap map = answer.toMap();
+        out.tree = QJsonDocument::fromJson(map.value(QStringLiteral("tree")).toString().toUtf8()).array();
+        out.quoted = map.value(QStringLiteral("quoted")).toString();
+    });
+    return out;
 }
 
 // What the readers of `html` find unlike a saved or sent reply to a mail,

@@ -116,3 +116,13 @@ function orvanaTestQuotePlace() {
   var r = quote.getBoundingClientRect(), top = Math.max(r.top, 0);
   return [r.left, top, r.width, Math.min(r.bottom, window.innerHeight) - top];
 }
+
+// The renderer's parser's reading of `text`: its tree (orvanaTestTree, as
+// JSON) and the text of its quotes' body boxes.
+function orvanaTestQuoteReading(text) {
+  var read = new DOMParser().parseFromString(text, 'text/html');
+  var quoted = Array.prototype.map.call(read.querySelectorAll('[id^="orvana-quote-"][id$="-body"]'), function (box) {
+    return box.textContent;
+  }).join('\n');
+  return {tree: JSON.stringify(orvanaTestTree(read.documentElement)), quoted: quoted};
+}

@@ -115,9 +115,9 @@ void MailReader::createContextMenu()
     }
     m_contextMenu->addSeparator();
     if (HtmlPage *page = m_textBrowser->htmlPage()) {
-        QAction *copy = page->action(QWebEnginePage::Copy);
-        copy->setText(m_menuPrefix + tr("Copy"));
-        m_contextMenu->addAction(copy);
+        // The view's own copy: the selection as it shows, its pictures as data.
+        connect(m_contextMenu->addAction(m_menuPrefix + tr("Copy")), &QAction::triggered, m_textBrowser,
+                [this] { m_textBrowser->copySelection(); });
         QAction *selectAll = page->action(QWebEnginePage::SelectAll);
         selectAll->setText(m_menuPrefix + tr("Select All"));
         m_contextMenu->addAction(selectAll);

@@ -94,7 +94,11 @@ function orvanaIsQuoteFrame(element) {
 function orvanaReadAlike(box, told) {
   var ns = orvanaNamespaces;
   var deepest = 500;
-  var gone = /^(script|iframe|frame|frameset|embed|param|base|meta|link|portal|template|noembed|noframes|style)$/;
+  // What loads or runs (LoadsOrRuns.js), what shows nothing and the sheets
+  // (moved out to the quote's frame before).
+  var gone = function (name) {
+    return orvanaLoadsOrRuns.elements.test(name) || /^(template|noembed|noframes|style)$/.test(name);
+  };
   var showsNothing = /^(template|noembed|noframes|iframe|frame|frameset|embed|object|applet)$/;
   var tableParts = /^(caption|colgroup|col|thead|tbody|tfoot|tr|td|th)$/;
   var partOf = {caption: /^table$/, colgroup: /^table$/, thead: /^table$/, tbody: /^table$/, tfoot: /^table$/,
@@ -205,7 +209,7 @@ function orvanaReadAlike(box, told) {
       Array.prototype.slice.call(element.querySelectorAll('param')).forEach(function (p) { p.remove(); });
       return unwrap(element);
     }
-    if (gone.test(name)) {
+    if (gone(name)) {
       parent.removeChild(element);
       return null;
     }
