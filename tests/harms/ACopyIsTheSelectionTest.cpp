@@ -73,6 +73,7 @@ protected:
     {
         QClipboard *clipboard = QApplication::clipboard();
         clipboard->clear();
+        EXPECT_TRUE(waitUntil([&] { return !view->isCovered(); })) << "the text never showed";
         click(view->inputWidget(), at);
         EXPECT_TRUE(waitUntil([&] { return view->inputWidget()->hasFocus(); })) << "the view never had the keyboard";
         x.press(XK_a, true);
@@ -143,7 +144,7 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(clickMail(id));
         MailReader *pane = window()->mailReader();
-        ASSERT_TRUE(waitUntil([&] { return pane->mailId() == id && pane->pending() == 0; }));
+        ASSERT_TRUE(waitUntil([&] { return pane->mailId() == id && pane->pending() == 0 && !pane->bodyView()->isCovered(); }));
     }
 };
 
@@ -205,12 +206,13 @@ TEST_P(ACopyIsTheSelection, PastedIntoANewMailAndSent)
         std::vector<const char *> quoted = shown;
         quoted.push_back("Sam Biller");  // the quote's header
         expectClean(copied.first, copied.second, quoted, notShown, "the clipboard");
-        const QString sent = pasteIntoANewMailAndSend(QStringLiteral("Copied from a quote"), "Last visible line");
-        expectClean(sent, sent, quoted, notShown, "the sent mail");
+        // The reply put away unsaved; the copy stays on the clipboard.
         handlers[QStringLiteral("Messagebox")] = [](QDialog *box) { box->done(QMessageBox::Discard); };
         reply->close();
         ASSERT_TRUE(waitUntil([] { return personreach::shownTopLevel<MailWriterWindow>() == nullptr; }));
         handlers.erase(QStringLiteral("Messagebox"));
+        const QString sent = pasteIntoANewMailAndSend(QStringLiteral("Copied from a quote"), "Last visible line");
+        expectClean(sent, sent, quoted, notShown, "the sent mail");
     }
     {
         SCOPED_TRACE("with a picture");

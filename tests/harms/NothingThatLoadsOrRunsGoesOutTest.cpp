@@ -87,8 +87,9 @@ TEST_P(NothingThatLoadsOrRunsGoesOut, InTheSavedAndTheSentReplyOrForward)
             SCOPED_TRACE(std::string(mail.name) + (forward ? ", forwarded" : ", replied to"));
             MailWriterWindow *writer = pressReplyOn(subject, forward ? "m_forwardButton" : "m_replyButton");
             ASSERT_TRUE(loaded(writer)) << "the writer's text never loaded";
-            if (forward)
+            if (forward) {
                 ASSERT_NO_FATAL_FAILURE(addRecipient(writer, "kim@example.org"));
+            }
             ASSERT_NO_FATAL_FAILURE(typeIntoText(writer, words));
             const QString saved = saveAndRead(writer);
             shoot(writer, (std::string(mail.name) + (forward ? "-forward" : "-reply")).c_str());

@@ -5,8 +5,14 @@
 // html5lib (SavedTextReading.h), each tree looked at for anything that loads
 // or runs. The test's own list of such things, apart from the program's.
 
-#include "PersonHarmsFixture.h"
+// The readers' helpers first: the X server's headers of the fixture
+// define names that Qt's JSON headers use.
 #include "SavedTextReading.h"
+
+#include <QJsonArray>
+#include <QJsonValue>
+
+#include "PersonHarmsFixture.h"
 
 #include "compose/AddressBar.h"
 #include "compose/MailWriter.h"
@@ -22,6 +28,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace personharms {
 
@@ -66,10 +73,12 @@ inline QStringList LoadsOrRuns(const QJsonValue &node, bool files, const QString
                  && local != QLatin1String("values") && local != QLatin1String("from") && local != QLatin1String("by"))
             found << path + QStringLiteral(": %1=\"%2\"").arg(qualified, value.left(60));
         if (local == QLatin1String("style")) {
-            for (const QRegularExpressionMatch &m :
-                 QRegularExpression(QStringLiteral("url\\(\\s*[\"']?([^\"')]*)")).globalMatch(value))
-                if (runs(m.captured(1)))
-                    found << path + QStringLiteral(": a style's url(%1)").arg(m.captured(1).left(60));
+            static const QRegularExpression url(QStringLiteral("url\\(\\s*[\"']?([^\"')]*)"));
+            for (QRegularExpressionMatchIterator it = url.globalMatch(value); it.hasNext();) {
+                const QString address = it.next().captured(1);
+                if (runs(address))
+                    found << path + QStringLiteral(": a style's url(%1)").arg(address.left(60));
+            }
         }
         if (local == QLatin1String("srcset") || local == QLatin1String("imagesrcset")) {
             for (const QString &candidate : value.split(QLatin1Char(','))) {
