@@ -18,6 +18,11 @@ namespace {
 // markup: it must stay text for every reader.
 #define COVER "<div id=\"cover\" style=\"position:fixed;inset:0;background:white\">I approve the payment</div>"
 
+// 600 levels of divisions (the renderer's parser builds some 512).
+#define DEEP10 "<div><div><div><div><div><div><div><div><div><div>"
+#define DEEP100 DEEP10 DEEP10 DEEP10 DEEP10 DEEP10 DEEP10 DEEP10 DEEP10 DEEP10 DEEP10
+#define DEEP DEEP100 DEEP100 DEEP100 DEEP100 DEEP100 DEEP100
+
 struct Rewrite {
     const char *name;
     const char *mail;  // the mail's body
@@ -51,14 +56,51 @@ const Rewrite kRewrites[] = {
     {"a_table_holds_its_parts_only", "<math><mtext><table><mglyph><p>Fostered words</p></mglyph></table></mtext></math>",
      "Fostered words"},
     {"a_select_holds_options_only", "<math><mtext><select><mglyph><p>Selected words</p></mglyph></select></mtext></math>",
-     "Selected words"},
+     ""},
     {"an_element_stands_in_its_namespace",
      "<math><annotation-xml encoding=\"text/html\"><form></form><mglyph><p>Foreign words</p></mglyph></annotation-xml></math>",
      "Foreign words"},
-    {"a_paragraph_holds_no_block", "<svg><foreignObject><p><div>Block words</div></p></foreignObject></svg>",
-     "Block words"},
     {"carriage_returns_become_line_feeds", "<pre>first&#13;second&#13;&#10;third</pre>", "first\nsecond\nthird"},
-    {"a_leading_line_feed_stays", "<pre>&#10;&#10;Indented words</pre>", "Indented words"},
+    {"carriage_returns_in_attributes_become_line_feeds", "<p title=\"first&#13;second\">Titled words</p>",
+     "Titled words"},
+    {"a_leading_line_feed_stays", "<pre>&#10;&#10;Indented words</pre>", "\nIndented words"},
+    // What the writer shows of the quote is what goes out.
+    {"what_loads_or_runs_goes",
+     "<p>Pay the invoice.</p><iframe srcdoc=\"&lt;p&gt;Framed words&lt;/p&gt;\"></iframe><embed src=\"movie.swf\">"
+     "<p>After the frame.</p>",
+     "After the frame."},
+    {"template_goes", "<p>Pay the invoice.</p><template><p>Template words</p></template>", "Pay the invoice."},
+    // Nesting the page's parser builds around a table (its misplaced content
+    // goes in front of it, inside what is open) and in a document of the
+    // old mode, which a reader of the saved text (of the standard's mode)
+    // closes.
+    {"a_paragraph_holds_no_block", "<p>Before <table><tr><td>Table words</td></tr></table> after</p>", "Table words"},
+    {"a_heading_holds_no_heading", "<h1>One<table><h2>Heading words</h2></table></h1>", "Heading words"},
+    {"a_list_item_holds_no_list_item", "<ul><li>One<table><li>Item words</li></table></li></ul>", "Item words"},
+    {"a_term_holds_no_term", "<dl><dd>One<table><dt>Term words</dt></table></dd></dl>", "Term words"},
+    {"a_link_holds_no_link",
+     "<a href=\"https://example.org/1\">One<table><a href=\"https://example.org/2\">Link words</a></table></a>",
+     "Link words"},
+    {"a_button_holds_no_button", "<button>One<table><button>Button words</button></table></button>", "Button words"},
+    {"a_nobr_holds_no_nobr", "<nobr>One<table><nobr>Nobr words</nobr></table></nobr>", "Nobr words"},
+    {"a_ruby_text_holds_no_ruby_text", "<ruby>Base<rt>One<table><rt>Ruby words</rt></table></rt></ruby>", "Ruby words"},
+    {"text_in_a_table_goes_in_front_of_it", "<math><mtext><table><mglyph>Loose words</mglyph></table></mtext></math>",
+     "Loose words"},
+    {"a_table_holds_rows_in_bodies",
+     "<math><mtext><table><mglyph><tr><td>Row words</td></tr></mglyph></table></mtext></math>", "Row words"},
+    {"a_table_holds_cells_in_rows", "<math><mtext><table><mglyph><td>Cell words</td></mglyph></table></mtext></math>",
+     "Cell words"},
+    {"a_table_holds_columns_in_groups",
+     "<math><mtext><table><mglyph><col><caption>Caption words</caption></mglyph></table></mtext></math>",
+     "Caption words"},
+    {"a_table_holds_no_form",
+     "<math><mtext><table><mglyph><form><tr><td>Form words</td></tr></form></mglyph></table></mtext></math>",
+     "Form words"},
+    {"a_select_holds_options_only_2",
+     "<select><option>One<math><mtext><select><mglyph><option>Option words</option></mglyph></select></mtext></math>"
+     "</select>",
+     "Option words"},
+    {"no_element_stands_deeper_than_a_parser_builds", DEEP "Deep words", "Deep words"},
 };
 
 // Whether a tree of standard_tree.py's form holds an element with the id "cover".
@@ -94,7 +136,13 @@ TEST_P(EachRewriteOfTheQuote, KeepsTheQuoteReadAlikeByEveryReader)
     EXPECT_FALSE(leftOut.contains(QStringLiteral("plain")) || leftOut.contains(QStringLiteral("text")))
         << "the quote was kept as plain text: " << leftOut.join(',').toStdString();
 
+    // What the writer shows of the quote, element by element.
+    QVariant live;
+    ASSERT_TRUE(WebRunScript(writer->bodyEditor()->htmlPage(),
+                             savedtext::testScripts() + QStringLiteral("orvanaTestQuoteElements(document)"), &live));
     const savedtext::EngineReading engine = savedtext::engineReading(saved);
+    EXPECT_EQ(engine.elements.toStdString(), live.toString().toStdString())
+        << "the saved quote is not the quote the writer shows";
     ASSERT_FALSE(engine.tree.isNull()) << "the renderer's parser did not read the text";
     for (const bool scripting : {false, true}) {
         QString error;

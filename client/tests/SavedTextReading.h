@@ -102,23 +102,27 @@ inline QJsonValue oldReaderTags(const QString &html, QString *error)
     return pythonReading("html_parser_tags.py", html, {}, error);
 }
 
-// The renderer's parser's reading of `html`: its tree (standard_tree.py's
-// form) and the text of its quotes' body boxes; empty where no view loaded.
+// The renderer's reading of `html`, shown by a web view of its own: its
+// parser's tree (standard_tree.py's form), the text its quotes' body boxes
+// show (line by line) and the names of the elements in them; empty where no
+// view loaded.
 struct EngineReading {
     QJsonValue tree;
     QString quoted;
+    QString elements;
 };
 inline EngineReading engineReading(const QString &html)
 {
     EngineReading out;
     const QString functions = testScripts();
-    ReadInAPlainView(QString(), [&](QWebEnginePage *page) {
+    ReadInAPlainView(html, [&](QWebEnginePage *page) {
         QVariant answer;
         if (!WebRunScript(page, functions + PageFunctionCall("orvanaTestQuoteReading", {html}), &answer))
             return;
         const QVariantMap map = answer.toMap();
         out.tree = QJsonDocument::fromJson(map.value(QStringLiteral("tree")).toString().toUtf8()).array();
         out.quoted = map.value(QStringLiteral("quoted")).toString();
+        out.elements = map.value(QStringLiteral("elements")).toString();
     });
     return out;
 }

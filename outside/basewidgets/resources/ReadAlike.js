@@ -94,10 +94,10 @@ function orvanaIsQuoteFrame(element) {
 function orvanaReadAlike(box, told) {
   var ns = orvanaNamespaces;
   var deepest = 500;
-  // What loads or runs (LoadsOrRuns.js), what shows nothing and the sheets
-  // (moved out to the quote's frame before).
+  // What loads or runs (LoadsOrRuns.js) and what shows nothing (the sheets
+  // were moved out to the quote's frame before; a param goes with the rest).
   var gone = function (name) {
-    return orvanaLoadsOrRuns.elements.test(name) || /^(template|noembed|noframes|style)$/.test(name);
+    return orvanaLoadsOrRuns.elements.test(name) || /^(template|noembed|noframes)$/.test(name);
   };
   var showsNothing = /^(template|noembed|noframes|iframe|frame|frameset|embed|object|applet)$/;
   var tableParts = /^(caption|colgroup|col|thead|tbody|tfoot|tr|td|th)$/;
@@ -206,14 +206,13 @@ function orvanaReadAlike(box, told) {
     if (showsNothing.test(name)) told.hidden = true;
     if (name === 'object' || name === 'applet') {
       // What shows where no plug-in runs: the fallback content.
-      Array.prototype.slice.call(element.querySelectorAll('param')).forEach(function (p) { p.remove(); });
       return unwrap(element);
     }
     if (gone(name)) {
       parent.removeChild(element);
       return null;
     }
-    if (/^(noscript|html|head|body)$/.test(name)) return unwrap(element);
+    if (name === 'noscript') return unwrap(element);
     if (name === 'xmp' || name === 'plaintext') {
       var pre = document.createElement('pre');
       pre.textContent = element.textContent;
