@@ -68,28 +68,79 @@ inline QString treeDifference(const QJsonValue &a, const QJsonValue &b, const QS
     return path + QStringLiteral(": ") + shortText(a) + QStringLiteral(" against ") + shortText(b);
 }
 
-// The trees that the `readers` of standard_tree.py ("c", "html5lib",
-// "html5lib-scripting") read from `html`, in their order; empty where the
-// helper failed. A parser with its whole input ends on its own, however
-// busy the machine: it is waited for as long as it runs.
-inline QJsonArray standardTrees(const QString &html, const QStringList &readers, QString *error)
+// What the Python helper `script` of the tests (run by /usr/bin/python3,
+// the Python that sees Debian's packages) writes for `html` on its input,
+// as JSON; null where it failed (`error` says how). A parser with its whole
+// input ends on its own, however busy the machine: it is waited for as
+// long as it runs.
+inline QJsonValue pythonReading(const char *script, const QString &html, const QStringList &options, QString *error)
 {
     QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), QStringList{testFile("standard_tree.py")} + readers);
+    python.start(QStringLiteral("/usr/bin/python3"), QStringList{testFile(script)} + options);
     if (!python.waitForStarted()) {
         *error = QStringLiteral("/usr/bin/python3 did not start");
-        return QJsonArray();
+        return QJsonValue();
     }
     python.write(html.toUtf8());
     python.closeWriteChannel();
     if (!python.waitForFinished(-1) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
-        *error = QStringLiteral("the standard's parsers failed: ") + QString::fromUtf8(python.readAllStandardError());
-        return QJsonArray();
+        *error = QStringLiteral("%1 failed: ").arg(QLatin1String(script)) + QString::fromUtf8(python.readAllStandardError());
+        return QJsonValue();
     }
-    const QJsonArray trees = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
-    if (trees.size() != readers.size())
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+}
+
+// The trees that the `readers` of standard_tree.py ("c", "html5lib",
+// "html5lib-scripting") read from `html`, in their order; empty where the
+// helper failed.
+inline QJsonArray standardTrees(const QString &html, const QStringList &readers, QString *error)
+{
+    const QJsonArray trees = pythonReading("standard_tree.py", html, readers, error).toArray();
+    if (error->isEmpty() && trees.size() != readers.size())
         *error = QStringLiteral("the standard's parsers gave %1 trees for %2 readers").arg(trees.size()).arg(readers.size());
     return trees;
+}
+
+// html5lib's tree of `html` (read as with scripts on for `scripting`); null
+// where the helper failed.
+inline QJsonValue standardTree(const QString &html, bool scripting, QString *error)
+{
+    const QJsonArray trees =
+        standardTrees(html, {scripting ? QStringLiteral("html5lib-scripting") : QStringLiteral("html5lib")}, error);
+    return error->isEmpty() ? trees.at(0) : QJsonValue();
+}
+
+// The start tags Python's html.parser reads from `html` (a reader of the
+// old kind: xmp, noembed, plaintext, ... hold markup for it), as
+// [[name, [[attribute, value], ...]], ...]; null where the helper failed.
+inline QJsonValue oldReaderTags(const QString &html, QString *error)
+{
+    return pythonReading("html_parser_tags.py", html, {}, error);
+}
+
+// The renderer's reading of `html`, shown by a web view of its own: its
+// parser's tree (standard_tree.py's form), the text its quotes' body boxes
+// show (line by line) and the names of the elements in them; empty where no
+// view loaded.
+struct EngineReading {
+    QJsonValue tree;
+    QString quoted;
+    QString elements;
+};
+inline EngineReading engineReading(const QString &html)
+{
+    EngineReading out;
+    const QString functions = testScripts();
+    ReadInAPlainView(html, [&](QWebEnginePage *page) {
+        QVariant answer;
+        if (!WebRunScript(page, functions + PageFunctionCall("orvanaTestQuoteReading", {html}), &answer))
+            return;
+        const QVariantMap map = answer.toMap();
+        out.tree = QJsonDocument::fromJson(map.value(QStringLiteral("tree")).toString().toUtf8()).array();
+        out.quoted = map.value(QStringLiteral("quoted")).toString();
+        out.elements = map.value(QStringLiteral("elements")).toString();
+    });
+    return out;
 }
 
 // What the readers of `html` find unlike a saved or sent reply to a mail,

@@ -116,3 +116,24 @@ function orvanaTestQuotePlace() {
   var r = quote.getBoundingClientRect(), top = Math.max(r.top, 0);
   return [r.left, top, r.width, Math.min(r.bottom, window.innerHeight) - top];
 }
+
+// The renderer's parser's reading of `text` (shown in this page): its tree
+// (orvanaTestTree, as JSON), the text its quotes' body boxes show here
+// (line by line) and the names of the elements in them.
+function orvanaTestQuoteReading(text) {
+  var read = new DOMParser().parseFromString(text, 'text/html');
+  var shown = Array.prototype.map.call(document.querySelectorAll('[id^="orvana-quote-"][id$="-body"]'), function (box) {
+    return box.innerText;
+  }).join('\n');
+  return {tree: JSON.stringify(orvanaTestTree(read.documentElement)), quoted: shown,
+          elements: orvanaTestQuoteElements(read)};
+}
+
+// The names of the elements in the quotes' body boxes of `doc`, in order.
+function orvanaTestQuoteElements(doc) {
+  var names = [];
+  Array.prototype.forEach.call(doc.querySelectorAll('[id^="orvana-quote-"][id$="-body"]'), function (box) {
+    Array.prototype.forEach.call(box.querySelectorAll('*'), function (e) { names.push(e.localName); });
+  });
+  return names.join(' ');
+}

@@ -400,6 +400,69 @@ TEST_F(PicturesWhileNamed, APictureStaysWhileNamedSweeps)
               QStringList());
 }
 
+// A picture pasted into a writer is kept in this run's folder of pasted pictures, beside the
+// work folder, for the person alone. It stays while a text names it (a saved draft's kept
+// text, a window's hold) and goes with the sweep after; a send carries it as a part of its
+// own copy. The next start removes the folders of runs that are gone and what earlier builds
+// kept there for good; the core's stop removes this run's.
+TEST_F(PicturesWhileNamed, APastedPictureStaysWhileNamed)
+{
+    MailWorkFiles &files = MailWorkFiles::instance();
+    const QString root = MailWorkFiles::pastedRoot();
+    EXPECT_EQ(root, QFileInfo(MailWorkFiles::workFolder()).path() + QStringLiteral("/EditorPictures"));
+    const QString folder = files.pastedFolder();
+    ASSERT_EQ(folder, root + QStringLiteral("/run-%1").arg(::getpid()));
+    EXPECT_EQ(QFileInfo(root).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+    const auto paste = [&](const std::string &name) {
+        const QString path = folder + QLatin1Char('/') + QString::fromStdString(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(kBluePng.data(), qint64(kBluePng.size())) > 0);
+        return path;
+    };
+    const auto named = [](const QString &path) {
+        return "<p>mine</p><img src=\"" + QUrl::fromLocalFile(path).toString().toStdString() + "\">";
+    };
+
+    const QString unnamed = paste("paste-unnamed.png");
+    const QString drafted = paste("paste-drafted.png");
+    const QString held = paste("paste-held.png");
+    const int draft = newDraft(me, {"Bob <bob@example.test>"}, {}, {}, "Pasted");
+    std::string text = named(drafted);
+    ASSERT_EQ(sender->saveDraft(static_cast<int>(me.id), draft, text), 0);
+    const int hold = files.hold(QByteArray::fromStdString(named(held)));
+    files.sweep();
+    EXPECT_FALSE(QFileInfo::exists(unnamed)) << "named by nothing";
+    EXPECT_TRUE(QFileInfo::exists(drafted)) << "named by the draft's kept text";
+    EXPECT_TRUE(QFileInfo::exists(held)) << "held by a window";
+
+    // Sent, the draft's picture goes as a part of the send's own copy, whatever the sweep takes.
+    sender->setHtmlText(draft, QString::fromStdString(named(drafted)));
+    ASSERT_EQ(sender->send(static_cast<int>(me.id), draft, QString(), 0), 0);
+    CMailTextCache::instance()->forget(draft);
+    files.release(hold);
+    files.sweep();
+    EXPECT_FALSE(QFileInfo::exists(drafted));
+    EXPECT_FALSE(QFileInfo::exists(held));
+    finish({draft});
+    ASSERT_EQ(servers().deliveriesBy(me.login).size(), 1u);
+    EXPECT_EQ(PicturesShownIn(servers().deliveriesBy(me.login)[0].data), std::vector<std::string>{kBluePng});
+
+    // What a gone run and earlier builds left; this run's folder stays while it lives.
+    ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("run-999999999")));
+    QFile gone(root + QStringLiteral("/run-999999999/paste-gone.png"));
+    ASSERT_TRUE(gone.open(QIODevice::WriteOnly));
+    gone.close();
+    QFile loose(root + QStringLiteral("/paste-0f4c2b7e.png"));
+    ASSERT_TRUE(loose.open(QIODevice::WriteOnly));
+    loose.close();
+    paste("paste-now.png");
+    files.start();
+    EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList({QStringLiteral("run-%1").arg(::getpid()), QStringLiteral("run-%1.lock").arg(::getpid())}));
+    files.stop();
+    EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
 // A run killed while it sent leaves its folder, with its showings and its send's copies; the
 // next start removes it, and what earlier builds left for gone processes ("send-<pid>",
 // "draft-<id>"). A folder whose run lives stays.

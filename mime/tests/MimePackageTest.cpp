@@ -359,8 +359,10 @@ TEST_F(Composer, MessageIdsAreUniqueAndBracketedOnce)
     EXPECT_TRUE(wellFormed(*tree->field("Message-ID"), "unknow")) << *tree->field("Message-ID");
 }
 
-// Pictures shown from local files become related parts; everything else in
-// the HTML stays as it was written.
+// Pictures shown from local files (file: URLs) become related parts;
+// everything else in the HTML stays as it was written: an address without a
+// scheme is a link of the mail it came from, whatever file it could name
+// here, and is no picture that cannot be found.
 TEST_F(Composer, LocalPicturesBecomeRelatedParts)
 {
     const std::string png = file("dot.png", kPng);
@@ -369,12 +371,15 @@ TEST_F(Composer, LocalPicturesBecomeRelatedParts)
     std::string encodedSpaced = "file://" + dir.path() + "/my%20dot%20%E5%9B%BE.png";
     const std::string html = "<p>" + png + " is the path</p>"                             // text, not a picture
                              "<img src=\"file://" + png + "\">"                            // file URL
-                             "<IMG alt=x SRC='" + png + "'>"                               // same file again
+                             "<IMG alt=x SRC='file://" + png + "'>"                        // same file again
                              "<img src=\"" + encodedSpaced + "\">"                        // percent-encoded
                              "<img src=\"file://localhost" + png + "\">"                   // localhost
                              "<img src=\"file://" + notPicture + "\">"                     // no picture: stays
                              "<img src=\"file://" + dir.path() + "/missing.png\">"         // missing: stays
                              "<img src=\"http://example.com/a.png\">"                      // web: stays
+                             "<img src=\"" + png + "\">"                                   // no scheme: a link
+                             "<img src=\"/images/logo.png\">"                              // root-relative
+                             "<img src=\"logo.png\">"                                      // relative
                              "<img data-src=\"file://" + png + "\">";                      // not a src
     package.setHtmlText(html, "utf-8", "quoted-printable");
     const std::string message = Build(package);
@@ -400,11 +405,49 @@ TEST_F(Composer, LocalPicturesBecomeRelatedParts)
                                  "<img src=\"file://" + notPicture + "\">"
                                  "<img src=\"file://" + dir.path() + "/missing.png\">"
                                  "<img src=\"http://example.com/a.png\">"
+                                 "<img src=\"" + png + "\">"
+                                 "<img src=\"/images/logo.png\">"
+                                 "<img src=\"logo.png\">"
                                  "<img data-src=\"file://" + png + "\">";
     EXPECT_EQ(parsedHtml.text, expected);
     std::list<std::string> unread;
     package.getUnreadPictures(unread);
     EXPECT_EQ(unread, (std::list<std::string>{notPicture, dir.path() + "/missing.png"}));
+}
+
+// Pictures the HTML holds as data (a copy of a page's picture pasted in)
+// become related parts, one per picture however often it is shown; data
+// that is no picture of a kind every reader shows (an SVG document, text,
+// bytes that are not what they claim) stays as it was written.
+TEST_F(Composer, DataPicturesBecomeRelatedParts)
+{
+    const std::string png = textcodec::EncodeBase64String(kPng, 0);
+    const std::string svg = textcodec::EncodeBase64String("<svg xmlns=\"http://www.w3.org/2000/svg\"/>", 0);
+    const std::string html = "<img src=\"data:image/png;base64," + png + "\">"
+                             "<img alt=x src=' DATA:image/PNG;base64," + png.substr(0, 8) + "\n" + png.substr(8) + "'>"
+                             "<img src=\"data:image/svg+xml;base64," + svg + "\">"
+                             "<img src=\"data:image/gif;base64," + png + "\">"
+                             "<img src=\"data:text/html;base64,PHA+aGk8L3A+\">";
+    package.setHtmlText(html, "utf-8", "quoted-printable");
+    const std::string message = Build(package);
+    CMimeParse parser;
+    parser.setWorkPath(dir.path() + "/work");
+    parser.loadText(message);
+    stString parsedHtml;
+    parser.getHtmlText(parsedHtml, false);
+    std::list<stMimePart> inlineParts;
+    parser.getInlineParts(inlineParts);
+    ASSERT_EQ(inlineParts.size(), 1u);
+    EXPECT_EQ(textcodec::DecodeBase64(inlineParts.front().content), kPng);
+    EXPECT_EQ(inlineParts.front().name, "picture-1.png");
+    const std::string id = inlineParts.front().contentId.substr(1, inlineParts.front().contentId.size() - 2);
+    EXPECT_EQ(parsedHtml.text, "<img src=\"cid:" + id + "\"><img alt=x src='cid:" + id + "'>"
+                               "<img src=\"data:image/svg+xml;base64," + svg + "\">"
+                               "<img src=\"data:image/gif;base64," + png + "\">"
+                               "<img src=\"data:text/html;base64,PHA+aGk8L3A+\">");
+    std::list<std::string> unread;
+    package.getUnreadPictures(unread);
+    EXPECT_TRUE(unread.empty());
 }
 
 // The places HTML names a picture other than an <img src>: a picture of the work folder (where a

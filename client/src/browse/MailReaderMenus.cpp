@@ -115,9 +115,13 @@ void MailReader::createContextMenu()
     }
     m_contextMenu->addSeparator();
     if (HtmlPage *page = m_textBrowser->htmlPage()) {
-        QAction *copy = page->action(QWebEnginePage::Copy);
-        copy->setText(m_menuPrefix + tr("Copy"));
-        m_contextMenu->addAction(copy);
+        // The view's own copy: the selection as it shows, its pictures as data;
+        // offered, as the page's own copy is, while something is selected.
+        QAction *copy = m_contextMenu->addAction(m_menuPrefix + tr("Copy"));
+        QAction *pageCopy = page->action(QWebEnginePage::Copy);
+        copy->setEnabled(pageCopy->isEnabled());
+        connect(pageCopy, &QAction::changed, copy, [copy, pageCopy] { copy->setEnabled(pageCopy->isEnabled()); });
+        connect(copy, &QAction::triggered, m_textBrowser, [this] { m_textBrowser->copySelection(); });
         QAction *selectAll = page->action(QWebEnginePage::SelectAll);
         selectAll->setText(m_menuPrefix + tr("Select All"));
         m_contextMenu->addAction(selectAll);

@@ -295,6 +295,12 @@ void MailWriter::initConnections()
     for (QPushButton *b : {m_addresseeBtn, m_carbonCopyBtn, m_blindCarbonCopyBtn, m_massSingleBtn})
         connect(b, &QPushButton::clicked, this, &MailWriter::slotShowSelectContactDlg);
     connect(m_bodyEdit, &QWebViewEdit::sigAddAttachmentList, this, &MailWriter::slotAddAttachmentList);
+    // A picture pasted in stays while the writer is open (an undo may bring
+    // back one taken out), and after it while a kept text names it.
+    connect(m_bodyEdit, &QWebViewEdit::picturePasted, this, [this](const QString &url) {
+        m_pastedNames += "<img src=\"" + url.toHtmlEscaped().toUtf8() + "\">";
+        m_pastedFiles.hold(m_pastedNames);
+    });
     connect(m_subjectEdit, &CustomTextEdit::sigAddAttachmentList, this, &MailWriter::slotAddAttachmentList);
     for (AddressBar *bar : {m_addresseeEdit, m_carbonCopyEdit, m_blindCarbonCopyEdit})
         connect(bar, &AddressBar::sigAddAttachmentList, this, &MailWriter::slotAddAttachmentList);

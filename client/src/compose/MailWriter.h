@@ -204,6 +204,8 @@ private:
     int m_freshDraftId = 0;
     QStringList m_copiedAttachments; // written out for this writer by the core
     ShownFilesHold m_shownFiles;     // the pictures of the text it loaded
+    ShownFilesHold m_pastedFiles;    // the pictures pasted into it
+    QByteArray m_pastedNames;        // their file URLs, as pictures of a text
     QTimer *m_autoSaveTimer;
     QString m_signatureHtml;
     bool m_toEmpty;

@@ -140,6 +140,7 @@ void MailWriter::releaseWorkFiles()
     for (const QString &copy : qAsConst(m_copiedAttachments))
         QFile::remove(copy);
     m_copiedAttachments.clear();
+    m_pastedFiles.release();
     m_shownFiles.release(true);
 }
 

@@ -11,8 +11,10 @@
 #include "shell/MainWindow.h"
 
 #include "kelvane/FilterRuleData.h"
+#include "kelvane/IMail.h"
 
 #include "basewidgets/LinkPolicy.h"
+#include "basewidgets/QWebViewEdit.h"
 
 #include <QMessageBox>
 
@@ -30,6 +32,8 @@ void WirePages()
         return true;
     });
     SetMailLinkOpener([](const QUrl &link) { return MailWriterWindow::openMailLink(link) != nullptr; });
+    // Pasted pictures stay while a text names them, and go with the run.
+    QWebViewEdit::setPictureFolderSource([] { return IMail::instance()->pastedPictureFolder(); });
     MailToolBar::setRuleManagerOpener([] {
         ADRuleManagerDialog dialog;
         dialog.exec();

@@ -125,6 +125,10 @@ public:
     // nothing names any more.
     int holdShownFiles(const QByteArray &html);
     void releaseShownFiles(int token, bool sweep);
+    // The folder of this run where a writer keeps the pictures pasted into
+    // it (made when missing; "" when none can be). They are held and swept
+    // as the showings' pictures are, and go with the run.
+    QString pastedPictureFolder();
 
     int AttachmentNumber(int id);
 

@@ -309,6 +309,11 @@ void IMail::releaseShownFiles(int token, bool sweep)
         MailWorkFiles::instance().sweep();
 }
 
+QString IMail::pastedPictureFolder()
+{
+    return MailWorkFiles::instance().pastedFolder();
+}
+
 QString IMail::message(int id)
 {
     std::string text;

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -102,6 +103,35 @@ bool ShowingFolderName(const QString &name, int &mailId)
 QString ShowingFolderOf(const QString &run, int mailId)
 {
     return run + QStringLiteral("/mail-%1").arg(mailId);
+}
+
+// The folder of pasted pictures beside the work folder `work`.
+QString PastedRootOf(const QString &work)
+{
+    return work.isEmpty() ? QString() : QFileInfo(work).path() + QStringLiteral("/EditorPictures");
+}
+
+// Removes the pictures earlier builds pasted straight into the pasted
+// pictures' folder and kept for good.
+void RemoveLoosePastes(const QString &root)
+{
+    static const QRegularExpression pasteName(QStringLiteral("^paste-[^/]*$"));
+    const QDir dir(root);
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (pasteName.match(name).hasMatch())
+            QFile::remove(dir.filePath(name));
+}
+
+// Removes the files below `folder` that `named` does not hold, then the
+// empty folders.
+void RemoveUnnamed(const QString &folder, const std::set<QString> &named)
+{
+    for (QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+         it.hasNext();) {
+        const QString path = QDir::cleanPath(it.next());
+        if (!named.count(path))
+            QFile::remove(path);
+    }
 }
 
 // ---- The run's folder --------------------------------------------------------------------
@@ -213,6 +243,29 @@ const MailWorkFiles::RunFolder *MailWorkFiles::runFolder(const QString &work)
     return m_run->valid() ? m_run.get() : nullptr;
 }
 
+QString MailWorkFiles::pastedRoot()
+{
+    return PastedRootOf(workFolder());
+}
+
+QString MailWorkFiles::pastedFolder()
+{
+    const QString root = pastedRoot();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (root.isEmpty() || !QDir().mkpath(root))
+        return QString();
+    // The person's pictures: for the person alone.
+    QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!m_pasted || !m_pasted->serves(root)) {
+        m_pasted = std::make_unique<RunFolder>(root);
+        if (!m_pasted->valid())
+            KelvaneLog().warn("no folder of its own for the pasted pictures in %s", root.toUtf8().constData());
+    }
+    if (!m_pasted->valid() || !QDir().mkpath(m_pasted->path()))
+        return QString();
+    return m_pasted->path();
+}
+
 std::string MailWorkFiles::showingFolder(int mailId)
 {
     const QString work = workFolder();
@@ -259,13 +312,17 @@ MailWorkFiles::Showing::~Showing()
 
 void MailWorkFiles::namedIn(std::string_view html, std::set<QString> &named) const
 {
-    if (!m_run || !m_run->valid())
+    QStringList below;
+    for (const RunFolder *run : {m_run.get(), m_pasted.get()})
+        if (run && run->valid())
+            below << run->path() + QLatin1Char('/');
+    if (below.isEmpty())
         return;
-    const QString below = m_run->path() + QLatin1Char('/');
     for (const textcodec::FileUrlAt &url : textcodec::FileUrlsIn(html)) {
         const QString path = QDir::cleanPath(QString::fromStdString(url.path));
-        if (path.startsWith(below))
-            named.insert(path);
+        for (const QString &folder : below)
+            if (path.startsWith(folder))
+                named.insert(path);
     }
 }
 
@@ -308,22 +365,22 @@ std::set<QString> MailWorkFiles::named() const
 void MailWorkFiles::sweep()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_run || !m_run->valid())
+    const bool showings = m_run && m_run->valid(), pasted = m_pasted && m_pasted->valid();
+    if (!showings && !pasted)
         return;
     // Read under the lock: a showing that ends after this read began before it, and is skipped.
     const std::set<QString> named = namedNow();
+    if (pasted)
+        RemoveUnnamed(m_pasted->path(), named);
+    if (!showings)
+        return;
     const QDir run(m_run->path());
     for (const QString &name : run.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
         int mailId = 0;
         if (!ShowingFolderName(name, mailId) || m_showings.count(mailId))
             continue;
         const QString folder = run.filePath(name);
-        for (QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-             it.hasNext();) {
-            const QString path = QDir::cleanPath(it.next());
-            if (!named.count(path))
-                QFile::remove(path);
-        }
+        RemoveUnnamed(folder, named);
         RemoveEmptyFolders(folder);
     }
 }
@@ -335,10 +392,14 @@ void MailWorkFiles::start()
     if (work.isEmpty())
         return;
     RemoveLeftovers(work, m_run && m_run->serves(work) ? m_run->name() : QString());
+    const QString pasted = PastedRootOf(work);
+    RemoveLeftovers(pasted, m_pasted && m_pasted->serves(pasted) ? m_pasted->name() : QString());
+    RemoveLoosePastes(pasted);
 }
 
 void MailWorkFiles::stop()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_run.reset();
+    m_pasted.reset();
 }

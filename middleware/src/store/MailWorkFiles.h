@@ -20,6 +20,13 @@
 // removes the folders of runs that are gone, however they ended (`start`),
 // with what earlier builds left ("run-<pid>", "send-<pid>", "draft-<id>").
 //
+// The pictures a person pastes into a writer are kept the same way in a
+// folder beside the work folder, "EditorPictures", in the run's own
+// "run-<pid>" there (`pastedFolder`): a pasted picture stays while a text
+// names it (the writer holds what it pasted, a saved draft's or a send's
+// text the reader keeps names it), and goes with the run as the work
+// folder's pictures go.
+//
 // Any thread. Every member takes the record's lock; a sweep keeps it while
 // it removes, so a showing that begins meanwhile waits to begin.
 
@@ -43,6 +50,13 @@ public:
 
     // The parser's work folder, without a trailing '/'; "" where no parser answers.
     static QString workFolder();
+
+    // The folder of the pictures pasted into writers (beside the work
+    // folder), without a trailing '/'; "" where there is no work folder.
+    static QString pastedRoot();
+    // This run's folder of pasted pictures, made when missing (only its
+    // owner may enter it); "" when none can be made.
+    QString pastedFolder();
 
     // The folder (ending in '/') a showing of the mail writes its pictures
     // into, made when missing; "" when none can be made.
@@ -75,13 +89,14 @@ public:
 
     // The paths below this run's folder that a kept text or a hold names.
     std::set<QString> named() const;
-    // Removes the pictures of this run's showings that no kept text, hold
-    // or showing being written names.
+    // Removes the pictures of this run's showings and the pictures pasted
+    // in this run that no kept text, hold or showing being written names.
     void sweep();
 
-    // At the core's start: removes the folders of runs that are gone. At
-    // its stop: removes this run's folder (a later showing or send makes a
-    // new one).
+    // At the core's start: removes the folders of runs that are gone (and
+    // the pictures earlier builds kept for good where pasted pictures go).
+    // At its stop: removes this run's folders (a later showing, send or
+    // paste makes new ones).
     void start();
     void stop();
 
@@ -100,6 +115,7 @@ private:
 
     mutable std::mutex m_mutex;
     std::unique_ptr<RunFolder> m_run;
+    std::unique_ptr<RunFolder> m_pasted;
     std::map<int, int> m_showings; // mail id -> showings being written
     std::map<int, std::set<QString>> m_holds;
     int m_lastHold = 0;

@@ -36,8 +36,11 @@ public:
     // that leaves this computer) every other file URL a tag or a url() holds
     // loses its address. Set before setHtmlText; by default neither is done.
     virtual void setLocalFiles(const std::string &pictureFolder, bool othersTakenOut) = 0;
-    // Pictures the HTML shows from local files ("file:///..." or an absolute
-    // path) become inline parts and their references "cid:" links.
+    // Pictures the HTML shows from local files ("file:" URLs) and pictures it
+    // holds as data (a "data:image/...;base64," address of a PNG, GIF, JPEG,
+    // WebP or BMP picture) become inline parts and their references "cid:"
+    // links; any other address (a web picture, a path without a scheme: the
+    // link of a quoted mail) stays.
     virtual void setHtmlText(const std::string &html, const std::string &charset, const std::string &encoding) = 0;
     // The local files the HTML of the last setHtmlText shows as pictures that
     // are no picture file that can be read, so stay links: in order, once each.

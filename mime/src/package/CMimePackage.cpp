@@ -348,15 +348,16 @@ bool IsPictureFile(const std::string &path)
 }
 
 // The file a picture's "src" names on this machine, or empty: "file:" URLs
-// (percent-decoded, host empty or localhost) and absolute paths.
+// (percent-decoded, host empty or localhost) only. An address without a
+// scheme ("/images/logo.png", "logo.png") is the link of the mail it came
+// from (a reply quotes a web-made mail as it was written), never a file of
+// this machine.
 std::string LocalPicturePath(const std::string &value)
 {
-    if (CompareIgnoreCase(value.substr(0, 5), "file:") == 0)
-        return LocalPathOfFileUrl(value);
-    const std::string path = ReplaceAll(value, "&amp;", "&");
-    if (path.empty() || path[0] != '/' || path.compare(0, 2, "//") == 0 || path.find('\0') != std::string::npos)
+    const size_t start = value.find_first_not_of(" \t\r\n\f");
+    if (start == std::string::npos || CompareIgnoreCase(value.substr(start, 5), "file:") != 0)
         return std::string();
-    return path;
+    return LocalPathOfFileUrl(value.substr(start, value.find_last_not_of(" \t\r\n\f") + 1 - start));
 }
 
 // Where a text stands in HTML, as the tokenizer reads it (the program's one reader of tags):
@@ -576,8 +577,9 @@ std::string CMimePackage::collectInlineImages(const std::string &html, const std
     for (const ValueAt &source : PictureSourcesIn(html)) {
         if (source.end <= source.start)
             continue;
-        const std::string path = LocalPicturePath(html.substr(source.start, source.end - source.start));
-        const std::string id = addInlineImage(path, charset);
+        const std::string value = html.substr(source.start, source.end - source.start);
+        const std::string path = LocalPicturePath(value);
+        const std::string id = path.empty() ? addDataImage(value) : addInlineImage(path, charset);
         if (id.empty()) {
             // Web pictures and missing files stay links; the caller hears of the files.
             if (!path.empty()
@@ -659,6 +661,55 @@ std::string CMimePackage::addInlineImage(const std::string &path, const std::str
     image.name = path;
     image.contentId = "Orvana@" + std::to_string(UniqueNumber());
     image.charset = charset;
+    m_inlineImages.push_back(image);
+    return image.contentId;
+}
+
+std::string CMimePackage::addDataImage(const std::string &address)
+{
+    // The kinds of picture every mail reader shows (not SVG, which is a document).
+    static const char *const kTypes[][2] = {
+        {"image/png", "png"}, {"image/gif", "gif"}, {"image/jpeg", "jpg"}, {"image/webp", "webp"}, {"image/bmp", "bmp"}};
+    const size_t start = address.find_first_not_of(" \t\r\n\f");
+    if (start == std::string::npos || CompareIgnoreCase(address.substr(start, 5), "data:") != 0)
+        return std::string();
+    const size_t comma = address.find(',', start);
+    if (comma == std::string::npos)
+        return std::string();
+    const std::string head = textcodec::ToLowerAscii(address.substr(start + 5, comma - start - 5));
+    if (head.size() < 7 || head.compare(head.size() - 7, 7, ";base64") != 0)
+        return std::string();
+    const std::string type = head.substr(0, head.find(';'));
+    const char *extension = nullptr;
+    for (const auto &known : kTypes)
+        if (type == known[0])
+            extension = known[1];
+    if (!extension)
+        return std::string();
+    std::string payload;
+    for (size_t i = comma + 1; i < address.size(); ++i)
+        if (!std::isspace(static_cast<unsigned char>(address[i])))
+            payload += address[i];
+    const std::string bytes = textcodec::DecodeBase64(payload);
+    static const QMimeDatabase database;
+    if (bytes.empty()
+        || database.mimeTypeForData(QByteArray::fromRawData(bytes.data(), static_cast<int>(bytes.size()))).name()
+               != QLatin1String(type.c_str()))
+        return std::string();
+    const std::string content = EncodeBase64Lines(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
+    int count = 0;
+    for (const stMimePart &image : m_inlineImages) {
+        if (image.content.empty())
+            continue;
+        if (image.content == content)
+            return image.contentId;
+        ++count;
+    }
+    stMimePart image;
+    image.type = type;
+    image.name = "picture-" + std::to_string(count + 1) + "." + extension;
+    image.content = content;
+    image.contentId = "Orvana@" + std::to_string(UniqueNumber());
     m_inlineImages.push_back(image);
     return image.contentId;
 }
@@ -746,10 +797,12 @@ void CMimePackage::writeInlineParts()
     if (m_relatedDelimiter.empty())
         return;
     for (const stMimePart &image : m_inlineImages) {
-        const std::string path = ToLocalCodePage(image.name, image.charset);
-        std::string content = EncodeFileBase64(path);
+        // A picture the HTML held as data carries its content and type.
+        const bool data = !image.content.empty();
+        const std::string path = data ? image.name : ToLocalCodePage(image.name, image.charset);
+        std::string content = data ? image.content : EncodeFileBase64(path);
         const std::string fileName = SafeFileName(AnsiToUtf8(BaseName(path)), "image");
-        std::string type = ContentTypeByExtension(fileName);
+        std::string type = data ? image.type : ContentTypeByExtension(fileName);
         if (type == "NULL") {
             static const QMimeDatabase database;
             type = database.mimeTypeForFile(QString::fromUtf8(path.c_str()), QMimeDatabase::MatchContent)

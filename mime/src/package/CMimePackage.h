@@ -65,6 +65,10 @@ private:
     // The content id of the picture file at `path` (one record per file), or
     // empty when no picture is there.
     std::string addInlineImage(const std::string &path, const std::string &charset);
+    // The content id of a picture the HTML holds as data (a "data:image/...;
+    // base64," address of a picture a copy carried; one record per picture),
+    // or empty for any other address.
+    std::string addDataImage(const std::string &address);
     void addMessageId();
     std::string textPart(const char *subtype, const Body &body) const;
     // The multipart header lines (boundaries checked against `bodies`).

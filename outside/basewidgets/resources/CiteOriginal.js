@@ -11,7 +11,8 @@
 // @import, @page, @namespace), and every rule whose text would end its
 // style element (QuoteSheets.js) is dropped. The element's text is replaced,
 // since saving and sending read the text, not the browser's rules; linked
-// sheets and the page's colour scheme go. The boxes' ids are made anew for
+// sheets and the page's colour scheme go, with all else of its head that
+// loads or runs. The boxes' ids are made anew for
 // each reply, so no mail can name them. While a large text is held out of
 // sight (its root bears the attribute of the hold's id `holdId`), the root's
 // style is the hold's (HtmlPage): the mail's own is read from `heldText` as
@@ -164,14 +165,11 @@ function orvanaCiteOriginal(html, id, holdId, heldText, carriageReturns) {
     });
     return out.join('\n');
   }
-  document.querySelectorAll('link').forEach(function (link) {
-    if (/stylesheet/i.test(link.getAttribute('rel') || '')) link.remove();
-  });
-  // A colour scheme the mail asks for (a dark ground where nothing else sets
-  // one) is the whole page's.
-  document.querySelectorAll('meta').forEach(function (meta) {
-    if (/^\s*color-scheme\s*$/i.test(meta.getAttribute('name') || '')) meta.remove();
-  });
+  // Nothing of the mail's head that loads or runs stays (LoadsOrRuns.js):
+  // its linked sheets, preloads, icons and scripts go, and its meta
+  // elements, a colour scheme among them (a dark ground where nothing else
+  // sets one is the whole page's). Its body's are the quote's (ReadAlike.js).
+  if (document.head) orvanaTakeOutWhatLoadsOrRuns(document.head, 'keep');
   // The body's id names its box in the mail's rules. The id itself is not
   // copied: the box keeps the id no mail can know, and nothing else takes
   // one the mail chose.

@@ -1,25 +1,26 @@
-// What leaves a page by the clipboard (copy, cut) or a drag carries nothing
-// of the program's own, and a paste puts lines in as lines.
+// What leaves a page by the clipboard (copy, cut) or a drag is the
+// selection as the page shows it, and a paste puts lines in as lines.
 //
-// The engine's copy of a selection inside a reply's quote took along the
-// quote, its frame and the two boxes that stand for the original's root and
-// body (their ids made for this reply) and, inside a long text, the parts it
-// is laid out in (their attribute made from the hold's id), into any program
-// the person pasted into. A selection that touches anything of the
-// program's is given out as its own content inside the text's own elements
-// above it (up to the body or the quote's box): the program's boxes and
-// parts give way to what they hold, no attribute "data-orvana-*", id
-// "orvana-*", class "orvana-*" or style sheet is left; its text is the text
-// the page shows. Any other selection is left to the engine.
+// A copy gives the content of the selection that shows, inside the text's
+// own elements above it (up to the body or a quote's box): nothing of the
+// program's own (the boxes of a reply's quote, the parts a long text is laid
+// out in, the yellow marks of a search or a find, its attributes, ids and
+// classes, style sheets), nothing that does not show (what is not laid out,
+// is hidden, placed off the page or cannot be selected), and nothing of the
+// text that loads or runs (LoadsOrRuns.js: handlers, script links, ...). Its
+// plain text is the text the page shows of it, line by line. The program
+// gives it out itself (orvanaCopyOut), with the pictures as data; the
+// engine's own copy or drag, should one start, gives it out without the
+// pictures of this computer's files.
 //
 // Inside a quote the engine's paste of anything but plain text first breaks
 // the quote open around the caret, so that nothing pasted stands quoted: the
 // quote and its boxes, ids and all, stood twice, and the first and last
 // pasted lines joined the lines around them. There the paste's text goes in
 // as lines, as typing puts them (one undo takes it out), and the quote stays
-// one. Elsewhere a paste takes the program's marks out of what it brings (a
-// copy made by an earlier build, or by the engine where this script did not
-// run), gives no element an id the document already gives one, and puts
+// one. Elsewhere a paste takes the program's marks and what loads or runs out
+// of what it brings (a copy made by an earlier build, or by another
+// program), gives no element an id the document already gives one, and puts
 // plain blocks of text (p, div) in as their lines, each ended by a line
 // break, so that the line the caret was on stays a line of its own after the
 // last.
@@ -37,21 +38,14 @@ function orvanaHasOwnAttribute(element, prefix) {
 
 // A box of the program's own, which gives way to its content in a copy: a
 // box of the quote, the frame that holds them, a part of a long text, a
-// find mark.
+// search's or a find's mark.
 function orvanaIsOwnBox(node) {
   if (node.nodeType !== 1) return false;
   if (orvanaIsQuoteBox(node) || orvanaHasOwnAttribute(node, 'data-orvana-part-') ||
-      node.classList.contains('orvana-find-mark'))
+      node.classList.contains('orvana-find-mark') || node.classList.contains('orvana-key'))
     return true;
   for (var child = node.firstElementChild; child; child = child.nextElementSibling)
     if (orvanaIsQuoteBox(child) && /-root$/.test(child.id)) return true;
-  return false;
-}
-
-// Whether `node` or an element above it in the body is of the program's.
-function orvanaInOwn(node) {
-  for (var up = node; up && up !== document.documentElement; up = up.parentNode)
-    if (up.nodeType === 1 && (orvanaIsOwnBox(up) || orvanaHasOwnAttribute(up, 'data-orvana-'))) return true;
   return false;
 }
 
@@ -60,14 +54,15 @@ function orvanaInOwn(node) {
 // classes and all style sheets go. `quote`: the quote that held the
 // program's boxes goes too (a copy made by the engine carried it).
 function orvanaCleaned(root, quote) {
-  Array.prototype.slice.call(root.querySelectorAll('style, script, link, meta')).forEach(function (e) {
+  Array.prototype.slice.call(root.querySelectorAll('style, script, link, meta, template')).forEach(function (e) {
     e.remove();
   });
   var all = Array.prototype.slice.call(root.querySelectorAll('*'));
   // Decided before anything moves: the frame is known by its box.
   var own = all.filter(function (e) {
-    return orvanaIsOwnBox(e) || (quote && e.localName === 'blockquote' && e.firstElementChild === e.lastElementChild &&
-                                 e.firstElementChild && orvanaIsOwnBox(e.firstElementChild));
+    return orvanaIsOwnBox(e) || e.localName === 'noscript' ||
+        (quote && e.localName === 'blockquote' && e.firstElementChild === e.lastElementChild &&
+         e.firstElementChild && orvanaIsOwnBox(e.firstElementChild));
   });
   all.forEach(function (e) {
     for (var i = e.attributes.length - 1; i >= 0; --i)
@@ -85,18 +80,156 @@ function orvanaCleaned(root, quote) {
   return root;
 }
 
-// The selection as a copy of its content, or null where the engine's own
-// copy carries nothing of the program's.
-function orvanaSelectedCopy() {
+// The content of `range` that the page shows, as a copy: a fragment, and
+// its plain text as the page's lines (`lines`, an orvanaShownLines).
+// Leaves out what is not laid out (display none), what is hidden
+// (visibility, no opacity, no size of text), what cannot be selected, and
+// what stands wholly off the page (placed or moved there, or pushed out by
+// its indent). The program's boxes give way to their content.
+function orvanaShownContent(range, lines) {
+  var pageLeft = -window.scrollX, pageTop = -window.scrollY;
+  function offPage(element, style) {
+    // Only a box placed, moved or indented can stand off the page.
+    if (style.position === 'static' && style.transform === 'none' && parseFloat(style.textIndent) >= 0 &&
+        parseFloat(style.marginLeft) >= 0 && parseFloat(style.marginTop) >= 0)
+      return false;
+    var r = element.getBoundingClientRect();
+    if (r.right <= pageLeft || r.bottom <= pageTop) return true;
+    // A box of a pixel or none that hides what overflows it (a text for
+    // screen readers only).
+    if ((r.width <= 1 || r.height <= 1) && style.overflow !== 'visible') return true;
+    return parseFloat(style.textIndent) < 0 && element.textContent &&
+        (function () {
+          var inner = document.createRange();
+          inner.selectNodeContents(element);
+          var t = inner.getBoundingClientRect();
+          return t.right <= pageLeft || t.bottom <= pageTop;
+        })();
+  }
+  function blockLike(display) {
+    return /^(block|list-item|table|flex|grid|flow-root|table-caption|table-row|table-row-group|table-header-group|table-footer-group)$/.test(display);
+  }
+  // The copy of `node` (which meets the range): a node, a fragment, or
+  // null. `whole`: the range holds all of it. `unselectable`: an element
+  // above cannot be selected.
+  // `outer`: the computed style of the node's parent.
+  function copy(node, whole, unselectable, depth, outer) {
+    if (node.nodeType === 3) {
+      var from = 0, to = node.data.length;
+      if (!whole && node === range.startContainer) from = range.startOffset;
+      if (!whole && node === range.endContainer) to = range.endOffset;
+      if (!outer || unselectable || outer.visibility !== 'visible' || parseFloat(outer.fontSize) === 0 || from >= to)
+        return null;
+      var data = node.data.slice(from, to);
+      lines.text(data, outer.whiteSpace);
+      return document.createTextNode(data);
+    }
+    if (node.nodeType !== 1) return null;
+    var element = node, name = element.localName;
+    if (/^(script|style|template|head|title|meta|link|noembed|noframes)$/.test(name)) return null;
+    // A line break of a shown line shows (and there are many).
+    if (name === 'br') {
+      if (unselectable) return null;
+      lines.br();
+      return element.cloneNode(false);
+    }
+    var style = getComputedStyle(element);
+    if (style.display === 'none' || parseFloat(style.opacity) === 0 || offPage(element, style)) return null;
+    var select = style.userSelect || style.webkitUserSelect;
+    unselectable = select === 'none' || (unselectable && !/^(text|all|contain)$/.test(select));
+    var own = orvanaIsOwnBox(element) || name === 'body' || name === 'html', block = blockLike(style.display);
+    var out = own ? document.createDocumentFragment() : element.cloneNode(false);
+    if (block) lines.block(name === 'p' ? 2 : 1);
+    if (style.display === 'table-cell') lines.cell();
+    if (depth > 2000) {
+      if (!unselectable) lines.text(element.textContent, style.whiteSpace);
+      out.textContent = element.textContent;
+      return out;
+    }
+    for (var child = element.firstChild; child; child = child.nextSibling) {
+      var inside = whole || (!child.contains(range.startContainer) && !child.contains(range.endContainer) &&
+                             range.intersectsNode(child) && child !== range.startContainer &&
+                             child !== range.endContainer);
+      if (!inside && !range.intersectsNode(child)) continue;
+      var made = copy(child, inside, unselectable, depth + 1, style);
+      if (made) out.appendChild(made);
+    }
+    if (block) lines.block(name === 'p' ? 2 : 1);
+    if (style.display === 'table-row') lines.row();
+    return out;
+  }
+  var top = range.commonAncestorContainer;
+  var above = top.nodeType === 1 ? top : top.parentElement;
+  var unselectable = false;
+  for (var up = above; up; up = up.parentElement) {
+    var s = getComputedStyle(up), select = s.userSelect || s.webkitUserSelect;
+    if (select === 'none') { unselectable = true; break; }
+    if (/^(text|all|contain)$/.test(select)) break;
+  }
+  var outer = above ? getComputedStyle(above) : null;
+  if (top.nodeType === 3) return copy(top, false, unselectable, 0, outer);
+  var fragment = document.createDocumentFragment();
+  for (var child = top.firstChild; child; child = child.nextSibling) {
+    if (!range.intersectsNode(child)) continue;
+    var made = copy(child, false, unselectable, 0, outer);
+    if (made) fragment.appendChild(made);
+  }
+  return fragment;
+}
+
+// The plain text of a copy as the page's lines: white space collapsed where
+// the page collapses it, a block on lines of its own (a paragraph a blank
+// line apart), a line break where a <br> stands, cells of a row a tab apart.
+function orvanaShownLines() {
+  var out = '', breaks = 0, space = false, cellsInRow = 0;
+  // A line ended by a line break already ends for a block too.
+  function put(s) {
+    if (breaks && out) {
+      out = out.replace(/ +$/, '');
+      var ended = /\n*$/.exec(out)[0].length;
+      if (breaks > ended) out += '\n'.repeat(breaks - ended);
+    }
+    breaks = 0;
+    out += s;
+  }
+  return {
+    text: function (data, whiteSpace) {
+      if (/^(pre|pre-wrap|break-spaces)$/.test(whiteSpace)) {
+        if (data) put(data);
+        space = false;
+        return;
+      }
+      data = whiteSpace === 'pre-line' ? data.replace(/[ \t\f\r]*\n[ \t\f\r]*/g, '\n').replace(/[ \t\f\r]+/g, ' ')
+                                       : data.replace(/[ \t\n\f\r]+/g, ' ');
+      var atLineStart = !out || /\n$/.test(out) || breaks > 0;
+      if ((space || atLineStart) && data[0] === ' ') data = data.slice(1);
+      if (!data) return;
+      put(data);
+      space = data[data.length - 1] === ' ';
+    },
+    br: function () { put('\n'); space = false; },
+    block: function (count) { breaks = Math.max(breaks, count); space = false; },
+    cell: function () { if (cellsInRow++) { put('\t'); space = false; } },
+    row: function () { cellsInRow = 0; breaks = Math.max(breaks, 1); space = false; },
+    result: function () { return out.replace(/ +$/, ''); },
+  };
+}
+
+// The selection as a copy, or null where nothing is selected: {html, text,
+// pictures, token}. `files`: what becomes of the pictures of this
+// computer's files, 'drop' or 'mark' (each image's source becomes `token`
+// and its number in `pictures`, which lists the sources: the program gives
+// them out as data).
+function orvanaSelectedCopy(files) {
   var selection = document.getSelection();
   if (!selection || selection.rangeCount === 0 || selection.isCollapsed) return null;
-  var box = document.createElement('div'), own = false;
+  var box = document.createElement('div'), lines = orvanaShownLines();
   for (var i = 0; i < selection.rangeCount; ++i) {
     var range = selection.getRangeAt(i);
-    own = own || orvanaInOwn(range.commonAncestorContainer);
+    var content = orvanaShownContent(range, lines);
+    if (!content) continue;
     // Inside the text's elements (a bold word, a link, a coloured block)
     // as the engine's copy is, up to the body or the quote's box.
-    var content = range.cloneContents();
     for (var up = range.commonAncestorContainer; up !== document.body && document.body.contains(up) &&
          !orvanaIsQuoteBox(up); up = up.parentNode) {
       if (up.nodeType !== 1 || orvanaIsOwnBox(up)) continue;
@@ -106,12 +239,20 @@ function orvanaSelectedCopy() {
     }
     box.appendChild(content);
   }
-  if (!own && !box.querySelector('[id^="orvana-"], [class*="orvana-"], style') &&
-      !Array.prototype.some.call(box.querySelectorAll('*'), function (e) {
-        return orvanaIsOwnBox(e) || orvanaHasOwnAttribute(e, 'data-orvana-');
-      }))
-    return null;
-  return {html: orvanaCleaned(box, false).innerHTML, text: selection.toString()};
+  orvanaCleaned(box, false);
+  var pictures = [], token = 'orvana-picture-' + Math.random().toString(16).slice(2) + '-';
+  orvanaTakeOutWhatLoadsOrRuns(box, files === 'mark' ? pictures : 'drop', token);
+  return {html: box.innerHTML, text: lines.result(), pictures: pictures, token: token};
+}
+
+// The program's copy of the selection (a key, a menu): the copy, with the
+// sources of its pictures marked for the program to give them as data; a
+// cut (`cut`) then takes the selection out of an editable text as an edit
+// the person can undo. Null where nothing is selected.
+function orvanaCopyOut(cut) {
+  var copy = orvanaSelectedCopy('mark');
+  if (copy && cut && document.body && document.body.isContentEditable) document.execCommand('delete');
+  return copy;
 }
 
 function orvanaGiveCopy(transfer, copy) {
@@ -120,7 +261,7 @@ function orvanaGiveCopy(transfer, copy) {
 }
 
 function orvanaOnCopy(event) {
-  var copy = orvanaSelectedCopy();
+  var copy = orvanaSelectedCopy('drop');
   if (!copy || !event.clipboardData) return;
   orvanaGiveCopy(event.clipboardData, copy);
   event.preventDefault();
@@ -130,7 +271,7 @@ function orvanaOnCopy(event) {
 }
 
 function orvanaOnDragStart(event) {
-  var copy = event.dataTransfer && orvanaSelectedCopy();
+  var copy = event.dataTransfer && orvanaSelectedCopy('drop');
   if (copy) orvanaGiveCopy(event.dataTransfer, copy);
 }
 
@@ -195,6 +336,7 @@ function orvanaPastedHtml(transfer) {
   if (!body) return null;
   var before = body.innerHTML;
   orvanaCleaned(body, true);
+  orvanaTakeOutWhatLoadsOrRuns(body, 'keep');
   body.querySelectorAll('[id]').forEach(function (e) {
     if (document.getElementById(e.id)) e.removeAttribute('id');
   });

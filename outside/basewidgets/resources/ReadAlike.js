@@ -54,14 +54,15 @@ var orvanaEndsParagraph = new Set(('address article aside blockquote center deta
     'figcaption figure footer header hgroup main menu nav ol p search section summary ul h1 h2 h3 h4 h5 h6 pre ' +
     'listing form plaintext table hr xmp li dd dt').split(' '));
 
-// The HTML elements the rewrite takes out of a quote, those that show
-// nothing, those whose content takes their place, and each part of a table
-// with the parents the parser keeps it in.
-var orvanaLeftOut = ['script', 'iframe', 'frame', 'frameset', 'embed', 'param', 'base', 'meta', 'link', 'portal',
-                     'template', 'noembed', 'noframes', 'style'];
+// The HTML elements the rewrite takes out of a quote besides those that
+// load or run (LoadsOrRuns.js; the sheets were moved out to the quote's
+// frame before, a param goes with the rest), those that show nothing, those
+// whose content takes their place, and each part of a table with the
+// parents the parser keeps it in.
+var orvanaLeftOut = ['template', 'noembed', 'noframes'];
 var orvanaShowsNothing = ['template', 'noembed', 'noframes', 'iframe', 'frame', 'frameset', 'embed', 'object',
                           'applet'];
-var orvanaUnwrapped = ['object', 'applet', 'noscript', 'html', 'head', 'body'];
+var orvanaUnwrapped = ['object', 'applet', 'noscript'];
 var orvanaTableParts = {caption: ['table'], colgroup: ['table'], thead: ['table'], tbody: ['table'],
                         tfoot: ['table'], col: ['colgroup'], tr: ['tbody', 'thead', 'tfoot'], td: ['tr'], th: ['tr']};
 
@@ -124,7 +125,7 @@ function orvanaReadAlikeRegions(box, carriageReturns, deepest) {
   var ns = orvanaNamespaces;
   function any(names) { return ':-webkit-any(' + names.join(', ') + ')'; }
   var parts = Object.keys(orvanaTableParts), headings = ['h1', 'h2', 'h3', 'h4', 'h5', 'h6'];
-  var sought = [any(orvanaLeftOut.concat(orvanaShowsNothing, orvanaUnwrapped,
+  var sought = [any(orvanaLoadsOrRuns.elementNames.concat(orvanaLeftOut, orvanaShowsNothing, orvanaUnwrapped,
                                          ['xmp', 'plaintext', 'svg', 'math', 'rb', 'rtc', 'rp', 'rt'])),
                 'table > :not(caption):not(colgroup):not(thead):not(tbody):not(tfoot)', 'colgroup > :not(col)',
                 'tr > :not(td):not(th)', any(['tbody', 'thead', 'tfoot']) + ' > :not(tr)',
@@ -188,7 +189,8 @@ function orvanaReadAlike(box, told, carriageReturns) {
   var ns = orvanaNamespaces;
   var deepest = 500;
   function oneOf(names) { return new RegExp('^(' + names.join('|') + ')$'); }
-  var gone = oneOf(orvanaLeftOut);
+  var leftOut = oneOf(orvanaLeftOut);
+  var gone = function (name) { return orvanaLoadsOrRuns.elements.test(name) || leftOut.test(name); };
   var showsNothing = oneOf(orvanaShowsNothing);
   var unwrapped = oneOf(orvanaUnwrapped);
   var tableParts = oneOf(Object.keys(orvanaTableParts));
@@ -297,10 +299,9 @@ function orvanaReadAlike(box, told, carriageReturns) {
     if (showsNothing.test(name)) told.hidden = true;
     if (name === 'object' || name === 'applet') {
       // What shows where no plug-in runs: the fallback content.
-      Array.prototype.slice.call(element.querySelectorAll('param')).forEach(function (p) { p.remove(); });
       return unwrap(element);
     }
-    if (gone.test(name)) {
+    if (gone(name)) {
       parent.removeChild(element);
       return null;
     }

@@ -3,26 +3,16 @@
 // compared with what was written, and where they part, the document is
 // mended and the text written again (orvanaSavedText).
 
-// The document as it is kept and sent: no active content, no event
-// handlers, no script URLs, no templates, the program's find marks and the
+// The document as it is kept and sent: nothing that loads or runs
+// (LoadsOrRuns.js), no templates or noscript, the program's find marks and the
 // parts of a long text undone (`partMark`, textpartsundone.js), the head and
 // the body alone, one UTF-8 charset. Answers the written tree (a copy of the
 // document's root, its text nodes joined) and its text.
 function orvanaWriteSavedText(partMark) {
   var html = 'http://www.w3.org/1999/xhtml';
   var root = document.documentElement.cloneNode(true);
-  root.querySelectorAll('script,iframe,frame,frameset,object,embed,applet,base,meta,noscript,portal,template')
-      .forEach(function (e) { e.remove(); });
-  var urlAttrs = ['href', 'src', 'action', 'formaction', 'background', 'xlink:href', 'data', 'poster', 'srcdoc'];
-  root.querySelectorAll('*').forEach(function (e) {
-    for (var i = e.attributes.length - 1; i >= 0; --i) {
-      var name = e.attributes[i].name.toLowerCase();
-      var value = e.attributes[i].value.replace(/[\u0000-\u0020]/g, '').toLowerCase();
-      if (name.indexOf('on') === 0 || name === 'srcdoc' ||
-          (urlAttrs.indexOf(name) >= 0 && (value.indexOf('javascript:') === 0 || value.indexOf('vbscript:') === 0)))
-        e.removeAttribute(e.attributes[i].name);
-    }
-  });
+  root.querySelectorAll('noscript,template').forEach(function (e) { e.remove(); });
+  orvanaTakeOutWhatLoadsOrRuns(root, 'keep');
   root.querySelectorAll('span.orvana-find-mark').forEach(function (s) {
     var parent = s.parentNode;
     while (s.firstChild) parent.insertBefore(s.firstChild, s);

@@ -160,9 +160,11 @@ HtmlPage::HtmlPage(QObject *parent) : QWebEnginePage(HtmlProfile::profile(), par
 {
     settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
     // What a selection gives out by the clipboard or a drag, and what a paste
-    // brings in, in every document the page shows (CopiedText.js).
+    // brings in, in every document the page shows (CopiedText.js), without
+    // anything that loads or runs (LoadsOrRuns.js, which the saved text's
+    // writing and the quote's rewrite take too).
     AddPageScripts(this, {QStringLiteral(":/basewidgets/HeldText.js"), QStringLiteral(":/basewidgets/textpartsrules.js"),
-                          QStringLiteral(":/basewidgets/textparts.js"),
+                          QStringLiteral(":/basewidgets/textparts.js"), QStringLiteral(":/basewidgets/LoadsOrRuns.js"),
                           QStringLiteral(":/basewidgets/CopiedText.js")});
     // Connected first, so that the next text is under way before anyone
     // else hears of the load that ended.

@@ -3,15 +3,103 @@
 
 #include "basewidgets/HtmlProfile.h"
 #include "basewidgets/LinkPolicy.h"
+#include "basewidgets/PageScripts.h"
 
+#include "textcodec/FileUrls.h"
+
+#include <QApplication>
 #include <QChildEvent>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMimeDatabase>
 #include <QMovie>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+// A picture larger than this is left out of a copy.
+constexpr qint64 kMaxCopiedPictureBytes = 16 * 1024 * 1024;
+
+// A picture of this computer that a page showed (one of the files the
+// views may show), as the bytes of a data address; empty for any other.
+QByteArray PictureData(const QString &url, QImage *image)
+{
+    const QString path = QString::fromStdString(textcodec::LocalPathOfFileUrl(url.toStdString()));
+    if (path.isEmpty() || !HtmlProfile::isAllowedLocalFile(path))
+        return QByteArray();
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchContent);
+    QFile file(path);
+    if (!type.name().startsWith(QLatin1String("image/")) || file.size() > kMaxCopiedPictureBytes
+        || !file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    const QByteArray bytes = file.readAll();
+    if (image)
+        image->loadFromData(bytes);
+    return "data:" + type.name().toLatin1() + ";base64," + bytes.toBase64();
+}
+
+// What the clipboard gets of a page's copy (orvanaCopyOut): its HTML with
+// each marked picture as data (a picture that cannot be given loses its
+// source), its text, and a lone picture as an image too.
+std::unique_ptr<QMimeData> ClipboardData(const QVariantMap &copy)
+{
+    QString html = copy.value(QStringLiteral("html")).toString();
+    const QString text = copy.value(QStringLiteral("text")).toString();
+    const QString token = copy.value(QStringLiteral("token")).toString();
+    const QVariantList pictures = copy.value(QStringLiteral("pictures")).toList();
+    QImage lone;
+    // The last first: the mark of picture 1 is the start of picture 10's.
+    for (int n = pictures.size() - 1; n >= 0 && !token.isEmpty(); --n) {
+        QImage image;
+        const QByteArray data = PictureData(pictures[n].toString(), pictures.size() == 1 ? &image : nullptr);
+        html.replace(token + QString::number(n), QString::fromLatin1(data));
+        lone = image;
+    }
+    auto out = std::make_unique<QMimeData>();
+    out->setHtml(html);
+    out->setText(text);
+    if (!lone.isNull() && text.trimmed().isEmpty())
+        out->setImageData(lone);
+    return out;
+}
+
+} // namespace
+
+// Takes the copy and cut keys of a view (Ctrl+C, Ctrl+X and their kin) from
+// WebEngine, whose own copy would give out what the page's copy leaves out.
+class HtmlView::CopyKeys : public QObject {
+public:
+    explicit CopyKeys(HtmlView *view) : QObject(view), m_view(view) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool cut = key->matches(QKeySequence::Cut);
+        if (!cut && !key->matches(QKeySequence::Copy))
+            return false;
+        event->accept();
+        if (event->type() == QEvent::KeyPress)
+            m_view->copySelection(cut);
+        return true;
+    }
+
+private:
+    HtmlView *m_view;
+};
 
 HtmlView::HtmlView(QWidget *parent) : QWebEngineView(parent)
 {
@@ -51,6 +139,18 @@ HtmlView::HtmlView(QWidget *parent) : QWebEngineView(parent)
     // Connected before anyone else hears of the page's load: what they ask
     // finds the stage the text has reached.
     connect(m_page, &HtmlPage::loadStepped, this, &HtmlView::onLoadStepped);
+    installInputFilter(new CopyKeys(this));
+}
+
+void HtmlView::copySelection(bool cut)
+{
+    if (!m_page)
+        return;
+    CallPageFunction(m_page, "orvanaCopyOut", {cut}, [](const QVariant &answer) {
+        const QVariantMap copy = answer.toMap();
+        if (!copy.isEmpty())
+            QApplication::clipboard()->setMimeData(ClipboardData(copy).release(), QClipboard::Clipboard);
+    });
 }
 
 void HtmlView::onLoadStepped(HtmlPage::LoadStep step, bool ok)

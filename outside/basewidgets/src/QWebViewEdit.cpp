@@ -325,8 +325,28 @@ void QWebViewEdit::setDefaultFontSource(FontSource source)
     fontSource() = std::move(source);
 }
 
+namespace {
+
+std::function<QString()> &pictureFolderSource()
+{
+    static std::function<QString()> source;
+    return source;
+}
+
+} // namespace
+
+void QWebViewEdit::setPictureFolderSource(std::function<QString()> source)
+{
+    pictureFolderSource() = std::move(source);
+}
+
 QString QWebViewEdit::pictureFolder()
 {
+    if (pictureFolderSource()) {
+        const QString folder = pictureFolderSource()();
+        if (!folder.isEmpty())
+            return folder;
+    }
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
         + QStringLiteral("/Orvana/EditorPictures");
     QDir().mkpath(folder);
@@ -603,7 +623,9 @@ void QWebViewEdit::pasteClipboard()
             return;
         HtmlProfile::allowFile(path);
         d->caretPlaced = true;
-        insertHtml(QStringLiteral("<img src=\"%1\">").arg(QUrl::fromLocalFile(path).toString().toHtmlEscaped()));
+        const QString url = QUrl::fromLocalFile(path).toString();
+        emit picturePasted(url);
+        insertHtml(QStringLiteral("<img src=\"%1\">").arg(url.toHtmlEscaped()));
         return;
     }
     if (htmlPage()) {
@@ -699,9 +721,9 @@ void QWebViewEdit::contextMenuEvent(QContextMenuEvent *event)
     QMenu menu(this);
     menu.addAction(tr("Cut"), this, [this] {
         d->modified = true;
-        htmlPage()->triggerAction(QWebEnginePage::Cut);
+        copySelection(true);
     });
-    menu.addAction(tr("Copy"), this, [this] { htmlPage()->triggerAction(QWebEnginePage::Copy); });
+    menu.addAction(tr("Copy"), this, [this] { copySelection(); });
     menu.addAction(tr("Paste"), this, &QWebViewEdit::pasteClipboard);
     menu.addAction(tr("SelectAll"), this, [this] { htmlPage()->triggerAction(QWebEnginePage::SelectAll); });
     menu.exec(event->globalPos());

@@ -195,7 +195,8 @@ std::string ComposedHtml(const std::string &message, int mailId, bool pictures,
 }
 
 // Copies into the send's own folder (made when needed) the files of the parser's work folder
-// that the send of `record` carries, the pictures its HTML names and its attachment copies,
+// and the pictures pasted into writers that the send of `record` carries, the pictures its
+// HTML names and its attachment copies,
 // and points the record at the copies. The reader's showings, the writer's copies, other
 // drafts, kept texts and windows may name the same files: a send takes none of them away,
 // and what it carries stays its own until it ends, whatever is removed meanwhile. The
@@ -205,7 +206,7 @@ bool CopyWorkFilesAlong(Send_MailInfo_Tag &record)
     const QString work = MailWorkFiles::workFolder();
     if (work.isEmpty())
         return true;
-    const QString below = work + QLatin1Char('/');
+    const QString below = work + QLatin1Char('/'), pasted = MailWorkFiles::pastedRoot() + QLatin1Char('/');
     const QString own = record.pictures ? QDir::cleanPath(record.pictures->path()) + QLatin1Char('/') : QString();
     int taken = SlotsIn(record.pictures);
     std::map<QString, QString> copies; // a work file -> its copy
@@ -213,7 +214,8 @@ bool CopyWorkFilesAlong(Send_MailInfo_Tag &record)
     // The copy of `source` when it is a work file to carry, else `source`.
     const auto carried = [&](const QString &source) {
         const QString path = QDir::cleanPath(source);
-        if (failed || !path.startsWith(below) || (!own.isEmpty() && path.startsWith(own)) || !QFileInfo(path).isFile())
+        if (failed || !(path.startsWith(below) || path.startsWith(pasted)) || (!own.isEmpty() && path.startsWith(own))
+            || !QFileInfo(path).isFile())
             return path;
         const auto found = copies.find(path);
         if (found != copies.end())

@@ -74,6 +74,13 @@ public:
     // The widget that takes input now: WebEngine's, else the view.
     QWidget *inputWidget() const;
 
+    // Gives out the selection by the clipboard as the page shows it
+    // (CopiedText.js: nothing of the program's, nothing hidden, nothing
+    // that loads or runs), its pictures of this computer's files as data
+    // (a lone picture also as an image); `cut` then takes it out of an
+    // editable text. The copy and cut keys do this in every view.
+    void copySelection(bool cut = false);
+
     // The size of the whole document; WebEngine reports it a little after
     // the load (contentsSizeChanged).
     QSize contentsSize() const;
@@ -125,6 +132,8 @@ protected:
 private:
     void onLoadStepped(HtmlPage::LoadStep step, bool ok);
     void uncover();
+
+    class CopyKeys;
 
     HtmlPage *m_page = nullptr;
     QString m_html;

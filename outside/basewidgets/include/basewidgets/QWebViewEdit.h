@@ -109,11 +109,15 @@ public:
     // "#000000".
     using FontSource = std::function<void(QString &family, QString &size, QString &colour)>;
     static void setDefaultFontSource(FontSource source);
-    // The folder where pasted pictures are kept.
+    // The folder where pasted pictures are kept: the source's (the program
+    // keeps them for as long as a text names them), else one of its own.
     static QString pictureFolder();
+    static void setPictureFolderSource(std::function<QString()> source);
 
 signals:
     void sigAddAttachmentList(QStringList &fileNames);
+    // A picture was pasted in, kept in the file of `url` (a file: URL).
+    void picturePasted(const QString &url);
     void leftOutChanged();
 
 public slots:
