@@ -241,6 +241,7 @@ TEST_F(SameMailOnlySoonerScrolls, TheThumbDraggedToTheMiddleShowsTheMiddle)
 namespace {
 
 using SameMailInThePaneScrolls = SameMailOnlySooner;
+using SameMailInThePaneSelects = SameMailOnlySooner;
 
 // A reader pane, or the one of a mail's window, that shows a mail too tall
 // to be drawn in one piece, scrolled to its end once by the person (End, or
@@ -302,6 +303,34 @@ TEST_F(SameMailInThePaneScrolls, EndAndTheThumbReachTheMailsLastLine)
             MailReaderWindow::closeAll();
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
+    }
+}
+
+// The mails a Shift+click crosses: paragraphs with their margins, floats,
+// headings and divisions, with a float in each that reaches over the next,
+// and under a header that sticks to the screen's top.
+std::vector<Mail> selectedMails()
+{
+    return {samemail::paragraphs(false, 3000, samemail::kLonger), samemail::floatsOverTheEdges(3000),
+            samemail::stickyHeader(3000)};
+}
+
+TEST_F(SameMailInThePaneSelects, AShiftClickKeepsTheClickedLineAndThePagesHeight)
+{
+    for (const Mail &mail : selectedMails()) {
+        ASSERT_NO_FATAL_FAILURE(showBoth(mail));
+        ASSERT_TRUE(reader->bodyView()->htmlPage()->hasParts()) << mail.name;
+        samemail::expectTheSameSelection(reader->bodyView(), reader.get(), whole->bodyView(), whole.get(), mail, "pane");
+
+        MailReaderWindow *inParts = window(mail, true);
+        MailReaderWindow *laidOutWhole = window(mail, false);
+        ASSERT_TRUE(inParts && laidOutWhole);
+        ASSERT_TRUE(samemail::settled(inParts->reader()->bodyView()));
+        ASSERT_TRUE(inParts->reader()->bodyView()->htmlPage()->hasParts()) << mail.name;
+        samemail::expectTheSameSelection(inParts->reader()->bodyView(), inParts, laidOutWhole->reader()->bodyView(), laidOutWhole,
+                               mail, "window");
+        MailReaderWindow::closeAll();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 
