@@ -286,6 +286,26 @@ function orvanaPartMeasure(part) {
   part.mb = orvanaEdgeMargin(nodes, false);
   part.measured = true;
   if (box.scrollWidth > box.clientWidth + 1 || box.scrollHeight > box.clientHeight + 1) part.pinned = true;
+  if (!part.pinned && orvanaFloatsReachBelow(box)) {
+    // The lines of the next part give way to these floats: it is measured
+    // again beside them (laid out alone it would have been shorter).
+    part.pinned = true;
+    var list = window.orvanaParts.list, next = list[list.indexOf(part) + 1];
+    if (next && !next.pinned) next.measured = false;
+  }
+}
+
+// Whether a float of `box` reaches below its bottom edge (the engine counts
+// no float in a block's scroll height). With no style sheet on the page a
+// float comes from an element's own style or from its align attribute.
+function orvanaFloatsReachBelow(box) {
+  var bottom = box.getBoundingClientRect().bottom + 0.5;
+  var floats = box.querySelectorAll('[style*="float" i], [align]');
+  for (var i = floats.length - 1; i >= 0; --i) {
+    if (getComputedStyle(floats[i]).cssFloat !== 'none' && floats[i].getBoundingClientRect().bottom > bottom)
+      return true;
+  }
+  return false;
 }
 
 // Skips a part laid out, keeping it laid out where it does not take the
