@@ -503,7 +503,8 @@ function orvanaLayOutSelected() {
   function changed() {
     if (window.orvanaParts !== state) return;
     var selection = document.getSelection();
-    if (!selection || selection.rangeCount === 0 || !selection.anchorNode) {
+    // A caret selects nothing (the editor lays out where it stands).
+    if (!selection || selection.rangeCount === 0 || !selection.anchorNode || selection.isCollapsed) {
       hold([0, -1]);
       return;
     }
