@@ -64,6 +64,26 @@ function orvanaTestScrollTo(y) {
   return window.scrollY;
 }
 
+// The page scrolled so that the first text that holds `mark` stands at `y`
+// of the screen, as far as it is laid out (in a part far from the screen,
+// where its part stands); the scroll position, -1 when no text holds it.
+function orvanaTestScrollLineTo(mark, y) {
+  var walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT, null), node;
+  while ((node = walker.nextNode())) {
+    if (node.nodeValue.indexOf(mark) < 0) continue;
+    var range = document.createRange();
+    range.selectNodeContents(node);
+    var box = range.getBoundingClientRect();
+    if (!box.height) {
+      for (var up = node.parentNode; up && !up.orvanaPart; up = up.parentNode) {}
+      if (up) box = up.getBoundingClientRect();
+    }
+    window.scrollBy(0, box.top - y);
+    return window.scrollY;
+  }
+  return -1;
+}
+
 // The page's scroll width and height.
 function orvanaTestPageSize() {
   return [document.documentElement.scrollWidth, document.documentElement.scrollHeight];
@@ -87,7 +107,7 @@ function orvanaTestDescribeParts() {
       var r = p.box.getBoundingClientRect();
       if (p.box.scrollWidth > p.box.clientWidth + 1)
         out.push('part ' + i + ' wide ' + p.box.scrollWidth + ' in ' + p.box.clientWidth);
-      if (r.bottom > -200 && r.top < window.innerHeight + 200)
+      if (window.orvanaTestAllParts || (r.bottom > -200 && r.top < window.innerHeight + 200))
         out.push('part ' + i + ' at ' + r.top + '..' + r.bottom + (p.shown ? ' shown' : ' skipped') +
                  (p.near ? ' near' : '') + (p.pinned ? ' pinned' : '') + ' h ' + p.h);
     });

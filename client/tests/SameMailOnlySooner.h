@@ -24,9 +24,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
+#include <ostream>
 #include <string>
 #include <utility>
+
+// Readable sizes in the failures.
+inline void PrintTo(const QSize &size, std::ostream *out)
+{
+    *out << size.width() << "x" << size.height();
+}
 
 namespace samemail {
 
@@ -93,8 +101,8 @@ inline const QStringList &ruleSelectors()
 // Paragraphs with empty paragraphs, headings, floats, divisions, default
 // margins that collapse, and a wide pre now and then; under the mail's own
 // rules (each selector of ruleSelectors draws something of its own) where
-// asked.
-inline Mail paragraphs(bool rules, int count = 4000)
+// asked. `more` ends each plain paragraph (a mail of fewer, longer ones).
+inline Mail paragraphs(bool rules, int count = 4000, const std::string &more = std::string())
 {
     const char *name = rules ? "paragraphs under their rules" : "paragraphs";
     Mail mail{name, header(name, "text/html"), {}, rules};
@@ -131,11 +139,40 @@ inline Mail paragraphs(bool rules, int count = 4000)
                          "background:#c0c0f0\"></span></p>\r\n";
         else
             mail.text += "<p>" + mark + " the quick brown fox jumps over the lazy dog " +
-                         std::string(size_t(n % 40), 'o') + "</p>\r\n";
+                         std::string(size_t(n % 40), 'o') + more + "</p>\r\n";
         if (n % 97 == 0)
             mail.text += "<p></p>\r\n";
     }
     mail.text += "</body></html>\r\n";
+    return mail;
+}
+
+// What makes 3,000 paragraphs a text large enough to be held and cut.
+inline const std::string kLonger = " and back again";
+
+// Paragraphs (with their default margins, headings, floats and divisions)
+// under a header of the mail's own inline style that sticks to the top of
+// the screen, as a newsletter's does.
+inline Mail stickyHeader(int count = 3000)
+{
+    Mail mail = paragraphs(false, count, kLonger);
+    mail.name = "paragraphs under a sticky header";
+    const std::string body = "<body>";
+    mail.text.replace(mail.text.find(body), body.size(),
+                      "<body><div style=\"position:sticky;top:0;background:#204080;color:#ffffff;padding:6px\">"
+                      "the sticky header of the letter</div>\r\n");
+    const std::string subject = "Subject: paragraphs";
+    mail.text.replace(mail.text.find(subject), subject.size(), "Subject: paragraphs under a sticky header");
+    return mail;
+}
+
+// Paragraphs each with a float taller than itself: the floats reach over
+// the next paragraphs, and over every edge between two parts.
+inline Mail floatsOverTheEdges(int count = 3000)
+{
+    Mail mail = paragraphs(false, count,
+                           kLonger + "<span style=\"float:right;width:40px;height:120px;background:#f0c0a0\"></span>");
+    mail.name = "paragraphs with floats over their edges";
     return mail;
 }
 
@@ -199,6 +236,23 @@ inline bool settled(HtmlView *view)
             return true;
         QVariant inView;
         return page->partsSettled() && WebCallPageFunction(page, "orvanaPartsInView", {}, &inView) && inView.toBool();
+    });
+}
+
+// Waits until the view's text is shown and the parts on the screen and
+// near it are laid out: what the screen shows is then what the text laid
+// out whole shows there, and stays while the parts above and below take
+// their measured heights (on a busy machine a text of several MB takes a
+// minute and more to settle whole).
+inline bool settledOnTheScreen(HtmlView *view)
+{
+    HtmlPage *page = view->htmlPage();
+    return testsupport::waitUntil([&] {
+        if (view->loadStage() != HtmlView::LoadStage::Shown || page->isLoading())
+            return false;
+        QVariant inView;
+        return !page->hasParts() ||
+               (WebCallPageFunction(page, "orvanaPartsInView", {}, &inView) && inView.toBool());
     });
 }
 
@@ -339,6 +393,40 @@ inline bool onScreen(HtmlView *view, const QString &mark)
     return box.size() == 2 && box[0].toDouble() >= 0 && box[1].toDouble() <= screenHeight(view);
 }
 
+// Whether the line that starts with `mark` stands whole in the part of
+// `pane` that shows (`shown`, its scroll area's viewport, and the view
+// itself) and is drawn there: the pane's pixels in the line's box are the
+// ones the view draws there, and hold ink. "" when it does, else what is
+// wrong.
+inline std::string paneShowsLine(QWidget *pane, QWidget *shown, HtmlView *view, const QString &mark)
+{
+    const QVariantList box = call(view, "orvanaTestLineBox", {mark}).toList();
+    if (box.size() != 4)
+        return "the line is not drawn in the view";
+    const QRect inView(QPoint(int(box[0].toDouble()), int(box[1].toDouble())),
+                       QPoint(int(std::ceil(box[2].toDouble())) - 1, int(std::ceil(box[3].toDouble())) - 1));
+    const QRect inPane(view->mapTo(pane, inView.topLeft()), inView.size());
+    const QRect visible = QRect(shown->mapTo(pane, QPoint(0, 0)), shown->size())
+                              .intersected(QRect(view->mapTo(pane, QPoint(0, 0)), view->size()));
+    const auto where = [](const QRect &r) {
+        return std::to_string(r.left()) + "," + std::to_string(r.top()) + " " + std::to_string(r.width()) + "x" +
+               std::to_string(r.height());
+    };
+    if (!visible.contains(inPane))
+        return "the line at " + where(inPane) + " of the pane, its visible part " + where(visible);
+    const QImage panePicture = pane->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage viewPicture = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage line = panePicture.copy(inPane);
+    if (line != viewPicture.copy(inView))
+        return "the pane draws at " + where(inPane) + " something other than the view";
+    int ink = 0;
+    for (int y = 0; y < line.height(); ++y)
+        for (int x = 0; x < line.width(); ++x)
+            if (qGray(line.pixel(x, y)) < 128)
+                ++ink;
+    return ink > 10 ? std::string() : "no ink at " + where(inPane);
+}
+
 // The mark of the line drawn at `y` of the view's page ("" for none).
 inline QString lineAt(HtmlView *view, int y)
 {
@@ -447,6 +535,107 @@ inline void press(KeySym key, bool control = false)
     ASSERT_NE(x.display(), nullptr);
     x.press(key, control);
     QTest::qWait(60);
+}
+
+// What a Shift+click across a long text did: where the clicked line stood
+// before and after (its top in the view), the page's size before and after, what is
+// drawn and selected, and where the first line of `fixedMark` stands (its
+// top; an element that sticks to the screen's top).
+struct ShiftClick {
+    double before = -1;
+    double after = -1;
+    QSize pageBefore;
+    std::string partsBefore;  // describeParts before the Shift+click
+    QSize page;
+    QImage drawn;
+    QString selected;
+    double fixedTop = -1;
+};
+
+// In `view` of `window`: a click in the line of `from`, the page scrolled
+// so that the line of `to` stands in the screen's middle, and a Shift+click
+// in it; then the view left to settle.
+inline ShiftClick shiftClickAcross(HtmlView *view, QWidget *window, const QString &from, const QString &to,
+                                   const QString &fixedMark = QString())
+{
+    ShiftClick out;
+    EXPECT_TRUE(settled(view));
+    window->raise();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    drawn(view);
+    const double screen = screenHeight(view);
+    QVariantList start = lineBox(view, from);
+    if (start.size() != 2 || start[0].toDouble() < 40 || start[1].toDouble() > screen - 20) {
+        call(view, "orvanaTestScrollLineTo", {from, int(screen / 3)});
+        EXPECT_TRUE(settled(view));
+        start = lineBox(view, from);
+    }
+    EXPECT_EQ(start.size(), 2) << from.toStdString() << " is not drawn";
+    if (start.size() != 2)
+        return out;
+    click(view, QPoint(30, int(start[0].toDouble()) + 4));
+    // Scrolled to where the far line stands so far, and once its part is
+    // laid out, to the line itself.
+    for (int step = 0; step < 2; ++step) {
+        call(view, "orvanaTestScrollLineTo", {to, int(screen / 2)});
+        EXPECT_TRUE(settled(view));
+    }
+    const QImage unselected = drawn(view);
+    const QVariantList before = lineBox(view, to);
+    EXPECT_EQ(before.size(), 2) << to.toStdString() << " is not drawn";
+    if (before.size() != 2)
+        return out;
+    out.before = before[0].toDouble();
+    out.pageBefore = pageSize(view);
+    if (view->htmlPage()->hasParts())
+        out.partsBefore = describeParts(view);
+    click(view, QPoint(120, int(out.before) + 4), true);
+    EXPECT_TRUE(settled(view));
+    // The clicked line's start, up to the click, drawn selected.
+    out.drawn = drawnAfter(view, unselected,
+                           QRect(QPoint(0, int(out.before)), QPoint(110, int(before[1].toDouble()) - 1)));
+    const QVariantList after = lineBox(view, to);
+    out.after = after.size() == 2 ? after[0].toDouble() : -1e9;
+    out.page = pageSize(view);
+    out.selected = run(view, QStringLiteral("getSelection().toString()")).toString();
+    if (!fixedMark.isEmpty()) {
+        const QVariantList fixed = lineBox(view, fixedMark);
+        out.fixedTop = fixed.size() == 2 ? fixed[0].toDouble() : -1e9;
+    }
+    return out;
+}
+
+// A click in line 10 and a Shift+click in line 2,900 in a view laid out
+// in parts and in one laid out whole: the clicked line stays where it
+// was, the page keeps its height, the selection is drawn the same, and a
+// sticky header stands where it stands laid out whole: at the screen's top
+// where `sticks` (a quote's frame, which scrolls across, holds it in).
+inline void expectTheSameSelection(HtmlView *inParts, QWidget *partsWindow, HtmlView *whole, QWidget *wholeWindow,
+                                   const Mail &mail, const char *where, bool sticks = true)
+{
+    const QString from = QStringLiteral("line 10:"), to = QStringLiteral("line 2900:");
+    ShiftClick done[2] = {shiftClickAcross(inParts, partsWindow, from, to, QStringLiteral("the sticky header")),
+                                    shiftClickAcross(whole, wholeWindow, from, to, QStringLiteral("the sticky header"))};
+    const QSize laidOut = done[1].pageBefore;
+    for (int i = 0; i < 2; ++i) {
+        const char *how = i == 0 ? " in parts" : " laid out whole";
+        EXPECT_NEAR(done[i].after, done[i].before, 1) << mail.name << how << ": the clicked line moved";
+        EXPECT_EQ(done[i].pageBefore, laidOut) << mail.name << how << ", before the Shift+click\n" << done[i].partsBefore;
+        EXPECT_EQ(done[i].page, laidOut) << mail.name << how << "\n" << describeParts(inParts);
+        EXPECT_TRUE(done[i].selected.left(12).contains(QStringLiteral("10:")) &&
+                    done[i].selected.contains(QStringLiteral("line 2899:")))
+            << mail.name << how << ": " << done[i].selected.left(40).toStdString();
+        if (sticks && mail.text.find("position:sticky") != std::string::npos) {
+            EXPECT_TRUE(done[i].fixedTop >= 0 && done[i].fixedTop < 20)
+                << mail.name << how << ": the sticky header at " << done[i].fixedTop;
+        }
+    }
+    EXPECT_NEAR(done[0].fixedTop, done[1].fixedTop, 0.5) << mail.name;
+    EXPECT_EQ(done[0].selected.size(), done[1].selected.size()) << mail.name;
+    EXPECT_EQ(differentPixels(done[0].drawn, done[1].drawn, shotName(where, mail.name, "shift_click")),
+              0)
+        << mail.name;
 }
 
 } // namespace samemail

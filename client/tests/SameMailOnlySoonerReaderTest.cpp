@@ -2,16 +2,21 @@
 // the mail laid out whole, only sooner: the mail's own rules select the same
 // elements, the page is as wide, the first screen, the middle and the end
 // draw the same pixels, a print holds every line, and one scroll by a
-// person's mouse or key shows what it shows laid out whole.
+// person's mouse or key shows what it shows laid out whole. The pane shows
+// a tall mail with one scroll bar whose end is the mail's end, and a
+// selection keeps the page and the clicked line as laid out whole.
 #include "ReaderFixture.h"
 
 #include "browse/MailReaderWindow.h"
 
 #include <QFile>
 #include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <memory>
+#include <vector>
 
 // Last: it brings Xlib's macros.
 #include "SameMailOnlySooner.h"
@@ -229,6 +234,104 @@ TEST_F(SameMailOnlySoonerScrolls, TheThumbDraggedToTheMiddleShowsTheMiddle)
     }
     EXPECT_EQ(top[0], top[1]) << samemail::describeParts(reader->bodyView());
     EXPECT_EQ(samemail::differentPixels(drawn[0], drawn[1], samemail::shotName("reader", mail.name, "thumb_middle")), 0);
+}
+
+} // namespace
+
+namespace {
+
+using SameMailInThePaneScrolls = SameMailOnlySooner;
+using SameMailInThePaneSelects = SameMailOnlySooner;
+
+// A reader pane, or the one of a mail's window, that shows a mail too tall
+// to be drawn in one piece, scrolled to its end once by the person (End, or
+// the thumb dragged to its track's end): the mail's last line stands in the
+// visible pane, drawn, and the pane shows one vertical scroll bar, the
+// body's.
+void expectTheEndInThePane(MailReader *pane, const Mail &mail, bool byKey, const QString &shot)
+{
+    HtmlView *view = pane->bodyView();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return view->contentsSize().height() > 12000; })) << mail.name;
+    QWidget *top = pane->window();
+    top->raise();
+    top->activateWindow();
+    samemail::drawn(view);
+    if (byKey) {
+        samemail::click(view, QPoint(100, 100));
+        samemail::press(XK_End);
+    } else {
+        samemail::dragThumb(view, kBar, view->height() + 40);
+    }
+    // A text of many MB is looked at once what is on the screen is laid out.
+    const bool large = mail.text.size() > 2 * largebody::kMiB;
+    ASSERT_TRUE(large ? samemail::settledOnTheScreen(view) : samemail::settled(view)) << mail.name;
+    samemail::drawn(view);
+    const char *act = byKey ? "End" : "the thumb dragged to the end";
+    EXPECT_EQ(samemail::paneShowsLine(pane, pane->scrollArea()->viewport(), view, mail.marks.last()), "")
+        << mail.name << ", " << act << "\n" << samemail::describeParts(view);
+    EXPECT_FALSE(pane->scrollArea()->verticalScrollBar()->isVisible()) << mail.name << ": the pane's own bar";
+    EXPECT_GE(samemail::thumb(view, kBar).first, 0) << mail.name << ": the body's bar";
+    testsupport::saveShot(top->grab().toImage(), shot);
+}
+
+// The mails the pane and the window scroll to their end: HTML paragraphs
+// with their margins, and the 5 MB text.
+std::vector<Mail> tallMails()
+{
+    Mail text{"plain 5 MB", largebody::message(largebody::kCases[2]), {}, false};
+    text.marks << largebody::lastLine();
+    return {samemail::paragraphs(false, 3000, samemail::kLonger), text};
+}
+
+TEST_F(SameMailInThePaneScrolls, EndAndTheThumbReachTheMailsLastLine)
+{
+    for (const Mail &mail : tallMails()) {
+        for (bool byKey : {true, false}) {
+            const QString shot = samemail::shotName("pane", mail.name, byKey ? "end" : "thumb_at_the_end");
+            show(importMail(mail.text, inbox));
+            ASSERT_TRUE(reader->bodyView()->htmlPage()->hasParts()) << mail.name;
+            expectTheEndInThePane(reader.get(), mail, byKey, shot);
+
+            MailReaderWindow *shown = window(mail, true);
+            ASSERT_NE(shown, nullptr);
+            ASSERT_TRUE(testsupport::waitUntil([&] {
+                return shown->reader()->bodyView()->loadStage() == HtmlView::LoadStage::Shown;
+            }));
+            ASSERT_TRUE(shown->reader()->bodyView()->htmlPage()->hasParts()) << mail.name;
+            expectTheEndInThePane(shown->reader(), mail,
+                                  byKey, samemail::shotName("window", mail.name, byKey ? "end" : "thumb_at_the_end"));
+            MailReaderWindow::closeAll();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+}
+
+// The mails a Shift+click crosses: paragraphs with their margins, floats,
+// headings and divisions, with a float in each that reaches over the next,
+// and under a header that sticks to the screen's top.
+std::vector<Mail> selectedMails()
+{
+    return {samemail::paragraphs(false, 3000, samemail::kLonger), samemail::floatsOverTheEdges(3000),
+            samemail::stickyHeader(3000)};
+}
+
+TEST_F(SameMailInThePaneSelects, AShiftClickKeepsTheClickedLineAndThePagesHeight)
+{
+    for (const Mail &mail : selectedMails()) {
+        ASSERT_NO_FATAL_FAILURE(showBoth(mail));
+        ASSERT_TRUE(reader->bodyView()->htmlPage()->hasParts()) << mail.name;
+        samemail::expectTheSameSelection(reader->bodyView(), reader.get(), whole->bodyView(), whole.get(), mail, "pane");
+
+        MailReaderWindow *inParts = window(mail, true);
+        MailReaderWindow *laidOutWhole = window(mail, false);
+        ASSERT_TRUE(inParts && laidOutWhole);
+        ASSERT_TRUE(samemail::settled(inParts->reader()->bodyView()));
+        ASSERT_TRUE(inParts->reader()->bodyView()->htmlPage()->hasParts()) << mail.name;
+        samemail::expectTheSameSelection(inParts->reader()->bodyView(), inParts, laidOutWhole->reader()->bodyView(), laidOutWhole,
+                               mail, "window");
+        MailReaderWindow::closeAll();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 } // namespace

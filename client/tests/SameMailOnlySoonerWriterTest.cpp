@@ -244,4 +244,31 @@ TEST_F(SameMailOnlySoonerScrolls, CtrlADrawsTheSelectionAsLaidOutWhole)
     EXPECT_EQ(samemail::differentPixels(drawn[0], drawn[1], samemail::shotName("writer", mail.name, "ctrl_a")), 0);
 }
 
+using SameMailInThePaneSelects = SameMailOnlySoonerInTheWriter;
+
+// A reply's quote of paragraphs with their margins, floats and a sticky
+// header: a click in line 10 and a Shift+click in line 2,900 keep the
+// clicked line where it was and the page's height, as in the reply laid out
+// whole; and so does reading the plain text afterwards (what a save does).
+TEST_F(SameMailInThePaneSelects, AShiftClickInTheWriterKeepsTheClickedLineAndThePagesHeight)
+{
+    for (const Mail &mail : {samemail::paragraphs(false, 3000, samemail::kLonger), samemail::floatsOverTheEdges(3000),
+                             samemail::stickyHeader(3000)}) {
+        ASSERT_NO_FATAL_FAILURE(openBoth(mail));
+        QWebViewEdit *view = writer->bodyEditor();
+        ASSERT_TRUE(view->htmlPage()->hasParts()) << mail.name;
+        samemail::expectTheSameSelection(view, writer.get(), whole->bodyEditor(), whole.get(), mail, "writer",
+                                         false);
+        ASSERT_TRUE(samemail::settled(whole->bodyEditor()));
+        const QSize laidOut = samemail::pageSize(whole->bodyEditor());
+        const QVariantList before = samemail::lineBox(view, QStringLiteral("line 2900:"));
+        bool ok = false;
+        const QString text = view->getPlainText(&ok);
+        ASSERT_TRUE(ok);
+        EXPECT_TRUE(text.contains(mail.marks.last())) << mail.name;
+        EXPECT_EQ(samemail::pageSize(view), laidOut) << mail.name << ": read as plain text";
+        EXPECT_EQ(samemail::lineBox(view, QStringLiteral("line 2900:")), before) << mail.name << ": read as plain text";
+    }
+}
+
 } // namespace

@@ -49,6 +49,8 @@ namespace {
 // the header; a taller mail scrolls inside its own view (WebEngine draws a
 // view into one texture, which cannot be made arbitrarily tall).
 constexpr int kOnePieceLimit = 12000;
+// A body that scrolls in its own view shows at least this much of itself.
+constexpr int kLeastBodyHeight = 120;
 
 const char kHeaderStyle[] =
     "<html><style>a{color: #666666; text-decoration:none}body{color: #666666; text-decoration:none}</style>";
@@ -227,13 +229,13 @@ void MailReader::buildLayout()
     content->addWidget(m_mailHeader);
     content->addWidget(m_separateWidget);
     content->addWidget(m_attachmentList);
-    auto *bar = new QHBoxLayout;
-    bar->setSpacing(0);
-    bar->setContentsMargins(0, 0, 0, 0);
-    bar->addWidget(m_tipsLabel, 1);
-    bar->addWidget(m_keepSendBtn);
-    bar->addWidget(m_rightLabel);
-    content->addLayout(bar);
+    m_sendBar = new QHBoxLayout;
+    m_sendBar->setSpacing(0);
+    m_sendBar->setContentsMargins(0, 0, 0, 0);
+    m_sendBar->addWidget(m_tipsLabel, 1);
+    m_sendBar->addWidget(m_keepSendBtn);
+    m_sendBar->addWidget(m_rightLabel);
+    content->addLayout(m_sendBar);
     auto *body = new QVBoxLayout;
     body->setSpacing(0);
     body->setContentsMargins(10, 0, 10, 0);
@@ -493,36 +495,52 @@ void MailReader::bodyShown()
     emit sigBodyShown();
 }
 
+int MailReader::heightAboveBody() const
+{
+    int above = m_mailSubject->height() + m_mailHeader->height() + m_separateWidget->height();
+    if (!m_attachmentList->isHidden())
+        above += m_attachmentList->height();
+    // The bar of a mail sent one by one: its notice alone, or with the button.
+    if (!m_tipsLabel->isHidden() || !m_keepSendBtn->isHidden())
+        above += m_sendBar->sizeHint().height();
+    return above;
+}
+
 void MailReader::adjustSizes()
 {
     const QSize contents = m_textBrowser->contentsSize();
+    const bool whole = contents.height() <= kOnePieceLimit;
     // The horizontal bar first, and the pane laid out at once: it takes its
     // height from the scroll area the body fills (measured before it, the
-    // body's last lines stood under a bar that came with a wide mail).
-    if (width() < contents.width()) {
+    // body's last lines stood under a bar that came with a wide mail). A
+    // body that scrolls in its own view has its own bar across.
+    if (whole && width() < contents.width()) {
         m_horizontalScrollBar->setRange(0, contents.width() - width() + 40);
         m_horizontalScrollBar->show();
     } else {
         m_horizontalScrollBar->hide();
     }
     layout()->activate();
-    const bool whole = contents.height() <= kOnePieceLimit;
-    int h = whole ? contents.height() : m_scrollArea->viewport()->height();
     if (HtmlPage *page = m_textBrowser->htmlPage())
         CallPageFunction(page, "orvanaShowWhole", {whole});
-    int need = m_mailSubject->height() + m_mailHeader->height() + h + m_separateWidget->height();
-    if (!m_keepSendBtn->isHidden())
-        need += m_keepSendBtn->height();
-    if (m_attachmentList->isVisible())
-        need += m_attachmentList->height();
     const int area = m_scrollArea->viewport()->height();
-    if (need > area) {
-        m_content->setFixedHeight(need);
-        m_textBrowser->setFixedHeight(std::max(h, 1));
-    } else {
-        m_content->setFixedHeight(area);
-        m_textBrowser->setFixedHeight(std::max(h + area - need, 1));
+    const int above = heightAboveBody();
+    if (whole) {
+        // The pane scrolls header and body together; a short body fills the
+        // pane to its bottom.
+        const int need = above + contents.height();
+        m_content->setFixedHeight(std::max(need, area));
+        m_textBrowser->setFixedHeight(std::max(contents.height() + std::max(area - need, 0), 1));
+        return;
     }
+    // A body that scrolls in its own view fills the pane below the header
+    // and the pane itself stands still: one scroll bar, the body's, whose
+    // end is the mail's end (a view reaching below the pane's edge would
+    // leave its end out of sight, however far the body scrolls). Only in a
+    // pane too low for a few lines does the pane scroll the header away.
+    const int body = std::max(area - above, kLeastBodyHeight);
+    m_content->setFixedHeight(above + body);
+    m_textBrowser->setFixedHeight(body);
 }
 
 void MailReader::resizeEvent(QResizeEvent *event)

@@ -2,7 +2,9 @@
 // The reader pane: one mail's subject with its star, its header (expanded
 // or collapsed to one line), the attachment strip, the bar of a mail sent
 // one by one to each recipient, and the HTML body, all in one scroll area
-// so that header and body scroll together. The main window and every
+// so that header and body scroll together (a body too tall to be drawn in
+// one piece scrolls in its own view below the header, the pane standing
+// still: one scroll bar either way). The main window and every
 // reader window hold one and drive it through setMailId only; the pane
 // itself hears the core announce that a mail's body is ready, which is how
 // a pending body gets shown. Everything comes from IMail; read and star
@@ -27,6 +29,7 @@ class MailHeader;
 struct MailHeaderFields;
 class MailSubject;
 class QContextMenuEvent;
+class QHBoxLayout;
 class QLabel;
 class QMenu;
 class QMovie;
@@ -116,6 +119,9 @@ private:
     void loadBody();
     void bodyShown();
     void adjustSizes();
+    // The height of what stands above the body: subject, header, separator,
+    // attachment strip and the bar of a mail sent one by one.
+    int heightAboveBody() const;
     void markKeys(const QStringList &keys);
     void createContextMenu();
     void showBodyMenu(QContextMenuEvent *event);
@@ -151,6 +157,7 @@ private:
     QScrollBar *m_horizontalScrollBar = nullptr;
     QScrollArea *m_scrollArea = nullptr;
     QWidget *m_separateWidget = nullptr;
+    QHBoxLayout *m_sendBar = nullptr;  // the notice and button of a mail sent one by one
     QStringList m_recipients;
 
     QMenu *m_contextMenu = nullptr;

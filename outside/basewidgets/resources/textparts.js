@@ -23,7 +23,9 @@
 // A text whose style counts (CSS counters) is laid out whole: a skipped
 // part keeps its counts to itself. A container is cut only where the runs'
 // boxes change nothing of its layout: a block container of horizontal text
-// in one column, without a first-line indent.
+// in one column, without a first-line indent. A sticky child of the
+// container stays its child, between the parts: it sticks within the
+// container's box, as laid out whole.
 //
 // Heights: a part's height is estimated from its lines until it has been
 // laid out; orvanaPartsSettle, called by the program after the first screen
@@ -119,21 +121,42 @@ function orvanaLayOutInParts(mark) {
     return /^(block|flow-root|list-item)$/.test(style.display) && parseFloat(style.textIndent) === 0 &&
            style.columnCount === 'auto' && style.columnWidth === 'auto' && style.writingMode === 'horizontal-tb';
   }
+  // A sticky element sticks within its parent's box: one among a long
+  // container's children stays a child of the container, between the parts
+  // (a part would hold it in to its own height, and it would scroll away
+  // with it). A block starts a line of its own, so the parts beside it cut
+  // nothing of a line; a container with an inline sticky child is not cut.
+  var sticky = new Set(sheets.positioned.filter(function (e) {
+    return getComputedStyle(e).position === 'sticky';
+  }));
+  function keepsStickyInline(box) {
+    for (var child = box.firstElementChild; child; child = child.nextElementSibling)
+      if (sticky.has(child) && !/^(block|flow-root|list-item|table|flex|grid|none)$/.test(getComputedStyle(child).display))
+        return true;
+    return false;
+  }
   // The container's children in runs, each moved into its part by a range.
-  // After `made` parts, the children not yet in one follow them.
+  // The child that was the i-th (i >= start) is now nodes[kept + i - start]:
+  // `kept` parts and sticky children stand before it.
   function cut(box) {
     var nodes = box.childNodes, count = nodes.length, range = document.createRange();
-    for (var start = 0, made = 0; start < count; ++made) {
+    for (var start = 0, kept = 0; start < count; ++kept) {
+      if (sticky.has(nodes[kept])) {
+        ++start;
+        continue;
+      }
       var end = Math.min(start + RUN, count);
-      while (end < count && !endsALine(nodes[made + end - 1 - start])) ++end;
+      for (var i = start + 1; i < end; ++i)
+        if (sticky.has(nodes[kept + i - start])) end = i;
+      while (end < count && !endsALine(nodes[kept + end - 1 - start]) && !sticky.has(nodes[kept + end - start])) ++end;
       var part = {box: document.createElement('div'), host: box, h: 0, estimate: 0, mt: 0, mb: 0, w: -1,
                   shown: false, pinned: false, near: false, measured: false};
       part.box.orvanaPart = part;
       part.box.setAttribute(mark, '');
-      range.setStartBefore(nodes[made]);
-      range.setEndAfter(nodes[made + end - 1 - start]);
+      range.setStartBefore(nodes[kept]);
+      range.setEndAfter(nodes[kept + end - 1 - start]);
       part.box.appendChild(range.extractContents());
-      box.insertBefore(part.box, nodes[made] || null);
+      box.insertBefore(part.box, nodes[kept] || null);
       part.h = part.estimate = height(part.box);
       state.list.push(part);
       start = end;
@@ -141,7 +164,7 @@ function orvanaLayOutInParts(mark) {
   }
   function visit(box, depth) {
     if (box.childNodes.length > 2 * RUN) {
-      if (cuttable(box)) cut(box);
+      if (cuttable(box) && !keepsStickyInline(box)) cut(box);
       return;
     }
     if (depth > 6) return;
@@ -185,6 +208,7 @@ function orvanaLayOutInParts(mark) {
     });
   }, {rootMargin: '100% 0px'});
   list.forEach(function (part) { state.observer.observe(part.box); });
+  orvanaLayOutSelected();
   if (editable) orvanaLayOutWhereEdited();
   return list.length;
 }
@@ -252,18 +276,42 @@ function orvanaEdgeMargin(nodes, top) {
 function orvanaPartMeasure(part) {
   var box = part.box;
   part.h = box.getBoundingClientRect().height;
-  part.w = box.clientWidth;
+  // The width of the box it stands in, not its own: a part skipped beside a
+  // float that reaches down from the part before it is a box of its own that
+  // gives way to the float, narrower than the part laid out, and would seem
+  // to have met another width each time it is skipped again.
+  part.w = part.host.clientWidth;
   var nodes = box.childNodes;
   part.mt = orvanaEdgeMargin(nodes, true);
   part.mb = orvanaEdgeMargin(nodes, false);
   part.measured = true;
   if (box.scrollWidth > box.clientWidth + 1 || box.scrollHeight > box.clientHeight + 1) part.pinned = true;
+  if (!part.pinned && orvanaFloatsReachBelow(box)) {
+    // The lines of the next part give way to these floats: it is measured
+    // again beside them (laid out alone it would have been shorter).
+    part.pinned = true;
+    var list = window.orvanaParts.list, next = list[list.indexOf(part) + 1];
+    if (next && !next.pinned) next.measured = false;
+  }
+}
+
+// Whether a float of `box` reaches below its bottom edge (the engine counts
+// no float in a block's scroll height). With no style sheet on the page a
+// float comes from an element's own style or from its align attribute.
+function orvanaFloatsReachBelow(box) {
+  var bottom = box.getBoundingClientRect().bottom + 0.5;
+  var floats = box.querySelectorAll('[style*="float" i], [align]');
+  for (var i = floats.length - 1; i >= 0; --i) {
+    if (getComputedStyle(floats[i]).cssFloat !== 'none' && floats[i].getBoundingClientRect().bottom > bottom)
+      return true;
+  }
+  return false;
 }
 
 // Skips a part laid out, keeping it laid out where it does not take the
 // place it took laid out.
 function orvanaPartHide(part) {
-  if (part.pinned) return;
+  if (part.pinned || part.selected) return;
   var next = part.box.nextElementSibling;
   function where() {
     return [part.box.getBoundingClientRect().top, next ? next.getBoundingClientRect().top : 0,
@@ -306,7 +354,7 @@ function orvanaPartsSettle(budget) {
   var state = window.orvanaParts;
   if (!state) return 0;
   var list = state.list, start = performance.now();
-  function due(part) { return !part.pinned && (!part.measured || part.w !== part.box.clientWidth); }
+  function due(part) { return !part.pinned && (!part.measured || part.w !== part.host.clientWidth); }
   orvanaKeepInPlace(function () {
     if (!state.calibrated) {
       // The parts laid out for the first screen tell the estimate's error.
@@ -385,6 +433,96 @@ function orvanaPartsText() {
     });
   });
   return text;
+}
+
+// The engine lays out every part the selection reaches into, however far
+// from the screen (so that it can be copied and drawn selected), but as it
+// lays out a part skipped by `content-visibility: auto`: a box of its own
+// that keeps its first and last child's margins inside, each part crossed
+// taller by them, and all below moved. So the parts from the selection's
+// start to its end are laid out here as plain blocks while it holds them,
+// what is on the screen kept in place, and skipped again once it has left
+// them, far from the screen. A Shift+click is met before the engine
+// extends the selection (mousedown), the rest as the selection changes.
+function orvanaLayOutSelected() {
+  var state = window.orvanaParts;
+  state.selectedFirst = 0;
+  state.selectedLast = -1;
+  // The parts from the one that holds or follows (a, offsetA) to the one
+  // that holds or precedes (b, offsetB), as [first, last].
+  function between(a, offsetA, b, offsetB) {
+    var list = state.list, range = document.createRange();
+    try {
+      range.setStart(a, offsetA);
+      range.setEnd(b, offsetB);
+    } catch (e) {
+      return [0, -1];
+    }
+    if (range.collapsed) {  // b stands before a
+      range.setStart(b, offsetB);
+      range.setEnd(a, offsetA);
+    }
+    // The first part that does not end before the range, and the last that
+    // does not start after it.
+    var low = 0, high = list.length;
+    while (low < high) {
+      var middle = (low + high) >> 1, box = list[middle].box;
+      if (range.comparePoint(box, box.childNodes.length) < 0) low = middle + 1; else high = middle;
+    }
+    var first = low;
+    low = first;
+    high = list.length;
+    while (low < high) {
+      var m = (low + high) >> 1;
+      if (range.comparePoint(list[m].box, 0) > 0) high = m; else low = m + 1;
+    }
+    return [first, low - 1];
+  }
+  function hold(span) {
+    var list = state.list;
+    if (span[0] === state.selectedFirst && span[1] === state.selectedLast) return;
+    var left = [];
+    for (var i = state.selectedFirst; i <= state.selectedLast; ++i)
+      if (i < span[0] || i > span[1]) left.push(list[i]);
+    state.selectedFirst = span[0];
+    state.selectedLast = span[1];
+    orvanaKeepInPlace(function () {
+      for (var k = span[0]; k <= span[1]; ++k) {
+        list[k].selected = true;
+        if (!list[k].shown) orvanaPartShow(list[k]);
+      }
+      left.forEach(function (part) {
+        part.selected = false;
+        if (part.shown && !part.near && !part.pinned) {
+          orvanaPartMeasure(part);
+          orvanaPartHide(part);
+        }
+      });
+    });
+  }
+  function changed() {
+    if (window.orvanaParts !== state) return;
+    var selection = document.getSelection();
+    // A caret selects nothing (the editor lays out where it stands).
+    if (!selection || selection.rangeCount === 0 || !selection.anchorNode || selection.isCollapsed) {
+      hold([0, -1]);
+      return;
+    }
+    hold(between(selection.anchorNode, selection.anchorOffset, selection.focusNode, selection.focusOffset));
+  }
+  function pressed(event) {
+    if (window.orvanaParts !== state || !event.shiftKey || event.button !== 0) return;
+    var selection = document.getSelection();
+    var to = document.caretRangeFromPoint(event.clientX, event.clientY);
+    if (!selection || selection.rangeCount === 0 || !selection.anchorNode || !to) return;
+    var span = between(selection.anchorNode, selection.anchorOffset, to.startContainer, to.startOffset);
+    // With those the selection holds until it changes.
+    if (state.selectedFirst <= state.selectedLast)
+      span = [Math.min(span[0], state.selectedFirst), Math.max(span[1], state.selectedLast)];
+    hold(span);
+  }
+  document.addEventListener('selectionchange', changed, true);
+  document.addEventListener('mousedown', pressed, true);
 }
 
 // In an editor: the editing engine's commands and the page's caret moves act
