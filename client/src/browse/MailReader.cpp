@@ -26,6 +26,7 @@
 #include "base/CTrans.h"
 #include "base/Notify.h"
 
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QHBoxLayout>
@@ -40,6 +41,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWebEngineContextMenuData>
 
 #include <algorithm>
 
@@ -577,6 +579,8 @@ bool MailReader::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
     const bool body = watched == m_textBrowser || watched == m_textBrowser->inputWidget();
+    if (body && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress))
+        m_bodyMenuAsked = false;  // the next click or menu key may open a menu
     if (body && event->type() == QEvent::Wheel) {
         // While the pane scrolls the body whole, the wheel scrolls the pane:
         // the event goes on unaccepted to the scroll area.
@@ -607,9 +611,25 @@ bool MailReader::eventFilter(QObject *watched, QEvent *event)
         }
     }
     // WebEngine's own context-menu event of the view (the input widget's
-    // raw one comes first and is left to WebEngine).
+    // raw one comes first and is left to WebEngine). It comes inside one of
+    // WebEngine's tasks, which holds back every answer of the renderer until
+    // it returns: the menu opens from the event loop once it has, so that
+    // what its commands ask of the page is answered while they run.
     if (watched == m_textBrowser && event->type() == QEvent::ContextMenu) {
-        showBodyMenu(static_cast<QContextMenuEvent *>(event));
+        HtmlPage *page = m_textBrowser->htmlPage();
+        const QPoint at = static_cast<QContextMenuEvent *>(event)->globalPos();
+        // What was clicked is the page's until the next click: the picture
+        // (if any) is taken now.
+        QUrl picture;
+        if (page && page->contextMenuData().isValid() &&
+            page->contextMenuData().mediaType() == QWebEngineContextMenuData::MediaTypeImage)
+            picture = page->contextMenuData().mediaUrl();
+        // WebEngine asks twice for one right-click (for the press, and for
+        // the menu event the window system makes of it): one menu a click.
+        if (m_bodyMenuAsked)
+            return true;
+        m_bodyMenuAsked = true;
+        QMetaObject::invokeMethod(this, [this, at, picture] { showBodyMenu(at, picture); }, Qt::QueuedConnection);
         return true;
     }
     return QssWidget::eventFilter(watched, event);

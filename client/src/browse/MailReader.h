@@ -30,7 +30,8 @@ class QContextMenuEvent;
 class QLabel;
 class QMenu;
 class QMovie;
-class QPrinter;
+class QPoint;
+class QUrl;
 class QPushButton;
 class QScrollArea;
 class QScrollBar;
@@ -55,7 +56,8 @@ public:
     void bodyReady(int mailId);
 
     void continueSend(bool encrypted);
-    // Print the shown mail directly, or through a preview.
+    // Print the shown mail directly, or through a preview (MailPrint): both
+    // return at once, the print goes on from the event loop.
     void quickPrint();
     void printPreview();
     // The pane's own menu on the body (reply ... view html code).
@@ -63,10 +65,6 @@ public:
     // The header selection as copyDo puts it on the clipboard.
     QString headerSelectionText() const;
 
-    // Tests: the print preview repaints twice without its dialog, each time
-    // writing the prepared page as a PDF file at `path` (an empty path
-    // restores the dialog).
-    static void setPreviewFile(const QString &path);
     // What "write mail" on an address link runs: the main window registers
     // its own opening of a writer; without it the entry does nothing.
     static void setMailWriterOpener(std::function<void(const QString &address)> open);
@@ -118,11 +116,10 @@ private:
     void adjustSizes();
     void markKeys(const QStringList &keys);
     void createContextMenu();
-    void showBodyMenu(QContextMenuEvent *event);
+    // The pane's menu, or the menu of the picture at `picture` (empty: none).
+    void showBodyMenu(const QPoint &globalPosition, const QUrl &picture);
     void showHeaderMenu(QContextMenuEvent *event);
-    void printBody(QPrinter *printer);
-    void preparePrint(QPrinter *printer);
-    void insertPrintHeading();
+    void startPrint(bool preview);
     static QString writeSourceFile(const QByteArray &bytes);
     void showSource(const QString &text, const QString &title);
     void viewSource();
@@ -154,6 +151,7 @@ private:
     QStringList m_recipients;
 
     QMenu *m_contextMenu = nullptr;
+    bool m_bodyMenuAsked = false;  // the body's last click or menu key asked for its menu
     QMenu *m_printMenu = nullptr;  // "Quit Print" and "Print Preview" (USB-disk edition)
     QWidget *m_content = nullptr;
     int m_loads = 0;

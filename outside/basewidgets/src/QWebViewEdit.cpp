@@ -184,6 +184,7 @@ public:
     bool handingOver = false;
     bool modified = false;
     bool caretPlaced = false;
+    bool menuAsked = false;  // the last click or menu key asked for the menu
     // Held by the editor while it lives; answers of the page look at it.
     std::shared_ptr<char> alive = std::make_shared<char>();
     // Calls asked while no document could take them, in order.
@@ -667,6 +668,7 @@ bool QWebViewEdit::eventFilter(QObject *object, QEvent *event)
     case QEvent::KeyPress: {
         auto *key = static_cast<QKeyEvent *>(event);
         d->caretPlaced = true;
+        d->menuAsked = false;  // the menu key may open a menu
         if (key->matches(QKeySequence::Paste)) {
             pasteClipboard();
             return true;
@@ -681,6 +683,7 @@ bool QWebViewEdit::eventFilter(QObject *object, QEvent *event)
         break;
     case QEvent::MouseButtonPress:
         d->caretPlaced = true;
+        d->menuAsked = false;  // the click may open a menu
         break;
     case QEvent::ContextMenu:
         if (object == this) {
@@ -696,6 +699,23 @@ bool QWebViewEdit::eventFilter(QObject *object, QEvent *event)
 
 void QWebViewEdit::contextMenuEvent(QContextMenuEvent *event)
 {
+    event->accept();
+    if (!htmlPage())
+        return;
+    // The event comes inside one of WebEngine's tasks, which holds back the
+    // renderer's answers until it returns: the menu opens from the event
+    // loop once it has.
+    // WebEngine asks twice for one right-click (for the press, and for the
+    // menu event the window system makes of it): one menu a click.
+    if (d->menuAsked)
+        return;
+    d->menuAsked = true;
+    const QPoint at = event->globalPos();
+    QMetaObject::invokeMethod(this, [this, at] { showMenu(at); }, Qt::QueuedConnection);
+}
+
+void QWebViewEdit::showMenu(const QPoint &globalPosition)
+{
     if (!htmlPage())
         return;
     QMenu menu(this);
@@ -706,6 +726,5 @@ void QWebViewEdit::contextMenuEvent(QContextMenuEvent *event)
     menu.addAction(tr("Copy"), this, [this] { htmlPage()->triggerAction(QWebEnginePage::Copy); });
     menu.addAction(tr("Paste"), this, &QWebViewEdit::pasteClipboard);
     menu.addAction(tr("SelectAll"), this, [this] { htmlPage()->triggerAction(QWebEnginePage::SelectAll); });
-    menu.exec(event->globalPos());
-    event->accept();
+    menu.exec(globalPosition);
 }
