@@ -76,7 +76,8 @@ std::string withPictures(const std::string &subject, const std::string &html, co
     return text + "--b1--\r\n";
 }
 
-// Counts the events of one type that reach a widget.
+// Counts the events of one type that the program sends a widget (not the
+// window system's own).
 class EventCount : public QObject {
 public:
     EventCount(QWidget *widget, QEvent::Type type, int *count) : m_type(type), m_count(count)
@@ -85,7 +86,7 @@ public:
     }
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == m_type)
+        if (event->type() == m_type && !event->spontaneous())
             ++*m_count;
         return false;
     }

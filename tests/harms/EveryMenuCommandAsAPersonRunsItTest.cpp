@@ -81,6 +81,23 @@ protected:
 
     MailReader *pane() const { return window()->mailReader(); }
 
+    // The writers opened closed again, once their text is there, so that the
+    // main window is in front for the next right-click.
+    static void closeWriters()
+    {
+        for (MailWriterWindow *writer : MailWriterWindow::windows())
+            EXPECT_TRUE(waitUntil([&] {
+                return writer->mailWriter()->bodyEditor()->loadStage() == HtmlView::LoadStage::Shown;
+            }));
+        MailWriterWindow::closeAll();
+        EXPECT_TRUE(waitUntil([] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (qobject_cast<MailWriterWindow *>(top) && top->isVisible())
+                    return false;
+            return true;
+        })) << "a writer stays open";
+    }
+
     static bool bodyShown(MailReader *reader, int id)
     {
         return reader->mailId() == id && reader->pending() == 0 &&
@@ -159,8 +176,7 @@ TEST_P(EveryMenuCommandAsAPersonRunsIt, EachEndsAndDoesWhatItSays)
             MailWriterWindow *opened = lastWriter();
             const bool right = opened->mailId() == mail && opened->writeType() == type;
             const int id = opened->mailId(), was = opened->writeType();
-            MailWriterWindow::closeAll();
-            QApplication::processEvents();
+            closeWriters();
             if (!right)
                 return ::testing::AssertionFailure() << "the writer is of mail " << id << ", type " << was;
             return ::testing::AssertionSuccess();
@@ -235,11 +251,10 @@ TEST_P(EveryMenuCommandAsAPersonRunsIt, EachEndsAndDoesWhatItSays)
         {Where::PaneHeaderLink, MailReader::tr("copy"), [clipboard] { clipboard->clear(); },
          clipboardHolds(QStringLiteral("mia@example.org"))},
         {Where::PaneHeaderLink, MailReader::tr("write mail"), nullptr,
-         [] () -> ::testing::AssertionResult {
+         []() -> ::testing::AssertionResult {
              if (!waitUntil([] { return lastWriter() && lastWriter()->isVisible(); }))
                  return ::testing::AssertionFailure() << "no writer opened";
-             MailWriterWindow::closeAll();
-             QApplication::processEvents();
+             closeWriters();
              return ::testing::AssertionSuccess();
          }},
         {Where::PaneSubject, MailSubject::tr("Select All"), [clipboard] { clipboard->clear(); }, nullptr},
@@ -265,16 +280,24 @@ TEST_P(EveryMenuCommandAsAPersonRunsIt, EachEndsAndDoesWhatItSays)
             click(listView()->viewport(), at);
             click(listView()->viewport(), at);
             ASSERT_TRUE(waitUntil([&] { return (mailWindow = MailReaderWindow::findWindow(mail)) != nullptr; }));
-            ASSERT_TRUE(waitUntil([&] { return bodyShown(mailWindow->reader(), mail) && mailWindow->isActiveWindow(); }));
+            ASSERT_TRUE(waitUntil([&] { return bodyShown(mailWindow->reader(), mail); }));
         }
         if (command.where == Where::WriterBody && !writer) {
             if (mailWindow)
                 mailWindow->close();
             ASSERT_TRUE(choose(Where::PaneBody, MailReader::tr("reply")));
-            ASSERT_TRUE(waitUntil([&] { return (writer = lastWriter()) && writer->isActiveWindow(); }));
+            ASSERT_TRUE(waitUntil([&] { return (writer = lastWriter()); }));
             ASSERT_TRUE(waitUntil([&] {
                 return writer->mailWriter()->bodyEditor()->loadStage() == HtmlView::LoadStage::Shown;
             }));
+        }
+        // A print shows the mail again once it is made; the next click
+        // goes to the mail shown.
+        if (command.where == Where::PaneBody || command.where == Where::PaneHeaderLink) {
+            ASSERT_TRUE(waitUntil([&] { return bodyShown(pane(), mail); }));
+        }
+        if (command.where == Where::WindowBody) {
+            ASSERT_TRUE(waitUntil([&] { return bodyShown(mailWindow->reader(), mail); }));
         }
         if (command.before)
             command.before();

@@ -150,7 +150,7 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return (own = MailReaderWindow::findWindow(id)) != nullptr; }))
             << "the mail's window never opened";
         if (own) {
-            EXPECT_TRUE(waitUntil([&] { return bodyShown(own->reader(), id) && own->isActiveWindow(); }));
+            EXPECT_TRUE(waitUntil([&] { return bodyShown(own->reader(), id); }));
         }
         return own;
     }
@@ -247,7 +247,7 @@ TEST_P(PrintAsAPersonPrints, EveryRoadShowsThePreviewAndTheFileHoldsEveryLine)
             ASSERT_NE(preview, nullptr) << mail.name << ": no preview from " << roadName(road);
             EXPECT_EQ(printed::previewPages(preview), pages) << mail.name << ", " << roadName(road);
             closePreview(preview);
-            EXPECT_TRUE(waitUntil([&] { return bodyShown(own->reader(), ids[m]) && own->isActiveWindow(); }));
+            EXPECT_TRUE(waitUntil([&] { return bodyShown(own->reader(), ids[m]); }));
         }
         own->close();
         QApplication::processEvents();

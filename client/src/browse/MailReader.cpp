@@ -580,7 +580,7 @@ bool MailReader::eventFilter(QObject *watched, QEvent *event)
     }
     const bool body = watched == m_textBrowser || watched == m_textBrowser->inputWidget();
     if (body && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress))
-        m_bodyMenuAsked = false;  // the next click or menu key may open a menu
+        m_bodyMenuAsked = false;  // the click or key may ask for a menu again
     if (body && event->type() == QEvent::Wheel) {
         // While the pane scrolls the body whole, the wheel scrolls the pane:
         // the event goes on unaccepted to the scroll area.
@@ -616,6 +616,17 @@ bool MailReader::eventFilter(QObject *watched, QEvent *event)
     // it returns: the menu opens from the event loop once it has, so that
     // what its commands ask of the page is answered while they run.
     if (watched == m_textBrowser && event->type() == QEvent::ContextMenu) {
+        // The window system's own menu event of the right-click reaches the
+        // view too (its input widget leaves it): WebEngine asks for the menu
+        // of that click itself, knowing what was clicked.
+        if (event->spontaneous())
+            return true;
+        // WebEngine itself asks twice for some clicks (for the press, and
+        // for that menu event, which its input widget hands on): one menu a
+        // click.
+        if (m_bodyMenuAsked)
+            return true;
+        m_bodyMenuAsked = true;
         HtmlPage *page = m_textBrowser->htmlPage();
         const QPoint at = static_cast<QContextMenuEvent *>(event)->globalPos();
         // What was clicked is the page's until the next click: the picture
@@ -624,11 +635,6 @@ bool MailReader::eventFilter(QObject *watched, QEvent *event)
         if (page && page->contextMenuData().isValid() &&
             page->contextMenuData().mediaType() == QWebEngineContextMenuData::MediaTypeImage)
             picture = page->contextMenuData().mediaUrl();
-        // WebEngine asks twice for one right-click (for the press, and for
-        // the menu event the window system makes of it): one menu a click.
-        if (m_bodyMenuAsked)
-            return true;
-        m_bodyMenuAsked = true;
         QMetaObject::invokeMethod(this, [this, at, picture] { showBodyMenu(at, picture); }, Qt::QueuedConnection);
         return true;
     }

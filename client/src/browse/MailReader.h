@@ -151,7 +151,7 @@ private:
     QStringList m_recipients;
 
     QMenu *m_contextMenu = nullptr;
-    bool m_bodyMenuAsked = false;  // the body's last click or menu key asked for its menu
+    bool m_bodyMenuAsked = false;  // the body's last click or key asked for its menu
     QMenu *m_printMenu = nullptr;  // "Quit Print" and "Print Preview" (USB-disk edition)
     QWidget *m_content = nullptr;
     int m_loads = 0;

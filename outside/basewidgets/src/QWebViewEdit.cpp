@@ -184,7 +184,7 @@ public:
     bool handingOver = false;
     bool modified = false;
     bool caretPlaced = false;
-    bool menuAsked = false;  // the last click or menu key asked for the menu
+    bool menuAsked = false;  // the last click or key asked for the menu
     // Held by the editor while it lives; answers of the page look at it.
     std::shared_ptr<char> alive = std::make_shared<char>();
     // Calls asked while no document could take them, in order.
@@ -668,7 +668,7 @@ bool QWebViewEdit::eventFilter(QObject *object, QEvent *event)
     case QEvent::KeyPress: {
         auto *key = static_cast<QKeyEvent *>(event);
         d->caretPlaced = true;
-        d->menuAsked = false;  // the menu key may open a menu
+        d->menuAsked = false;
         if (key->matches(QKeySequence::Paste)) {
             pasteClipboard();
             return true;
@@ -683,11 +683,14 @@ bool QWebViewEdit::eventFilter(QObject *object, QEvent *event)
         break;
     case QEvent::MouseButtonPress:
         d->caretPlaced = true;
-        d->menuAsked = false;  // the click may open a menu
+        d->menuAsked = false;
         break;
     case QEvent::ContextMenu:
+        // The window system's own menu event of a right-click is left out:
+        // WebEngine asks for the menu of that click itself.
         if (object == this) {
-            contextMenuEvent(static_cast<QContextMenuEvent *>(event));
+            if (!event->spontaneous())
+                contextMenuEvent(static_cast<QContextMenuEvent *>(event));
             return true;
         }
         break;
@@ -705,8 +708,7 @@ void QWebViewEdit::contextMenuEvent(QContextMenuEvent *event)
     // The event comes inside one of WebEngine's tasks, which holds back the
     // renderer's answers until it returns: the menu opens from the event
     // loop once it has.
-    // WebEngine asks twice for one right-click (for the press, and for the
-    // menu event the window system makes of it): one menu a click.
+    // WebEngine itself asks twice for some clicks: one menu a click.
     if (d->menuAsked)
         return;
     d->menuAsked = true;
