@@ -81,6 +81,15 @@ protected:
 
     MailReader *pane() const { return window()->mailReader(); }
 
+    // Whether the reader's menu offers Copy (its page has a selection).
+    static bool copyOffered(MailReader *reader)
+    {
+        for (QAction *action : reader->contextMenu()->actions())
+            if (action->text().trimmed() == MailReader::tr("Copy"))
+                return action->isEnabled();
+        return false;
+    }
+
     // The writers opened closed again, once their text is there, so that the
     // main window is in front for the next right-click.
     static void closeWriters()
@@ -237,7 +246,9 @@ TEST_P(EveryMenuCommandAsAPersonRunsIt, EachEndsAndDoesWhatItSays)
         {Where::PaneBody, MailReader::tr("forward"), nullptr, writerOf(WriteType::WriteForward)},
         {Where::PaneBody, MailReader::tr("edit again"), nullptr, writerOf(WriteType::WriteEditAgain)},
         {Where::PaneBody, MailReader::tr("Select All"), [clipboard] { clipboard->clear(); }, nullptr},
-        {Where::PaneBody, MailReader::tr("Copy"), nullptr, clipboardHolds(word)},
+        // Copy is offered once the page has told of its selection.
+        {Where::PaneBody, MailReader::tr("Copy"), [this] { EXPECT_TRUE(waitUntil([&] { return copyOffered(pane()); })); },
+         clipboardHolds(word)},
         {Where::PaneBody, MailReader::tr("Export mail"), nullptr,
          [exportFolder]() -> ::testing::AssertionResult {
              if (waitUntil([&] { return !QDir(exportFolder).entryList({QStringLiteral("*.eml")}, QDir::Files).isEmpty(); }))
@@ -261,7 +272,8 @@ TEST_P(EveryMenuCommandAsAPersonRunsIt, EachEndsAndDoesWhatItSays)
         {Where::PaneSubject, MailSubject::tr("Copy"), nullptr, clipboardHolds(QString::fromLatin1(kSubject))},
         {Where::WindowBody, MailReader::tr("Print"), nullptr, previewShows},
         {Where::WindowBody, MailReader::tr("Select All"), [clipboard] { clipboard->clear(); }, nullptr},
-        {Where::WindowBody, MailReader::tr("Copy"), nullptr, clipboardHolds(word)},
+        {Where::WindowBody, MailReader::tr("Copy"),
+         [this] { EXPECT_TRUE(waitUntil([&] { return copyOffered(mailWindow->reader()); })); }, clipboardHolds(word)},
         {Where::WindowBody, MailReader::tr("reply"), nullptr, writerOf(WriteType::WriteReply)},
         {Where::WriterBody, QWebViewEdit::tr("SelectAll"), [clipboard] { clipboard->clear(); }, nullptr},
         {Where::WriterBody, QWebViewEdit::tr("Copy"), nullptr, clipboardHolds(word)},

@@ -579,8 +579,6 @@ bool MailReader::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
     const bool body = watched == m_textBrowser || watched == m_textBrowser->inputWidget();
-    if (body && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress))
-        m_bodyMenuAsked = false;  // the click or key may ask for a menu again
     if (body && event->type() == QEvent::Wheel) {
         // While the pane scrolls the body whole, the wheel scrolls the pane:
         // the event goes on unaccepted to the scroll area.
@@ -621,12 +619,6 @@ bool MailReader::eventFilter(QObject *watched, QEvent *event)
         // of that click itself, knowing what was clicked.
         if (event->spontaneous())
             return true;
-        // WebEngine itself asks twice for some clicks (for the press, and
-        // for that menu event, which its input widget hands on): one menu a
-        // click.
-        if (m_bodyMenuAsked)
-            return true;
-        m_bodyMenuAsked = true;
         HtmlPage *page = m_textBrowser->htmlPage();
         const QPoint at = static_cast<QContextMenuEvent *>(event)->globalPos();
         // What was clicked is the page's until the next click: the picture
@@ -635,7 +627,28 @@ bool MailReader::eventFilter(QObject *watched, QEvent *event)
         if (page && page->contextMenuData().isValid() &&
             page->contextMenuData().mediaType() == QWebEngineContextMenuData::MediaTypeImage)
             picture = page->contextMenuData().mediaUrl();
-        QMetaObject::invokeMethod(this, [this, at, picture] { showBodyMenu(at, picture); }, Qt::QueuedConnection);
+        // WebEngine asks twice for some clicks (for the press, and for the
+        // menu event its input widget hands on), the second while the first
+        // one's menu is asked for or open: one menu a click, of what the
+        // last request says was clicked.
+        const bool other = picture != m_bodyMenuPicture;
+        m_bodyMenuAt = at;
+        m_bodyMenuPicture = picture;
+        if (m_bodyMenuAsked) {
+            if (other && m_openBodyMenu) {
+                m_bodyMenuAgain = true;
+                m_openBodyMenu->close();
+            }
+            return true;
+        }
+        m_bodyMenuAsked = true;
+        QMetaObject::invokeMethod(this, [this] {
+            do {
+                m_bodyMenuAgain = false;
+                showBodyMenu(m_bodyMenuAt, m_bodyMenuPicture);
+            } while (m_bodyMenuAgain);
+            m_bodyMenuAsked = false;
+        }, Qt::QueuedConnection);
         return true;
     }
     return QssWidget::eventFilter(watched, event);

@@ -16,7 +16,10 @@
 #include "services/ShownFilesHold.h"
 
 #include <QString>
+#include <QPoint>
+#include <QPointer>
 #include <QStringList>
+#include <QUrl>
 
 #include <atomic>
 #include <functional>
@@ -30,8 +33,6 @@ class QContextMenuEvent;
 class QLabel;
 class QMenu;
 class QMovie;
-class QPoint;
-class QUrl;
 class QPushButton;
 class QScrollArea;
 class QScrollBar;
@@ -151,7 +152,13 @@ private:
     QStringList m_recipients;
 
     QMenu *m_contextMenu = nullptr;
-    bool m_bodyMenuAsked = false;  // the body's last click or key asked for its menu
+    // The body's menu asked for (and open): where, of what picture (if any),
+    // and whether a later request of the same click opens it anew.
+    bool m_bodyMenuAsked = false;
+    bool m_bodyMenuAgain = false;
+    QPoint m_bodyMenuAt;
+    QUrl m_bodyMenuPicture;
+    QPointer<QMenu> m_openBodyMenu;
     QMenu *m_printMenu = nullptr;  // "Quit Print" and "Print Preview" (USB-disk edition)
     QWidget *m_content = nullptr;
     int m_loads = 0;

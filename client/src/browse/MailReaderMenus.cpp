@@ -137,6 +137,7 @@ void MailReader::showBodyMenu(const QPoint &globalPosition, const QUrl &picture)
     if (!page || pending() != 0 || mailId() == -1)
         return;
     if (picture.isEmpty()) {
+        m_openBodyMenu = m_contextMenu;
         m_contextMenu->exec(globalPosition);
         return;
     }
@@ -159,6 +160,7 @@ void MailReader::showBodyMenu(const QPoint &globalPosition, const QUrl &picture)
         if (!name.isEmpty())
             QFile::copy(path, name);
     });
+    m_openBodyMenu = &menu;
     menu.exec(globalPosition);
 }
 

@@ -184,7 +184,7 @@ public:
     bool handingOver = false;
     bool modified = false;
     bool caretPlaced = false;
-    bool menuAsked = false;  // the last click or key asked for the menu
+    bool menuAsked = false;  // the menu is asked for or open
     // Held by the editor while it lives; answers of the page look at it.
     std::shared_ptr<char> alive = std::make_shared<char>();
     // Calls asked while no document could take them, in order.
@@ -668,7 +668,6 @@ bool QWebViewEdit::eventFilter(QObject *object, QEvent *event)
     case QEvent::KeyPress: {
         auto *key = static_cast<QKeyEvent *>(event);
         d->caretPlaced = true;
-        d->menuAsked = false;
         if (key->matches(QKeySequence::Paste)) {
             pasteClipboard();
             return true;
@@ -683,7 +682,6 @@ bool QWebViewEdit::eventFilter(QObject *object, QEvent *event)
         break;
     case QEvent::MouseButtonPress:
         d->caretPlaced = true;
-        d->menuAsked = false;
         break;
     case QEvent::ContextMenu:
         // The window system's own menu event of a right-click is left out:
@@ -708,12 +706,16 @@ void QWebViewEdit::contextMenuEvent(QContextMenuEvent *event)
     // The event comes inside one of WebEngine's tasks, which holds back the
     // renderer's answers until it returns: the menu opens from the event
     // loop once it has.
-    // WebEngine itself asks twice for some clicks: one menu a click.
+    // WebEngine asks twice for some clicks, the second while the first
+    // one's menu is asked for or open: one menu a click.
     if (d->menuAsked)
         return;
     d->menuAsked = true;
     const QPoint at = event->globalPos();
-    QMetaObject::invokeMethod(this, [this, at] { showMenu(at); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, at] {
+        showMenu(at);
+        d->menuAsked = false;
+    }, Qt::QueuedConnection);
 }
 
 void QWebViewEdit::showMenu(const QPoint &globalPosition)
