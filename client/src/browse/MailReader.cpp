@@ -617,7 +617,7 @@ bool MailReader::eventFilter(QObject *watched, QEvent *event)
         // The window system's own menu event of the right-click reaches the
         // view too (its input widget leaves it): WebEngine asks for the menu
         // of that click itself, knowing what was clicked.
-        if (event->spontaneous())
+        if (!m_textBrowser->isPageMenuRequest())
             return true;
         HtmlPage *page = m_textBrowser->htmlPage();
         const QPoint at = static_cast<QContextMenuEvent *>(event)->globalPos();
