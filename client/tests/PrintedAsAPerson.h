@@ -72,11 +72,13 @@ inline int previewPages(QPrintPreviewDialog *preview)
 }
 
 // The button of the preview's tool bar that runs the action named `text`
-// ("Print", "Close", "Landscape"...).
-inline QToolButton *previewButton(QPrintPreviewDialog *preview, const QString &text)
+// ("Print", "Close", "Landscape"...), as the preview shows it in the
+// program's language.
+inline QToolButton *previewButton(QPrintPreviewDialog *preview, const char *text)
 {
+    const QString shown = QCoreApplication::translate("QPrintPreviewDialog", text);
     for (QToolButton *button : preview->findChildren<QToolButton *>())
-        if (button->defaultAction() && button->defaultAction()->text().remove(QLatin1Char('&')) == text)
+        if (button->defaultAction() && button->defaultAction()->text().remove(QLatin1Char('&')) == shown)
             return button;
     return nullptr;
 }
@@ -148,7 +150,7 @@ private:
 // succeeds once the file is written and the preview has closed.
 inline ::testing::AssertionResult printPreviewToFile(QPrintPreviewDialog *preview, const QString &path)
 {
-    QToolButton *print = previewButton(preview, QStringLiteral("Print"));
+    QToolButton *print = previewButton(preview, "Print");
     if (!print)
         return ::testing::AssertionFailure() << "the preview has no Print button";
     PrintDialogAnswer answer(path);

@@ -18,6 +18,7 @@
 
 #include "testsupport/Screenshot.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProgressDialog>
@@ -172,18 +173,22 @@ protected:
             EXPECT_TRUE(testsupport::personChooseInPage(body, MailReader::tr("Print"), at));
             break;
         }
+        // While its progress dialog shows, the print says it is at work: a
+        // large mail on a busy machine takes minutes. The hang limit counts
+        // from the last time it said so.
         QPrintPreviewDialog *preview = nullptr;
-        testsupport::waitUntil([&] {
+        QDeadlineTimer silent(testsupport::kHangLimitMs);
+        while (!(preview = printed::waitForPreviewNow()) && !silent.hasExpired()) {
             if (auto *progress = printed::shownDialog<QProgressDialog>()) {
-                if (!progressShot && progress->isVisible()) {
+                silent.setRemainingTime(testsupport::kHangLimitMs);
+                if (!progressShot) {
                     progressShot = true;
                     testsupport::spin(300);
                     shoot(progress, "print-progress");
                 }
             }
-            preview = printed::waitForPreviewNow();
-            return preview != nullptr;
-        });
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
         std::cout << "time to the preview: " << mail.name << ", " << roadName(road) << ": " << clock.elapsed()
                   << " ms, " << printed::previewPages(preview) << " pages (" << GetParam() << ", load "
                   << machineLoad() << ")" << std::endl;
