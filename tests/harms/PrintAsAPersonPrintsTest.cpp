@@ -182,9 +182,13 @@ protected:
             if (auto *progress = printed::shownDialog<QProgressDialog>()) {
                 silent.setRemainingTime(testsupport::kHangLimitMs);
                 if (!progressShot) {
-                    progressShot = true;
+                    // Drawn once it has been shown a moment, if it still is.
+                    const QPointer<QProgressDialog> shown(progress);
                     testsupport::spin(300);
-                    shoot(progress, "print-progress");
+                    if (shown && shown->isVisible()) {
+                        progressShot = true;
+                        shoot(shown, "print-progress");
+                    }
                 }
             }
             QApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -269,10 +273,11 @@ TEST_P(PrintAsAPersonPrints, CancelEndsThePrintOfALargeMail)
     MailReader *reader = window()->mailReader();
     ASSERT_TRUE(testsupport::personChooseInPage(reader->bodyView()->inputWidget(), MailReader::tr("Print"),
                                                 QPoint(40, 40)));
-    QProgressDialog *progress = nullptr;
+    QPointer<QProgressDialog> progress;
     ASSERT_TRUE(waitUntil([&] { return (progress = printed::shownDialog<QProgressDialog>()) != nullptr; }))
         << "no progress while the large mail is made ready";
     testsupport::spin(300);
+    ASSERT_TRUE(progress) << "the progress went before it could be cancelled";
     shoot(progress, "print-progress-cancel");
     QAbstractButton *cancel = progress->findChild<QPushButton *>();
     ASSERT_NE(cancel, nullptr);
