@@ -615,8 +615,9 @@ bool MailReader::eventFilter(QObject *watched, QEvent *event)
     // what its commands ask of the page is answered while they run.
     if (watched == m_textBrowser && event->type() == QEvent::ContextMenu) {
         // The window system's own menu event of the right-click reaches the
-        // view too (its input widget leaves it): WebEngine asks for the menu
-        // of that click itself, knowing what was clicked.
+        // view too (its input widget hands it up, as an event of the
+        // program's): WebEngine asks for the menu of that click itself, once
+        // it knows what was clicked.
         if (!m_textBrowser->isPageMenuRequest())
             return true;
         HtmlPage *page = m_textBrowser->htmlPage();
@@ -627,10 +628,9 @@ bool MailReader::eventFilter(QObject *watched, QEvent *event)
         if (page && page->contextMenuData().isValid() &&
             page->contextMenuData().mediaType() == QWebEngineContextMenuData::MediaTypeImage)
             picture = page->contextMenuData().mediaUrl();
-        // WebEngine asks twice for some clicks (for the press, and for the
-        // menu event its input widget hands on), the second while the first
-        // one's menu is asked for or open: one menu a click, of what the
-        // last request says was clicked.
+        // A request that comes while the last one's menu is asked for or
+        // open (a second click meanwhile) leaves one menu, of what the last
+        // request says was clicked.
         const bool other = picture != m_bodyMenuPicture;
         m_bodyMenuAt = at;
         m_bodyMenuPicture = picture;
