@@ -203,6 +203,9 @@ TEST_P(EveryMenuCommandAsAPersonRunsIt, EachEndsAndDoesWhatItSays)
         if (!preview)
             return ::testing::AssertionFailure() << "no print preview";
         const int pages = printed::previewPages(preview);
+        // Escape closes the preview once it is the window that takes keys.
+        if (!waitUntil([preview] { return QApplication::activeWindow() == preview; }))
+            return ::testing::AssertionFailure() << "the preview never takes the keys";
         testsupport::personPressKey("Escape");
         if (!waitUntil([] { return printed::shownDialog<QPrintPreviewDialog>() == nullptr; }))
             return ::testing::AssertionFailure() << "the preview stays";

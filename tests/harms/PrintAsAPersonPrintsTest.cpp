@@ -203,6 +203,8 @@ protected:
     void closePreview(QPrintPreviewDialog *preview)
     {
         const QPointer<QPrintPreviewDialog> shown(preview);
+        ASSERT_TRUE(waitUntil([&] { return shown && QApplication::activeWindow() == shown; }))
+            << "the preview never takes the keys";
         testsupport::personPressKey("Escape");
         EXPECT_TRUE(waitUntil([&] { return !shown || !shown->isVisible(); })) << "the preview stays";
     }

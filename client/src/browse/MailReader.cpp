@@ -614,18 +614,20 @@ bool MailReader::eventFilter(QObject *watched, QEvent *event)
     // it returns: the menu opens from the event loop once it has, so that
     // what its commands ask of the page is answered while they run.
     if (watched == m_textBrowser && event->type() == QEvent::ContextMenu) {
-        // The window system's own menu event of the right-click reaches the
+        // The window system's own menu event of a right-click reaches the
         // view too (its input widget hands it up, as an event of the
         // program's): WebEngine asks for the menu of that click itself, once
-        // it knows what was clicked.
-        if (!m_textBrowser->isPageMenuRequest())
+        // it knows what was clicked. The Menu key's opens the pane's menu.
+        const auto *menuEvent = static_cast<QContextMenuEvent *>(event);
+        const bool request = m_textBrowser->isPageMenuRequest();
+        if (!request && menuEvent->reason() != QContextMenuEvent::Keyboard)
             return true;
         HtmlPage *page = m_textBrowser->htmlPage();
-        const QPoint at = static_cast<QContextMenuEvent *>(event)->globalPos();
+        const QPoint at = menuEvent->globalPos();
         // What was clicked is the page's until the next click: the picture
         // (if any) is taken now.
         QUrl picture;
-        if (page && page->contextMenuData().isValid() &&
+        if (request && page && page->contextMenuData().isValid() &&
             page->contextMenuData().mediaType() == QWebEngineContextMenuData::MediaTypeImage)
             picture = page->contextMenuData().mediaUrl();
         // A request that comes while the last one's menu is asked for or
