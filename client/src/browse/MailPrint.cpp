@@ -194,6 +194,9 @@ void MailPrint::hideProgress()
 {
     if (!m_progress)
         return;
+    // reset() stops its timer too: a dialog hidden before its delay has
+    // passed never shows later (it is deleted once the event loop is back).
+    m_progress->reset();
     m_progress->hide();
     m_progress->deleteLater();
     m_progress = nullptr;
