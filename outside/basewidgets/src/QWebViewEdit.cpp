@@ -684,10 +684,12 @@ bool QWebViewEdit::eventFilter(QObject *object, QEvent *event)
         d->caretPlaced = true;
         break;
     case QEvent::ContextMenu:
-        // The window system's own menu event of a right-click is left out:
-        // WebEngine asks for the menu of that click itself.
+        // The window system's own menu event of a right-click (handed up by
+        // the input widget) is left out: WebEngine asks for the menu of that
+        // click itself, calling contextMenuEvent. The Menu key's opens it.
         if (object == this) {
-            if (!event->spontaneous())
+            if (!event->spontaneous() &&
+                static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard)
                 contextMenuEvent(static_cast<QContextMenuEvent *>(event));
             return true;
         }
