@@ -6,6 +6,8 @@ find_package(Qt5 5.15 REQUIRED COMPONENTS
     Core Gui Widgets Network Multimedia PrintSupport Test Svg Xml DBus)
 # Every HTML view is a Qt WebEngine view (outside/basewidgets).
 find_package(Qt5 5.15 REQUIRED COMPONENTS WebEngineWidgets)
+# Pages of WebEngine's PDFs drawn on a printer or in the print preview.
+find_package(Qt5 5.15 REQUIRED COMPONENTS Pdf)
 # libcurl is the GnuTLS flavour: libetpan-dev cannot live beside the OpenSSL one.
 find_package(CURL REQUIRED)
 find_package(SQLite3 REQUIRED)

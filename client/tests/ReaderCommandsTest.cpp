@@ -1,10 +1,11 @@
-// The reader pane's commands on Xvfb over the real mail facade: the body,
-// picture and header menus, copying the header, printing into PDF files
-// read back with poppler's tools, and the views of a mail's source.
+// The reader pane's commands on Xvfb over the real mail facade, each run
+// from its menu opened by a right-click through the X server: the body,
+// picture and header menus, copying the header, printing through the print
+// preview into PDF files read back with poppler's tools, and the views of a
+// mail's source.
 #include "ComposeTestSupport.h"
 #include "ReaderFixture.h"
 
-#include "browse/PopupMenu.h"
 #include "compose/MailWriter.h"
 #include "compose/MailWriterWindow.h"
 #include "compose/CustomTextEdit.h"
@@ -35,33 +36,13 @@
 #include <QTextCodec>
 #include <QTimer>
 #include <QTranslator>
+#include <QWebEngineScript>
 
 #include <sys/stat.h>
 
+#include "PrintedAsAPerson.h"
+
 namespace {
-
-// Reads every menu the pane pops up instead of running it; `act` may
-// trigger an entry while the menu lives.
-class Menus {
-public:
-    explicit Menus(std::function<void(QMenu *)> act = {}) : m_act(std::move(act))
-    {
-        SetPopupMenuHook([this](QMenu *menu, const QPoint &) {
-            QStringList texts;
-            for (QAction *action : menu->actions())
-                texts << (action->isSeparator() ? QStringLiteral("|")
-                                                : action->text() + (action->isEnabled() ? "" : " (off)"));
-            shown << texts;
-            if (m_act)
-                m_act(menu);
-        });
-    }
-    ~Menus() { SetPopupMenuHook(PopupMenuHook()); }
-    QList<QStringList> shown;
-
-private:
-    std::function<void(QMenu *)> m_act;
-};
 
 QAction *menuEntry(QMenu *menu, const QString &text)
 {
@@ -69,14 +50,6 @@ QAction *menuEntry(QMenu *menu, const QString &text)
         if (action->text().trimmed() == text)
             return action;
     return nullptr;
-}
-
-std::function<void(QMenu *)> trigger(const QString &text)
-{
-    return [text](QMenu *menu) {
-        if (QAction *action = menuEntry(menu, text))
-            action->trigger();
-    };
 }
 
 QByteArray png(int width, int height)
@@ -103,32 +76,67 @@ std::string withPictures(const std::string &subject, const std::string &html, co
     return text + "--b1--\r\n";
 }
 
+// Counts the events of one type that the program sends a widget (not the
+// window system's own).
+class EventCount : public QObject {
+public:
+    EventCount(QWidget *widget, QEvent::Type type, int *count) : m_type(type), m_count(count)
+    {
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == m_type && !event->spontaneous())
+            ++*m_count;
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    int *m_count;
+};
+
 class ReaderCommands : public MailReaderPane {
 protected:
     void TearDown() override
     {
         SetDesktopOpener(DesktopOpener());
-        MailReader::setPreviewFile(QString());
         MailWriterWindow::closeAll();
         QApplication::processEvents();
         MailReaderPane::TearDown();
     }
 
-    // A right click on the body as the window system sends it, once
-    // WebEngine has drawn the page and put in the widget that takes input;
-    // waits for the pane's menu (or `wait` ms for none).
-    void rightClickBody(const QPoint &at, const Menus &menus, int wait = testsupport::kHangLimitMs)
+    // The widget of the body that takes the clicks, once WebEngine has
+    // drawn the page and put it in.
+    QWidget *bodyInput()
     {
-        const int before = menus.shown.size();
-        if (wait == testsupport::kHangLimitMs) {
-            ASSERT_TRUE(testsupport::waitUntil([&] { return reader->bodyView()->inputWidget() != reader->bodyView(); }));
-        }
-        QWidget *input = reader->bodyView()->inputWidget();
-        QTest::mousePress(input, Qt::RightButton, Qt::NoModifier, at);
-        QTest::mouseRelease(input, Qt::RightButton, Qt::NoModifier, at);
-        QTest::qWait(0);
-        for (int waited = 0; menus.shown.size() == before && waited < wait; waited += 50)
-            QTest::qWait(50);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return reader->bodyView()->inputWidget() != reader->bodyView(); }));
+        return reader->bodyView()->inputWidget();
+    }
+
+    // The entries of the menu a right-click at `at` of the body opens.
+    QStringList bodyMenu(const QPoint &at)
+    {
+        QStringList entries;
+        EXPECT_TRUE(testsupport::personReadPageMenu(bodyInput(), &entries, at));
+        return entries;
+    }
+
+    // A right-click that must open no menu: none shows in the time one would.
+    void rightClickOpensNothing(QWidget *where, const QPoint &at)
+    {
+        ASSERT_TRUE(testsupport::personPress(where, Qt::RightButton, at));
+        testsupport::spin(800);
+        QWidget *popup = QApplication::activePopupWidget();
+        EXPECT_EQ(popup, nullptr) << "a menu opened";
+        if (popup)
+            popup->close();
+    }
+
+    // The menu's entry `entry` chosen after a right-click at `at` of the body.
+    void chooseInBody(const QString &entry, const QPoint &at = QPoint(20, 20))
+    {
+        ASSERT_TRUE(testsupport::personChooseInPage(bodyInput(), entry, at)) << entry.toStdString();
     }
 
     // The centre of the first element the selector finds, in the view.
@@ -141,11 +149,12 @@ protected:
         return box.size() == 2 ? QPoint(box[0].toInt(), box[1].toInt()) : QPoint(5, 5);
     }
 
-    void headerMenuAt(const QPoint &viewportPosition)
+    QStringList headerMenuAt(const QPoint &viewportPosition)
     {
-        QWidget *area = reader->mailHeader()->viewport();
-        QContextMenuEvent event(QContextMenuEvent::Mouse, viewportPosition, area->mapToGlobal(viewportPosition));
-        QApplication::sendEvent(area, &event);
+        QStringList entries;
+        EXPECT_TRUE(testsupport::personReadMenu(reader->mailHeader()->viewport(), &entries, Qt::RightButton,
+                                                viewportPosition));
+        return entries;
     }
 
     // Selects the header text from `from` to the end of `to`.
@@ -168,12 +177,17 @@ protected:
     }
 
     // The pages' text of a PDF (pdftotext, layout kept).
-    static QString pdfText(const QString &pdf)
+    static QString pdfText(const QString &pdf) { return printed::pdfText(pdf, true); }
+
+    // The shown mail printed from the body menu's "Print" through the print
+    // preview into `pdf`.
+    void printFromTheMenu(const QString &pdf)
     {
-        QProcess tool;
-        tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        EXPECT_TRUE(tool.waitForFinished(testsupport::kHangLimitMs));
-        return QString::fromUtf8(tool.readAllStandardOutput());
+        ASSERT_NO_FATAL_FAILURE(chooseInBody(QStringLiteral("Print")));
+        QPrintPreviewDialog *preview = printed::waitForPreview();
+        ASSERT_NE(preview, nullptr) << "no print preview";
+        EXPECT_GT(printed::previewPages(preview), 0);
+        ASSERT_TRUE(printed::printPreviewToFile(preview, pdf));
     }
 
     QTemporaryDir out;
@@ -187,26 +201,39 @@ class SourceView : public ReaderCommands {};
 
 TEST_F(ReaderMenus, BodyMenuOpensOnlyOverAShownBody)
 {
-    Menus menus;
-    // No mail yet.
-    rightClickBody(QPoint(100, 20), menus, 800);
-    EXPECT_TRUE(menus.shown.isEmpty());
+    // No mail yet: WebEngine hands the right-click on its empty page to the
+    // pane, which opens nothing, then or later.
+    {
+        int asked = 0;
+        EventCount requests(reader->bodyView(), QEvent::ContextMenu, &asked);
+        QWidget *input = bodyInput();
+        ASSERT_TRUE(testsupport::personPress(input, Qt::RightButton, input->rect().center()));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return asked > 0; })) << "WebEngine never asked for a menu";
+        testsupport::spin(200);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    }
+    QWidget *body = reader->bodyView();
     // A body still being fetched.
     const int id = importHtml("", "<p>plain words here</p>");
     {
         TestMail noFetching;  // the body is never fetched while it lives
         reader->setMailId(id);
         ASSERT_EQ(reader->pending(), 1);
-        rightClickBody(QPoint(100, 20), menus, 800);
-        EXPECT_TRUE(menus.shown.isEmpty()) << "pending";
+        rightClickOpensNothing(body, body->rect().center());
     }
     show(id);
-    rightClickBody(centreOf("p"), menus);
-    ASSERT_EQ(menus.shown.size(), 1);
-    const QString p = "     ";
-    EXPECT_EQ(menus.shown[0], (QStringList{p + "reply", p + "reply all", p + "forward", p + "edit again", "|",
-                                           p + "Copy (off)", p + "Select All", "|", p + "Export mail", p + "Print", "|",
-                                           p + "View mail source code", p + "View mail html code"}));
+    EXPECT_EQ(bodyMenu(centreOf("p")),
+              (QStringList{"reply", "reply all", "forward", "edit again", "-", "Copy", "Select All", "-",
+                           "Export mail", "Print", "-", "View mail source code", "View mail html code"}));
+    EXPECT_FALSE(menuEntry(reader->contextMenu(), "Copy")->isEnabled()) << "nothing is selected";
+    // Select All, then Copy: the body's text on the clipboard.
+    QApplication::clipboard()->clear();
+    ASSERT_NO_FATAL_FAILURE(chooseInBody(QStringLiteral("Select All"), centreOf("p")));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return menuEntry(reader->contextMenu(), "Copy")->isEnabled(); }));
+    ASSERT_NO_FATAL_FAILURE(chooseInBody(QStringLiteral("Copy"), centreOf("p")));
+    EXPECT_TRUE(testsupport::waitUntil([] {
+        return QApplication::clipboard()->text().contains(QStringLiteral("plain words here"));
+    })) << QApplication::clipboard()->text().toStdString();
 }
 
 TEST_F(ReaderMenus, PictureMenuCopiesAndSavesOnlyTheMailsOwnPictures)
@@ -226,58 +253,58 @@ TEST_F(ReaderMenus, PictureMenuCopiesAndSavesOnlyTheMailsOwnPictures)
     show(id);
     ASSERT_TRUE(testsupport::waitUntil([&] { return script("document.images[0].complete").toBool(); }));
 
+    EXPECT_EQ(bodyMenu(centreOf("#own")), (QStringList{"Copy", "Save As"}));
     QApplication::clipboard()->clear();
-    {
-        Menus menus(trigger("Copy"));
-        rightClickBody(centreOf("#own"), menus);
-        ASSERT_EQ(menus.shown.size(), 1);
-        EXPECT_EQ(menus.shown[0], (QStringList{"Copy", "Save As"}));
-    }
+    ASSERT_NO_FATAL_FAILURE(chooseInBody(QStringLiteral("Copy"), centreOf("#own")));
     EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(60, 40));
     {
         FileChoices choices({{out.filePath("saved.png")}});
-        Menus menus(trigger("Save As"));
-        rightClickBody(centreOf("#own"), menus);
-        ASSERT_EQ(choices.asked.size(), 1);
+        ASSERT_NO_FATAL_FAILURE(chooseInBody(QStringLiteral("Save As"), centreOf("#own")));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !choices.asked.isEmpty(); }));
         EXPECT_EQ(choices.asked[0].caption, "Save Image");
         EXPECT_EQ(choices.asked[0].filter, "Images (*.png)");
         EXPECT_EQ(QImage(out.filePath("saved.png")).size(), QSize(60, 40));
     }
     {
         FileChoices choices({});
-        Menus menus(trigger("Save As"));
-        rightClickBody(centreOf("#own"), menus);
-        EXPECT_EQ(choices.asked.size(), 1) << "a cancel copies nothing";
+        ASSERT_NO_FATAL_FAILURE(chooseInBody(QStringLiteral("Save As"), centreOf("#own")));
+        EXPECT_TRUE(testsupport::waitUntil([&] { return choices.asked.size() == 1; })) << "a cancel copies nothing";
     }
-    {
-        Menus menus;
-        rightClickBody(centreOf("#disk"), menus);
-        ASSERT_EQ(menus.shown.size(), 1);
-        EXPECT_EQ(menus.shown[0], (QStringList{"Copy (off)", "Save As (off)"}));
-    }
+    // A file of the disk: both entries shown, neither can be chosen.
+    EXPECT_EQ(bodyMenu(centreOf("#disk")), (QStringList{"Copy", "Save As"}));
+    const ::testing::AssertionResult disabled = testsupport::personChooseInPage(bodyInput(), "Copy", centreOf("#disk"));
+    EXPECT_FALSE(disabled);
+    EXPECT_NE(std::string(disabled.message()).find("disabled"), std::string::npos) << disabled.message();
 }
 
 TEST_F(ReaderMenus, WritersExportAndTheDirectoryCancel)
 {
     const int id = importHtml("", "<p>x</p>");
     show(id);
-    const int before = MailWriterWindow::windows().size();
-    for (const char *text : {"reply", "reply all", "forward", "edit again"})
-        menuEntry(reader->contextMenu(), text)->trigger();
     QList<QPair<int, int>> opened;
-    for (int i = before; i < MailWriterWindow::windows().size(); ++i)
-        opened << qMakePair(MailWriterWindow::windows()[i]->mailId(), MailWriterWindow::windows()[i]->writeType());
+    for (const char *text : {"reply", "reply all", "forward", "edit again"}) {
+        const int before = MailWriterWindow::windows().size();
+        ASSERT_NO_FATAL_FAILURE(chooseInBody(QString::fromLatin1(text), centreOf("p")));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return MailWriterWindow::windows().size() > before; })) << text;
+        MailWriterWindow *writer = MailWriterWindow::windows().last();
+        opened << qMakePair(writer->mailId(), writer->writeType());
+        // The writer opens over the pane: closed, so that the pane is
+        // there for the next right-click.
+        MailWriterWindow::closeAll();
+        QApplication::processEvents();
+    }
     EXPECT_EQ(opened, (QList<QPair<int, int>>{{id, 1}, {id, 2}, {id, 3}, {id, 4}}));
 
     // "Export mail": a cancelled chooser exports nothing (nowhere), a chosen
     // folder gets the mail, though no account is in the account book here
     // (as for a mail opened from a file).
     FileChoices choices({{}, {out.path()}});
-    menuEntry(reader->contextMenu(), "Export mail")->trigger();
+    ASSERT_NO_FATAL_FAILURE(chooseInBody(QStringLiteral("Export mail"), centreOf("p")));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return choices.asked.size() == 1; }));
     EXPECT_FALSE(QFile::exists("/Hello.eml"));
     EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files).isEmpty());
-    menuEntry(reader->contextMenu(), "Export mail")->trigger();
-    ASSERT_EQ(choices.asked.size(), 2);
+    ASSERT_NO_FATAL_FAILURE(chooseInBody(QStringLiteral("Export mail"), centreOf("p")));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return choices.asked.size() == 2; }));
     EXPECT_EQ(choices.asked[0].kind, FileChooserKind::Directory);
     EXPECT_EQ(choices.asked[0].caption, "Open Directory");
     EXPECT_EQ(choices.asked[0].options, QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
@@ -291,23 +318,19 @@ TEST_F(ReaderMenus, HeaderMenuFollowsLinkAndSelection)
     show(id);
     QTest::qWait(50);
     reader->mailHeader()->setTextCursor(QTextCursor(reader->mailHeader()->document()));
-    Menus menus;
-    headerMenuAt(QPoint(2, 2));
-    EXPECT_TRUE(menus.shown.isEmpty()) << "plain text, nothing selected";
+    rightClickOpensNothing(reader->mailHeader()->viewport(), QPoint(2, 2));  // plain text, nothing selected
 
     selectHeader("sender", "sender");
-    headerMenuAt(QPoint(2, 2));
-    ASSERT_EQ(menus.shown.size(), 1);
-    EXPECT_EQ(menus.shown[0], QStringList{"copy"});
+    EXPECT_EQ(headerMenuAt(QPoint(2, 2)), QStringList{"copy"});
 
-    // On the sender's link: the card (none here), a new mail, the address.
+    // On the sender's link: the card (none here, so not to be chosen), a
+    // new mail, the address.
     reader->mailHeader()->setTextCursor(QTextCursor(reader->mailHeader()->document()));
-    {
-        Menus linkMenus(trigger("copy"));
-        headerMenuAt(headerPointOf("Alice"));
-        ASSERT_EQ(linkMenus.shown.size(), 1);
-        EXPECT_EQ(linkMenus.shown[0], (QStringList{"detail infomation (off)", "write mail", "copy"}));
-    }
+    EXPECT_EQ(headerMenuAt(headerPointOf("Alice")), (QStringList{"detail infomation", "write mail", "copy"}));
+    EXPECT_FALSE(testsupport::personChoose(reader->mailHeader()->viewport(), "detail infomation", Qt::RightButton,
+                                           headerPointOf("Alice")));
+    ASSERT_TRUE(testsupport::personChoose(reader->mailHeader()->viewport(), "copy", Qt::RightButton,
+                                          headerPointOf("Alice")));
     EXPECT_EQ(QApplication::clipboard()->text(), "alice@example.com");
 }
 
@@ -346,9 +369,8 @@ TEST_F(ReaderPrint, PreviewPrintsSubjectHeaderBodyOnceAndFitsPictures)
                               inbox);
     show(id);
     const QString pdf = out.filePath("preview.pdf");
-    MailReader::setPreviewFile(pdf);
     QSignalSpy reloaded(reader.get(), &MailReader::sigBodyShown);
-    reader->printPreview();
+    ASSERT_NO_FATAL_FAILURE(printFromTheMenu(pdf));
 
     const QString text = pdfText(pdf);
     EXPECT_EQ(text.count("Quarterly report"), 1) << text.toStdString();
@@ -379,10 +401,10 @@ TEST_F(ReaderPrint, PreviewPrintsSubjectHeaderBodyOnceAndFitsPictures)
     EXPECT_FALSE(script("document.body.textContent").toString().contains("Quarterly report"));
 }
 
-// The pane may be handed another mail while it prints (the core's
-// notifications come meanwhile), and a load that starts during a print makes
-// WebEngine drop it: the print is made all the same, and one that fails is
-// reported.
+// The pane may be handed another mail while the mail is made ready for the
+// print (the core's notifications come meanwhile): the print holds the new
+// body back until its PDF is made. A print WebEngine loses (here a load of
+// its own of the page) is reported, in either language.
 TEST_F(ReaderPrint, AnotherMailShownWhilePrintingAndAFailedPrint)
 {
     const int id = importHtml("", "<p>BODYSTART</p>");
@@ -409,16 +431,13 @@ TEST_F(ReaderPrint, AnotherMailShownWhilePrintingAndAFailedPrint)
     });
 
     const QString pdf = out.filePath("again.pdf");
-    MailReader::setPreviewFile(pdf);
     poll.start(0);
-    reader->printPreview();
-    EXPECT_TRUE(pdfText(pdf).contains("Hello"));
+    ASSERT_NO_FATAL_FAILURE(printFromTheMenu(pdf));
+    EXPECT_TRUE(pdfText(pdf).contains("BODYSTART"));
     EXPECT_TRUE(said.isEmpty()) << said.join(", ").toStdString();
     ASSERT_TRUE(WebWaitForContent(page));
-    EXPECT_EQ(script("document.body.textContent").toString().trimmed(), "OTHERBODY");
+    EXPECT_TRUE(testsupport::waitUntil([&] { return script("document.body.textContent").toString().trimmed() == "OTHERBODY"; }));
 
-    // A print that fails is reported (here its file cannot be made; a print
-    // WebEngine lost ends the same way), in either language.
     InitShellResources();
     QTranslator chinese;
     ASSERT_TRUE(chinese.load(QStringLiteral(":/rs/zh_CN.qm")));
@@ -431,10 +450,23 @@ TEST_F(ReaderPrint, AnotherMailShownWhilePrintingAndAFailedPrint)
             QCoreApplication::installTranslator(&chinese);
         said.clear();
         picture = QStringLiteral("reader-print-failed-%1").arg(l.language);
-        MailReader::setPreviewFile(out.filePath("no such folder/lost.pdf"));
-        reader->printPreview();
-        ASSERT_FALSE(said.isEmpty()) << l.language;
+        // WebEngine's own reload of the page while the print is out (the
+        // renderer kept busy, so the print cannot come first).
+        page->runJavaScript(QStringLiteral("(function () { var t = Date.now(); while (Date.now() - t < 3000) {} })()"),
+                            QWebEngineScript::ApplicationWorld);
+        poll.disconnect();
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (page->isPrinting()) {
+                poll.stop();
+                page->triggerAction(QWebEnginePage::Reload);
+            }
+        });
+        poll.start(0);
+        ASSERT_NO_FATAL_FAILURE(chooseInBody(QStringLiteral("Print")));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !said.isEmpty(); })) << l.language;
         EXPECT_EQ(said.front(), QString::fromUtf8(l.message));
+        EXPECT_EQ(printed::shownDialog<QPrintPreviewDialog>(), nullptr);
+        ASSERT_TRUE(WebWaitForContent(page));
     }
     QCoreApplication::removeTranslator(&chinese);
 }
@@ -449,18 +481,23 @@ TEST_F(ReaderPrint, SubjectsThatLookLikeScriptPrintLiterally)
                                   inbox);
         show(id);
         const QString pdf = out.filePath(QString("literal-%1.pdf").arg(id));
-        MailReader::setPreviewFile(pdf);
-        reader->printPreview();
+        ASSERT_NO_FATAL_FAILURE(printFromTheMenu(pdf));
         const QString text = pdfText(pdf);
         EXPECT_TRUE(text.simplified().contains(QString::fromUtf8(subject).simplified())) << text.toStdString();
         EXPECT_NE(script("document.title").toString(), "x");
         EXPECT_NE(script("document.title").toString(), "y");
         EXPECT_EQ(script("document.images.length").toInt(), 0) << subject;
     }
-    // The direct print goes the same way (to the default printer, here a
-    // file printer where none is installed) and also restores the page.
+    // The direct print goes the same way and also restores the page: where
+    // no printer is installed, the print dialog asks where it goes.
     QSignalSpy reloaded(reader.get(), &MailReader::sigBodyShown);
+    const QString direct = out.filePath("direct.pdf");
+    printed::PrintDialogAnswer answer(direct);
     reader->quickPrint();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return answer.seen() || !answer.why().empty(); }));
+    EXPECT_TRUE(answer.why().empty()) << answer.why();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QFileInfo(direct).size() > 0; }));
+    EXPECT_TRUE(pdfText(direct).contains("BODYSTART"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return reloaded.count() > 0; }, testsupport::kHangLimitMs));
 }
 
@@ -473,8 +510,8 @@ TEST_F(SourceView, SourceIsAPrivateFileUntilCleanup)
         opened << url;
         return true;
     });
-    menuEntry(reader->contextMenu(), "View mail source code")->trigger();
-    ASSERT_EQ(opened.size(), 1);
+    ASSERT_NO_FATAL_FAILURE(chooseInBody(QStringLiteral("View mail source code")));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return opened.size() == 1; }));
     const QString path = opened[0].toLocalFile();
     EXPECT_TRUE(path.startsWith(MailReader::sourceFolder() + "/")) << path.toStdString();
     EXPECT_TRUE(path.endsWith(".txt"));
@@ -518,8 +555,9 @@ TEST_F(SourceView, HtmlCodeDecodesOrAsksToWait)
                                  (QByteArray("<p>") + c.bytes + "</p>").toBase64().toStdString() + "\r\n";
         const int id = importMail(text, inbox);
         show(id);
-        menuEntry(reader->contextMenu(), "View mail html code")->trigger();
-        ASSERT_FALSE(opened.isEmpty()) << c.name;
+        const int before = opened.size();
+        ASSERT_NO_FATAL_FAILURE(chooseInBody(QStringLiteral("View mail html code")));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return opened.size() > before; })) << c.name;
         EXPECT_TRUE(readOpened().contains(chinese)) << c.name << readOpened().toStdString();
     }
 
@@ -535,6 +573,8 @@ TEST_F(SourceView, HtmlCodeDecodesOrAsksToWait)
     TestMail noFetching;  // the body is never fetched while it lives
     reader->setMailId(pending);
     ASSERT_EQ(reader->pending(), 1);
+    // The body menu does not open over a pending body; the entry itself
+    // still asks to wait.
     menuEntry(reader->contextMenu(), "View mail html code")->trigger();
     EXPECT_EQ(said, "Please wait for downloading");
     EXPECT_EQ(opened.size(), openedBefore);
@@ -564,13 +604,18 @@ TEST_F(SourceView, FallsBackToATextWindow)
                     found << b;
         return found;
     };
-    menuEntry(reader->contextMenu(), "View mail source code")->trigger();
+    ASSERT_NO_FATAL_FAILURE(chooseInBody(QStringLiteral("View mail source code")));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return browsers().size() == 1; }));
     EXPECT_EQ(handed, 0);
     if (oldCache.isNull())
         qunsetenv("XDG_CACHE_HOME");
     else
         qputenv("XDG_CACHE_HOME", oldCache);
-    menuEntry(reader->contextMenu(), "View mail source code")->trigger();
+    for (QTextBrowser *window : browsers())
+        window->lower();  // the pane stays in front for the next right-click
+    reader->raise();
+    ASSERT_NO_FATAL_FAILURE(chooseInBody(QStringLiteral("View mail source code")));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return browsers().size() == 2; }));
     EXPECT_EQ(handed, 1);
     const QList<QTextBrowser *> windows = browsers();
     ASSERT_EQ(windows.size(), 2);

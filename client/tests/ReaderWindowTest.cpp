@@ -45,6 +45,8 @@
 #include <atomic>
 #include <thread>
 
+#include "PrintedAsAPerson.h"
+
 namespace {
 
 // Records the list commands in one log with the removal announcements.
@@ -437,11 +439,14 @@ TEST_F(ReaderToolBar, ReplyOpensTheComposerAndPrintReachesThePreview)
     EXPECT_FALSE(window.isNull()) << "no composer, the reader stays";
     MailWriterWindow::setRefuseNewWindowsForTests(false);
 
-    QTemporaryDir dir;
-    MailReader::setPreviewFile(dir.filePath("preview.pdf"));
-    QTest::mouseClick(button(window, "m_printPreviewButton"), Qt::LeftButton);
-    MailReader::setPreviewFile(QString());
-    EXPECT_TRUE(QFileInfo(dir.filePath("preview.pdf")).size() > 0);
+    // The tool bar's print shows the preview of the mail; the window is
+    // there again once it closes.
+    ASSERT_TRUE(testsupport::personPress(button(window, "m_printPreviewButton")));
+    QPrintPreviewDialog *preview = printed::waitForPreview();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(printed::previewPages(preview), 1);
+    preview->reject();
+    ASSERT_TRUE(testsupport::waitUntil([] { return printed::shownDialog<QPrintPreviewDialog>() == nullptr; }));
 
     const struct {
         const char *button;

@@ -21,6 +21,8 @@
 // Last: it brings Xlib's macros.
 #include "SameMailOnlySooner.h"
 
+#include "PrintedAsAPerson.h"
+
 namespace {
 
 using samemail::Mail;
@@ -40,7 +42,6 @@ protected:
     }
     void TearDown() override
     {
-        MailReader::setPreviewFile(QString());
         MailReaderWindow::closeAll();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         whole.reset();
@@ -162,18 +163,24 @@ TEST_F(SameMailOnlySoonerPrints, EveryLineFromTheReaderPaneAndTheMailsWindow)
     for (const Mail &mail : {samemail::plainWithWideLines(), samemail::paragraphs(false)}) {
         show(importMail(mail.text, inbox));
         ASSERT_TRUE(reader->bodyView()->htmlPage()->hasParts()) << mail.name;
-        const QString pane = out.filePath(QStringLiteral("pane.pdf"));
-        MailReader::setPreviewFile(pane);
+        // The pane's print (its menu's road is PrintAsAPersonPrints'), through
+        // the preview and its print dialog into a file.
+        const QString pane = out.filePath(QStringLiteral("pane-%1.pdf").arg(QLatin1String(mail.name)));
         reader->printPreview();
+        QPrintPreviewDialog *preview = printed::waitForPreview();
+        ASSERT_NE(preview, nullptr);
+        ASSERT_TRUE(printed::printPreviewToFile(preview, pane));
         expectEveryLine(pdfText(pane), mail, "the reader pane");
 
         MailReaderWindow *shown = window(mail, true);
         ASSERT_NE(shown, nullptr);
         ASSERT_TRUE(samemail::settled(shown->reader()->bodyView()));
         ASSERT_TRUE(shown->reader()->bodyView()->htmlPage()->hasParts()) << mail.name;
-        const QString windowPdf = out.filePath(QStringLiteral("window.pdf"));
-        MailReader::setPreviewFile(windowPdf);
-        shown->reader()->quickPrint();
+        const QString windowPdf = out.filePath(QStringLiteral("window-%1.pdf").arg(QLatin1String(mail.name)));
+        ASSERT_TRUE(testsupport::personPress(shown->findChild<QWidget *>(QStringLiteral("m_printPreviewButton"))));
+        preview = printed::waitForPreview();
+        ASSERT_NE(preview, nullptr);
+        ASSERT_TRUE(printed::printPreviewToFile(preview, windowPdf));
         expectEveryLine(pdfText(windowPdf), mail, "the mail's window");
         MailReaderWindow::closeAll();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

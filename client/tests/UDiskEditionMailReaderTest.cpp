@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QTemporaryDir>
 
+#include "PrintedAsAPerson.h"
+
 namespace {
 
 // The menu's entries as texts ("|" a separator, "name[a,b]" a submenu).
@@ -38,14 +40,7 @@ QAction *quitPrint(QMenu *menu)
     return nullptr;
 }
 
-class UDiskEditionReader : public MailReaderPane {
-protected:
-    void TearDown() override
-    {
-        MailReader::setPreviewFile(QString());
-        MailReaderPane::TearDown();
-    }
-};
+class UDiskEditionReader : public MailReaderPane {};
 
 } // namespace
 
@@ -58,21 +53,22 @@ TEST_F(UDiskEditionReader, ContextMenuPrintsFromASubmenuInTheEdition)
                          head + QStringList{"Print[Quit Print,Print Preview]"} + tail));
 }
 
+// "Quit Print" from the body's menu, through the X server: where no printer
+// is installed the print dialog asks where the print goes.
 TEST_F(UDiskEditionReader, QuitPrintWritesTheShownMail)
 {
     const int id = importHtml("", "<p>PRINTED body text</p>");
     show(id);
-    QAction *direct = quitPrint(reader->contextMenu());
-    EXPECT_EQ(direct != nullptr, kUDiskEdition);
-    if (!direct)
+    EXPECT_EQ(quitPrint(reader->contextMenu()) != nullptr, kUDiskEdition);
+    if (!kUDiskEdition)
         return;
+    ASSERT_TRUE(testsupport::waitUntil([&] { return reader->bodyView()->inputWidget() != reader->bodyView(); }));
     QTemporaryDir out;
     const QString pdf = out.filePath("direct.pdf");
-    MailReader::setPreviewFile(pdf);
-    direct->trigger();
-    QFile file(pdf);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    EXPECT_TRUE(bytes.startsWith("%PDF")) << bytes.left(16).toStdString();
-    EXPECT_GT(bytes.size(), 1000);
+    printed::PrintDialogAnswer answer(pdf);
+    ASSERT_TRUE(testsupport::personChooseInPage(reader->bodyView()->inputWidget(), "Print > Quit Print", QPoint(20, 20)));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return answer.seen() || !answer.why().empty(); }));
+    EXPECT_TRUE(answer.why().empty()) << answer.why();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QFileInfo(pdf).size() > 0; }));
+    EXPECT_TRUE(printed::pdfText(pdf).contains("PRINTED body text"));
 }

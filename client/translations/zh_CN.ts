@@ -1201,6 +1201,29 @@
     </message>
 </context>
 <context>
+    <name>MailPrint</name>
+    <message>
+        <source>Preparing the mail for printing...</source>
+        <translation>正在准备打印邮件……</translation>
+    </message>
+    <message>
+        <source>Print</source>
+        <translation>打印</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>The mail could not be printed.</source>
+        <translation>邮件未能打印。</translation>
+    </message>
+    <message>
+        <source>Page %1 of %2</source>
+        <translation>第 %1 页，共 %2 页</translation>
+    </message>
+</context>
+<context>
     <name>MailReader</name>
     <message>
         <source>Hide Infomation</source>
@@ -1339,10 +1362,6 @@
         <source>Date</source>
         <comment>label of the mail header</comment>
         <translation>时&lt;span style=&quot;font-size:12px;&quot;&gt;&amp;nbsp;&amp;nbsp;&amp;nbsp;&lt;/span&gt;间</translation>
-    </message>
-    <message>
-        <source>The mail could not be printed.</source>
-        <translation>邮件未能打印。</translation>
     </message>
     <message>
         <source>Loading the mail...</source>

@@ -26,6 +26,7 @@
 #include "base/CTrans.h"
 #include "base/Notify.h"
 
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QHBoxLayout>
@@ -40,6 +41,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWebEngineContextMenuData>
 
 #include <algorithm>
 
@@ -625,9 +627,48 @@ bool MailReader::eventFilter(QObject *watched, QEvent *event)
         }
     }
     // WebEngine's own context-menu event of the view (the input widget's
-    // raw one comes first and is left to WebEngine).
+    // raw one comes first and is left to WebEngine). It comes inside one of
+    // WebEngine's tasks, which holds back every answer of the renderer until
+    // it returns: the menu opens from the event loop once it has, so that
+    // what its commands ask of the page is answered while they run.
     if (watched == m_textBrowser && event->type() == QEvent::ContextMenu) {
-        showBodyMenu(static_cast<QContextMenuEvent *>(event));
+        // The window system's own menu event of a right-click reaches the
+        // view too (its input widget hands it up, as an event of the
+        // program's): WebEngine asks for the menu of that click itself, once
+        // it knows what was clicked. The Menu key's opens the pane's menu.
+        const auto *menuEvent = static_cast<QContextMenuEvent *>(event);
+        const bool request = m_textBrowser->isPageMenuRequest();
+        if (!request && menuEvent->reason() != QContextMenuEvent::Keyboard)
+            return true;
+        HtmlPage *page = m_textBrowser->htmlPage();
+        const QPoint at = menuEvent->globalPos();
+        // What was clicked is the page's until the next click: the picture
+        // (if any) is taken now.
+        QUrl picture;
+        if (request && page && page->contextMenuData().isValid() &&
+            page->contextMenuData().mediaType() == QWebEngineContextMenuData::MediaTypeImage)
+            picture = page->contextMenuData().mediaUrl();
+        // A request that comes while the last one's menu is asked for or
+        // open (a second click meanwhile) leaves one menu, of what the last
+        // request says was clicked.
+        const bool other = picture != m_bodyMenuPicture;
+        m_bodyMenuAt = at;
+        m_bodyMenuPicture = picture;
+        if (m_bodyMenuAsked) {
+            if (other && m_openBodyMenu) {
+                m_bodyMenuAgain = true;
+                m_openBodyMenu->close();
+            }
+            return true;
+        }
+        m_bodyMenuAsked = true;
+        QMetaObject::invokeMethod(this, [this] {
+            do {
+                m_bodyMenuAgain = false;
+                showBodyMenu(m_bodyMenuAt, m_bodyMenuPicture);
+            } while (m_bodyMenuAgain);
+            m_bodyMenuAsked = false;
+        }, Qt::QueuedConnection);
         return true;
     }
     return QssWidget::eventFilter(watched, event);

@@ -18,7 +18,10 @@
 #include "services/ShownFilesHold.h"
 
 #include <QString>
+#include <QPoint>
+#include <QPointer>
 #include <QStringList>
+#include <QUrl>
 
 #include <atomic>
 #include <functional>
@@ -33,7 +36,6 @@ class QHBoxLayout;
 class QLabel;
 class QMenu;
 class QMovie;
-class QPrinter;
 class QPushButton;
 class QScrollArea;
 class QScrollBar;
@@ -58,7 +60,8 @@ public:
     void bodyReady(int mailId);
 
     void continueSend(bool encrypted);
-    // Print the shown mail directly, or through a preview.
+    // Print the shown mail directly, or through a preview (MailPrint): both
+    // return at once, the print goes on from the event loop.
     void quickPrint();
     void printPreview();
     // The pane's own menu on the body (reply ... view html code).
@@ -66,10 +69,6 @@ public:
     // The header selection as copyDo puts it on the clipboard.
     QString headerSelectionText() const;
 
-    // Tests: the print preview repaints twice without its dialog, each time
-    // writing the prepared page as a PDF file at `path` (an empty path
-    // restores the dialog).
-    static void setPreviewFile(const QString &path);
     // What "write mail" on an address link runs: the main window registers
     // its own opening of a writer; without it the entry does nothing.
     static void setMailWriterOpener(std::function<void(const QString &address)> open);
@@ -124,11 +123,10 @@ private:
     int heightAboveBody() const;
     void markKeys(const QStringList &keys);
     void createContextMenu();
-    void showBodyMenu(QContextMenuEvent *event);
+    // The pane's menu, or the menu of the picture at `picture` (empty: none).
+    void showBodyMenu(const QPoint &globalPosition, const QUrl &picture);
     void showHeaderMenu(QContextMenuEvent *event);
-    void printBody(QPrinter *printer);
-    void preparePrint(QPrinter *printer);
-    void insertPrintHeading();
+    void startPrint(bool preview);
     static QString writeSourceFile(const QByteArray &bytes);
     void showSource(const QString &text, const QString &title);
     void viewSource();
@@ -161,6 +159,13 @@ private:
     QStringList m_recipients;
 
     QMenu *m_contextMenu = nullptr;
+    // The body's menu asked for (and open): where, of what picture (if any),
+    // and whether a later request of the same click opens it anew.
+    bool m_bodyMenuAsked = false;
+    bool m_bodyMenuAgain = false;
+    QPoint m_bodyMenuAt;
+    QUrl m_bodyMenuPicture;
+    QPointer<QMenu> m_openBodyMenu;
     QMenu *m_printMenu = nullptr;  // "Quit Print" and "Print Preview" (USB-disk edition)
     QWidget *m_content = nullptr;
     int m_loads = 0;

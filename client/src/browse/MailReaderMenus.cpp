@@ -6,7 +6,7 @@
 #include "browse/MailHeader.h"
 #include "browse/MailListModel.h"
 #include "browse/MailSubject.h"
-#include "browse/PopupMenu.h"
+#include "browse/MailPrint.h"
 #include "compose/MailWriter.h"
 #include "compose/MailWriterWindow.h"
 
@@ -21,7 +21,6 @@
 #include "basewidgets/LinkPolicy.h"
 #include "basewidgets/Messagebox.h"
 #include "basewidgets/TextUtil.h"
-#include "basewidgets/WebWait.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -32,16 +31,13 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QMenu>
-#include <QPrintPreviewDialog>
 #include <QPointer>
-#include <QPrinter>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTextBrowser>
 #include <QTextDocumentFragment>
 #include <QUuid>
-#include <QWebEngineContextMenuData>
 
 #include <sys/stat.h>
 
@@ -62,12 +58,6 @@ void MailReader::setMailWriterOpener(std::function<void(const QString &address)>
 
 namespace {
 
-QString &previewFile()
-{
-    static QString s_path;
-    return s_path;
-}
-
 // The file behind a picture of the page: its file: URL, or the scheme's
 // request the guard made of it.
 QString picturePath(const QUrl &url)
@@ -80,11 +70,6 @@ QString picturePath(const QUrl &url)
 }
 
 } // namespace
-
-void MailReader::setPreviewFile(const QString &path)
-{
-    previewFile() = path;
-}
 
 // ---- Menus ------------------------------------------------------------------------
 
@@ -150,19 +135,19 @@ void MailReader::createContextMenu()
             &MailReader::viewHtmlCode);
 }
 
-void MailReader::showBodyMenu(QContextMenuEvent *event)
+void MailReader::showBodyMenu(const QPoint &globalPosition, const QUrl &picture)
 {
     HtmlPage *page = m_textBrowser->htmlPage();
     if (!page || pending() != 0 || mailId() == -1)
         return;
-    const QWebEngineContextMenuData &hit = page->contextMenuData();
-    if (!hit.isValid() || hit.mediaType() != QWebEngineContextMenuData::MediaTypeImage || hit.mediaUrl().isEmpty()) {
-        PopupMenu(m_contextMenu, event->globalPos());
+    if (picture.isEmpty()) {
+        m_openBodyMenu = m_contextMenu;
+        m_contextMenu->exec(globalPosition);
         return;
     }
     // Copy and Save As read the picture's file: only the message's own
     // pictures (in the MIME library's work folder) may be read.
-    const QString path = picturePath(hit.mediaUrl());
+    const QString path = picturePath(picture);
     const bool own = !path.isEmpty() && HtmlProfile::isAllowedLocalFile(path);
     QMenu menu;
     QAction *copy = menu.addAction(tr("Copy"));
@@ -179,7 +164,8 @@ void MailReader::showBodyMenu(QContextMenuEvent *event)
         if (!name.isEmpty())
             QFile::copy(path, name);
     });
-    PopupMenu(&menu, event->globalPos());
+    m_openBodyMenu = &menu;
+    menu.exec(globalPosition);
 }
 
 void MailReader::showHeaderMenu(QContextMenuEvent *event)
@@ -211,7 +197,7 @@ void MailReader::showHeaderMenu(QContextMenuEvent *event)
         else
             QApplication::clipboard()->setText(link, QClipboard::Clipboard);
     });
-    PopupMenu(&menu, event->globalPos());
+    menu.exec(event->globalPos());
 }
 
 // ---- Copying the header -------------------------------------------------------------
@@ -255,79 +241,31 @@ void MailReader::doCopy()
 
 // ---- Printing -------------------------------------------------------------------------
 
-void MailReader::quickPrint()
+// What a print of the pane prints: its body with the subject and the header
+// as shown (expanded or collapsed) above it; afterwards the pane loads its
+// body again, so that the screen shows the mail without the heading.
+void MailReader::startPrint(bool preview)
 {
-    QPrinter printer(QPrinter::ScreenResolution);
-    printBody(&printer);
+    MailPrint::Mail mail;
+    mail.view = m_textBrowser;
+    mail.subject = m_mailSubject->text();
+    mail.header = m_mailHeader->toPlainText();
+    const QPointer<MailReader> self(this);
+    mail.restore = [self] {
+        if (self)
+            self->loadBody();
+    };
+    MailPrint::start(this, mail, preview ? MailPrint::Road::Preview : MailPrint::Road::Quick);
 }
 
-void MailReader::printBody(QPrinter *printer)
+void MailReader::quickPrint()
 {
-    // Every step waits for WebEngine, and the reader may be closed meanwhile.
-    QPointer<MailReader> alive(this);
-    HtmlPage *page = m_textBrowser->htmlPage();
-    if (!page)
-        return;
-    // The heading goes into the mail's own page, not into one still loading.
-    if (!WebWaitForContent(page) || !alive)
-        return;
-    preparePrint(printer);
-    if (!alive)
-        return;
-    bool printed = false;
-    if (previewFile().isEmpty()) {
-        printed = WebPrint(page, printer);
-    } else {
-        // Tests: the prepared page as WebEngine's own PDF (its text can be
-        // read back), in the printer's page layout.
-        QByteArray pdf;
-        QFile file(previewFile());
-        printed = WebPrintToPdf(page, printer->pageLayout(), pdf) && file.open(QIODevice::WriteOnly) &&
-                  file.write(pdf) == pdf.size();
-    }
-    if (!alive)
-        return;
-    // The screen shows the mail as it was, without the heading; the next
-    // repaint of a preview starts from that page again.
-    loadBody();
-    if (!printed)
-        Messagebox::warning(tr("Print"), tr("The mail could not be printed."), QMessageBox::Ok, QMessageBox::Ok,
-                            this);
-    if (alive)
-        WebWaitForContent(m_textBrowser->htmlPage());
+    startPrint(false);
 }
 
 void MailReader::printPreview()
 {
-    QPrintPreviewDialog preview;
-    preview.setWindowFlags(Qt::Dialog | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
-                           Qt::WindowCloseButtonHint);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, &MailReader::printBody);
-    if (!previewFile().isEmpty()) {
-        // Tests: two repaints, no dialog.
-        QPrinter printer(QPrinter::ScreenResolution);
-        emit preview.paintRequested(&printer);
-        emit preview.paintRequested(&printer);
-        return;
-    }
-    preview.exec();
-}
-
-void MailReader::preparePrint(QPrinter *printer)
-{
-    HtmlPage *page = m_textBrowser->htmlPage();
-    const QRectF area = printer->pageRect(QPrinter::DevicePixel);
-    // Page scripts stay off: the helpers run in the application world.
-    WebCallPageFunction(page, "AdjustAllImageSize", {area.width() - 20, area.height() - 20});
-    insertPrintHeading();
-}
-
-void MailReader::insertPrintHeading()
-{
-    // Subject and header come from the mail: they travel as JSON strings and
-    // become text nodes, never markup.
-    WebCallPageFunction(m_textBrowser->htmlPage(), "orvanaInsertPrintHeading",
-                        {m_mailSubject->text(), m_mailHeader->toPlainText()});
+    startPrint(true);
 }
 
 // ---- Source views ---------------------------------------------------------------------------

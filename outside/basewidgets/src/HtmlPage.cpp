@@ -9,6 +9,7 @@
 #include "textcodec/TagReader.h"
 
 #include <QJsonArray>
+#include <QPageLayout>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QStringView>
@@ -228,6 +229,66 @@ bool HtmlPage::isHeld(const QString &html)
     if (html.size() * 3 < kHeldBytes)
         return false;
     return html.toUtf8().size() >= kHeldBytes;
+}
+
+void HtmlPage::printWhenLoaded(const QPageLayout &layout, std::function<void()> prepare,
+                               std::function<void(const QByteArray &pdf)> done)
+{
+    // Answered from the event loop, never inside the caller's call or one of
+    // WebEngine's callbacks: the caller may open a dialog then.
+    const auto answer = [this, done](const QByteArray &pdf) {
+        QTimer::singleShot(0, this, [done, pdf] { done(pdf); });
+    };
+    if (m_loading) {
+        // The newest text reports its end; a text handed meanwhile is the
+        // newest then, and is waited for in turn.
+        auto loaded = std::make_shared<QMetaObject::Connection>();
+        *loaded = connect(this, &HtmlPage::loadStepped, this, [=](LoadStep step, bool) {
+            if (step != LoadStep::Ended)
+                return;
+            disconnect(*loaded);
+            printWhenLoaded(layout, prepare, done);
+        });
+        return;
+    }
+    if (m_printing || m_printLost) {
+        answer(QByteArray());
+        return;
+    }
+    beginPrint();
+    if (prepare)
+        prepare();
+    // One end of the print, whichever sign comes first.
+    struct Out {
+        bool ended = false;
+        QMetaObject::Connection terminated;
+        QMetaObject::Connection loadStarted;
+    };
+    const auto out = std::make_shared<Out>();
+    const std::weak_ptr<char> alive = m_alive;
+    const auto end = [this, alive, out, answer](const QByteArray &pdf, bool answered) {
+        if (alive.expired() || out->ended)
+            return;
+        out->ended = true;
+        disconnect(out->terminated);
+        disconnect(out->loadStarted);
+        endPrint(answered);
+        answer(pdf);
+    };
+    out->terminated = connect(this, &QWebEnginePage::renderProcessTerminated, this,
+                              [end] { end(QByteArray(), false); });
+    out->loadStarted = connect(this, &QWebEnginePage::loadStarted, this, [end] { end(QByteArray(), false); });
+    // The caller's edits and the layout of the parts go in as scripts, which
+    // the renderer runs in order; the print comes on another road, so it is
+    // asked for once the last of them answered. A text in parts is laid out
+    // whole first, or the parts out of sight would print blank (a text that
+    // is not in parts answers at once).
+    CallPageFunction(this, "orvanaPartsWhole", {},
+                     [this, alive, out, end, layout](const QVariant &) {
+                         if (alive.expired() || out->ended)
+                             return;
+                         printToPdf([end](const QByteArray &pdf) { end(pdf, true); }, layout);
+                     });
 }
 
 void HtmlPage::beginPrint()

@@ -397,6 +397,9 @@ void HtmlView::contextMenuEvent(QContextMenuEvent *event)
     if (!m_page)
         return;
     QContextMenuEvent menu(event->reason(), event->pos(), event->globalPos(), event->modifiers());
+    const bool before = m_pageMenuRequest;
+    m_pageMenuRequest = true;
     QCoreApplication::sendEvent(this, &menu);
+    m_pageMenuRequest = before;
     event->accept();
 }

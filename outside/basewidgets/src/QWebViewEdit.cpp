@@ -181,6 +181,7 @@ public:
     bool caretPlaced = false;
     // The text shown names a carriage return (NamesCarriageReturn).
     bool namesCarriageReturn = true;
+    bool menuAsked = false;  // the menu is asked for or open
     // Held by the editor while it lives; answers of the page look at it.
     std::shared_ptr<char> alive = std::make_shared<char>();
     // Calls asked while no document could take them, in order.
@@ -703,8 +704,13 @@ bool QWebViewEdit::eventFilter(QObject *object, QEvent *event)
         d->caretPlaced = true;
         break;
     case QEvent::ContextMenu:
+        // The window system's own menu event of a right-click (handed up by
+        // the input widget) is left out: WebEngine asks for the menu of that
+        // click itself, calling contextMenuEvent. The Menu key's opens it.
         if (object == this) {
-            contextMenuEvent(static_cast<QContextMenuEvent *>(event));
+            if (!event->spontaneous() &&
+                static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard)
+                contextMenuEvent(static_cast<QContextMenuEvent *>(event));
             return true;
         }
         break;
@@ -716,6 +722,26 @@ bool QWebViewEdit::eventFilter(QObject *object, QEvent *event)
 
 void QWebViewEdit::contextMenuEvent(QContextMenuEvent *event)
 {
+    event->accept();
+    if (!htmlPage())
+        return;
+    // The event comes inside one of WebEngine's tasks, which holds back the
+    // renderer's answers until it returns: the menu opens from the event
+    // loop once it has.
+    // WebEngine asks twice for some clicks, the second while the first
+    // one's menu is asked for or open: one menu a click.
+    if (d->menuAsked)
+        return;
+    d->menuAsked = true;
+    const QPoint at = event->globalPos();
+    QMetaObject::invokeMethod(this, [this, at] {
+        showMenu(at);
+        d->menuAsked = false;
+    }, Qt::QueuedConnection);
+}
+
+void QWebViewEdit::showMenu(const QPoint &globalPosition)
+{
     if (!htmlPage())
         return;
     QMenu menu(this);
@@ -726,6 +752,5 @@ void QWebViewEdit::contextMenuEvent(QContextMenuEvent *event)
     menu.addAction(tr("Copy"), this, [this] { copySelection(); });
     menu.addAction(tr("Paste"), this, &QWebViewEdit::pasteClipboard);
     menu.addAction(tr("SelectAll"), this, [this] { htmlPage()->triggerAction(QWebEnginePage::SelectAll); });
-    menu.exec(event->globalPos());
-    event->accept();
+    menu.exec(globalPosition);
 }

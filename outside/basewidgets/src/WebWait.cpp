@@ -10,7 +10,6 @@
 #include <QJsonArray>
 #include <QPageLayout>
 #include <QPointer>
-#include <QPrinter>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -34,15 +33,12 @@ struct Answer {
     QEventLoop *loop = nullptr;
 };
 
-enum class LoadStart { Continues, Drops };
-
 // Starts the call with a callback and waits until the callback ran, the page
-// went away, its renderer ended, a load started (for calls that a load
-// drops) or the answer is lost. The answer lives on the heap, so a callback
-// that comes after the wait ended finds it and changes nothing that is gone.
+// went away, its renderer ended or the answer is lost. The answer lives on
+// the heap, so a callback that comes after the wait ended finds it and
+// changes nothing that is gone.
 template <typename T>
-bool waitFor(QWebEnginePage *page, T &out, const std::function<void(const std::function<void(const T &)> &)> &start,
-             LoadStart loadStart = LoadStart::Continues)
+bool waitFor(QWebEnginePage *page, T &out, const std::function<void(const std::function<void(const T &)> &)> &start)
 {
     if (!page)
         return false;
@@ -61,8 +57,6 @@ bool waitFor(QWebEnginePage *page, T &out, const std::function<void(const std::f
         answer->loop = &loop;
         QObject::connect(page, &QObject::destroyed, &loop, &QEventLoop::quit);
         QObject::connect(page, &QWebEnginePage::renderProcessTerminated, &loop, &QEventLoop::quit);
-        if (loadStart == LoadStart::Drops)
-            QObject::connect(page, &QWebEnginePage::loadStarted, &loop, &QEventLoop::quit);
         QTimer lost;
         lost.setSingleShot(true);
         QObject::connect(&lost, &QTimer::timeout, &loop, &QEventLoop::quit);
@@ -102,25 +96,6 @@ bool waitForContent(HtmlPage *page)
     return alive;
 }
 
-// A print of the page: after the page's text has loaded, with loads held
-// back until the answer (see HtmlPage::beginPrint).
-template <typename T>
-bool printWith(HtmlPage *page, T &out, const std::function<void(const std::function<void(const T &)> &)> &start)
-{
-    QPointer<HtmlPage> alive(page);
-    if (!waitForContent(page) || !alive->canPrint() || alive->isPrinting())
-        return false;
-    // A print lays the page out anew: a text in parts is laid out whole
-    // first, or the parts out of sight would print blank.
-    if (alive->hasParts() && (!WebCallPageFunction(alive, "orvanaPartsWhole", {}) || !alive || alive->isLoading()))
-        return false;
-    alive->beginPrint();
-    const bool answered = waitFor<T>(page, out, start, LoadStart::Drops);
-    if (alive)
-        alive->endPrint(answered);
-    return answered;
-}
-
 } // namespace
 
 bool WebRunScript(QWebEnginePage *page, const QString &script, QVariant *result)
@@ -151,21 +126,13 @@ bool WebToHtml(QWebEnginePage *page, QString &html)
                             [&](const std::function<void(const QString &)> &done) { page->toHtml(done); });
 }
 
-bool WebPrint(HtmlPage *page, QPrinter *printer)
-{
-    bool printed = false;
-    if (!printer)
-        return false;
-    return printWith<bool>(page, printed,
-                           [&](const std::function<void(const bool &)> &done) { page->print(printer, done); }) &&
-           printed;
-}
-
 bool WebPrintToPdf(HtmlPage *page, const QPageLayout &layout, QByteArray &pdf)
 {
-    return printWith<QByteArray>(page, pdf, [&](const std::function<void(const QByteArray &)> &done) {
-               page->printToPdf(done, layout);
-           }) && !pdf.isEmpty();
+    return waitFor<QByteArray>(page, pdf,
+                               [&](const std::function<void(const QByteArray &)> &done) {
+                                   page->printWhenLoaded(layout, nullptr, done);
+                               }) &&
+           !pdf.isEmpty();
 }
 
 bool WebWaitForContent(HtmlPage *page)

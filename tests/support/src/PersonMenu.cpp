@@ -152,7 +152,10 @@ private:
 
 // What a menu road does once its menu is drawn: `act` gets the menu and
 // answers an empty text, or why the road failed (the menu is then closed).
-template <class Act> ::testing::AssertionResult throughMenu(QWidget *opener, Qt::MouseButton button, QPoint at, Act act)
+// `later`: the menu comes after the click's handling (a web page's, once
+// its renderer has answered), and is waited for as long as it takes.
+template <class Act>
+::testing::AssertionResult throughMenu(QWidget *opener, Qt::MouseButton button, QPoint at, Act act, bool later = false)
 {
     if (QApplication::activePopupWidget())
         return ::testing::AssertionFailure() << "a pop-up is open already: "
@@ -184,6 +187,8 @@ template <class Act> ::testing::AssertionResult throughMenu(QWidget *opener, Qt:
     if (!press(opener, button, at, pressWhy))
         return ::testing::AssertionFailure() << "a person cannot open the menu there: " << pressWhy;
     const bool ended = waitUntil([&] {
+        if (later)
+            return acted && (!opened || !opened->isVisible());
         if (!acted && release.arrived())
             QApplication::processEvents(); // a menu the release queued
         return (acted && (!opened || !opened->isVisible())) || (!acted && release.arrived());
@@ -215,35 +220,57 @@ template <class Act> ::testing::AssertionResult throughMenu(QWidget *opener, Qt:
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult personChoose(QWidget *opener, const QString &entry, Qt::MouseButton button, QPoint at)
+namespace {
+
+::testing::AssertionResult choose(QWidget *opener, const QString &entry, Qt::MouseButton button, QPoint at, bool later)
 {
     bool triggered = false;
     QPointer<QAction> chosen;
     QMetaObject::Connection watch;
     ::testing::AssertionResult result = throughMenu(opener, button, at, [&](QMenu *menu) -> std::string {
-        const std::string seen = seenEntries(menu).join(QStringLiteral(" | ")).toStdString();
+        // "Print > Print Preview": the submenu's entry, its menu opened by a
+        // click on the entry that holds it.
+        const QStringList path = entry.split(QStringLiteral(" > "));
         QAction *found = nullptr;
-        for (QAction *action : menu->actions())
-            if (!action->isSeparator() && (shownText(action) == entry || action->objectName() == entry))
-                found = action;
-        if (!found)
-            return "the menu holds no entry " + quoted(entry) + " (it shows: " + seen + ")";
-        if (!found->isVisible())
-            return "the menu's entry " + quoted(entry) + " is not shown (it shows: " + seen + ")";
-        if (!found->isEnabled())
-            return "the menu's entry " + quoted(entry) + " is disabled";
-        const QRect place = menu->actionGeometry(found);
-        if (place.isEmpty() || !menu->rect().contains(place.center()))
-            return "the menu's entry " + quoted(entry) + " lies outside the menu's drawn part";
-        const QPoint global = menu->mapToGlobal(place.center());
-        const std::string covered = whyNotOnScreen(menu, global);
-        if (!covered.empty())
-            return covered;
+        QPoint global;
+        for (int level = 0; level < path.size(); ++level) {
+            const QString &name = path[level];
+            if (level > 0) {
+                QMenu *submenu = found->menu();
+                if (!waitUntil([submenu] {
+                        return submenu->isVisible() && submenu->windowHandle() && submenu->windowHandle()->isExposed();
+                    }))
+                    return "the submenu " + quoted(path[level - 1]) + " never opened";
+                menu = submenu;
+            }
+            const std::string seen = seenEntries(menu).join(QStringLiteral(" | ")).toStdString();
+            found = nullptr;
+            for (QAction *action : menu->actions())
+                if (!action->isSeparator() && (shownText(action) == name || action->objectName() == name))
+                    found = action;
+            if (!found)
+                return "the menu holds no entry " + quoted(name) + " (it shows: " + seen + ")";
+            if (!found->isVisible())
+                return "the menu's entry " + quoted(name) + " is not shown (it shows: " + seen + ")";
+            if (!found->isEnabled())
+                return "the menu's entry " + quoted(name) + " is disabled";
+            if (level + 1 < path.size() && !found->menu())
+                return "the menu's entry " + quoted(name) + " holds no submenu";
+            const QRect place = menu->actionGeometry(found);
+            if (place.isEmpty() || !menu->rect().contains(place.center()))
+                return "the menu's entry " + quoted(name) + " lies outside the menu's drawn part";
+            global = menu->mapToGlobal(place.center());
+            const std::string covered = whyNotOnScreen(menu, global);
+            if (!covered.empty())
+                return covered;
+            if (level + 1 < path.size())
+                display().click(global.x(), global.y());
+        }
         chosen = found;
         watch = QObject::connect(found, &QAction::triggered, [&triggered] { triggered = true; });
         display().click(global.x(), global.y());
         return std::string();
-    });
+    }, later);
     QObject::disconnect(watch);
     if (!result)
         return result;
@@ -256,8 +283,8 @@ template <class Act> ::testing::AssertionResult throughMenu(QWidget *opener, Qt:
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult personReadMenu(QWidget *opener, QStringList *entries, Qt::MouseButton button, QPoint at,
-                                          QImage *drawn)
+::testing::AssertionResult readMenu(QWidget *opener, QStringList *entries, Qt::MouseButton button, QPoint at,
+                                    QImage *drawn, bool later)
 {
     return throughMenu(opener, button, at, [entries, drawn](QMenu *menu) -> std::string {
         *entries = seenEntries(menu);
@@ -265,7 +292,40 @@ template <class Act> ::testing::AssertionResult throughMenu(QWidget *opener, Qt:
             *drawn = menu->grab().toImage();
         display().press(XK_Escape);
         return std::string();
-    });
+    }, later);
+}
+
+} // namespace
+
+::testing::AssertionResult personChoose(QWidget *opener, const QString &entry, Qt::MouseButton button, QPoint at)
+{
+    return choose(opener, entry, button, at, false);
+}
+
+::testing::AssertionResult personReadMenu(QWidget *opener, QStringList *entries, Qt::MouseButton button, QPoint at,
+                                          QImage *drawn)
+{
+    return readMenu(opener, entries, button, at, drawn, false);
+}
+
+::testing::AssertionResult personChooseInPage(QWidget *pageInput, const QString &entry, QPoint at)
+{
+    return choose(pageInput, entry, Qt::RightButton, at, true);
+}
+
+::testing::AssertionResult personReadPageMenu(QWidget *pageInput, QStringList *entries, QPoint at, QImage *drawn)
+{
+    return readMenu(pageInput, entries, Qt::RightButton, at, drawn, true);
+}
+
+void personType(const std::string &text)
+{
+    display().type(text);
+}
+
+void personPressKey(const char *name, bool control)
+{
+    display().press(XStringToKeysym(name), control);
 }
 
 } // namespace testsupport

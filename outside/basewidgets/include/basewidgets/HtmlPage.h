@@ -10,7 +10,10 @@
 #include <QUrl>
 #include <QWebEnginePage>
 
+#include <functional>
 #include <memory>
+
+class QPageLayout;
 
 class HtmlPage : public QWebEnginePage {
     Q_OBJECT
@@ -73,7 +76,20 @@ public:
     // the parts out by it (textpartsundone.js).
     QString newestPartMark() const;
 
-    // Printing (WebPrint and WebPrintToPdf in WebWait.h call these).
+    // The engine's own PDF of the newest text (its text stays text, every
+    // line in order), made without waiting for anything: once the text has
+    // loaded, `prepare` (if any) runs (the caller's edits of the page for the
+    // print, made through CallPageFunction), a text in parts is laid out
+    // whole, and the PDF is asked for. `done` runs from the event loop with
+    // the PDF, or with an empty array when none can come: a print of the
+    // page is out already or was lost, the renderer ended, a load that is
+    // none of the page's texts started (WebEngine drops the print then).
+    // Nothing is answered once the page is deleted. However long a large
+    // text takes, no clock ends it: the caller lets the person cancel.
+    void printWhenLoaded(const QPageLayout &layout, std::function<void()> prepare,
+                         std::function<void(const QByteArray &pdf)> done);
+
+    // Printing (printWhenLoaded calls these).
     // WebEngine drops a print when a load of its page starts during it, and
     // one asked for while a load runs, and after that never prints that
     // page again. So between beginPrint and endPrint texts handed to

@@ -71,6 +71,11 @@ public:
     // filter on the view itself, once WebEngine knows what was clicked
     // (QWebEnginePage::contextMenuData); unhandled, no menu opens.
     void installInputFilter(QObject *filter);
+    // Whether the context-menu event the filter sees on the view is
+    // WebEngine's request. The input widget's own event of a right-click is
+    // handed up to the view too, before WebEngine knows what was clicked:
+    // a menu opened for it would show what was clicked the time before.
+    bool isPageMenuRequest() const { return m_pageMenuRequest; }
     // The widget that takes input now: WebEngine's, else the view.
     QWidget *inputWidget() const;
 
@@ -138,6 +143,7 @@ private:
     HtmlPage *m_page = nullptr;
     QString m_html;
     bool m_opensLinks = true;
+    bool m_pageMenuRequest = false;  // WebEngine's menu request is being handed on
     QList<QPointer<QObject>> m_filters;
     QWidget *m_cover = nullptr;
     QLabel *m_coverSign = nullptr;

@@ -145,6 +145,8 @@ private:
     void refusePictures();
     void allowPictures(const QString &html, const PicturePolicy &keep = PicturePolicy());
     void pasteClipboard();
+    // The body's menu (cut, copy, paste, select all) at the place clicked.
+    void showMenu(const QPoint &globalPosition);
 
     class Private;
     std::unique_ptr<Private> d;

@@ -22,7 +22,6 @@
 class HtmlPage;
 class QJsonArray;
 class QPageLayout;
-class QPrinter;
 class QWebEnginePage;
 
 bool WebRunScript(QWebEnginePage *page, const QString &script, QVariant *result = nullptr);
@@ -31,11 +30,10 @@ bool WebRunScript(QWebEnginePage *page, const QString &script, QVariant *result 
 bool WebCallPageFunction(QWebEnginePage *page, const char *function, const QJsonArray &arguments,
                          QVariant *result = nullptr);
 bool WebToHtml(QWebEnginePage *page, QString &html);
-// The prints wait for the page's text to load first and hold back loads
-// until WebEngine answered (HtmlPage::beginPrint). False also when WebEngine
-// reports that printing failed, when a print of the page is already out, and
-// on a page whose print WebEngine lost (it prints that page no more).
-bool WebPrint(HtmlPage *page, QPrinter *printer);
+// The page's PDF as HtmlPage::printWhenLoaded makes it (the program's own
+// prints take that road without waiting; this waits for it). False also when
+// a print of the page is already out, and on a page whose print WebEngine
+// lost (it prints that page no more).
 bool WebPrintToPdf(HtmlPage *page, const QPageLayout &layout, QByteArray &pdf);
 // Waits until the newest text handed to the page has loaded (at once when
 // none loads); false when the page went meanwhile.

@@ -19,6 +19,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 class QImage;
@@ -34,7 +36,8 @@ namespace testsupport {
 
 // Opens a menu by pressing `opener` as personPress does, waits until the menu
 // is drawn and clicks its entry `entry`: the entry's text as shown (without
-// the '&' of its shortcut letter) or its object name. Returns once the menu
+// the '&' of its shortcut letter) or its object name; "Print > Print Preview"
+// an entry of a submenu, opened by a click on its entry. Returns once the menu
 // is gone; what the entry opens has run by then, as far as it runs inside
 // the click (a modal dialog through the program's dialog seam).
 ::testing::AssertionResult personChoose(QWidget *opener, const QString &entry,
@@ -46,5 +49,20 @@ namespace testsupport {
 ::testing::AssertionResult personReadMenu(QWidget *opener, QStringList *entries,
                                           Qt::MouseButton button = Qt::LeftButton, QPoint at = QPoint(),
                                           QImage *drawn = nullptr);
+
+// The same for the right-click menu of a web page (a mail's body, the
+// writer's text), pressed on the view's input widget: WebEngine asks for the
+// menu once its renderer has answered, after the click's own handling, so
+// the menu is waited for as long as that takes.
+::testing::AssertionResult personChooseInPage(QWidget *pageInput, const QString &entry, QPoint at = QPoint());
+::testing::AssertionResult personReadPageMenu(QWidget *pageInput, QStringList *entries, QPoint at = QPoint(),
+                                              QImage *drawn = nullptr);
+
+// Keys as a person types them, through the X server into whatever has the
+// keyboard: printable ASCII key by key, or one key by its X name ("Escape",
+// "Return", "a" with `control` for Ctrl+A). Sent at once; they arrive when
+// the server sends them.
+void personType(const std::string &text);
+void personPressKey(const char *name, bool control = false);
 
 } // namespace testsupport
