@@ -411,7 +411,9 @@ TEST_F(PicturesWhileNamed, APastedPictureStaysWhileNamed)
     const QString root = MailWorkFiles::pastedRoot();
     EXPECT_EQ(root, QFileInfo(MailWorkFiles::workFolder()).path() + QStringLiteral("/EditorPictures"));
     const QString folder = files.pastedFolder();
-    ASSERT_EQ(folder, root + QStringLiteral("/run-%1").arg(::getpid()));
+    const QString run = QFileInfo(folder).fileName();
+    ASSERT_EQ(QFileInfo(folder).path(), root);
+    ASSERT_TRUE(QRegularExpression(QStringLiteral("^run-%1-[0-9a-z]+$").arg(::getpid())).match(run).hasMatch()) << run;
     EXPECT_EQ(QFileInfo(root).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
     const auto paste = [&](const std::string &name) {
         const QString path = folder + QLatin1Char('/') + QString::fromStdString(name);
@@ -458,7 +460,7 @@ TEST_F(PicturesWhileNamed, APastedPictureStaysWhileNamed)
     paste("paste-now.png");
     files.start();
     EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-              QStringList({QStringLiteral("run-%1").arg(::getpid()), QStringLiteral("run-%1.lock").arg(::getpid())}));
+              QStringList({run, run + QStringLiteral(".lock")}));
     files.stop();
     EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }

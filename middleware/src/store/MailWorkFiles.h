@@ -22,7 +22,7 @@
 //
 // The pictures a person pastes into a writer are kept the same way in a
 // folder beside the work folder, "EditorPictures", in the run's own
-// "run-<pid>" there (`pastedFolder`): a pasted picture stays while a text
+// "run-<pid>-<token>" there (`pastedFolder`): a pasted picture stays while a text
 // names it (the writer holds what it pasted, a saved draft's or a send's
 // text the reader keeps names it), and goes with the run as the work
 // folder's pictures go.
