@@ -292,8 +292,7 @@ TEST_P(EveryMenuCommandAsAPersonRunsIt, EachEndsAndDoesWhatItSays)
             const QModelIndex row = MailListModel::instance()->indexOfId(mail, 0);
             const QPoint at = rowPoint(listView(), row);
             testsupport::spin(QApplication::doubleClickInterval() + 100);
-            click(listView()->viewport(), at);
-            click(listView()->viewport(), at);
+            doubleClick(listView()->viewport(), at);
             ASSERT_TRUE(waitUntil([&] { return (mailWindow = MailReaderWindow::findWindow(mail)) != nullptr; }));
             ASSERT_TRUE(waitUntil([&] { return bodyShown(mailWindow->reader(), mail); }));
         }

@@ -45,6 +45,12 @@ protected:
     {
         ASSERT_TRUE(testsupport::personPress(widget, button, at));
     }
+    // Double-clicks `at` of `widget` as a person does: the two clicks go
+    // out together, not each after the program has handled the last.
+    void doubleClick(QWidget *widget, QPoint at = QPoint())
+    {
+        ASSERT_TRUE(testsupport::personDoubleClick(widget, at));
+    }
 
     // Keys typed and pressed through the X server into whatever has the focus.
     void type(const std::string &text)

@@ -395,8 +395,7 @@ protected:
         listView()->scrollTo(row);
         QApplication::processEvents();
         const QPoint at = rowPoint(listView(), row);
-        click(listView()->viewport(), at);
-        click(listView()->viewport(), at);
+        doubleClick(listView()->viewport(), at);
         MailWriterWindow *writer = nullptr;
         EXPECT_TRUE(waitUntil([&] {
             writer = qobject_cast<MailWriterWindow *>(QApplication::activeWindow());
@@ -579,8 +578,7 @@ TEST_P(APictureStaysWhileNamedRoads, EveryMessageCarriesItsPicturesAndNothingIsL
         ASSERT_TRUE(waitUntil([&] { return servers.deliveriesBy(account).size() == 1; }));
         testsupport::spin(QApplication::doubleClickInterval() + 200);
         const QPoint at = rowPoint(listView(), MailListModel::instance()->indexOfId(mail, 0));
-        click(listView()->viewport(), at);
-        click(listView()->viewport(), at);
+        doubleClick(listView()->viewport(), at);
         MailReaderWindow *own = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (own = MailReaderWindow::findWindow(mail)) != nullptr; }));
         ASSERT_TRUE(waitUntil([&] { return own->reader()->mailId() == mail && own->reader()->pending() == 0; }));

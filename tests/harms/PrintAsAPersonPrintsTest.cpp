@@ -145,8 +145,7 @@ protected:
         const QModelIndex row = MailListModel::instance()->indexOfId(id, 0);
         const QPoint at = rowPoint(listView(), row);
         testsupport::spin(QApplication::doubleClickInterval() + 100);  // not a double click with the last click
-        click(listView()->viewport(), at);
-        click(listView()->viewport(), at);
+        doubleClick(listView()->viewport(), at);
         MailReaderWindow *own = nullptr;
         EXPECT_TRUE(waitUntil([&] { return (own = MailReaderWindow::findWindow(id)) != nullptr; }))
             << "the mail's window never opened";

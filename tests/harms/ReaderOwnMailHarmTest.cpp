@@ -209,8 +209,7 @@ TEST_P(ReaderShowsItsOwnMail, ClickingFromAShownMailNeverShowsItsBodyUnderTheNex
     const QModelIndex row = MailListModel::instance()->indexOfId(log, 0);
     const QRect rect = listView()->visualRect(row);
     const QPoint at(qMin(rect.left() + 60, listView()->viewport()->width() - 20), rect.center().y());
-    click(listView()->viewport(), at);
-    click(listView()->viewport(), at);
+    doubleClick(listView()->viewport(), at);
     MailReaderWindow *mailWindow = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (mailWindow = MailReaderWindow::findWindow(log)) != nullptr; }))
         << "the mail's window never opened";

@@ -95,8 +95,9 @@ QMenu *drawnMenu()
     return menu;
 }
 
-// The press of personPress; `why` says what stopped it.
-bool press(QWidget *control, Qt::MouseButton button, QPoint at, std::string &why)
+// The press of personPress (two at once for a double click); `why` says
+// what stopped it.
+bool press(QWidget *control, Qt::MouseButton button, QPoint at, std::string &why, bool twice = false)
 {
     if (!display().display()) {
         why = "there is no X server to press on (the test runs on Xvfb)";
@@ -124,14 +125,21 @@ bool press(QWidget *control, Qt::MouseButton button, QPoint at, std::string &why
     why = whyNotOnScreen(control, global);
     if (!why.empty())
         return false;
-    display().click(global.x(), global.y(), xButton(button));
+    if (twice)
+        display().doubleClick(global.x(), global.y(), xButton(button));
+    else
+        display().click(global.x(), global.y(), xButton(button));
     return true;
 }
 
-// Notes when the release of a press reaches `control` or a widget inside it.
+// Notes when the release of a press (the `releases`-th: 2 for a double
+// click) reaches `control` or a widget inside it.
 class ReleaseWatch : public QObject {
 public:
-    explicit ReleaseWatch(QWidget *control) : m_control(control) { qApp->installEventFilter(this); }
+    explicit ReleaseWatch(QWidget *control, int releases = 1) : m_control(control), m_releases(releases)
+    {
+        qApp->installEventFilter(this);
+    }
     ~ReleaseWatch() override { qApp->removeEventFilter(this); }
     bool arrived() const { return m_arrived; }
 
@@ -139,7 +147,7 @@ public:
     {
         if (event->type() == QEvent::MouseButtonRelease && receiver->isWidgetType()) {
             auto *widget = static_cast<QWidget *>(receiver);
-            if (m_control && (widget == m_control || m_control->isAncestorOf(widget)))
+            if (m_control && (widget == m_control || m_control->isAncestorOf(widget)) && --m_releases == 0)
                 m_arrived = true;
         }
         return false;
@@ -147,6 +155,7 @@ public:
 
 private:
     QPointer<QWidget> m_control;
+    int m_releases;
     bool m_arrived = false;
 };
 
@@ -216,6 +225,19 @@ template <class Act>
     // the click) once the event loop is back here after it arrived.
     if (!waitUntil([&] { return release.arrived(); }))
         return ::testing::AssertionFailure() << "the press on " << name << " never arrived";
+    QApplication::processEvents();
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult personDoubleClick(QWidget *control, QPoint at)
+{
+    ReleaseWatch release(control, 2);
+    const std::string name = control ? describeWidget(control) : std::string();
+    std::string why;
+    if (!press(control, Qt::LeftButton, at, why, true))
+        return ::testing::AssertionFailure() << "a person cannot double-click there: " << why;
+    if (!waitUntil([&] { return release.arrived(); }))
+        return ::testing::AssertionFailure() << "the double click on " << name << " never arrived";
     QApplication::processEvents();
     return ::testing::AssertionSuccess();
 }

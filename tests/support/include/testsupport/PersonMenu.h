@@ -34,6 +34,12 @@ namespace testsupport {
 ::testing::AssertionResult personPress(QWidget *control, Qt::MouseButton button = Qt::LeftButton,
                                        QPoint at = QPoint());
 
+// Double-clicks `control` at `at` (its centre when null) as personPress
+// presses it: both clicks go out together, as a person's do, whatever the
+// program does with the first. Returns once the second release has been
+// handled.
+::testing::AssertionResult personDoubleClick(QWidget *control, QPoint at = QPoint());
+
 // Opens a menu by pressing `opener` as personPress does, waits until the menu
 // is drawn and clicks its entry `entry`: the entry's text as shown (without
 // the '&' of its shortcut letter) or its object name; "Print > Print Preview"

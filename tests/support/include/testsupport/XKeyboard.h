@@ -90,6 +90,19 @@ public:
         this->button(button, false);
     }
 
+    // The pointer moved to (x, y) and `button` clicked twice there at once,
+    // as a person double-clicks: the X server stamps both clicks within the
+    // double-click time however long the program takes over the first.
+    void doubleClick(int x, int y, unsigned button = 1)
+    {
+        moveTo(x, y);
+        for (int n = 0; n < 2; ++n) {
+            XTestFakeButtonEvent(m_display, button, True, CurrentTime);
+            XTestFakeButtonEvent(m_display, button, False, CurrentTime);
+        }
+        XFlush(m_display);
+    }
+
 private:
     Display *m_display;
 };
