@@ -68,7 +68,7 @@ var orvanaTestReadAlikeCases = [
   ['scripts, sheets and links', ['div', {}, [['script', {}, ['1']], ['style', {}, ['p{}']], ['link', {}, []],
                                              ['meta', {}, []], ['base', {}, []]]], true],
   ['an applet', ['applet', {}, ['fallback']], true],
-  ['a body in a body', ['div', {}, [['body', {}, ['x']], ['head', {}, []], ['html', {}, ['y']]]], true],
+  ['a body in a body', ['div', {}, [['body', {}, ['x']], ['head', {}, []], ['html', {}, ['y']]]], false],
   ['a font with a colour in SVG', ['s:svg', {}, [['font', {color: 'red'}, ['x']]]], true],
   ['an annotation of HTML in MathML', ['m:math', {}, [['m:annotation-xml', {encoding: 'text/html'},
                                                         [['div', {}, ['x']]]]]], false],
