@@ -413,7 +413,7 @@ TEST_F(PicturesWhileNamed, APastedPictureStaysWhileNamed)
     const QString folder = files.pastedFolder();
     const QString run = QFileInfo(folder).fileName();
     ASSERT_EQ(QFileInfo(folder).path(), root);
-    ASSERT_TRUE(QRegularExpression(QStringLiteral("^run-%1-[0-9a-z]+$").arg(::getpid())).match(run).hasMatch()) << run;
+    ASSERT_TRUE(QRegularExpression(QStringLiteral("^run-%1-[0-9a-z]+$").arg(::getpid())).match(run).hasMatch()) << run.toStdString();
     EXPECT_EQ(QFileInfo(root).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
     const auto paste = [&](const std::string &name) {
         const QString path = folder + QLatin1Char('/') + QString::fromStdString(name);
