@@ -106,6 +106,44 @@ function orvanaShownContent(range, lines) {
           return t.right <= pageLeft || t.bottom <= pageTop;
         })();
   }
+  // The child of `parent` that holds `node` (or is it), or null.
+  function childHolding(parent, node) {
+    for (; node && node !== parent; node = node.parentNode)
+      if (node.parentNode === parent) return node;
+    return null;
+  }
+  // Calls visit(child, whole) for each child of `parent` that meets the
+  // range, in order; `whole`: the range holds all of it. The children are
+  // walked once against the range's two ends (a position asked of the range
+  // counts the siblings before a child: a long text's body has thousands).
+  function childrenMeeting(parent, whole, visit) {
+    var child, index = 0;
+    if (whole) {
+      for (child = parent.firstChild; child; child = child.nextSibling) visit(child, true);
+      return;
+    }
+    var startAt = range.startContainer === parent ? range.startOffset : -1;
+    var endAt = range.endContainer === parent ? range.endOffset : -1;
+    var startChild = startAt < 0 ? childHolding(parent, range.startContainer) : null;
+    var endChild = endAt < 0 ? childHolding(parent, range.endContainer) : null;
+    // Whether the range starts before the parent (or at a child of it).
+    var started = startAt < 0 && !startChild;
+    for (child = parent.firstChild; child; child = child.nextSibling, ++index) {
+      if (index === startAt) started = true;
+      if (index === endAt) return;
+      if (child === startChild) {
+        started = true;
+        visit(child, false);
+        if (child === endChild) return;
+        continue;
+      }
+      if (child === endChild) {
+        visit(child, false);
+        return;
+      }
+      if (started) visit(child, true);
+    }
+  }
   function blockLike(display) {
     return /^(block|list-item|table|flex|grid|flow-root|table-caption|table-row|table-row-group|table-header-group|table-footer-group)$/.test(display);
   }
@@ -146,14 +184,10 @@ function orvanaShownContent(range, lines) {
       out.textContent = element.textContent;
       return out;
     }
-    for (var child = element.firstChild; child; child = child.nextSibling) {
-      var inside = whole || (!child.contains(range.startContainer) && !child.contains(range.endContainer) &&
-                             range.intersectsNode(child) && child !== range.startContainer &&
-                             child !== range.endContainer);
-      if (!inside && !range.intersectsNode(child)) continue;
+    childrenMeeting(element, whole, function (child, inside) {
       var made = copy(child, inside, unselectable, depth + 1, style);
       if (made) out.appendChild(made);
-    }
+    });
     if (block) lines.block(name === 'p' ? 2 : 1);
     if (style.display === 'table-row') lines.row();
     return out;
@@ -169,11 +203,10 @@ function orvanaShownContent(range, lines) {
   var outer = above ? getComputedStyle(above) : null;
   if (top.nodeType === 3) return copy(top, false, unselectable, 0, outer);
   var fragment = document.createDocumentFragment();
-  for (var child = top.firstChild; child; child = child.nextSibling) {
-    if (!range.intersectsNode(child)) continue;
+  childrenMeeting(top, false, function (child) {
     var made = copy(child, false, unselectable, 0, outer);
     if (made) fragment.appendChild(made);
-  }
+  });
   return fragment;
 }
 
@@ -181,16 +214,31 @@ function orvanaShownContent(range, lines) {
 // the page collapses it, a block on lines of its own (a paragraph a blank
 // line apart), a line break where a <br> stands, cells of a row a tab apart.
 function orvanaShownLines() {
-  var out = '', breaks = 0, space = false, cellsInRow = 0;
+  // The text so far is `pieces` and then `blanks`, the spaces it ends with
+  // (a line's end takes them away); `ended` counts the line breaks that end
+  // `pieces`. Each piece is looked at once: a selection of a long text has
+  // tens of thousands of lines.
+  var pieces = [], blanks = '', ended = 0, any = false, breaks = 0, space = false, cellsInRow = 0;
   // A line ended by a line break already ends for a block too.
   function put(s) {
-    if (breaks && out) {
-      out = out.replace(/ +$/, '');
-      var ended = /\n*$/.exec(out)[0].length;
-      if (breaks > ended) out += '\n'.repeat(breaks - ended);
+    if (breaks && any) {
+      blanks = '';
+      if (breaks > ended) {
+        pieces.push('\n'.repeat(breaks - ended));
+        ended = breaks;
+      }
     }
     breaks = 0;
-    out += s;
+    s = blanks + s;
+    var end = s.length;
+    while (end > 0 && s.charCodeAt(end - 1) === 32) --end;
+    blanks = s.slice(end);
+    any = true;
+    if (!end) return;
+    var body = s.slice(0, end), newlines = 0;
+    while (newlines < end && body.charCodeAt(end - 1 - newlines) === 10) ++newlines;
+    ended = newlines === end ? ended + newlines : newlines;
+    pieces.push(body);
   }
   return {
     text: function (data, whiteSpace) {
@@ -201,7 +249,7 @@ function orvanaShownLines() {
       }
       data = whiteSpace === 'pre-line' ? data.replace(/[ \t\f\r]*\n[ \t\f\r]*/g, '\n').replace(/[ \t\f\r]+/g, ' ')
                                        : data.replace(/[ \t\n\f\r]+/g, ' ');
-      var atLineStart = !out || /\n$/.test(out) || breaks > 0;
+      var atLineStart = !any || (!blanks && ended > 0) || breaks > 0;
       if ((space || atLineStart) && data[0] === ' ') data = data.slice(1);
       if (!data) return;
       put(data);
@@ -211,7 +259,7 @@ function orvanaShownLines() {
     block: function (count) { breaks = Math.max(breaks, count); space = false; },
     cell: function () { if (cellsInRow++) { put('\t'); space = false; } },
     row: function () { cellsInRow = 0; breaks = Math.max(breaks, 1); space = false; },
-    result: function () { return out.replace(/ +$/, ''); },
+    result: function () { return pieces.join(''); },
   };
 }
 

@@ -245,7 +245,8 @@ function orvanaTakeOutWhatLoadsOrRuns(root, files, token) {
 
   var all = [];
   if (root.nodeType === 1) all.push(root);
-  Array.prototype.push.apply(all, root.querySelectorAll('*'));
+  // One by one: a long text has more elements than a call takes arguments.
+  root.querySelectorAll('*').forEach(function (element) { all.push(element); });
   all.forEach(function (element) {
     if (element !== root && !root.contains(element)) return;  // went with an element above
     var name = element.localName;

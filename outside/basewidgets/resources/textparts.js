@@ -73,7 +73,7 @@ function orvanaLayOutInParts(mark) {
         if (counts(rule.style)) out.counts = true;
         if (positioned(rule.style) && rule.selectorText) {
           try {
-            Array.prototype.push.apply(out.positioned, document.querySelectorAll(rule.selectorText));
+            document.querySelectorAll(rule.selectorText).forEach(function (e) { out.positioned.push(e); });
           } catch (e) {}
         }
       }

@@ -791,6 +791,42 @@ TEST_F(CopyAndPasteInTheEditor, ACopyGivesOutTheTextAndNothingOfTheProgram)
     EXPECT_EQ(lines(), shownBefore) << "a copy changes nothing";
 }
 
+// A long text of many elements (more than a script call takes arguments)
+// is saved without what runs and copied whole, each line once and in order:
+// the copy's lines are gathered in one pass, not read again at each line.
+TEST_F(QWebViewEditTest, ALongTextOfManyElementsIsSavedAndCopiedWhole)
+{
+    const int count = 60000;
+    QString html;
+    html.reserve(count * 40);
+    for (int n = 0; n < count; ++n)
+        html += QStringLiteral("<span>line <b>%1</b></span><br>").arg(n);
+    html += QStringLiteral("<a href=\"https://example.org/\" onclick=\"document.title='ran'\">last link</a>");
+    ShownSpy loaded(&editor);
+    editor.setContent(html);
+    ASSERT_TRUE(loaded.wait(testsupport::kHangLimitMs));
+
+    bool ok = false;
+    const QString saved = editor.getContent(&ok);
+    ASSERT_TRUE(ok) << "the saved text was not given out";
+    EXPECT_FALSE(saved.contains(QLatin1String("onclick")));
+    EXPECT_TRUE(saved.contains(QStringLiteral("line <b>%1</b>").arg(count - 1)));
+
+    ASSERT_TRUE(Script(editor, QStringLiteral("document.getSelection().selectAllChildren(document.body); true")).toBool());
+    QClipboard *clipboard = QApplication::clipboard();
+    clipboard->clear();
+    editor.htmlPage()->triggerAction(QWebEnginePage::Copy);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clipboard->mimeData() && clipboard->mimeData()->hasText(); },
+                                testsupport::kHangLimitMs))
+        << "no copy came";
+    const QStringList lines = clipboard->mimeData()->text().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), count + 1);
+    for (int n = 0; n < count; n += 997)
+        EXPECT_EQ(lines[n].toStdString(), QStringLiteral("line %1").arg(n).toStdString());
+    EXPECT_EQ(lines.last().toStdString(), "last link");
+    EXPECT_FALSE(clipboard->mimeData()->html().contains(QLatin1String("onclick")));
+}
+
 TEST_F(CopyAndPasteInTheEditor, APastePutsLinesInAsLinesAndTheQuoteStaysOne)
 {
     // What the engine's copy of two quoted lines gave out before.
