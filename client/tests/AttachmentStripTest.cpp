@@ -1,16 +1,18 @@
 // The reader's attachment strip over the real mail facade: which mails fill
 // it, its heights and bar, its menu and commands (opening with the desktop,
 // with the programs of the XDG associations, saving), the search marks, the
-// row painter, and pictures of the reader with the strip.
+// row painter, and pictures of the reader with the strip. The menu is opened
+// by a right-click and its entries chosen as a person does, through the X
+// server.
 #include "ReaderFixture.h"
 
 #include "browse/AttachmentList.h"
 #include "browse/AttachmentListDelegate.h"
-#include "browse/PopupMenu.h"
 
 #include "basewidgets/LinkPolicy.h"
 #include "basewidgets/Messagebox.h"
 #include "testsupport/EventLoop.h"
+#include "testsupport/PersonMenu.h"
 
 #include <QApplication>
 #include <QFile>
@@ -49,24 +51,6 @@ std::vector<Part> numbered(int count, const std::string &stem = "quarterly-repor
         parts.push_back({stem + std::to_string(i) + ".txt", "content " + std::to_string(i)});
     return parts;
 }
-
-// Reads the strip's menu instead of running it; `act` may trigger entries.
-class StripMenu {
-public:
-    explicit StripMenu(std::function<void(QMenu *)> act = {}) : m_act(std::move(act))
-    {
-        SetPopupMenuHook([this](QMenu *menu, const QPoint &) {
-            ++shown;
-            if (m_act)
-                m_act(menu);
-        });
-    }
-    ~StripMenu() { SetPopupMenuHook(PopupMenuHook()); }
-    int shown = 0;
-
-private:
-    std::function<void(QMenu *)> m_act;
-};
 
 QStringList texts(QMenu *menu)
 {
@@ -120,16 +104,33 @@ protected:
         return r.y() + r.height();
     }
 
-    // A right click on the strip after selecting `rows` in that order.
-    void rightClick(const QList<int> &rows)
+    // `rows` selected in that order; the point of the last on the strip,
+    // where the right-click goes.
+    QPoint select(const QList<int> &rows)
     {
         strip->clearSelection();
         for (int row : rows)
             strip->item(row)->setSelected(true);
-        const QPoint at = strip->visualItemRect(strip->item(rows.isEmpty() ? 0 : rows.last())).center();
-        QMouseEvent press(QEvent::MouseButtonPress, at, strip->viewport()->mapToGlobal(at), Qt::RightButton,
-                          Qt::RightButton, Qt::NoModifier);
-        QApplication::sendEvent(strip->viewport(), &press);
+        return strip->visualItemRect(strip->item(rows.isEmpty() ? 0 : rows.last())).center();
+    }
+
+    // The strip's menu opened by a right-click on the last of `rows` and
+    // `entry` chosen in it ("Open with > Viewer One" in its submenu); one
+    // menu opens, and none stays.
+    ::testing::AssertionResult choose(const QList<int> &rows, const QString &entry)
+    {
+        const ::testing::AssertionResult chosen =
+            testsupport::personChoose(strip->viewport(), entry, Qt::RightButton, select(rows));
+        if (chosen && QApplication::activePopupWidget())
+            return ::testing::AssertionFailure() << "a second menu opened after " << entry.toStdString();
+        return chosen;
+    }
+
+    // The strip's menu opened by a right-click on the last of `rows`, handed
+    // to `look` while it shows, then closed.
+    ::testing::AssertionResult look(const QList<int> &rows, const std::function<void(QMenu *)> &at)
+    {
+        return testsupport::personLookAtMenu(strip->viewport(), at, Qt::RightButton, select(rows));
     }
 
     // The attachment file the facade hands out for a row.
@@ -276,14 +277,12 @@ TEST_F(AttachmentStrip, SavingOneSeveralOrAll)
         // Two selected: no opening; Save As gets both into one folder.
         FileChoices choices({{out.filePath("two")}});
         QDir().mkpath(out.filePath("two"));
-        StripMenu menu([&](QMenu *m) {
-            offered << (strip->openAction()->isEnabled() ? "open" : "open (off)")
-                    << (strip->openWithMenu()->isEnabled() ? "Open with" : "Open with (off)");
-            entry(m, "Save As")->trigger();
-        });
-        rightClick({3, 1});
-        EXPECT_EQ(menu.shown, 1);
+        ASSERT_TRUE(look({3, 1}, [&](QMenu *m) {
+            for (const char *name : {"open", "Open with"})
+                offered << (entry(m, name)->isEnabled() ? QString(name) : QString(name) + " (off)");
+        }));
         EXPECT_EQ(offered, (QStringList{"open (off)", "Open with (off)"}));
+        ASSERT_TRUE(choose({3, 1}, "Save As"));
         ASSERT_EQ(choices.asked.size(), 1);
         EXPECT_EQ(choices.asked[0].kind, FileChooserKind::Directory);
         EXPECT_EQ(QDir(out.filePath("two")).entryList(QDir::Files),
@@ -292,8 +291,7 @@ TEST_F(AttachmentStrip, SavingOneSeveralOrAll)
     }
     {
         FileChoices choices({{out.filePath("one.txt")}});
-        StripMenu menu([](QMenu *m) { entry(m, "Save As")->trigger(); });
-        rightClick({2});
+        ASSERT_TRUE(choose({2}, "Save As"));
         ASSERT_EQ(choices.asked.size(), 1);
         EXPECT_EQ(choices.asked[0].kind, FileChooserKind::SaveFile);
         EXPECT_EQ(fileText(out.filePath("one.txt")), "content 2");
@@ -301,16 +299,14 @@ TEST_F(AttachmentStrip, SavingOneSeveralOrAll)
     {
         FileChoices choices({{out.filePath("all")}});
         QDir().mkpath(out.filePath("all"));
-        StripMenu menu([](QMenu *m) { entry(m, "Save All Attachment")->trigger(); });
-        rightClick({2});
+        ASSERT_TRUE(choose({2}, "Save All Attachment"));
         EXPECT_EQ(QDir(out.filePath("all")).entryList(QDir::Files).size(), 4);
         EXPECT_EQ(fileText(out.filePath("all/quarterly-report-part-0.txt")), "content 0");
     }
     {
         // A cancel changes nothing.
         FileChoices choices({});
-        StripMenu menu([](QMenu *m) { entry(m, "Save As")->trigger(); });
-        rightClick({0});
+        ASSERT_TRUE(choose({0}, "Save As"));
         EXPECT_EQ(choices.asked.size(), 1);
         EXPECT_FALSE(QFile::exists(out.filePath("quarterly-report-part-0.txt")));
     }
@@ -335,23 +331,23 @@ TEST_F(AttachmentStrip, OpenWithOffersTheAssociatedPrograms)
     const int id = showWith({{"notes.txt", "the notes"}, {"README", "no suffix"}});
 
     QStringList entries;
-    StripMenu menu([&](QMenu *) { entries = texts(strip->openWithMenu()); });
-    rightClick({0});
+    const auto readOpenWith = [&](QMenu *m) { entries = texts(entry(m, "Open with")->menu()); };
+    ASSERT_TRUE(look({0}, readOpenWith));
     const QString six = "      ";
     EXPECT_EQ(entries, (QStringList{six + "Viewer One", six + "Viewer Three", six + "Viewer Two", six + "Open As"}));
     const QString path = pathOf(id, 0);
-    entry(strip->openWithMenu(), "Viewer One")->trigger();
+    ASSERT_TRUE(choose({0}, "Open with > Viewer One"));
     EXPECT_EQ(desktop.output(one), "1\n" + path + "\n");
-    entry(strip->openWithMenu(), "Viewer Two")->trigger();
+    ASSERT_TRUE(choose({0}, "Open with > Viewer Two"));
     EXPECT_EQ(desktop.output(two), "2\n--view\n" + QUrl::fromLocalFile(path).toString() + "\n");
-    entry(strip->openWithMenu(), "Viewer Three")->trigger();
+    ASSERT_TRUE(choose({0}, "Open with > Viewer Three"));
     EXPECT_EQ(desktop.output(three), "6\n-c\n'touch\n" + desktop.dir.filePath("marker") + "'\n$(touch " +
                                          desktop.dir.filePath("marker2") + ")\n%\n" + path + "\n");
     EXPECT_FALSE(QFile::exists(desktop.dir.filePath("marker")));
     EXPECT_FALSE(QFile::exists(desktop.dir.filePath("marker2")));
 
     // A name without suffix: only the chooser.
-    rightClick({1});
+    ASSERT_TRUE(look({1}, readOpenWith));
     EXPECT_EQ(entries, QStringList{six + "Open As"});
 }
 
@@ -384,21 +380,18 @@ TEST_F(AttachmentStrip, OpeningAsksFirstForPrograms)
     ASSERT_EQ(opened.size(), 1) << asked.join(",").toStdString() << " " << strip->selectedItems().size() << " " << letter.x() << "," << letter.y() << " " << strip->isVisible();
     EXPECT_EQ(opened[0], QUrl::fromLocalFile(pathOf(id, 0)));
     EXPECT_TRUE(asked.isEmpty());
-    // A script: asked first; Cancel opens nothing, Ok opens it.
-    strip->clearSelection();
-    strip->item(1)->setSelected(true);
-    strip->openAction()->trigger();
+    // A script, through the menu's "open": asked first; Cancel opens
+    // nothing, Ok opens it.
+    ASSERT_TRUE(choose({1}, "open"));
     EXPECT_EQ(asked.size(), 1);
     EXPECT_EQ(opened.size(), 1);
     answer = QMessageBox::Ok;
-    strip->openAction()->trigger();
+    ASSERT_TRUE(choose({1}, "open"));
     EXPECT_EQ(opened.size(), 2);
 
     // "Open As" without a desktop portal: the chooser of installed programs.
-    strip->clearSelection();
-    strip->item(0)->setSelected(true);
     asked.clear();
-    strip->openAsAction()->trigger();
+    ASSERT_TRUE(choose({0}, "Open with > Open As"));
     EXPECT_EQ(asked, QStringList{"openAsDialog"});
     EXPECT_EQ(desktop.output(program), "1\n" + pathOf(id, 0) + "\n");
 }

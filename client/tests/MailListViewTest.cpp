@@ -2,6 +2,8 @@
 // of the shared actions, the context menu, the read and star toggles, the
 // commands and where they leave the selection, per-folder states, the first
 // mail, the sort anchor, opening mails, and new mail from a worker thread.
+// Menus are opened by a right-click through the X server, as a person opens
+// them.
 #include "MailListTestFixture.h"
 #include "ShellFakes.h"
 
@@ -19,6 +21,7 @@
 
 #include "basewidgets/Action.h"
 #include "basewidgets/FileChooser.h"
+#include "testsupport/PersonMenu.h"
 
 #include <QAction>
 #include <QApplication>
@@ -66,7 +69,6 @@ protected:
     }
     void TearDown() override
     {
-        MailListView::setMenuRunnerForTests({});
         SetFileChooserHook({});
         view.reset();
         MailWriterWindow::closeAll();
@@ -171,7 +173,7 @@ TEST_F(MailListViewTest, ContextMenus)
                                         "     Cancel Star"})
                                + tail);
     EXPECT_EQ(Action(ActionMarkRead)->data(), QVariant(false));
-    one->actions()[2]->trigger();
+    ASSERT_TRUE(testsupport::personChoose(view->viewport(), QStringLiteral("forward"), Qt::RightButton, at(seeded[4])));
     ASSERT_FALSE(MailWriterWindow::windows().isEmpty());
     EXPECT_EQ(MailWriterWindow::windows().last()->mailId(), seeded[4]);
     EXPECT_EQ(MailWriterWindow::windows().last()->writeType(), 3);
@@ -180,17 +182,14 @@ TEST_F(MailListViewTest, ContextMenus)
 TEST_F(MailListViewTest, ARightPressSelectsAnUnselectedMailBeforeItsMenu)
 {
     QStringList shown;
-    MailListView::setMenuRunnerForTests([&](QMenu &menu, const QPoint &) { shown = texts(menu); });
     click(seeded[3]);
     click(seeded[2], Qt::ControlModifier);
-    QTest::mousePress(view->viewport(), Qt::RightButton, Qt::NoModifier, at(seeded[2]));
-    QTest::mouseRelease(view->viewport(), Qt::RightButton, Qt::NoModifier, at(seeded[2]));
+    ASSERT_TRUE(testsupport::personReadMenu(view->viewport(), &shown, Qt::RightButton, at(seeded[2])));
     EXPECT_EQ(selected(), (QSet<int>{seeded[3], seeded[2]})) << "a selected mail keeps the selection";
-    EXPECT_FALSE(shown.contains("     reply"));
-    QTest::mousePress(view->viewport(), Qt::RightButton, Qt::NoModifier, at(seeded[6]));
-    QTest::mouseRelease(view->viewport(), Qt::RightButton, Qt::NoModifier, at(seeded[6]));
+    EXPECT_FALSE(shown.contains("reply"));
+    ASSERT_TRUE(testsupport::personReadMenu(view->viewport(), &shown, Qt::RightButton, at(seeded[6])));
     EXPECT_EQ(selected(), QSet<int>{seeded[6]});
-    EXPECT_TRUE(shown.contains("     reply"));
+    EXPECT_TRUE(shown.contains("reply"));
 }
 
 TEST_F(MailListViewTest, ClicksAtTheLeftEdgeToggleReadAndStar)

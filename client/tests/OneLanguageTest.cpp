@@ -57,11 +57,11 @@
 #include "testsupport/EventLoop.h"
 #include "testsupport/HangLimit.h"
 #include "testsupport/PersonClick.h"
+#include "testsupport/PersonMenu.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QContextMenuEvent>
 #include <QDir>
 #include <QFontComboBox>
 #include <QFontMetrics>
@@ -78,7 +78,6 @@
 #include <QTest>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
-#include <QTimer>
 #include <QWebEngineView>
 #include <QXmlStreamReader>
 
@@ -195,26 +194,6 @@ std::vector<Shown> WindowTexts(QWidget *root, const QString &where)
     for (QAction *action : root->actions())
         if (!action->text().isEmpty())
             out.push_back({where, action->text(), Shown::Command});
-    return out;
-}
-
-// The texts of the pop-up menu that `open` brings up (a context menu runs
-// its own loop): read while it shows, then closed.
-std::vector<Shown> PopupTexts(const QString &where, const std::function<void()> &open)
-{
-    std::vector<Shown> out;
-    bool seen = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
-            seen = true;
-            MenuTexts(menu, where, out);
-            menu->close();
-        }
-    });
-    poll.start(20);
-    open();
-    EXPECT_TRUE(testsupport::waitUntil([&] { return seen; })) << where.toStdString() << ": no menu showed";
     return out;
 }
 
@@ -515,26 +494,19 @@ TEST_P(OneLanguageWindows, MainWindowWithAListAndAMail)
         menus.insert(menus.end(), shown.begin(), shown.end());
     }
     bar->setPage(0);
-    // The list's menu on a mail, as a right click opens it.
+    // The list's menu on a mail and the folder tree's on the inbox, as a
+    // right-click opens them.
     MailListView *view = window.mailList()->mailListView();
-    MailListView::setMenuRunnerForTests(
-        [&](QMenu &menu, const QPoint &) { MenuTexts(&menu, QStringLiteral("mail list menu"), menus); });
     const QRect row = shownRow(view);
-    QTest::mousePress(view->viewport(), Qt::RightButton, Qt::NoModifier, row.center());
-    QTest::mouseRelease(view->viewport(), Qt::RightButton, Qt::NoModifier, row.center());
-    MailListView::setMenuRunnerForTests(nullptr);
-    EXPECT_TRUE(std::any_of(menus.begin(), menus.end(),
-                            [](const Shown &s) { return s.where == QLatin1String("mail list menu"); }))
-        << "no menu on a right click";
-    // The folder tree's menu on the inbox, as a right click opens it.
+    EXPECT_TRUE(testsupport::personLookAtMenu(
+        view->viewport(), [&](QMenu *menu) { MenuTexts(menu, QStringLiteral("mail list menu"), menus); },
+        Qt::RightButton, row.center()));
     MailFolder *tree = window.findChild<MailFolder *>();
     ASSERT_NE(tree, nullptr);
     const QRect inboxRow = tree->visualRect(tree->currentIndex());
-    const std::vector<Shown> treeMenu = PopupTexts(QStringLiteral("folder tree menu"), [&] {
-        QTest::mousePress(tree->viewport(), Qt::RightButton, Qt::NoModifier, inboxRow.center());
-    });
-    QTest::mouseRelease(tree->viewport(), Qt::RightButton, Qt::NoModifier, inboxRow.center());
-    menus.insert(menus.end(), treeMenu.begin(), treeMenu.end());
+    EXPECT_TRUE(testsupport::personLookAtMenu(
+        tree->viewport(), [&](QMenu *menu) { MenuTexts(menu, QStringLiteral("folder tree menu"), menus); },
+        Qt::RightButton, inboxRow.center()));
     check(&window, QStringLiteral("main-window"), menus);
     check(window.mailReader(), QStringLiteral("reader-pane"));
 
@@ -575,11 +547,9 @@ TEST_P(OneLanguageWindows, ReaderWindowAndWriter)
     QTest::qWait(200);
     std::vector<Shown> menus;
     if (auto *to = writer->findChild<AddressBar *>()) {
-        menus = PopupTexts(QStringLiteral("writer recipients menu"), [&] {
-            QWidget *area = to->viewport();
-            QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), area->mapToGlobal(QPoint(5, 5)));
-            QApplication::sendEvent(area, &event);
-        });
+        EXPECT_TRUE(testsupport::personLookAtMenu(
+            to->viewport(), [&](QMenu *menu) { MenuTexts(menu, QStringLiteral("writer recipients menu"), menus); },
+            Qt::RightButton, QPoint(5, 5)));
     } else {
         ADD_FAILURE() << "no recipient field";
     }
@@ -697,20 +667,13 @@ TEST_P(OneLanguageWindows, RuleDialogs)
     bar->setPage(0);
     // The editor filled from the open mail, as the list's menu opens it.
     MailListView *view = window.mailList()->mailListView();
-    bool entryFound = false;
-    MailListView::setMenuRunnerForTests([&](QMenu &menu, const QPoint &) {
-        if (QAction *entry = menu.findChild<QAction *>(QStringLiteral("createRuleFromMail"))) {
-            entryFound = true;
-            whileOpen<ADRuleNewDialog>([&] { entry->trigger(); }, [&](ADRuleNewDialog *editor) {
-                check(editor, QStringLiteral("one-language-rule-from-mail"));
-            });
-        }
-    });
     const QRect row = shownRow(view);
-    QTest::mousePress(view->viewport(), Qt::RightButton, Qt::NoModifier, row.center());
-    QTest::mouseRelease(view->viewport(), Qt::RightButton, Qt::NoModifier, row.center());
-    MailListView::setMenuRunnerForTests(nullptr);
-    EXPECT_TRUE(entryFound) << "no rule entry in the mail's menu";
+    whileOpen<ADRuleNewDialog>(
+        [&] {
+            EXPECT_TRUE(testsupport::personChoose(view->viewport(), QStringLiteral("createRuleFromMail"),
+                                                  Qt::RightButton, row.center()));
+        },
+        [&](ADRuleNewDialog *editor) { check(editor, QStringLiteral("one-language-rule-from-mail")); });
     expectNoFaults();
 }
 

@@ -392,13 +392,14 @@ TEST_F(ReaderToolBar, MarksMoveAndCopyLeaveTheWindowOpen)
     settle();
     ASSERT_FALSE(window.isNull());
 
-    // The move menu's entries through the dialog: cancelled, refused (no
-    // folder) and chosen.
-    EXPECT_EQ(window->toolBar()->moveMenu()->actions().size(), 2);
-    QAction *moveTo = window->toolBar()->moveMenu()->actions().at(0);
-    QAction *copyTo = window->toolBar()->moveMenu()->actions().at(1);
-    EXPECT_EQ(moveTo->text(), "move to folder");
-    EXPECT_EQ(copyTo->text(), "copy to folder");
+    // The move drop-down's entries through the dialog: cancelled, refused
+    // (no folder) and chosen.
+    QPushButton *move = button(window, "m_moveButton");
+    const QString moveTo = MailToolBar::tr("move to folder");
+    const QString copyTo = MailToolBar::tr("copy to folder");
+    QStringList entries;
+    ASSERT_TRUE(testsupport::personReadMenu(move, &entries));
+    EXPECT_EQ(entries, (QStringList{moveTo, copyTo}));
     int answer = QMessageBox::Cancel;
     int folder = projects;
     QList<int> modes;
@@ -409,17 +410,17 @@ TEST_F(ReaderToolBar, MarksMoveAndCopyLeaveTheWindowOpen)
         return answer;
     });
     log.clear();
-    moveTo->trigger();
+    ASSERT_TRUE(testsupport::personChoose(move, moveTo));
     EXPECT_TRUE(log.isEmpty()) << "cancelled";
     answer = QMessageBox::Ok;
     folder = imap;  // an account is no folder: -1, as good as a cancel
-    moveTo->trigger();
+    ASSERT_TRUE(testsupport::personChoose(move, moveTo));
     EXPECT_TRUE(log.isEmpty()) << log.join(", ").toStdString();
     folder = projects;
-    copyTo->trigger();
+    ASSERT_TRUE(testsupport::personChoose(move, copyTo));
     EXPECT_EQ(log, QStringList{QString("copy %1 %2").arg(id).arg(projects)});
     log.clear();
-    moveTo->trigger();
+    ASSERT_TRUE(testsupport::personChoose(move, moveTo));
     EXPECT_EQ(log, (QStringList{QString("announce %1").arg(id), QString("move %1 %2").arg(id).arg(projects)}));
     EXPECT_EQ(modes, (QList<int>{FileDialog::MoveMail, FileDialog::MoveMail, FileDialog::CopyMail, FileDialog::MoveMail}));
     settle();

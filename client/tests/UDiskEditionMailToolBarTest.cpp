@@ -1,14 +1,14 @@
 // The reader window's tool bar in both editions: the buttons it shows and
-// the edition's print button with its drop-down.
+// the edition's print button with its drop-down, pressed and chosen as a
+// person does through the X server.
 #include "ShellFakes.h"
 #include "UDiskEditionTest.h"
 
 #include "browse/MailToolBar.h"
-#include "browse/PopupMenu.h"
 
 #include "basewidgets/Messagebox.h"
+#include "testsupport/PersonMenu.h"
 
-#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -61,22 +61,25 @@ TEST(UDiskEditionReaderToolBar, PrintButtonAndItsDropDown)
 {
     MailToolBar bar;
     bar.setMailId(-1);
+    bar.resize(1000, 69);
     bar.show();
     QSignalSpy print(&bar, &MailToolBar::sigPrintTriggered);
     QSignalSpy preview(&bar, &MailToolBar::sigPrintPreviewTriggered);
+    // The drop-down's entries as they show, then its preview chosen; the
+    // other print buttons pressed.
     QStringList popped;
-    SetPopupMenuHook([&](QMenu *menu, const QPoint &) {
-        for (QAction *action : menu->actions())
-            popped << action->text();
-        for (QAction *action : menu->actions())
-            if (action->text() == "Print Preview")
-                action->trigger();
-    });
     const char *clickable[] = {"m_printButton", "m_dropdownButton", "m_printPreviewButton"};
-    for (const char *name : clickable)
-        if (button(bar, name)->isVisible())
-            QTest::mouseClick(button(bar, name), Qt::LeftButton);
-    SetPopupMenuHook(PopupMenuHook());
+    for (const char *name : clickable) {
+        QPushButton *shown = button(bar, name);
+        if (!shown->isVisible())
+            continue;
+        if (shown->objectName() == QLatin1String("m_dropdownButton")) {
+            EXPECT_TRUE(testsupport::personReadMenu(shown, &popped));
+            EXPECT_TRUE(testsupport::personChoose(shown, MailToolBar::tr("Print Preview")));
+        } else {
+            EXPECT_TRUE(testsupport::personPress(shown)) << name;
+        }
+    }
 
     EXPECT_EQ(popped, ForEdition(QStringList{}, QStringList{"Quit Print", "Print Preview"}));
     EXPECT_EQ(print.count(), ForEdition(0, 1));

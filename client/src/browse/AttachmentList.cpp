@@ -2,7 +2,6 @@
 
 #include "browse/DesktopApplications.h"
 #include "browse/MailListModel.h"
-#include "browse/PopupMenu.h"
 
 #include "kelvane/IMail.h"
 #include "kelvane/IMailList.h"
@@ -278,7 +277,20 @@ void AttachmentList::mousePressEvent(QMouseEvent *event)
     m_openWithMenu->setEnabled(one);
     if (one)
         fillOpenWithMenu();
-    PopupMenu(m_menu, event->globalPos());
+    m_menu->exec(event->globalPos());
+}
+
+// A second right-click soon after the first is a double click to Qt: it
+// opens the menu again, as the first did, and never the attachment.
+void AttachmentList::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::RightButton) {
+        QListWidget::mouseDoubleClickEvent(event);
+        return;
+    }
+    QMouseEvent press(QEvent::MouseButtonPress, event->localPos(), event->windowPos(), event->screenPos(),
+                      event->button(), event->buttons(), event->modifiers(), event->source());
+    mousePressEvent(&press);
 }
 
 void AttachmentList::fillOpenWithMenu()

@@ -36,10 +36,6 @@ public:
     int collapsedHeight() const;
     bool isExpanded() const { return m_expanded; }
     QWidget *collapseBar() const;
-    QMenu *contextMenu() const { return m_menu; }
-    QMenu *openWithMenu() const { return m_openWithMenu; }
-    QAction *openAction() const { return m_openAction; }
-    QAction *openAsAction() const { return m_openAsAction; }
 
     // Tests: the application chooser of "Open As" is used even where the
     // desktop portal answers.
@@ -57,6 +53,7 @@ public slots:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
 

@@ -42,12 +42,6 @@ const int kDefaultWidths[] = {240, 240, 300, 170, 60, 0};
 constexpr int kCopyMode = 2;
 constexpr int kMoveMode = 3;
 
-MailListView::MenuRunner &menuRunner()
-{
-    static MailListView::MenuRunner runner;
-    return runner;
-}
-
 MailListView::RuleEditor &ruleEditor()
 {
     static MailListView::RuleEditor edit;
@@ -156,11 +150,6 @@ MailListView::MailListView(QWidget *parent)
 }
 
 MailListView::~MailListView() = default;
-
-void MailListView::setMenuRunnerForTests(MenuRunner runner)
-{
-    menuRunner() = std::move(runner);
-}
 
 void MailListView::connectActions()
 {
@@ -406,6 +395,19 @@ void MailListView::mousePressEvent(QMouseEvent *event)
     TreeView::mousePressEvent(event);
 }
 
+// A second right-click soon after the first is a double click to Qt: it
+// opens the menu again, as the first did, and never the mail's window.
+void MailListView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::RightButton) {
+        TreeView::mouseDoubleClickEvent(event);
+        return;
+    }
+    QMouseEvent press(QEvent::MouseButtonPress, event->localPos(), event->windowPos(), event->screenPos(),
+                      event->button(), event->buttons(), event->modifiers(), event->source());
+    mousePressEvent(&press);
+}
+
 void MailListView::mouseReleaseEvent(QMouseEvent *event)
 {
     m_mousePos = event->pos();
@@ -444,11 +446,7 @@ void MailListView::slotPopupMenu(const QModelIndex &index)
     if (!(m_pressButtons & Qt::RightButton))
         return;
     std::unique_ptr<QMenu> menu = contextMenu(index);
-    const QPoint at = viewport()->mapToGlobal(m_mousePos);
-    if (menuRunner())
-        menuRunner()(*menu, at);
-    else
-        menu->exec(at);
+    menu->exec(viewport()->mapToGlobal(m_mousePos));
 }
 
 std::unique_ptr<QMenu> MailListView::contextMenu(const QModelIndex &index)

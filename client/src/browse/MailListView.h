@@ -83,10 +83,6 @@ public:
     using RuleEditor = std::function<bool(int mailId, FilterRuleData &rule)>;
     static void setRuleEditor(RuleEditor edit);
 
-    // Tests: runs each context menu in place of QMenu::exec (null: exec).
-    using MenuRunner = std::function<void(QMenu &menu, const QPoint &at)>;
-    static void setMenuRunnerForTests(MenuRunner runner);
-
     // Tells the person that `stayed` mails of a delete (or of a spam, with
     // `spam`) stayed where they were; nothing when none did.
     static void reportMailsLeft(int stayed, bool spam);
@@ -105,6 +101,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:

@@ -7,7 +7,6 @@
 #include "browse/FileDialog.h"
 #include "browse/MailFolderModel.h"
 #include "browse/MailListView.h"
-#include "browse/PopupMenu.h"
 
 #include "kelvane/IMail.h"
 #include "kelvane/IMailFolder.h"
@@ -154,12 +153,12 @@ void MailToolBar::connectButtons()
     connect(m_targetStarButton, &QPushButton::clicked, this, &MailToolBar::toggleStar);
     connect(m_importButton, &QPushButton::clicked, this, &MailToolBar::import);
     connect(m_moveButton, &QPushButton::clicked, this,
-            [this] { PopupMenu(&m_moveMenu, m_moveButton->mapToGlobal(m_moveButton->rect().bottomLeft())); });
+            [this] { m_moveMenu.exec(m_moveButton->mapToGlobal(m_moveButton->rect().bottomLeft())); });
     connect(m_dropdownButton, &QPushButton::clicked, this, [this] {
-        PopupMenu(&m_printMenu, m_dropdownButton->mapToGlobal(m_dropdownButton->rect().bottomLeft()));
+        m_printMenu.exec(m_dropdownButton->mapToGlobal(m_dropdownButton->rect().bottomLeft()));
     });
     connect(m_ruleButton, &QPushButton::clicked, this, [this] {
-        PopupMenu(&m_ruleMenu, mapToGlobal(m_ruleButton->pos()) + QPoint(0, m_ruleButton->height()));
+        m_ruleMenu.exec(mapToGlobal(m_ruleButton->pos()) + QPoint(0, m_ruleButton->height()));
     });
 }
 

@@ -26,10 +26,6 @@ public:
     // into the folder the user picks.
     static void setEmlPath(int mailId, const QString &path);
 
-    QMenu *moveMenu() { return &m_moveMenu; }
-    QMenu *printMenu() { return &m_printMenu; }
-    QMenu *ruleMenu() { return &m_ruleMenu; }
-
     // The rule manager lives in settings/, above the reader: the shell
     // registers what opens it.
     static void setRuleManagerOpener(std::function<void()> open);

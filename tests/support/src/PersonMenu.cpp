@@ -159,12 +159,30 @@ private:
     bool m_arrived = false;
 };
 
+// How a menu road opens its menu: `button` pressed on `opener` at `at`, or,
+// where `key` is set, that key (its X name) pressed into whatever has the
+// keyboard. `later`: the menu comes after the press's handling (a web
+// page's, once its renderer has answered), and is waited for as long as it
+// takes.
+struct Opening {
+    QWidget *opener = nullptr;
+    Qt::MouseButton button = Qt::LeftButton;
+    QPoint at;
+    const char *key = nullptr;
+    bool later = false;
+
+    std::string name() const
+    {
+        if (key)
+            return std::string("the key ") + key;
+        return "a press on " + (opener ? describeWidget(opener) : std::string());
+    }
+};
+
 // What a menu road does once its menu is drawn: `act` gets the menu and
 // answers an empty text, or why the road failed (the menu is then closed).
-// `later`: the menu comes after the click's handling (a web page's, once
-// its renderer has answered), and is waited for as long as it takes.
 template <class Act>
-::testing::AssertionResult throughMenu(QWidget *opener, Qt::MouseButton button, QPoint at, Act act, bool later = false)
+::testing::AssertionResult throughMenu(const Opening &opening, Act act)
 {
     if (QApplication::activePopupWidget())
         return ::testing::AssertionFailure() << "a pop-up is open already: "
@@ -190,11 +208,15 @@ template <class Act>
     // A menu opens on the press or on the release; the release reaches the
     // opener only where none holds the pointer, and its handling (a menu's
     // loop among it) is over when the wait below looks again.
-    ReleaseWatch release(opener);
-    const std::string name = opener ? describeWidget(opener) : std::string();
-    std::string pressWhy;
-    if (!press(opener, button, at, pressWhy))
-        return ::testing::AssertionFailure() << "a person cannot open the menu there: " << pressWhy;
+    ReleaseWatch release(opening.opener);
+    const bool later = opening.later || opening.key;
+    if (opening.key) {
+        display().press(XStringToKeysym(opening.key));
+    } else {
+        std::string pressWhy;
+        if (!press(opening.opener, opening.button, opening.at, pressWhy))
+            return ::testing::AssertionFailure() << "a person cannot open the menu there: " << pressWhy;
+    }
     const bool ended = waitUntil([&] {
         if (later)
             return acted && (!opened || !opened->isVisible());
@@ -203,9 +225,9 @@ template <class Act>
         return (acted && (!opened || !opened->isVisible())) || (!acted && release.arrived());
     });
     if (!acted)
-        return ::testing::AssertionFailure() << "no menu opened after a press on " << name;
+        return ::testing::AssertionFailure() << "no menu opened after " << opening.name();
     if (!ended)
-        return ::testing::AssertionFailure() << "the menu never closed after a press on " << name;
+        return ::testing::AssertionFailure() << "the menu never closed after " << opening.name();
     if (!why.empty())
         return ::testing::AssertionFailure() << why;
     return ::testing::AssertionSuccess();
@@ -244,12 +266,12 @@ template <class Act>
 
 namespace {
 
-::testing::AssertionResult choose(QWidget *opener, const QString &entry, Qt::MouseButton button, QPoint at, bool later)
+::testing::AssertionResult choose(const Opening &opening, const QString &entry)
 {
     bool triggered = false;
     QPointer<QAction> chosen;
     QMetaObject::Connection watch;
-    ::testing::AssertionResult result = throughMenu(opener, button, at, [&](QMenu *menu) -> std::string {
+    ::testing::AssertionResult result = throughMenu(opening, [&](QMenu *menu) -> std::string {
         // "Print > Print Preview": the submenu's entry, its menu opened by a
         // click on the entry that holds it.
         const QStringList path = entry.split(QStringLiteral(" > "));
@@ -292,7 +314,7 @@ namespace {
         watch = QObject::connect(found, &QAction::triggered, [&triggered] { triggered = true; });
         display().click(global.x(), global.y());
         return std::string();
-    }, later);
+    });
     QObject::disconnect(watch);
     if (!result)
         return result;
@@ -305,39 +327,58 @@ namespace {
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult readMenu(QWidget *opener, QStringList *entries, Qt::MouseButton button, QPoint at,
-                                    QImage *drawn, bool later)
+::testing::AssertionResult lookAtMenu(const Opening &opening, const std::function<void(QMenu *)> &look)
 {
-    return throughMenu(opener, button, at, [entries, drawn](QMenu *menu) -> std::string {
+    return throughMenu(opening, [&look](QMenu *menu) -> std::string {
+        look(menu);
+        display().press(XK_Escape);
+        return std::string();
+    });
+}
+
+::testing::AssertionResult readMenu(const Opening &opening, QStringList *entries, QImage *drawn)
+{
+    return lookAtMenu(opening, [entries, drawn](QMenu *menu) {
         *entries = seenEntries(menu);
         if (drawn)
             *drawn = menu->grab().toImage();
-        display().press(XK_Escape);
-        return std::string();
-    }, later);
+    });
 }
 
 } // namespace
 
 ::testing::AssertionResult personChoose(QWidget *opener, const QString &entry, Qt::MouseButton button, QPoint at)
 {
-    return choose(opener, entry, button, at, false);
+    return choose({opener, button, at}, entry);
 }
 
 ::testing::AssertionResult personReadMenu(QWidget *opener, QStringList *entries, Qt::MouseButton button, QPoint at,
                                           QImage *drawn)
 {
-    return readMenu(opener, entries, button, at, drawn, false);
+    return readMenu({opener, button, at}, entries, drawn);
+}
+
+::testing::AssertionResult personLookAtMenu(QWidget *opener, const std::function<void(QMenu *menu)> &look,
+                                            Qt::MouseButton button, QPoint at)
+{
+    return lookAtMenu({opener, button, at}, look);
 }
 
 ::testing::AssertionResult personChooseInPage(QWidget *pageInput, const QString &entry, QPoint at)
 {
-    return choose(pageInput, entry, Qt::RightButton, at, true);
+    return choose({pageInput, Qt::RightButton, at, nullptr, true}, entry);
 }
 
 ::testing::AssertionResult personReadPageMenu(QWidget *pageInput, QStringList *entries, QPoint at, QImage *drawn)
 {
-    return readMenu(pageInput, entries, Qt::RightButton, at, drawn, true);
+    return readMenu({pageInput, Qt::RightButton, at, nullptr, true}, entries, drawn);
+}
+
+::testing::AssertionResult personChooseByKey(const char *key, const QString &entry)
+{
+    Opening opening;
+    opening.key = key;
+    return choose(opening, entry);
 }
 
 void personType(const std::string &text)

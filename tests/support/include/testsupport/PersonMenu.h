@@ -19,11 +19,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
 
 class QImage;
+class QMenu;
 class QWidget;
 
 namespace testsupport {
@@ -56,6 +58,12 @@ namespace testsupport {
                                           Qt::MouseButton button = Qt::LeftButton, QPoint at = QPoint(),
                                           QImage *drawn = nullptr);
 
+// Opens a menu as personChoose does and hands it to `look` while it is drawn
+// (to read what it offers: its entries' states, the entries of its
+// submenus), then closes it with Escape.
+::testing::AssertionResult personLookAtMenu(QWidget *opener, const std::function<void(QMenu *menu)> &look,
+                                            Qt::MouseButton button = Qt::LeftButton, QPoint at = QPoint());
+
 // The same for the right-click menu of a web page (a mail's body, the
 // writer's text), pressed on the view's input widget: WebEngine asks for the
 // menu once its renderer has answered, after the click's own handling, so
@@ -63,6 +71,11 @@ namespace testsupport {
 ::testing::AssertionResult personChooseInPage(QWidget *pageInput, const QString &entry, QPoint at = QPoint());
 ::testing::AssertionResult personReadPageMenu(QWidget *pageInput, QStringList *entries, QPoint at = QPoint(),
                                               QImage *drawn = nullptr);
+
+// Opens a menu by a key pressed into whatever has the keyboard (its X name:
+// "Menu" for the Menu key), waits for it as long as it takes, and chooses
+// `entry` in it as personChoose does.
+::testing::AssertionResult personChooseByKey(const char *key, const QString &entry);
 
 // Keys as a person types them, through the X server into whatever has the
 // keyboard: printable ASCII key by key, or one key by its X name ("Escape",
