@@ -3,8 +3,9 @@
 // the X server, the entry clicked in it, nothing of the program's menus or
 // prints replaced. Each command must end (none waits on WebEngine inside its
 // menu, where the renderer's answers cannot come) and do what it says: a
-// table of the reader pane's body, header and subject menus, the mail's own
-// window's body menu and the writer's body menu. Only where a command leaves
+// table of the reader pane's body menu (opened on the text, on a link, by the
+// Menu key), its picture, header and subject menus, the mail's own window's
+// body menu and the writer's body menu. Only where a command leaves
 // the program (the desktop that opens a source file, the folder chooser of
 // the desktop) does the test stand in for the world outside.
 #include "PrintedAsAPerson.h"
@@ -20,10 +21,13 @@
 #include "basewidgets/HtmlView.h"
 #include "basewidgets/LinkPolicy.h"
 #include "basewidgets/QWebViewEdit.h"
+#include "basewidgets/WebWait.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 
@@ -38,15 +42,45 @@ namespace {
 
 const char kSubject[] = "Menus walked by hand";
 const char kBodyWord[] = "Walnut";
+const char kLinkText[] = "Grove notes";
+const QSize kPictureSize(160, 100);
 
-// Where a command's menu opens.
-enum class Where { PaneBody, PaneHeaderLink, PaneSubject, WindowBody, WriterBody };
+// The mail's own picture, as its part carries it.
+QByteArray picturePng()
+{
+    QImage picture(kPictureSize, QImage::Format_RGB32);
+    picture.fill(QColor("#3d7ece"));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Where a command's menu opens: by a right-click (on the body's text, its
+// picture or its link) or by the Menu key in the body.
+enum class Where {
+    PaneBody,
+    PanePicture,
+    PaneBodyLink,
+    PaneBodyMenuKey,
+    PaneHeaderLink,
+    PaneSubject,
+    WindowBody,
+    WriterBody
+};
 
 const char *whereName(Where where)
 {
     switch (where) {
     case Where::PaneBody:
         return "the pane's body";
+    case Where::PanePicture:
+        return "the picture in the pane's body";
+    case Where::PaneBodyLink:
+        return "the link in the pane's body";
+    case Where::PaneBodyMenuKey:
+        return "the Menu key in the pane's body";
     case Where::PaneHeaderLink:
         return "the sender in the pane's header";
     case Where::PaneSubject:
@@ -69,7 +103,10 @@ protected:
             handedToDesktop << url;
             return true;
         });
-        SetFileChooserHook([this](const FileChooserRequest &) { return QStringList{folder.path()}; });
+        // A folder for the export, a file for a picture saved.
+        SetFileChooserHook([this](const FileChooserRequest &request) {
+            return QStringList{request.kind == FileChooserKind::SaveFile ? savedPicture() : folder.path()};
+        });
     }
     void TearDown() override
     {
@@ -80,6 +117,20 @@ protected:
     }
 
     MailReader *pane() const { return window()->mailReader(); }
+    QString savedPicture() const { return folder.filePath(QStringLiteral("saved-picture.png")); }
+
+    // The centre of the pane's body element `selector`, where a person
+    // points at it.
+    QPoint centreInPane(const char *selector)
+    {
+        QVariant box;
+        const QString script = QStringLiteral("(function(){var r=document.querySelector('%1')"
+                                              ".getBoundingClientRect();return [r.left+r.width/2, r.top+r.height/2];})()")
+                                   .arg(QLatin1String(selector));
+        EXPECT_TRUE(WebRunScript(pane()->bodyView()->htmlPage(), script, &box));
+        const QVariantList centre = box.toList();
+        return centre.size() == 2 ? QPoint(centre[0].toInt(), centre[1].toInt()) : QPoint(30, 20);
+    }
 
     // Whether the reader's menu offers Copy (its page has a selection).
     static bool copyOffered(MailReader *reader)
@@ -125,6 +176,13 @@ protected:
         *at = QPoint(30, 20);
         switch (where) {
         case Where::PaneBody:
+        case Where::PaneBodyMenuKey:
+            return pane()->bodyView()->inputWidget();
+        case Where::PanePicture:
+            *at = centreInPane("#picture");
+            return pane()->bodyView()->inputWidget();
+        case Where::PaneBodyLink:
+            *at = centreInPane("#link");
             return pane()->bodyView()->inputWidget();
         case Where::PaneHeaderLink: {
             QTextEdit *header = pane()->mailHeader();
@@ -150,7 +208,17 @@ protected:
         QWidget *widget = opener(where, &at);
         if (!widget)
             return ::testing::AssertionFailure() << "nothing shows " << whereName(where);
-        if (where == Where::PaneBody || where == Where::WindowBody || where == Where::WriterBody)
+        if (where == Where::PaneBodyMenuKey) {
+            // The keys go to the body once a click has put them there.
+            if (!widget->hasFocus()) {
+                const ::testing::AssertionResult clicked = testsupport::personPress(widget, Qt::LeftButton, at);
+                if (!clicked)
+                    return clicked;
+            }
+            return testsupport::personChooseByKey("Menu", entry);
+        }
+        if (where == Where::PaneBody || where == Where::PanePicture || where == Where::PaneBodyLink ||
+            where == Where::WindowBody || where == Where::WriterBody)
             return testsupport::personChooseInPage(widget, entry, at);
         return testsupport::personChoose(widget, entry, Qt::RightButton, at);
     }
@@ -165,11 +233,20 @@ protected:
 TEST_P(EveryMenuCommandAsAPersonRunsIt, EachEndsAndDoesWhatItSays)
 {
     ASSERT_NO_FATAL_FAILURE(startWithAccount("menus"));
+    // A text, a link and the mail's own picture, each where a right-click
+    // finds it.
+    const QByteArray png = picturePng();
     servers.addMessage(account, "INBOX",
                        "From: Mia Menu <mia@example.org>\r\nTo: " + account.address + "\r\nSubject: " + kSubject +
                            "\r\nDate: Mon, 7 Dec 2026 09:00:00 +0000\r\nMIME-Version: 1.0\r\n"
-                           "Content-Type: text/html; charset=utf-8\r\n\r\n<p>" + kBodyWord +
-                           " and the rest of the body.</p>\r\n");
+                           "Content-Type: multipart/related; boundary=\"menus\"\r\n\r\n"
+                           "--menus\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<p>" + kBodyWord +
+                           " and the rest of the body.</p><p><a id=link href=\"https://example.org/grove\">" + kLinkText +
+                           "</a></p><p><img id=picture src=\"cid:picture\" width=" + std::to_string(kPictureSize.width()) +
+                           " height=" + std::to_string(kPictureSize.height()) + "></p>\r\n"
+                           "--menus\r\nContent-Type: image/png\r\nContent-ID: <picture>\r\n"
+                           "Content-Transfer-Encoding: base64\r\n\r\n" + png.toBase64().toStdString() +
+                           "\r\n--menus--\r\n");
     ASSERT_TRUE(receiveUntil([&] { return shownMail(QString::fromLatin1(kSubject)) != 0; }));
     mail = shownMail(QString::fromLatin1(kSubject));
     ASSERT_NO_FATAL_FAILURE(clickMail(mail));
@@ -236,6 +313,30 @@ TEST_P(EveryMenuCommandAsAPersonRunsIt, EachEndsAndDoesWhatItSays)
         };
     };
 
+    const auto clipboardPicture = [clipboard]() -> ::testing::AssertionResult {
+        if (waitUntil([&] { return clipboard->image().size() == kPictureSize; }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the clipboard holds a picture of " << clipboard->image().width()
+                                             << "x" << clipboard->image().height();
+    };
+    const auto pictureSaved = [this, png]() -> ::testing::AssertionResult {
+        QFile saved(savedPicture());
+        if (!waitUntil([&] { return saved.exists(); }))
+            return ::testing::AssertionFailure() << "no picture saved";
+        if (!saved.open(QIODevice::ReadOnly) || saved.readAll() != png)
+            return ::testing::AssertionFailure() << "the saved file is not the mail's picture";
+        return ::testing::AssertionSuccess();
+    };
+    // The picture is drawn (and so known to the page) before it is clicked.
+    const auto pictureShown = [this] {
+        EXPECT_TRUE(waitUntil([&] {
+            QVariant complete;
+            return WebRunScript(pane()->bodyView()->htmlPage(),
+                                QStringLiteral("document.getElementById('picture').complete"), &complete) &&
+                   complete.toBool();
+        }));
+    };
+
     struct Command {
         Where where;
         QString entry;
@@ -262,6 +363,19 @@ TEST_P(EveryMenuCommandAsAPersonRunsIt, EachEndsAndDoesWhatItSays)
         {Where::PaneBody, MailReader::tr("View mail source code"), nullptr,
          handedOver(QStringLiteral("Subject: ") + QString::fromLatin1(kSubject))},
         {Where::PaneBody, MailReader::tr("View mail html code"), nullptr, handedOver(QStringLiteral("<p>") + word)},
+        // The picture's own menu: its Copy and Save As.
+        {Where::PanePicture, MailReader::tr("Copy"), [clipboard, pictureShown] { clipboard->clear(); pictureShown(); },
+         clipboardPicture},
+        {Where::PanePicture, MailReader::tr("Save As"), nullptr, pictureSaved},
+        // A link has no menu of its own: the body's, and its commands act.
+        {Where::PaneBodyLink, MailReader::tr("Select All"), [clipboard] { clipboard->clear(); }, nullptr},
+        {Where::PaneBodyLink, MailReader::tr("Copy"), [this] { EXPECT_TRUE(waitUntil([&] { return copyOffered(pane()); })); },
+         clipboardHolds(QString::fromLatin1(kLinkText))},
+        // The Menu key opens the body's menu once.
+        {Where::PaneBodyMenuKey, MailReader::tr("Select All"), [clipboard] { clipboard->clear(); }, nullptr},
+        {Where::PaneBodyMenuKey, MailReader::tr("Copy"),
+         [this] { EXPECT_TRUE(waitUntil([&] { return copyOffered(pane()); })); }, clipboardHolds(word)},
+        {Where::PaneBodyMenuKey, MailReader::tr("reply"), nullptr, writerOf(WriteType::WriteReply)},
         {Where::PaneHeaderLink, MailReader::tr("copy"), [clipboard] { clipboard->clear(); },
          clipboardHolds(QStringLiteral("mia@example.org"))},
         {Where::PaneHeaderLink, MailReader::tr("write mail"), nullptr,
@@ -307,7 +421,9 @@ TEST_P(EveryMenuCommandAsAPersonRunsIt, EachEndsAndDoesWhatItSays)
         }
         // A print shows the mail again once it is made; the next click
         // goes to the mail shown.
-        if (command.where == Where::PaneBody || command.where == Where::PaneHeaderLink) {
+        if (command.where == Where::PaneBody || command.where == Where::PanePicture ||
+            command.where == Where::PaneBodyLink || command.where == Where::PaneBodyMenuKey ||
+            command.where == Where::PaneHeaderLink) {
             ASSERT_TRUE(waitUntil([&] { return bodyShown(pane(), mail); }));
         }
         if (command.where == Where::WindowBody) {
