@@ -11,6 +11,7 @@
 #include "PersonHarmsFixture.h"
 
 #include "LargeBodyMails.h"
+#include "PlainWebView.h"
 
 #include "compose/MailWriter.h"
 #include "compose/MailWriterWindow.h"
@@ -21,13 +22,8 @@
 #include "testsupport/ShownLines.h"
 
 #include <QClipboard>
-#include <QDir>
 #include <QMimeData>
-#include <QSignalSpy>
-#include <QTemporaryFile>
-#include <QUrl>
 #include <QWebEnginePage>
-#include <QWebEngineProfile>
 
 namespace personharms {
 
@@ -65,23 +61,15 @@ const char *const kSentQuote = R"JS(
 })()
 )JS";
 
-// The sent text read by the standard's parser, in a page of its own that
-// draws nothing: what kSentQuote finds in it (empty where it never loaded).
+// The sent text read by the standard's parser, in a plain view of its own:
+// what kSentQuote finds in it (empty where it never loaded).
 QVariantMap readSent(const QString &html)
 {
-    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/sent-XXXXXX.html"));
-    if (!file.open() || file.write(html.toUtf8()) < 0 || !file.flush())
-        return {};
-    QWebEngineProfile profile;
-    QWebEnginePage page(&profile);
-    QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
-    page.load(QUrl::fromLocalFile(file.fileName()));
     QVariant answer;
-    if (!loaded.wait(testsupport::kHangLimitMs)
-        || !WebRunScript(&page, QString::fromLatin1(testsupport::kShownLines) + QString::fromLatin1(kSentQuote),
-                         &answer))
-        return {};
-    return answer.toMap();
+    const bool read = ReadInAPlainView(html, [&](QWebEnginePage *page) {
+        WebRunScript(page, QString::fromLatin1(testsupport::kShownLines) + QString::fromLatin1(kSentQuote), &answer);
+    });
+    return read ? answer.toMap() : QVariantMap();
 }
 
 // The marks of the program that no other program may get: its ids and

@@ -190,12 +190,63 @@ protected:
                     }
                 }
             }
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
+            testsupport::spin(10);
         }
         std::cout << "time to the preview: " << mail.name << ", " << roadName(road) << ": " << clock.elapsed()
                   << " ms, " << printed::previewPages(preview) << " pages (" << GetParam() << ", load "
                   << machineLoad() << ")" << std::endl;
         return preview;
+    }
+
+    bool english() const { return QLatin1String(GetParam()) == QLatin1String("en"); }
+
+    // The mail `id` shown in the pane and printed by its menu: the preview
+    // (its pages in `pages`), then printed from it to a file that holds
+    // every line in order (`toFile`), else closed; the pane shows the mail
+    // again after.
+    void printFromThePane(const PrintedMail &mail, int id, bool toFile, int *pages)
+    {
+        ASSERT_NO_FATAL_FAILURE(showInPane(id));
+        QPrintPreviewDialog *preview = previewBy(Road::PaneMenu, window()->mailReader(), mail);
+        ASSERT_NE(preview, nullptr) << mail.name << ": no preview from the pane's menu";
+        *pages = printed::previewPages(preview);
+        EXPECT_GT(*pages, 0);
+        if (mail.lines.size() == 3000)
+            shoot(preview, "print-preview");
+        if (toFile) {
+            const QString pdf = out.filePath(QStringLiteral("%1-%2.pdf").arg(id).arg(QLatin1String(GetParam())));
+            ASSERT_TRUE(printed::printPreviewToFile(preview, pdf)) << mail.name;
+            EXPECT_EQ(printed::pdfPages(pdf), *pages) << mail.name;
+            const QString text = printed::pdfText(pdf);
+            EXPECT_TRUE(printed::holdsEveryLineInOrder(text, mail.lines)) << mail.name;
+            EXPECT_TRUE(text.contains(QString::fromStdString(mail.subject))) << mail.name << ": no heading";
+        } else {
+            closePreview(preview);
+        }
+        // The pane shows its mail again, without the heading.
+        EXPECT_TRUE(waitUntil([&] { return bodyShown(window()->mailReader(), id); }));
+    }
+
+    // The mail's own window opened from the list and printed by each of
+    // `roads`: a preview of `pages` pages (of some where 0), closed; the
+    // window shows the mail again after each.
+    void printFromTheWindow(const PrintedMail &mail, int id, std::initializer_list<Road> roads, int pages)
+    {
+        MailReaderWindow *own = openWindow(id);
+        ASSERT_NE(own, nullptr);
+        for (Road road : roads) {
+            QPrintPreviewDialog *preview = previewBy(road, own->reader(), mail);
+            ASSERT_NE(preview, nullptr) << mail.name << ": no preview from " << roadName(road);
+            if (pages > 0) {
+                EXPECT_EQ(printed::previewPages(preview), pages) << mail.name << ", " << roadName(road);
+            } else {
+                EXPECT_GT(printed::previewPages(preview), 0) << mail.name << ", " << roadName(road);
+            }
+            closePreview(preview);
+            EXPECT_TRUE(waitUntil([&] { return bodyShown(own->reader(), id); }));
+        }
+        own->close();
+        QApplication::processEvents();
     }
 
     // The preview closed as a person closes it, with Escape.
@@ -215,53 +266,43 @@ protected:
 
 TEST_P(PrintAsAPersonPrints, EveryRoadShowsThePreviewAndTheFileHoldsEveryLine)
 {
-    const bool english = QLatin1String(GetParam()) == QLatin1String("en");
     ASSERT_NO_FATAL_FAILURE(startWithAccount("printing"));
-    std::vector<PrintedMail> mails = {shortMail(account.address), paragraphsMail(account.address)};
-    // The large mail costs minutes: every road in one language, the pane's
-    // in the other (its progress dialog's picture).
-    mails.push_back(largeMail());
+    const std::vector<PrintedMail> mails = {shortMail(account.address), paragraphsMail(account.address)};
     ASSERT_NO_FATAL_FAILURE(receive(mails));
-
     for (size_t m = 0; m < mails.size(); ++m) {
-        const PrintedMail &mail = mails[m];
-        const bool large = m == 2;
-        ASSERT_NO_FATAL_FAILURE(showInPane(ids[m]));
-        // The pane's menu, then printed to a file from the preview.
-        QPrintPreviewDialog *preview = previewBy(Road::PaneMenu, window()->mailReader(), mail);
-        ASSERT_NE(preview, nullptr) << mail.name << ": no preview from the pane's menu";
-        const int pages = printed::previewPages(preview);
-        EXPECT_GT(pages, 0);
-        if (m == 1)
-            shoot(preview, "print-preview");
-        if (english || m == 0) {
-            const QString pdf = out.filePath(QStringLiteral("%1-%2.pdf").arg(m).arg(QLatin1String(GetParam())));
-            ASSERT_TRUE(printed::printPreviewToFile(preview, pdf)) << mail.name;
-            EXPECT_EQ(printed::pdfPages(pdf), pages) << mail.name;
-            const QString text = printed::pdfText(pdf);
-            EXPECT_TRUE(printed::holdsEveryLineInOrder(text, mail.lines)) << mail.name;
-            EXPECT_TRUE(text.contains(QString::fromStdString(mail.subject))) << mail.name << ": no heading";
-        } else {
-            closePreview(preview);
-        }
-        // The pane shows its mail again, without the heading.
-        EXPECT_TRUE(waitUntil([&] { return bodyShown(window()->mailReader(), ids[m]); }));
-        if (large && !english)
-            continue;
-
-        // The mail's own window: its tool bar's Print, then its menu's.
-        MailReaderWindow *own = openWindow(ids[m]);
-        ASSERT_NE(own, nullptr);
-        for (Road road : {Road::WindowToolBar, Road::WindowMenu}) {
-            preview = previewBy(road, own->reader(), mail);
-            ASSERT_NE(preview, nullptr) << mail.name << ": no preview from " << roadName(road);
-            EXPECT_EQ(printed::previewPages(preview), pages) << mail.name << ", " << roadName(road);
-            closePreview(preview);
-            EXPECT_TRUE(waitUntil([&] { return bodyShown(own->reader(), ids[m]); }));
-        }
-        own->close();
-        QApplication::processEvents();
+        int pages = 0;
+        ASSERT_NO_FATAL_FAILURE(printFromThePane(mails[m], ids[m], english() || m == 0, &pages));
+        ASSERT_NO_FATAL_FAILURE(printFromTheWindow(mails[m], ids[m], {Road::WindowToolBar, Road::WindowMenu}, pages));
     }
+}
+
+// The large mail costs minutes by each road on a busy machine: a test for
+// each road, so that none comes near the hang limit. The pane's in both
+// languages (its progress dialog's picture), the window's in English.
+TEST_P(PrintAsAPersonPrints, ALargeMailByThePanesMenu)
+{
+    ASSERT_NO_FATAL_FAILURE(startWithAccount("printlarge"));
+    ASSERT_NO_FATAL_FAILURE(receive({largeMail()}));
+    int pages = 0;
+    ASSERT_NO_FATAL_FAILURE(printFromThePane(largeMail(), ids[0], english(), &pages));
+}
+
+class PrintAsAPersonPrintsFromTheWindow : public PrintAsAPersonPrints {};
+
+TEST_P(PrintAsAPersonPrintsFromTheWindow, ALargeMailByItsToolBar)
+{
+    ASSERT_NO_FATAL_FAILURE(startWithAccount("printlarge"));
+    ASSERT_NO_FATAL_FAILURE(receive({largeMail()}));
+    ASSERT_NO_FATAL_FAILURE(showInPane(ids[0]));
+    ASSERT_NO_FATAL_FAILURE(printFromTheWindow(largeMail(), ids[0], {Road::WindowToolBar}, 0));
+}
+
+TEST_P(PrintAsAPersonPrintsFromTheWindow, ALargeMailByItsMenu)
+{
+    ASSERT_NO_FATAL_FAILURE(startWithAccount("printlarge"));
+    ASSERT_NO_FATAL_FAILURE(receive({largeMail()}));
+    ASSERT_NO_FATAL_FAILURE(showInPane(ids[0]));
+    ASSERT_NO_FATAL_FAILURE(printFromTheWindow(largeMail(), ids[0], {Road::WindowMenu}, 0));
 }
 
 // The progress dialog's Cancel ends the print of the large mail: no preview
@@ -295,5 +336,6 @@ TEST_P(PrintAsAPersonPrints, CancelEndsThePrintOfALargeMail)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, PrintAsAPersonPrints, ::testing::Values("en", "zh_CN"));
+INSTANTIATE_TEST_SUITE_P(Languages, PrintAsAPersonPrintsFromTheWindow, ::testing::Values("en"));
 
 } // namespace personharms

@@ -6,7 +6,9 @@
 
 #include "HeldKeyText.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QJsonArray>
 #include <QPageLayout>
 #include <QPointer>
@@ -19,12 +21,32 @@
 
 namespace {
 
-// The longest any wait here lasts. WebEngine's answers come or are known to
-// be lost (the page deleted, its renderer ended, for prints a load started)
-// long before; this ends only a wait whose answer WebEngine lost without a
-// sign, so that the program does not hang behind it. A large page on a busy
-// machine takes seconds, not minutes.
-constexpr int kLostAnswerMs = 2 * 60 * 1000;
+// When an answer counts as lost. WebEngine's answers come or are known to be
+// lost (the page deleted, its renderer ended, for prints a load started);
+// these end only a wait whose answer WebEngine lost without a sign, so that
+// the program does not hang behind it. A large page on a busy machine takes
+// as long as the machine makes it: the wait goes on while the renderer works
+// (its processor time moves) and ends once it has done nothing for
+// kStillMs, or after kLongestMs at most (a renderer kept busy by something
+// else while our answer is lost).
+constexpr int kStillMs = 2 * 60 * 1000;
+constexpr int kLongestMs = 30 * 60 * 1000;
+constexpr int kLookMs = 5 * 1000;
+
+// The processor time the renderer of `page` has used so far, in clock ticks;
+// -1 where it cannot be read.
+qint64 RendererTicks(const QWebEnginePage *page)
+{
+    const qint64 pid = page ? page->renderProcessPid() : 0;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return -1;
+    // "pid (name) state ppid ...": utime and stime are the 12th and 13th
+    // fields after the name, which may hold spaces.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? fields[11].toLongLong() + fields[12].toLongLong() : -1;
+}
 
 template <typename T>
 struct Answer {
@@ -57,10 +79,21 @@ bool waitFor(QWebEnginePage *page, T &out, const std::function<void(const std::f
         answer->loop = &loop;
         QObject::connect(page, &QObject::destroyed, &loop, &QEventLoop::quit);
         QObject::connect(page, &QWebEnginePage::renderProcessTerminated, &loop, &QEventLoop::quit);
-        QTimer lost;
-        lost.setSingleShot(true);
-        QObject::connect(&lost, &QTimer::timeout, &loop, &QEventLoop::quit);
-        lost.start(kLostAnswerMs);
+        QElapsedTimer waited, still;
+        waited.start();
+        still.start();
+        qint64 ticks = RendererTicks(page);
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+            const qint64 now = RendererTicks(alive);
+            if (now >= 0 && now != ticks) {
+                ticks = now;
+                still.restart();
+            }
+            if (still.hasExpired(kStillMs) || waited.hasExpired(kLongestMs))
+                loop.quit();
+        });
+        look.start(kLookMs);
         KeepHeldKeyText();
         loop.exec(QEventLoop::ExcludeUserInputEvents);
         answer->loop = nullptr;

@@ -804,7 +804,7 @@ TEST_F(QWebViewEditTest, ALongTextOfManyElementsIsSavedAndCopiedWhole)
     html += QStringLiteral("<a href=\"https://example.org/\" onclick=\"document.title='ran'\">last link</a>");
     ShownSpy loaded(&editor);
     editor.setContent(html);
-    ASSERT_TRUE(loaded.wait(testsupport::kHangLimitMs));
+    ASSERT_TRUE(loaded.waitWhileWorking());
 
     bool ok = false;
     const QString saved = editor.getContent(&ok);
@@ -816,8 +816,9 @@ TEST_F(QWebViewEditTest, ALongTextOfManyElementsIsSavedAndCopiedWhole)
     QClipboard *clipboard = QApplication::clipboard();
     clipboard->clear();
     editor.htmlPage()->triggerAction(QWebEnginePage::Copy);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clipboard->mimeData() && clipboard->mimeData()->hasText(); },
-                                testsupport::kHangLimitMs))
+    ASSERT_TRUE(testsupport::waitWhileMoving(
+        [&] { return clipboard->mimeData() && clipboard->mimeData()->hasText(); },
+        [&] { return testsupport::processorTicks(editor.htmlPage()->renderProcessPid()); }))
         << "no copy came";
     const QStringList lines = clipboard->mimeData()->text().split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), count + 1);

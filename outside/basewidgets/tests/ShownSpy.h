@@ -3,6 +3,7 @@
 // for when it waits for a text to show.
 
 #include "basewidgets/HtmlView.h"
+#include "testsupport/EventLoop.h"
 
 #include <QList>
 #include <QObject>
@@ -12,7 +13,7 @@
 // whether its load went well, as a spy on them.
 class ShownSpy {
 public:
-    explicit ShownSpy(HtmlView *view)
+    explicit ShownSpy(HtmlView *view) : m_view(view)
     {
         QObject::connect(view, &HtmlView::loadStageChanged, &m_context, [this, view](HtmlView::LoadStage stage) {
             if (stage == HtmlView::LoadStage::Shown)
@@ -24,11 +25,21 @@ public:
         const int before = m_shown.size();
         return QTest::qWaitFor([&] { return m_shown.size() > before; }, ms);
     }
+    // For a long text: waits as long as the view's renderer works at it
+    // (on a busy machine it takes what it takes); false once it stopped.
+    bool waitWhileWorking()
+    {
+        const int before = m_shown.size();
+        return testsupport::waitWhileMoving([&] { return m_shown.size() > before; }, [this] {
+            return testsupport::processorTicks(m_view->page() ? m_view->page()->renderProcessPid() : 0);
+        });
+    }
     int count() const { return m_shown.size(); }
     void clear() { m_shown.clear(); }
     bool firstOk() const { return m_shown.value(0); }
 
 private:
+    HtmlView *m_view;
     QObject m_context;
     QList<bool> m_shown;
 };

@@ -7,8 +7,8 @@
 // and answer false when no answer can come any more: the page was deleted
 // meanwhile or its renderer ended (crashed or killed), or for a print, a load
 // of the page started (WebEngine drops the print then). Only an answer that
-// WebEngine lost without any of these signs ends the wait after minutes, so
-// that the program never hangs behind it. Scripts run in
+// WebEngine lost without any of these signs ends the wait, once the renderer
+// has done no work for minutes, so that the program never hangs behind it. Scripts run in
 // the application world, so they work while the page's own scripts are off,
 // and the page cannot see or change them.
 //
