@@ -25,7 +25,11 @@ function orvanaCiteOriginal(html, id, holdId, heldText, carriageReturns) {
   var body = document.body, root = document.documentElement;
   if (!body) return false;
   var t = document.createElement('template'); t.innerHTML = html;
+  // The quote's first element is taken into this document before the text
+  // moves in, so the text's nodes change their document neither on the way
+  // in nor on the way back (each change of document visits every node).
   var wrap = t.content.firstElementChild; if (!wrap) return false;
+  wrap = document.adoptNode(wrap);
   var frame = document.createElement('div'), rootBox = document.createElement('div'),
       bodyBox = document.createElement('div');
   frame.style.contain = 'paint';
