@@ -296,15 +296,27 @@ inline QImage drawn(QWidget *view)
 // What the view draws once it has drawn, in `where`, something other than
 // `before` holds there (the outcome of an act: a renderer still busy with it
 // shows the old frame meanwhile, and the same three times in a row), and
-// then the same three times in a row.
-inline QImage drawnAfter(QWidget *view, const QImage &before, const QRect &where)
+// then the same three times in a row. `share`: the outcome covers more than
+// that share of `where` (a selection drawn, not the caret's blink in it).
+inline QImage drawnAfter(QWidget *view, const QImage &before, const QRect &where, double share = 0)
 {
+    const QImage old = before.copy(where).convertToFormat(QImage::Format_RGB32);
     EXPECT_TRUE(testsupport::waitUntil([&] {
         QTest::qWait(50);
-        return view->grab().toImage().copy(where) != before.copy(where);
+        const QImage now = view->grab().toImage().copy(where).convertToFormat(QImage::Format_RGB32);
+        if (now.size() != old.size())
+            return true;
+        qint64 changed = 0;
+        for (int y = 0; y < now.height(); ++y)
+            for (int x = 0; x < now.width(); ++x)
+                changed += now.pixel(x, y) != old.pixel(x, y);
+        return changed > 0 && changed > share * now.width() * now.height();
     })) << "nothing new drawn";
     return drawn(view);
 }
+
+// The share of a line's start that its selection covers when drawn.
+constexpr double kSelectedShare = 0.3;
 
 // What the view draws with its page scrolled to `y` (-1: to its end).
 inline QImage drawnAt(HtmlView *view, int y, const std::string &what)
@@ -594,7 +606,8 @@ inline ShiftClick shiftClickAcross(HtmlView *view, QWidget *window, const QStrin
     EXPECT_TRUE(settled(view));
     // The clicked line's start, up to the click, drawn selected.
     out.drawn = drawnAfter(view, unselected,
-                           QRect(QPoint(0, int(out.before)), QPoint(110, int(before[1].toDouble()) - 1)));
+                           QRect(QPoint(0, int(out.before)), QPoint(110, int(before[1].toDouble()) - 1)),
+                           kSelectedShare);
     const QVariantList after = lineBox(view, to);
     out.after = after.size() == 2 ? after[0].toDouble() : -1e9;
     out.page = pageSize(view);

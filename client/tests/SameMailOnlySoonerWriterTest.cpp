@@ -159,7 +159,8 @@ TEST_F(SameMailOnlySoonerScrolls, AShiftClickKeepsTheClickedLineAndDrawsTheSelec
         ASSERT_TRUE(samemail::settled(view));
         // The clicked line's start, up to the click, drawn selected.
         drawn[i] = samemail::drawnAfter(
-            view, unselected, QRect(QPoint(0, int(before[0].toDouble())), QPoint(110, int(before[1].toDouble()) - 1)));
+            view, unselected, QRect(QPoint(0, int(before[0].toDouble())), QPoint(110, int(before[1].toDouble()) - 1)),
+            samemail::kSelectedShare);
         EXPECT_TRUE(view->inputWidget()->hasFocus()) << "the keyboard left the writer";
         const QVariantList after = samemail::lineBox(view, clicked);
         ASSERT_EQ(after.size(), 2);
@@ -239,7 +240,8 @@ TEST_F(SameMailOnlySoonerScrolls, CtrlADrawsTheSelectionAsLaidOutWhole)
         ASSERT_EQ(first.size(), 2);
         samemail::press(XK_a, true);
         drawn[i] = samemail::drawnAfter(
-            view, unselected, QRect(QPoint(0, int(first[0].toDouble())), QPoint(300, int(first[1].toDouble()) - 1)));
+            view, unselected, QRect(QPoint(0, int(first[0].toDouble())), QPoint(300, int(first[1].toDouble()) - 1)),
+            samemail::kSelectedShare);
     }
     EXPECT_EQ(samemail::differentPixels(drawn[0], drawn[1], samemail::shotName("writer", mail.name, "ctrl_a")), 0);
 }
