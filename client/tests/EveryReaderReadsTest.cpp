@@ -139,7 +139,7 @@ protected:
         // As long as the editor's renderer works at the body: a hang is a
         // load that stopped moving, not one a busy machine makes slow.
         if (!testsupport::waitWhileMoving([&] { return writer->isBodyLoaded() || editor->loadFailed(); },
-                                          [&] { return testsupport::processorTicks(editor->htmlPage()->renderProcessPid()); })
+                                          [&] { return WebRendererTicks(editor->htmlPage()); })
             || editor->loadFailed()) {
             ADD_FAILURE() << "the writer's body never loaded: " << questions.join(QLatin1Char('|')).toStdString();
             return out;

@@ -36,7 +36,7 @@ inline bool ReadInAPlainView(const QString &html, const std::function<void(QWebE
     view.load(QUrl::fromLocalFile(file.fileName()));
     // As long as the renderer works at it: a large text on a busy machine
     // takes what it takes, and only a load that stopped moving is a hang.
-    const auto rendererWork = [&] { return testsupport::processorTicks(page.renderProcessPid()); };
+    const auto rendererWork = [&] { return WebRendererTicks(&page); };
     if (!testsupport::waitWhileMoving([&] { return !loaded.isEmpty(); }, rendererWork))
         return false;
     view.show();

@@ -33,21 +33,6 @@ constexpr int kStillMs = 2 * 60 * 1000;
 constexpr int kLongestMs = 30 * 60 * 1000;
 constexpr int kLookMs = 5 * 1000;
 
-// The processor time the renderer of `page` has used so far, in clock ticks;
-// -1 where it cannot be read.
-qint64 RendererTicks(const QWebEnginePage *page)
-{
-    const qint64 pid = page ? page->renderProcessPid() : 0;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
-        return -1;
-    // "pid (name) state ppid ...": utime and stime are the 12th and 13th
-    // fields after the name, which may hold spaces.
-    const QByteArray line = stat.readAll();
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    return fields.size() > 12 ? fields[11].toLongLong() + fields[12].toLongLong() : -1;
-}
-
 template <typename T>
 struct Answer {
     bool done = false;
@@ -82,10 +67,10 @@ bool waitFor(QWebEnginePage *page, T &out, const std::function<void(const std::f
         QElapsedTimer waited, still;
         waited.start();
         still.start();
-        qint64 ticks = RendererTicks(page);
+        qint64 ticks = WebRendererTicks(page);
         QTimer look;
         QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-            const qint64 now = RendererTicks(alive);
+            const qint64 now = WebRendererTicks(alive);
             if (now >= 0 && now != ticks) {
                 ticks = now;
                 still.restart();
@@ -182,4 +167,17 @@ bool WebWaitForLoad(QWebEnginePage *page)
     });
     QObject::disconnect(connection);
     return finished && ok;
+}
+
+qint64 WebRendererTicks(const QWebEnginePage *page)
+{
+    const qint64 pid = page ? page->renderProcessPid() : 0;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return -1;
+    // "pid (name) state ppid ...": utime and stime are the 12th and 13th
+    // fields after the name, which may hold spaces.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? fields[11].toLongLong() + fields[12].toLongLong() : -1;
 }

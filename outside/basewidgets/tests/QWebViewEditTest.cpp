@@ -818,7 +818,7 @@ TEST_F(QWebViewEditTest, ALongTextOfManyElementsIsSavedAndCopiedWhole)
     editor.htmlPage()->triggerAction(QWebEnginePage::Copy);
     ASSERT_TRUE(testsupport::waitWhileMoving(
         [&] { return clipboard->mimeData() && clipboard->mimeData()->hasText(); },
-        [&] { return testsupport::processorTicks(editor.htmlPage()->renderProcessPid()); }))
+        [&] { return WebRendererTicks(editor.htmlPage()); }))
         << "no copy came";
     const QStringList lines = clipboard->mimeData()->text().split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), count + 1);

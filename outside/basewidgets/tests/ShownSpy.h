@@ -3,6 +3,7 @@
 // for when it waits for a text to show.
 
 #include "basewidgets/HtmlView.h"
+#include "basewidgets/WebWait.h"
 #include "testsupport/EventLoop.h"
 
 #include <QList>
@@ -31,7 +32,7 @@ public:
     {
         const int before = m_shown.size();
         return testsupport::waitWhileMoving([&] { return m_shown.size() > before; }, [this] {
-            return testsupport::processorTicks(m_view->page() ? m_view->page()->renderProcessPid() : 0);
+            return WebRendererTicks(m_view->page());
         });
     }
     int count() const { return m_shown.size(); }

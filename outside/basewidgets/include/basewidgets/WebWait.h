@@ -25,6 +25,10 @@ class QPageLayout;
 class QWebEnginePage;
 
 bool WebRunScript(QWebEnginePage *page, const QString &script, QVariant *result = nullptr);
+// The processor time the renderer of `page` has used so far, in clock
+// ticks; -1 where it cannot be read. What moves while the renderer works:
+// the waits here go on as long as it does.
+qint64 WebRendererTicks(const QWebEnginePage *page);
 // Calls a page function of the program's scripts (PageScripts.h) and waits
 // for its answer.
 bool WebCallPageFunction(QWebEnginePage *page, const char *function, const QJsonArray &arguments,

@@ -70,20 +70,6 @@ inline bool waitWhileMoving(const std::function<bool()> &done, const std::functi
     });
 }
 
-// The processor time that the process `pid` has used so far, in clock ticks;
-// -1 where there is no such process. What moves while a process works.
-inline qint64 processorTicks(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
-        return -1;
-    // "pid (name) state ppid ...": utime and stime are the 12th and 13th
-    // fields after the name, which may hold spaces.
-    const QByteArray line = stat.readAll();
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    return fields.size() > 12 ? fields[11].toLongLong() + fields[12].toLongLong() : -1;
-}
-
 // Processes events for `ms`: never a stand-in for waiting on an event, only
 // the time in which something that must not happen would show.
 inline void spin(int ms)
