@@ -369,6 +369,10 @@ inline void expectSameMail(HtmlView *inParts, HtmlView *whole, const Mail &mail,
     // Laid out whole in both: one layout, nothing of the parts to compare.
     if (!inParts->htmlPage()->hasParts())
         return;
+    // Once both are drawn: a reader lets a tall body scroll in its own view
+    // (a scroll bar of the page's) once it knows the body's height.
+    drawn(inParts);
+    drawn(whole);
     const QSize size = pageSize(whole);
     EXPECT_EQ(pageSize(inParts), size) << mail.name << "\n" << describeParts(inParts) << "\nlaid out whole:\n"
                                        << describeParts(whole);
