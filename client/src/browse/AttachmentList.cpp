@@ -2,6 +2,7 @@
 
 #include "browse/DesktopApplications.h"
 #include "browse/MailListModel.h"
+#include "browse/RightPress.h"
 
 #include "kelvane/IMail.h"
 #include "kelvane/IMailList.h"
@@ -288,8 +289,7 @@ void AttachmentList::mouseDoubleClickEvent(QMouseEvent *event)
         QListWidget::mouseDoubleClickEvent(event);
         return;
     }
-    QMouseEvent press(QEvent::MouseButtonPress, event->localPos(), event->windowPos(), event->screenPos(),
-                      event->button(), event->buttons(), event->modifiers(), event->source());
+    QMouseEvent press = RightPressOf(*event);
     mousePressEvent(&press);
 }
 

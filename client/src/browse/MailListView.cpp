@@ -11,6 +11,7 @@
 #include "browse/MailListHeaderDelegate.h"
 #include "browse/MailListHeaderView.h"
 #include "browse/MailListModel.h"
+#include "browse/RightPress.h"
 #include "browse/MailReaderWindow.h"
 #include "compose/MailWriter.h"
 #include "compose/MailWriterWindow.h"
@@ -403,8 +404,7 @@ void MailListView::mouseDoubleClickEvent(QMouseEvent *event)
         TreeView::mouseDoubleClickEvent(event);
         return;
     }
-    QMouseEvent press(QEvent::MouseButtonPress, event->localPos(), event->windowPos(), event->screenPos(),
-                      event->button(), event->buttons(), event->modifiers(), event->source());
+    QMouseEvent press = RightPressOf(*event);
     mousePressEvent(&press);
 }
 
