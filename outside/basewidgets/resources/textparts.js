@@ -136,31 +136,38 @@ function orvanaLayOutInParts(mark) {
     return false;
   }
   // The container's children in runs, each moved into its part by a range.
-  // The child that was the i-th (i >= start) is now nodes[kept + i - start]:
-  // `kept` parts and sticky children stand before it.
+  // Where the runs end is read first, from the tree as it stands: a style
+  // read after a move makes the engine style the moved nodes then, part by
+  // part, where it styles them once after the last move.
   function cut(box) {
-    var nodes = box.childNodes, count = nodes.length, range = document.createRange();
-    for (var start = 0, kept = 0; start < count; ++kept) {
-      if (sticky.has(nodes[kept])) {
+    var nodes = box.childNodes, count = nodes.length, range = document.createRange(), runs = [];
+    for (var start = 0; start < count;) {
+      if (sticky.size && sticky.has(nodes[start])) {
         ++start;
         continue;
       }
       var end = Math.min(start + RUN, count);
-      for (var i = start + 1; i < end; ++i)
-        if (sticky.has(nodes[kept + i - start])) end = i;
-      while (end < count && !endsALine(nodes[kept + end - 1 - start]) && !sticky.has(nodes[kept + end - start])) ++end;
+      if (sticky.size) {
+        for (var i = start + 1; i < end; ++i)
+          if (sticky.has(nodes[i])) end = i;
+      }
+      while (end < count && !endsALine(nodes[end - 1]) && !(sticky.size && sticky.has(nodes[end]))) ++end;
+      runs.push([nodes[start], nodes[end - 1]]);
+      start = end;
+    }
+    runs.forEach(function (run) {
       var part = {box: document.createElement('div'), host: box, h: 0, estimate: 0, mt: 0, mb: 0, w: -1,
                   shown: false, pinned: false, near: false, measured: false};
       part.box.orvanaPart = part;
       part.box.setAttribute(mark, '');
-      range.setStartBefore(nodes[kept]);
-      range.setEndAfter(nodes[kept + end - 1 - start]);
+      var next = run[1].nextSibling;
+      range.setStartBefore(run[0]);
+      range.setEndAfter(run[1]);
       part.box.appendChild(range.extractContents());
-      box.insertBefore(part.box, nodes[kept] || null);
+      box.insertBefore(part.box, next);
       part.h = part.estimate = height(part.box);
       state.list.push(part);
-      start = end;
-    }
+    });
   }
   function visit(box, depth) {
     if (box.childNodes.length > 2 * RUN) {
