@@ -52,6 +52,21 @@ function orvanaTestCaretBox() {
   return [box.top, box.bottom];
 }
 
+// The line of the selection's focus (where a click or a Shift+click put
+// it): [top, bottom] in the view; [] without a selection.
+function orvanaTestFocusBox() {
+  var selection = getSelection();
+  if (!selection.rangeCount) return [];
+  var range = document.createRange();
+  range.setStart(selection.focusNode, selection.focusOffset);
+  var box = range.getBoundingClientRect();
+  if (!box.height && range.startContainer.nodeType === 3 && range.startOffset > 0) {
+    range.setStart(range.startContainer, range.startOffset - 1);
+    box = range.getBoundingClientRect();
+  }
+  return [box.top, box.bottom];
+}
+
 // Whether the selection ends in a text that holds `mark`.
 function orvanaTestSelectionEndsIn(mark) {
   var node = getSelection().focusNode;

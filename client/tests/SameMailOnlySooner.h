@@ -568,6 +568,18 @@ struct ShiftClick {
     double fixedTop = -1;
 };
 
+// Once the selection's focus stands in the line drawn at `line` ([top,
+// bottom] in the view): what a click there did has reached the page.
+inline bool focusIn(HtmlView *view, const QVariantList &line)
+{
+    return testsupport::waitUntil([&] {
+        QTest::qWait(20);
+        const QVariantList focus = call(view, "orvanaTestFocusBox").toList();
+        return focus.size() == 2 && focus[0].toDouble() < line[1].toDouble() &&
+               focus[1].toDouble() > line[0].toDouble();
+    });
+}
+
 // In `view` of `window`: a click in the line of `from`, the page scrolled
 // so that the line of `to` stands in the screen's middle, and a Shift+click
 // in it; then the view left to settle.
@@ -591,6 +603,9 @@ inline ShiftClick shiftClickAcross(HtmlView *view, QWidget *window, const QStrin
     if (start.size() != 2)
         return out;
     click(view, QPoint(30, int(start[0].toDouble()) + 4));
+    // The click reaches the page by another road than the scripts below: the
+    // page is scrolled once the caret stands in the clicked line.
+    EXPECT_TRUE(focusIn(view, start)) << "the click put no caret in " << from.toStdString();
     // Scrolled to where the far line stands so far, and once its part is
     // laid out, to the line itself.
     for (int step = 0; step < 2; ++step) {
@@ -607,6 +622,7 @@ inline ShiftClick shiftClickAcross(HtmlView *view, QWidget *window, const QStrin
     if (view->htmlPage()->hasParts())
         out.partsBefore = describeParts(view);
     click(view, QPoint(120, int(out.before) + 4), true);
+    EXPECT_TRUE(focusIn(view, before)) << "the Shift+click ended no selection in " << to.toStdString();
     EXPECT_TRUE(settled(view));
     // The clicked line's start, up to the click, drawn selected.
     out.drawn = drawnAfter(view, unselected,
