@@ -38,18 +38,21 @@ function orvanaTestLineAt(y) {
   return found ? found[0] : '';
 }
 
-// The caret's line: [top, bottom] in the view; [] without a selection. A
-// caret at a line's end has no box of its own: the letter before it does.
-function orvanaTestCaretBox() {
-  var selection = getSelection();
-  if (!selection.rangeCount) return [];
-  var range = selection.getRangeAt(0).cloneRange();
+// The line a range starts in: [top, bottom] in the view. A collapsed range
+// at a line's end has no box of its own: the letter before it does.
+function orvanaTestLineOfRange(range) {
   var box = range.getBoundingClientRect();
   if (!box.height && range.startContainer.nodeType === 3 && range.startOffset > 0) {
     range.setStart(range.startContainer, range.startOffset - 1);
     box = range.getBoundingClientRect();
   }
   return [box.top, box.bottom];
+}
+
+// The caret's line: [top, bottom] in the view; [] without a selection.
+function orvanaTestCaretBox() {
+  var selection = getSelection();
+  return selection.rangeCount ? orvanaTestLineOfRange(selection.getRangeAt(0).cloneRange()) : [];
 }
 
 // The line of the selection's focus (where a click or a Shift+click put
@@ -59,12 +62,7 @@ function orvanaTestFocusBox() {
   if (!selection.rangeCount) return [];
   var range = document.createRange();
   range.setStart(selection.focusNode, selection.focusOffset);
-  var box = range.getBoundingClientRect();
-  if (!box.height && range.startContainer.nodeType === 3 && range.startOffset > 0) {
-    range.setStart(range.startContainer, range.startOffset - 1);
-    box = range.getBoundingClientRect();
-  }
-  return [box.top, box.bottom];
+  return orvanaTestLineOfRange(range);
 }
 
 // Whether the selection ends in a text that holds `mark`.

@@ -293,6 +293,16 @@ inline QImage drawn(QWidget *view)
     return now;
 }
 
+// How many pixels of two pictures of one size differ.
+inline qint64 pixelsThatDiffer(const QImage &a, const QImage &b)
+{
+    qint64 count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            count += a.pixel(x, y) != b.pixel(x, y);
+    return count;
+}
+
 // What the view draws once it has drawn, in `where`, something other than
 // `before` holds there (the outcome of an act: a renderer still busy with it
 // shows the old frame meanwhile, and the same three times in a row), and
@@ -306,10 +316,7 @@ inline QImage drawnAfter(QWidget *view, const QImage &before, const QRect &where
         const QImage now = view->grab().toImage().copy(where).convertToFormat(QImage::Format_RGB32);
         if (now.size() != old.size())
             return true;
-        qint64 changed = 0;
-        for (int y = 0; y < now.height(); ++y)
-            for (int x = 0; x < now.width(); ++x)
-                changed += now.pixel(x, y) != old.pixel(x, y);
+        const qint64 changed = pixelsThatDiffer(now, old);
         return changed > 0 && changed > share * now.width() * now.height();
     })) << "nothing new drawn";
     return drawn(view);
@@ -336,11 +343,7 @@ inline int differentPixels(const QImage &a, const QImage &b, const QString &name
                       << b.width() << "x" << b.height() << " laid out whole";
         return -1;
     }
-    int count = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y))
-                ++count;
+    const int count = int(pixelsThatDiffer(a, b));
     if (count) {
         testsupport::saveShot(a, name + QStringLiteral("_in_parts"));
         testsupport::saveShot(b, name + QStringLiteral("_whole"));
